@@ -18,7 +18,7 @@
 #
 #   durezavor_translated_code(<name>)
 #       The build of a library of translated routines (dz_<name>, written with the kit of
-#       runtime/core/translated_kit.h): line tables only, without the GCC optimisations
+#       runtime/kit/translated_kit.h): line tables only, without the GCC optimisations
 #       that find nothing in a body, the kit as a precompiled header.
 
 include_guard(GLOBAL)
@@ -189,7 +189,7 @@ function(durezavor_translated_code name)
   target_compile_options(${target} PRIVATE
     $<$<CONFIG:RelWithDebInfo,Debug>:$<IF:$<CXX_COMPILER_ID:Clang>,-gline-tables-only,-g1>>
     $<$<CXX_COMPILER_ID:GNU>:${DUREZAVOR_TRANSLATED_CODE_GCC_FLAGS}>)
-  target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/runtime/core/translated_kit.h")
+  target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/runtime/kit/translated_kit.h")
   if(CCACHE_PROGRAM)
     set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
       "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros;${CCACHE_PROGRAM}")

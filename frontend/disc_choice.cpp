@@ -11,7 +11,7 @@
 #include "frontend/psx_netplay.h"
 #include "frontend/runtime_paths.h"
 #include "launcher/launcher_ng_capi.h"
-#include "runtime/core/code_pages.h"
+#include "runtime/machine/code_pages.h"
 #include "runtime/disc/cue_sheet.h"
 #include "runtime/disc/iso_reader.h"
 #include "runtime/platform/log.h"

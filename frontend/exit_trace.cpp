@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstdlib>
 
 #include "runtime/config/config_services.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_hooks.h"
 #include "runtime/diag/debug_server/debug_server.h"
-#include "runtime/sound/audio_pump.h"
-#include "runtime/sound/host_audio_output.h"
+#include "runtime/sound_host/audio_pump.h"
+#include "runtime/sound_host/host_audio_output.h"
 #include "runtime/diag/trace/audio_trace.h"
 #include "runtime/diag/trace/crash_trace.h"
 #include "runtime/diag/trace/diag_hooks.h"
@@ -28,10 +28,10 @@
 #include "runtime/state/savestate.h"
 #include "runtime/state/state_hooks.h"
 #include "runtime/state/state_services.h"
-#include "runtime/render/gl_render_services.h"
-#include "runtime/render/gpu_render.h"
-#include "runtime/sio/host_input_services.h"
-#include "runtime/sio/host_osd.h"
+#include "runtime/gpu/gl_render_services.h"
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/host_input/host_input_services.h"
+#include "runtime/host_input/host_osd.h"
 
 // ---- Diagnostics: crash handlers, trace rings, freeze heartbeat, debug server ----
 // The program never starts the debug server (the tests do); its CPU seam still hands the

@@ -9,16 +9,16 @@
 #include "frontend/perf_diag.h"
 #include "frontend/present_paths.h"
 #include "frontend/runtime_options.h"
-#include "runtime/disc/cdrom.h"
+#include "runtime/cdrom/cdrom.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/mdec.h"
 #include "runtime/platform/log.h"
-#include "runtime/render/gpu_gl_renderer.h"
-#include "runtime/sio/host_input_clock.h"
-#include "runtime/sio/host_osd.h"
-#include "runtime/sio/pad_sampling.h"
-#include "runtime/sound/audio_pump.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/gpu/gpu_gl_renderer.h"
+#include "runtime/host_input/host_input_clock.h"
+#include "runtime/host_input/host_osd.h"
+#include "runtime/host_input/pad_sampling.h"
+#include "runtime/sound_host/audio_pump.h"
+#include "runtime/machine/machine_hooks.h"
 
 namespace {
 

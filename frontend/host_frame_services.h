@@ -2,7 +2,7 @@
 // machine state and diagnostics: save-state slots, the rewind browser and its overlay,
 // the determinism self-check, the input-to-present latency ring, the audio trace and the
 // freeze watchdog. One declaration each, with the owner's names; the frontend calls them
-// through the machine's hooks (runtime/core/machine_hooks.h), which answer as if the
+// through the machine's hooks (runtime/machine/machine_hooks.h), which answer as if the
 // feature were idle until their owner fills them.
 #pragma once
 

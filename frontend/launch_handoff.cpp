@@ -20,11 +20,11 @@
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/platform/log.h"
-#include "runtime/render/gpu_gl_renderer.h"
+#include "runtime/gpu/gpu_gl_renderer.h"
 #include "runtime/sio/pad.h"
-#include "runtime/sio/pad_sampling.h"
-#include "runtime/sound/host_volume.h"
-#include "runtime/sound/psx_sdl_audio.h"
+#include "runtime/host_input/pad_sampling.h"
+#include "runtime/sound_host/host_volume.h"
+#include "runtime/sound_host/psx_sdl_audio.h"
 
 namespace fs = std::filesystem;
 using DUREzavorV4::UserSettings;

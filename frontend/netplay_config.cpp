@@ -8,7 +8,7 @@
 #include "frontend/host_time.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/sio/pad.h"
-#include "runtime/sio/pad_sampling.h"
+#include "runtime/host_input/pad_sampling.h"
 
 int g_netplay_from_lobby = 0;
 int g_netplay_vsync_forced_off = 0;

@@ -9,9 +9,9 @@
 #include "frontend/frontend_seams.h"
 #include "frontend/netplay_config.h"
 #include "frontend/runtime_options.h"
-#include "runtime/core/netplay_active.h"
+#include "runtime/machine/netplay_active.h"
 #include "runtime/platform/log.h"
-#include "runtime/render/gpu_gl_renderer.h"
+#include "runtime/gpu/gpu_gl_renderer.h"
 
 double g_host_refresh_hz = 0.0;
 int g_host_refresh_display_idx = -2;

@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/core/present_ring_entry.h"
+#include "runtime/machine/present_ring_entry.h"
 
 struct GpuDisplayInfo;
 

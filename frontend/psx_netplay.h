@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/core/netplay_active.h"  // psx_netplay_active
+#include "runtime/machine/netplay_active.h"  // psx_netplay_active
 
 struct CPUState;
 struct PsxNetPad;

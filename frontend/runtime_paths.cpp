@@ -21,7 +21,7 @@
 #include "runtime/platform/host_process.h"
 #include "runtime/platform/host_time.h"
 #include "runtime/platform/log.h"
-#include "runtime/sio/host_osd.h"
+#include "runtime/host_input/host_osd.h"
 
 namespace fs = std::filesystem;
 

@@ -11,9 +11,9 @@
 #include "frontend/psx_netplay.h"
 #include "frontend/startup.h"
 #include "runtime/sio/memcard.h"
-#include "runtime/sio/pad_sampling.h"
-#include "runtime/sound/host_audio_output.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/host_input/pad_sampling.h"
+#include "runtime/sound_host/host_audio_output.h"
+#include "runtime/machine/machine_hooks.h"
 
 void (*g_runtime_exit)(int status) = nullptr;
 

@@ -12,14 +12,14 @@
 #include "frontend/psx_netplay.h"
 #include "frontend/runtime_options.h"
 #include "frontend/startup.h"
-#include "runtime/core/netplay_active.h"
+#include "runtime/machine/netplay_active.h"
 #include "runtime/platform/host_exit_request.h"
-#include "runtime/sio/controller_map.h"
-#include "runtime/sio/host_keymap.h"
-#include "runtime/sio/host_osd.h"
-#include "runtime/sio/pad_sampling.h"
-#include "runtime/sio/psx_keybinds.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/host_input/controller_map.h"
+#include "runtime/host_input/host_keymap.h"
+#include "runtime/host_input/host_osd.h"
+#include "runtime/host_input/pad_sampling.h"
+#include "runtime/host_input/psx_keybinds.h"
+#include "runtime/machine/machine_hooks.h"
 
 int savestate_menu_open = 0;
 int savestate_menu_slot = 0;

@@ -4,8 +4,8 @@
 
 #include "runtime/config/config_loader.h"
 #include "runtime/gpu/gte_precision.h"
-#include "runtime/render/gpu_gl_renderer.h"
-#include "runtime/render/ws_engine.h"
+#include "runtime/gpu/gpu_gl_renderer.h"
+#include "runtime/gpu/ws_engine.h"
 
 namespace {
 

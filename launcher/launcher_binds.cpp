@@ -18,7 +18,7 @@
 #include "launcher/psx_binds.h"
 #include "launcher/psx_pad_binds.h"
 #include "runtime/platform/host_files.h"
-#include "runtime/sio/input_ini_io.h"
+#include "runtime/host_input/input_ini_io.h"
 
 const char* const kHotkeyKey[16] = {"Fullscreen",    "Reset",       "Pause",         "PauseDimmed",
                                     "Turbo",         "WindowBigger", "WindowSmaller", "VolumeUp",

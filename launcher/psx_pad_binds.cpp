@@ -11,7 +11,7 @@
 
 #include "launcher/launcher_files.h"
 #include "runtime/platform/host_files.h"
-#include "runtime/sio/input_ini_io.h"
+#include "runtime/host_input/input_ini_io.h"
 
 const char* const kPsxPadKeyName[24] = {
     "up",     "down",    "left",    "right",    "triangle", "circle",  "cross",   "square",

@@ -9,17 +9,9 @@ using namespace kit;
 using namespace virezazi::sio;
 
 namespace {
-constexpr u32 kSerialAckClear = 0xFFFFFF7F;
 constexpr u32 kA0CardFailed = 0xA8;
 constexpr u32 kA0NewCard = 0xAA;
 } // namespace
-
-#define CARD_ACKNOWLEDGE()                                                                                     \
-    r[T2] = LOAD16U(kSioCtrl);                                                                                 \
-    RUN(1);                                                                                                    \
-    STORE16(kSioCtrl, r[T2] | 0x10);                                                                           \
-    RUN(1);                                                                                                    \
-    STORE32(kIStat, kSerialAckClear)
 
 // State in t1 (3 tested first, then below 4), port in a0; the flag byte in t0.
 BIOS_ROUTINE(VireZAZI, 0000330C, 128, not_taken(0x3324), 0x3328, 0x3330, 0x3338, 0x3344, 0x334C, 0x3358, 0x3370,

@@ -12,7 +12,6 @@ using namespace virezazi::sio;
 
 namespace {
 constexpr u32 kSerialIrq = 0x80;
-constexpr u32 kSerialAckClear = 0xFFFFFF7F;
 constexpr u32 kKernelPcbWord = 0x108;
 constexpr u32 kA0CardDone = 0xA7;
 constexpr u32 kA0CardFailed = 0xA8;

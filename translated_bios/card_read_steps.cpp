@@ -12,17 +12,8 @@ using namespace kit;
 using namespace virezazi::sio;
 
 namespace {
-constexpr u32 kSerialAckClear = 0xFFFFFF7F;
 constexpr u32 kA0NewCard = 0xAA;
 } // namespace
-
-// The acknowledge after a step's byte (5 instructions); t2 carries the control value.
-#define CARD_ACKNOWLEDGE()                                                                                     \
-    r[T2] = LOAD16U(kSioCtrl);                                                                                 \
-    RUN(1);                                                                                                    \
-    STORE16(kSioCtrl, r[T2] | 0x10);                                                                           \
-    RUN(1);                                                                                                    \
-    STORE32(kIStat, kSerialAckClear)
 
 BIOS_ROUTINE(VireZAZI, 00002B5C, 20, not_taken(0x00002B80), 0x2B90, label(0x2BA0))
 {

@@ -13,16 +13,8 @@ using namespace kit;
 using namespace virezazi::sio;
 
 namespace {
-constexpr u32 kSerialAckClear = 0xFFFFFF7F;
 constexpr u32 kA0NewCard = 0xAA;
 } // namespace
-
-#define CARD_ACKNOWLEDGE()                                                                                     \
-    r[T2] = LOAD16U(kSioCtrl);                                                                                 \
-    RUN(1);                                                                                                    \
-    STORE16(kSioCtrl, r[T2] | 0x10);                                                                           \
-    RUN(1);                                                                                                    \
-    STORE32(kIStat, kSerialAckClear)
 
 BIOS_ROUTINE(VireZAZI, 00002F44, 22, not_taken(0x00002F68), 0x2F78, label(0x2F8C))
 {

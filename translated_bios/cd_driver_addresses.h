@@ -3,7 +3,8 @@
 // entries of its routines. Shared by the routines and their tests.
 #pragma once
 
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/psx_types.h"
+#include "translated_bios/io_registers.h"  // the I/O registers several areas drive
 #include "translated_bios/boot_addresses.h"  // the memory-control registers
 #include "translated_bios/kernel_calls.h"  // the kernel calls and kernel addresses several areas share
 
@@ -42,8 +43,7 @@ inline constexpr u32 kCdCurrentCommand = 0x5F10;
 inline constexpr u32 kCdIrqRecordDma = 0x5EB8;
 inline constexpr u32 kCdIrqRecordIo = 0x5EC8;
 
-// ---- Registers ----
-inline constexpr u32 kCdIndex = 0x1F801800;        // write: bank; read: status
+// ---- Registers (the index register is io_registers.h's) ----
 inline constexpr u32 kCdPort1 = 0x1F801801;        // bank 0 write: command; read: response FIFO
 inline constexpr u32 kCdPort2 = 0x1F801802;        // bank 0: parameter; bank 1: interrupt enable
 inline constexpr u32 kCdPort3 = 0x1F801803;        // bank 0: request; bank 1: flags / acknowledge
@@ -105,10 +105,8 @@ inline constexpr u32 kCdEnableIrqs = 0x1578;
 namespace virezazi {
 
 // ---- Sector DMA (channel 3) and memory control ----
-inline constexpr u32 kCdBusDelay = 0x1F801018;
 inline constexpr u32 kCdBusDelayValue = 0x00020943;
 inline constexpr u32 kCdCommonDelayValue = 0x0000132C;  // the drive's setting of the common delay
-inline constexpr u32 kDpcr = 0x1F8010F0;
 inline constexpr u32 kDpcrChannel3 = 0x8000;
 inline constexpr u32 kDicrEnableChannel3 = 0x00880000;
 inline constexpr u32 kDma3Madr = 0x1F8010B0;
@@ -119,13 +117,9 @@ inline constexpr u32 kCdWantData = 0x80;
 
 // ---- Command codes and markers ----
 inline constexpr u32 kCdGetstat = 0x01;
-inline constexpr u32 kCdSetloc = 0x02;
 inline constexpr u32 kCdPlay = 0x03;
 inline constexpr u32 kCdBackward = 0x05;
-inline constexpr u32 kCdReadN = 0x06;
 inline constexpr u32 kCdStop = 0x08;
-inline constexpr u32 kCdPause = 0x09;
-inline constexpr u32 kCdSetmode = 0x0E;
 inline constexpr u32 kCdGetlocL = 0x10;
 inline constexpr u32 kCdGetlocP = 0x11;
 inline constexpr u32 kCdSetSession = 0x12;

@@ -18,7 +18,6 @@ constexpr u32 kIdDigital = 0x41;
 constexpr u32 kIdAnalogStick = 0x23;
 constexpr u32 kStickThreshold = 16;
 constexpr u32 kVblankAckClear = 0xFFFFFFFE;
-constexpr u32 kSerialAckClear = 0xFFFFFF7F;
 constexpr u32 kEventBase = 0xF0000000;
 } // namespace
 

@@ -2,6 +2,6 @@
 // register into (defined with the backend in virezazi_backend.cpp).
 #pragma once
 
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 
 PSX_DECLARE_ROUTINE_SET(VireZAZI);

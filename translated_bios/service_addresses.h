@@ -5,7 +5,8 @@
 // and their tests.
 #pragma once
 
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/psx_types.h"
+#include "translated_bios/io_registers.h"  // the I/O registers several areas drive
 #include "translated_bios/kernel_calls.h"  // the kernel calls and kernel addresses several areas share
 
 namespace virezazi {
@@ -25,8 +26,6 @@ inline constexpr u32 kGpuUploadDma = 0xBFC053C4;
 inline constexpr u32 kGpuSendWord = 0xBFC05474;
 inline constexpr u32 kGpuSendList = 0xBFC054A0;
 inline constexpr u32 kGpuLinkedList = 0xBFC054F4;
-inline constexpr u32 kGp0 = 0x1F801810;
-inline constexpr u32 kGp1 = 0x1F801814;
 inline constexpr u32 kDma2Madr = 0x1F8010A0;
 inline constexpr u32 kDma2Bcr = 0x1F8010A4;
 inline constexpr u32 kDma2Chcr = 0x1F8010A8;

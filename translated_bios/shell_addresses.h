@@ -2,7 +2,8 @@
 // copy of its ROM image) that its routines and their tests share.
 #pragma once
 
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/psx_types.h"
+#include "translated_bios/io_registers.h"  // the I/O registers several areas drive
 
 namespace virezazi::shell {
 
@@ -66,10 +67,10 @@ inline constexpr u32 kTimer1SavedMode = 0x80044E84;  // 16 bits
 inline constexpr u32 kSndDeadline = 0x80044E86;      // 16 bits
 
 // ---- Devices ----
-inline constexpr u32 kGp0 = 0x1F801810;
-inline constexpr u32 kGp1 = 0x1F801814;  // GPU status when read
-inline constexpr u32 kIStat = 0xBF801070;
-inline constexpr u32 kIMask = 0xBF801074;
+using virezazi::kGp0;
+using virezazi::kGp1;
+using virezazi::kIStat;
+using virezazi::kIMask;
 inline constexpr u32 kSignatureWord = 0x1F802080;
 inline constexpr u32 kTimer1Value = 0xBF801110;
 inline constexpr u32 kTimer1Mode = 0xBF801114;

@@ -2,7 +2,8 @@
 // dispatch tables and names that come with the shell image, and the drive's registers.
 #pragma once
 
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/psx_types.h"
+#include "translated_bios/io_registers.h"  // the I/O registers several areas drive
 #include "translated_bios/kernel_calls.h"  // the kernel calls and kernel addresses several areas share
 
 namespace virezazi::shell {
@@ -60,14 +61,14 @@ inline constexpr u32 kBootName9 = 0x800434E8;        // compared over 9 characte
 inline constexpr u32 kBootName12 = 0x800434F4;       // compared over 12 characters
 
 // ---- The drive, DMA channel 3 and the memory control words ----
-inline constexpr u32 kCdIndex = 0x1F801800;
+using virezazi::kCdIndex;
 inline constexpr u32 kCdCommand = 0x1F801801;   // index 0; responses when read
 inline constexpr u32 kCdResponse = 0x1F801801;
 inline constexpr u32 kCdParameter = 0x1F801802;  // index 0
 inline constexpr u32 kCdEnable = 0x1F801802;     // index 1
 inline constexpr u32 kCdRequest = 0x1F801803;    // index 0
 inline constexpr u32 kCdFlags = 0x1F801803;      // index 1
-inline constexpr u32 kCdBusDelay = 0x1F801018;
+using virezazi::kCdBusDelay;
 inline constexpr u32 kCdCommonDelay = 0x1F801020;
 inline constexpr u32 kDma3Address = 0x1F8010B0;
 inline constexpr u32 kDma3Block = 0x1F8010B4;
@@ -76,11 +77,11 @@ inline constexpr u32 kDmaControl = 0x1F8010F0;
 inline constexpr u32 kDmaInterrupt = 0x1F8010F4;
 
 // ---- Commands ----
-inline constexpr u32 kCdSetloc = 0x02;
-inline constexpr u32 kCdReadN = 0x06;
-inline constexpr u32 kCdPause = 0x09;
+using virezazi::kCdSetloc;
+using virezazi::kCdReadN;
+using virezazi::kCdPause;
 inline constexpr u32 kCdInit = 0x0A;
-inline constexpr u32 kCdSetmode = 0x0E;
+using virezazi::kCdSetmode;
 inline constexpr u32 kCdGetTn = 0x13;
 inline constexpr u32 kCdGetId = 0x1A;
 

@@ -2,7 +2,8 @@
 // its RAM copy at 0x80030000) that its routines and their tests share.
 #pragma once
 
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/psx_types.h"
+#include "translated_bios/io_registers.h"  // the I/O registers several areas drive
 
 namespace virezazi::shell {
 
@@ -52,7 +53,7 @@ inline constexpr u32 kShellSpuControl = 0x1F801DAA;
 inline constexpr u32 kShellSpuStatus = 0x1F801DAE;
 inline constexpr u32 kSpuBusDelay = 0x1F801014;
 inline constexpr u32 kShellGpuStatus = 0x1F801814;
-inline constexpr u32 kDpcr = 0x1F8010F0;
+using virezazi::kDpcr;
 inline constexpr u32 kDma4Base = 0x1F8010C0;
 inline constexpr u32 kDma4Block = 0x1F8010C4;
 inline constexpr u32 kDma4Control = 0x1F8010C8;

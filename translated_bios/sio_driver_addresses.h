@@ -4,7 +4,8 @@
 // one run leaves for the next lives at these addresses. Shared by the bodies and the tests.
 #pragma once
 
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/psx_types.h"
+#include "translated_bios/io_registers.h"  // the I/O registers several areas drive
 #include "translated_bios/kernel_calls.h"  // the kernel calls and kernel addresses several areas share
 
 namespace virezazi::sio {
@@ -110,8 +111,10 @@ inline constexpr u32 kSioStat = 0x1F801044;
 inline constexpr u32 kSioMode = 0x1F801048;
 inline constexpr u32 kSioCtrl = 0x1F80104A;
 inline constexpr u32 kSioBaud = 0x1F80104E;
-inline constexpr u32 kIStat = 0xBF801070;
-inline constexpr u32 kIMask = 0xBF801074;
+using virezazi::kIStat;
+using virezazi::kIMask;
+// Written to the interrupt status: the serial interrupt's bit acknowledged, the others kept.
+inline constexpr u32 kSerialAckClear = 0xFFFFFF7F;
 inline constexpr u32 kIoBase = 0x1F800000;
 inline constexpr u32 kIoBaseKseg1 = 0xBF800000;
 
@@ -127,3 +130,12 @@ inline constexpr u32 kReadStepTable = 0xBFC0A324;
 inline constexpr u32 kWriteStepTable = 0xBFC0A358;
 
 } // namespace virezazi::sio
+
+// The acknowledge after a memory-card step's byte (5 instructions, in a body that uses this
+// namespace); t2 carries the control value.
+#define CARD_ACKNOWLEDGE()                                                                                     \
+    r[T2] = LOAD16U(kSioCtrl);                                                                                 \
+    RUN(1);                                                                                                    \
+    STORE16(kSioCtrl, r[T2] | 0x10);                                                                           \
+    RUN(1);                                                                                                    \
+    STORE32(kIStat, kSerialAckClear)

@@ -5,7 +5,7 @@
 // checksum.
 #include "translated_bios/virezazi_backend.h"
 
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 
 #ifndef DUREZAVOR_VIREZAZI_CRC32
 #error "DUREZAVOR_VIREZAZI_CRC32 must be defined by the build"

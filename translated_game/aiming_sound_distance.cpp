@@ -3,7 +3,7 @@
 // object; the sound effect panned by the object's x against the player's; and the
 // whole-pixel distance of two points, whose first routine flows on into the second, which
 // takes the integer square root by Newton's iteration.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/object_idioms.h"
 

@@ -3,7 +3,7 @@
 // steps at once, and test whether the end-marked frame is on its last tick. Scripts are
 // 4-byte `anim_entry`s (frame value, duration, parameter); the entry after an end-marked one
 // is the loop entry, whose signed halfword sends the script back that many entries.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/object_addresses.h"
 
 using namespace kit;

@@ -6,7 +6,7 @@
 // error bit) with every channel's control word, leaving the condition as it is. Each set-up
 // returns its setter, which the install puts in the manager's table. Callbacks are called
 // with no arguments, inside the exception, on the manager's handler stack.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/guest_frames.h"
 #include "translated_game/interrupt_addresses.h"
 #include "translated_game/kernel_call_addresses.h"

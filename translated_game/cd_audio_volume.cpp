@@ -2,7 +2,7 @@
 // left, left to right, right to right, right to left) to the controller's staging registers
 // at indices 2 and 3, then applied with bit 5 of the index-3 request register. Each register
 // address is loaded from its pointer word just before its store; the index stays at 3.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/cd_addresses.h"
 #include "translated_game/cd_engine.h"
 

@@ -8,7 +8,7 @@
 // here until the controller has nothing more, with the two callbacks for its events. A wait
 // that runs out prints its report, resets the drive interface and returns -1. Every pass is
 // charged as the guest runs it, so a time-out comes after the guest time it took.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/cd_addresses.h"
 #include "translated_game/cd_engine.h"
 #include "translated_game/kernel_call_addresses.h"

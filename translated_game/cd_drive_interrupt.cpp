@@ -8,7 +8,7 @@
 // function enters it at the start and each cause handler's at its own entry. Every register
 // access loads the register's address from its pointer word first; s0 counts the response
 // bytes and s1 holds the status's error bits for the cause handlers.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/cd_addresses.h"
 #include "translated_game/cd_engine.h"
 #include "translated_game/kernel_call_addresses.h"

@@ -7,7 +7,7 @@
 // the engine's handler service the drive until nothing is pending and hands each event to
 // the data side's callback and then the completion side's, with the index register as the
 // interrupt found it.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/cd_addresses.h"
 #include "translated_game/cd_engine.h"
 #include "translated_game/kernel_call_addresses.h"

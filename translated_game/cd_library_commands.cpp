@@ -5,7 +5,7 @@
 // and after every outcome), in three variants (with a result buffer, written without a wait,
 // and followed by the completion wait); the library's state, callback and message-level
 // words; the names of commands and states for messages; the forwarders to the two waits.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/cd_addresses.h"
 #include "translated_game/one_call_routine.h"
 

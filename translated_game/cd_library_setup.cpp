@@ -3,7 +3,7 @@
 // its three modes, the forwarders into the read layer and the interrupt manager (drive
 // interface reset, audio mix, sector transfer, DMA channel 3's callback, the DMA wait), and
 // the conversions between sector numbers and BCD disc positions (sector n at n + 150 frames).
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/cd_addresses.h"
 #include "translated_game/kernel_call_addresses.h"
 #include "translated_game/one_call_routine.h"

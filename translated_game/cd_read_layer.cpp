@@ -7,7 +7,7 @@
 // swap, and the multi-sector read: its request, its (re)start from the last position, its
 // data callback that the drive's data-ready events drive sector by sector, and its sync,
 // which reports progress and restarts a read that failed or stalled.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/cd_addresses.h"
 #include "translated_game/cd_engine.h"
 #include "translated_game/kernel_call_addresses.h"

@@ -2,7 +2,7 @@
 // interrupts off) and SYSCALL 2 (leave: v0 = 0, interrupts on and the hardware interrupt
 // line unmasked), which the machine serves without the guest's exception handler. Leaving
 // always enables interrupts; a caller that nests keeps the enter's v0.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/kernel_call_addresses.h"
 
 using namespace kit;

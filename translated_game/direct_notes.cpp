@@ -6,7 +6,7 @@
 // and a pan (below 64 leaning left), record the note in the voice's entry and run the note
 // computations: sample start and envelope, then the noise start for a noise tone, else the
 // fine pitch and the voice start, whose key-on the next flush sends.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/sound_addresses.h"
 #include "translated_game/spu_addresses.h"
 #include "translated_game/voice_engine_steps.h"

@@ -3,7 +3,7 @@
 // counts into two small triangles linked after entry 10 of the current ordering table: red
 // for the end of the frame's work, blue for the end of the drawing, each pointing left at
 // (16 n, L) where n counts the whole 262-line frames passed and L is the line in the last.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/game_main_addresses.h"
 
 using namespace kit;

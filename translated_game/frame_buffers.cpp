@@ -6,7 +6,7 @@
 // with its table cleared, the request cleared. Then, flip or not, voices 0-22 whose envelope
 // has run down while keyed on are keyed off, the sound sequencer ticks and the pad words are
 // updated from the controllers.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/sound_addresses.h"
 #include "translated_game/spu_addresses.h"

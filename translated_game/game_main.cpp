@@ -8,7 +8,7 @@
 // sets the options (the defaults on the first start, the options routine after a soft
 // reset), plays the start-up movie on the first start or sleeps two frames, clears the boot
 // sequence's bytes and chains slot 0 to the boot sequence.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/kernel_call_addresses.h"
 #include "translated_game/program_start_addresses.h"

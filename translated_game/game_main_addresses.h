@@ -5,8 +5,8 @@
 // by the routines, their dispatch rows and their tests.
 #pragma once
 
-#include "runtime/core/game_entries.h"
-#include "runtime/core/psx_types.h"
+#include "runtime/kit/game_entries.h"
+#include "runtime/machine/psx_types.h"
 #include "translated_game/interrupt_addresses.h"
 #include "translated_game/object_addresses.h"  // `rng_state` and the seed the root task stores
 #include "translated_game/pad_addresses.h"

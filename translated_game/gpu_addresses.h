@@ -8,8 +8,8 @@
 // Shared by the routines, their rows and their tests.
 #pragma once
 
-#include "runtime/core/game_entries.h"
-#include "runtime/core/psx_types.h"
+#include "runtime/kit/game_entries.h"
+#include "runtime/machine/psx_types.h"
 #include "translated_game/interrupt_addresses.h"
 #include "translated_game/timing_addresses.h"
 
@@ -331,7 +331,6 @@ inline constexpr u32 kGpuOtcControlPtr = 0x800DB130;
 inline constexpr u32 kGpuDpcrPtr = 0x800DB134;
 
 // Register bits and words the library uses.
-inline constexpr u32 kDmaBusy = 0x01000000;
 inline constexpr u32 kGpuStatReady = 0x04000000;         // a command word can go
 inline constexpr u32 kGpuStatReadReady = 0x08000000;     // VRAM data waits at GPUREAD
 inline constexpr u32 kGpuStatOddField = 0x80000000;

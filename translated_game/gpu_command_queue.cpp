@@ -11,7 +11,7 @@
 // The library's routines lie back to back, each range running to the next routine's entry;
 // where a description's steps account for fewer instructions than that, the rest are charged
 // with a block every call of the routine runs once.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/gpu_steps.h"
 #include "translated_game/kernel_call_addresses.h"
 

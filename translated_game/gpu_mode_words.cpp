@@ -1,7 +1,7 @@
 // The texture-page, CLUT and draw-mode words in the layout the library's GPU type selects
 // (the alternative one for types 1 and 2, read afresh through the type getter on every
 // call), the one-word draw-mode packet, and the getters of the type and debug-level bytes.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/gpu_steps.h"
 
 using namespace kit;

@@ -4,7 +4,7 @@
 // the print routine the library's word names.
 #pragma once
 
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/gpu_addresses.h"
 #include "translated_game/kernel_call_addresses.h"
 

@@ -3,7 +3,7 @@
 // and either prints its message through the kernel's formatted print and returns, or
 // branches into its body (ra still the caller's), which takes the offset in t6 as the
 // guard read it. Each guard tests only its own bound.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/gte_addresses.h"
 #include "translated_game/kernel_call_addresses.h"
 

@@ -5,7 +5,7 @@
 // over from one routine to the next: a routine that loads a matrix leaves it loaded. The
 // loads of a product's next column come before the results of the running command are
 // moved out, so the GTE works while the CPU loads.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/gte_addresses.h"
 
 using namespace kit;

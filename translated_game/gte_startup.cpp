@@ -4,7 +4,7 @@
 // address from entry 6 and copies the 14 words the game image carries behind the patch
 // routine over the handler's first 14 words, inside a critical section and followed by the
 // instruction-cache flush. The address is used as the kernel gives it.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/gte_addresses.h"
 #include "translated_game/kernel_call_addresses.h"
 

@@ -9,7 +9,7 @@
 // root counters switched off while the library owns them), stop and restart, the mask
 // routines and the word clears. Every hardware register is reached through its pointer word
 // in the game's data, loaded again for every access.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/guest_frames.h"
 #include "translated_game/interrupt_addresses.h"
 #include "translated_game/kernel_call_addresses.h"

@@ -4,7 +4,7 @@
 // word after the delay slot is reached only through the resume point, from which the stub
 // flows on into the guest function behind it. Also the memory card's sector-63 clear, built
 // on two of the stubs. Their instructions are known, so they are written one by one.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/kernel_call_addresses.h"
 
 using namespace kit;

@@ -2,7 +2,7 @@
 // (Rx Ry Rz from the game's sine and cosine table), and row and column scaling in place.
 // Products are MULTU's low word (the low word of the signed product); every shift right by
 // 12 fills with the sign; a stored element keeps its low 16 bits.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/gte_addresses.h"
 
 using namespace kit;

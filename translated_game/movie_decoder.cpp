@@ -5,7 +5,7 @@
 // callbacks registered with the interrupt-callback manager. Every device register is
 // reached through its slot in the game's table of register addresses, loaded again for
 // every access.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/interrupt_addresses.h"
 #include "translated_game/kernel_call_addresses.h"
 #include "translated_game/movie_decoder_addresses.h"
@@ -19,7 +19,6 @@ namespace {
 constexpr u32 kMdecReset = 0x80000000;
 constexpr u32 kMdecDmaEnables = 0x60000000;
 constexpr u32 kMdecBusy = 0x20000000;
-constexpr u32 kDmaBusy = 0x01000000;
 constexpr u32 kDpcrMdecChannels = 0x88;
 constexpr u32 kDmaToDevice = 0x01000201;
 constexpr u32 kDmaFromDevice = 0x01000200;

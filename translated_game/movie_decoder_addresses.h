@@ -7,8 +7,8 @@
 // of `movie_frame` and `mdec_rl_buffer`. Shared by the routines and their tests.
 #pragma once
 
-#include "runtime/core/game_entries.h"
-#include "runtime/core/psx_types.h"
+#include "runtime/kit/game_entries.h"
+#include "runtime/machine/psx_types.h"
 
 namespace game {
 

@@ -15,7 +15,7 @@
 // quantiser bits, t5 the block's position (0 below version 3), t6 the output end, t7-t9 the
 // DC predictors of block 1, block 2 and blocks 3-6. One entry's up to three half-words are
 // taken in turn: t3 the one in hand, t2 the rest.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/movie_decoder_addresses.h"
 
 using namespace kit;

@@ -6,8 +6,8 @@
 // from here.
 #pragma once
 
-#include "runtime/core/game_entries.h"
-#include "runtime/core/psx_types.h"
+#include "runtime/kit/game_entries.h"
+#include "runtime/machine/psx_types.h"
 
 namespace game {
 

@@ -2,7 +2,7 @@
 // record of a pool that is in use and of a kind (the caller's own record left out) and
 // return how many, and the world shift, which moves every object position of the scene by
 // one offset.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/object_addresses.h"
 
 using namespace kit;

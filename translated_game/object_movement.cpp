@@ -3,7 +3,7 @@
 // velocity). Vertical velocity and acceleration count upward while screen y grows downward,
 // so vy is subtracted from y and ay from vy. All sums wrap at 32 bits. Also the horizontal
 // proximity test of two objects.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/object_addresses.h"
 
 using namespace kit;

@@ -3,7 +3,7 @@
 // record-supplying routine through `spawn_alloc_table`. An allocator does not mark what it
 // hands out: its caller writes `in_use`, so two calls with no write between them return the
 // same record.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/object_addresses.h"
 
 using namespace kit;

@@ -4,7 +4,7 @@
 // list of the object's draw layer (a full list drops it without a word) and the lists' reset.
 // Every bound is strict and the tests stop at the first that fails: x low, x high, y low,
 // y high.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/object_idioms.h"
 

@@ -3,7 +3,7 @@
 // files of translated_game/ that carry them. Each expands to a whole GAME_ROUTINE.
 #pragma once
 
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 
 // `run` instructions after ra's store (with the call and its delay slot), `arguments` set,
 // the call; back at `resume`, ra loaded, `after` more instructions (with the return and its

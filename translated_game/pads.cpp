@@ -3,7 +3,7 @@
 // starts the driver on that word and leaves the vertical blank's acknowledgement to the
 // library's dispatcher; the read returns the word inverted, a set bit for a pressed button;
 // the stop stops the driver and leaves the word as the driver last wrote it.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/guest_frames.h"
 #include "translated_game/interrupt_addresses.h"
 #include "translated_game/kernel_call_addresses.h"

@@ -4,7 +4,7 @@
 // reservation gives a wrapped heap size, passed on as it is. If main ever returned, the five
 // words after its call (the stack top among them) would run as no-ops into the key writer,
 // which returns to them again, for ever.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/kernel_call_addresses.h"
 #include "translated_game/program_start_addresses.h"
 #include "translated_game/spu_addresses.h"

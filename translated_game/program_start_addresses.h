@@ -3,8 +3,8 @@
 // the data words the start routine reads. Shared by the routines and their tests.
 #pragma once
 
-#include "runtime/core/game_entries.h"
-#include "runtime/core/psx_types.h"
+#include "runtime/kit/game_entries.h"
+#include "runtime/machine/psx_types.h"
 #include "translated_game/game_main_addresses.h"  // the game's main, kGameMain
 
 namespace game {

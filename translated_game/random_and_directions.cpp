@@ -2,7 +2,7 @@
 // up: 0 up, 64 right, 128 down, 192 left): the generator on `rng_state`, the direction from
 // one point to another by octant and quotient, the same between two objects, and a velocity
 // from a speed and a direction through the quarter-sine table.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/object_idioms.h"
 

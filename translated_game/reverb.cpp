@@ -10,7 +10,7 @@
 //
 // The routines lie back to back, each range running to the next routine's entry; the
 // instructions the steps leave over are charged with a block every call runs once.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/kernel_call_addresses.h"
 #include "translated_game/sound_addresses.h"
 #include "translated_game/spu_addresses.h"

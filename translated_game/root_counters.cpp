@@ -3,7 +3,7 @@
 // the specifier in a0 name the counter (kept in a0); counters 0-2 exist. The registers are
 // reached through the pointer words and the interrupt-bit table of the game's data, read
 // again on every call.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/root_counter_addresses.h"
 
 using namespace kit;

@@ -3,7 +3,7 @@
 // stage records, the message bytes) and has the text lines cleared and the fade set neutral;
 // the purge of the main pool's ordinary objects; and the word copy that moves stage data
 // into place.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/object_addresses.h"
 
 using namespace kit;

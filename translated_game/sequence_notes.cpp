@@ -5,7 +5,7 @@
 // start, whose key-on the next flush sends). A velocity of 0 is the note's release by match.
 // The second entry plays a note of no track (owner 33) from a left and a right level.
 // Neither takes `sound_busy`: the first runs inside the sound tick.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/sound_addresses.h"
 #include "translated_game/spu_addresses.h"
 #include "translated_game/voice_engine_steps.h"

@@ -4,7 +4,7 @@
 // restart clears the background colour, resets the CD stream, kills every task, stops the
 // music and the sound effects and re-arms slot 0 with the root task, which the frame loop's
 // slot walk starts in the same pass. The count is kept in t0 between the check's blocks.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/game_main_addresses.h"
 
 using namespace kit;

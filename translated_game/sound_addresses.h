@@ -10,8 +10,8 @@
 // image's tables they read and their records. Shared by the routines and their tests.
 #pragma once
 
-#include "runtime/core/game_entries.h"
-#include "runtime/core/psx_types.h"
+#include "runtime/kit/game_entries.h"
+#include "runtime/machine/psx_types.h"
 #include "translated_game/interrupt_addresses.h"
 #include "translated_game/timing_addresses.h"
 

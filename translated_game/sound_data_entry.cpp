@@ -2,7 +2,7 @@
 // was just marked, or to an edit of the channel's tones chosen by the first parameter-number
 // pair (served only at exactly two bytes received), or to a tone or reverb attribute chosen
 // by the second pair through the tone attribute setter; the next wait is read in every case.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/sound_addresses.h"
 #include "translated_game/sound_layer_idioms.h"
 

@@ -2,7 +2,7 @@
 // take and nine separate fields, for the tone attribute setter. The unpacked mode fields hold
 // the masked bits themselves; the pack counts any non-zero mode as set, never writes bit 5
 // (the release mode) or bit 13 of the high word, and keeps each field's low bits only.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/sound_addresses.h"
 
 using namespace kit;

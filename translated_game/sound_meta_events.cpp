@@ -4,7 +4,7 @@
 // a pass counted, the track rewound or, after its last pass, stopped, with a follow-on
 // track started where the record names one; any other type ignored), and the follow-on
 // start. The delta-time reader reads as many bytes as carry bit 7.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/sound_addresses.h"
 #include "translated_game/sound_layer_idioms.h"
 

@@ -2,7 +2,7 @@
 // engine, its bit of `seq_open_mask` cleared, and fourteen fields of every track record of
 // the slot put back to their reset values; with its two identical entries. Nothing is
 // checked: the slot need not be open.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/sound_addresses.h"
 
 using namespace kit;

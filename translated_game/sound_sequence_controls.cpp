@@ -3,7 +3,7 @@
 // pairs, the loop markers carried by the second pair's high byte (20 loop start, 30 loop
 // end) with their pass count, and the per-track callback (high byte 40). Each ends with the
 // delta time that follows the event.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/sound_addresses.h"
 #include "translated_game/sound_layer_idioms.h"
 

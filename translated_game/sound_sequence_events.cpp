@@ -4,7 +4,7 @@
 // status) and handed to its handler, and the handlers of notes, program changes and control
 // changes. The control-change dispatch jumps through `control_handler_table` in the game's
 // data to one of the entries of its own body.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/sound_addresses.h"
 #include "translated_game/sound_layer_idioms.h"
 

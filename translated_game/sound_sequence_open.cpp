@@ -3,7 +3,7 @@
 // the read, start and loop positions, the tempo in beats a minute (rounded), the channels'
 // defaults, the first wait and the tick step. A rejected tag still hands the slot out; a
 // wrong version returns -1 with the slot left taken, as the game's code does.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/kernel_call_addresses.h"
 #include "translated_game/sound_addresses.h"
 

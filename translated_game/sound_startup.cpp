@@ -3,7 +3,7 @@
 // for each) and into the main register block, the voice engine reset for 24 voices, and the
 // front layer emptied: no track callback, no slot open, the lock free, 60 ticks a second.
 // Nothing guards against a second call, which does it all again.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/sound_addresses.h"
 #include "translated_game/spu_addresses.h"
 

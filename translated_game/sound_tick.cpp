@@ -4,7 +4,7 @@
 // `sound_lock`, which a tick that finds taken skips instead of waiting for. With the step
 // wrapper, the two one-tick volume ramps (which are not mirror images of each other) and
 // the pause and resume requests.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/sound_addresses.h"
 #include "translated_game/sound_layer_idioms.h"
 

@@ -4,7 +4,7 @@
 // was there before chained in front, the callback manager's vertical-blank callback, or
 // nothing), and the two small handlers between an interrupt and the tick routine. The tick
 // routine itself is named by a word of the game's data.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/kernel_call_addresses.h"
 #include "translated_game/root_counter_addresses.h"
 #include "translated_game/sound_addresses.h"

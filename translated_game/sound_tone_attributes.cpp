@@ -4,7 +4,7 @@
 // encoded back, through a second table), or to one of the global reverb attributes. The
 // tables' targets are entries of the routine's body of their own; the tone is read for
 // every number, the reverb ones and those out of range included.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/sound_addresses.h"
 
 using namespace kit;

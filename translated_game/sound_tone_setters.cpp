@@ -2,7 +2,7 @@
 // (+8 or +11) of every tone of the program the track's channel plays set to the value's low
 // byte, through the voice engine's tone read and write, then the next wait. The change goes
 // to the bank's tone records, so every track that plays the program hears it.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/sound_addresses.h"
 #include "translated_game/sound_layer_idioms.h"
 

@@ -8,7 +8,7 @@
 // (reached through the table word, by the dispatch loop) and four places inside that words
 // elsewhere in the image decode as jumps to. All run as one body, with the mask word in t1,
 // the all-attributes flag in t2 and the record in a0 from piece to piece.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/spu_addresses.h"
 
 using namespace kit;

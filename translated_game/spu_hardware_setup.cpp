@@ -5,7 +5,7 @@
 // completion callback of the SPU's DMA channel. Every register is reached through
 // `spu_reg_base`, loaded again for each access, apart from the pulse's first write, which
 // goes through the block address its caller left in v1.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/kernel_call_addresses.h"
 #include "translated_game/spu_addresses.h"
 #include "translated_game/spu_layer_idioms.h"

@@ -2,7 +2,7 @@
 // the voices' reference notes reset (mode 0), the transfer-completion event opened once per
 // run with the DMA completion callback registered inside one critical section, the reverb
 // state reset and the type-0 work-area start written unshifted, DMA chosen for transfers.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/kernel_call_addresses.h"
 #include "translated_game/spu_addresses.h"
 

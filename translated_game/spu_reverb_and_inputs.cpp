@@ -4,7 +4,7 @@
 // their volumes (x 258, clamped to 127 from above only) handed to the common-attribute setter
 // in a record on the stack. Negative inputs are not clamped: their products go out as they
 // come.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/spu_addresses.h"
 
 using namespace kit;

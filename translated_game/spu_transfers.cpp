@@ -5,7 +5,7 @@
 // address register read, and the transfer method setting. The set-up and DMA-start polls
 // give up after 3,841 reads with -2; the write and read entry points return the byte count
 // whatever the polls say.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/spu_addresses.h"
 
 using namespace kit;

@@ -3,7 +3,7 @@
 // bytes, the envelope settings), its key state in one number, and the converters between
 // SPU pitch values and notes (the pitch-to-note one the readback uses, the other called by
 // nothing in the game). Voices are named by the lowest of bits 0-23 of a mask.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/spu_addresses.h"
 
 using namespace kit;

@@ -5,8 +5,8 @@
 // image, and the slot record's layout. Shared by the routines and their tests.
 #pragma once
 
-#include "runtime/core/game_entries.h"
-#include "runtime/core/psx_types.h"
+#include "runtime/kit/game_entries.h"
+#include "runtime/machine/psx_types.h"
 #include "translated_game/cd_addresses.h"
 #include "translated_game/timing_addresses.h"
 

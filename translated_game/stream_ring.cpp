@@ -6,7 +6,7 @@
 // frame slot moved on, the frame callback), the position query, the parameters with the
 // range store, the take and release of whole frames by the slot-status protocol, and the
 // records' clear.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/kernel_call_addresses.h"
 #include "translated_game/one_call_routine.h"
 #include "translated_game/stream_addresses.h"

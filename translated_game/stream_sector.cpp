@@ -7,7 +7,7 @@
 // into its data slot, the frame's last with channel 3's interrupt so that the frame
 // completion follows it), the word copy it uses for a memory image of sectors, and the DMA
 // channel start that waits for the drive's data.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/kernel_call_addresses.h"
 #include "translated_game/stream_addresses.h"
 

@@ -4,7 +4,7 @@
 // packets; the two frame records (environments, ordering tables, background flags); the
 // per-frame globals; display on; the vertical-blank and drawing-completion callbacks; the
 // four task slots with their stacks and kernel threads 1-4's status words; sound.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/game_main_addresses.h"
 
 using namespace kit;

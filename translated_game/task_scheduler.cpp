@@ -5,7 +5,7 @@
 // critical section. Nothing checks a slot number, and a slot's thread word is closed whenever
 // its state is not free, also while it is start pending (its previous thread, closed already).
 // The record in use and the entry are kept in s0 and s1 across the kernel calls.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/kernel_call_addresses.h"
 

@@ -3,8 +3,8 @@
 // the words of the game image they use. Shared by the routines, their rows and their tests.
 #pragma once
 
-#include "runtime/core/game_entries.h"
-#include "runtime/core/psx_types.h"
+#include "runtime/kit/game_entries.h"
+#include "runtime/machine/psx_types.h"
 
 namespace game {
 

@@ -3,7 +3,7 @@
 // gets the pair x 129 in its shadow volumes, queued for the flush) and read back. Each
 // routine leaves the key in the owner halfword of the note parameters. Nothing is checked
 // against the work table's counts: the callers pass tracks that exist.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/sound_addresses.h"
 #include "translated_game/spu_addresses.h"
 

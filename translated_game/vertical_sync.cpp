@@ -11,7 +11,7 @@
 // video-mode word's setter and reader (0 the 60-Hz set-up, 1 the 50-Hz one, the whole word
 // returned) and the movie-stream ring's set-up (its base and slot count stored for the read
 // layer, then the layer's stream reset, whose result is returned).
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/guest_frames.h"
 #include "translated_game/interrupt_addresses.h"
 #include "translated_game/kernel_call_addresses.h"

@@ -5,7 +5,7 @@
 // routine), for the next voice flush; only the readers reach the SPU. Only the key-off takes
 // `sound_busy`. A voice of 24 or more is refused with -1, but by the bend, which leaves its
 // voice to the bend by match.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/sound_addresses.h"
 #include "translated_game/spu_addresses.h"
 #include "translated_game/voice_engine_steps.h"

@@ -5,7 +5,7 @@
 // voice's SPU registers.
 #pragma once
 
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/sound_addresses.h"
 #include "translated_game/spu_addresses.h"
 

@@ -6,7 +6,7 @@
 // from the key-on masks, steps the volume and pan slides of all 24 voices, writes the dirty
 // shadow registers of all 24 voices and then the key-off, key-on and reverb masks, and
 // clears the four key masks (the reverb masks are sent again at every flush).
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/sound_addresses.h"
 #include "translated_game/spu_addresses.h"
 #include "translated_game/voice_engine_steps.h"

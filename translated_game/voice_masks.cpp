@@ -1,7 +1,7 @@
 // The voice engine's last three routines: the start of the SPU RAM block table, and the
 // 24-bit voice masks the SPU keeps in a pair of registers (voices 0-15 in the low register,
 // 16-23 in bits 0-7 of the high one) with the noise-enable pair as their one user here.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/one_call_routine.h"
 #include "translated_game/sound_addresses.h"
 #include "translated_game/spu_addresses.h"

@@ -2,7 +2,7 @@
 // bank tone: a voice picked as for a tone of priority 127 made the noise voice with a left
 // and a right volume (the noise clock kept as an earlier noise tone set it), and the noise
 // voice ended. No game code calls them; none takes `sound_busy`.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/sound_addresses.h"
 #include "translated_game/spu_addresses.h"
 #include "translated_game/voice_engine_steps.h"

@@ -12,7 +12,7 @@
 // pick fails, so the game never asks for one). The routines lie back to back, each range
 // running to the next routine's entry; the instructions the steps leave over are charged
 // with a block every call runs once.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/sound_addresses.h"
 #include "translated_game/spu_addresses.h"
 #include "translated_game/sound_engine_steps.h"

@@ -4,7 +4,7 @@
 // the voice's own note, the bend value and its tone's bend ranges and queues the new pitch
 // in the voice's shadow for the next flush; the voice's `pitch` field is left as it was, so
 // bends do not add up.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/sound_addresses.h"
 #include "translated_game/spu_addresses.h"
 #include "translated_game/voice_engine_steps.h"

@@ -6,7 +6,7 @@
 // the key-on masks; the next voice flush sends it. The noise voice is not keyed off: the
 // SPU's noise mode is switched off for all voices at once. Neither routine takes
 // `sound_busy`.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/sound_addresses.h"
 #include "translated_game/spu_addresses.h"
 #include "translated_game/sound_engine_steps.h"

@@ -7,7 +7,7 @@
 //
 // The high key-off mask is not cleared before the flush (the low one is): the flush keys
 // off voices 16 to `voice_count` - 1 and whatever was pending there before, voices 0-15 not.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/sound_addresses.h"
 #include "translated_game/spu_addresses.h"
 #include "translated_game/voice_engine_steps.h"

@@ -4,7 +4,7 @@
 // volume pair again from the note parameters (note volume and pan, program and tone volume
 // and pan), the bank's master volume and the mono flag, into its shadow volumes for the
 // next flush. The two families are one code on two field blocks, 0x500 bytes apart.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/sound_addresses.h"
 #include "translated_game/spu_addresses.h"
 #include "translated_game/sound_engine_steps.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "runtime/core/bios_hle_plan.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/psx_cycles.h"
 #include "tests/support/test_support.h"
 #include "tests/translated_bios/boot_doubles.h"
 #include "translated_bios/boot_addresses.h"

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "runtime/core/bios_hle_plan.h"
-#include "runtime/core/psx_cycles.h"
-#include "runtime/disc/cdrom.h"
+#include "runtime/machine/psx_cycles.h"
+#include "runtime/cdrom/cdrom.h"
 #include "tests/runtime/disc/disc_fixture.h"
 #include "tests/support/test_support.h"
 #include "tests/translated_bios/bios_machine.h"

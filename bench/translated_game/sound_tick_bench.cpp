@@ -27,7 +27,7 @@
 
 #include <string>
 
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/sound/spu.h"
 #include "tests/translated_game/adpcm_codec.h"
 #include "tests/translated_game/game_machine.h"

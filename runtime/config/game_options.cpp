@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "runtime/config/config_toml.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 #include "runtime/platform/host_files.h"
 #include "runtime/platform/log.h"
 

@@ -10,7 +10,7 @@
 
 #include "runtime/config/config_toml.h"
 #include "runtime/config/text_xlate_state.h"
-#include "runtime/core/machine_state.h"
+#include "runtime/machine/machine_state.h"
 #include "runtime/platform/hex_text.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "runtime/config/text_xlate_state.h"
-#include "runtime/core/code_pages.h"
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/memory.h"
 #include "runtime/platform/host_env.h"
 
 namespace text_xlate_detail {

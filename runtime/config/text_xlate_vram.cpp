@@ -1,7 +1,7 @@
 // Text translation in VRAM: pre-rendered text the game uploads is replaced by other pixels
 // right after the upload, while the source pixels are there.
 #include "runtime/config/text_xlate_state.h"
-#include "runtime/render/gpu_render.h"
+#include "runtime/gpu/gpu_render.h"
 
 namespace text_xlate_detail {
 

@@ -1,12 +1,12 @@
 #include "runtime/core/bios_hle_plan.h"
 
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_state.h"
+#include "runtime/machine/machine_state.h"
 #include "runtime/core/psx_bios_backend.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/platform/diag_ring.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_hooks.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <new>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/data_shards_capture.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/core/data_shards_internal.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/disc/crc32.h"
 
 namespace {

@@ -21,18 +21,12 @@
 #include <cstddef>
 #include <vector>
 
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/data_shards_bus.h"
+#include "runtime/machine/psx_types.h"
 
 struct CPUState;
 
-// ---- Tracked space: RAM at offsets 0-0x1FFFFF, the scratchpad at 0x200000-0x2003FF ----
-inline constexpr u32 kDsRamBytes = 0x200000;
-inline constexpr u32 kDsScratchpadOffset = 0x200000;
-inline constexpr u32 kDsSpaceBytes = 0x200400;
-inline constexpr u32 kDsPageShift = 12;
-inline constexpr u32 kDsPageCount = (kDsSpaceBytes + (1u << kDsPageShift) - 1) >> kDsPageShift;  // 513
-// A capture touching more bytes than this is abandoned.
-inline constexpr u32 kDsTouchBudget = 0x400000;
+// ---- Tracked space (data_shards_bus.h) and limits ----
 inline constexpr u32 kDsBucketCount = 64;
 inline constexpr u32 kDsMaxLoadedKeys = 256;
 // Replayed cycles reach the clock in pieces of at most this, each with an interrupt check.
@@ -67,16 +61,6 @@ struct DsShard {
     u64 cycles = 0;
     u32 replays = 0;
 };
-
-// ---- Capture hooks ----
-// Nonzero while a capture records: loads take the slow path so that they reach the bus.
-extern u32 g_ds_recording;
-void ds_note_read(u32 address, u32 byte_count);
-void ds_note_write(u32 address, u32 byte_count);
-void ds_note_dma_write();
-void ds_note_mmio();
-// A guest thread switch during a capture (the system-call trap).
-void ds_note_thread_switch();
 
 // ---- Set-up and entry points ----
 // The shard directory "<cache_root>/<game_id>/datashards", created with its parents (the

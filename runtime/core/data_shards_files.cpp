@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "runtime/core/data_shards.h"
-#include "runtime/core/data_shards_capture.h"
+#include "runtime/core/data_shards_internal.h"
 #include "runtime/disc/crc32.h"
 #include "runtime/platform/byte_io.h"
 #include "runtime/platform/host_files.h"

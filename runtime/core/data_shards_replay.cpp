@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/core/code_pages.h"
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/core/data_shards.h"
-#include "runtime/core/data_shards_capture.h"
+#include "runtime/core/data_shards_internal.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/psx_cycles.h"
 
 namespace {
 

@@ -5,22 +5,12 @@
 #pragma once
 
 #include "runtime/config/text_xlate.h"
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/machine_state.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/machine_state.h"
 #include "runtime/core/psx_bios_backend.h"
-#include "runtime/core/psx_types.h"
-
-// The mod runtime's own entry check, and where it keeps "the game's entry went by": while
-// that byte is set the check returns at once, whatever the pc. A dispatch whose entry hook
-// is still that check and finds the byte set need not call it. The mod runtime fills both
-// when it fills the hook; the byte is its live state, so whoever writes that state is read.
-struct PsxModEntrySettled {
-    void (*check)(u32 pc);
-    const bool* entry_handled;
-};
-extern PsxModEntrySettled g_mod_entry_settled;
+#include "runtime/machine/psx_types.h"
 
 // True when calling mod_entry_check (a filled hook) now would return at once.
 [[gnu::always_inline]] inline bool psx_mod_entry_check_returns_at_once(void (*mod_entry_check)(u32 pc))
@@ -78,11 +68,6 @@ extern PsxModEntrySettled g_mod_entry_settled;
     ctx->pc = 0;
     return false;
 }
-
-// The debug server's dispatch trace as no owner filled it (machine_hooks_none's): does
-// nothing, so a dispatch that finds it there need not call it. (Hidden: its address is
-// then a constant of the program, not a load.)
-[[gnu::visibility("hidden")]] void psx_dispatch_trace_inert(u32 address);
 
 // True when the function-entry steps of a dispatch come to clearing the pc slot alone: no
 // entry hook, no mod entry check, no text translation armed and no interception. Those

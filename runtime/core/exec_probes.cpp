@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/interrupts.h"
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/machine_state.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/interrupts.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/machine_state.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/diag/fatal/fatal.h"
 #include "runtime/platform/host_env.h"
 

@@ -11,7 +11,7 @@
 
 #include <cstddef>
 
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/psx_types.h"
 #include "runtime/platform/diag_ring.h"
 
 struct CPUState;

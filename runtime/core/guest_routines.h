@@ -4,11 +4,11 @@
 // guest address it is entered at, the guest bytes it was made from and the addresses at
 // which it can be resumed. The declaration is linked into a routine set before main runs
 // (PsxRoutineLink); the dispatch tables are gathered from the sets when the machine starts,
-// so nobody keeps a second list of addresses. The kit (runtime/core/translated_kit.h) writes
+// so nobody keeps a second list of addresses. The kit (runtime/kit/translated_kit.h) writes
 // the declarations; tests may register doubles at run time with the same record.
 #pragma once
 
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/psx_types.h"
 
 struct CPUState;
 using PsxTranslatedFn = void (*)(CPUState* ctx);

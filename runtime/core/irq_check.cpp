@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/core/dma.h"
+#include "runtime/machine/dma.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/core/traps.h"
@@ -13,7 +13,7 @@
 #include "runtime/diag/fatal/fatal.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_hooks.h"
 #include "runtime/sio/sio_card_handoff.h"
 
 u64 g_exc_setjmp_epoch = 0;

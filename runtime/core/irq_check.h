@@ -16,11 +16,12 @@
 
 #include <cstring>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/interrupts.h"
-#include "runtime/core/machine_state.h"
-#include "runtime/core/psx_cycles.h"
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/interrupts.h"
+#include "runtime/machine/irq_check_state.h"
+#include "runtime/machine/machine_state.h"
+#include "runtime/machine/psx_cycles.h"
+#include "runtime/machine/psx_types.h"
 #include "runtime/platform/diag_ring.h"
 
 // ---- Guest-side constants ----
@@ -51,34 +52,6 @@ inline constexpr u32 kEscReasonNone = 0;
 inline constexpr u32 kEscReasonRfe = 1;
 inline constexpr u32 kEscReasonRestore = 2;
 inline constexpr u32 kEscReasonSentinel = 3;
-
-// The check's hot state, together so the fast exit touches one cache line of its own.
-struct alignas(64) PsxIrqCheckHot {
-    u32 in_exception;          // nonzero while a guest handler runs
-    u32 defer_switch_pending;  // a thread switch made inside a handler waits for a check
-    // Checks that left by a fast exit, by kind; their sum is s_fast_maintenance. Each exit
-    // bumps its own counter only.
-    u64 fast_none_exits;
-    u64 fast_sr_exits;
-    // The most recent check that did work: its resume address and guest cycle (all ones
-    // when none), which the dispatch-entry test compares on every entry.
-    u32 last_check_pc;
-    u64 last_check_cycle;
-};
-static_assert(offsetof(PsxIrqCheckHot, defer_switch_pending) == 4);
-static_assert(sizeof(PsxIrqCheckHot) == 64);
-extern PsxIrqCheckHot g_irq_check;
-// Where translated code resumes after the check it armed (0: none armed); the GPU's
-// vertical blank reads it through psx_compiled_irq_resume_pc.
-extern u32 g_irq_compiled_resume_pc;
-
-// Nonzero while a handler runs or a deferred switch waits: one load for both words.
-static inline u64 psx_irq_check_busy()
-{
-    u64 both;
-    std::memcpy(&both, &g_irq_check, sizeof both);
-    return both;
-}
 
 // Published delivery state (diagnostics, the overlay layer, the scheduler).
 extern u64 g_exc_setjmp_epoch;
@@ -221,13 +194,10 @@ int psx_restore_state_escape();
 // The common escape: status 1 or 2.
 [[noreturn]] void deferred_exception_longjmp(int status, u32 pc);
 
-// ---- State for the rest of the machine ----
-u32 psx_get_in_exception();
+// ---- State for the rest of the machine (with irq_check_state.h) ----
 // The scheduler's resume: a nonzero, word-aligned pc arms both resume latches.
 void psx_irq_arm_compiled_resume_pc(u32 pc);
 void psx_irq_clear_resume_latches();
-u32 psx_last_irq_check_pc();
-u32 psx_compiled_irq_resume_pc();
 u64 psx_last_irq_check_cycle();
 u64 psx_interrupt_total_checks();
 u64 psx_interrupt_fast_maintenance();

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/dma.h"
-#include "runtime/core/interrupts.h"
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/machine_state.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/dma.h"
+#include "runtime/machine/interrupts.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/machine_state.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/platform/log.h"
 
 DiagRing<IrqCtxRecord, kIrqCtxRingEntries> g_irqctx_ring;

@@ -2,13 +2,13 @@
 
 #include <cstdio>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/interrupts.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/interrupts.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/psx_cycles.h"
-#include "runtime/core/psx_icache.h"
-#include "runtime/core/psx_timing.h"
-#include "runtime/disc/cdrom.h"
+#include "runtime/machine/psx_cycles.h"
+#include "runtime/machine/psx_icache.h"
+#include "runtime/machine/psx_timing.h"
+#include "runtime/cdrom/cdrom.h"
 
 namespace {
 

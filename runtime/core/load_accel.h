@@ -18,7 +18,7 @@
 
 #include <cstddef>
 
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/psx_types.h"
 
 struct CPUState;
 

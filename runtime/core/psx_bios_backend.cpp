@@ -6,11 +6,10 @@
 #include <vector>
 
 #include "runtime/core/bios_hle_plan.h"
-#include "runtime/core/code_pages.h"
+#include "runtime/machine/code_pages.h"
 #include "runtime/core/guest_routine_tables.h"
-#include "runtime/core/machine_state.h"
-#include "runtime/core/memory.h"
-#include "runtime/guest_code/game_dispatch.h"
+#include "runtime/machine/machine_state.h"
+#include "runtime/machine/memory.h"
 
 const PsxBiosBackend* psx_bios_registry[kMaxBiosBackends] = {};
 u32 psx_bios_registry_count = 0;

@@ -15,36 +15,10 @@
 #pragma once
 
 #include "runtime/core/guest_routines.h"
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/machine_state.h"
+#include "runtime/machine/psx_types.h"
 
 struct CPUState;
-
-// ---- Image descriptor ----
-struct PsxBiosImage {
-    u32 kbless_ram_lo;      // first RAM address of the kernel copy
-    u32 kbless_ram_hi;      // end (exclusive) of the kernel copy in RAM
-    u32 kbless_rom_off;     // ROM offset the kernel copy comes from
-    u32 shell_entry_phys;   // intro shell entry in RAM; 0 disables boot skipping
-    u32 deliver_event_ret;  // anchor of the kernel-call interception tier; 0 = none
-    u32 size;               // ROM image size in bytes
-    u32 crc32;              // CRC-32 of the ROM image the translation was made from
-    u32 image_wordsum;      // 32-bit word sum of that image
-    const char* sha256;     // 64 lower-case hex digits
-    const char* image_id;   // name by which the backend is found
-    i32 bundled;            // nonzero: the image's code is carried translated
-    // The intro shell runs from RAM but was translated from its ROM copy: a dispatch inside
-    // [shell_entry_phys, shell_entry_phys + shell_bytes) is looked up at the ROM address.
-    u32 shell_rom_phys;
-    u32 shell_bytes;
-};
-
-// One record per kernel entry of the dispatch table (bodies and resume points), sorted by
-// entry: the translated body whose RAM copy must equal the ROM for the entry to run.
-struct PsxKernelBody {
-    u32 entry;       // RAM address of the entry
-    u32 body_start;  // first RAM address of the translated body containing it
-    u32 body_end;    // end (exclusive) of that body
-};
 
 // One row of the BIOS dispatch table, sorted by address (the physical key). The pc slot
 // is set to resume_pc before the call: 0 starts a body at its entry, a resume address
@@ -74,7 +48,7 @@ struct PsxBiosBackendRegistration {
 };
 
 // Defines a backend in one source of its translated BIOS: its routine set (where its
-// BIOS_ROUTINE bodies register, runtime/core/translated_kit.h), its two loop entries
+// BIOS_ROUTINE bodies register, runtime/kit/translated_kit.h), its two loop entries
 // <set>_psx_dispatch and <set>_psx_dispatch_call, its descriptor <set>_psx_bios_backend
 // and the registration. `image` is its PsxBiosImage.
 #define PSX_DEFINE_BIOS_BACKEND(set, backend_name, image)                                                     \
@@ -105,9 +79,7 @@ int psx_bios_activate(const PsxBiosBackend* backend);
 
 // ---- Active backend ----
 extern const PsxBiosBackend* psx_bios_active;
-extern PsxBiosImage psx_bios_image;  // copy of the active image descriptor
-extern const PsxKernelBody* psx_bios_kernel_bodies;
-extern u32 psx_bios_kernel_body_count;
+// (psx_bios_image, psx_bios_kernel_bodies and their count: machine_state.h.)
 // The active dispatch table (null and 0 while none is active).
 const PsxBiosDispatchEntry* psx_bios_dispatch_table(u32* out_count);
 // The table key of a guest pc: a RAM address by its low 21 bits, anything else by its
@@ -116,8 +88,7 @@ const PsxBiosDispatchEntry* psx_bios_dispatch_table(u32* out_count);
 u32 psx_bios_dispatch_key(u32 pc);
 
 // ---- Dispatch loop state ----
-extern u32 g_debug_current_func_addr;  // last key dispatched from the table
-extern i32 g_psx_call_bail;            // a nested guest call must unwind
+// (g_debug_current_func_addr and g_psx_call_bail: machine_state.h.)
 extern i32 g_psx_dispatch_depth;       // nesting of the dispatch loop (0 = none running)
 extern u64 g_psx_bail_first;
 extern u64 g_psx_bail_flattened;

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/core/code_pages.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 
 namespace bios_table {

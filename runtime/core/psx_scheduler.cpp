@@ -3,17 +3,17 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/core/data_shards.h"
-#include "runtime/core/interrupts.h"
+#include "runtime/machine/interrupts.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_state.h"
+#include "runtime/machine/machine_state.h"
 #include "runtime/core/psx_bios_backend.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/core/traps.h"
 #include "runtime/diag/fatal/fatal.h"
 #include "runtime/platform/host_env.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_hooks.h"
 
 PsxSchedEscapeRecord g_sched_escape = {};
 i32 g_in_scheduler_run = 0;

@@ -13,7 +13,7 @@
 // (snapshot restore, rewind, self-check) and the return to the launcher.
 #pragma once
 
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/psx_types.h"
 #include "runtime/platform/diag_ring.h"
 
 struct CPUState;

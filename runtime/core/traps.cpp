@@ -5,14 +5,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/psx_bios_backend.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/diag/fatal/fatal.h"
 #include "runtime/platform/host_env.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_hooks.h"
 
 u32 g_bail_first_site_ra = 0;
 u32 g_bail_first_site_sp = 0;

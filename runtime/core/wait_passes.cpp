@@ -4,17 +4,17 @@
 #include <cstring>
 
 #include "runtime/config/text_xlate.h"
-#include "runtime/core/bus_watch.h"
+#include "runtime/machine/bus_watch.h"
 #include "runtime/core/data_shards.h"
 #include "runtime/core/dispatch_steps.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/lockstep.h"
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/machine_state.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/lockstep.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/machine_state.h"
+#include "runtime/machine/memory.h"
 #include "runtime/core/psx_bios_backend.h"
-#include "runtime/core/psx_cycles.h"
-#include "runtime/core/psx_icache.h"
+#include "runtime/machine/psx_cycles.h"
+#include "runtime/machine/psx_icache.h"
 
 PsxWaitPassHot g_wait_pass_hot = {0, 1};
 PsxWaitPassObserver g_wait_pass_observer = {nullptr, nullptr, nullptr};

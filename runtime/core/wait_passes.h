@@ -24,8 +24,8 @@
 // every pass run.
 #pragma once
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/psx_types.h"
 
 // What every dispatch tests: the pc the slow path wants to see, and how many dispatches
 // until it looks anyway.

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 #include <string>
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/psx_types.h"
 
 namespace PS1 {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/psx_types.h"
 
 namespace DUREzavorV4 {
 

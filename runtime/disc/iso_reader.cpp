@@ -7,7 +7,7 @@
 
 #include "runtime/disc/chd_file.h"
 #include "runtime/disc/cue_sheet.h"
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/psx_types.h"
 
 namespace PS1 {
 

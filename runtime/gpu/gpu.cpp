@@ -10,11 +10,11 @@
 #include "runtime/gpu/gpu_diag.h"
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/platform/log.h"
-#include "runtime/render/gpu_render.h"
-#include "runtime/render/gpu_vram_dirty.h"
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_vram_dirty.h"
 #include "runtime/gpu/gpu_hooks.h"
-#include "runtime/core/device_ports.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/device_ports.h"
+#include "runtime/machine/machine_hooks.h"
 
 namespace {
 

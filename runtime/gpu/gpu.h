@@ -2,12 +2,12 @@
 // GPUSTAT and GPUREAD, the display description the host frame presents from, the
 // vertical-blank event, the snapshot section and the diagnostic read-outs.
 //
-// Drawing goes through the renderer operations table (runtime/render/gpu_render.h); VRAM
+// Drawing goes through the renderer operations table (runtime/gpu/gpu_render.h); VRAM
 // is one array owned here, which the software renderer draws into directly. Everything
 // runs on the guest thread.
 #pragma once
 
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/psx_types.h"
 
 struct ColorLut;
 

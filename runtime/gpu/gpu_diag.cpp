@@ -7,7 +7,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/platform/diag_ring.h"
 
 namespace {

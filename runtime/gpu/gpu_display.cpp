@@ -9,8 +9,8 @@
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
-#include "runtime/render/gpu_render.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/machine/machine_hooks.h"
 
 namespace {
 

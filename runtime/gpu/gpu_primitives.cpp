@@ -6,8 +6,8 @@
 
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/gpu/gpu_pgxp_services.h"
-#include "runtime/render/gpu_render.h"
-#include "runtime/render/gpu_sw_renderer.h"
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_sw_renderer.h"
 #include "runtime/gpu/gpu_hooks.h"
 
 namespace {

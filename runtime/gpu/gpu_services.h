@@ -2,28 +2,28 @@
 // renderers are linked with the GPU (their own headers are included here); the widescreen
 // engine's per-primitive services are declared below and reached through the GPU's hooks
 // (gpu_hooks.h); the mod runtime, the text translation and netplay through the machine's
-// hooks (runtime/core/machine_hooks.h). The GPU tests fill both with recording doubles.
+// hooks (runtime/machine/machine_hooks.h). The GPU tests fill both with recording doubles.
 #pragma once
 
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/psx_types.h"
 
 // psx_irq_raise: the GPU raises line 0 at every vertical blank.
-#include "runtime/core/interrupts.h"
+#include "runtime/machine/interrupts.h"
 // psx_get_in_exception, psx_compiled_irq_resume_pc, psx_last_irq_check_pc: where the
 // guest would resume, for the deferred present.
 #include "runtime/core/irq_check.h"
 // psx_read_word, memory_get_ram_ptr, memory_get_scratchpad_ptr: guest memory for the
 // diagnostic records (stack scans, census camera words).
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 // g_debug_last_store_pc, g_debug_current_func_addr: copied into diagnostic records.
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/core/psx_bios_backend.h"
 // debug_cpu_ptr (cpu_state.h above) and event_ring_record_aux, through the machine's
 // hooks: the GPU's diagnostic records; s_frame_count: the host frame counter that stamps
 // them.
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_hooks.h"
 // g_exec_phase: the phase profiler's word, set while the GPU runs a command.
-#include "runtime/core/machine_state.h"
+#include "runtime/machine/machine_state.h"
 // sio_zul_card_unstick_pump (every vertical blank), sio_hold_present_for_card.
 #include "runtime/sio/sio_card_handoff.h"
 // The census ring shared with the widescreen engine.

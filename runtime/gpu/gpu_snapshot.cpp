@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/core/snapshot_codec.h"
+#include "runtime/machine/snapshot_codec.h"
 #include "runtime/gpu/gpu_internal.h"
-#include "runtime/render/gpu_render.h"
+#include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_hooks.h"
 
 namespace {

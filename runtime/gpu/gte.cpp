@@ -11,7 +11,7 @@
 
 #include <emmintrin.h>
 
-#include "runtime/core/psx_timing.h"
+#include "runtime/machine/psx_timing.h"
 #include "runtime/gpu/gte_internal.h"
 #include "runtime/gpu/gte_precision.h"
 #include "runtime/gpu/gte_services.h"

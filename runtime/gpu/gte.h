@@ -11,8 +11,8 @@
 // Those places are marked "console:".
 #pragma once
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/psx_types.h"
 
 namespace DUREzavor::GTE {
 

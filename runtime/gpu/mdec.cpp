@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/core/psx_cycles.h"
-#include "runtime/core/snapshot_codec.h"
+#include "runtime/machine/psx_cycles.h"
+#include "runtime/machine/snapshot_codec.h"
 #include "runtime/platform/log.h"
-#include "runtime/core/device_ports.h"
+#include "runtime/machine/device_ports.h"
 
 namespace {
 

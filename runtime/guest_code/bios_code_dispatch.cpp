@@ -4,9 +4,9 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/traps.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"

@@ -8,7 +8,7 @@
 #include "runtime/guest_code/interp.h"
 
 // (g_dirty_safe_resume_pc, g_cosim_dirty_pump_site, g_dirty_interp_active, g_mixed_depth and
-// g_exec_phase live in runtime/core/machine_state.cpp: the interrupt check reads them.)
+// g_exec_phase live in runtime/machine/machine_state.cpp: the interrupt check reads them.)
 
 // The instruction-log freeze watch: the diagnostics arm it (address, occurrence); the
 // dispatcher counts the address and raises the frozen flag. Unarmed: no address matches.

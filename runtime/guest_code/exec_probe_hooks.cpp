@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/core/exec_probes.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_hooks.h"
 #include "runtime/core/psx_bios_backend.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/guest_code_services.h"
 

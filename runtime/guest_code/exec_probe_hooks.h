@@ -4,7 +4,7 @@
 // instruction log's marker.
 #pragma once
 
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/psx_types.h"
 #include "runtime/platform/diag_ring.h"
 
 inline constexpr u32 kCallretRingEntries = 64;

@@ -2,22 +2,22 @@
 // may enter a translated game function (function entries and resume points), and for every
 // function the guest bytes it was made from. Both are gathered at start-up from the
 // declarations the game's routines make beside their code (GAME_ROUTINE in
-// runtime/core/translated_kit.h), sorted by physical address and checked.
+// runtime/kit/translated_kit.h), sorted by physical address and checked.
 //
 // The questions the runtime asks of them: is an address in the game's text, is it an
-// entry, may its translation run (are its bytes unchanged, runtime/core/code_pages.h), and
+// entry, may its translation run (are its bytes unchanged, runtime/machine/code_pages.h), and
 // run it.
 #pragma once
 
 #include <cstddef>
 #include <cstring>
 
-#include "runtime/core/code_pages.h"
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/core/guest_routines.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/load_accel.h"
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/psx_types.h"
 
 // One entry: a function entry (resume_pc 0) or a resume point (resume_pc = guest_pc), both
 // naming the function that contains them and its code ranges.
@@ -29,16 +29,7 @@ struct PsxGameDispatchEntry {
     PsxTranslatedFn function;
 };
 
-// The game's text: guest 0x800C0000 up to, not including, 0x801D3000, in any segment.
-inline constexpr u32 kGameTextStart = 0x800C0000;
-inline constexpr u32 kGameTextEnd = 0x801D3000;
-inline constexpr u32 kGameTextPhysStart = 0xC0000;
-inline constexpr u32 kGameTextLastOffset = 0x112FFF;
-
-inline int psx_game_address_in_text(u32 pc)
-{
-    return ((pc & 0x1FFFFFFF) - kGameTextPhysStart) <= kGameTextLastOffset ? 1 : 0;
-}
+// (The game's text, kGameTextStart and psx_game_address_in_text: code_pages.h.)
 
 // 1 when the table has an entry (function entry or resume point) for pc.
 int psx_game_is_function_entry(u32 pc);

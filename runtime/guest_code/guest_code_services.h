@@ -4,14 +4,14 @@
 // function-entry hook, and the widescreen engine's predicates and value functions (also
 // handed to native overlay libraries through their services table). Each owner defines
 // these names in its own module; the diagnostics and the mods are reached through the
-// machine's hooks (runtime/core/machine_hooks.h), inert while unfilled (nothing armed), and
+// machine's hooks (runtime/machine/machine_hooks.h), inert while unfilled (nothing armed), and
 // the instruction-log freeze watch lives in dirty_ram_state.cpp. The widescreen engine's
-// site predicates and value functions are defined in runtime/render (ws_cull_sites.cpp,
+// site predicates and value functions are defined in runtime/gpu (ws_cull_sites.cpp,
 // ws_aspect_cone.cpp, ws_engine.cpp, ws_native_wide.cpp, ws_backdrop_values.cpp,
 // ws_sprite_tags.cpp).
 #pragma once
 
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/psx_types.h"
 
 struct CPUState;
 

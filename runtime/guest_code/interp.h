@@ -23,11 +23,11 @@
 #include <emmintrin.h>
 #endif
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/code_pages.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/psx_icache.h"
-#include "runtime/core/psx_timing.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/psx_icache.h"
+#include "runtime/machine/psx_timing.h"
 #include "runtime/gpu/pgxp.h"
 #include "runtime/guest_code/dirty_ram_state.h"
 #include "runtime/guest_code/guest_code_services.h"

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/lockstep.h"
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/machine_state.h"
+#include "runtime/machine/lockstep.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/machine_state.h"
 #include "runtime/guest_code/guest_code_services.h"
 #include "runtime/guest_code/interp.h"
 

@@ -1,5 +1,5 @@
 // Lockstep compares of translated code against the interpreter, on the memory-access trace
-// of runtime/core/lockstep.h.
+// of runtime/machine/lockstep.h.
 //
 // Function level: the RAM-code dispatcher and interp_enter_compiled bracket every
 // translated call with ls_func_enter / ls_func_exit. While the function window is armed
@@ -17,8 +17,8 @@
 
 #include <cstddef>
 
-#include "runtime/core/lockstep.h"
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/lockstep.h"
+#include "runtime/machine/psx_types.h"
 
 struct CPUState;
 

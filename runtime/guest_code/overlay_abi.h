@@ -34,7 +34,7 @@
 // guest memory changes: the interpreter then runs the code from that pc.
 #pragma once
 
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 
 // What `overlay_abi` must return; also part of the preflight marker's name.
 inline constexpr u32 kOverlayAbiVersion = 21;

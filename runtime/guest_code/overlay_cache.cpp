@@ -12,7 +12,7 @@
 #include <cstring>
 #include <thread>
 
-#include "runtime/core/code_pages.h"
+#include "runtime/machine/code_pages.h"
 #include "runtime/guest_code/overlay_loader.h"
 #include "runtime/guest_code/overlay_loader_internal.h"
 #include "runtime/guest_code/overlay_posix.h"

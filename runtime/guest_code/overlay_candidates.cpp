@@ -10,10 +10,10 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "runtime/core/code_pages.h"
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_state.h"
+#include "runtime/machine/machine_state.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/overlay_loader.h"
@@ -21,7 +21,7 @@
 #include "runtime/guest_code/overlay_posix.h"
 #include "runtime/platform/hex_text.h"
 #include "runtime/platform/host_env.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_hooks.h"
 
 namespace overlay_detail {
 

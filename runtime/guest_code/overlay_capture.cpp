@@ -21,15 +21,15 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/core/code_pages.h"
-#include "runtime/core/memory.h"
-#include "runtime/disc/cdrom.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/memory.h"
+#include "runtime/cdrom/cdrom.h"
 #include "runtime/disc/crc32.h"
 #include "runtime/guest_code/code_provider.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/overlay_loader.h"
 #include "runtime/platform/host_time.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_hooks.h"
 
 namespace fs = std::filesystem;
 

@@ -7,19 +7,19 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/core/data_shards.h"
-#include "runtime/core/interrupts.h"
+#include "runtime/machine/interrupts.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_state.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/machine_state.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/guest_code/overlay_loader.h"
 #include "runtime/guest_code/overlay_loader_internal.h"
 #include "runtime/guest_code/overlay_path_canon.h"
 #include "runtime/guest_code/overlay_posix.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/host_time.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_hooks.h"
 
 struct PreparedLibrary {
     void* module = nullptr;

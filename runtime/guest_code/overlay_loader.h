@@ -19,7 +19,7 @@
 
 #include <cstddef>
 
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/psx_types.h"
 
 struct CPUState;
 struct OverlayServices;
@@ -170,5 +170,5 @@ int overlay_loader_dump_lazy_at(u32 pc, char* text, size_t capacity);
 // overlay_loader_resync_validation_after_restore, overlay_loader_shadow_escape_fixup,
 // overlay_loader_shadow_native_thread_switch_bail and
 // overlay_loader_shadow_scheduler_escape_fixup through the machine's hooks
-// (runtime/core/machine_hooks.h); g_overlay_flush_pending_cycles and g_call_unit_depth are
-// declared in runtime/core/machine_state.h.
+// (runtime/machine/machine_hooks.h); g_overlay_flush_pending_cycles and g_call_unit_depth are
+// declared in runtime/machine/machine_state.h.

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/psx_types.h"
 #include "runtime/guest_code/overlay_abi.h"
 #include "runtime/guest_code/overlay_loader.h"
 #include "runtime/guest_code/overlay_manifest.h"

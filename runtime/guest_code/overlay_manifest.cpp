@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 #include "runtime/disc/crc32.h"
 #include "runtime/platform/hex_text.h"
 

@@ -12,14 +12,14 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/lockstep.h"
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/machine_state.h"
+#include "runtime/machine/lockstep.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/machine_state.h"
 #include "runtime/core/psx_bios_backend.h"
-#include "runtime/core/psx_cycles.h"
-#include "runtime/core/psx_icache.h"
+#include "runtime/machine/psx_cycles.h"
+#include "runtime/machine/psx_icache.h"
 #include "runtime/disc/crc32.h"
 #include "runtime/gpu/gte_precision.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"

@@ -8,7 +8,7 @@
 // from. With slicing off a block pays the one test of g_psx_precise_slice.
 #pragma once
 
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/psx_types.h"
 
 struct CPUState;
 
@@ -20,7 +20,7 @@ inline constexpr u32 kSliceExitCallBail = 3;
 inline constexpr u32 kSliceExitLimit = 4;
 inline constexpr u32 kSliceInstructionLimit = 200000;
 
-// The switch (g_psx_precise_slice, runtime/core/cpu_state.h) from PSX_PRECISE_SLICE: on only
+// The switch (g_psx_precise_slice, runtime/machine/cpu_state.h) from PSX_PRECISE_SLICE: on only
 // when the value begins with '1'. Returns it.
 int psx_precise_slice_init_from_env();
 

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/core/code_pages.h"
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/memory.h"
 #include "runtime/guest_code/guest_code_services.h"
 #include "runtime/guest_code/interp.h"
 

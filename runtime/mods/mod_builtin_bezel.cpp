@@ -4,7 +4,7 @@
 #include "runtime/mods/mod_plugin_api.h"
 #include "runtime/mods/mod_services.h"
 #include "runtime/platform/log.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_hooks.h"
 
 namespace DUREzavorV4 {
 

@@ -9,7 +9,7 @@
 #include <map>
 #include <vector>
 
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/disc/iso_reader.h"
 #include "runtime/guest_code/guest_code_services.h"
 #include "runtime/mods/mod_plugin_api.h"
@@ -17,7 +17,7 @@
 #include "runtime/mods/mod_runtime.h"
 #include "runtime/mods/mod_services.h"
 #include "runtime/core/dispatch_steps.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_hooks.h"
 
 namespace DUREzavorV4 {
 

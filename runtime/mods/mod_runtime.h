@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "launcher/launcher_mod_provider.h"
-#include "runtime/core/machine_state.h"
+#include "runtime/machine/machine_state.h"
 #include "runtime/mods/mod_image_hash.h"
 #include "runtime/mods/mod_packages.h"
 

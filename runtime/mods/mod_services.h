@@ -9,9 +9,9 @@
 #include <cstdint>
 
 // psx_write_byte: the host-side store into guest memory of a main-executable write.
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 // dirty_ram_mark_executable_range: tells the dispatcher those RAM pages hold changed code.
-#include "runtime/core/code_pages.h"
+#include "runtime/machine/code_pages.h"
 // gte_geometry_correction_set, gpu_texture_correction_set, pgxp_set_cpu_mode.
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/gte_precision.h"

@@ -15,9 +15,9 @@
 #include "runtime/sio/sio_card_handoff.h"
 #include "runtime/sio/sio_core_services.h"
 #include "runtime/sio/sio_internal.h"
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/device_ports.h"
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/device_ports.h"
+#include "runtime/machine/psx_types.h"
 
 int g_sio_timing_active = 0;
 

@@ -12,8 +12,8 @@
 #include "runtime/sio/sio.h"
 #include "runtime/sio/sio_core_services.h"
 #include "runtime/sio/sio_internal.h"
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/psx_types.h"
 
 namespace sio_detail {
 

@@ -7,12 +7,12 @@
 
 #include <cstring>
 
-#include "runtime/core/snapshot_codec.h"
+#include "runtime/machine/snapshot_codec.h"
 #include "runtime/platform/diag_ring.h"
 #include "runtime/sio/sio.h"
 #include "runtime/sio/sio_core_services.h"
 #include "runtime/sio/sio_internal.h"
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/psx_types.h"
 
 using namespace sio_detail;
 

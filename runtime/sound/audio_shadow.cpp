@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/psx_types.h"
 
 namespace {
 

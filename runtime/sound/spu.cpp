@@ -15,16 +15,16 @@
 #define SPU_VECTOR_VOICES 1
 #endif
 
-#include "runtime/core/snapshot_codec.h"
+#include "runtime/machine/snapshot_codec.h"
 #include "runtime/disc/crc32.h"
 #include "runtime/sound/spu_core_services.h"
 #include "runtime/sound/spu_diag_services.h"
 #include "runtime/sound/spu_gauss_table.h"
 #include "runtime/sound/spu_render_paths.h"
 #include "runtime/sound/spu_shadow_services.h"
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/device_ports.h"
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/device_ports.h"
+#include "runtime/machine/psx_types.h"
 
 namespace {
 

@@ -3,5 +3,5 @@
 // their place and leave the core out of their link.
 #pragma once
 
-#include "runtime/core/interrupts.h" // psx_irq_raise: the SPU raises line 9
-#include "runtime/core/psx_cycles.h" // psx_get_cycle_count
+#include "runtime/machine/interrupts.h" // psx_irq_raise: the SPU raises line 9
+#include "runtime/machine/psx_cycles.h" // psx_get_cycle_count

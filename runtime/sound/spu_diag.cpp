@@ -3,7 +3,7 @@
 
 #include "runtime/platform/diag_ring.h"
 #include "runtime/sound/spu.h"
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/psx_types.h"
 
 namespace {
 

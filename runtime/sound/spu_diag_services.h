@@ -6,4 +6,4 @@
 // The audio trace (audio_trace_event, audio_trace_pcm with taps 0 SPU output, 1 CD-audio
 // input, 2 host output, 3 dry voice mix, and audio_trace_set_tap_rate) through the
 // machine's hooks, and s_frame_count, the host frame counter stamped on SPU events.
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_hooks.h"

@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/core/code_pages.h"
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/gpu/gte.h"
 #include "runtime/platform/byte_io.h"
 #include "runtime/platform/host_files.h"

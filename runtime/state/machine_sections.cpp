@@ -11,10 +11,10 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/core/device_table.h"
+#include "runtime/machine/device_table.h"
 #include "runtime/gpu/gpu.h"
-#include "runtime/render/gpu_render.h"
-#include "runtime/render/gpu_vram_dirty.h"
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_vram_dirty.h"
 #include "runtime/sound/spu.h"
 #include "runtime/state/vram_mirror.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "runtime/core/snapshot_codec.h"
+#include "runtime/machine/snapshot_codec.h"
 
 enum BootStateSectionId : uint8_t {
     kSectionCpu = 1,

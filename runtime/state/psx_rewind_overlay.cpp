@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "runtime/sio/host_keymap.h"
+#include "runtime/host_input/host_keymap.h"
 #include "runtime/state/overlay_canvas.h"
 #include "runtime/state/psx_rewind.h"
 #include "runtime/state/psx_rewind_state.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "runtime/sio/host_keymap.h"
+#include "runtime/host_input/host_keymap.h"
 #include "runtime/state/overlay_canvas.h"
 #include "runtime/state/savestate.h"
 

@@ -5,15 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/core/code_pages.h"
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/interrupts.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/interrupts.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/lockstep.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/netplay_active.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/lockstep.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/netplay_active.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/core/traps.h"
 #include "runtime/gpu/gpu.h"

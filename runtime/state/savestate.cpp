@@ -11,14 +11,14 @@
 #include <system_error>
 #include <vector>
 
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/core/psx_scheduler.h"
-#include "runtime/core/interrupts.h"
+#include "runtime/machine/interrupts.h"
 #include "runtime/core/traps.h"
-#include "runtime/disc/cdrom.h"
+#include "runtime/cdrom/cdrom.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/platform/byte_io.h"
 #include "runtime/platform/host_files.h"

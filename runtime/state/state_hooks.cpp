@@ -1,6 +1,6 @@
 #include "runtime/state/state_hooks.h"
 
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_hooks.h"
 #include "runtime/state/psx_rewind.h"
 #include "runtime/state/psx_savestate_menu.h"
 #include "runtime/state/psx_selfcheck.h"

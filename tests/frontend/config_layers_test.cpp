@@ -6,7 +6,7 @@
 
 #include "frontend/runtime_options.h"
 #include "frontend/runtime_paths.h"
-#include "runtime/core/code_pages.h"
+#include "runtime/machine/code_pages.h"
 #include "runtime/config/user_settings.h"
 #include "tests/frontend/frontend_fixture.h"
 #include "tests/support/test_support.h"

@@ -6,7 +6,7 @@
 
 #include "frontend/exit_trace.h"
 #include "frontend/startup.h"
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/core/traps.h"
 
 namespace {

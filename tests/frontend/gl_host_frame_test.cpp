@@ -13,8 +13,8 @@
 #include "frontend/runtime_options.h"
 #include "frontend/screenshot.h"
 #include "runtime/gpu/gpu.h"
-#include "runtime/render/gpu_gl_renderer.h"
-#include "runtime/render/gpu_render.h"
+#include "runtime/gpu/gpu_gl_renderer.h"
+#include "runtime/gpu/gpu_render.h"
 #include "tests/frontend/host_frame_rig.h"
 #include "tests/support/test_support.h"
 

@@ -15,16 +15,16 @@
 #include "frontend/runtime_paths.h"
 #include "frontend/screenshot.h"
 #include "frontend/startup.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/diag/trace/diag_services.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/mdec.h"
-#include "runtime/render/gpu_render.h"
-#include "runtime/sio/host_keymap.h"
-#include "runtime/sio/host_osd.h"
-#include "runtime/sio/pad_sampling.h"
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/host_input/host_keymap.h"
+#include "runtime/host_input/host_osd.h"
+#include "runtime/host_input/pad_sampling.h"
 #include "runtime/sio/sio.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_hooks.h"
 
 namespace host_rig {
 World world;

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "runtime/platform/host_process.h"
-#include "runtime/sio/host_osd.h"
+#include "runtime/host_input/host_osd.h"
 #include "tests/frontend/frontend_fixture.h"
 #include "tests/frontend/looping_bios.h"
 #include "tests/frontend/synthetic_bios.h"

@@ -1,7 +1,7 @@
 #include "tests/frontend/looping_bios.h"
 
 #include "runtime/core/psx_bios_backend.h"
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "runtime/disc/crc32.h"
 #include "tests/frontend/synthetic_image.h"
 

@@ -18,11 +18,11 @@
 #include "frontend/psx_netplay.h"
 #include "frontend/runtime_options.h"
 #include "frontend/runtime_paths.h"
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/core/psx_scheduler.h"
-#include "runtime/render/gpu_render.h"
-#include "runtime/render/ws_engine_state.h"
-#include "runtime/sio/pad_sampling.h"
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/ws_engine_state.h"
+#include "runtime/host_input/pad_sampling.h"
 #include "tests/frontend/frontend_fixture.h"
 
 using frontend_test::ScopedEnv;

@@ -7,7 +7,7 @@
 
 #include "frontend/frontend_services.h"
 #include "frontend/perf_diag.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_hooks.h"
 #include "runtime/gpu/gpu.h"
 #include "tests/frontend/host_frame_rig.h"
 

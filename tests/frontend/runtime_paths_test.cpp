@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "frontend/runtime_paths.h"
-#include "runtime/sio/host_osd.h"
+#include "runtime/host_input/host_osd.h"
 #include "tests/frontend/frontend_fixture.h"
 #include "tests/support/test_support.h"
 

@@ -7,13 +7,13 @@
 #include "frontend/host_frame_state.h"
 #include "frontend/present_paths.h"
 #include "frontend/runtime_options.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/mods/mod_registry.h"
 #include "runtime/mods/mod_runtime.h"
-#include "runtime/render/ws_engine.h"
-#include "runtime/sio/pad_sampling.h"
-#include "runtime/sound/audio_pump.h"
+#include "runtime/gpu/ws_engine.h"
+#include "runtime/host_input/pad_sampling.h"
+#include "runtime/sound_host/audio_pump.h"
 #include "tests/frontend/host_frame_rig.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include "frontend/host_frame_state.h"
 #include "frontend/perf_diag.h"
 #include "frontend/runtime_options.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_hooks.h"
 #include "runtime/diag/trace/diag_hooks.h"
-#include "runtime/sio/host_keymap.h"
+#include "runtime/host_input/host_keymap.h"
 #include "runtime/sio/pad.h"
-#include "runtime/sound/audio_pump.h"
+#include "runtime/sound_host/audio_pump.h"
 #include "tests/frontend/host_frame_rig.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "frontend/frontend_seams.h"
 #include "frontend/frame_speed.h"
 #include "frontend/runtime_options.h"
-#include "runtime/core/machine_hooks.h"
-#include "runtime/sound/audio_pump.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/sound_host/audio_pump.h"
 #include "runtime/state/psx_savestate_menu.h"
 #include "runtime/state/state_services.h"
 

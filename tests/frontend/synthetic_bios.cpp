@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "runtime/core/psx_bios_backend.h"
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "runtime/disc/crc32.h"
 #include "tests/frontend/synthetic_image.h"
 

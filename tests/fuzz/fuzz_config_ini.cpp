@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "runtime/sio/host_keymap.h"
+#include "runtime/host_input/host_keymap.h"
 #include "tests/fuzz/driver/fuzz_target.h"
 #include "tests/runtime/sio/host_input_doubles.h"
 

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/core/data_shards.h"
-#include "runtime/core/data_shards_capture.h"
+#include "runtime/core/data_shards_internal.h"
 #include "tests/fuzz/section_rig.h"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <memory>
 
-#include "runtime/sio/controller_map.h"
+#include "runtime/host_input/controller_map.h"
 #include "tests/fuzz/driver/fuzz_target.h"
 #include "tests/runtime/sio/host_input_doubles.h"
 

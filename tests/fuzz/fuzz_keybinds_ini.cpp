@@ -12,7 +12,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "runtime/sio/psx_keybinds.h"
+#include "runtime/host_input/psx_keybinds.h"
 #include "tests/fuzz/driver/fuzz_target.h"
 #include "tests/runtime/sio/host_input_doubles.h"
 

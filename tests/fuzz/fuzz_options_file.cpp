@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "runtime/config/game_options.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 #include "tests/fuzz/driver/fuzz_target.h"
 
 namespace fs = std::filesystem;

@@ -1,7 +1,7 @@
 // Fuzz target: the CPU snapshot section with the GTE registers. A loaded context runs a
 // program of every GTE command (both shift and saturation forms) and reads every GTE
 // register back, as a game's geometry code would.
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "tests/fuzz/section_rig.h"
 
 namespace {

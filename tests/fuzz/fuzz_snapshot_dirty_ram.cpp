@@ -1,7 +1,7 @@
 // Fuzz target: the dirty-RAM snapshot section. With the loaded page bitmap, stores land
 // in kernel and other pages, code is run from RAM and every page is asked about.
-#include "runtime/core/code_pages.h"
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/cpu_state.h"
 #include "tests/fuzz/section_rig.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Fuzz target: the DMA snapshot section, with the GPU linked-list walker's state. A
 // loaded controller runs on (a walk or block in flight goes on), then starts a list walk
 // and a block transfer of its own and has every register read.
-#include "runtime/core/dma.h"
+#include "runtime/machine/dma.h"
 #include "tests/fuzz/section_rig.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Fuzz target: the interrupt controller's snapshot section. A loaded controller runs on
 // through vertical blanks with lines masked and unmasked, and is acknowledged.
-#include "runtime/core/interrupts.h"
+#include "runtime/machine/interrupts.h"
 #include "tests/fuzz/section_rig.h"
 
 namespace {

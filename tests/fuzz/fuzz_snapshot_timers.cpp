@@ -1,6 +1,6 @@
 // Fuzz target: the root counters' snapshot section. Loaded counters run on through
 // targets and wraps in every mode, are read, re-armed and read again.
-#include "runtime/core/timers.h"
+#include "runtime/machine/timers.h"
 #include "tests/fuzz/section_rig.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "runtime/config/text_xlate.h"
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/memory.h"
 #include "tests/fuzz/driver/fuzz_target.h"
 
 namespace fs = std::filesystem;

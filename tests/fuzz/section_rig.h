@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/core/memory.h"
-#include "runtime/core/psx_types.h"
-#include "runtime/core/snapshot_codec.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/psx_types.h"
+#include "runtime/machine/snapshot_codec.h"
 #include "tests/fuzz/driver/fuzz_target.h"
 
 struct CPUState;

@@ -4,7 +4,7 @@
 // linker pulls in late.
 #include <string>
 
-#include "runtime/sio/host_input_services.h"
+#include "runtime/host_input/host_input_services.h"
 
 std::string exe_dir_from_argv(const char*)
 {

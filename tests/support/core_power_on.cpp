@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-#include "runtime/core/code_pages.h"
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/dma.h"
-#include "runtime/core/interrupts.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/dma.h"
+#include "runtime/machine/interrupts.h"
+#include "runtime/machine/memory.h"
 #include "runtime/core/psx_bios_backend.h"
-#include "runtime/core/psx_cycles.h"
-#include "runtime/core/timers.h"
+#include "runtime/machine/psx_cycles.h"
+#include "runtime/machine/timers.h"
 #include "runtime/guest_code/bios_code_dispatch.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/game_dispatch.h"

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/device_table.h"
+#include "runtime/machine/device_table.h"
 #include "runtime/core/dispatch_steps.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 #include "runtime/core/psx_bios_backend.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/psx_cycles.h"
 #include "tests/support/snapshot_support.h"
 
 namespace test_support {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "runtime/core/snapshot_codec.h"
+#include "runtime/machine/snapshot_codec.h"
 
 namespace test_support {
 

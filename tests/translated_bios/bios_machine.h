@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "tests/translated_bios/synthetic_image.h"
 
 struct PsxBiosBackend;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 #include "tests/translated_bios/bios_machine.h"
 #include "translated_bios/boot_addresses.h"
 #include "translated_bios/library_addresses.h"

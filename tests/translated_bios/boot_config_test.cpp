@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "tests/translated_bios/boot_doubles.h"
 #include "translated_bios/boot_addresses.h"
 #include "translated_bios/boot_loader_addresses.h"

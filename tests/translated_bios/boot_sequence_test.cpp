@@ -13,8 +13,8 @@
 #include <sstream>
 
 #include "runtime/core/bios_hle_plan.h"
-#include "runtime/core/code_pages.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/memory.h"
 #include "tests/support/test_support.h"
 #include "tests/translated_bios/boot_doubles.h"
 #include "translated_bios/boot_addresses.h"

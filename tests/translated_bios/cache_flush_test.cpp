@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "runtime/core/interrupts.h"
+#include "runtime/machine/interrupts.h"
 #include "tests/translated_bios/bios_machine.h"
 #include "translated_bios/library_addresses.h"
 

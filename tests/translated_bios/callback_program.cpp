@@ -1,6 +1,6 @@
 #include "tests/translated_bios/callback_program.h"
 
-#include "runtime/core/code_pages.h"
+#include "runtime/machine/code_pages.h"
 
 namespace biostest {
 

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "runtime/core/code_pages.h"
+#include "runtime/machine/code_pages.h"
 #include "tests/translated_bios/bios_machine.h"
 #include "tests/translated_bios/synthetic_image_patches.h"
 #include "translated_bios/kernel_service_addresses.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/code_pages.h"
+#include "runtime/machine/code_pages.h"
 #include "tests/runtime/guest_code/guest_program.h"
 #include "tests/translated_bios/bios_machine.h"
 #include "tests/translated_bios/card_rig.h"

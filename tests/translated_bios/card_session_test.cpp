@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/code_pages.h"
+#include "runtime/machine/code_pages.h"
 #include "tests/runtime/guest_code/guest_program.h"
 #include "tests/translated_bios/card_ops_rig.h"
 #include "translated_bios/card_file_ops_addresses.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/code_pages.h"
-#include "runtime/disc/cdrom.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/cdrom/cdrom.h"
 #include "tests/runtime/guest_code/guest_program.h"
 #include "tests/translated_bios/bios_machine.h"
 #include "tests/translated_bios/cd_disc_images.h"

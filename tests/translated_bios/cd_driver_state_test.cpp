@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "runtime/core/interrupts.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/interrupts.h"
+#include "runtime/machine/memory.h"
 #include "tests/translated_bios/kernel_machine.h"
 #include "translated_bios/cd_driver_addresses.h"
 #include "translated_bios/library_addresses.h"

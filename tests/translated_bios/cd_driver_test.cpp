@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "runtime/core/irq_check.h"
-#include "runtime/core/memory.h"
-#include "runtime/disc/cdrom.h"
+#include "runtime/machine/memory.h"
+#include "runtime/cdrom/cdrom.h"
 #include "tests/runtime/disc/disc_fixture.h"
 #include "tests/support/test_support.h"
 #include "tests/translated_bios/bios_machine.h"

@@ -16,13 +16,13 @@
 #include <ostream>
 #include <string>
 
-#include "runtime/core/interrupts.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/interrupts.h"
+#include "runtime/machine/memory.h"
 #include "runtime/core/wait_passes.h"
-#include "runtime/disc/cdrom.h"
+#include "runtime/cdrom/cdrom.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
-#include "runtime/render/gpu_render.h"
+#include "runtime/gpu/gpu_render.h"
 #include "runtime/sound/spu.h"
 #include "tests/runtime/guest_code/guest_program.h"
 #include "tests/translated_bios/bios_machine.h"

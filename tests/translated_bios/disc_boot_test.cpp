@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "tests/runtime/disc/disc_fixture.h"
 #include "tests/support/test_support.h"

@@ -8,9 +8,9 @@
 #include <map>
 
 #include "runtime/core/guest_routines.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 #include "runtime/core/psx_bios_backend.h"
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "tests/translated_bios/bios_machine.h"
 #include "tests/translated_bios/table_keys.h"
 #include "translated_bios/boot_addresses.h"

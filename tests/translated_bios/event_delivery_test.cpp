@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "runtime/core/code_pages.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/memory.h"
 #include "tests/translated_bios/bios_machine.h"
 #include "translated_bios/kernel_core_addresses.h"
 #include "translated_bios/kernel_service_addresses.h"

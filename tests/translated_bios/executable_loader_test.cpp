@@ -4,8 +4,8 @@
 // stack, registers and return; load-and-execute's name normalisation and its fallback.
 #include <gtest/gtest.h>
 
-#include "runtime/core/code_pages.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/memory.h"
 #include "tests/support/test_support.h"
 #include "tests/translated_bios/boot_doubles.h"
 #include "translated_bios/boot_loader_addresses.h"

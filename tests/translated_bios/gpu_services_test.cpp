@@ -8,9 +8,9 @@
 
 #include <vector>
 
-#include "runtime/core/dma.h"
+#include "runtime/machine/dma.h"
 #include "runtime/gpu/gpu.h"
-#include "runtime/render/gpu_render.h"
+#include "runtime/gpu/gpu_render.h"
 #include "tests/translated_bios/bios_machine.h"
 #include "translated_bios/service_addresses.h"
 

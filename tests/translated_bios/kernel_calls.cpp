@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/core/code_pages.h"
+#include "runtime/machine/code_pages.h"
 
 namespace biostest {
 

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 #include "tests/translated_bios/bios_machine.h"
 #include "translated_bios/boot_addresses.h"
 #include "translated_bios/kernel_service_addresses.h"

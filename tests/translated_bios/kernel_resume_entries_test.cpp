@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "runtime/core/guest_routines.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "tests/support/test_support.h"
 #include "tests/translated_bios/kernel_machine.h"

@@ -1,4 +1,4 @@
-// The kit's guide (the opening comment of runtime/core/translated_kit.h) shows routines of
+// The kit's guide (the opening comment of runtime/kit/translated_kit.h) shows routines of
 // translated_bios/ and translated_game/: each example must be a routine of one of their
 // files, or a stretch of one, line for line, and the BIOS's run here as the guide says they
 // behave (the game's with the game's tests).
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/psx_cycles.h"
-#include "runtime/core/translated_kit_base.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/psx_cycles.h"
+#include "runtime/kit/translated_kit_base.h"
 #include "tests/translated_bios/bios_machine.h"
 #include "translated_bios/kernel_core_addresses.h"
 #include "translated_bios/kernel_service_addresses.h"
@@ -40,7 +40,7 @@ std::vector<std::vector<std::string>> guide_examples()
 {
     std::vector<std::vector<std::string>> out;
     bool in_example = false;
-    for (const std::string& line : lines_of(std::filesystem::path(DUREZAVOR_SOURCE_DIR) / "runtime/core/translated_kit.h")) {
+    for (const std::string& line : lines_of(std::filesystem::path(DUREZAVOR_SOURCE_DIR) / "runtime/kit/translated_kit.h")) {
         const bool example = line.rfind("//   |", 0) == 0;
         if (example && !in_example)
             out.emplace_back();

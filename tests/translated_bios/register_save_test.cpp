@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "guest/bios_restore_probe.h"
-#include "runtime/core/code_pages.h"
-#include "runtime/core/interrupts.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/interrupts.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 #include "tests/translated_bios/bios_machine.h"
 #include "translated_bios/library_addresses.h"
 

@@ -7,7 +7,7 @@
 
 #include <set>
 
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "tests/translated_bios/bios_machine.h"
 #include "translated_bios/boot_addresses.h"
 #include "translated_bios/library_addresses.h"

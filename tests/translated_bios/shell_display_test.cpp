@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 #include "runtime/gpu/gpu.h"
-#include "runtime/render/gpu_render.h"
+#include "runtime/gpu/gpu_render.h"
 #include "tests/translated_bios/bios_machine.h"
 #include "translated_bios/shell_addresses.h"
 

@@ -3,7 +3,7 @@
 // a0 = 1, a1 = 0x80033B5C and the caller's ra; and the shell's byte fill.
 #include <gtest/gtest.h>
 
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 #include "tests/translated_bios/bios_machine.h"
 #include "translated_bios/shell_addresses.h"
 

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/memory.h"
-#include "runtime/disc/cdrom.h"
+#include "runtime/machine/memory.h"
+#include "runtime/cdrom/cdrom.h"
 #include "runtime/disc/crc32.h"
 #include "runtime/gpu/gpu.h"
-#include "runtime/render/gpu_render.h"
+#include "runtime/gpu/gpu_render.h"
 #include "tests/support/test_support.h"
 #include "tests/translated_bios/bios_machine.h"
 #include "translated_bios/library_addresses.h"

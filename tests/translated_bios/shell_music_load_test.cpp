@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 #include "runtime/sound/spu.h"
 #include "tests/translated_bios/bios_machine.h"
 #include "translated_bios/shell_music_addresses.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "runtime/core/guest_routines.h"
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "tests/translated_bios/bios_machine.h"
 #include "translated_bios/routine_set.h"
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 #include "tests/translated_bios/bios_machine.h"
 #include "translated_bios/shell_addresses.h"
 

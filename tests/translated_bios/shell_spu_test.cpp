@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/sound/spu.h"
 #include "tests/translated_bios/bios_machine.h"
 #include "translated_bios/shell_music_addresses.h"

@@ -21,9 +21,9 @@
 
 #include <unistd.h>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/interrupts.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/interrupts.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/sio/memcard.h"
 #include "runtime/sio/pad.h"
 #include "tests/translated_bios/bios_machine.h"

@@ -2,7 +2,7 @@
 // service on the memory control register, with a double of the formatted print it ends in.
 #include <gtest/gtest.h>
 
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 #include "tests/translated_bios/bios_machine.h"
 #include "translated_bios/kernel_service_addresses.h"
 

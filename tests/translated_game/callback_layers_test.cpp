@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/interrupts.h"
+#include "runtime/machine/interrupts.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 #include "tests/translated_game/interrupt_callbacks.h"
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/game_records.h"

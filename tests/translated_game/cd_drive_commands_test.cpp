@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/memory.h"
-#include "runtime/core/psx_cycles.h"
-#include "runtime/disc/cdrom.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/psx_cycles.h"
+#include "runtime/cdrom/cdrom.h"
 #include "tests/support/test_support.h"
 #include "tests/translated_game/cd_drive_data.h"
 #include "tests/translated_game/cd_rig.h"

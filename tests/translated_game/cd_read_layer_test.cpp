@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 #include "tests/translated_game/cd_drive_data.h"
 #include "tests/translated_game/cd_rig.h"
 #include "translated_game/cd_addresses.h"

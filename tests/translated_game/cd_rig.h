@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/device_ports.h"
+#include "runtime/machine/device_ports.h"
 #include "tests/translated_game/game_machine.h"
 
 namespace gametest {

@@ -8,7 +8,7 @@
 // ---- Writing a game routine and its test ----
 //
 // The routine. In translated_game/<what its routines do>.cpp, written with the kit
-// (runtime/core/translated_kit.h: GAME_ROUTINE and the body macros), one host function per
+// (runtime/kit/translated_kit.h: GAME_ROUTINE and the body macros), one host function per
 // guest entry; the file joins the SOURCES of translated_game/CMakeLists.txt. Its guest
 // addresses (routines, globals, record fields) come from the area's header
 // translated_game/<area>_addresses.h (one named constant each), which the test includes

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/code_pages.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/memory.h"
 #include "runtime/guest_code/game_dispatch.h"
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/game_records.h"

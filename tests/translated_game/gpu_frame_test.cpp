@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 #include "runtime/gpu/gpu.h"
-#include "runtime/core/code_pages.h"
+#include "runtime/machine/code_pages.h"
 #include "tests/runtime/guest_code/guest_program.h"
 #include "tests/translated_game/game_records.h"
 #include "tests/translated_game/gpu_machine.h"

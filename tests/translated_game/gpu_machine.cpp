@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "runtime/core/interrupts.h"
+#include "runtime/machine/interrupts.h"
 #include "runtime/gpu/gpu.h"
-#include "runtime/render/gpu_render.h"
+#include "runtime/gpu/gpu_render.h"
 #include "translated_bios/tty_line_log.h"
 #include "translated_game/gpu_addresses.h"
 

@@ -1,7 +1,7 @@
 // The harness's own game routines (harness_routines.h), a few lines each in the kit's form.
 #include "tests/translated_game/harness_routines.h"
 
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 
 using namespace kit;
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/core/code_pages.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/memory.h"
 
 namespace gametest {
 

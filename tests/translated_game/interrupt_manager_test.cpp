@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/interrupts.h"
+#include "runtime/machine/interrupts.h"
 #include "runtime/core/irq_check.h"
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/game_records.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "runtime/core/irq_check.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 #include "runtime/guest_code/game_dispatch.h"
 #include "tests/translated_game/interrupt_callbacks.h"
 #include "tests/translated_game/game_machine.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/psx_cycles.h"
 #include "tests/translated_game/game_machine.h"
 #include "translated_game/root_counter_addresses.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/sound/spu.h"
 #include "translated_game/spu_addresses.h"
 

@@ -1,6 +1,6 @@
 #include "tests/translated_game/sound_engine_fixtures.h"
 
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 #include "translated_game/sound_addresses.h"
 #include "translated_game/spu_addresses.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/sound/spu.h"
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/game_records.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/psx_cycles.h"
-#include "runtime/disc/cdrom.h"
+#include "runtime/machine/psx_cycles.h"
+#include "runtime/cdrom/cdrom.h"
 #include "runtime/sound/spu.h"
 #include "tests/support/test_support.h"
 #include "tests/translated_game/cd_drive_data.h"

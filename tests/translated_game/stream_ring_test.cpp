@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 #include "tests/translated_game/cd_rig.h"
 #include "tests/translated_game/game_records.h"
 #include "translated_game/kernel_call_addresses.h"

@@ -13,10 +13,10 @@
 #include <ostream>
 #include <string>
 
-#include "runtime/core/loop_passes.h"
+#include "runtime/kit/loop_passes.h"
 #include "runtime/core/wait_passes.h"
 #include "runtime/gpu/gpu.h"
-#include "runtime/render/gpu_render.h"
+#include "runtime/gpu/gpu_render.h"
 #include "tests/runtime/guest_code/guest_program.h"
 #include "tests/translated_bios/machine_leaves.h"
 #include "tests/translated_game/game_machine.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/interrupts.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/interrupts.h"
+#include "runtime/machine/memory.h"
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/game_records.h"
 #include "translated_bios/cd_driver_addresses.h"

@@ -5,12 +5,12 @@
 
 #include <cstring>
 
-#include "runtime/core/code_pages.h"
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/psx_cycles.h"
-#include "runtime/core/psx_icache.h"
-#include "runtime/core/psx_timing.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/psx_cycles.h"
+#include "runtime/machine/psx_icache.h"
+#include "runtime/machine/psx_timing.h"
 
 namespace {
 

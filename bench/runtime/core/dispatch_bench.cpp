@@ -11,15 +11,15 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/core/code_pages.h"
-#include "runtime/core/dma.h"
-#include "runtime/core/interrupts.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/timers.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/dma.h"
+#include "runtime/machine/interrupts.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/timers.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/psx_bios_backend.h"
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/translated_kit.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/kit/translated_kit.h"
 #include "runtime/diag/trace/diag_install.h"
 #include "runtime/diag/trace/fntrace.h"
 #include "runtime/guest_code/game_dispatch.h"

@@ -8,15 +8,15 @@
 #include <cstring>
 
 #include "runtime/core/bios_hle_plan.h"
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/core/data_shards.h"
-#include "runtime/core/dma.h"
-#include "runtime/core/interrupts.h"
+#include "runtime/machine/dma.h"
+#include "runtime/machine/interrupts.h"
 #include "runtime/core/load_accel.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 #include "runtime/core/psx_bios_backend.h"
-#include "runtime/core/psx_cycles.h"
-#include "runtime/core/timers.h"
+#include "runtime/machine/psx_cycles.h"
+#include "runtime/machine/timers.h"
 #include "runtime/sio/sio.h"
 
 namespace {

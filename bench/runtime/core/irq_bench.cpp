@@ -4,13 +4,13 @@
 // DMA controller and the root counters.
 #include <benchmark/benchmark.h>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/dma.h"
-#include "runtime/core/interrupts.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/dma.h"
+#include "runtime/machine/interrupts.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/psx_cycles.h"
-#include "runtime/core/timers.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/psx_cycles.h"
+#include "runtime/machine/timers.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "runtime/core/irq_check.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "tests/runtime/core/kit_sample.h"
 #include "tests/support/core_power_on.h"

@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/machine_hooks.h"
 #include "runtime/diag/trace/audio_trace.h"
 #include "runtime/diag/trace/diag_install.h"
 #include "runtime/diag/trace/fntrace.h"

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/disc/cd_ecc.h"
-#include "runtime/disc/cdrom.h"
-#include "runtime/disc/cdrom_services.h"
-#include "runtime/disc/cdrom_xa.h"
+#include "runtime/cdrom/cdrom.h"
+#include "runtime/cdrom/cdrom_services.h"
+#include "runtime/cdrom/cdrom_xa.h"
 #include "runtime/disc/mod_disc_patch.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_hooks.h"
 
 // ---- Doubles of the services the drive calls beside the machine core ----------------------
 // (The interrupt controller, DMA state and vertical-blank distance are the core's own.)

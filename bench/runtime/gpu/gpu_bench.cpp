@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runtime/gpu/gpu.h"
-#include "runtime/render/gpu_render.h"
+#include "runtime/gpu/gpu_render.h"
 
 namespace {
 

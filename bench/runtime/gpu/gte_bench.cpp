@@ -4,8 +4,8 @@
 // form), and on the typed register file alone; RTPS through the CPU context.
 #include <benchmark/benchmark.h>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/gpu/gte.h"
 #include "runtime/gpu/gte_internal.h"
 #include "runtime/gpu/gte_precision.h"

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "guest/overlay_funcs.h"
-#include "runtime/core/code_pages.h"
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/memory.h"
 #include "runtime/disc/crc32.h"
 #include "runtime/guest_code/overlay_abi.h"
 #include "runtime/guest_code/overlay_loader.h"

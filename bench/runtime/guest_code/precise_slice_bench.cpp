@@ -2,10 +2,10 @@
 // and one event-horizon query per translated block while slicing is on.
 #include <benchmark/benchmark.h>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/interrupts.h"
-#include "runtime/core/psx_cycles.h"
-#include "runtime/core/timers.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/interrupts.h"
+#include "runtime/machine/psx_cycles.h"
+#include "runtime/machine/timers.h"
 #include "runtime/guest_code/precise_slice.h"
 
 namespace {

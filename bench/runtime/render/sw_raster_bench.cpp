@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "runtime/render/gpu_render.h"
+#include "runtime/gpu/gpu_render.h"
 #include "tests/runtime/render/frame_scenes.h"
 #include "tests/runtime/render/render_doubles.h"
 

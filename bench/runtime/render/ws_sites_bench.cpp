@@ -8,10 +8,10 @@
 
 #include <vector>
 
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/gpu/gpu_services.h"
 #include "runtime/guest_code/guest_code_services.h"
-#include "runtime/render/ws_engine.h"
+#include "runtime/gpu/ws_engine.h"
 
 namespace {
 

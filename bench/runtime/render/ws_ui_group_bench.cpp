@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "runtime/gpu/gpu.h"
-#include "runtime/render/ws_engine.h"
-#include "runtime/render/ws_engine_state.h"
-#include "runtime/render/ws_ui_group.h"
+#include "runtime/gpu/ws_engine.h"
+#include "runtime/gpu/ws_engine_state.h"
+#include "runtime/gpu/ws_ui_group.h"
 #include "tests/runtime/render/ws_ot_builder.h"
 #include "tests/runtime/render/ws_ui_group_reference.h"
 

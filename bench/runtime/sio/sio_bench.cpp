@@ -13,7 +13,7 @@
 #include "runtime/sio/sio.h"
 #include "runtime/sio/sio_card_handoff.h"
 #include "runtime/sio/sio_core_services.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_hooks.h"
 
 // The port runs on the real machine core (interrupt controller, clock, bus); only the
 // diagnostics hooks it records to are stand-ins here.

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/sound/resampling_ring.h"
+#include "runtime/sound_host/resampling_ring.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "runtime/sound/spu_core_services.h"
 #include "runtime/sound/spu_diag_services.h"
 #include "runtime/sound/spu_shadow.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_hooks.h"
 
 // The services the SPU calls, as the quiet stand-ins a benchmark needs.
 u64 psx_cycle_count = 0;

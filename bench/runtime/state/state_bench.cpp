@@ -9,10 +9,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/memory.h"
 #include "runtime/gpu/gpu.h"
-#include "runtime/render/gpu_vram_dirty.h"
+#include "runtime/gpu/gpu_vram_dirty.h"
 #include "runtime/sound/spu.h"
 #include "runtime/state/boot_state.h"
 #include "runtime/state/netplay_state_digest.h"

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/core/dma.h"
+#include "runtime/machine/dma.h"
 #include "runtime/diag/debug_server/debug_commands.h"
 #include "runtime/diag/debug_server/debug_server.h"
 #include "runtime/diag/debug_server/debug_server_internal.h"
-#include "runtime/disc/cdrom.h"
-#include "runtime/disc/cdrom_diag.h"
+#include "runtime/cdrom/cdrom.h"
+#include "runtime/cdrom/cdrom_diag.h"
 
 u32 g_cd_overwrite_count = 0;
 u8 g_cd_overwrite_first_prev = 0;

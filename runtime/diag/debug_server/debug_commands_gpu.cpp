@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/machine_hooks.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/diag/debug_server/debug_commands.h"
 #include "runtime/diag/debug_server/debug_frame_record.h"
@@ -31,7 +31,7 @@
 #include "runtime/gpu/gte_precision.h"
 #include "runtime/gpu/pgxp.h"
 #include "runtime/platform/host_files.h"
-#include "runtime/render/ws_engine.h"
+#include "runtime/gpu/ws_engine.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/code_pages.h"
+#include "runtime/machine/code_pages.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/diag/debug_server/debug_commands.h"
 #include "runtime/diag/debug_server/debug_probes.h"
 #include "runtime/diag/debug_server/debug_server.h"

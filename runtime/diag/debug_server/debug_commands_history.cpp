@@ -15,9 +15,9 @@
 #include <thread>
 
 #include "runtime/core/bios_hle_plan.h"
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_hooks.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/diag/trace/crash_trace.h"
 #include "runtime/diag/debug_server/debug_commands.h"

@@ -11,19 +11,19 @@
 #include <memory>
 #include <string>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/dma.h"
-#include "runtime/core/interrupts.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/dma.h"
+#include "runtime/machine/interrupts.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/memory.h"
 #include "runtime/core/psx_bios_backend.h"
-#include "runtime/core/timers.h"
+#include "runtime/machine/timers.h"
 #include "runtime/diag/debug_server/debug_commands.h"
 #include "runtime/diag/debug_server/debug_frame_record.h"
 #include "runtime/diag/debug_server/debug_server.h"
 #include "runtime/diag/debug_server/debug_server_internal.h"
-#include "runtime/disc/cdrom.h"
+#include "runtime/cdrom/cdrom.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/sio/sio.h"
 

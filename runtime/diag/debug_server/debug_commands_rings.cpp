@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/interrupts.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/interrupts.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/machine_state.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/machine_state.h"
 #include "runtime/core/psx_bios_backend.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/diag/trace/audio_trace.h"
 #include "runtime/diag/trace/crash_records_internal.h"
 #include "runtime/diag/trace/crash_trace.h"

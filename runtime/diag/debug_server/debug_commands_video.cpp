@@ -16,8 +16,8 @@
 
 #include <SDL2/SDL_timer.h>
 
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/present_ring_entry.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/present_ring_entry.h"
 #include "runtime/diag/debug_server/debug_commands.h"
 #include "runtime/diag/debug_server/debug_server.h"
 #include "runtime/diag/debug_server/debug_server_internal.h"
@@ -25,12 +25,12 @@
 #include "runtime/gpu/gte_precision.h"
 #include "runtime/platform/host_files.h"
 #include "runtime/platform/png_writer.h"
-#include "runtime/render/gpu_gl_renderer.h"
-#include "runtime/render/gpu_render.h"
-#include "runtime/render/gpu_vk_renderer.h"
-#include "runtime/render/ws_engine.h"
-#include "runtime/render/ws_engine_state.h"
-#include "runtime/render/ws_render_services.h"
+#include "runtime/gpu/gpu_gl_renderer.h"
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_vk_renderer.h"
+#include "runtime/gpu/ws_engine.h"
+#include "runtime/gpu/ws_engine_state.h"
+#include "runtime/gpu/ws_render_services.h"
 
 namespace {
 

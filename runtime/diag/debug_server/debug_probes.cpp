@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/diag/debug_server/debug_commands.h"
 #include "runtime/diag/debug_server/debug_probes.h"
 #include "runtime/diag/debug_server/debug_server.h"

@@ -2,7 +2,7 @@
 // translated function it enters, and the call-focus trace.
 #pragma once
 
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/psx_types.h"
 
 struct CPUState;
 

@@ -23,9 +23,9 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/lockstep.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/lockstep.h"
+#include "runtime/machine/machine_hooks.h"
 #include "runtime/diag/debug_server/debug_commands.h"
 #include "runtime/diag/debug_server/debug_frame_record.h"
 #include "runtime/diag/debug_server/debug_history.h"

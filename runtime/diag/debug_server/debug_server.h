@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/psx_types.h"
 
 struct CPUState;
 

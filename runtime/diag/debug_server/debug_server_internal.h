@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/psx_types.h"
 
 struct CPUState;
 

@@ -9,11 +9,11 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/interrupts.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/interrupts.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/diag/debug_server/debug_commands.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/psx_types.h"
 
 struct CPUState;
 

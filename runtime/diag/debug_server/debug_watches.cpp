@@ -9,8 +9,8 @@
 #include <string>
 
 #include "runtime/core/exec_probes.h"
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/memory.h"
 #include "runtime/diag/debug_server/debug_commands.h"
 #include "runtime/diag/debug_server/debug_frame_record.h"
 #include "runtime/diag/debug_server/debug_server.h"

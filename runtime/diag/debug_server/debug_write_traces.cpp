@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/diag/debug_server/debug_commands.h"
 #include "runtime/diag/debug_server/debug_server.h"

@@ -1,8 +1,8 @@
 #include <cstring>
 
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/core/psx_bios_backend.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/diag/trace/trace_rings_internal.h"
 
 namespace trace_rings {

@@ -1,5 +1,5 @@
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_hooks.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/diag/trace/crash_records_internal.h"
 #include "runtime/diag/trace/crash_trace.h"

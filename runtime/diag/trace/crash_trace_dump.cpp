@@ -11,8 +11,8 @@
 #include <ucontext.h>
 #include <unistd.h>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/machine_hooks.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/diag/trace/crash_records_internal.h"
 #include "runtime/diag/trace/crash_trace.h"

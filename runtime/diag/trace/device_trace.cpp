@@ -1,5 +1,5 @@
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/diag/trace/diag_services.h"
 #include "runtime/diag/trace/trace_rings_internal.h"
 

@@ -4,7 +4,7 @@
 // watchdog's stay at their inert answers: this program records nothing there.
 #include "runtime/diag/trace/diag_install.h"
 
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_hooks.h"
 #include "runtime/core/wait_passes.h"
 #include "runtime/diag/trace/audio_trace.h"
 #include "runtime/diag/trace/crash_trace.h"

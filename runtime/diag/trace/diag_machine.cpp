@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/memory.h"
 #include "runtime/diag/trace/diag_hooks.h"
 #include "runtime/diag/trace/diag_services.h"
 

@@ -1,9 +1,9 @@
 #include <cstdio>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/interrupts.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/interrupts.h"
 #include "runtime/core/psx_bios_backend.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/diag/trace/diag_hooks.h"
 #include "runtime/diag/trace/trace_rings_internal.h"
 #include "runtime/platform/host_files.h"

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/psx_types.h"
 #include "runtime/platform/diag_ring.h"
 
 struct CPUState;

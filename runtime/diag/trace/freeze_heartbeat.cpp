@@ -13,14 +13,14 @@
 #include <ucontext.h>
 #include <unistd.h>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/interrupts.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/interrupts.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/memory.h"
 #include "runtime/core/psx_bios_backend.h"
-#include "runtime/core/psx_cycles.h"
-#include "runtime/core/timers.h"
+#include "runtime/machine/psx_cycles.h"
+#include "runtime/machine/timers.h"
 #include "runtime/core/traps.h"
 #include "runtime/diag/trace/crash_trace.h"
 #include "runtime/diag/trace/diag_hooks.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 #include "runtime/config/game_options.h"
 #include "tests/support/test_support.h"
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "runtime/config/text_xlate.h"
-#include "runtime/core/code_pages.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/memory.h"
 #include "runtime/gpu/gpu.h"
-#include "runtime/render/gpu_render.h"
+#include "runtime/gpu/gpu_render.h"
 #include "tests/runtime/config/xlate_test_support.h"
 
 using namespace xlate_test;

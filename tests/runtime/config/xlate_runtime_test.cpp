@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "runtime/config/text_xlate.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 #include "tests/runtime/config/xlate_test_support.h"
 
 using namespace xlate_test;

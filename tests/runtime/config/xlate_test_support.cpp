@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "runtime/config/text_xlate.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/machine_hooks.h"
 
 namespace fs = std::filesystem;
 

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "tests/support/test_support.h"
 
 namespace xlate_test {

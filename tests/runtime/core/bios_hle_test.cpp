@@ -10,10 +10,10 @@
 
 #include "runtime/core/bios_hle_plan.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/psx_cycles.h"
 #include "tests/runtime/core/dispatch_doubles.h"
 #include "tests/runtime/core/test_bios.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_hooks.h"
 
 using namespace testbios;
 using namespace kit;

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/core/code_pages.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/memory.h"
 #include "runtime/core/psx_bios_backend.h"
-#include "runtime/core/snapshot_codec.h"
+#include "runtime/machine/snapshot_codec.h"
 #include "tests/runtime/core/doubles.h"
 #include "tests/support/snapshot_support.h"
 

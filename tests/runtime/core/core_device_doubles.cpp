@@ -4,11 +4,11 @@
 // the real devices leave this file out.
 #include "tests/runtime/core/doubles.h"
 
-#include "runtime/core/dma.h"
-#include "runtime/core/interrupts.h"
+#include "runtime/machine/dma.h"
+#include "runtime/machine/interrupts.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/timers.h"
-#include "runtime/core/device_ports.h"
+#include "runtime/machine/timers.h"
+#include "runtime/machine/device_ports.h"
 #include "runtime/sio/sio.h"
 #include "runtime/sio/sio_card_handoff.h"
 

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/psx_icache.h"
-#include "runtime/core/psx_timing.h"
-#include "runtime/core/snapshot_codec.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/psx_icache.h"
+#include "runtime/machine/psx_timing.h"
+#include "runtime/machine/snapshot_codec.h"
 #include "tests/runtime/core/doubles.h"
 #include "tests/support/test_support.h"
 

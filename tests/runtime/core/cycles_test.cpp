@@ -7,12 +7,12 @@
 #include <numeric>
 #include <vector>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/memory.h"
 #include "runtime/core/psx_bios_backend.h"
-#include "runtime/core/psx_cycles.h"
-#include "runtime/core/snapshot_codec.h"
+#include "runtime/machine/psx_cycles.h"
+#include "runtime/machine/snapshot_codec.h"
 #include "tests/runtime/core/doubles.h"
 
 namespace {

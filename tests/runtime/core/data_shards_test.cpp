@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/code_pages.h"
+#include "runtime/machine/code_pages.h"
 #include "runtime/core/data_shards.h"
-#include "runtime/core/dma.h"
+#include "runtime/machine/dma.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/disc/crc32.h"
 #include "runtime/platform/byte_io.h"
 #include "tests/runtime/core/test_bios.h"

@@ -19,8 +19,8 @@
 #include <map>
 #include <vector>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/psx_types.h"
 #include "tests/runtime/core/doubles.h"
 
 namespace rig {

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "runtime/core/device_table.h"
+#include "runtime/machine/device_table.h"
 
 namespace {
 

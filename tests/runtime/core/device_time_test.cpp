@@ -7,13 +7,13 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/core/device_ports.h"
-#include "runtime/core/dma.h"
-#include "runtime/core/interrupts.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/psx_cycles.h"
-#include "runtime/core/snapshot_codec.h"
-#include "runtime/core/timers.h"
+#include "runtime/machine/device_ports.h"
+#include "runtime/machine/dma.h"
+#include "runtime/machine/interrupts.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/psx_cycles.h"
+#include "runtime/machine/snapshot_codec.h"
+#include "runtime/machine/timers.h"
 #include "tests/runtime/core/device_rig.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "tests/runtime/core/dispatch_doubles.h"
 
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/core/psx_bios_backend.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_hooks.h"
 
 namespace ddoubles {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/psx_types.h"
 
 struct CPUState;
 

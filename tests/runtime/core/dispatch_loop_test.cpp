@@ -6,13 +6,13 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/core/code_pages.h"
-#include "runtime/core/interrupts.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/interrupts.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/machine_state.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/translated_kit.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/machine_state.h"
+#include "runtime/machine/memory.h"
+#include "runtime/kit/translated_kit.h"
 #include "tests/runtime/core/dispatch_doubles.h"
 #include "tests/runtime/core/kit_routines.h"
 #include "tests/runtime/core/test_bios.h"

@@ -7,10 +7,10 @@
 #include <map>
 #include <vector>
 
-#include "runtime/core/dma.h"
-#include "runtime/core/dma_gpu_ll.h"
-#include "runtime/core/interrupts.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/dma.h"
+#include "runtime/machine/dma_gpu_ll.h"
+#include "runtime/machine/interrupts.h"
+#include "runtime/machine/memory.h"
 #include "tests/runtime/core/device_rig.h"
 
 namespace {

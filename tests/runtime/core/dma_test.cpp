@@ -5,11 +5,11 @@
 
 #include <cstring>
 
-#include "runtime/core/code_pages.h"
-#include "runtime/core/dma.h"
-#include "runtime/core/interrupts.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/dma.h"
+#include "runtime/machine/interrupts.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/psx_cycles.h"
 #include "tests/runtime/core/device_rig.h"
 
 namespace {

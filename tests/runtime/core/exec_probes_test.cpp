@@ -6,8 +6,8 @@
 #include <string>
 
 #include "runtime/core/exec_probes.h"
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/machine_state.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/machine_state.h"
 #include "tests/runtime/core/test_bios.h"
 
 using namespace testbios;

@@ -8,13 +8,13 @@
 #include <cstring>
 
 #include "guest/irq_handler.h"
-#include "runtime/core/dma.h"
-#include "runtime/core/interrupts.h"
+#include "runtime/machine/dma.h"
+#include "runtime/machine/interrupts.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 #include "runtime/core/psx_bios_backend.h"
-#include "runtime/core/psx_cycles.h"
-#include "runtime/core/timers.h"
+#include "runtime/machine/psx_cycles.h"
+#include "runtime/machine/timers.h"
 #include "tests/runtime/core/device_rig.h"
 
 namespace {

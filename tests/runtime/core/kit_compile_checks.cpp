@@ -1,7 +1,7 @@
 // Routines the kit must refuse at compile time, one mistake per KIT_CASE; case 0 is the
 // control, which compiles. Built by CTest with the compiler's syntax check, each case's
 // failure matched against the kit's message (tests/runtime/core/CMakeLists.txt).
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 
 using namespace kit;
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/psx_icache.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/psx_icache.h"
 #include "runtime/guest_code/game_dispatch.h"
 #include "tests/runtime/core/dispatch_doubles.h"
 #include "tests/runtime/core/kit_routines.h"

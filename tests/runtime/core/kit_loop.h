@@ -5,7 +5,7 @@
 // description level.
 #pragma once
 
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/psx_types.h"
 
 namespace kitloop {
 

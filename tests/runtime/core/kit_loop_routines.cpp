@@ -4,7 +4,7 @@
 
 #include "guest/kit_loop.h"
 #include "guest/kit_loop_desc.h"
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 
 using namespace kit;
 

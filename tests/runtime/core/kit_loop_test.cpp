@@ -15,10 +15,10 @@
 
 #include "guest/kit_loop.h"
 #include "guest/kit_loop_desc.h"
-#include "runtime/core/code_pages.h"
-#include "runtime/core/loop_passes.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/kit/loop_passes.h"
 #include "runtime/core/wait_passes.h"
-#include "runtime/disc/cdrom.h"
+#include "runtime/cdrom/cdrom.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/game_dispatch.h"

@@ -2,7 +2,7 @@
 // declaration beside the code, then the steps block by block.
 #include "tests/runtime/core/kit_routines.h"
 
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "tests/runtime/core/test_bios.h"
 
 using namespace kit;

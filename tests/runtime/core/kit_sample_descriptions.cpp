@@ -3,7 +3,7 @@
 // the blocks of the instruction-by-instruction form: a resume point at each loop head, call
 // return and exit, a label at every other branch target, and the start of every block a
 // branch not taken goes on into.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "tests/runtime/core/kit_sample.h"
 
 using namespace kit;

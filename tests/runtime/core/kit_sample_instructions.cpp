@@ -1,7 +1,7 @@
 // The sample routines instruction by instruction (kit_sample.h), as a translator would lay
 // them out: every instruction charged with its registers, the delay slots after their
 // jumps and branches, each block start declared.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "tests/runtime/core/kit_sample.h"
 
 using namespace kit;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 #include "tests/runtime/core/dispatch_doubles.h"
 #include "tests/runtime/core/kit_sample.h"
 #include "tests/runtime/core/test_bios.h"

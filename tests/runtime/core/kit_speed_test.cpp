@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <string>
 
-#include "runtime/core/translated_kit_base.h"
+#include "runtime/kit/translated_kit_base.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "tests/runtime/core/kit_speed.h"
 

@@ -9,11 +9,11 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/core/interrupts.h"
+#include "runtime/machine/interrupts.h"
 #include "runtime/core/load_accel.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/psx_cycles.h"
-#include "runtime/core/translated_kit.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/psx_cycles.h"
+#include "runtime/kit/translated_kit.h"
 #include "tests/runtime/core/device_rig.h"
 
 using namespace kit;

@@ -3,8 +3,8 @@
 // the bus's suppression.
 #include <gtest/gtest.h>
 
-#include "runtime/core/lockstep.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/lockstep.h"
+#include "runtime/machine/memory.h"
 #include "tests/runtime/core/test_bios.h"
 
 using namespace testbios;

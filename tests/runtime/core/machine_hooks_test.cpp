@@ -2,7 +2,7 @@
 // while it is off, and a reset puts back what a test filled.
 #include <gtest/gtest.h>
 
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_hooks.h"
 
 namespace {
 

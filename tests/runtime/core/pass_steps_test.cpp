@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/interrupts.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/pass_steps.h"
+#include "runtime/machine/interrupts.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/pass_steps.h"
 #include "tests/runtime/core/doubles.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "runtime/core/irq_check.h"
 #include "runtime/core/psx_scheduler.h"
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "tests/runtime/core/dispatch_doubles.h"
 #include "tests/runtime/core/kit_routines.h"
 #include "tests/runtime/core/test_bios.h"

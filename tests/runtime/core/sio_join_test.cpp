@@ -4,9 +4,9 @@
 // its hand-off logic before I_MASK bit 7 is cleared.
 #include <gtest/gtest.h>
 
-#include "runtime/core/interrupts.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/interrupts.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/sio/memcard.h"
 #include "runtime/sio/pad.h"
 #include "runtime/sio/sio.h"

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "runtime/core/code_pages.h"
-#include "runtime/core/dma.h"
-#include "runtime/core/interrupts.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/psx_icache.h"
-#include "runtime/core/timers.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/dma.h"
+#include "runtime/machine/interrupts.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/psx_icache.h"
+#include "runtime/machine/timers.h"
 #include "runtime/core/traps.h"
 #include "runtime/guest_code/game_dispatch.h"
 #include "runtime/sio/sio.h"

@@ -12,14 +12,14 @@
 #include <cstddef>
 #include <vector>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/interrupts.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/interrupts.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/psx_bios_backend.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/core/psx_scheduler.h"
-#include "runtime/core/psx_timing.h"
-#include "runtime/core/translated_kit.h"
+#include "runtime/machine/psx_timing.h"
+#include "runtime/kit/translated_kit.h"
 
 PSX_DECLARE_ROUTINE_SET(KitTest);
 extern const PsxBiosBackend KitTest_psx_bios_backend;

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/interrupts.h"
+#include "runtime/machine/interrupts.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/psx_scheduler.h"
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "tests/runtime/core/dispatch_doubles.h"
 #include "tests/runtime/core/kit_routines.h"
 #include "tests/runtime/core/test_bios.h"

@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "runtime/core/interrupts.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/snapshot_codec.h"
-#include "runtime/core/timers.h"
+#include "runtime/machine/interrupts.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/snapshot_codec.h"
+#include "runtime/machine/timers.h"
 #include "tests/runtime/core/device_rig.h"
 
 namespace {

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/core/data_shards.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/psx_cycles.h"
-#include "runtime/core/psx_icache.h"
-#include "runtime/core/psx_timing.h"
-#include "runtime/core/snapshot_codec.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/psx_cycles.h"
+#include "runtime/machine/psx_icache.h"
+#include "runtime/machine/psx_timing.h"
+#include "runtime/machine/snapshot_codec.h"
 #include "tests/runtime/core/doubles.h"
 #include "tests/support/snapshot_support.h"
 

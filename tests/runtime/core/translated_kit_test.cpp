@@ -7,13 +7,13 @@
 #include <map>
 #include <vector>
 
-#include "runtime/core/interrupts.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/interrupts.h"
+#include "runtime/machine/machine_hooks.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/core/traps.h"
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "tests/runtime/core/dispatch_doubles.h"
 #include "tests/runtime/core/kit_routines.h"
 #include "tests/runtime/core/test_bios.h"

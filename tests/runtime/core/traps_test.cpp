@@ -13,7 +13,7 @@
 #include "guest/dispatch_stubs.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/traps.h"
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "tests/runtime/core/dispatch_doubles.h"
 #include "tests/runtime/core/test_bios.h"
 #include "tests/support/test_support.h"

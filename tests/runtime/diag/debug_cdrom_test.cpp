@@ -11,13 +11,13 @@
 #include <string>
 #include <thread>
 
-#include "runtime/core/dma.h"
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/dma.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/diag/debug_server/debug_server.h"
-#include "runtime/disc/cdrom.h"
-#include "runtime/disc/cdrom_diag.h"
+#include "runtime/cdrom/cdrom.h"
+#include "runtime/cdrom/cdrom_diag.h"
 #include "tests/runtime/core/test_bios.h"
 #include "tests/runtime/diag/debug_client.h"
 #include "tests/runtime/disc/cdrom_fixture.h"

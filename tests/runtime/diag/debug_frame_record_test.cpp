@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/interrupts.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/interrupts.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/diag/debug_server/debug_frame_record.h"
 #include "runtime/diag/debug_server/debug_probes.h"
 #include "runtime/diag/debug_server/debug_watches.h"
 #include "runtime/gpu/gpu.h"
-#include "runtime/render/gpu_render.h"
+#include "runtime/gpu/gpu_render.h"
 #include "tests/runtime/diag/served_machine.h"
 
 namespace fs = std::filesystem;

@@ -10,10 +10,10 @@
 #include <regex>
 #include <string>
 
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 #include "runtime/gpu/gpu.h"
-#include "runtime/render/gpu_gl_renderer.h"
-#include "runtime/render/gpu_render.h"
+#include "runtime/gpu/gpu_gl_renderer.h"
+#include "runtime/gpu/gpu_render.h"
 #include "tests/runtime/diag/served_machine.h"
 #include "tests/support/gtest_helpers.h"
 

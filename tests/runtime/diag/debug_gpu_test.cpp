@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/interrupts.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/interrupts.h"
+#include "runtime/machine/memory.h"
 #include "runtime/diag/debug_server/debug_frame_record.h"
 #include "runtime/diag/trace/fntrace.h"
 #include "runtime/gpu/gpu.h"

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "guest/overlay_funcs.h"
-#include "runtime/core/code_pages.h"
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/diag/debug_server/debug_server.h"
 #include "runtime/diag/trace/diag_hooks.h"
 #include "runtime/disc/crc32.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_hooks.h"
 #include "runtime/diag/debug_server/debug_history.h"
 #include "runtime/diag/debug_server/debug_server.h"
 #include "tests/runtime/core/test_bios.h"

@@ -8,10 +8,10 @@
 #include <regex>
 #include <string>
 
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/gpu/gpu.h"
 #include "tests/runtime/diag/served_machine.h"

@@ -10,9 +10,9 @@
 
 #include "runtime/core/data_shards.h"
 #include "runtime/core/load_accel.h"
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/memory.h"
-#include "runtime/disc/cdrom.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/memory.h"
+#include "runtime/cdrom/cdrom.h"
 #include "runtime/sound/spu.h"
 #include "tests/runtime/diag/served_machine.h"
 

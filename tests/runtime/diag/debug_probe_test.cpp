@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/diag/debug_server/debug_probes.h"
 #include "runtime/diag/debug_server/debug_server.h"
 #include "tests/runtime/core/test_bios.h"

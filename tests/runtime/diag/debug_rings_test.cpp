@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_hooks.h"
 #include "runtime/diag/trace/audio_trace.h"
 #include "runtime/diag/trace/crash_trace.h"
 #include "runtime/diag/debug_server/debug_server.h"

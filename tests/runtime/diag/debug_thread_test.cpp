@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/memory.h"
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/diag/debug_server/debug_server.h"
 #include "runtime/diag/debug_server/debug_thread_traces.h"

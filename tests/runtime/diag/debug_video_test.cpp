@@ -11,12 +11,12 @@
 #include <regex>
 #include <string>
 
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/present_ring_entry.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/present_ring_entry.h"
 #include "runtime/gpu/gte_precision.h"
-#include "runtime/render/gpu_render.h"
-#include "runtime/render/ws_engine.h"
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/ws_engine.h"
 #include "tests/runtime/diag/served_machine.h"
 
 namespace fs = std::filesystem;

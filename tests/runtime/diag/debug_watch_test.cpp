@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/memory.h"
 #include "runtime/diag/debug_server/debug_server.h"
 #include "tests/runtime/core/test_bios.h"
 #include "tests/runtime/diag/served_machine.h"

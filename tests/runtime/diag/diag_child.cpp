@@ -8,9 +8,9 @@
 #include <cstring>
 #include <thread>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/memory.h"
 #include "runtime/diag/trace/crash_trace.h"
 #include "runtime/diag/trace/diag_hooks.h"
 #include "runtime/diag/trace/diag_install.h"

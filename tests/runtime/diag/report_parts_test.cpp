@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/memory.h"
 #include "runtime/diag/trace/crash_trace.h"
 #include "runtime/diag/trace/diag_machine.h"
 #include "runtime/diag/fatal/diag_text.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/interrupts.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/interrupts.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/diag/trace/trace_rings.h"
 #include "tests/runtime/diag/json_probe.h"

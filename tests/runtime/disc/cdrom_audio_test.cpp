@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/disc/cdrom.h"
-#include "runtime/disc/cdrom_diag.h"
-#include "runtime/disc/cdrom_xa.h"
+#include "runtime/cdrom/cdrom.h"
+#include "runtime/cdrom/cdrom_diag.h"
+#include "runtime/cdrom/cdrom_xa.h"
 #include "runtime/sound/spu.h"
 #include "tests/runtime/disc/cdrom_fixture.h"
 #include "tests/runtime/disc/cdrom_rig.h"

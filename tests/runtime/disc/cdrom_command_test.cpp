@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/disc/cdrom.h"
-#include "runtime/disc/cdrom_diag.h"
+#include "runtime/cdrom/cdrom.h"
+#include "runtime/cdrom/cdrom_diag.h"
 #include "tests/runtime/disc/cdrom_fixture.h"
 #include "tests/runtime/disc/cdrom_rig.h"
 

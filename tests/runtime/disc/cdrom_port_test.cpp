@@ -2,8 +2,8 @@
 // interrupt controller, driven through the machine's bus.
 #include <gtest/gtest.h>
 
-#include "runtime/disc/cdrom.h"
-#include "runtime/disc/cdrom_diag.h"
+#include "runtime/cdrom/cdrom.h"
+#include "runtime/cdrom/cdrom_diag.h"
 #include "tests/runtime/disc/cdrom_fixture.h"
 #include "tests/runtime/disc/cdrom_rig.h"
 

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/core/dma.h"
-#include "runtime/core/interrupts.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/psx_cycles.h"
-#include "runtime/disc/cdrom.h"
-#include "runtime/disc/cdrom_services.h"
+#include "runtime/machine/dma.h"
+#include "runtime/machine/interrupts.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/psx_cycles.h"
+#include "runtime/cdrom/cdrom.h"
+#include "runtime/cdrom/cdrom_services.h"
 #include "runtime/disc/mod_disc_patch.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_hooks.h"
 
 // The machine core is real here: the interrupt controller raises the drive's line, the
 // DMA controller moves channel 3, the vertical blank counts. What they report to the

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/memory.h"
-#include "runtime/disc/cdrom.h"
-#include "runtime/disc/cdrom_diag.h"
+#include "runtime/machine/memory.h"
+#include "runtime/cdrom/cdrom.h"
+#include "runtime/cdrom/cdrom_diag.h"
 #include "tests/runtime/disc/cdrom_fixture.h"
 #include "tests/runtime/disc/cdrom_rig.h"
 

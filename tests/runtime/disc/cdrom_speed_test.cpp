@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/machine_hooks.h"
-#include "runtime/disc/cdrom.h"
-#include "runtime/disc/cdrom_diag.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/cdrom/cdrom.h"
+#include "runtime/cdrom/cdrom_diag.h"
 #include "tests/runtime/disc/cdrom_fixture.h"
 #include "tests/runtime/disc/cdrom_rig.h"
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "runtime/disc/cdrom.h"
-#include "runtime/disc/cdrom_diag.h"
+#include "runtime/cdrom/cdrom.h"
+#include "runtime/cdrom/cdrom_diag.h"
 #include "tests/runtime/disc/cdrom_fixture.h"
 #include "tests/runtime/disc/cdrom_rig.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/memory.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/gpu_services.h"
 #include "tests/runtime/gpu/gpu_test_support.h"

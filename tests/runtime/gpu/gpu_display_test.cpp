@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/interrupts.h"
+#include "runtime/machine/interrupts.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/gpu/color_lut.h"
 #include "runtime/gpu/gpu.h"

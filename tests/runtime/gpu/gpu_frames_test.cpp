@@ -15,8 +15,8 @@
 
 #include "runtime/disc/crc32.h"
 #include "runtime/gpu/gpu.h"
-#include "runtime/render/gpu_render.h"
-#include "runtime/render/gpu_sw_renderer.h"
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_sw_renderer.h"
 #include "tests/runtime/gpu/gpu_test_support.h"
 
 using namespace gpu_test;

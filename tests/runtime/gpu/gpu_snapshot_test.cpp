@@ -11,9 +11,9 @@
 
 #include <set>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/device_table.h"
-#include "runtime/core/snapshot_codec.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/device_table.h"
+#include "runtime/machine/snapshot_codec.h"
 #include "runtime/gpu/gpu.h"
 #include "tests/runtime/gpu/gpu_test_support.h"
 

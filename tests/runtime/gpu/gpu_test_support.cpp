@@ -4,14 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/core/interrupts.h"
+#include "runtime/machine/interrupts.h"
 #include "runtime/diag/trace/diag_services.h"
 #include "runtime/gpu/color_lut.h"
 #include "runtime/gpu/gpu_diag.h"
 #include "runtime/gpu/gpu_pgxp_services.h"
 #include "runtime/gpu/gpu_services.h"
-#include "runtime/render/gpu_render.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/machine/machine_hooks.h"
 #include "runtime/gpu/gpu_hooks.h"
 
 namespace gpu_test {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/gpu/gte.h"
 #include "tests/support/test_support.h"
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/gpu/gte.h"
 #include "runtime/gpu/gte_internal.h"
 #include "runtime/gpu/gte_precision.h"

@@ -9,8 +9,8 @@
 #include <random>
 #include <string>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/gpu/gte.h"
 #include "runtime/gpu/gte_internal.h"
 #include "runtime/gpu/gte_precision.h"

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/gpu/mdec.h"
 #include "runtime/gpu/mdec_diag.h"
 #include "tests/runtime/gpu/mdec_encoder.h"

@@ -2,8 +2,8 @@
 // handed to the GPU for the vertex words it fetches; every failed test falls back.
 #include <gtest/gtest.h>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/memory.h"
 #include "runtime/gpu/gte.h"
 #include "runtime/gpu/gte_precision.h"
 #include "runtime/gpu/pgxp.h"

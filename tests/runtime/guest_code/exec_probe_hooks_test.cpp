@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "guest/probe_calls.h"
-#include "runtime/core/code_pages.h"
+#include "runtime/machine/code_pages.h"
 #include "runtime/core/exec_probes.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_hooks.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/exec_probe_hooks.h"
 #include "runtime/guest_code/interp.h"

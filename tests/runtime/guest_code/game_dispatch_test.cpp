@@ -4,14 +4,14 @@
 
 #include <vector>
 
-#include "runtime/core/interrupts.h"
+#include "runtime/machine/interrupts.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/load_accel.h"
-#include "runtime/core/machine_state.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_state.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/machine_hooks.h"
 #include "runtime/core/psx_bios_backend.h"
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/game_dispatch.h"
 #include "runtime/guest_code/lockstep_compare.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 #include "tests/support/test_support.h"
 
 u32 GuestProgram::symbol(const std::string& name) const

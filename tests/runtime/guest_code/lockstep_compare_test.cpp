@@ -8,10 +8,10 @@
 #include <string>
 
 #include "guest/lockstep_routine.h"
-#include "runtime/core/lockstep.h"
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/translated_kit.h"
+#include "runtime/machine/lockstep.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/memory.h"
+#include "runtime/kit/translated_kit.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/game_dispatch.h"
 #include "runtime/guest_code/guest_code_services.h"

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "guest/gen_kinds.h"
-#include "runtime/core/code_pages.h"
-#include "runtime/core/interrupts.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/interrupts.h"
+#include "runtime/machine/memory.h"
 #include "runtime/core/psx_bios_backend.h"
-#include "runtime/core/psx_cycles.h"
-#include "runtime/core/psx_icache.h"
+#include "runtime/machine/psx_cycles.h"
+#include "runtime/machine/psx_icache.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/pgxp.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 #include "runtime/disc/crc32.h"
 #include "runtime/guest_code/overlay_loader.h"
 #include "runtime/guest_code/overlay_manifest.h"

@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "guest/slice_blocks.h"
-#include "runtime/core/interrupts.h"
+#include "runtime/machine/interrupts.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_state.h"
+#include "runtime/machine/machine_state.h"
 #include "runtime/guest_code/interp.h"
 #include "runtime/guest_code/precise_slice.h"
 #include "tests/runtime/core/test_bios.h"

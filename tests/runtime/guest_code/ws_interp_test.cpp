@@ -7,13 +7,13 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/core/code_pages.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/translated_kit.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/memory.h"
+#include "runtime/kit/translated_kit.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/guest_code_services.h"
 #include "runtime/guest_code/ws_interp.h"
-#include "runtime/render/ws_engine.h"
+#include "runtime/gpu/ws_engine.h"
 #include "tests/runtime/core/test_bios.h"
 #include "tests/runtime/render/ws_test_support.h"
 

@@ -8,8 +8,8 @@
 // code runs; and a disc the packages were not made for is refused.
 #include <gtest/gtest.h>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/disc/iso_reader.h"
 #include "runtime/disc/iso_reader_c.h"

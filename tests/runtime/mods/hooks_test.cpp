@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "runtime/core/code_pages.h"
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/core/dispatch_steps.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 #include "runtime/disc/iso_reader_c.h"
 #include "runtime/mods/mod_hooks.h"
 #include "runtime/mods/mod_plugin_api.h"

@@ -10,7 +10,7 @@
 #include "runtime/mods/mod_builtin_plugins.h"
 #include "runtime/mods/mod_registry.h"
 #include "runtime/mods/mod_runtime.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_hooks.h"
 
 using namespace DUREzavorV4;
 

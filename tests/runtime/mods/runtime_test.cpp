@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "runtime/core/code_pages.h"
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/memory.h"
 #include "runtime/mods/mod_plugin_api.h"
 #include "runtime/mods/mod_runtime.h"
 #include "tests/runtime/mods/mod_test_support.h"

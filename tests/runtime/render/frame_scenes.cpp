@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "runtime/render/gpu_render.h"
+#include "runtime/gpu/gpu_render.h"
 
 namespace scenes {
 

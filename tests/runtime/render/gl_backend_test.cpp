@@ -7,9 +7,9 @@
 
 #include <cstring>
 
-#include "runtime/render/gpu_gl_api.h"
-#include "runtime/render/gpu_gl_internal.h"
-#include "runtime/render/gpu_sw_renderer.h"
+#include "runtime/gpu/gpu_gl_api.h"
+#include "runtime/gpu/gpu_gl_internal.h"
+#include "runtime/gpu/gpu_sw_renderer.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // batches' flushes.
 #include "tests/runtime/render/gl_fixture.h"
 
-#include "runtime/render/gpu_gl_internal.h"
+#include "runtime/gpu/gpu_gl_internal.h"
 
 #include <algorithm>
 #include <iterator>

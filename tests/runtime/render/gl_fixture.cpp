@@ -4,11 +4,11 @@
 
 #include <cstdio>
 
-#include "runtime/render/gl_render_services.h"
-#include "runtime/render/gpu_gl_api.h"
-#include "runtime/render/gpu_gl_internal.h"
+#include "runtime/gpu/gl_render_services.h"
+#include "runtime/gpu/gpu_gl_api.h"
+#include "runtime/gpu/gpu_gl_internal.h"
 #include "tests/runtime/render/render_doubles.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_hooks.h"
 
 namespace gl_doubles {
 GpuDisplayInfo display{};

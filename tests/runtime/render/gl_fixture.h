@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "runtime/gpu/gpu.h"
-#include "runtime/render/gpu_gl_renderer.h"
-#include "runtime/render/gpu_render.h"
+#include "runtime/gpu/gpu_gl_renderer.h"
+#include "runtime/gpu/gpu_render.h"
 #include "tests/support/gtest_helpers.h"
 
 struct SDL_Window;

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/render/gpu_gl_api.h"
-#include "runtime/render/gpu_gl_internal.h"
-#include "runtime/render/ws_render_services.h"
+#include "runtime/gpu/gpu_gl_api.h"
+#include "runtime/gpu/gpu_gl_internal.h"
+#include "runtime/gpu/ws_render_services.h"
 #include "tests/runtime/render/render_doubles.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "runtime/render/gl_render_services.h"
-#include "runtime/render/gpu_gl_api.h"
-#include "runtime/render/gpu_gl_internal.h"
+#include "runtime/gpu/gl_render_services.h"
+#include "runtime/gpu/gpu_gl_api.h"
+#include "runtime/gpu/gpu_gl_internal.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/render/gpu_render.h"
-#include "runtime/render/gpu_sw_renderer.h"
-#include "runtime/render/gpu_vk_renderer.h"
-#include "runtime/render/gpu_vram_dirty.h"
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_sw_renderer.h"
+#include "runtime/gpu/gpu_vk_renderer.h"
+#include "runtime/gpu/gpu_vram_dirty.h"
 #include "tests/runtime/render/render_doubles.h"
 
 namespace {

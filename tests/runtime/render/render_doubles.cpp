@@ -1,7 +1,7 @@
 #include "tests/runtime/render/render_doubles.h"
 
-#include "runtime/render/gpu_render.h"
-#include "runtime/render/ws_render_services.h"
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/ws_render_services.h"
 
 namespace render_doubles {
 const GrBackend* gl_table = nullptr;

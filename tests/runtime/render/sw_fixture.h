@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "runtime/render/gpu_render.h"
-#include "runtime/render/gpu_sw_internal.h"
-#include "runtime/render/gpu_sw_renderer.h"
-#include "runtime/render/gpu_vram_dirty.h"
-#include "runtime/render/ws_render_services.h"
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_sw_internal.h"
+#include "runtime/gpu/gpu_sw_renderer.h"
+#include "runtime/gpu/gpu_vram_dirty.h"
+#include "runtime/gpu/ws_render_services.h"
 #include "tests/runtime/render/render_doubles.h"
 
 // 15-bit colour from 5-bit channels.

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "runtime/disc/crc32.h"
-#include "runtime/render/gpu_render.h"
-#include "runtime/render/gpu_sw_renderer.h"
-#include "runtime/render/ws_render_services.h"
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_sw_renderer.h"
+#include "runtime/gpu/ws_render_services.h"
 #include "tests/runtime/render/frame_scenes.h"
 #include "tests/runtime/render/render_doubles.h"
 

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/guest_code/guest_code_services.h"
-#include "runtime/render/ws_aspect_cone_math.h"
+#include "runtime/gpu/ws_aspect_cone_math.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/gpu/gpu_services.h"
 #include "runtime/gpu/gte_services.h"
 #include "runtime/gpu/mdec.h"

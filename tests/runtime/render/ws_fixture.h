@@ -7,10 +7,10 @@
 
 #include <cstring>
 
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 #include "runtime/gpu/gpu.h"
-#include "runtime/render/ws_engine.h"
-#include "runtime/render/ws_engine_state.h"
+#include "runtime/gpu/ws_engine.h"
+#include "runtime/gpu/ws_engine_state.h"
 #include "tests/runtime/render/ws_test_support.h"
 
 namespace ws_test {

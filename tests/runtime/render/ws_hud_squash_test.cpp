@@ -8,11 +8,11 @@
 #include <climits>
 #include <string>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/dma.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/dma.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/guest_code/guest_code_services.h"
-#include "runtime/render/ws_ui_group.h"
+#include "runtime/gpu/ws_ui_group.h"
 #include "tests/runtime/render/ws_ot_builder.h"
 #include "tests/runtime/render/ws_recording_renderer.h"
 

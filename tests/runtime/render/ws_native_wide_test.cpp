@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/guest_code/guest_code_services.h"
-#include "runtime/render/ws_render_services.h"
+#include "runtime/gpu/ws_render_services.h"
 #include "tests/runtime/render/ws_ot_builder.h"
 #include "tests/runtime/render/ws_recording_renderer.h"
 

@@ -8,8 +8,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "runtime/core/memory.h"
-#include "runtime/core/psx_types.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/psx_types.h"
 
 namespace ws_test {
 

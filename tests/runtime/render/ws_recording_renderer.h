@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "runtime/render/gpu_render.h"
+#include "runtime/gpu/gpu_render.h"
 
 namespace ws_test {
 

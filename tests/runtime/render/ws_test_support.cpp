@@ -1,7 +1,7 @@
 #include "tests/runtime/render/ws_test_support.h"
 
-#include "runtime/render/ws_engine.h"
-#include "runtime/render/ws_engine_state.h"
+#include "runtime/gpu/ws_engine.h"
+#include "runtime/gpu/ws_engine_state.h"
 
 namespace ws_test {
 

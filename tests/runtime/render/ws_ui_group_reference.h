@@ -9,7 +9,7 @@
 #include <numeric>
 #include <vector>
 
-#include "runtime/render/ws_ui_group.h"
+#include "runtime/gpu/ws_ui_group.h"
 
 namespace ws_test {
 

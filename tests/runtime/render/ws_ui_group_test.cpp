@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "runtime/render/ws_ui_group.h"
+#include "runtime/gpu/ws_ui_group.h"
 #include "tests/runtime/render/ws_ui_group_reference.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/sio/controller_map.h"
+#include "runtime/host_input/controller_map.h"
 #include "runtime/sio/pad.h"
-#include "runtime/sio/psx_stick.h"
+#include "runtime/host_input/psx_stick.h"
 #include "tests/runtime/sio/host_input_doubles.h"
 #include "tests/support/test_support.h"
 

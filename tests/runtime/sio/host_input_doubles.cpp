@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "runtime/sio/host_input_clock.h"
-#include "runtime/sio/host_input_services.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/host_input/host_input_clock.h"
+#include "runtime/host_input/host_input_services.h"
+#include "runtime/machine/machine_hooks.h"
 
 namespace doubles {
 

@@ -6,8 +6,8 @@
 #include <array>
 #include <string>
 
-#include "runtime/sio/host_keymap.h"
-#include "runtime/sio/pad_sampling.h"
+#include "runtime/host_input/host_keymap.h"
+#include "runtime/host_input/pad_sampling.h"
 #include "tests/runtime/sio/host_input_doubles.h"
 #include "tests/support/test_support.h"
 

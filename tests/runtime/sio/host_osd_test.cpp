@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/sio/host_osd.h"
-#include "runtime/sio/host_osd_font.h"
-#include "runtime/sio/host_input_services.h"
+#include "runtime/host_input/host_osd.h"
+#include "runtime/host_input/host_osd_font.h"
+#include "runtime/host_input/host_input_services.h"
 #include "tests/runtime/sio/host_input_doubles.h"
 
 namespace {

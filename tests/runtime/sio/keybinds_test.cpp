@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "runtime/sio/pad.h"
-#include "runtime/sio/psx_keybinds.h"
+#include "runtime/host_input/psx_keybinds.h"
 #include "tests/runtime/sio/host_input_doubles.h"
 #include "tests/support/test_support.h"
 

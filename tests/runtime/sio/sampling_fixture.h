@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/sio/controller_map.h"
+#include "runtime/host_input/controller_map.h"
 #include "runtime/sio/pad.h"
-#include "runtime/sio/pad_sampling.h"
-#include "runtime/sio/psx_keybinds.h"
+#include "runtime/host_input/pad_sampling.h"
+#include "runtime/host_input/psx_keybinds.h"
 #include "tests/runtime/sio/host_input_doubles.h"
 #include "tests/runtime/sio/sio_rig.h"
 #include "tests/support/test_support.h"

@@ -6,7 +6,7 @@
 #include "runtime/sio/sio.h"
 #include "runtime/sio/sio_card_handoff.h"
 #include "runtime/sio/sio_core_services.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_hooks.h"
 
 // ---- Doubles of the machine core --------------------------------------------------------
 // The port alone: the core's interrupt registers, clock and bus are replaced by these

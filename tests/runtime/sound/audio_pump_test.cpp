@@ -8,10 +8,10 @@
 #include <cmath>
 #include <vector>
 
-#include "runtime/core/psx_cycles.h"
-#include "runtime/sound/audio_pump.h"
-#include "runtime/sound/host_audio_output.h"
-#include "runtime/sound/host_volume.h"
+#include "runtime/machine/psx_cycles.h"
+#include "runtime/sound_host/audio_pump.h"
+#include "runtime/sound_host/host_audio_output.h"
+#include "runtime/sound_host/host_volume.h"
 #include "runtime/sound/spu.h"
 #include "tests/runtime/sound/host_audio_support.h"
 #include "tests/runtime/sound/spu_test_support.h"

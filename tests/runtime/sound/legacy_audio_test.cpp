@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "runtime/core/psx_cycles.h"
-#include "runtime/core/interrupts.h"
-#include "runtime/sound/audio_pump.h"
-#include "runtime/sound/host_audio_output.h"
-#include "runtime/sound/psx_sdl_audio.h"
+#include "runtime/machine/psx_cycles.h"
+#include "runtime/machine/interrupts.h"
+#include "runtime/sound_host/audio_pump.h"
+#include "runtime/sound_host/host_audio_output.h"
+#include "runtime/sound_host/psx_sdl_audio.h"
 #include "runtime/sound/spu.h"
 #include "tests/runtime/sound/host_audio_support.h"
 #include "tests/runtime/sound/spu_test_support.h"

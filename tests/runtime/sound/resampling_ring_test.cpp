@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/sound/resampling_ring.h"
+#include "runtime/sound_host/resampling_ring.h"
 #include "tests/runtime/sound/host_audio_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "runtime/sound/spu_core_services.h"
 #include "runtime/sound/spu_diag_services.h"
 #include "tests/runtime/sound/spu_test_support.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_hooks.h"
 
 namespace spu_test {
 

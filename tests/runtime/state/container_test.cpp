@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/device_table.h"
-#include "runtime/core/interrupts.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/device_table.h"
+#include "runtime/machine/interrupts.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/gpu/gpu.h"
-#include "runtime/render/gpu_vram_dirty.h"
+#include "runtime/gpu/gpu_vram_dirty.h"
 #include "runtime/sound/spu.h"
 #include "runtime/state/boot_state.h"
 #include "runtime/state/machine_sections.h"

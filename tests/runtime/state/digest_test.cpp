@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/snapshot_codec.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/snapshot_codec.h"
 #include "runtime/sio/sio.h"
 #include "runtime/state/netplay_state_digest.h"
 #include "tests/runtime/state/state_rig.h"

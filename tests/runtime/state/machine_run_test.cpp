@@ -10,10 +10,10 @@
 #include <functional>
 #include <string>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/interrupts.h"
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/interrupts.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/memory.h"
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/state/psx_rewind.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/state/psx_rewind.h"
 #include "runtime/state/overlay_canvas.h"
 #include "tests/runtime/state/state_rig.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/platform/host_files.h"
 #include "runtime/state/boot_state.h"

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/interrupts.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/psx_cycles.h"
-#include "runtime/core/psx_icache.h"
-#include "runtime/disc/cdrom.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/interrupts.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/psx_cycles.h"
+#include "runtime/machine/psx_icache.h"
+#include "runtime/cdrom/cdrom.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/gte.h"
 #include "runtime/gpu/mdec.h"

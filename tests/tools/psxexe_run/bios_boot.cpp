@@ -6,15 +6,15 @@
 #include <fstream>
 #include <iterator>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/interrupts.h"
-#include "runtime/core/machine_hooks.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/interrupts.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/memory.h"
 #include "runtime/core/psx_bios_backend.h"
-#include "runtime/core/psx_cycles.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/core/traps.h"
-#include "runtime/disc/cdrom.h"
+#include "runtime/cdrom/cdrom.h"
 #include "runtime/disc/crc32.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/guest_code/bios_code_dispatch.h"

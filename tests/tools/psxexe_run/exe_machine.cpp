@@ -4,14 +4,14 @@
 
 #include <cstring>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/memory.h"
-#include "runtime/disc/cdrom.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/memory.h"
+#include "runtime/cdrom/cdrom.h"
 #include "runtime/disc/psx_sha256.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/mdec.h"
-#include "runtime/render/gpu_render.h"
-#include "runtime/render/gpu_sw_renderer.h"
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_sw_renderer.h"
 #include "runtime/sound/spu.h"
 #include "tests/support/core_power_on.h"
 

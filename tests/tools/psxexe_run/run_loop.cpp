@@ -13,9 +13,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/interrupts.h"
-#include "runtime/core/memory.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/interrupts.h"
+#include "runtime/machine/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/gpu/gpu.h"

@@ -4,21 +4,21 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "runtime/core/code_pages.h"
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/dma.h"
-#include "runtime/core/interrupts.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/psx_cycles.h"
-#include "runtime/core/psx_icache.h"
-#include "runtime/core/snapshot_codec.h"
-#include "runtime/core/timers.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/dma.h"
+#include "runtime/machine/interrupts.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/psx_cycles.h"
+#include "runtime/machine/psx_icache.h"
+#include "runtime/machine/snapshot_codec.h"
+#include "runtime/machine/timers.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/guest_code/autocompile.h"
 #include "runtime/guest_code/overlay_capture.h"
 #include "runtime/guest_code/overlay_loader.h"
 #include "tests/support/test_support.h"
-#include "runtime/core/machine_hooks.h"
+#include "runtime/machine/machine_hooks.h"
 
 // The capture module asks whether the game has started before it keeps DMA blocks.
 int fntrace_is_game_started()

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 
 namespace pipeline {
 

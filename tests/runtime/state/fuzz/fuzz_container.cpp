@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "runtime/core/cpu_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/state/boot_state.h"
 #include "tests/fuzz/driver/fuzz_target.h"
 #include "tests/runtime/state/state_rig.h"

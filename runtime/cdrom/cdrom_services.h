@@ -1,0 +1,28 @@
+// What the CD-ROM controller uses of the subsystems beside the machine core: the SPU's
+// CD-audio input, the diagnostics rings, and the netplay layer's CD trace switch. None of
+// them is defined in this folder: the SPU is linked below the controller, the diagnostics
+// and netplay are reached through the machine's hooks (runtime/machine/machine_hooks.h) that
+// their owners fill, and test programs fill them with recording doubles. Nothing the drive
+// computes depends on what the diagnostics and netplay calls do.
+#pragma once
+
+#include "runtime/machine/psx_types.h"
+
+// ---- Sound: the SPU's CD-audio input (spu_cd_audio_push, spu_cd_audio_reset) -------------
+#include "runtime/sound/spu.h"
+
+// ---- Diagnostics ----------------------------------------------------------------------
+// audio_trace_event: the drive reports runs of silent XA frames as kind 9.
+// event_ring_record / event_ring_record_aux: the drive records kind 3 detail 2 when it
+// raises its line, and with an auxiliary value kind 9 detail 17 (command executed), kind 9
+// detail 18 (read start) and kind 10 detail 19 (interrupt set). All through the machine's
+// hooks.
+#include "runtime/machine/machine_hooks.h"
+
+// ---- Netplay ----------------------------------------------------------------------------
+
+// The session's CD command log switch (always off while the session layer is a stub),
+// its simulation tick and its re-simulation flag, for that log's lines.
+int psx_netplay_cd_bisect_active();
+u32 psx_netplay_sim_tick();
+int psx_netplay_is_resimulating();

@@ -1,0 +1,491 @@
+// Software back end: drawing state, the high-resolution buffer, VRAM fills, copies and
+// transfers, display output, and the table itself. The primitives are in
+// gpu_sw_raster.cpp, the wide surfaces in gpu_sw_wide.cpp.
+#include "runtime/gpu/gpu_sw_renderer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_sw_internal.h"
+#include "runtime/gpu/gpu_vram_dirty.h"
+
+namespace sw {
+
+uint16_t* g_vram = nullptr;
+int g_scale = 1;
+uint16_t* g_hr = nullptr;
+int g_hr_w = kVramWidth, g_hr_h = kVramHeight;
+int g_texture_filter = 0;
+int g_semi_trans_enabled = 0;
+int g_semi_trans_mode = 0;
+int g_mask_set_bit = 0;
+int g_mask_check_bit = 0;
+uint8_t g_tw_mask_x = 0, g_tw_mask_y = 0, g_tw_off_x = 0, g_tw_off_y = 0;
+uint8_t g_mod_r = 0, g_mod_g = 0, g_mod_b = 0;
+int g_raw_texture = 0;
+int g_clip_x1 = 0, g_clip_y1 = 0, g_clip_x2 = 0, g_clip_y2 = 0;
+int g_precise_valid = 0;
+int32_t g_precise_x16[3] = {}, g_precise_y16[3] = {};
+int g_perspective_valid = 0;
+float g_perspective_q[3] = {};
+int g_perspective_triangles = 0;
+
+} // namespace sw
+
+using namespace sw;
+
+namespace {
+
+constexpr int kWrapX = kVramWidth - 1;
+constexpr int kWrapY = kVramHeight - 1;
+
+// The copy's high-resolution rows: S rows of up to 1024·S pixels, kept for the run so a
+// copy allocates nothing.
+uint16_t s_copy_block[4 * kVramWidth * 4];
+
+inline uint16_t* vram_row(int y)
+{
+    return g_vram + size_t(y & kWrapY) * kVramWidth;
+}
+
+inline uint16_t* hr_row(int y)
+{
+    return g_hr + size_t(y) * size_t(g_hr_w);
+}
+
+// Fills the S x S block of VRAM pixel (x, y) in the high-resolution buffer.
+inline void hr_fill_block(int x, int y, uint16_t value)
+{
+    const int s = g_scale;
+    for (int j = 0; j < s; ++j) {
+        uint16_t* row = hr_row((y * s + j) % g_hr_h);
+        for (int l = 0; l < s; ++l)
+            row[(x * s + l) % g_hr_w] = value;
+    }
+}
+
+// Rebuilds the whole high-resolution buffer from VRAM: one widened row, copied S times.
+void hr_rebuild_from_vram()
+{
+    const int s = g_scale;
+    for (int y = 0; y < kVramHeight; ++y) {
+        const uint16_t* src = vram_row(y);
+        uint16_t* first = hr_row(y * s);
+        for (int x = 0; x < kVramWidth; ++x)
+            for (int l = 0; l < s; ++l)
+                first[x * s + l] = src[x];
+        for (int j = 1; j < s; ++j)
+            std::memcpy(hr_row(y * s + j), first, size_t(g_hr_w) * sizeof(uint16_t));
+    }
+}
+
+// Converts n VRAM pixels into host pixels.
+inline void convert_row(uint32_t* out, const uint16_t* in, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = sw_argb_from_15(in[i]);
+}
+
+inline uint32_t* dst_row(uint32_t* dst, int pitch, int row)
+{
+    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) + size_t(row) * size_t(pitch));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// State
+
+void sw_renderer_init(uint16_t* vram)
+{
+    g_vram = vram;
+    g_tw_mask_x = g_tw_mask_y = g_tw_off_x = g_tw_off_y = 0;
+    g_clip_x1 = 0;
+    g_clip_y1 = 0;
+    g_clip_x2 = kVramWidth - 1;
+    g_clip_y2 = kVramHeight - 1;
+    g_semi_trans_enabled = 0;
+    g_semi_trans_mode = 0;
+    g_mask_set_bit = 0;
+    g_mask_check_bit = 0;
+    g_mod_r = g_mod_g = g_mod_b = 16;
+    g_raw_texture = 0;
+    g_texture_filter = 0;
+}
+
+void sw_renderer_set_scale(int scale)
+{
+    std::free(g_hr);
+    g_hr = nullptr;
+    wide_free_all();
+    g_scale = std::clamp(scale, 1, 4);
+    g_hr_w = kVramWidth;
+    g_hr_h = kVramHeight;
+    if (g_scale > 1) {
+        auto* buffer = static_cast<uint16_t*>(
+            std::calloc(size_t(kVramWidth) * g_scale * kVramHeight * g_scale, sizeof(uint16_t)));
+        if (buffer) {
+            g_hr = buffer;
+            g_hr_w = kVramWidth * g_scale;
+            g_hr_h = kVramHeight * g_scale;
+        } else {
+            g_scale = 1;
+        }
+    }
+}
+
+int sw_renderer_scale()
+{
+    return g_scale;
+}
+
+void sw_set_texture_filter(int mode)
+{
+    g_texture_filter = mode != 0;
+}
+
+int sw_texture_filter()
+{
+    return g_texture_filter ? 1 : 0;
+}
+
+void sw_set_semi_transparency(int enabled, int mode)
+{
+    g_semi_trans_enabled = enabled != 0;
+    g_semi_trans_mode = mode & 3;
+}
+
+void sw_set_mask_bits(int set_mask, int check_mask)
+{
+    g_mask_set_bit = set_mask != 0;
+    g_mask_check_bit = check_mask != 0;
+}
+
+void sw_set_texture_window(uint32_t window)
+{
+    g_tw_mask_x = uint8_t(window & 31);
+    g_tw_mask_y = uint8_t((window >> 5) & 31);
+    g_tw_off_x = uint8_t((window >> 10) & 31);
+    g_tw_off_y = uint8_t((window >> 15) & 31);
+}
+
+void sw_set_color_modulation(int r, int g, int b, int raw)
+{
+    g_mod_r = uint8_t((r & 255) >> 3);
+    g_mod_g = uint8_t((g & 255) >> 3);
+    g_mod_b = uint8_t((b & 255) >> 3);
+    g_raw_texture = raw != 0;
+}
+
+int sw_set_precise_triangle(int valid, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2,
+                            int32_t y2)
+{
+    g_precise_x16[0] = x0;
+    g_precise_y16[0] = y0;
+    g_precise_x16[1] = x1;
+    g_precise_y16[1] = y1;
+    g_precise_x16[2] = x2;
+    g_precise_y16[2] = y2;
+    g_precise_valid = valid != 0;
+    return g_precise_valid;
+}
+
+int sw_set_perspective_triangle(int enabled, float q0, float q1, float q2)
+{
+    g_perspective_q[0] = q0;
+    g_perspective_q[1] = q1;
+    g_perspective_q[2] = q2;
+    if (enabled && q0 > 0.0f && q1 > 0.0f && q2 > 0.0f) {
+        g_perspective_valid = 1;
+        ++g_perspective_triangles;
+    } else {
+        g_perspective_valid = 0;
+    }
+    return g_perspective_valid;
+}
+
+int sw_perspective_triangle_count()
+{
+    return g_perspective_triangles;
+}
+
+void sw_set_draw_area(int x1, int y1, int x2, int y2)
+{
+    g_clip_x1 = std::clamp(x1, 0, kVramWidth - 1);
+    g_clip_y1 = std::clamp(y1, 0, kVramHeight - 1);
+    g_clip_x2 = std::clamp(x2, 0, kVramWidth - 1);
+    g_clip_y2 = std::clamp(y2, 0, kVramHeight - 1);
+}
+
+void sw_get_draw_area(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2)
+{
+    if (x1)
+        *x1 = g_clip_x1;
+    if (y1)
+        *y1 = g_clip_y1;
+    if (x2)
+        *x2 = g_clip_x2;
+    if (y2)
+        *y2 = g_clip_y2;
+}
+
+// The GPU adds the drawing offset to every vertex before it calls the table.
+void sw_set_draw_offset(int, int) {}
+
+// ---------------------------------------------------------------------------------------
+// VRAM
+
+void sw_fill_rect(int x, int y, int w, int h, uint16_t color)
+{
+    if (!g_vram || w <= 0 || h <= 0)
+        return;
+    x &= kWrapX;
+    y &= kWrapY;
+    // A fill wider or taller than VRAM only paints the same pixels again.
+    w = std::min(w, kVramWidth);
+    h = std::min(h, kVramHeight);
+    const int first = std::min(w, kVramWidth - x);
+    for (int n = 0; n < h; ++n) {
+        uint16_t* row = vram_row(y + n);
+        std::fill_n(row + x, first, color);
+        std::fill_n(row, w - first, color);
+    }
+    gpu_vram_dirty_mark_rect(x, y, w, h);
+    if (g_hr) {
+        const int s = g_scale;
+        const int col0 = x * s, cols = w * s;
+        const int head = std::min(cols, g_hr_w - col0);
+        for (int r = y * s; r < (y + h) * s; ++r) {
+            uint16_t* row = hr_row(r % g_hr_h);
+            std::fill_n(row + col0, head, color);
+            std::fill_n(row, cols - head, color);
+        }
+    }
+}
+
+void sw_copy_rect(int src_x, int src_y, int dst_x, int dst_y, int w, int h)
+{
+    if (!g_vram || w <= 0 || h <= 0)
+        return;
+    // The row buffer holds one VRAM row; a copy wider or taller than VRAM is cut to it.
+    w = std::min(w, kVramWidth);
+    h = std::min(h, kVramHeight);
+    const int s = g_scale;
+    const bool hires = g_hr != nullptr;
+    const uint16_t set = g_mask_set_bit ? kMaskBit : 0;
+    uint16_t line[kVramWidth];
+    const int block_w = w * s;
+    for (int n = 0; n < h; ++n) {
+        const int sy = (src_y + n) & kWrapY;
+        const int dy = (dst_y + n) & kWrapY;
+        const uint16_t* src_row = vram_row(sy);
+        for (int k = 0; k < w; ++k)
+            line[k] = src_row[(src_x + k) & kWrapX];
+        if (hires) {
+            for (int j = 0; j < s; ++j) {
+                const uint16_t* hs = hr_row((sy * s + j) % g_hr_h);
+                uint16_t* block = s_copy_block + size_t(j) * block_w;
+                for (int k = 0; k < w; ++k) {
+                    const int col = ((src_x + k) & kWrapX) * s;
+                    for (int l = 0; l < s; ++l)
+                        block[k * s + l] = hs[(col + l) % g_hr_w];
+                }
+            }
+        }
+        uint16_t* dst_row_ptr = vram_row(dy);
+        for (int k = 0; k < w; ++k) {
+            const int dx = (dst_x + k) & kWrapX;
+            if (g_mask_check_bit && (dst_row_ptr[dx] & kMaskBit))
+                continue;
+            dst_row_ptr[dx] = uint16_t(line[k] | set);
+            if (hires) {
+                for (int j = 0; j < s; ++j) {
+                    uint16_t* hd = hr_row(dy * s + j);
+                    const uint16_t* block = s_copy_block + size_t(j) * block_w + size_t(k) * s;
+                    for (int l = 0; l < s; ++l)
+                        hd[dx * s + l] = uint16_t(block[l] | set);
+                }
+            }
+        }
+        gpu_vram_dirty_note_row(dy);
+    }
+}
+
+void sw_vram_write(int x, int y, uint16_t value)
+{
+    if (!g_vram)
+        return;
+    x &= kWrapX;
+    y &= kWrapY;
+    vram_row(y)[x] = value;
+    gpu_vram_dirty_note_row(y);
+    if (g_hr)
+        hr_fill_block(x, y, value);
+}
+
+uint16_t sw_vram_read(int x, int y)
+{
+    if (!g_vram)
+        return 0;
+    return vram_row(y)[x & kWrapX];
+}
+
+void sw_vram_transfer_in(int x, int y, int w, int h, const uint16_t* src)
+{
+    if (!src || !g_vram || w <= 0 || h <= 0)
+        return;
+    if (x == 0 && y == 0 && w == kVramWidth && h == kVramHeight) {
+        std::memcpy(g_vram, src, size_t(kVramWidth) * kVramHeight * sizeof(uint16_t));
+        gpu_vram_dirty_mark_all();
+        if (g_hr)
+            hr_rebuild_from_vram();
+        return;
+    }
+    const int x0 = x & kWrapX, y0 = y & kWrapY;
+    const bool inside = x0 + w <= kVramWidth && y0 + h <= kVramHeight;
+    if (!g_hr && inside) {
+        for (int n = 0; n < h; ++n)
+            std::memcpy(vram_row(y0 + n) + x0, src + size_t(n) * size_t(w), size_t(w) * sizeof(uint16_t));
+        gpu_vram_dirty_mark_rect(x0, y0, w, h);
+        return;
+    }
+    if (inside) {
+        // Same result as the pixel-by-pixel path below: each row once into VRAM, widened
+        // once into the first of its S high-resolution rows and copied to the others.
+        const int s = g_scale;
+        for (int n = 0; n < h; ++n) {
+            const uint16_t* line = src + size_t(n) * size_t(w);
+            std::memcpy(vram_row(y0 + n) + x0, line, size_t(w) * sizeof(uint16_t));
+            uint16_t* first = hr_row((y0 + n) * s) + size_t(x0) * s;
+            for (int k = 0; k < w; ++k)
+                for (int l = 0; l < s; ++l)
+                    first[k * s + l] = line[k];
+            for (int j = 1; j < s; ++j)
+                std::memcpy(hr_row((y0 + n) * s + j) + size_t(x0) * s, first, size_t(w) * s * sizeof(uint16_t));
+            gpu_vram_dirty_note_row(y0 + n);
+        }
+        return;
+    }
+    for (int n = 0; n < h; ++n) {
+        const int row = (y + n) & kWrapY;
+        uint16_t* dst = vram_row(row);
+        const uint16_t* line = src + size_t(n) * size_t(w);
+        for (int k = 0; k < w; ++k) {
+            const int col = (x + k) & kWrapX;
+            dst[col] = line[k];
+            if (g_hr)
+                hr_fill_block(col, row, line[k]);
+        }
+        gpu_vram_dirty_note_row(row);
+    }
+}
+
+void sw_vram_transfer_out(int x, int y, int w, int h, uint16_t* dst)
+{
+    if (!dst || !g_vram || w <= 0 || h <= 0)
+        return;
+    if (x == 0 && y == 0 && w == kVramWidth && h == kVramHeight) {
+        std::memcpy(dst, g_vram, size_t(kVramWidth) * kVramHeight * sizeof(uint16_t));
+        return;
+    }
+    const int x0 = x & kWrapX, y0 = y & kWrapY;
+    if (x0 + w <= kVramWidth && y0 + h <= kVramHeight) {
+        for (int n = 0; n < h; ++n)
+            std::memcpy(dst + size_t(n) * size_t(w), vram_row(y0 + n) + x0, size_t(w) * sizeof(uint16_t));
+        return;
+    }
+    for (int n = 0; n < h; ++n) {
+        const uint16_t* src = vram_row(y + n);
+        uint16_t* line = dst + size_t(n) * size_t(w);
+        for (int k = 0; k < w; ++k)
+            line[k] = src[(x + k) & kWrapX];
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Display output
+
+int sw_render_display(uint32_t* dst, int pitch, int x, int y, int w, int h)
+{
+    if (!dst || !g_vram || w <= 0 || h <= 0 || pitch < 4)
+        return 0;
+    w = std::min({w, kVramWidth, pitch / 4});
+    h = std::min(h, kVramHeight);
+    const int x0 = x & kWrapX;
+    const int head = std::min(w, kVramWidth - x0);
+    for (int i = 0; i < h; ++i) {
+        const uint16_t* src = vram_row(y + i);
+        uint32_t* out = dst_row(dst, pitch, i);
+        convert_row(out, src + x0, head);
+        convert_row(out + head, src, w - head);
+    }
+    return w * h;
+}
+
+int sw_render_display_hires(uint32_t* dst, int pitch, int x, int y, int w, int h)
+{
+    if (!g_hr || g_scale <= 1)
+        return sw_render_display(dst, pitch, x, y, w, h);
+    const int s = g_scale;
+    if (!dst || w <= 0 || h <= 0 || pitch < 4)
+        return 0;
+    const int out_w = std::min(std::min(w, kVramWidth) * s, pitch / 4);
+    const int out_h = std::min(h, kVramHeight) * s;
+    const int col0 = (x & kWrapX) * s;
+    const int head = std::min(out_w, g_hr_w - col0);
+    const int row0 = (y & kWrapY) * s;
+    for (int i = 0; i < out_h; ++i) {
+        const uint16_t* src = hr_row((row0 + i) % g_hr_h);
+        uint32_t* out = dst_row(dst, pitch, i);
+        convert_row(out, src + col0, head);
+        convert_row(out + head, src, out_w - head);
+    }
+    return out_w * out_h;
+}
+
+// ---------------------------------------------------------------------------------------
+// The table
+
+const GrBackend SW_BACKEND = {
+    "software",
+    sw_renderer_init,
+    sw_renderer_set_scale,
+    sw_renderer_scale,
+    sw_set_texture_filter,
+    sw_texture_filter,
+    sw_set_semi_transparency,
+    sw_set_mask_bits,
+    sw_set_texture_window,
+    sw_set_color_modulation,
+    sw_set_precise_triangle,
+    sw_set_perspective_triangle,
+    sw_fill_rect,
+    sw_copy_rect,
+    sw_draw_flat_triangle,
+    sw_draw_gouraud_triangle,
+    sw_draw_textured_triangle,
+    sw_draw_shaded_textured_triangle,
+    sw_draw_flat_rect,
+    sw_draw_textured_rect,
+    sw_draw_textured_rect_scaled,
+    sw_draw_line,
+    sw_draw_shaded_line,
+    sw_render_display,
+    sw_render_display_hires,
+    sw_vram_write,
+    sw_vram_read,
+    sw_vram_transfer_in,
+    sw_vram_transfer_out,
+    sw_set_draw_area,
+    sw_get_draw_area,
+    sw_set_draw_offset,
+    sw_wide_configure,
+    sw_wide_set_target,
+    sw_wide_disable_target,
+    sw_wide_clear,
+    sw_wide_clear_margins,
+    sw_render_wide_display,
+    sw_wide_dump_full,
+};

@@ -1,0 +1,42 @@
+// What host input and the on-screen display use of their neighbours. None of these are
+// defined in this folder: the frontend and the audio output provide them, and the tests
+// link doubles in their place. Machine state, which stands above host input, is reached
+// through the machine's hooks (runtime/machine/machine_hooks.h) only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// ---- Frontend ---------------------------------------------------------------------------
+
+// The directory that holds the running executable (input.ini lives there). The program
+// path from the command line is passed along; the module's own file name decides.
+std::string exe_dir_from_argv(const char* program_path);
+
+// Whether a netplay session runs (the ports then belong to netplay).
+#include "runtime/machine/netplay_active.h"
+#include "runtime/machine/psx_types.h"
+
+// Start-button diagnostics: recording only, nothing here depends on them.
+int psx_start_consumer_enabled();
+u32 psx_start_consumer_offline_frame();
+void psx_start_consumer_note(int port, u32 frame, u16 buttons);
+
+// ---- Audio output -----------------------------------------------------------------------
+
+// The host output volume 0-100 that the audio pump applies. The audio side keeps it; the
+// volume hotkeys reach it through host_volume_adjust (host_osd.h).
+int host_volume_get();
+void host_volume_set(int volume);
+
+// ---- The hooks host input reaches the frontend through ----
+// The frontend fills them at start-up (frontend_install_hooks); unfilled, the executable's
+// folder is unknown (input.ini is looked for in the working folder) and the Start-button
+// diagnostics are off.
+struct HostInputHooks {
+    std::string (*exe_dir_from_argv)(const char* program_path);
+    int (*psx_start_consumer_enabled)();
+    u32 (*psx_start_consumer_offline_frame)();
+    void (*psx_start_consumer_note)(int port, u32 frame, u16 buttons);
+};
+extern HostInputHooks g_host_input_hooks;

@@ -1,0 +1,39 @@
+// Counted passes of loops inside translated routines.
+//
+// A loop inside one translated routine comes round without a dispatch, so the dispatch
+// loop's wait passes (wait_passes.h) never see it. The runtime side of the kit shows this
+// layer the end of every kept block that goes on inside its routine, after the end's check
+// took its fast exit: a block start met again within a few such ends is a pass's start. Its
+// passes may move counters (a time-out in a register or in the stack frame): what one pass
+// moves, and for how many passes it moves it the same way, is read from the guest words the
+// routine was translated from (pass_steps.h). A pass is watched from one start to the next,
+// and it must leave exactly what the words say (every register, every word they say it
+// moves, as many stores), with no I/O access, full check, dispatch, cache fill or kept block
+// gone the long way, and the scoreboard as it found it. After two such passes alike in
+// their cycles, fast exits, kept ends and stores, the passes that the words say go the same
+// way and that end short of the service point, none of their fast exits owing the check's
+// upkeep, are counted: every place set to its value that many steps on, their cycles, fast
+// exits, kept ends and stores added. The pass after them runs (it may be the one that leaves
+// the loop, or one the words cannot be followed through).
+#pragma once
+
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/psx_types.h"
+#include "runtime/core/wait_passes.h"
+
+// The block start watched, and how many ends until one is looked at anyway.
+extern PsxWaitPassHot g_loop_pass_hot;
+// Passes counted rather than run, and how many of the counts ran to the pass where the loop's
+// own test goes the other way.
+extern u64 g_loop_passes_counted;
+extern u64 g_loop_counts_to_exit;
+
+void psx_loop_pass_look(CPUState* ctx, u32 start);
+
+// After a kept block's end has taken its check's fast exit and goes on at `start` (the
+// check's pc, bit 0 clear), in the same routine.
+[[gnu::always_inline]] inline void psx_loop_pass_end(CPUState* ctx, u32 start)
+{
+    if ((start == g_loop_pass_hot.watch_pc) | (--g_loop_pass_hot.left == 0)) [[unlikely]]
+        psx_loop_pass_look(ctx, start);
+}

@@ -1,0 +1,1649 @@
+// The runtime side of the translated-routine kit: what a routine's helpers call. Each
+// function is one of the contract's operations (or a few of them in the contract's order)
+// with the machine's own inline fast paths inside, so a routine's code is the calls and
+// the guest arithmetic, and no translated unit includes a device header. The operations
+// that reach other parts of the machine (the GTE, the scheduler, the game's dispatch
+// table) live in objects of their own, so a program links only the parts its routines
+// use.
+#include "runtime/kit/translated_kit.h"
+
+#include <cstring>
+
+#include "runtime/machine/block_end_watch.h"
+#include "runtime/core/irq_check.h"
+#include "runtime/kit/loop_passes.h"
+#include "runtime/machine/memory_plain_store.h"
+#include "runtime/machine/psx_cycles.h"
+#include "runtime/machine/psx_icache.h"
+#include "runtime/machine/psx_timing.h"
+#include "runtime/core/traps.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/diag/fatal/fatal.h"
+
+// ---- Kept blocks: what the operations below ask of them (the rest at the end) ----
+
+PsxKeptState g_psx_kept{};
+
+namespace {
+
+// A kept block's store to plain RAM (its loads of plain RAM the body makes itself); any
+// other access while a block is kept or measured: the kept block goes on the long way from
+// it, or the measured block notes it.
+[[gnu::always_inline]] inline bool kept_plain_access(u32 address, u32 point, u32 width)
+{
+    return g_psx_kept.mode == kKeptRun && psx_kept_plain_ram(address, width - 1) & (point != kKeptNoPoint);
+}
+[[gnu::noinline]] void kept_access(CPUState* ctx, u32 address, u32 point, u32 width);
+[[gnu::always_inline]] inline void kept_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 width);
+
+// A store: a kept block's to plain RAM goes to memory at once, anything else the long way.
+template <u32 W>
+[[gnu::always_inline]] inline void kept_or_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point,
+                                                void (*long_way)(CPUState*, u32, u32, u32, u32))
+{
+    if (kept_plain_access(address, point, W)) [[unlikely]]
+        return kept_store(ctx, store_pc, address, value, W);
+    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
+        kept_access(ctx, address, point, W);
+    long_way(ctx, mask, store_pc, address, value);
+}
+[[gnu::noinline]] void kept_end(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to, bool leaving);
+void kept_stop();
+
+} // namespace
+
+// ---- Entry, blocks and leaving ----
+
+// Precise slicing is on: the slicer may run the block elsewhere, and the routine leaves.
+bool psx_kit_slice_block(CPUState* ctx, u32 pc, u32 block_instructions)
+{
+    kept_stop();
+    if (g_machine_hooks.psx_slice_block_impl(ctx, pc, block_instructions, 0)) {
+        psx_cyc_bb_defer_end();
+        return true;
+    }
+    return false;
+}
+
+[[gnu::flatten]] void psx_kit_fetch(CPUState* ctx, u32 pc)
+{
+    psx_icache_fetch(ctx, pc);
+}
+
+namespace {
+
+[[gnu::always_inline]] inline void leave(CPUState* ctx, u32 pc)
+{
+    psx_check_interrupts_at(ctx, pc);
+    ctx->pc = pc;
+    psx_cyc_bb_defer_end();
+}
+
+} // namespace
+
+void psx_kit_flush()
+{
+    psx_cyc_batch_flush();
+}
+
+// A block that leaves without its end (its pc slot set by a service) is measured no more:
+// the next block's end must not take it for the measured one.
+void psx_kit_leave_as_is()
+{
+    if (g_psx_kept.mode != kKeptNot)
+        kept_stop();
+    psx_cyc_bb_defer_end();
+}
+
+// ---- Time ----
+
+namespace {
+
+// Plain instructions stepped as they would be one by one, when nothing waits to become
+// live and the batch takes every charge: each spends the live credit or an issue cycle,
+// and the first that names the live register ends it.
+[[gnu::always_inline]] inline void steps_settled(CPUState* ctx, const u32* masks, u32 n, u32 named, bool flush)
+{
+    const u32 reg = ctx->credit_reg;
+    const u32 live = ctx->credit[reg];
+    u32 free = 0;
+    u32 live_end = 0;
+    if (live != 0) [[unlikely]] {
+        u32 k = 0;
+        while (k < n && (((masks[k] & ~1u) >> reg) & 1) == 0)
+            ++k;
+        free = live < (k < n ? k + 1 : n) ? live : (k < n ? k + 1 : n);
+        live_end = k < n ? 0 : live - free;
+    }
+    psx_cyc_clear_sources(ctx, named);
+    ctx->credit[reg] = static_cast<u8>(live_end);
+    ctx->credit[kNoLoadReg] = static_cast<u8>(ctx->pending_load_latency);
+    ctx->last_load_dest = kNoLoadReg;
+    // At a block end the batch is flushed next: the run and the batch reach the clock
+    // together.
+    if (flush)
+        psx_advance_cycles(n - free);
+    else
+        psx_cyc_charge_run(n - free);
+}
+
+[[gnu::always_inline]] inline bool settled(const CPUState* ctx)
+{
+    return ctx->pending_load_dest == kNoLoadReg && psx_cyc_charge_grows_batch();
+}
+
+// Instructions [i, j) of a run that fetch no line after the first: a first step that makes
+// a waiting load live is made alone; the rest are settled at once when they can be.
+[[gnu::always_inline]] inline void stretch(CPUState* ctx, const u32* masks, u32 i, u32 j, u32 named, bool flush)
+{
+    if (ctx->pending_load_dest != kNoLoadReg) {
+        psx_cyc_step(ctx, masks[i]);
+        if (++i == j)
+            return;
+        named = 0;
+        for (u32 k = i; k < j; ++k)
+            named |= masks[k];
+    }
+    if (settled(ctx)) [[likely]] {
+        steps_settled(ctx, masks + i, j - i, named & ~1u, flush);
+        return;
+    }
+    for (; i < j; ++i)
+        psx_cyc_step(ctx, masks[i]);
+}
+
+// A run of plain instructions, stepped as its instructions one by one would be: the line
+// fetches where they fall, each step in order.
+[[gnu::always_inline]] inline void steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc, bool flush)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    if (shape & kit::kRunFetchFirst)
+        psx_icache_fetch(ctx, pc);
+    if ((shape & kit::kRunFetchLater) == 0) [[likely]] {
+        stretch(ctx, masks, 0, n, static_cast<u32>(shape >> 32), flush);
+        return;
+    }
+    u32 i = 0;
+    while (i < n) {
+        if (i != 0)
+            psx_icache_fetch(ctx, pc + 4 * i);
+        u32 j = i + 1;
+        u32 named = masks[i];
+        while (j < n && (masks[j] & 1) == 0)
+            named |= masks[j++];
+        stretch(ctx, masks, i, j, named, flush && j == n);
+        i = j;
+    }
+}
+
+// n instructions that name no register, from pc: the same steps and line fetches, in the
+// same order, as n single instructions (fetch_first: the first one's fetch, at a block or
+// line start, is due too). Between two line starts, while nothing waits to become live and
+// the batch takes the charges, the live credit pays for the first of them and every other
+// takes one issue cycle.
+[[gnu::always_inline]] inline void run_naming_none(CPUState* ctx, u32 pc, u32 n, bool fetch_first)
+{
+    u32 i = 0;
+    while (i < n) {
+        if (i == 0 ? fetch_first : (pc & 15) == 0)
+            psx_icache_fetch(ctx, pc);
+        u32 to_line = (16 - (pc & 15)) / 4;
+        u32 count = n - i < to_line ? n - i : to_line;
+        if (ctx->pending_load_dest == kNoLoadReg && psx_cyc_charge_grows_batch()) [[likely]] {
+            u8& live = ctx->credit[ctx->credit_reg];
+            u32 free = live < count ? live : count;
+            live = static_cast<u8>(live - free);
+            ctx->credit[kNoLoadReg] = static_cast<u8>(ctx->pending_load_latency);
+            ctx->last_load_dest = kNoLoadReg;
+            psx_cyc_charge_run(count - free);
+        } else {
+            for (u32 k = 0; k < count; ++k)
+                psx_cyc_step(ctx, 0);
+        }
+        i += count;
+        pc += 4 * count;
+    }
+}
+
+// Whether the cache's tag of a fetch address's word holds it (a hit), the tag found by the
+// address's word offset in bytes.
+[[gnu::always_inline]] inline bool icache_holds(u32 address)
+{
+    u32 tag;
+    std::memcpy(&tag, reinterpret_cast<const char*>(g_psx_icache_tv) + (address & (4 * kIcacheWords - 4)), 4);
+    return tag == address;
+}
+
+// The line starts a run of n instructions from pc reaches after its first line.
+[[gnu::always_inline]] inline u32 later_lines(u32 pc, u32 n)
+{
+    return ((pc & 15) + 4 * n - 1) >> 4;
+}
+
+// Whether every line a run reaches after its first is in the cache: those fetches are
+// hits, which change nothing, and the run is stepped as one that fetches no later line.
+[[gnu::always_inline]] inline bool later_lines_hit(u32 pc, u32 n)
+{
+    const u32 lines = later_lines(pc, n);
+    u32 line = pc & ~15u;
+    for (u32 i = 0; i < lines; ++i) {
+        line += 16;
+        if (!icache_holds(line))
+            return false;
+    }
+    return true;
+}
+
+// A run whose first instruction makes a waiting load live, while slot 0 leads (as after
+// every load): the first instruction spends a cycle of slot 0's credit (which a load of
+// the same register right after another leaves live) or takes its issue cycle, and gives
+// the load's register its latency as credit; each later one spends a cycle of that instead
+// of its own, up to and with the first that names the register (r0 is never named: its
+// credit lasts), and none from an uncached fetch on (which stalls the overlap away) at
+// instruction `stall` (n: none; such a fetch is only made with slot 0 empty).
+[[gnu::always_inline]] inline bool waiting_load_steps(const CPUState* ctx)
+{
+    return ctx->credit_reg == 0;
+}
+
+struct WaitingRun {
+    u32 cycles;
+    u32 left;  // the credit the run leaves live
+};
+
+template <class Masks>
+[[gnu::always_inline]] inline WaitingRun waiting_run(const CPUState* ctx, Masks masks, u32 n, u32 named, u32 stall)
+{
+    const u32 reg = ctx->pending_load_dest;
+    const u32 latency = static_cast<u8>(ctx->pending_load_latency);
+    u32 reader = n;
+    if ((named >> reg) & 1) {
+        for (u32 i = 1; i < n; ++i)
+            if ((masks[i] >> reg) & 1) {
+                reader = i;
+                break;
+            }
+    }
+    u32 spend = reader < n ? reader : n - 1;
+    if (spend > stall - 1)
+        spend = stall - 1;
+    const u32 spent = latency < spend ? latency : spend;
+    const u32 issue = ctx->credit[0] != 0 ? 0u : 1u;
+    return {issue + (n - 1) - spent, (reader < n || stall < n) ? 0u : latency - spent};
+}
+
+// The scoreboard after such a run.
+[[gnu::always_inline]] inline void waiting_run_done(CPUState* ctx, u32 n, u32 named, u32 left, bool stalled)
+{
+    const u32 reg = ctx->pending_load_dest;
+    const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+    if (ctx->credit[0] != 0)
+        ctx->credit[0] = static_cast<u8>(ctx->credit[0] - 1);
+    psx_cyc_clear_sources(ctx, named);
+    ctx->credit[reg] = static_cast<u8>(left);
+    ctx->credit_reg = static_cast<u8>(stalled ? 0 : reg);
+    ctx->pending_load_dest = kNoLoadReg;
+    if (n >= 2) {
+        ctx->credit[kNoLoadReg] = latency;
+        ctx->last_load_dest = kNoLoadReg;
+    } else {
+        ctx->last_load_dest = static_cast<u8>(reg);
+    }
+}
+
+// The commonest run: no line fetch after the first instruction's, nothing waiting, no
+// credit live, every charge taken by the batch: each instruction is one issue cycle, and
+// the run is those cycles and the credits it reads away.
+[[gnu::always_inline]] inline bool plain_run(CPUState* ctx, u32 n, u32 named, bool flush)
+{
+    if (((ctx->pending_load_dest ^ kNoLoadReg) | ctx->credit[ctx->credit_reg]) != 0 || !psx_cyc_charge_grows_batch())
+        return false;
+    // The clock first, the scoreboard after (no device looks at it, and its byte stores
+    // would make the clock's state be read again).
+    const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+    if (flush)
+        psx_advance_cycles(n);
+    else
+        psx_cyc_charge_run(n);
+    psx_cyc_clear_sources(ctx, named);
+    ctx->credit[kNoLoadReg] = latency;
+    ctx->last_load_dest = kNoLoadReg;
+    return true;
+}
+
+// Every other run (its first fetch made when `shape` no longer asks for it): one whose
+// later fetches are all hits is stepped as one that fetches no later line; one whose first
+// instruction makes a waiting load live is stepped at once too; the rest one by one where
+// they must be.
+[[gnu::noinline, gnu::flatten]] void steps_slow(CPUState* ctx, const u32* masks, u64 shape, u32 pc, bool flush)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 named = static_cast<u32>(shape >> 32);
+    if ((shape & kit::kRunFetchLater) != 0 && pc <= kIcacheUncachedAbove && later_lines_hit(pc, n)) {
+        shape &= ~kit::kRunFetchLater;
+        if (shape & kit::kRunFetchFirst) {
+            psx_icache_fetch(ctx, pc);
+            shape &= ~kit::kRunFetchFirst;
+        }
+        if (plain_run(ctx, n, named, flush))
+            return;
+    }
+    if ((shape & (kit::kRunFetchLater | kit::kRunFetchFirst)) == 0 && ctx->pending_load_dest != kNoLoadReg &&
+        waiting_load_steps(ctx) && psx_cyc_charge_grows_batch()) {
+        const WaitingRun run = waiting_run(ctx, masks, n, named, n);
+        if (flush)
+            psx_advance_cycles(run.cycles);
+        else
+            psx_cyc_charge_run(run.cycles);
+        waiting_run_done(ctx, n, named, run.left, false);
+        return;
+    }
+    steps(ctx, masks, shape, pc, flush);
+}
+
+[[gnu::always_inline]] inline void run_steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc, bool flush)
+{
+    if ((shape & kit::kRunFetchLater) == 0) [[likely]] {
+        if (shape & kit::kRunFetchFirst)
+            psx_icache_fetch(ctx, pc);
+        if (plain_run(ctx, static_cast<u32>(shape & 0xFF), static_cast<u32>(shape >> 32), flush)) [[likely]]
+            return;
+        shape &= ~kit::kRunFetchFirst;  // made
+    }
+    if (shape & kit::kRunNamesNone) {
+        run_naming_none(ctx, pc, static_cast<u32>(shape & 0xFF), (shape & kit::kRunFetchFirst) != 0);
+        return;
+    }
+    steps_slow(ctx, masks, shape, pc, flush);
+}
+
+// The sources a run reads lose their credit. The bit's index is counted with tzcnt
+// (bsf on a machine without it, the same for a nonzero word) into a 64-bit register, so
+// that the loop widens nothing and breaks no dependency it does not have.
+[[gnu::always_inline]] inline void clear_run_sources(CPUState* ctx, u64 named)
+{
+    for (; named != 0; named &= named - 1) {
+#if defined(__x86_64__)
+        u64 reg;
+        asm("tzcnt %1, %0" : "=r"(reg) : "r"(named));
+#else
+        const u64 reg = static_cast<u64>(__builtin_ctzll(named));
+#endif
+        ctx->credit[reg] = 0;
+    }
+}
+
+// The commonest block end: the common run, and a check that neither services devices nor
+// has anything to deliver or to look after (the check's fast exit). Decided before
+// anything changes, so that the path makes no call; anything else takes the whole way.
+// Later: whether the run may reach lines after its first (their fetches made where they
+// fall; kLaterOne: one of them, a run that reaches more takes the whole way); Waiting: a
+// run whose first instruction makes a waiting load live (else nothing waits).
+// The nesting depth is not asked: at a block end the check's flush brings the batch to the
+// clock, so short of the service point a run outside any nesting (whose charges would open
+// and fill a batch of their own, or reach the clock at once) leaves the same clock, batch
+// and scoreboard, and the leave the same depth.
+enum LaterLines { kLaterNone, kLaterOne, kLaterAny };
+
+// The rest of a quick end once its fetches are known: `fetch` their cycles, `stall` the
+// first instruction after an uncached later fetch (n: none).
+template <bool Waiting, class Masks = const u32*>
+[[gnu::always_inline]] inline bool quick_end_rest(CPUState* ctx, Masks masks, u64 shape, u32 fetch, u32 stall)
+{
+    constexpr bool waiting = Waiting;
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    WaitingRun run{n, 0};
+    if (waiting)
+        run = waiting_run(ctx, masks, n, static_cast<u32>(shape >> 32), stall);
+    const u32 batch = g_psx_cyc_batch;
+    const u64 total = static_cast<u64>(batch) + fetch + run.cycles;
+    if (psx_cycle_count + total >= psx_next_service_cycle)
+        return false;
+    if (!psx_irq_none_due(ctx) || psx_irq_next_fast_exit_owes_upkeep())
+        return false;
+    // What the fetches' advances, the steps and the check's flush do here: the batch, the
+    // fetches and the run reach the clock, short of the service point.
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    psx_cycle_count += total;
+    psx_irq_fast_exit_count();
+    if (waiting) {
+        waiting_run_done(ctx, n, static_cast<u32>(shape >> 32), run.left, stall < n);
+        return true;
+    }
+    if (fetch != 0)
+        ctx->credit_reg = 0;
+    const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+    clear_run_sources(ctx, shape >> 32);
+    ctx->credit[kNoLoadReg] = latency;
+    ctx->last_load_dest = kNoLoadReg;
+    return true;
+}
+
+template <LaterLines Later, bool Waiting, class Masks = const u32*>
+[[gnu::always_inline]] inline bool quick_end(CPUState* ctx, Masks masks, u64 shape, u32 pc)
+{
+    constexpr bool waiting = Waiting;
+    if (Later == kLaterOne && (shape & kit::kRunFetchLater) != 0 && later_lines(pc, static_cast<u32>(shape & 0xFF)) != 1)
+        return false;
+    if (waiting ? !waiting_load_steps(ctx) : ctx->credit[ctx->credit_reg] != 0)
+        return false;
+    // The clock's switches and what else may want the check, in one test.
+    if (psx_irq_block_end_watched() != 0)
+        return false;
+    // The run's fetches: a hit costs nothing; an uncached fetch (ROM code) costs its
+    // cycles and leaves no register live, so no credit may wait in slot 0; a miss in
+    // cached code takes the whole way.
+    u32 fetch = 0;
+    const auto made = [&](u32 address) {
+        if (icache_holds(address))
+            return true;
+        if (address <= kIcacheUncachedAbove || g_psx_icache_active <= 0 || ctx->credit[0] != 0)
+            return false;
+        fetch += kIcacheUncachedFetchCycles;
+        return true;
+    };
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    if ((shape & kit::kRunFetchFirst) != 0) [[likely]] {
+        if (!made(pc))
+            return false;
+    }
+    u32 stall = n;  // the first instruction after an uncached later fetch
+    if (Later != kLaterNone && (shape & kit::kRunFetchLater) != 0) {
+        const u32 lines = later_lines(pc, n);
+        u32 line = (pc & ~15u) + 16;
+        u32 at = (16 - (pc & 15)) / 4;  // the instruction that fetches the line
+        if (Later == kLaterOne) {
+            const u32 before = fetch;
+            if (!made(line))
+                return false;
+            if (waiting && fetch != before)
+                stall = at;
+        } else {
+            for (u32 i = 0; i < lines; ++i, line += 16, at += 4) {
+                const u32 before = fetch;
+                if (!made(line))
+                    return false;
+                if (waiting && fetch != before && stall == n)
+                    stall = at;
+            }
+        }
+    }
+    return quick_end_rest<Waiting, Masks>(ctx, masks, shape, fetch, stall);
+}
+
+// The quick end's leave: the pc slot, and one nesting level less (the outermost routine's
+// leave settles the batch, which the block end left empty).
+[[gnu::always_inline]] inline void quick_leave(CPUState* ctx, u32 next_pc)
+{
+    ctx->pc = next_pc;
+    i32 depth = g_psx_cyc_bb_defer;
+    if (depth > 0)
+        g_psx_cyc_bb_defer = depth - 1;
+}
+
+[[gnu::noinline, gnu::flatten]] void steps_check(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
+{
+    run_steps(ctx, masks, shape, pc, true);
+    // A check pc with kit::kCheckWithoutRow is one the dispatch table has no row for.
+    if (check_pc & kit::kCheckWithoutRow)
+        psx_check_interrupts_inside(ctx, check_pc & ~kit::kCheckWithoutRow);
+    else
+        psx_check_interrupts_at(ctx, check_pc);
+}
+
+[[gnu::noinline, gnu::flatten]] void steps_leave(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
+{
+    run_steps(ctx, masks, shape, pc, true);
+    leave(ctx, next_pc);
+}
+
+// A block end goes on in one of two ways once its run is made: with the check at `to`
+// (the routine goes on there itself) or with the leave to `to`. The ends below are written
+// once for both.
+using WholeEnd = void (*)(CPUState*, const u32*, u64, u32, u32);
+template <bool Leave>
+constexpr WholeEnd whole_end = Leave ? steps_leave : steps_check;
+
+// What a quick end does after its run: nothing more for a check, the quick leave for a
+// leave.
+template <bool Leave>
+[[gnu::always_inline]] inline void quick_done(CPUState* ctx, u32 to)
+{
+    if constexpr (Leave)
+        quick_leave(ctx, to);
+}
+
+} // namespace
+
+namespace {
+
+[[gnu::noinline, gnu::flatten]] void steps_rest(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
+{
+    run_steps(ctx, masks, shape, pc, false);
+}
+
+// The runs inside a block that are not the commonest one, settled without a call where
+// they can be: no later line, the first fetch (if due) a hit or an uncached fetch short of
+// the service point, nothing live, nothing waiting or a load the first instruction makes
+// live, and the batch takes the run.
+[[gnu::noinline]] void steps_inside(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 named = static_cast<u32>(shape >> 32);
+    // Later lines that are all in the cache are hits, which change nothing: such a run is
+    // stepped as one that fetches no later line.
+    if ((shape & kit::kRunFetchLater) != 0 && pc <= kIcacheUncachedAbove && later_lines_hit(pc, n))
+        shape &= ~kit::kRunFetchLater;
+    if ((shape & kit::kRunFetchLater) == 0 && psx_cyc_charge_grows_batch()) [[likely]] {
+        if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) {
+            // What the fetch does (ROM code): its cycles reach the clock with the batch,
+            // and no register stays live.
+            const u32 open = g_psx_cyc_batch;
+            if (pc <= kIcacheUncachedAbove || g_psx_icache_active <= 0 ||
+                psx_cycle_count + open + kIcacheUncachedFetchCycles >= psx_next_service_cycle)
+                goto rest;
+            ctx->credit[ctx->credit_reg] = 0;
+            ctx->credit_reg = 0;
+            if (open != 0) {
+                g_psx_cyc_batch = 0;
+                g_psx_cyc_batch_limit = 0;
+            }
+            psx_cycle_count += static_cast<u64>(open) + kIcacheUncachedFetchCycles;
+            shape &= ~kit::kRunFetchFirst;  // made
+        }
+        const u32 batch = g_psx_cyc_batch;
+        if (((ctx->pending_load_dest ^ kNoLoadReg) | ctx->credit[ctx->credit_reg]) == 0 && batch + n >= batch) [[likely]] {
+            g_psx_cyc_batch = batch + n;
+            const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+            psx_cyc_clear_sources(ctx, named);
+            ctx->credit[kNoLoadReg] = latency;
+            ctx->last_load_dest = kNoLoadReg;
+            return;
+        }
+        if (ctx->pending_load_dest != kNoLoadReg && waiting_load_steps(ctx)) {
+            const WaitingRun run = waiting_run(ctx, masks, n, named, n);
+            if (batch + run.cycles >= batch) {
+                g_psx_cyc_batch = batch + run.cycles;
+                waiting_run_done(ctx, n, named, run.left, false);
+                return;
+            }
+        }
+    }
+rest:
+    steps_rest(ctx, masks, shape, pc);
+}
+
+} // namespace
+
+// The commonest run inside a block: no later line, the first fetch (if due) a hit, nothing
+// live or waiting, and the batch takes the run. Its test reads only what it needs and
+// changes nothing before it passes, so that the path saves no registers and every other
+// run goes on apart as if the test had not been made.
+void psx_kit_steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
+{
+    // A kept block's runs are in its measured cycles.
+    if (g_psx_kept.mode == kKeptRun) [[unlikely]]
+        return;
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 batch = g_psx_cyc_batch;
+    if (((ctx->pending_load_dest ^ kNoLoadReg) | ctx->credit[ctx->credit_reg]) == 0 &&
+        (shape & kit::kRunFetchLater) == 0 && psx_cyc_charge_grows_batch() &&
+        ((shape & kit::kRunFetchFirst) == 0 || icache_holds(pc)) && batch + n >= batch) [[likely]] {
+        g_psx_cyc_batch = batch + n;
+        const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+        clear_run_sources(ctx, shape >> 32);
+        ctx->credit[kNoLoadReg] = latency;
+        ctx->last_load_dest = kNoLoadReg;
+        return;
+    }
+    steps_inside(ctx, masks, shape, pc);
+}
+
+namespace {
+
+// The block ends: the run's masks come as the routine keeps them (a short run's by
+// value only), and the ways that read them get them in one array.
+
+// A short run's two masks laid out, apart so that the ends keep no array of their own.
+template <void (*End)(CPUState*, const u32*, u64, u32, u32)>
+[[gnu::noinline]] void short_run(CPUState* ctx, u64 head, u64 shape, u32 pc, u32 to)
+{
+    const u32 m[2] = {static_cast<u32>(head), static_cast<u32>(head >> 32)};
+    End(ctx, m, shape, pc, to);
+}
+
+// Apart too, so that the ends' arguments stay where they came.
+template <void (*End)(CPUState*, const u32*, u64, u32, u32)>
+[[gnu::noinline]] void with_masks(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    if (masks.rest != nullptr || (shape & kit::kRunNamesNone) != 0) {
+        End(ctx, masks.rest, shape, pc, to);
+        return;
+    }
+    short_run<End>(ctx, masks.head, shape, pc, to);
+}
+
+// A run's masks as a block end gets them, read as one array.
+struct MaskView {
+    PsxKitRunMasks m;
+    u32 operator[](u32 i) const
+    {
+        if (m.rest != nullptr)
+            return m.rest[i];
+        return i < 2 ? static_cast<u32>(m.head >> (32 * i)) : 0u;
+    }
+};
+
+// The block ends of every other run, apart so that the commonest end stays as short as it
+// is: runs that reach a later line and runs after a load; runs that reach more than one
+// later line have the loop apart again, so that the others save no registers.
+template <bool Waiting, bool Leave>
+[[gnu::noinline]] void steps_lines(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    if (quick_end<kLaterAny, Waiting, MaskView>(ctx, MaskView{masks}, shape, pc)) [[likely]] {
+        quick_done<Leave>(ctx, to);
+        return;
+    }
+    with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
+}
+
+template <bool Waiting, bool Leave>
+[[gnu::noinline]] void steps_other(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    if (quick_end<kLaterOne, Waiting, MaskView>(ctx, MaskView{masks}, shape, pc)) [[likely]] {
+        quick_done<Leave>(ctx, to);
+        return;
+    }
+    if ((shape & kit::kRunFetchLater) != 0 && later_lines(pc, static_cast<u32>(shape & 0xFF)) > 1) {
+        steps_lines<Waiting, Leave>(ctx, masks, shape, pc, to);
+        return;
+    }
+    with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
+}
+
+// The commonest end (nothing waits, no later line or one that is in the cache), decided
+// as quick_end<kLaterNone, false> decides it: made, the whole way, or apart after an
+// uncached first fetch (ROM code), so that neither way carries the other's fetch cycles.
+enum class PlainEnd { kMade, kWhole, kUncached };
+
+[[gnu::always_inline]] inline PlainEnd plain_end(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
+{
+    if (ctx->credit[ctx->credit_reg] != 0)
+        return PlainEnd::kWhole;
+    if (psx_irq_block_end_watched() != 0)
+        return PlainEnd::kWhole;
+    if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) [[unlikely]]
+        return pc > kIcacheUncachedAbove ? PlainEnd::kUncached : PlainEnd::kWhole;
+    return quick_end_rest<false>(ctx, masks, shape, 0, static_cast<u32>(shape & 0xFF)) ? PlainEnd::kMade
+                                                                                       : PlainEnd::kWhole;
+}
+
+// The same end after its uncached first fetch (plain_end's tests passed): the fetch costs
+// its cycles and leaves no register live, so no credit may wait in slot 0.
+[[gnu::always_inline]] inline bool uncached_end(CPUState* ctx, const u32* masks, u64 shape)
+{
+    if (g_psx_icache_active <= 0 || ctx->credit[0] != 0)
+        return false;
+    return quick_end_rest<false>(ctx, masks, shape, kIcacheUncachedFetchCycles, static_cast<u32>(shape & 0xFF));
+}
+
+template <bool Leave>
+[[gnu::noinline]] void steps_uncached(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 to)
+{
+    if (uncached_end(ctx, masks, shape)) [[likely]] {
+        quick_done<Leave>(ctx, to);
+        return;
+    }
+    whole_end<Leave>(ctx, masks, shape, pc, to);
+}
+
+// A run that reaches one later line, which is in the cache: that fetch is a hit, which
+// changes nothing, and the run ends as one that fetches no later line.
+[[gnu::always_inline]] inline bool later_line_hits(u32 pc, u64 shape)
+{
+    const u32 line = (pc & ~15u) + 16;
+    return later_lines(pc, static_cast<u32>(shape & 0xFF)) == 1 &&
+           icache_holds(line);
+}
+
+// The commonest end after a load (a loop that tests what it loaded): the run's first
+// instruction makes the waiting load live while slot 0 leads, its fetches are hits (the
+// first, and one later line at most), and the check takes its fast exit short of the
+// service point. Decided as quick_end<kLaterOne, true> decides it, from the run's masks as
+// they come, and before anything changes; anything else goes on apart as if no test had
+// been made.
+template <bool Leave>
+[[gnu::noinline]] void waiting_end(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 named = static_cast<u32>(shape >> 32);
+    if (ctx->credit_reg != 0 ||
+        psx_irq_block_end_watched() != 0 ||
+        ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) ||
+        ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape))) [[unlikely]] {
+        steps_other<true, Leave>(ctx, masks, shape, pc, to);
+        return;
+    }
+    // The first instruction after the first that reads the load's register (n: none).
+    const u32 reg = ctx->pending_load_dest;
+    u32 reader = n;
+    if ((named >> reg) & 1) {
+        if (masks.rest == nullptr) {
+            if (n > 1 && ((masks.head >> 32 >> reg) & 1) != 0)
+                reader = 1;
+        } else {
+            for (u32 i = 1; i < n; ++i)
+                if ((masks.rest[i] >> reg) & 1) {
+                    reader = i;
+                    break;
+                }
+        }
+    }
+    const u32 latency = static_cast<u8>(ctx->pending_load_latency);
+    const u32 spend = reader < n ? reader : n - 1;
+    const u32 spent = latency < spend ? latency : spend;
+    const u8 slot0 = ctx->credit[0];
+    const u64 now = psx_cycle_count + g_psx_cyc_batch + (slot0 != 0 ? 0u : 1u) + (n - 1) - spent;
+    if (now >= psx_next_service_cycle || !psx_irq_none_due(ctx) || psx_irq_next_fast_exit_owes_upkeep()) [[unlikely]] {
+        steps_other<true, Leave>(ctx, masks, shape, pc, to);
+        return;
+    }
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    psx_cycle_count = now;
+    psx_irq_fast_exit_count();
+    // The scoreboard after the run, as waiting_run_done leaves it.
+    if (slot0 != 0)
+        ctx->credit[0] = static_cast<u8>(slot0 - 1);
+    clear_run_sources(ctx, named);
+    ctx->credit[reg] = static_cast<u8>(reader < n ? 0u : latency - spent);
+    ctx->credit_reg = static_cast<u8>(reg);
+    ctx->pending_load_dest = kNoLoadReg;
+    if (n >= 2) {
+        ctx->credit[kNoLoadReg] = static_cast<u8>(latency);
+        ctx->last_load_dest = kNoLoadReg;
+    } else {
+        ctx->last_load_dest = static_cast<u8>(reg);
+    }
+    quick_done<Leave>(ctx, to);
+}
+
+} // namespace
+
+namespace {
+
+// ---- The ends of a run that fetches its first line and no other ----
+// The routine knows that its run has this shape and whether its code is cached, so these
+// ask neither.
+
+
+// Cached code: the first fetch a hit, else the whole way.
+[[gnu::always_inline]] inline bool cached_end(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
+{
+    if (ctx->credit[ctx->credit_reg] != 0)
+        return false;
+    if (psx_irq_block_end_watched() != 0)
+        return false;
+    if (!icache_holds(pc))
+        return false;
+    return quick_end_rest<false>(ctx, masks, shape, 0, static_cast<u32>(shape & 0xFF));
+}
+
+// Uncached code whose first fetch misses (a tag that holds the address is a hit, which the
+// common end settles).
+[[gnu::always_inline]] inline bool uncached_first_end(CPUState* ctx, const u32* masks, u64 shape)
+{
+    if (ctx->credit[ctx->credit_reg] != 0)
+        return false;
+    if (psx_irq_block_end_watched() != 0)
+        return false;
+    return uncached_end(ctx, masks, shape);
+}
+
+} // namespace
+
+static_assert(kit::kUncachedAbove == kIcacheUncachedAbove);
+
+namespace {
+
+// The block ends, each written once for the check and the leave.
+template <bool Leave>
+[[gnu::always_inline]] inline void any_end(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    if (ctx->pending_load_dest != kNoLoadReg) {
+        waiting_end<Leave>(ctx, masks, shape, pc, to);
+        return;
+    }
+    if ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape)) {
+        steps_other<false, Leave>(ctx, masks, shape, pc, to);
+        return;
+    }
+    const PlainEnd end = plain_end(ctx, nullptr, shape, pc);
+    if (end == PlainEnd::kMade) [[likely]] {
+        quick_done<Leave>(ctx, to);
+        return;
+    }
+    if (end == PlainEnd::kUncached) {
+        with_masks<steps_uncached<Leave>>(ctx, masks, shape, pc, to);
+        return;
+    }
+    with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
+}
+
+template <bool Leave>
+[[gnu::always_inline]] inline void end_of_cached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    if (ctx->pending_load_dest != kNoLoadReg) {
+        waiting_end<Leave>(ctx, masks, shape, pc, to);
+        return;
+    }
+    if (cached_end(ctx, nullptr, shape, pc)) [[likely]] {
+        quick_done<Leave>(ctx, to);
+        return;
+    }
+    with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
+}
+
+// Any end, apart (for the uncached end's rare ways).
+template <bool Leave>
+[[gnu::noinline]] void any_end_apart(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    any_end<Leave>(ctx, masks, shape, pc, to);
+}
+
+template <bool Leave>
+[[gnu::always_inline]] inline void end_of_uncached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    if (ctx->pending_load_dest != kNoLoadReg || icache_holds(pc)) [[unlikely]] {
+        any_end_apart<Leave>(ctx, masks, shape, pc, to);
+        return;
+    }
+    if (uncached_first_end(ctx, nullptr, shape)) [[likely]] {
+        quick_done<Leave>(ctx, to);
+        return;
+    }
+    with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
+}
+
+} // namespace
+
+namespace {
+
+// A block end's masks: the first two by value; a longer run's also in the array, the first
+// two put there from the head.
+[[gnu::always_inline]] inline PsxKitRunMasks end_masks(PsxKitRun run)
+{
+    if (run.masks == nullptr)
+        return {run.head, nullptr};
+    run.masks[0] = static_cast<u32>(run.head);
+    run.masks[1] = static_cast<u32>(run.head >> 32);
+    return {run.head, run.masks};
+}
+
+} // namespace
+
+// The block ends a body chooses among (translated_kit_base.h), the run's masks laid out as
+// the way on reads them.
+void psx_kit_end_check_plain(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 check_pc)
+{
+    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
+        return kept_end(ctx, run, shape, pc, check_pc, false);
+    psx_check_interrupts_at(ctx, check_pc);
+}
+
+void psx_kit_end_check_inside(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 check_pc)
+{
+    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
+        return kept_end(ctx, run, shape, pc, check_pc, false);
+    psx_check_interrupts_inside(ctx, check_pc & ~kit::kCheckWithoutRow);
+}
+
+void psx_kit_end_leave_plain(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 next_pc)
+{
+    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
+        return kept_end(ctx, run, shape, pc, next_pc, true);
+    leave(ctx, next_pc);
+}
+
+// The ends of a run, each written once for the check (at `to`) and the leave (to `to`).
+#define KIT_RUN_ENDS_(way, leave_)                                                                             \
+    void psx_kit_end_##way##_any(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)                     \
+    {                                                                                                          \
+        if (g_psx_kept.mode != kKeptNot) [[unlikely]]                                                          \
+            return kept_end(ctx, run, shape, pc, to, leave_);                                                  \
+        any_end<leave_>(ctx, end_masks(run), shape, pc, to);                                            \
+    }                                                                                                          \
+    void psx_kit_end_##way##_cached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)                  \
+    {                                                                                                          \
+        if (g_psx_kept.mode != kKeptNot) [[unlikely]]                                                          \
+            return kept_end(ctx, run, shape, pc, to, leave_);                                                  \
+        end_of_cached<leave_>(ctx, end_masks(run), shape, pc, to);                                      \
+    }                                                                                                          \
+    void psx_kit_end_##way##_uncached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)                \
+    {                                                                                                          \
+        if (g_psx_kept.mode != kKeptNot) [[unlikely]]                                                          \
+            return kept_end(ctx, run, shape, pc, to, leave_);                                                  \
+        end_of_uncached<leave_>(ctx, end_masks(run), shape, pc, to);                                    \
+    }
+
+KIT_RUN_ENDS_(check, false)
+KIT_RUN_ENDS_(leave, true)
+
+#undef KIT_RUN_ENDS_
+
+[[gnu::flatten]] void psx_kit_run(CPUState* ctx, u32 pc, u32 n, bool fetch_first)
+{
+    if (g_psx_kept.mode == kKeptRun) [[unlikely]]
+        return;
+    run_naming_none(ctx, pc, n, fetch_first);
+}
+
+// ---- Loads and stores ----
+
+namespace {
+
+[[gnu::noinline, gnu::flatten]] u32 load_word(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    return psx_cyc_load_word(ctx, address, rt, mask);
+}
+
+[[gnu::noinline, gnu::flatten]] u32 load_half(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    return psx_cyc_load_half(ctx, address, rt, mask);
+}
+
+[[gnu::noinline, gnu::flatten]] u32 load_byte(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    return psx_cyc_load_byte(ctx, address, rt, mask);
+}
+
+// The timing of a RAM load inside a translated function, when the batch takes all of its
+// charges: what the timed load does then (its issue, the hand-over, one charge).
+[[gnu::always_inline]] inline bool ram_load_fits()
+{
+    constexpr u32 kMostCharged = 1 + kRamLoadLatency + kLoadAfterNonLoadExtra;
+    return psx_cyc_charge_grows_batch() && g_psx_cyc_batch + kMostCharged >= g_psx_cyc_batch;
+}
+
+[[gnu::always_inline]] inline void ram_load_timed(CPUState* ctx, u32 rt, u32 mask)
+{
+    g_psx_cyc_batch += psx_cyc_load_ram_scoreboard(ctx, rt, mask);
+    ctx->pending_load_dest = static_cast<u8>(rt);
+}
+
+} // namespace
+
+// The loads' common case is settled without a call: RAM, the model on and the batch
+// taking the charges; the rest is the timed load itself.
+u32 psx_kit_lw(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
+{
+    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
+        kept_access(ctx, address, point, 4);
+    if (psx_cyc_load_fast_ok(address) && g_psx_load_delay > 0 && ram_load_fits()) [[likely]] {
+        ram_load_timed(ctx, rt, mask);
+        u32 value;
+        std::memcpy(&value, &g_psx_memory.ram[address & (kRamMask & ~3u)], 4);
+        return value;
+    }
+    return load_word(ctx, address, rt, mask);
+}
+
+
+u32 psx_kit_lh(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
+{
+    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
+        kept_access(ctx, address, point, 2);
+    if (psx_cyc_load_fast_ok(address) && g_psx_load_delay > 0 && ram_load_fits()) [[likely]] {
+        ram_load_timed(ctx, rt, mask);
+        u16 value;
+        std::memcpy(&value, &g_psx_memory.ram[address & (kRamMask & ~1u)], 2);
+        return value;
+    }
+    return load_half(ctx, address, rt, mask);
+}
+
+
+u32 psx_kit_lb(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
+{
+    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
+        kept_access(ctx, address, point, 1);
+    if (psx_cyc_load_byte_fast_ok(address) && ram_load_fits()) [[likely]] {
+        ram_load_timed(ctx, rt, mask & ~1u);
+        return g_psx_memory.ram[address & kRamMask];
+    }
+    return load_byte(ctx, address, rt, mask);
+}
+
+
+u32 psx_kit_lwl(CPUState* ctx, u32 address, u32 old, u32 rt, u32 mask)
+{
+    return psx_lwl(ctx, address, old, rt, mask);
+}
+
+u32 psx_kit_lwr(CPUState* ctx, u32 address, u32 old, u32 rt, u32 mask)
+{
+    return psx_lwr(ctx, address, old, rt, mask);
+}
+
+namespace {
+
+// A store: its step, the store pc, then the write.
+template <class Write>
+[[gnu::always_inline]] inline void store(CPUState* ctx, u32 mask, u32 store_pc, Write write)
+{
+    psx_cyc_step(ctx, mask);
+    g_debug_last_store_pc = store_pc;
+    write();
+}
+
+// A store's step when the batch takes its cycle: what psx_cyc_step does then, without a
+// call (so that the store is its step, the store pc and the write).
+[[gnu::always_inline]] inline bool store_step_fits()
+{
+    return psx_cyc_charge_grows_batch() && g_psx_cyc_batch + 1 >= g_psx_cyc_batch;
+}
+
+[[gnu::always_inline]] inline void store_step(CPUState* ctx, u32 mask)
+{
+    u8& live = ctx->credit[ctx->credit_reg];
+    if (live > 0)
+        --live;
+    else
+        g_psx_cyc_batch += 1;
+    psx_cyc_settle_scoreboard(ctx, mask);
+}
+
+// A plain store: its step without a call when the batch takes the cycle, else the whole
+// step out of line.
+template <typename Slow, typename Write>
+[[gnu::always_inline]] inline void quick_store(CPUState* ctx, u32 mask, u32 store_pc, Slow slow, Write write)
+{
+    if (!store_step_fits()) [[unlikely]] {
+        slow();
+        return;
+    }
+    store_step(ctx, mask);
+    g_debug_last_store_pc = store_pc;
+    write();
+}
+
+[[gnu::noinline, gnu::flatten]] void store_word(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+{
+    store(ctx, mask, store_pc, [&] { ctx->write_word(address, value); });
+}
+
+[[gnu::noinline, gnu::flatten]] void store_half(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+{
+    store(ctx, mask, store_pc, [&] { ctx->write_half(address, value); });
+}
+
+[[gnu::noinline, gnu::flatten]] void store_byte(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+{
+    store(ctx, mask, store_pc, [&] { ctx->write_byte(address, value); });
+}
+
+} // namespace
+
+namespace {
+[[gnu::noinline]] void sw_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+{
+    quick_store(ctx, mask, store_pc, [&] { store_word(ctx, mask, store_pc, address, value); },
+                [&] { ctx->write_word(address, value); });
+}
+} // namespace
+
+void psx_kit_sw(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
+{
+    kept_or_long<4>(ctx, mask, store_pc, address, value, point, sw_long);
+}
+
+namespace {
+[[gnu::noinline]] void sh_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+{
+    quick_store(ctx, mask, store_pc, [&] { store_half(ctx, mask, store_pc, address, value); },
+                [&] { ctx->write_half(address, value); });
+}
+} // namespace
+
+void psx_kit_sh(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
+{
+    kept_or_long<2>(ctx, mask, store_pc, address, value, point, sh_long);
+}
+
+namespace {
+[[gnu::noinline]] void sb_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+{
+    quick_store(ctx, mask, store_pc, [&] { store_byte(ctx, mask, store_pc, address, value); },
+                [&] { ctx->write_byte(address, value); });
+}
+} // namespace
+
+void psx_kit_sb(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
+{
+    kept_or_long<1>(ctx, mask, store_pc, address, value, point, sb_long);
+}
+
+void psx_kit_swl(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32)
+{
+    store(ctx, mask, store_pc, [&] { psx_swl(ctx, address, value); });
+}
+
+void psx_kit_swr(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32)
+{
+    store(ctx, mask, store_pc, [&] { psx_swr(ctx, address, value); });
+}
+
+// ---- Multiply and divide ----
+
+namespace {
+
+// HI and LO of a multiply or divide, and the cycle they become readable.
+void hi_lo(CPUState* ctx, u64 result, u32 latency)
+{
+    ctx->lo = static_cast<u32>(result);
+    ctx->hi = static_cast<u32>(result >> 32);
+    psx_muldiv_set(ctx, latency);
+}
+
+u64 hi_lo_of(kit::DivResult q)
+{
+    return q.lo | (static_cast<u64>(q.hi) << 32);
+}
+
+} // namespace
+
+void psx_kit_mult(CPUState* ctx, u32 mask, u32 a, u32 b)
+{
+    psx_cyc_step(ctx, mask);
+    hi_lo(ctx, static_cast<u64>(static_cast<i64>(static_cast<i32>(a)) * static_cast<i32>(b)), psx_mult_latency_s(a));
+}
+
+void psx_kit_multu(CPUState* ctx, u32 mask, u32 a, u32 b)
+{
+    psx_cyc_step(ctx, mask);
+    hi_lo(ctx, static_cast<u64>(a) * b, psx_mult_latency_u(a));
+}
+
+void psx_kit_div(CPUState* ctx, u32 mask, u32 a, u32 b)
+{
+    psx_cyc_step(ctx, mask);
+    hi_lo(ctx, hi_lo_of(kit::div_s(a, b)), kDivLatency);
+}
+
+void psx_kit_divu(CPUState* ctx, u32 mask, u32 a, u32 b)
+{
+    psx_cyc_step(ctx, mask);
+    hi_lo(ctx, hi_lo_of(kit::div_u(a, b)), kDivLatency);
+}
+
+u32 psx_kit_mfhi(CPUState* ctx, u32 mask)
+{
+    psx_cyc_step(ctx, mask);
+    psx_muldiv_stall(ctx);
+    return ctx->hi;
+}
+
+u32 psx_kit_mflo(CPUState* ctx, u32 mask)
+{
+    psx_cyc_step(ctx, mask);
+    psx_muldiv_stall(ctx);
+    return ctx->lo;
+}
+
+// ---- COP0 (its moves name no general register in the step) ----
+
+u32 psx_kit_mfc0(CPUState* ctx, u32 rt, u32 rd)
+{
+    psx_cyc_step(ctx, 0);
+    u32 value = ctx->cop0[rd & 31];
+    // A coprocessor read delivers its value like a load with no latency.
+    ctx->pending_load_dest = static_cast<u8>(rt);
+    ctx->pending_load_latency = 0;
+    return value;
+}
+
+void psx_kit_mtc0(CPUState* ctx, u32 rd, u32 value)
+{
+    psx_cyc_step(ctx, 0);
+    if ((rd & 31) == kCop0Cause)  // only the software interrupt bits are writable
+        ctx->cop0[kCop0Cause] = (ctx->cop0[kCop0Cause] & ~kCauseSoftwareIrqs) | (value & kCauseSoftwareIrqs);
+    else
+        ctx->cop0[rd & 31] = value;
+}
+
+void psx_kit_rfe(CPUState* ctx)
+{
+    psx_cyc_step(ctx, 0);
+    u32 sr = ctx->cop0[kCop0Sr];
+    ctx->cop0[kCop0Sr] = (sr & ~0x0Fu) | ((sr >> 2) & 0x0F);
+    psx_rfe_mark_escape();
+}
+
+void psx_kit_restore_state_escape()
+{
+    psx_restore_state_escape();
+}
+
+// ---- System calls and traps ----
+
+void psx_kit_break(CPUState* ctx, u32 code, u32 pc)
+{
+    psx_cyc_step(ctx, 0);
+    psx_break(ctx, code & 0xFFFFF, pc);
+}
+
+// The report names the instruction: the pc slot is set to it first.
+void psx_kit_overflow(CPUState* ctx, u32 pc)
+{
+    kept_stop();  // a measured block leaves without its end
+    ctx->pc = pc;
+    psx_arith_overflow(ctx);
+}
+
+namespace {
+void kept_leave_off(CPUState* ctx, u32 point);
+} // namespace
+
+void psx_kit_unaligned(CPUState* ctx, u32 address, u32 pc, u32 point)
+{
+    // A kept block's address error finds the block charged up to it, as the long way does; a
+    // measured block leaves without its end, so its measurement is given up.
+    if (g_psx_kept.mode == kKeptRun)
+        kept_leave_off(ctx, point);
+    else
+        kept_stop();
+    psx_unaligned_access(ctx, address, pc);
+}
+
+void psx_kit_ran_off_end(const char* routine, u32 pc)
+{
+    trap_crashf("translated routine %s ran past its last block at 0x%08X", routine, pc);
+}
+
+void psx_kit_layout_fault(const char* routine, const char* what, u32 pc, u32 expected)
+{
+    trap_crashf("translated routine %s: %s (at 0x%08X, expected 0x%08X)", routine, what, pc, expected);
+}
+
+// ---- Kept blocks ----
+
+namespace {
+
+static_assert(offsetof(CPUState, pending_load_latency) + sizeof(i32) - offsetof(CPUState, credit) == 40);
+static_assert(kRamDecodeMask == kKeptRamDecode && (kKseg2Start & kKeptPlainMask) != 0 && kRamMask == kKeptRamMask &&
+                  offsetof(PsxMemory, ram) == 0,
+              "a kept block's plain RAM");
+
+// The scoreboard: every credit, the live and last registers, the waiting load and its
+// latency, as they lie in the context.
+struct Scoreboard {
+    u8 bytes[40];
+};
+
+[[gnu::always_inline]] inline u8* scoreboard_of(CPUState* ctx)
+{
+    return reinterpret_cast<u8*>(ctx) + offsetof(CPUState, credit);
+}
+
+[[gnu::always_inline]] inline void scoreboard_read(CPUState* ctx, Scoreboard& s)
+{
+    std::memcpy(s.bytes, scoreboard_of(ctx), sizeof s.bytes);
+}
+
+[[gnu::always_inline]] inline void scoreboard_write(CPUState* ctx, const Scoreboard& s)
+{
+    std::memcpy(scoreboard_of(ctx), s.bytes, sizeof s.bytes);
+}
+
+[[gnu::always_inline]] inline bool scoreboard_is(CPUState* ctx, const Scoreboard& s)
+{
+    return std::memcmp(scoreboard_of(ctx), s.bytes, sizeof s.bytes) == 0;
+}
+
+struct KeptPoint {
+    u32 cycles;  // charged from the block's start up to the load or store
+    Scoreboard before;
+};
+
+// Measurements that may fail before a block without one is given up (a cold cache, a
+// switch on), or before one with some is kept only from the starts it has.
+constexpr u32 kKeptTriesMost = 16;
+// The most measurements a block keeps, one per scoreboard state it starts from (a loop's
+// first passes may start from others than the rest); a new one replaces the one used
+// longest ago.
+constexpr u32 kKeptTapesMost = 4;
+// Starts in a row from no measured state before a block with measurements is given up.
+constexpr u32 kKeptMissesMost = 64;
+
+} // namespace
+
+struct PsxKeptTape {
+    PsxKeptTape* next;  // the block's measurement from another start
+    u32 cycles;         // the whole block's
+    u32 points;
+    u32 shape;          // what the block did (its end's kit::kRunKept bits)
+    bool moves;         // the end's scoreboard is not the start's
+    Scoreboard start;
+    Scoreboard end;
+    KeptPoint* point;  // `points` of them
+};
+
+u64 g_psx_kept_strays = 0;
+u64 g_psx_kept_ends = 0;
+u64 g_psx_kept_left_off = 0;
+
+namespace {
+
+// The block being measured: one at a time, since nothing runs between a block's start and
+// its end but its own operations.
+struct Measure {
+    u64 clock;
+    u32 batch;
+    u32 noted;
+    bool ok;
+    Scoreboard start;
+    KeptPoint point[kKeptPointsMost];
+};
+Measure s_measure;
+
+// What a block's charges and reads need to be what they were when it was measured: every
+// charge grows the batch, every load of plain RAM takes the timed load's RAM path, nothing
+// records, hooks or isolates stores, nothing watches or steps exactly, the machine's own
+// write handlers, and every line the block fetches in the cache (a hit changes nothing).
+bool kept_conditions(const CPUState* ctx, u32 pc, u32 length, bool fetch_first)
+{
+    // The switches the loads' RAM paths need, read as the first slow load would read them.
+    if (g_psx_load_delay < 0)
+        psx_load_delay_enabled();
+    if (g_psx_poll_proof < 0)
+        psx_poll_proof_cycles();
+    const u32 off = g_psx_block_end_watch | static_cast<u32>(g_ls_mode) | g_ds_recording |
+                    static_cast<u32>(g_ram_read_watch_active) | static_cast<u32>(g_psx_precise_slice) |
+                    static_cast<u32>(g_ram_store_hooks_active);
+    if (off != 0 || g_psx_cyc_bb_defer <= 0 || g_psx_load_delay <= 0 || g_psx_poll_proof != 0 ||
+        g_dma_exec_depth > 0 || g_psx_cyc_batch >= 0x40000000u || g_overlay_flush_pending_cycles != nullptr)
+        return false;
+    if (g_psx_bus.sr_ptr != nullptr && (*g_psx_bus.sr_ptr & kSrIsolateCache) != 0)
+        return false;
+    if (ctx->write_word != psx_write_word || ctx->write_half != psx_write_half || ctx->write_byte != psx_write_byte)
+        return false;
+    if (pc > kIcacheUncachedAbove)
+        return false;
+    if (fetch_first && !icache_holds(pc))
+        return false;
+    const u32 end = pc + 4 * length;
+    for (u32 line = (pc & ~15u) + 16; line < end; line += 16)
+        if (!icache_holds(line))
+            return false;
+    return true;
+}
+
+
+// The counted passes of a kept block that goes on at its own start: their fast exits.
+void kept_passes_made()
+{
+    const u32 passes = g_psx_kept.granted - g_psx_kept.budget;
+    if (passes == 0)
+        return;
+    g_psx_kept.granted = g_psx_kept.budget;
+    g_psx_kept_ends += passes;
+    psx_cycle_count += static_cast<u64>(passes) * g_psx_kept.block->tape->cycles;
+    if ((i_stat & i_mask) != 0)
+        g_irq_check.fast_sr_exits += passes;
+    else
+        g_irq_check.fast_none_exits += passes;
+}
+
+// A block that went round kept at its own start asks again at its next start.
+void kept_round_off()
+{
+    PsxKeptBlock* again = g_psx_kept.again;
+    if (again != nullptr && again->way == kKeptRound)
+        again->way = kKeptAsk;
+    g_psx_kept.again = nullptr;
+}
+
+// The block runs the long way from here.
+void kept_stop()
+{
+    if (g_psx_kept.mode == kKeptRun)
+        kept_passes_made();
+    g_psx_kept.mode = kKeptNot;
+    g_psx_kept.budget = g_psx_kept.granted = 0;
+    kept_round_off();
+}
+
+// A kept block's load or store `point` goes the long way: the state noted before it back.
+void kept_leave_off(CPUState* ctx, u32 point)
+{
+    PsxKeptBlock* block = g_psx_kept.block;
+    kept_stop();
+    const PsxKeptTape* tape = block->tape;
+    if (point >= tape->points) [[unlikely]] {
+        // An access the kit did not count (a runtime service's): charged as it comes.
+        ++g_psx_kept_strays;
+        block->way = kKeptNever;
+        return;
+    }
+    ++g_psx_kept_left_off;
+    scoreboard_write(ctx, tape->point[point].before);
+    g_psx_cyc_batch += tape->point[point].cycles;
+}
+
+void kept_note(CPUState* ctx, u32 point, bool plain)
+{
+    Measure& m = s_measure;
+    if (!plain || point >= kKeptPointsMost || point != m.noted || psx_cycle_count != m.clock) {
+        m.ok = false;
+        return;
+    }
+    m.point[point].cycles = g_psx_cyc_batch - m.batch;
+    scoreboard_read(ctx, m.point[point].before);
+    m.noted = point + 1;
+}
+
+[[gnu::noinline]] void kept_access(CPUState* ctx, u32 address, u32 point, u32 width)
+{
+    if (g_psx_kept.mode == kKeptRun)
+        kept_leave_off(ctx, point);
+    else
+        kept_note(ctx, point, psx_kept_plain_ram(address, width - 1) && point != kKeptNoPoint);
+}
+
+// A kept store: what the write handler does with it while nothing records or hooks stores
+// (the plain store, or the handler's whole way for a page with bookkeeping or a watched bus).
+template <u32 W>
+[[gnu::always_inline]] inline void kept_write(CPUState* ctx, u32 address, u32 value)
+{
+    // The address is plain RAM (kept_plain_access): what psx_ram_store_plain_at asks of the
+    // rest.
+    const u32 r = address & kRamMask;
+    if ((static_cast<u32>(g_psx_bus_watch.on) | static_cast<u32>(code_pages_store_needs_work(r)) |
+         static_cast<u32>(W == 4 && value == kCardEventBusy)) == 0) [[likely]] {
+        ++g_guest_store_count;
+        std::memcpy(g_psx_memory.ram + r, &value, W);
+        return;
+    }
+    if constexpr (W == 4)
+        ctx->write_word(address, value);
+    else if constexpr (W == 2)
+        ctx->write_half(address, value);
+    else
+        ctx->write_byte(address, value);
+}
+
+[[gnu::always_inline]] inline void kept_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 width)
+{
+    g_debug_last_store_pc = store_pc;
+    if (width == 4)
+        kept_write<4>(ctx, address, value);
+    else if (width == 2)
+        kept_write<2>(ctx, address, value);
+    else
+        kept_write<1>(ctx, address, value);
+}
+
+// The measured block's end: its run into the batch, and what was measured.
+void kept_measured(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc)
+{
+    PsxKeptBlock* block = g_psx_kept.block;
+    g_psx_kept.mode = kKeptNot;
+    if ((shape & 0xFF) != 0) {
+        u32 head[2] = {static_cast<u32>(run.head), static_cast<u32>(run.head >> 32)};
+        const u32* masks = run.masks != nullptr ? end_masks(run).rest : head;
+        run_steps(ctx, masks, shape, pc, false);
+    }
+    const Measure& m = s_measure;
+    const u32 points = m.noted;
+    if ((shape & kit::kRunKeptOneWay) == 0) {
+        // Not one way through it.
+        block->way = kKeptNever;
+        return;
+    }
+    if (!m.ok || psx_cycle_count != m.clock || g_psx_cyc_batch < m.batch) {
+        if (++block->tries >= kKeptTriesMost && block->tape == nullptr)
+            block->way = kKeptNever;
+        return;
+    }
+    block->tries = 0;
+    auto* tape = new PsxKeptTape{};
+    tape->cycles = g_psx_cyc_batch - m.batch;
+    tape->points = points;
+    tape->shape = static_cast<u32>(shape & kit::kRunKept);
+    tape->start = m.start;
+    scoreboard_read(ctx, tape->end);
+    tape->moves = !scoreboard_is(ctx, m.start);
+    tape->point = new KeptPoint[points];
+    for (u32 i = 0; i < points; ++i)
+        tape->point[i] = m.point[i];
+    tape->next = block->tape;
+    block->tape = tape;
+    // The one used longest ago makes room.
+    u32 kept = 1;
+    for (PsxKeptTape* t = tape; t->next != nullptr; t = t->next, ++kept) {
+        if (kept == kKeptTapesMost) {
+            PsxKeptTape* old = t->next;
+            t->next = nullptr;
+            delete[] old->point;
+            delete old;
+            break;
+        }
+    }
+}
+
+// After a kept block's fast exit that leaves the scoreboard as it found it and goes on at
+// its own start: the passes after this one that take the same fast exit. Nothing they run
+// can change what the check asks but the clock and the count, so pass j takes it while the
+// clock then, j blocks on, is short of the service point, and the count then owes no upkeep.
+u32 kept_budget(const PsxKeptTape* tape)
+{
+    const u64 room = psx_next_service_cycle - psx_cycle_count;  // above 0 after a fast exit
+    const u64 by_clock = (room - 1) / tape->cycles;
+    const u64 exits = g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
+    const u64 by_upkeep = kIrqPollInterval - (exits & (kIrqPollInterval - 1)) - 1;
+    u64 more = by_clock < by_upkeep ? by_clock : by_upkeep;
+    constexpr u64 kMost = 1u << 20;
+    return static_cast<u32>(more < kMost ? more : kMost);
+}
+
+[[gnu::noinline]] void kept_end(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to, bool leaving)
+{
+    if (g_psx_kept.mode == kKeptMeasuring) {
+        kept_measured(ctx, run, shape, pc);
+    } else {
+        // Kept: the end's run is in the measured cycles, the counted passes come first.
+        PsxKeptBlock* block = g_psx_kept.block;
+        const PsxKeptTape* tape = block->tape;
+        kept_passes_made();
+        ++g_psx_kept_ends;
+        const bool stray = tape->shape != static_cast<u32>(shape & kit::kRunKept);
+        if (stray) [[unlikely]] {
+            ++g_psx_kept_strays;
+            block->way = kKeptNever;
+        }
+        if (tape->moves)
+            scoreboard_write(ctx, tape->end);
+        const u32 batch = g_psx_cyc_batch + tape->cycles;
+        if (!stray && psx_cycle_count + batch < psx_next_service_cycle && psx_irq_block_end_watched() == 0 &&
+            psx_irq_none_due(ctx) && !psx_irq_next_fast_exit_owes_upkeep()) [[likely]] {
+            // The check's fast exit, as the quick block ends take it.
+            g_psx_cyc_batch = 0;
+            g_psx_cyc_batch_limit = 0;
+            psx_cycle_count += batch;
+            psx_irq_fast_exit_count();
+            if (leaving) {
+                kept_stop();
+                quick_leave(ctx, to);
+                return;
+            }
+            psx_loop_pass_end(ctx, to & ~kit::kCheckWithoutRow);
+            if ((to & ~kit::kCheckWithoutRow) == g_psx_kept.start && !tape->moves) {
+                g_psx_kept.again = block;
+                block->way = kKeptRound;
+                g_psx_kept.granted = g_psx_kept.budget = kept_budget(tape);
+            } else {
+                kept_stop();
+            }
+            return;
+        }
+        kept_stop();
+        g_psx_cyc_batch = batch;
+    }
+    if (leaving)
+        leave(ctx, to);
+    else if (to & kit::kCheckWithoutRow)
+        psx_check_interrupts_inside(ctx, to & ~kit::kCheckWithoutRow);
+    else
+        psx_check_interrupts_at(ctx, to);
+}
+
+} // namespace
+
+void psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block)
+{
+    const u32 pc = block->pc;
+    g_psx_kept.mode = kKeptNot;
+    g_psx_kept.budget = g_psx_kept.granted = 0;
+    kept_round_off();
+    PsxKeptTape* tape = block->tape;
+    if (!kept_conditions(ctx, pc, block->length, block->fetch_first)) {
+        if (tape == nullptr && ++block->tries >= kKeptTriesMost)
+            block->way = kKeptNever;
+        return;
+    }
+    g_psx_kept.block = block;
+    g_psx_kept.start = pc;
+    // The measurement from this start, put first (the block's end and its leaving off read
+    // the first).
+    for (PsxKeptTape** link = &block->tape; *link != nullptr; link = &(*link)->next) {
+        PsxKeptTape* t = *link;
+        if (scoreboard_is(ctx, t->start)) {
+            if (t != tape) {
+                *link = t->next;
+                t->next = tape;
+                block->tape = t;
+            }
+            block->misses = 0;
+            g_psx_kept.mode = kKeptRun;
+            return;
+        }
+    }
+    // A block that starts from ever new states is not kept: looking costs more than it
+    // saves.
+    if (tape != nullptr && ++block->misses >= kKeptMissesMost) {
+        block->way = kKeptNever;
+        return;
+    }
+    // A block that keeps failing to be measured from other starts is kept only from the
+    // starts it has.
+    if (block->tries >= kKeptTriesMost)
+        return;
+    Measure& m = s_measure;
+    m.clock = psx_cycle_count;
+    m.batch = g_psx_cyc_batch;
+    m.noted = 0;
+    m.ok = true;
+    scoreboard_read(ctx, m.start);
+    g_psx_kept.mode = kKeptMeasuring;
+}

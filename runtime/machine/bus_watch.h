@@ -1,0 +1,47 @@
+// What the bus sees of one pass of a wait loop while the dispatch loop measures it (see
+// wait_passes.h): every store, which must change nothing, and every I/O read, with how often
+// and until when reading it again would read the same value and change nothing but counts.
+// Passes like the measured one can then be counted instead of run, up to the first point
+// where anything they read could differ.
+#pragma once
+
+#include "runtime/machine/psx_types.h"
+
+inline constexpr u32 kBusWatchReads = 16;
+
+// "For ever": no bound of its own (the machine's next event bounds every count).
+inline constexpr u64 kBusWatchUnbounded = ~u64{0};
+
+// One I/O access of the pass: a read, or a write that changes nothing but the device's trace
+// of writes.
+struct PsxDevice;
+struct PsxBusWatchRead {
+    const PsxDevice* device;  // null: the bus's own register
+    u32 p;         // physical address
+    u32 width;     // bytes
+    u32 write;     // 1: a write of `value`
+    u32 value;
+    u64 cycle;     // the clock at the read
+    u64 until;     // reads before this cycle read the same value (exclusive)
+    u64 repeats;   // how many more reads may follow that do (kBusWatchUnbounded: any number)
+};
+
+struct PsxBusWatch {
+    u32 on;        // recording; stores leave the bus's plain path meanwhile
+    u32 spoiled;   // the pass did something a counted pass could not repeat
+    u32 stores;    // stores seen (each one stored the value its place held)
+    u32 reads;     // I/O accesses seen, in read[] in their order (up to kBusWatchReads)
+    PsxBusWatchRead read[kBusWatchReads];
+};
+extern PsxBusWatch g_psx_bus_watch;
+
+// Recording starts afresh / stops.
+void psx_bus_watch_begin();
+void psx_bus_watch_end();
+// What n more passes' I/O accesses leave on the devices (their counts and traces of accesses),
+// made in the passes' order.
+void psx_bus_watch_repeat_reads(u64 n);
+
+// The bus's notes (memory.cpp, while on).
+void psx_bus_watch_note_store(u32 address, u32 value, u32 width);
+void psx_bus_watch_note_io_read(u32 p, u32 width, u32 value);

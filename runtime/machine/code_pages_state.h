@@ -1,0 +1,116 @@
+// The record of code-page bookkeeping, shared by its module and the bus's RAM store paths
+// only (the public store functions and their inline common case): every store into RAM runs
+// code_pages_note_ram_store, so its common path (a few bit tests) is inline here and the rare
+// work is out of line.
+#pragma once
+
+#include "runtime/machine/code_pages.h"
+
+inline constexpr u32 kExecPcRowBytes = 128;  // one bit per word of a 4 KiB page
+inline constexpr u32 kKernelWordBits = (kKernelAreaEnd + 1) / 4;
+inline constexpr u32 kRamWordBits = (kPageCount << kPageShift) / 4;
+
+struct CodePageState {
+    u32 dirty_ram_bitmap[kPageBitmapWords];
+    u32 text_modified_bitmap[kPageBitmapWords];
+    u32 text_diverged_bitmap[kPageBitmapWords];
+    u32 overlay_watch_bitmap[kPageBitmapWords];
+    u32 overlay_page_gen[kPageCount];
+    // Pages of the reference text written with other bytes that hold checked words
+    // (text_checked_words below).
+    u32 text_checked_bitmap[kPageBitmapWords];
+    // Pages where a store has bookkeeping to do besides the interpreter's rows: the
+    // kernel's 64 KiB, the watched word's page, watched overlay pages, reference-text
+    // pages not yet modified and modified ones holding checked words. Derived from the
+    // records above; kept current by every operation that changes them.
+    u32 store_work_bitmap[kPageBitmapWords] = {0x0000FFFF, 0, 0, 1u << 25};  // pages 0-15, 0x79
+
+    // The watched intro-shell code: one bit per word from shell_lo on (shell_span bytes; 0
+    // while nothing is watched), and the pages holding any of it.
+    u32 shell_lo;
+    u32 shell_span;
+    u32 shell_words[kShellWatchBytes / 128];
+    u32 shell_page_bitmap[kPageBitmapWords];
+
+    u8* text_ref_image;  // null until a reference is registered
+    u32 text_ref_lo;
+    u32 text_ref_hi;
+
+    i32 kbless_enabled = -1;
+    u32 s_kb_lo;
+    u32 s_kb_span;
+    u32 s_kb_rom_off;
+    u8 kbless_state[kMaxKernelBodies];
+    // One bit per word of the kernel's 64 KiB: set where some body with a verdict lies, so
+    // a store outside every verified body costs one bit test.
+    u32 verdict_words[kKernelWordBits / 32];
+    u32 verdict_count;
+    u64 kbless_verifies;
+    u64 kbless_mismatches;
+    u64 kbless_native_hits;
+    u64 kbless_invalidations;
+
+    // Words of modified reference-text pages that a range comparison found equal to the
+    // reference, one bit per word of RAM: the stores into a modified page are otherwise not
+    // compared, so these keep an answer that rests on the comparison standing until a store
+    // puts other bytes into one of its words. (At the end: away from what every store reads.)
+    u32 text_checked_words[kRamWordBits / 32];
+};
+
+extern CodePageState g_code_page_state;
+
+void code_pages_kernel_store(u32 r);
+void code_pages_text_store(u32 r, u32 width, u32 value);
+void code_pages_exec_rows_clear(u32 page);
+void code_pages_watched_store(u32 r, u32 width);
+void code_pages_shell_store(u32 r);
+
+// Whether the body of a record below kMaxKernelBodies is already found equal to the ROM
+// (counted as a native hit when it is).
+[[gnu::always_inline]] inline bool psx_kernel_bless_known_equal(u32 index)
+{
+    CodePageState& st = g_code_page_state;
+    if (st.kbless_enabled > 0 && st.kbless_state[index] == 1) {
+        ++st.kbless_native_hits;
+        return true;
+    }
+    return false;
+}
+
+// The kernel-body check of the dispatch loop: a body already found equal to the ROM answers
+// at once; anything else takes the full check.
+inline int psx_kernel_bless_dispatchable_known(u32 entry, u32 index)
+{
+    if (index < kMaxKernelBodies && psx_kernel_bless_known_equal(index))
+        return 1;
+    return psx_kernel_bless_dispatchable_at(entry, index);
+}
+
+// Whether a store at RAM offset r has any bookkeeping to do: one bit test per store.
+inline bool code_pages_store_needs_work(u32 r)
+{
+    u32 page = r >> kPageShift;
+    u32 word = page >> 5;
+    return ((g_dirty_ram_exec_page_bitmap[word] | g_code_page_state.store_work_bitmap[word]) >> (page & 31)) & 1;
+}
+
+// Every store that decodes to RAM offset r (width 1, 2 or 4 bytes, aligned, the new value
+// in the low bits) runs this before the bytes are written.
+inline void code_pages_note_ram_store(u32 r, u32 width, u32 value)
+{
+    const CodePageState& st = g_code_page_state;
+    u32 page = r >> kPageShift;
+    u32 word = page >> 5;
+    u32 bit = 1u << (page & 31);
+    if (r <= kKernelAreaEnd)
+        code_pages_kernel_store(r);
+    // Without a reference the bounds are 0 and 0: the test fails at once.
+    if (r - st.text_ref_lo < st.text_ref_hi - st.text_ref_lo && r + width <= st.text_ref_hi)
+        code_pages_text_store(r, width, value);
+    if (g_dirty_ram_exec_page_bitmap[word] & bit)
+        code_pages_exec_rows_clear(page);
+    if (st.overlay_watch_bitmap[word] & bit)
+        code_pages_watched_store(r, width);
+    if (r - st.shell_lo < st.shell_span)
+        code_pages_shell_store(r);
+}

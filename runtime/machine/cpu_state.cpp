@@ -1,0 +1,51 @@
+#include "runtime/machine/cpu_state.h"
+
+#include <cstring>
+
+#include "runtime/machine/memory.h"
+#include "runtime/machine/psx_icache.h"
+#include "runtime/machine/snapshot_codec.h"
+
+u32 g_psx_last_fn_entry = 0;
+u32 g_debug_last_store_pc = 0;
+// The context the frontend registers with the debug server (null before); the bus and the
+// GPU's records read its registers.
+CPUState* debug_cpu_ptr = nullptr;
+
+
+void cpu_state_setup(CPUState* ctx)
+{
+    std::memset(ctx, 0, sizeof *ctx);
+    ctx->pending_load_dest = kNoLoadReg;
+    psx_icache_reset();
+    ctx->read_word = psx_read_word;
+    ctx->write_word = psx_write_word;
+    ctx->read_half = psx_read_half;
+    ctx->write_half = psx_write_half;
+    ctx->read_byte = psx_read_byte;
+    ctx->write_byte = psx_write_byte;
+}
+
+bool cpu_snapshot_section(SnapshotCodec& io)
+{
+    CPUState* ctx = io.cpu();
+    if (!io.check(ctx != nullptr))
+        return false;
+    CPUState r = *ctx;  // loading: the copy the section goes into
+    // r0 reads as zero on the console and translated code relies on it never being written;
+    // a section with anything else in it came from no machine. Every other register holds
+    // any word (the GTE's are brought to the forms its registers keep after the load).
+    io.field(r.gpr[0], "r0", 0, 0);
+    io.array(r.gpr + 1, 31);
+    io.field(r.pc);
+    io.field(r.hi);
+    io.field(r.lo);
+    io.field(r.cop0);
+    io.field(r.cop2_data);
+    io.field(r.cop2_ctrl);
+    if (!io.accept(true))
+        return false;
+    if (io.is_loading())
+        *ctx = r;
+    return true;
+}

@@ -1,0 +1,103 @@
+// The machine's device table: per device its name, the I/O ranges it decodes, its reads
+// and writes by access width, how it advances with the clock, how far its next event is,
+// its reset and its snapshot section. The bus decodes I/O accesses through it; the device
+// service loop, the event horizon and the idle skipper walk it; machine state enumerates
+// the sections from it. The functions behind the entries are the devices' own.
+#pragma once
+
+#include "runtime/machine/psx_types.h"
+#include "runtime/machine/snapshot_codec.h"
+
+// Physical addresses, both ends inside.
+struct PsxDeviceRange {
+    u32 first;
+    u32 last;
+};
+
+struct PsxDevice {
+    const char* name;
+    // The I/O ranges the bus hands this device (up to two; an empty one has first > last).
+    PsxDeviceRange ranges[2];
+    // Reads and writes by width: index 0 for bytes, 1 for halfwords, 2 for words (width >> 1).
+    // A null read answers 0; a null write is ignored.
+    u32 (*read[3])(u32 address);
+    void (*write[3])(u32 address, u32 value);
+    // Moves the device on by `cycles` guest cycles (null: nothing to move).
+    void (*advance)(u32 cycles);
+    // Cycles to the device's next event of any kind, for the service loop's steps and the
+    // service horizon (0xFFFFFFFF: none).
+    u32 (*cycles_to_event)();
+    // Cycles to its next interrupt that i_mask lets through: the event horizon's count.
+    u32 (*cycles_to_irq)(u32 i_mask);
+    // Cycles to its next event the guest could observe while it polls with i_mask: the idle
+    // skipper's count.
+    u32 (*cycles_to_observable)(u32 i_mask);
+    // Power-on state (null: the device has none of its own).
+    void (*reset)();
+    // Its snapshot section (null: none).
+    SnapshotSection snapshot;
+    // Whether the device may stay behind the clock for now, while no event of its own is
+    // due: moving it on later in one step would leave it as moving it at every I/O access
+    // does (null: always). A device whose advance acts on other than its events answers
+    // no while it has such work.
+    bool (*may_lag)() = nullptr;
+    // Moved on at every I/O sync, quiet ones included, since its count is read without a
+    // sync (the interrupt controller's cycles since the vertical blank).
+    bool moves_at_every_sync = false;
+    // A read of its registers moves no device's event and no other device (the root
+    // counters, DMA, the GPU): the syncs after it may stay quiet.
+    bool reads_keep_events = false;
+    // For a wait loop counted rather than run (bus_watch.h): right after a read of register p
+    // (width bytes) that gave `value`, with the device current, how many more reads would
+    // give the same value and leave the device as the read itself leaves it, whenever they
+    // are made (a count of reads or a trace entry each, nothing that steers it), so that the
+    // counted passes' reads may be made afterwards in one go: 0 when none can be promised,
+    // kBusWatchUnbounded for any number; and in *until the cycle before which that holds
+    // (left alone: up to the machine's next event). Null: none can be promised.
+    u64 (*read_repeats)(u32 p, u32 width, u32 value, u64* until) = nullptr;
+    // Likewise for a write of `value` to p, asked before it is made: true when it changes
+    // nothing of the device but its trace of writes, now and until the machine's next event
+    // (a register set to what it holds). Null: never.
+    bool (*write_repeats)(u32 p, u32 width, u32 value) = nullptr;
+    // What n such reads of p leave, in one go, where making them one by one is the slow way
+    // (null: they are made).
+    void (*reads_repeated)(u32 p, u32 width, u64 n) = nullptr;
+};
+
+struct PsxDeviceTable {
+    const PsxDevice* entries;
+    u32 count;
+};
+
+// The whole table, in service order (the order devices advance in), with every column
+// filled: machine state enumerates the snapshot sections from here (device_sections.cpp).
+const PsxDeviceTable& psx_device_table();
+
+// The table as the bus and the service loop use it: the same rows, whose reset and
+// snapshot columns stay null until psx_device_table() is first asked (so a program that
+// never saves state, or a test with device doubles, links no device's state code).
+PsxDeviceTable psx_device_entries();
+// The rows themselves, for the unit that fills the reset and snapshot columns.
+PsxDevice* psx_device_rows();
+
+// The service loop's view: the table's advance and event columns without the rows that have
+// none, in table order (what the clock walks at every service).
+inline constexpr u32 kPsxMaxDevices = 16;
+struct PsxDeviceService {
+    void (*advance[kPsxMaxDevices])(u32 cycles);
+    // Beside each advance: its row moves at every sync (moves_at_every_sync).
+    bool advance_every_sync[kPsxMaxDevices];
+    u32 (*cycles_to_event[kPsxMaxDevices])();
+    u32 (*cycles_to_irq[kPsxMaxDevices])(u32 i_mask);
+    u32 (*cycles_to_observable[kPsxMaxDevices])(u32 i_mask);
+    bool (*may_lag[kPsxMaxDevices])();
+    u32 advance_count;
+    u32 event_count;
+    u32 irq_count;
+    u32 observable_count;
+    u32 may_lag_count;
+};
+extern const PsxDeviceService g_psx_device_service;
+
+// The device that decodes I/O address p (physical), or null.
+const PsxDevice* psx_device_at(u32 p);

@@ -1,0 +1,909 @@
+#include "runtime/machine/dma.h"
+#include "runtime/machine/psx_cycles.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/dma_diag.h"
+#include "runtime/machine/interrupts.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/snapshot_codec.h"
+#include "runtime/platform/host_env.h"
+#include "runtime/platform/log.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/device_ports.h"
+
+DmaState g_dma = {};
+i32 g_dma_exec_depth = 0;
+i32 g_dma_cur_ch = -1;
+u32 g_dma_cur_madr = 0;
+u32 g_dma_cur_bcr = 0;
+u32 g_dma_initiator_pc = 0;
+u32 s_dma_ch_initiator_pc[kDmaChannels] = {};
+
+const GpuLinkedListOps gpu_ll_ops = {gpu_ll_resolve_address, gpu_ll_read_word, gpu_ll_begin_node, gpu_ll_emit_word,
+                                     gpu_ll_complete};
+
+namespace {
+
+constexpr u32 kChcrCompleteMask = 0xEEFFFFFF;  // clears start and trigger
+constexpr u32 kNoEvent = 0xFFFFFFFF;
+constexpr u32 kSpuCyclesPerWord = 48;
+constexpr u32 kMdecOutCyclesPerWord = 14;
+// The most transfer credit a snapshot may hold: far above what pacing leaves over (less
+// than one output word's cycles), far below a stall.
+constexpr u32 kMaxLoadedCredit = 0x10000;
+constexpr u32 kCaptureBelow = 0x1C0000;  // CD-ROM blocks below this are shown to overlay capture
+constexpr u32 kDmaBlockEnd = kDmaBase + 16 * kDmaChannels;
+
+// Event-ring vocabulary of the controller.
+constexpr int kEvStart = 5;
+constexpr int kEvComplete = 6;
+constexpr int kEvSyncDone = 8;
+constexpr int kEvWords = 9;
+constexpr int kEvCompleteAux = 10;
+constexpr u16 kAudioTraceToSpu = 8;
+constexpr u16 kAudioTraceFromSpu = 11;
+
+
+inline u32 sync_mode(u32 chcr)
+{
+    return (chcr & kChcrSyncMask) >> kChcrSyncShift;
+}
+
+inline bool channel_enabled(u32 n)
+{
+    return (g_dma.dpcr & dpcr_enable_bit(n)) != 0;
+}
+
+inline u32 step_of(u32 chcr)
+{
+    return (chcr & kChcrStepBack) ? 0u - 4u : 4u;
+}
+
+inline u32 advance_address(u32 a, u32 step)
+{
+    return (a + step) & kDmaRamAddressMask;
+}
+
+inline u32 sat_add(u32 a, u32 b)
+{
+    u32 s = a + b;
+    return s < a ? 0xFFFFFFFF : s;
+}
+
+bool master_flag(u32 dicr)
+{
+    return (dicr & kDicrForce) != 0 || ((dicr & kDicrMasterEnable) != 0 && (dicr & kDicrFlagMask) != 0);
+}
+
+u32 dicr_read_form(u32 dicr)
+{
+    return (dicr & ~kDicrMasterFlag) | (master_flag(dicr) ? kDicrMasterFlag : 0);
+}
+
+// Sets channel n's completion flag when its interrupt is enabled; the line is raised when
+// the master flag goes from 0 to 1.
+void flag_completion(u32 n)
+{
+    u32 old = g_dma.dicr;
+    if (!(old & kDicrMasterEnable) || !(old & (1u << (kDicrEnableShift + n))))
+        return;
+    g_dma.dicr = old | (1u << (kDicrFlagShift + n));
+    if (!(old & kDicrFlagMask) && !(old & kDicrForce))
+        psx_irq_raise(kIrqLineDma, static_cast<i32>((g_dma.dicr >> kDicrFlagShift) & 0x7F));
+}
+
+void complete_transfer(u32 n)
+{
+    u32 dicr_before = dicr_read_form(g_dma.dicr);
+    u32 istat_before = i_stat;
+    DmaChannelRegs& c = g_dma.channels[n];
+    c.chcr &= kChcrCompleteMask;
+    flag_completion(n);
+    dma_diag_trace('C', n, 0, 0, 0, 0, dicr_before, istat_before);
+    g_machine_hooks.event_ring_record_aux(kEvComplete, static_cast<int>(n), c.chcr);
+    g_machine_hooks.event_ring_record_aux(kEvCompleteAux, static_cast<int>(n + 1), c.chcr);
+}
+
+void schedule_completion(u32 n, u32 words, u32 cycles)
+{
+    g_dma.delayed_complete[n] = DmaDelayedComplete{1, words, cycles};
+}
+
+// ---- Transfer length ----
+
+u32 transfer_length(u32 n, u32 bcr, u32 chcr)
+{
+    u32 bs = bcr & 0xFFFF;
+    u32 ba = bcr >> 16;
+    if (sync_mode(chcr) == kSyncBlocks) {
+        if (n == kDmaChGpu)
+            return bs * ba;  // a zero in either field moves nothing
+        return (bs ? bs : 0x10000) * (ba ? ba : 1);
+    }
+    if (n == kDmaChCdrom && bs == 0)
+        return g_device_ports.cdrom_dma_sector_word_count();
+    return bs ? bs : 0x10000;
+}
+
+// ---- DMA context ----
+
+void set_context(u32 n, u32 madr)
+{
+    g_dma_cur_ch = static_cast<i32>(n);
+    g_dma_cur_madr = madr;
+    g_dma_cur_bcr = g_dma.channels[n].bcr;
+    g_dma_initiator_pc = s_dma_ch_initiator_pc[n];
+}
+
+// ---- Channel work at start ----
+
+void start_mdec(u32 n, u32 words, u32 a)
+{
+    DmaAsyncTransfer& r = g_dma.mdec_async[n];
+    if (r.active)
+        return;
+    r = DmaAsyncTransfer{1, 0, words, words, 0, 0};
+    if (n == kDmaChMdecIn)
+        g_device_ports.mdec_debug_dma_in_start(a);
+    else
+        g_device_ports.mdec_debug_dma_out_start(a);
+    r.started = 1;
+}
+
+void start_gpu(u32 words, u32 a)
+{
+    DmaChannelRegs& c = g_dma.channels[kDmaChGpu];
+    u32 mode = sync_mode(c.chcr);
+    u32 step = step_of(c.chcr);
+    if (c.chcr & kChcrFromRam) {
+        if (mode == kSyncLinkedList) {
+            if (g_dma.gpu_linked_list.active)
+                return;
+            u32 start = psx_mod_gpu_dma_resolve_address(c.madr);
+            g_device_ports.gpu_ws_begin_linked_list();
+            g_device_ports.gpu_ws_prepass_linked_list(start);
+            dma_gpu_ll_start(&g_dma.gpu_linked_list, start, kGpuLlNodeLimit);
+            g_machine_hooks.event_ring_record_aux(kEvSyncDone, kDmaChGpu, c.chcr);
+            return;
+        }
+        if (words == 0) {
+            c.madr = a;
+            complete_transfer(kDmaChGpu);
+            return;
+        }
+        for (u32 i = 0; i < words; ++i) {
+            g_dma_cur_madr = a;
+            u32 w = psx_read_word(a);
+            g_device_ports.gpu_set_gp0_source(static_cast<i32>(a));
+            g_device_ports.gpu_write_gp0(w);
+            a = advance_address(a, step);
+        }
+        c.madr = a;
+        g_machine_hooks.event_ring_record_aux(kEvSyncDone, kDmaChGpu, c.chcr);
+        schedule_completion(kDmaChGpu, words, words);
+        return;
+    }
+    if (mode != kSyncBlocks || words == 0) {
+        complete_transfer(kDmaChGpu);
+        return;
+    }
+    for (u32 i = 0; i < words; ++i) {
+        g_dma_cur_madr = a;
+        psx_write_word(a, g_device_ports.gpu_read_gpuread());
+        a = advance_address(a, step);
+    }
+    c.madr = a;
+    schedule_completion(kDmaChGpu, words, words);
+}
+
+void start_cdrom(u32 words, u32 a)
+{
+    DmaChannelRegs& c = g_dma.channels[kDmaChCdrom];
+    if (c.chcr & kChcrFromRam) {
+        // The drive takes nothing: the request is dropped without a completion.
+        c.chcr &= ~(kChcrStart | kChcrTrigger);
+        return;
+    }
+    DmaAsyncTransfer& r = g_dma.cdrom_async;
+    if (r.active)
+        return;
+    r = DmaAsyncTransfer{1, 1, words, words, 0, a};
+    dma_diag_cdrom_open(words, a);
+    if (words == 0) {
+        dma_diag_cdrom_close(a, true);
+        r = DmaAsyncTransfer{};
+        complete_transfer(kDmaChCdrom);
+    }
+}
+
+void start_spu(u32 words, u32 a)
+{
+    DmaChannelRegs& c = g_dma.channels[kDmaChSpu];
+    u32 step = step_of(c.chcr);
+    u32 trace_address = c.madr & kDmaRamAddressMask;
+    if (c.chcr & kChcrFromRam) {
+        for (u32 i = 0; i < words; ++i) {
+            g_dma_cur_madr = a;
+            g_device_ports.spu_dma_write(psx_read_word(a));
+            a = advance_address(a, step);
+        }
+        g_machine_hooks.audio_trace_event(kAudioTraceToSpu, static_cast<i32>(words), trace_address);
+    } else {
+        for (u32 i = 0; i < words; ++i) {
+            g_dma_cur_madr = a;
+            psx_write_word(a, g_device_ports.spu_dma_read());
+            a = advance_address(a, step);
+        }
+        g_machine_hooks.audio_trace_event(kAudioTraceFromSpu, static_cast<i32>(words), trace_address);
+    }
+    c.madr = a;
+    g_machine_hooks.event_ring_record_aux(kEvSyncDone, kDmaChSpu, c.chcr);
+    u64 cycles = static_cast<u64>(kSpuCyclesPerWord) * words;
+    schedule_completion(kDmaChSpu, words, cycles > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<u32>(cycles));
+}
+
+void start_pio(u32 words, u32 a)
+{
+    DmaChannelRegs& c = g_dma.channels[kDmaChPio];
+    u32 step = step_of(c.chcr);
+    for (u32 i = 0; i < words; ++i) {
+        g_dma_cur_madr = a;
+        if (c.chcr & kChcrFromRam)
+            (void)psx_read_word(a);
+        else
+            psx_write_word(a, 0);
+        a = advance_address(a, step);
+    }
+    c.madr = a;
+    complete_transfer(kDmaChPio);
+}
+
+// Ordering-table clear: from MADR downwards, each word links to the one below it; the last
+// holds the end marker. MADR stays.
+void start_otc(u32 a)
+{
+    const DmaChannelRegs& c = g_dma.channels[kDmaChOtc];
+    u32 bs = c.bcr & 0xFFFF;
+    u32 length = bs ? bs : 0x10000;
+    for (u32 i = 0; i < length; ++i) {
+        u32 at = (a - 4 * i) & kDmaRamAddressMask;
+        g_dma_cur_madr = at;
+        u32 link = i + 1 == length ? kGpuLlEndMarker : (a - 4 * (i + 1)) & 0xFFFFFF;
+        psx_write_word(at, link);
+    }
+    complete_transfer(kDmaChOtc);
+}
+
+void try_execute(u32 n)
+{
+    DmaChannelRegs& c = g_dma.channels[n];
+    if (!(c.chcr & kChcrStart) || !channel_enabled(n))
+        return;
+    c.chcr &= ~kChcrTrigger;
+    u32 words = transfer_length(n, c.bcr, c.chcr);
+    dma_diag_trace('S', n, words, 0, c.chcr, 0xFFFFFFFF, dicr_read_form(g_dma.dicr), i_stat);
+    g_machine_hooks.event_ring_record_aux(kEvStart, static_cast<int>(n), c.chcr);
+    g_machine_hooks.event_ring_record_aux(kEvWords, static_cast<int>(n + 1), words);
+
+    bool checked = sync_mode(c.chcr) == kSyncBlocks || (n == kDmaChCdrom && (c.bcr & 0xFFFF) == 0);
+    if (checked && words > kDmaMaxTransferWords) {
+        // More words than RAM holds: a guest mistake. Moving them would only wrap over the
+        // same RAM again, so the transfer is cut to one pass over RAM.
+        PSX_LOG_ERROR_ONCE("DMA ch%u insane transfer length 0x%X words (MADR=0x%08X BCR=0x%08X CHCR=0x%08X); "
+                           "clamped to 0x%X words",
+                           n, words, c.madr, c.bcr, c.chcr, kDmaMaxTransferWords);
+        words = kDmaMaxTransferWords;
+    }
+
+    i32 saved_depth = g_dma_exec_depth;
+    s_dma_ch_initiator_pc[n] = g_debug_last_store_pc;
+    set_context(n, c.madr);
+    ++g_dma_exec_depth;
+    u32 a = c.madr & kDmaRamAddressMask;
+    switch (n) {
+    case kDmaChMdecIn:
+    case kDmaChMdecOut:
+        start_mdec(n, words, a);
+        break;
+    case kDmaChGpu:
+        start_gpu(words, a);
+        break;
+    case kDmaChCdrom:
+        start_cdrom(words, a);
+        break;
+    case kDmaChSpu:
+        start_spu(words, a);
+        break;
+    case kDmaChPio:
+        start_pio(words, a);
+        break;
+    default:
+        start_otc(a);
+        break;
+    }
+    g_dma_exec_depth = saved_depth;
+    g_dma_cur_ch = -1;
+}
+
+void cancel_async_transfer(u32 n)
+{
+    switch (n) {
+    case kDmaChMdecIn:
+    case kDmaChMdecOut:
+        g_dma.mdec_async[n] = DmaAsyncTransfer{};
+        break;
+    case kDmaChCdrom:
+        dma_diag_cdrom_close(g_dma.channels[kDmaChCdrom].madr & kDmaRamAddressMask, false);
+        g_dma.cdrom_async = DmaAsyncTransfer{};
+        break;
+    case kDmaChGpu:
+        if (g_dma.gpu_linked_list.active) {
+            g_device_ports.gpu_ws_end_linked_list();
+            dma_gpu_ll_cancel(&g_dma.gpu_linked_list);
+        }
+        break;
+    default:
+        break;
+    }
+    g_dma.delayed_complete[n] = DmaDelayedComplete{};
+}
+
+// ---- Pacing ----
+
+void finish_async(u32 n, DmaAsyncTransfer& r)
+{
+    r = DmaAsyncTransfer{};
+    g_dma.delayed_complete[n] = DmaDelayedComplete{};
+    complete_transfer(n);
+}
+
+void pace_mdec(u32 n, u32 cycles)
+{
+    DmaAsyncTransfer& r = g_dma.mdec_async[n];
+    DmaChannelRegs& c = g_dma.channels[n];
+    if (!(c.chcr & kChcrStart) || !channel_enabled(n))
+        return;
+    u32 a = c.madr & kDmaRamAddressMask;
+    bool wrong_direction = n == kDmaChMdecIn ? !(c.chcr & kChcrFromRam) : (c.chcr & kChcrFromRam) != 0;
+    if (wrong_direction) {
+        if (n == kDmaChMdecIn)
+            g_device_ports.mdec_debug_dma_in_end(a, r.total);
+        else
+            g_device_ports.mdec_debug_dma_out_end(a, r.total);
+        finish_async(n, r);
+        return;
+    }
+    bool ready = n == kDmaChMdecIn ? g_device_ports.mdec_dma_write_ready() : g_device_ports.mdec_dma_read_ready();
+    if (!ready)
+        return;
+    r.credit = sat_add(r.credit, cycles);
+    u32 per_word = n == kDmaChMdecIn ? 1 : kMdecOutCyclesPerWord;
+    if (r.credit < per_word)
+        return;
+    u32 allowance = r.credit / per_word;
+    u32 step = step_of(c.chcr);
+    u32 moved = 0;
+    set_context(n, a);
+    if (n == kDmaChMdecIn) {
+        if (step == 4) {
+            while (moved < allowance && r.remaining > 0 && g_device_ports.mdec_dma_write_ready()) {
+                u32 to_ram_end = (kRamSize - a) / 4;
+                u32 chunk = std::min({r.remaining, allowance - moved, to_ram_end});
+                const u32* words = reinterpret_cast<const u32*>(memory_get_ram_ptr() + a);
+                u32 took = std::min(g_device_ports.mdec_dma_write_words(words, chunk), chunk);
+                if (took == 0)
+                    break;
+                moved += took;
+                r.remaining -= took;
+                a = advance_address(a, 4 * took);
+            }
+        } else {
+            while (moved < allowance && r.remaining > 0 && g_device_ports.mdec_dma_write_ready()) {
+                g_dma_cur_madr = a;
+                g_device_ports.mdec_dma_write_word(psx_read_word(a));
+                ++moved;
+                --r.remaining;
+                a = advance_address(a, step);
+            }
+        }
+    } else {
+        while (moved < allowance && r.remaining > 0 && g_device_ports.mdec_dma_read_ready()) {
+            g_dma_cur_madr = a;
+            psx_write_word(a, g_device_ports.mdec_dma_read_word());
+            ++moved;
+            --r.remaining;
+            a = advance_address(a, step);
+        }
+    }
+    if (moved > 0) {
+        r.credit -= moved * per_word;
+        c.madr = a;
+    }
+    if (r.remaining == 0) {
+        if (n == kDmaChMdecIn)
+            g_device_ports.mdec_debug_dma_in_end(a, r.total);
+        else
+            g_device_ports.mdec_debug_dma_out_end(a, r.total);
+        finish_async(n, r);
+    }
+}
+
+void pace_cdrom(u32 cycles)
+{
+    DmaAsyncTransfer& r = g_dma.cdrom_async;
+    DmaChannelRegs& c = g_dma.channels[kDmaChCdrom];
+    u32 a = c.madr & kDmaRamAddressMask;
+    set_context(kDmaChCdrom, a);
+    r.credit = sat_add(r.credit, cycles);
+    u32 allowance = r.credit;
+    if (r.remaining == r.total && allowance != 0 && r.start_address < kCaptureBelow)
+        g_machine_hooks.overlay_capture_before_dma(r.start_address, std::min(r.total * 4, kRamSize - r.start_address));
+    u32 step = step_of(c.chcr);
+    u32 moved = 0;
+    while (moved < allowance && r.remaining > 0 && g_device_ports.cdrom_dma_ready()) {
+        u32 w = g_device_ports.cdrom_dma_read();
+        g_dma_cur_madr = a;
+        psx_write_word(a, w);
+        dma_diag_cdrom_word(w);
+        dirty_ram_mark_executable_range(a, 4);
+        a = advance_address(a, step);
+        ++moved;
+        --r.remaining;
+    }
+    r.credit -= moved;
+    c.madr = a;
+    if (r.remaining != 0)
+        return;
+    dma_diag_cdrom_close(a, true);
+    if (r.total != 0 && step == 4 && r.start_address < kCaptureBelow) {
+        u32 length = std::min(r.total * 4, kRamSize - r.start_address);
+        i32 lba = g_device_ports.cdrom_get_setloc_lba();
+        if (lba >= 0)
+            dma_diag_cd_log_append(lba, r.start_address, length);
+        g_machine_hooks.overlay_capture_on_dma(r.start_address, length, memory_get_ram_ptr() + r.start_address);
+    }
+    c.madr = a;
+    finish_async(kDmaChCdrom, r);
+}
+
+bool cdrom_channel_running()
+{
+    const DmaChannelRegs& c = g_dma.channels[kDmaChCdrom];
+    return g_dma.cdrom_async.active && (c.chcr & kChcrStart) && !(c.chcr & kChcrFromRam) &&
+           channel_enabled(kDmaChCdrom);
+}
+
+bool walker_running()
+{
+    return g_dma.gpu_linked_list.active && (g_dma.channels[kDmaChGpu].chcr & kChcrStart) &&
+           channel_enabled(kDmaChGpu);
+}
+
+bool mdec_running(u32 n)
+{
+    const DmaAsyncTransfer& r = g_dma.mdec_async[n];
+    return r.active && r.remaining > 0 && (g_dma.channels[n].chcr & kChcrStart) && channel_enabled(n);
+}
+
+// ---- Register writes ----
+
+void write_dicr(u32 value, u32 mask)
+{
+    u32 old = g_dma.dicr;
+    u32 before = dicr_read_form(old);
+    u32 istat_before = i_stat;
+    u32 replace = mask & kDicrWritableMask;
+    u32 updated = (old & ~replace) | (value & replace);
+    updated &= ~(value & mask & kDicrFlagMask);
+    g_dma.dicr = updated;
+    if (!master_flag(old) && master_flag(updated))
+        psx_irq_raise(kIrqLineDma, static_cast<i32>((updated >> kDicrFlagShift) & 0x7F));
+    dma_diag_trace('W', 0xFFFFFFFF, 0, kDmaDicrAddress, value, mask, before, istat_before);
+}
+
+void write_register(u32 address, u32 value, u32 mask)
+{
+    if (address == kDmaDpcrAddress) {
+        g_dma.dpcr = (g_dma.dpcr & ~mask) | (value & mask);
+        return;
+    }
+    if (address == kDmaDicrAddress) {
+        write_dicr(value, mask);
+        return;
+    }
+    if (address < kDmaBase || address >= kDmaBlockEnd)
+        return;
+    u32 n = (address - kDmaBase) / 16;
+    DmaChannelRegs& c = g_dma.channels[n];
+    switch (address & 0xF) {
+    case kDmaRegMadr:
+        c.madr = (c.madr & ~mask) | (value & mask);
+        break;
+    case kDmaRegBcr:
+        c.bcr = (c.bcr & ~mask) | (value & mask);
+        break;
+    case kDmaRegChcr:
+        c.chcr = (c.chcr & ~mask) | (value & mask);
+        if (!(mask & kChcrStart))
+            break;
+        if (c.chcr & kChcrStart)
+            try_execute(n);
+        else
+            cancel_async_transfer(n);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Snapshot helpers ----
+
+// The paced transfer of channel n. It moves at most one pass over RAM. Its credit is spent a
+// word at a time while the device takes words, and the clock steps a cycle at a time then,
+// so a running machine never holds more than a word's worth; a loaded credit of millions
+// would move that many words in one step.
+void async_fields(SnapshotCodec& io, DmaAsyncTransfer& r, i32 n)
+{
+    io.field(r.active, "async active", n, 0, 1);
+    io.field(r.started, "async started", n, 0, 1);
+    io.field(r.total, "async total", n, 0, kDmaMaxTransferWords);
+    io.field(r.remaining, "async remaining", n, 0, r.total);
+    io.field(r.credit, "async credit", n, 0, kMaxLoadedCredit);
+    io.bits(r.start_address, "async start_address", n, kDmaRamAddressMask);
+}
+
+// The walker's 40 bytes, in the order of its record. Node addresses are 24 bits; a node's
+// word count is the top byte of its header (a larger one loaded would have the walker send
+// billions of words in one step), and the wait to the next step is at most a node's words
+// and a header's cycles.
+void walker_fields(SnapshotCodec& io, GpuLinkedList& w)
+{
+    io.field(w.active, "walker active", 0, 1);
+    io.field(w.phase, "walker phase", kGpuLlIdle, kGpuLlFinish);
+    io.field(w.emitted, "walker emitted", 0, 1);
+    io.field(w.abnormal_end, "walker abnormal_end", 0, 1);
+    io.bits(w.start_address, "walker start_address", -1, kGpuLlEndMarker);
+    io.bits(w.current_node, "walker current_node", -1, kGpuLlEndMarker);
+    io.bits(w.next_node, "walker next_node", -1, kGpuLlEndMarker);
+    io.field(w.word_count, "walker word_count", 0, 0xFF);
+    io.field(w.countdown, "walker countdown", 0, 0xFF + kGpuLlHeaderCycles);
+    io.field(w.nodes_walked, "walker nodes_walked", 0, kGpuLlNodeLimit);
+    io.field(w.node_limit, "walker node_limit", w.nodes_walked, kGpuLlNodeLimit);
+    io.field(w.words_total, "walker words_total", 0, w.nodes_walked * 0x100);
+    io.field(w.rank, "walker rank", -1, w.nodes_walked == 0 ? 0 : i32(w.nodes_walked - 1));
+}
+
+// The begin-node switch: read once.
+int s_flap_last = -1;
+
+bool flap_last_on()
+{
+    if (s_flap_last < 0) {
+        const char* v = host_env_text("PSX_VQ_SIB_FLAP_LAST");
+        if (v == nullptr || *v == '\0')
+            v = host_env_text("PSX_VQ_OT_OPAQUE_LAST");
+        s_flap_last = (v != nullptr && *v != '\0' && *v != '0') ? 1 : 0;
+        if (s_flap_last)
+            psx_log_info("PSX_VQ_SIB_FLAP_LAST enabled");
+    }
+    return s_flap_last != 0;
+}
+
+i32 signed_x11(u32 w)
+{
+    i32 x = static_cast<i32>(w & 0x7FF);
+    return (x & 0x400) ? x - 0x800 : x;
+}
+
+} // namespace
+
+// ---- Interface ----
+
+void dma_init()
+{
+    psx_devices_catch_up();
+    std::memset(g_dma.channels, 0, sizeof g_dma.channels);
+    g_dma.mdec_async[0] = g_dma.mdec_async[1] = g_dma.cdrom_async = DmaAsyncTransfer{};
+    dma_gpu_ll_cancel(&g_dma.gpu_linked_list);
+    for (DmaDelayedComplete& d : g_dma.delayed_complete)
+        d = DmaDelayedComplete{};
+    g_dma.dpcr = kDmaDpcrReset;
+    g_dma.dicr = 0;
+    dma_debug_clear_trace();
+    dma_debug_clear_cdrom_history();
+}
+
+u32 dma_read(u32 address)
+{
+    if (address == kDmaDpcrAddress)
+        return g_dma.dpcr;
+    if (address == kDmaDicrAddress)
+        return dma_get_dicr();
+    if (address < kDmaBase || address >= kDmaBlockEnd)
+        return 0;
+    const DmaChannelRegs& c = g_dma.channels[(address - kDmaBase) / 16];
+    switch (address & 0xF) {
+    case kDmaRegMadr:
+        return c.madr;
+    case kDmaRegBcr:
+        return c.bcr;
+    case kDmaRegChcr:
+        return c.chcr;
+    default:
+        return 0;
+    }
+}
+
+void dma_write(u32 address, u32 value)
+{
+    write_register(address, value, 0xFFFFFFFF);
+}
+
+void dma_write_masked(u32 address, u32 value, u32 mask)
+{
+    write_register(address, value, mask);
+}
+
+void dma_advance(u32 cycles)
+{
+    if (cycles == 0)
+        return;
+    i32 saved_depth = g_dma_exec_depth;
+    ++g_dma_exec_depth;
+    for (u32 n = kDmaChMdecIn; n <= kDmaChMdecOut; ++n)
+        if (g_dma.mdec_async[n].active)
+            pace_mdec(n, cycles);
+    if (walker_running()) {
+        set_context(kDmaChGpu, g_dma.gpu_linked_list.current_node);
+        dma_gpu_ll_advance(&g_dma.gpu_linked_list, cycles, &gpu_ll_ops, nullptr);
+    }
+    if (cdrom_channel_running() && g_device_ports.cdrom_dma_ready())
+        pace_cdrom(cycles);
+    for (u32 n = 0; n < kDmaChannels; ++n) {
+        DmaDelayedComplete& d = g_dma.delayed_complete[n];
+        if (!d.pending)
+            continue;
+        if (d.cycles_left <= cycles) {
+            d = DmaDelayedComplete{};
+            complete_transfer(n);
+        } else {
+            d.cycles_left -= cycles;
+        }
+    }
+    g_dma_exec_depth = saved_depth;
+    g_dma_cur_ch = -1;
+}
+
+u32 dma_cycles_to_internal_event()
+{
+    u32 r = kNoEvent;
+    for (u32 n = kDmaChMdecIn; n <= kDmaChMdecOut; ++n) {
+        if (!mdec_running(n))
+            continue;
+        const DmaAsyncTransfer& rec = g_dma.mdec_async[n];
+        u32 chcr = g_dma.channels[n].chcr;
+        bool wrong_direction = n == kDmaChMdecIn ? !(chcr & kChcrFromRam) : (chcr & kChcrFromRam) != 0;
+        if (wrong_direction) {
+            r = std::min(r, 1u);
+        } else if (n == kDmaChMdecIn ? g_device_ports.mdec_dma_write_ready() : g_device_ports.mdec_dma_read_ready()) {
+            u32 due = 1;
+            if (n == kDmaChMdecOut && rec.credit < kMdecOutCyclesPerWord)
+                due = kMdecOutCyclesPerWord - rec.credit;
+            r = std::min(r, due);
+        }
+    }
+    const DmaAsyncTransfer& cd = g_dma.cdrom_async;
+    const DmaChannelRegs& c3 = g_dma.channels[kDmaChCdrom];
+    if (cd.active && cd.remaining > 0 && (c3.chcr & kChcrStart) && channel_enabled(kDmaChCdrom)) {
+        if (c3.chcr & kChcrFromRam)
+            return 1;
+        if (g_device_ports.cdrom_dma_ready())
+            r = std::min(r, 1u);
+    }
+    if (walker_running())
+        r = std::min(r, dma_gpu_ll_cycles_to_event(&g_dma.gpu_linked_list));
+    for (const DmaDelayedComplete& d : g_dma.delayed_complete)
+        if (d.pending)
+            r = std::min(r, d.cycles_left);
+    return r;
+}
+
+namespace {
+
+u32 cycles_to_completion(u32 i_mask, bool deliverable_only)
+{
+    if (!(i_mask & (1u << kIrqLineDma)))
+        return kNoEvent;
+    auto counts = [&](u32 n) {
+        if (!deliverable_only)
+            return true;
+        return (g_dma.dicr & kDicrMasterEnable) != 0 && (g_dma.dicr & (1u << (kDicrEnableShift + n))) != 0;
+    };
+    auto async_left = [](const DmaAsyncTransfer& r) {
+        return r.credit >= r.remaining ? 0u : r.remaining - r.credit;
+    };
+    u32 r = kNoEvent;
+    for (u32 n = kDmaChMdecIn; n <= kDmaChMdecOut; ++n) {
+        const DmaAsyncTransfer& rec = g_dma.mdec_async[n];
+        if (rec.active && rec.remaining > 0 && counts(n))
+            r = std::min(r, async_left(rec));
+    }
+    const DmaAsyncTransfer& cd = g_dma.cdrom_async;
+    if (cd.active && cd.remaining > 0 && counts(kDmaChCdrom))
+        r = std::min(r, async_left(cd));
+    if (g_dma.gpu_linked_list.active && counts(kDmaChGpu))
+        r = std::min(r, dma_gpu_ll_cycles_to_event(&g_dma.gpu_linked_list));
+    for (u32 n = 0; n < kDmaChannels; ++n)
+        if (g_dma.delayed_complete[n].pending && counts(n))
+            r = std::min(r, g_dma.delayed_complete[n].cycles_left);
+    return r;
+}
+
+} // namespace
+
+u32 dma_cycles_to_irq(u32 i_mask)
+{
+    return cycles_to_completion(i_mask, false);
+}
+
+u32 dma_cycles_to_deliverable_irq(u32 i_mask)
+{
+    return cycles_to_completion(i_mask, true);
+}
+
+u32 dma_get_dicr()
+{
+    return dicr_read_form(g_dma.dicr);
+}
+
+u32 dma_get_dpcr()
+{
+    return g_dma.dpcr;
+}
+
+int dma_cdrom_transfer_active()
+{
+    return cdrom_channel_running() ? 1 : 0;
+}
+
+// ---- The channel-2 walker operations ----
+
+u32 gpu_ll_resolve_address(void*, u32 address)
+{
+    return psx_mod_gpu_dma_resolve_address(address);
+}
+
+u32 gpu_ll_read_word(void*, u32 address)
+{
+    return psx_read_word(address);
+}
+
+int gpu_ll_begin_node(void*, u32 node, u32 count)
+{
+    i32 rank = g_dma.gpu_linked_list.rank;
+    if (flap_last_on() && rank >= 1600 && rank <= 2099 && count > 5) {
+        // A wide sprite packet near the back of the table that would flap at the screen's
+        // right edge: left out.
+        u32 p = psx_mod_gpu_dma_resolve_address(node + 4);
+        if ((psx_read_word(p) >> 24) == 0x36) {
+            i32 x0 = signed_x11(psx_read_word(psx_mod_gpu_dma_resolve_address(p + 4)));
+            i32 x1 = signed_x11(psx_read_word(psx_mod_gpu_dma_resolve_address(p + 12)));
+            i32 x2 = signed_x11(psx_read_word(psx_mod_gpu_dma_resolve_address(p + 20)));
+            if (std::max({x0, x1, x2}) >= 280)
+                return 0;
+        }
+    }
+    g_device_ports.gpu_set_gp0_linked_list_node(node, count);
+    return 1;
+}
+
+void gpu_ll_emit_word(void*, u32 address, u32 word)
+{
+    g_device_ports.gpu_set_gp0_source(static_cast<i32>(address));
+    g_device_ports.gpu_write_gp0(word);
+}
+
+void gpu_ll_complete(void*, int abnormal)
+{
+    g_dma.channels[kDmaChGpu].madr = abnormal ? g_dma.gpu_linked_list.current_node : kGpuLlEndMarker;
+    g_device_ports.gpu_ws_end_linked_list();
+    complete_transfer(kDmaChGpu);
+}
+
+// ---- Diagnostics ----
+
+void dma_debug_get_state(DmaDebugState* out)
+{
+    if (out == nullptr)
+        return;
+    out->dpcr = g_dma.dpcr;
+    out->dicr = dma_get_dicr();
+    for (u32 n = 0; n < kDmaChannels; ++n) {
+        auto& o = out->ch[n];
+        const DmaChannelRegs& c = g_dma.channels[n];
+        const DmaDelayedComplete& d = g_dma.delayed_complete[n];
+        o.madr = c.madr;
+        o.bcr = c.bcr;
+        o.chcr = c.chcr;
+        const DmaAsyncTransfer* rec = n <= kDmaChMdecOut ? &g_dma.mdec_async[n]
+                                      : n == kDmaChCdrom ? &g_dma.cdrom_async
+                                                         : nullptr;
+        if (rec && rec->active) {
+            o.active = 1;
+            o.remaining = rec->remaining;
+            o.cycles = rec->credit;
+        } else if (n == kDmaChGpu && g_dma.gpu_linked_list.active) {
+            o.active = 1;
+            o.remaining = g_dma.gpu_linked_list.word_count;
+            o.cycles = g_dma.gpu_linked_list.countdown;
+        } else if (d.pending) {
+            o.active = 1;
+            o.remaining = d.words;
+            o.cycles = d.cycles_left;
+        } else {
+            o.active = o.remaining = o.cycles = 0;
+        }
+    }
+}
+
+// ---- Snapshot section 12 ----
+
+bool dma_snapshot_section(SnapshotCodec& io)
+{
+    // A load must not move the devices it is replacing (some may be loaded already).
+    if (!io.is_loading())
+        psx_devices_catch_up();
+    DmaState s = g_dma;
+    for (DmaChannelRegs& c : s.channels) {
+        io.field(c.madr);
+        io.field(c.bcr);
+        io.field(c.chcr);
+    }
+    io.field(s.dpcr);
+    io.bits(s.dicr, "dicr", -1, kDicrWritableMask | kDicrFlagMask);
+    async_fields(io, s.mdec_async[0], kDmaChMdecIn);
+    async_fields(io, s.mdec_async[1], kDmaChMdecOut);
+    async_fields(io, s.cdrom_async, kDmaChCdrom);
+    walker_fields(io, s.gpu_linked_list);
+    // A completion waits out the words it moved, the SPU's at their slowest.
+    for (i32 n = 0; n < i32(kDmaChannels); ++n) {
+        DmaDelayedComplete& d = s.delayed_complete[n];
+        io.field(d.pending, "delayed pending", n, 0, 1);
+        io.field(d.words, "delayed words", n, 0, kDmaMaxTransferWords);
+        io.field(d.cycles_left, "delayed cycles_left", n, 0, kSpuCyclesPerWord * kDmaMaxTransferWords);
+    }
+    if (!io.accept(true))
+        return false;
+    if (!io.is_loading())
+        return true;
+    const bool walker_was_active = g_dma.gpu_linked_list.active != 0;
+    g_dma = s;
+    if (walker_was_active)
+        g_device_ports.gpu_ws_end_linked_list();
+    const GpuLinkedList& w = g_dma.gpu_linked_list;
+    if (w.active) {
+        g_device_ports.gpu_ws_begin_linked_list();
+        g_device_ports.gpu_ws_prepass_linked_list(w.start_address);
+        g_device_ports.gpu_ws_restore_linked_list_rank(w.rank);
+    }
+    return true;
+}
+
+size_t dma_snapshot_bytes()
+{
+    return snapshot_section_bytes(dma_snapshot_section);
+}
+
+void dma_snapshot_write(u8* out)
+{
+    snapshot_section_write(dma_snapshot_section, out, kDmaSnapshotBytes);
+}
+
+bool dma_snapshot_read(const u8* data, size_t size)
+{
+    return snapshot_section_read(dma_snapshot_section, data, size);
+}

@@ -1,0 +1,63 @@
+// The GPU linked-list walker: DMA channel 2 in sync mode 2 sends the GPU a chain of packets
+// in RAM. Each node starts with a header whose low 24 bits address the next node and whose
+// high 8 bits count the command words that follow; 0xFFFFFF ends the chain. The walker
+// follows a chain over guest time, one node per step, so a guest polling the channel sees
+// it busy for a plausible time and the GPU receives the words in chain order. It counts the
+// empty nodes it passes (the ordering-table rank).
+//
+// The walk knows nothing of the bus or the GPU: it runs against a table of five
+// operations. The DMA controller (dma.h) starts, advances, cancels and saves it.
+//
+// Timing: 8 cycles before the first header, 8 per empty node, 5 + n + 8 per node of n words
+// (5 + n for the last one, after which the walk finishes).
+#pragma once
+
+#include "runtime/machine/psx_types.h"
+
+inline constexpr u32 kGpuLlEndMarker = 0xFFFFFF;
+inline constexpr u32 kGpuLlNodeLimit = 0x40000;  // headers a channel-2 walk may read
+inline constexpr u32 kGpuLlHeaderCycles = 8;
+inline constexpr u32 kGpuLlWordsLeadCycles = 5;
+
+enum GpuLlPhase : u8 {
+    kGpuLlIdle = 0,
+    kGpuLlHeader = 1,  // read the next header
+    kGpuLlWords = 2,   // send the current node's words
+    kGpuLlFinish = 3,
+};
+
+// The walker state; these 40 bytes, in this order, are its part of DMA snapshot section 12.
+struct GpuLinkedList {
+    u8 active;
+    u8 phase;
+    u8 emitted;        // whether the current node's words go to the GPU
+    u8 abnormal_end;   // the walk was cut off (node limit, bad phase)
+    u32 start_address;
+    u32 current_node;
+    u32 next_node;
+    u32 word_count;
+    u32 countdown;     // guest cycles until the next step
+    u32 nodes_walked;
+    u32 node_limit;
+    u32 words_total;   // header words plus command words passed
+    i32 rank;          // -1 until the first empty node, then empty nodes passed minus one
+};
+static_assert(sizeof(GpuLinkedList) == 40);
+
+// Each operation takes the opaque context first. A missing resolve, begin-node, emit or
+// complete operation is skipped (addresses stay as they are, every node counts as sent,
+// words are not delivered); without a read operation the walker does nothing.
+struct GpuLinkedListOps {
+    u32 (*resolve_address)(void* context, u32 address);
+    u32 (*read_word)(void* context, u32 address);
+    int (*begin_node)(void* context, u32 node, u32 count);  // 0: skip the node's words
+    void (*emit_word)(void* context, u32 address, u32 word);
+    void (*complete)(void* context, int abnormal);
+};
+
+void dma_gpu_ll_start(GpuLinkedList* state, u32 address, u32 limit);
+// One step at most per call; cycles beyond the countdown are not carried over.
+void dma_gpu_ll_advance(GpuLinkedList* state, u32 cycles, const GpuLinkedListOps* ops, void* context);
+void dma_gpu_ll_cancel(GpuLinkedList* state);
+// 0xFFFFFFFF when inactive, else the countdown (1 when it is 0).
+u32 dma_gpu_ll_cycles_to_event(const GpuLinkedList* state);

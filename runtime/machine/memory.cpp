@@ -1,0 +1,727 @@
+#include "runtime/machine/memory.h"
+#include "runtime/machine/memory_plain_store.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/machine/bus_watch.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/device_table.h"
+#include "runtime/machine/code_pages_state.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/data_shards_bus.h"
+#include "runtime/machine/dma.h"
+#include "runtime/machine/interrupts.h"
+#include "runtime/machine/irq_check_state.h"
+#include "runtime/machine/lockstep.h"
+#include "runtime/machine/machine_state.h"
+#include "runtime/machine/memory_diag.h"
+#include "runtime/machine/psx_cycles.h"
+#include "runtime/machine/snapshot_codec.h"
+#include "runtime/machine/timers.h"
+#include "runtime/platform/host_env.h"
+#include "runtime/platform/log.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/device_ports.h"
+
+PsxMemory g_psx_memory;
+PsxBusRegisters g_psx_bus;
+u64 g_mmio_access_count = 0;
+// The diagnostics' bus switches: they raise a flag when they arm a watch, and the bus calls
+// their hooks only while it is up.
+i32 g_ram_read_watch_active = 0;
+i32 g_ram_store_hooks_active = 0;
+u64 g_guest_store_count = 0;
+u64 g_vblank_ack_count = 0;
+
+namespace {
+
+// I/O register ranges (physical, inclusive).
+constexpr u32 kMemCtrlEnd = 0x1F80103F;
+constexpr u32 kRamSizeRegEnd = 0x1F801063;
+constexpr u32 kIStatEnd = 0x1F801073;
+constexpr u32 kIMaskEnd = 0x1F801077;
+constexpr u32 kScratchpadEnd = 0x1F8003FF;
+constexpr u32 kBiosRomEnd = 0x1FC7FFFF;
+constexpr u32 kExpansion1End = 0x1F7FFFFF;
+constexpr u32 kBelowModMemory = 0x1EFFFFFF;
+constexpr u32 kExpansion1ReadValue = 0xFFFFFFFF;
+
+// The BIOS's GP0 copy loop: the word it sends comes from the packet at a0 - 4.
+constexpr u32 kBiosGp0CopyLoopPc = 0xBFC38B1C;
+
+// Word stores to the low boot scratch that are dropped once the game has started.
+constexpr u32 kBootScratchStorePc = 0xBFC10A00;
+constexpr u32 kBootScratchBytes = 16;
+constexpr u32 kWord0StorePcs[] = {0x80012434, 0x800125AC, 0xBFC04E90, 0xBFC04EF0, 0xBFC05164,
+                                  0xBFC0D634, 0xBFC3EEB4, 0xBFC405E4, 0xBFC40788, 0xBFC41C50};
+// The BIOS store that would set a memory-card event's status back from ready to busy.
+constexpr u32 kCardEventStorePc = 0xBFC117E4;
+constexpr u32 kCardEventReady = 0x4000;
+constexpr u32 kCardEventClass = 0xF0000011;
+constexpr u32 kCardEventSpecs[] = {0x4, 0x8000, 0x100, 0x200, 0x2000};
+
+u32 s_bios_checksum = 0;
+u32 s_ls_op_active = 0;
+i32 s_krav_evcb_protect = -1;
+
+
+constexpr u32 width_mask(u32 width)
+{
+    return width == 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
+}
+
+inline u32 load_le(const u8* p, u32 width)
+{
+    if (width == 4) {
+        u32 v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    if (width == 2) {
+        u16 v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    return *p;
+}
+
+inline void store_le(u8* p, u32 width, u32 value)
+{
+    if (width == 4) {
+        std::memcpy(p, &value, 4);
+    } else if (width == 2) {
+        u16 v = static_cast<u16>(value);
+        std::memcpy(p, &v, 2);
+    } else {
+        *p = static_cast<u8>(value);
+    }
+}
+
+// The lane of a register that a sub-word access addresses.
+inline u32 lane_shift(u32 address, u32 width)
+{
+    return width == 1 ? (address & 3) * 8 : (address & 2) * 8;
+}
+
+inline u32 lane_of(u32 reg, u32 address, u32 width)
+{
+    return (reg >> lane_shift(address, width)) & width_mask(width);
+}
+
+inline u32 merge_lane(u32 reg, u32 address, u32 width, u32 value)
+{
+    u32 s = lane_shift(address, width);
+    u32 m = width_mask(width);
+    return (reg & ~(m << s)) | ((value & m) << s);
+}
+
+inline bool in_range(u32 p, u32 lo, u32 hi)
+{
+    return p >= lo && p <= hi;
+}
+
+bool in_exception()
+{
+    return psx_get_in_exception() != 0;
+}
+
+// ---- Interrupt registers ----
+
+void istat_acknowledge(u32 value, u32 mask)
+{
+    u32 old = g_psx_bus.i_stat;
+    u32 cleared = mask & kIrqLineMask & ~value;
+    g_psx_bus.i_stat = old & ~cleared;
+    if ((old & kIrqVblankBit) && !(g_psx_bus.i_stat & kIrqVblankBit))
+        ++g_vblank_ack_count;
+    psx_irq_refresh_cause_ip2();
+}
+
+// ---- I/O ----
+
+// The bus's own registers: memory control, RAM size, I_STAT and I_MASK (and the unused
+// words between them).
+inline bool bus_register(u32 p)
+{
+    return p <= kMemCtrlEnd || in_range(p, kRamSizeReg, kIMaskEnd);
+}
+
+// The device whose registers an I/O access at p reaches (null: the bus's own, or none).
+inline const PsxDevice* device_of(u32 p)
+{
+    return bus_register(p) ? nullptr : psx_device_at(p);
+}
+
+// Before an I/O access: the devices as it must see them. An access that reaches no
+// device's registers sees them only through I_STAT, which moves only at their events.
+inline void io_begin(bool quiet)
+{
+    if (quiet)
+        psx_devices_mmio_sync_quiet();
+    else
+        psx_devices_mmio_sync();
+    ++g_mmio_access_count;
+}
+
+// Whether an access of `width` at p reaches the bus register at base: a word access only
+// at the register, a halfword at either half, a byte anywhere inside.
+inline bool register_decodes(u32 p, u32 base, u32 width)
+{
+    return width == 1 || (width == 2 ? p <= base + 2 : p == base);
+}
+
+// The bus's own registers (memory control, RAM size, I_STAT, I_MASK) are decoded here; every
+// other I/O access goes to the device the table names for its address.
+u32 io_read(u32 p, u32 width)
+{
+    const PsxDevice* device = device_of(p);
+    io_begin(device == nullptr);
+    u32 v = 0;
+    if (in_range(p, kMemCtrlBase, kMemCtrlEnd)) {
+        u32 reg = g_psx_bus.mem_ctrl[(p - kMemCtrlBase) / 4];
+        v = width == 4 ? reg : lane_of(reg, p, width);
+    } else if (in_range(p, kRamSizeReg, kRamSizeRegEnd)) {
+        if (register_decodes(p, kRamSizeReg, width))
+            v = width == 4 ? g_psx_bus.ram_size_reg : lane_of(g_psx_bus.ram_size_reg, p, width);
+    } else if (in_range(p, kIStatAddress, kIStatEnd)) {
+        if (register_decodes(p, kIStatAddress, width)) {
+            g_device_ports.sio_tick(0);
+            v = width == 4 ? g_psx_bus.i_stat : lane_of(g_psx_bus.i_stat, p, width);
+        }
+    } else if (in_range(p, kIMaskAddress, kIMaskEnd)) {
+        if (register_decodes(p, kIMaskAddress, width))
+            v = width == 4 ? g_psx_bus.i_mask : lane_of(g_psx_bus.i_mask, p, width);
+    } else if (device != nullptr) {
+        if (auto read = device->read[width >> 1])
+            v = read(p);
+        if (!device->reads_keep_events)
+            psx_devices_after_device_access(false);
+    }
+    if (g_psx_bus_watch.on) [[unlikely]]
+        psx_bus_watch_note_io_read(p, width, v);
+    g_machine_hooks.debug_server_trace_mmio_read(p, v, width);
+    return v;
+}
+
+} // namespace
+
+void memory_gp0_port_write(u32 p, u32 value)
+{
+    i32 source = static_cast<i32>(p);
+    if (g_debug_last_store_pc == kBiosGp0CopyLoopPc && debug_cpu_ptr)
+        source = static_cast<i32>((debug_cpu_ptr->gpr[kRegA0] - 4) & 0x1FFFFC);
+    g_device_ports.gpu_set_gp0_source(source);
+    g_device_ports.gpu_write_gp0(value);
+}
+
+namespace {
+
+void io_write_device(const PsxDevice* device, u32 p, u32 value, u32 width)
+{
+    u32 s = lane_shift(p, width);
+    u32 lane = width_mask(width) << s;
+    if (in_range(p, kMemCtrlBase, kMemCtrlEnd)) {
+        u32& reg = g_psx_bus.mem_ctrl[(p - kMemCtrlBase) / 4];
+        reg = width == 4 ? value : merge_lane(reg, p, width, value);
+    } else if (in_range(p, kRamSizeReg, kRamSizeRegEnd)) {
+        if (register_decodes(p, kRamSizeReg, width))
+            g_psx_bus.ram_size_reg = width == 4 ? value : merge_lane(g_psx_bus.ram_size_reg, p, width, value);
+    } else if (in_range(p, kIStatAddress, kIStatEnd)) {
+        if (register_decodes(p, kIStatAddress, width))
+            istat_acknowledge(width == 4 ? value : value << s, width == 4 ? 0xFFFFFFFF : lane);
+    } else if (in_range(p, kIMaskAddress, kIMaskEnd)) {
+        if (register_decodes(p, kIMaskAddress, width))
+            interrupt_write_mask_masked(width == 4 ? value : value << s, width == 4 ? 0xFFFFFFFF : lane, 8 * width);
+    } else if (device != nullptr) {
+        if (auto write = device->write[width >> 1])
+            write(p, value);
+    }
+}
+
+void io_write(u32 p, u32 value, u32 width)
+{
+    const PsxDevice* device = device_of(p);
+    // An I_MASK write reaches the serial port too (its memory-card hand-off watches it).
+    const bool quiet = device == nullptr && !in_range(p, kIMaskAddress, kIMaskEnd);
+    io_begin(quiet);
+    g_machine_hooks.debug_server_trace_mmio_write(p, value, width);
+    io_write_device(device, p, value, width);
+    // The write may have scheduled an event (a counter's target, a DMA start, a serial
+    // byte): the horizon is placed afresh so the next service lands on it.
+    if (!quiet)
+        psx_devices_after_device_access(true);
+}
+
+// ---- RAM stores ----
+
+bool krav_evcb_protect()
+{
+    if (s_krav_evcb_protect < 0)
+        s_krav_evcb_protect = host_env_flag_starts_with_1("PSX_KRAV_CARD_EVCB_PROTECT") ? 1 : 0;
+    return s_krav_evcb_protect != 0;
+}
+
+inline u32 ram_word(u32 r)
+{
+    return load_le(g_psx_memory.ram + r, 4);
+}
+
+bool card_event_status_rollback(u32 r, u32 value)
+{
+    if (value != kCardEventBusy || r <= 3 || r + 8 > kRamMask || !krav_evcb_protect())
+        return false;
+    if (ram_word(r - 4) != kCardEventClass || ram_word(r) != kCardEventReady ||
+        ram_word(r + 8) != kCardEventBusy)
+        return false;
+    u32 event_spec = ram_word(r + 4);
+    for (u32 known : kCardEventSpecs)
+        if (event_spec == known)
+            return true;
+    return false;
+}
+
+// Word stores the game must not see once it has started; the address and store-PC tests
+// come first so the common store never asks whether the game has started.
+inline bool word_store_protected(u32 r, u32 value)
+{
+    u32 pc = g_debug_last_store_pc;
+    // Every protected store is made by BIOS code or stores to word 0.
+    if (pc < 0xBFC00000 && r != 0) [[likely]]
+        return false;
+    bool candidate = false;
+    if (r < kBootScratchBytes && pc == kBootScratchStorePc)
+        candidate = true;
+    if (!candidate && r == 0) {
+        for (u32 known : kWord0StorePcs)
+            if (pc == known)
+                candidate = true;
+    }
+    if (!candidate && pc == kCardEventStorePc)
+        candidate = card_event_status_rollback(r, value);
+    return candidate && g_machine_hooks.fntrace_is_game_started();
+}
+
+[[gnu::noinline]] void ram_store_hooks(u32 r, u32 old_value, u32 value, u32 width)
+{
+    g_machine_hooks.debug_server_trace_write_check(r, old_value, value, width);
+    u32 pc = g_dma_exec_depth > 0 && g_dma_initiator_pc != 0 ? g_dma_initiator_pc : g_debug_last_store_pc;
+    g_machine_hooks.parity_trace_note_write(r, width, pc);
+    g_machine_hooks.card_data_writes_check(r, value, width);
+}
+
+// The whole store into RAM, in its order: protections, the watched word, the diagnostic
+// hooks, code-page bookkeeping, the bytes.
+template <u32 W>
+[[gnu::noinline]] void ram_store_full(u32 r, u32 value)
+{
+    if (W == 4) {
+        if (word_store_protected(r, value))
+            return;
+        if (r == kWatchedWordOffset)
+            memory_diag_watched_word(value);
+    }
+    u8* at = g_psx_memory.ram + r;
+    if (g_ram_store_hooks_active)
+        ram_store_hooks(r, load_le(at, W), value, W);
+    code_pages_note_ram_store(r, W, value);
+    store_le(at, W, value);
+}
+
+// Most stores need none of that: the protected words and the watched word lie in pages
+// that always have work, and the only protection outside them stores one known value.
+// Everything else is one bitmap test and the store itself.
+template <u32 W>
+[[gnu::always_inline]] inline void ram_store(u32 r, u32 value)
+{
+    r &= ~(W - 1);
+    if (code_pages_store_needs_work(r)) [[unlikely]]
+        return ram_store_full<W>(r, value);
+    if (g_ram_store_hooks_active) [[unlikely]]
+        return ram_store_full<W>(r, value);
+    if (W == 4 && value == kCardEventBusy) [[unlikely]]
+        return ram_store_full<W>(r, value);
+    store_le(g_psx_memory.ram + r, W, value);
+}
+
+// ---- Address decode ----
+
+// The used part of a mod area holds the whole access at offset.
+inline bool fits(u64 offset, u32 width, u32 used)
+{
+    return offset + width <= used;
+}
+
+// Everything but RAM.
+[[gnu::noinline]] u32 raw_read_other(u32 a, u32 width)
+{
+    u32 low24 = a & 0xFFFFFF;
+    if (low24 >= kModGpuDmaLow24 && fits(low24 - kModGpuDmaLow24, width, g_psx_memory.mod_gpu_dma_memory_used))
+        return load_le(g_psx_memory.mod_gpu_dma_memory + (low24 - kModGpuDmaLow24), width);
+    u32 p = a & kPhysMask;
+    if (p <= kBelowModMemory)
+        return 0;
+    if (fits(p - kModMemoryBase, width, g_psx_memory.mod_memory_used))
+        return load_le(g_psx_memory.mod_memory + (p - kModMemoryBase), width);
+    if (p <= kExpansion1End)
+        return kExpansion1ReadValue;
+    if (p <= kScratchpadEnd)
+        return load_le(g_psx_memory.scratchpad + ((p - kScratchpadBase) & ~(width - 1)), width);
+    if (in_range(p, kIoBase, kIoEnd))
+        return io_read(p, width);
+    if (in_range(p, kBiosRomBase, kBiosRomEnd))
+        return load_le(g_psx_memory.bios_rom + ((p - kBiosRomBase) & ~(width - 1)), width);
+    return 0;
+}
+
+[[gnu::noinline]] void raw_write_other(u32 a, u32 value, u32 width)
+{
+    u32 low24 = a & 0xFFFFFF;
+    if (low24 >= kModGpuDmaLow24 && fits(low24 - kModGpuDmaLow24, width, g_psx_memory.mod_gpu_dma_memory_used)) {
+        store_le(g_psx_memory.mod_gpu_dma_memory + (low24 - kModGpuDmaLow24), width, value);
+        return;
+    }
+    u32 p = a & kPhysMask;
+    if (p <= kBelowModMemory)
+        return;
+    if (fits(p - kModMemoryBase, width, g_psx_memory.mod_memory_used)) {
+        store_le(g_psx_memory.mod_memory + (p - kModMemoryBase), width, value);
+        return;
+    }
+    if (p <= kExpansion1End)
+        return;
+    if (p <= kScratchpadEnd) {
+        u32 off = (p - kScratchpadBase) & ~(width - 1);
+        u8* at = g_psx_memory.scratchpad + off;
+        if (g_ram_store_hooks_active)
+            g_machine_hooks.debug_server_trace_write_check(kScratchpadBase + off, load_le(at, width), value, width);
+        store_le(at, width, value);
+        return;
+    }
+    if (in_range(p, kIoBase, kIoEnd))
+        io_write(p, value, width);
+    // BIOS ROM and everything else: dropped.
+}
+
+template <u32 W>
+[[gnu::always_inline]] inline u32 raw_read(u32 a)
+{
+    if ((a & kRamDecodeMask) == 0) [[likely]] {
+        u32 v = load_le(g_psx_memory.ram + (a & kRamMask & ~(W - 1)), W);
+        if (W == 4 && g_ram_read_watch_active) [[unlikely]]
+            g_machine_hooks.debug_server_trace_ram_read_watch(a & kRamMask, v);
+        return v;
+    }
+    return raw_read_other(a, W);
+}
+
+template <u32 W>
+[[gnu::always_inline]] inline void raw_write(u32 a, u32 value)
+{
+    if ((a & kRamDecodeMask) == 0) [[likely]] {
+        ram_store<W>(a & kRamMask, value);
+        return;
+    }
+    raw_write_other(a, value, W);
+}
+
+// ---- Public access ----
+
+inline bool ls_recording()
+{
+    return g_ls_mode == 1 && s_ls_op_active == 0 && g_ls_suppress_record == 0 && g_dma_exec_depth <= 0;
+}
+
+template <u32 W>
+[[gnu::always_inline]] inline u32 read_body(u32 a)
+{
+    if (a >= kKseg2Start) [[unlikely]]
+        return W == 4 && a == kCacheCtrlAddress ? g_psx_bus.cache_ctrl : 0;
+    return raw_read<W>(a);
+}
+
+// Reads while lockstep or data-shard recording is on.
+template <u32 W>
+[[gnu::noinline]] u32 read_recorded(u32 a)
+{
+    if (g_ls_mode == 2)
+        return ls_read_hook(a, W, 0);
+    if (W != 1 && g_ds_recording && g_dma_exec_depth == 0 && !in_exception())
+        ds_note_read(a, W);
+    if (ls_recording()) {
+        s_ls_op_active = 1;
+        u32 v = read_body<W>(a);
+        s_ls_op_active = 0;
+        if (!in_exception())
+            ls_read_hook(a, W, v);
+        return v;
+    }
+    return read_body<W>(a);
+}
+
+template <u32 W>
+[[gnu::always_inline]] inline u32 public_read(u32 a)
+{
+    if ((g_ls_mode | g_ds_recording) != 0) [[unlikely]]
+        return read_recorded<W>(a);
+    return read_body<W>(a);
+}
+
+template <u32 W>
+[[gnu::always_inline]] inline void write_body(u32 a, u32 value)
+{
+    if (g_psx_bus_watch.on) [[unlikely]]
+        psx_bus_watch_note_store(a, value, W);
+    ++g_guest_store_count;
+    if (a >= kKseg2Start) [[unlikely]] {
+        if (W == 4 && a == kCacheCtrlAddress)
+            g_psx_bus.cache_ctrl = value;
+        return;
+    }
+    if (g_psx_bus.sr_ptr && (*g_psx_bus.sr_ptr & kSrIsolateCache)) [[unlikely]]
+        return;
+    raw_write<W>(a, value);
+}
+
+// Stores while a native overlay's cycles are pending or lockstep or data-shard recording
+// is on.
+template <u32 W>
+[[gnu::noinline]] void write_recorded(u32 a, u32 value)
+{
+    if (g_overlay_flush_pending_cycles)
+        g_overlay_flush_pending_cycles();
+    if (g_ls_mode == 2) {
+        ls_write_hook(a, W, value);
+        return;
+    }
+    if (W != 1 && g_ds_recording) {
+        if (g_dma_exec_depth > 0)
+            ds_note_dma_write();
+        else if (!in_exception())
+            ds_note_write(a, W);
+    }
+    if (ls_recording()) {
+        if (!in_exception())
+            ls_write_hook(a, W, value);
+        s_ls_op_active = 1;
+        write_body<W>(a, value);
+        s_ls_op_active = 0;
+        return;
+    }
+    write_body<W>(a, value);
+}
+
+template <u32 W>
+[[gnu::always_inline]] inline void public_write(u32 a, u32 value)
+{
+    value &= width_mask(W);
+    // The common case, as the interpreter's hot loop makes it too; the rest below. In the
+    // plain mode nothing is recorded, so what is left is the store's body.
+    if (psx_store_plain_mode()) [[likely]] {
+        if (!psx_ram_store_plain_at<W>(a, value)) [[unlikely]]
+            write_body<W>(a, value);
+        return;
+    }
+    if ((g_overlay_flush_pending_cycles != nullptr) | ((g_ls_mode | g_ds_recording) != 0)) [[unlikely]] {
+        write_recorded<W>(a, value);
+        return;
+    }
+    write_body<W>(a, value);
+}
+
+u32 mod_alloc(u8* area, u32* used, u32 length, u32 alignment, u32 guest_base)
+{
+    if (length == 0 || (alignment & (alignment - 1)) != 0 || alignment > 4096)
+        return 0;
+    if (alignment == 0)
+        alignment = 1;
+    u64 start = (static_cast<u64>(*used) + alignment - 1) & ~static_cast<u64>(alignment - 1);
+    if (start > kModMemorySize || kModMemorySize - start < length)
+        return 0;
+    std::memset(area + start, 0, length);
+    *used = static_cast<u32>(start + length);
+    return guest_base + static_cast<u32>(start);
+}
+
+} // namespace
+
+int psx_bus_interrupt_reads_plain()
+{
+    static const auto inert_trace = machine_hooks_none().debug_server_trace_mmio_read;
+    return (g_ls_mode | g_ds_recording) == 0 && g_machine_hooks.debug_server_trace_mmio_read == inert_trace &&
+                   g_device_ports.sio_tick_idle() != 0
+               ? 1
+               : 0;
+}
+
+u32 psx_read_word(u32 address)
+{
+    return public_read<4>(address);
+}
+
+u32 psx_read_half(u32 address)
+{
+    return public_read<2>(address);
+}
+
+u32 psx_read_byte(u32 address)
+{
+    return public_read<1>(address);
+}
+
+void psx_write_word(u32 address, u32 value)
+{
+    public_write<4>(address, value);
+}
+
+void psx_write_half(u32 address, u32 value)
+{
+    public_write<2>(address, value);
+}
+
+void psx_write_byte(u32 address, u32 value)
+{
+    public_write<1>(address, value);
+}
+
+u32 psx_guest_read_word(u32 address)
+{
+    return public_read<4>(address);
+}
+
+u32 psx_guest_read_half(u32 address)
+{
+    return public_read<2>(address);
+}
+
+u32 psx_guest_read_byte(u32 address)
+{
+    return public_read<1>(address);
+}
+
+void interrupt_write_mask_masked(u32 value, u32 mask, u32 width_bits)
+{
+    u32 old = g_psx_bus.i_mask;
+    u32 merged = (old & ~mask) | (value & mask);
+    u32 updated = merged & kIrqLineMask;
+    bool bit7_set = false;
+    bool bit7_cleared = false;
+    if ((old & kIrqSioBit) && !(merged & kIrqSioBit)) {
+        if (g_device_ports.sio_card_should_hold_imask_bit7()) {
+            // A memory-card transfer still needs its interrupt: refuse the clear and keep
+            // the line pending so the transfer completes.
+            updated |= kIrqSioBit;
+            g_psx_bus.i_stat |= kIrqSioBit;
+        } else {
+            bit7_cleared = true;
+        }
+    }
+    if (!(old & kIrqSioBit) && (merged & kIrqSioBit))
+        bit7_set = true;
+    g_psx_bus.i_mask = updated;
+
+    memory_diag_imask_write(old, updated, width_bits, bit7_set, bit7_cleared);
+
+    g_device_ports.sio_card_handoff_on_imask(old, g_psx_bus.i_mask);
+    psx_irq_refresh_cause_ip2();
+}
+
+void memory_init(const char* bios_path)
+{
+    std::memset(g_psx_memory.ram, 0, sizeof g_psx_memory.ram);
+    std::memset(g_psx_memory.scratchpad, 0, sizeof g_psx_memory.scratchpad);
+    g_psx_bus.ram_size_reg = 0;
+    std::memset(g_psx_bus.mem_ctrl, 0, sizeof g_psx_bus.mem_ctrl);
+    g_psx_bus.i_stat = 0;
+    g_psx_bus.i_mask = 0;
+    dirty_ram_reset_for_boot();
+    psx_kernel_bless_reset_for_boot();
+
+    std::FILE* f = bios_path ? std::fopen(bios_path, "rb") : nullptr;
+    if (!f) {
+        psx_log_line(true, "", "FATAL: cannot open BIOS file: %s", bios_path ? bios_path : "(null)");
+        std::exit(1);
+    }
+    size_t got = std::fread(g_psx_memory.bios_rom, 1, kBiosRomSize, f);
+    std::fclose(f);
+    if (got < kBiosRomSize) {
+        psx_log_line(true, "", "FATAL: BIOS file %s is %zu bytes (expected %d)", bios_path, got,
+                     static_cast<int>(kBiosRomSize));
+        std::exit(1);
+    }
+    u32 sum = 0;
+    for (u32 off = 0; off < kBiosRomSize; off += 4)
+        sum += load_le(g_psx_memory.bios_rom + off, 4);
+    s_bios_checksum = sum;
+}
+
+void memory_set_sr_ptr(u32* sr)
+{
+    g_psx_bus.sr_ptr = sr;
+}
+
+u32 memory_get_sr()
+{
+    return g_psx_bus.sr_ptr ? *g_psx_bus.sr_ptr : 0;
+}
+
+u8* memory_get_ram_ptr()
+{
+    return g_psx_memory.ram;
+}
+
+u8* memory_get_scratchpad_ptr()
+{
+    return g_psx_memory.scratchpad;
+}
+
+u32 memory_get_bios_checksum()
+{
+    return s_bios_checksum;
+}
+
+void memory_clear_low_boot_scratch()
+{
+    std::memset(g_psx_memory.ram, 0, kBootScratchBytes);
+}
+
+u32 psx_mod_memory_alloc(u32 length, u32 alignment)
+{
+    return mod_alloc(g_psx_memory.mod_memory, &g_psx_memory.mod_memory_used, length, alignment,
+                     kModMemoryGuestBase);
+}
+
+u32 psx_mod_gpu_dma_memory_alloc(u32 length, u32 alignment)
+{
+    return mod_alloc(g_psx_memory.mod_gpu_dma_memory, &g_psx_memory.mod_gpu_dma_memory_used, length,
+                     alignment, kModGpuDmaGuestBase);
+}
+
+u32 psx_mod_gpu_dma_resolve_address(u32 address)
+{
+    u32 offset = address & 0xFFFFFC;
+    if (offset > 0xEFFFFF && fits(offset - kModGpuDmaLow24, 4, g_psx_memory.mod_gpu_dma_memory_used))
+        return offset;
+    return address & 0x1FFFFC;
+}
+
+bool memory_ram_snapshot_section(SnapshotCodec& io)
+{
+    if (!io.check_size(kRamSize))
+        return false;
+    io.bytes(g_psx_memory.ram, kRamSize);
+    if (!io.accept(true))
+        return false;
+    if (io.is_loading())
+        psx_kernel_bless_note_range(0, kRamSize);
+    return true;
+}
+
+bool memory_scratchpad_snapshot_section(SnapshotCodec& io)
+{
+    if (!io.check_size(kScratchpadSize))
+        return false;
+    io.bytes(g_psx_memory.scratchpad, kScratchpadSize);
+    return io.accept(true);
+}

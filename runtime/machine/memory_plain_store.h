@@ -1,0 +1,48 @@
+// The common case of the public store functions, inline for the interpreter's hot loop:
+// nothing records or hooks stores, the cache is not isolated, and the store lands in RAM on
+// a page with no bookkeeping to do. The public store functions try this first, so a caller
+// that uses it takes exactly the path they would take.
+#pragma once
+
+#include <cstring>
+
+#include "runtime/machine/bus_watch.h"
+#include "runtime/machine/code_pages_state.h"
+#include "runtime/machine/data_shards_bus.h"
+#include "runtime/machine/lockstep.h"
+#include "runtime/machine/machine_state.h"
+#include "runtime/machine/memory.h"
+
+inline constexpr u32 kCardEventBusy = 0x2000;  // a word store of it may need the card guard
+
+// The machine-wide half: no store is recorded, watched, hooked or sent nowhere by an isolated
+// cache.
+[[gnu::always_inline]] inline bool psx_store_plain_mode()
+{
+    return (g_overlay_flush_pending_cycles == nullptr) &
+               ((g_ls_mode | g_ds_recording | g_ram_store_hooks_active | static_cast<i32>(g_psx_bus_watch.on)) == 0) &&
+           !(g_psx_bus.sr_ptr != nullptr && (*g_psx_bus.sr_ptr & kSrIsolateCache) != 0);
+}
+
+// The address half, with the store made when it applies (value already cut to W bytes):
+// true when address is RAM on a page without bookkeeping (and a word is not the card's busy
+// value); false with nothing done otherwise. Only while psx_store_plain_mode() holds.
+template <u32 W>
+[[gnu::always_inline]] inline bool psx_ram_store_plain_at(u32 address, u32 value)
+{
+    if (address >= kKseg2Start || (address & kRamDecodeMask) != 0)
+        return false;
+    const u32 r = address & kRamMask & ~(W - 1);
+    if (code_pages_store_needs_work(r) || (W == 4 && value == kCardEventBusy))
+        return false;
+    ++g_guest_store_count;
+    if constexpr (W == 4) {
+        std::memcpy(g_psx_memory.ram + r, &value, 4);
+    } else if constexpr (W == 2) {
+        const u16 v = static_cast<u16>(value);
+        std::memcpy(g_psx_memory.ram + r, &v, 2);
+    } else {
+        g_psx_memory.ram[r] = static_cast<u8>(value);
+    }
+    return true;
+}

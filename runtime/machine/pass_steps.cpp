@@ -1,0 +1,683 @@
+#include "runtime/machine/pass_steps.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "runtime/machine/interrupts.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/memory_plain_store.h"
+
+namespace {
+
+constexpr u32 kLow29 = 0x1FFFFFFF;
+// The kernel's 64 KiB, where the interpreter models the load delay: its loops are not read.
+constexpr u32 kKernelAreaEnd = 0x10000;
+constexpr u32 kSignBias = 0x80000000u;
+
+// The places a pass may move: the registers (0-31) and the RAM words it loads or stores
+// (kWordPlace + the word's index).
+constexpr u8 kWordPlace = 32;
+constexpr u8 kPlaces = kWordPlace + kPassMostWords;
+constexpr u8 kNoPlace = 0xFF;
+
+// A value as the passes see it. In pass k (0: the one read) it is v + k * coef * step(place),
+// provided every place in `deps` stays still: the value was made from them by operations
+// whose result only stays what it is while they do (a mask, a right shift, the sum of two
+// places). A place's step is known once the whole pass is read, so what a value needs of
+// them is checked then.
+struct Val {
+    u32 v;
+    u8 place;
+    u32 coef;
+    u64 deps;
+};
+
+Val constant(u32 v)
+{
+    return {v, kNoPlace, 0, 0};
+}
+
+u64 place_bit(const Val& a)
+{
+    return a.place == kNoPlace ? 0 : u64{1} << a.place;
+}
+
+// An operation followed only while its operands stay still.
+Val still_only(u32 v, const Val& a, const Val& b)
+{
+    return {v, kNoPlace, 0, a.deps | b.deps | place_bit(a) | place_bit(b)};
+}
+
+Val plus(const Val& a, const Val& b)
+{
+    const u32 v = a.v + b.v;
+    const u64 deps = a.deps | b.deps;
+    if (a.place == kNoPlace)
+        return {v, b.place, b.coef, deps};
+    if (b.place == kNoPlace || a.place == b.place) {
+        const u32 coef = a.coef + (b.place == kNoPlace ? 0 : b.coef);
+        return coef == 0 ? Val{v, kNoPlace, 0, deps} : Val{v, a.place, coef, deps};
+    }
+    return still_only(v, a, b);
+}
+
+Val negated(const Val& a)
+{
+    return {0 - a.v, a.place, 0 - a.coef, a.deps};
+}
+
+Val shifted_left(const Val& a, u32 sa)
+{
+    const u32 coef = a.coef << sa;
+    return coef == 0 ? Val{a.v << sa, kNoPlace, 0, a.deps} : Val{a.v << sa, a.place, coef, a.deps};
+}
+
+Val biased(const Val& a)
+{
+    return plus(a, constant(kSignBias));
+}
+
+// A test whose answer must stay what it is now: a == b, or a < b unsigned (a signed test
+// compares both with their sign bit turned).
+enum class Test : u8 { kEqual, kBelow };
+struct Cond {
+    Test test;
+    Val a, b;
+};
+constexpr u32 kMostConds = 24;
+// Values that must stay still: addresses, jump targets, narrower stores' values, the results
+// of the trapping additions.
+constexpr u32 kMostStill = 32;
+
+u32 sext16(u32 w)
+{
+    return static_cast<u32>(static_cast<i32>(static_cast<i16>(w & 0xFFFF)));
+}
+
+bool fetch(u32 pc, u32* word)
+{
+    const u32 phys = pc & kLow29;
+    if ((pc & 3) != 0 || pc >= kKseg2Start)
+        return false;
+    if ((phys & kRamDecodeMask) == 0) {
+        if ((phys & kRamMask) < kKernelAreaEnd)
+            return false;
+        std::memcpy(word, g_psx_memory.ram + (phys & kRamMask), 4);
+        return true;
+    }
+    if (phys - kBiosRomBase < kBiosRomSize) {
+        std::memcpy(word, g_psx_memory.bios_rom + (phys - kBiosRomBase), 4);
+        return true;
+    }
+    return false;
+}
+
+u32 ram_word(u32 off)
+{
+    u32 v;
+    std::memcpy(&v, g_psx_memory.ram + off, 4);
+    return v;
+}
+
+// One pass read from its head: every value followed as places and constants.
+struct Reading {
+    Val r[32];
+    u32 start[kPlaces];  // each place's value at the pass's start
+    u32 words;           // the RAM words it loads or stores (word-wide)
+    u32 word_at[kPassMostWords];
+    Val word[kPassMostWords];
+    u32 stored_words;  // bit i: word i is stored
+    u32 narrow_loads;  // byte and half loads: offset, width and what they read
+    u32 narrow_load_at[kPassMostInsns];
+    u8 narrow_load_width[kPassMostInsns];
+    u32 narrow_load_value[kPassMostInsns];
+    u32 interrupt_regs;  // bit 0: I_STAT read, bit 1: I_MASK
+    u32 pcs[kPassMostInsns];
+    u32 conds;
+    Cond cond[kMostConds];
+    u32 stills;
+    Val still[kMostStill];
+    PassSteps* out;
+};
+
+// The place of the RAM word at off (a new one when first met), or -1 when there are too many.
+int word_place(Reading& s, u32 off)
+{
+    for (u32 i = 0; i < s.words; ++i)
+        if (s.word_at[i] == off)
+            return static_cast<int>(i);
+    if (s.words == kPassMostWords)
+        return -1;
+    const u32 i = s.words++;
+    s.word_at[i] = off;
+    s.start[kWordPlace + i] = ram_word(off);
+    s.word[i] = {s.start[kWordPlace + i], static_cast<u8>(kWordPlace + i), 1, 0};
+    return static_cast<int>(i);
+}
+
+void set(Reading& s, u32 rd, const Val& v)
+{
+    if (rd != 0)
+        s.r[rd] = v;
+}
+
+bool must_stay(Reading& s, const Val& v)
+{
+    if (v.place == kNoPlace && v.deps == 0)
+        return true;
+    if (s.stills == kMostStill)
+        return false;
+    s.still[s.stills++] = v;
+    return true;
+}
+
+bool add_cond(Reading& s, Test test, const Val& a, const Val& b)
+{
+    if (a.place == kNoPlace && b.place == kNoPlace && (a.deps | b.deps) == 0)
+        return true;
+    if (s.conds == kMostConds)
+        return false;
+    s.cond[s.conds++] = {test, a, b};
+    return true;
+}
+
+// A set-on-less-than: its answer now, which must stay so.
+PassVerdict compare(Reading& s, u32 rd, Val a, Val b, bool is_signed)
+{
+    if (is_signed) {
+        a = biased(a);
+        b = biased(b);
+    }
+    if (!add_cond(s, Test::kBelow, a, b))
+        return PassVerdict::kNever;
+    set(s, rd, constant(a.v < b.v ? 1u : 0u));
+    return PassVerdict::kCounts;
+}
+
+// ADD, ADDI and SUB: translated BIOS code takes the overflow trap, so only a result that
+// stays still (the one pass read made it without a trap) is followed.
+PassVerdict trapping(Reading& s, u32 rd, const Val& v)
+{
+    if (!must_stay(s, v))
+        return PassVerdict::kNever;
+    set(s, rd, v);
+    return PassVerdict::kCounts;
+}
+
+PassVerdict load(Reading& s, u32 word)
+{
+    const u32 op = word >> 26, rt = (word >> 16) & 31;
+    const Val address = plus(s.r[(word >> 21) & 31], constant(sext16(word)));
+    if (!must_stay(s, address))
+        return PassVerdict::kNever;
+    const u32 a = address.v;
+    const u32 width = op == 0x23 ? 4 : (op == 0x21 || op == 0x25) ? 2 : 1;
+    if ((a & (width - 1)) != 0)
+        return PassVerdict::kNotNow;
+    if (a >= kKseg2Start)
+        return PassVerdict::kNever;
+    if ((a & kRamDecodeMask) != 0) {
+        if (width != 4 || ((a & kLow29) != kIStatAddress && (a & kLow29) != kIMaskAddress))
+            return PassVerdict::kNever;
+        set(s, rt, constant((a & kLow29) == kIStatAddress ? i_stat : i_mask));
+        s.interrupt_regs |= (a & kLow29) == kIStatAddress ? 1u : 2u;
+        ++s.out->interrupt_reads;
+        return PassVerdict::kCounts;
+    }
+    const u32 off = a & kRamMask;
+    if (width == 4) {
+        const int i = word_place(s, off);
+        if (i < 0)
+            return PassVerdict::kNever;
+        set(s, rt, s.word[i]);
+        return PassVerdict::kCounts;
+    }
+    if (s.narrow_loads == kPassMostInsns)
+        return PassVerdict::kNever;
+    s.narrow_load_at[s.narrow_loads] = off;
+    s.narrow_load_width[s.narrow_loads++] = static_cast<u8>(width);
+    u32 there = 0;
+    std::memcpy(&there, g_psx_memory.ram + off, width);
+    s.narrow_load_value[s.narrow_loads - 1] = there;
+    u32 v;
+    if (width == 2)
+        v = op == 0x21 ? static_cast<u32>(static_cast<i32>(static_cast<i16>(there))) : there;
+    else
+        v = op == 0x20 ? static_cast<u32>(static_cast<i32>(static_cast<i8>(there))) : there;
+    set(s, rt, constant(v));
+    return PassVerdict::kCounts;
+}
+
+PassVerdict store(Reading& s, u32 word)
+{
+    const u32 op = word >> 26;
+    const Val address = plus(s.r[(word >> 21) & 31], constant(sext16(word)));
+    const Val value = s.r[(word >> 16) & 31];
+    if (!must_stay(s, address))
+        return PassVerdict::kNever;
+    const u32 a = address.v;
+    const u32 width = op == 0x2B ? 4 : op == 0x29 ? 2 : 1;
+    if ((a & (width - 1)) != 0)
+        return PassVerdict::kNotNow;
+    if (a >= kKseg2Start || (a & kRamDecodeMask) != 0)
+        return PassVerdict::kNever;
+    const u32 off = a & kRamMask;
+    PassSteps& out = *s.out;
+    if (out.stores == kPassMostStores)
+        return PassVerdict::kNever;
+    out.store_at[out.stores] = off;
+    out.store_width[out.stores++] = static_cast<u8>(width);
+    if (width == 4) {
+        // The bus hands a word store of the card's busy value to the card's guard: no pass
+        // counted may store it.
+        if (value.v == kCardEventBusy)
+            return PassVerdict::kNotNow;
+        const int i = word_place(s, off);
+        if (i < 0 || !add_cond(s, Test::kEqual, value, constant(kCardEventBusy)))
+            return PassVerdict::kNever;
+        s.word[i] = value;
+        s.stored_words |= 1u << i;
+        return PassVerdict::kCounts;
+    }
+    // A narrower store must store what is there already, and the same every pass.
+    if (!must_stay(s, value))
+        return PassVerdict::kNever;
+    u32 there = 0;
+    std::memcpy(&there, g_psx_memory.ram + off, width);
+    return there == (value.v & (width == 2 ? 0xFFFFu : 0xFFu)) ? PassVerdict::kCounts : PassVerdict::kNotNow;
+}
+
+// A register instruction, load or store (no transfer).
+PassVerdict step(Reading& s, u32 word)
+{
+    const u32 op = word >> 26;
+    const u32 rs = (word >> 21) & 31, rt = (word >> 16) & 31, rd = (word >> 11) & 31;
+    const Val a = s.r[rs], b = s.r[rt];
+    const u32 imm = sext16(word), uimm = word & 0xFFFF;
+    const Val ui = constant(uimm);
+    switch (op) {
+    case 0x00: {
+        const u32 sa = (word >> 6) & 31;
+        switch (word & 0x3F) {
+        case 0x00: set(s, rd, shifted_left(b, sa)); break;
+        case 0x02: set(s, rd, still_only(b.v >> sa, b, b)); break;
+        case 0x03: set(s, rd, still_only(static_cast<u32>(static_cast<i32>(b.v) >> sa), b, b)); break;
+        case 0x04: set(s, rd, still_only(b.v << (a.v & 31), a, b)); break;
+        case 0x06: set(s, rd, still_only(b.v >> (a.v & 31), a, b)); break;
+        case 0x07: set(s, rd, still_only(static_cast<u32>(static_cast<i32>(b.v) >> (a.v & 31)), a, b)); break;
+        case 0x0F: break;  // SYNC
+        case 0x20: return trapping(s, rd, plus(a, b));
+        case 0x21: set(s, rd, plus(a, b)); break;
+        case 0x22: return trapping(s, rd, plus(a, negated(b)));
+        case 0x23: set(s, rd, plus(a, negated(b))); break;
+        case 0x24: set(s, rd, still_only(a.v & b.v, a, b)); break;
+        // An or or xor with r0 is a move.
+        case 0x25: set(s, rd, rt == 0 ? a : rs == 0 ? b : still_only(a.v | b.v, a, b)); break;
+        case 0x26: set(s, rd, rt == 0 ? a : rs == 0 ? b : still_only(a.v ^ b.v, a, b)); break;
+        case 0x27: set(s, rd, still_only(~(a.v | b.v), a, b)); break;
+        case 0x2A: return compare(s, rd, a, b, true);
+        case 0x2B: return compare(s, rd, a, b, false);
+        default: return PassVerdict::kNever;  // HI and LO, traps, transfers
+        }
+        return PassVerdict::kCounts;
+    }
+    case 0x08: return trapping(s, rt, plus(a, constant(imm)));
+    case 0x09: set(s, rt, plus(a, constant(imm))); return PassVerdict::kCounts;
+    case 0x0A: return compare(s, rt, a, constant(imm), true);
+    case 0x0B: return compare(s, rt, a, constant(imm), false);
+    case 0x0C: set(s, rt, still_only(a.v & uimm, a, ui)); return PassVerdict::kCounts;
+    case 0x0D: set(s, rt, uimm == 0 ? a : still_only(a.v | uimm, a, ui)); return PassVerdict::kCounts;
+    case 0x0E: set(s, rt, uimm == 0 ? a : still_only(a.v ^ uimm, a, ui)); return PassVerdict::kCounts;
+    case 0x0F: set(s, rt, constant(word << 16)); return PassVerdict::kCounts;
+    case 0x20:
+    case 0x21:
+    case 0x23:
+    case 0x24:
+    case 0x25: return load(s, word);
+    case 0x28:
+    case 0x29:
+    case 0x2B: return store(s, word);
+    default: return PassVerdict::kNever;
+    }
+}
+
+bool is_transfer(u32 word)
+{
+    const u32 op = word >> 26, funct = word & 0x3F;
+    return (op >= 0x01 && op <= 0x07) || (op >= 0x14 && op <= 0x17) || (op == 0x00 && (funct == 0x08 || funct == 0x09));
+}
+
+// A branch or jump at pc: where it goes (its delay slot not yet run).
+PassVerdict transfer(Reading& s, u32 pc, u32 word, u32* dest)
+{
+    const u32 op = word >> 26, rs = (word >> 21) & 31, rt = (word >> 16) & 31;
+    const Val a = s.r[rs], b = s.r[rt];
+    const u32 taken_to = pc + 4 + (sext16(word) << 2), on = pc + 8;
+    switch (op) {
+    case 0x00:
+        if ((word & 0x3F) != 0x08 || !must_stay(s, a))
+            return PassVerdict::kNever;
+        if ((a.v & 3) != 0)
+            return PassVerdict::kNotNow;
+        *dest = a.v;
+        return PassVerdict::kCounts;
+    case 0x01:
+        if (rt > 1 || !add_cond(s, Test::kBelow, biased(a), constant(kSignBias)))
+            return PassVerdict::kNever;  // the linking forms, or too many tests
+        *dest = (static_cast<i32>(a.v) < 0) == (rt == 0) ? taken_to : on;
+        return PassVerdict::kCounts;
+    case 0x02: *dest = ((pc + 4) & 0xF0000000u) | ((word & 0x03FFFFFFu) << 2); return PassVerdict::kCounts;
+    case 0x04:
+    case 0x05:
+        if (!add_cond(s, Test::kEqual, a, b))
+            return PassVerdict::kNever;
+        *dest = (a.v == b.v) == (op == 0x04) ? taken_to : on;
+        return PassVerdict::kCounts;
+    case 0x06:
+    case 0x07:
+        if (!add_cond(s, Test::kBelow, constant(kSignBias), biased(a)))
+            return PassVerdict::kNever;
+        *dest = (static_cast<i32>(a.v) > 0) == (op == 0x07) ? taken_to : on;
+        return PassVerdict::kCounts;
+    default: return PassVerdict::kNever;
+    }
+}
+
+PassVerdict read_pass(Reading& s, u32 head)
+{
+    PassSteps& out = *s.out;
+    u32 pc = head;
+    for (;;) {
+        u32 word;
+        if (out.insns + 2 > kPassMostInsns)
+            return PassVerdict::kNotNow;
+        if (!fetch(pc, &word))
+            return PassVerdict::kNever;
+        s.pcs[out.insns++] = pc;
+        if (!is_transfer(word)) {
+            if (const PassVerdict v = step(s, word); v != PassVerdict::kCounts)
+                return v;
+            pc += 4;
+        } else {
+            u32 dest = 0, slot;
+            if (const PassVerdict v = transfer(s, pc, word, &dest); v != PassVerdict::kCounts)
+                return v;
+            if (!fetch(pc + 4, &slot) || is_transfer(slot))
+                return PassVerdict::kNever;
+            s.pcs[out.insns++] = pc + 4;
+            if (const PassVerdict v = step(s, slot); v != PassVerdict::kCounts)
+                return v;
+            if (out.transfers == kPassMostTransfers)
+                return PassVerdict::kNotNow;
+            out.dest[out.transfers++] = dest;
+            pc = dest;
+        }
+        if (pc == head)
+            return PassVerdict::kCounts;
+    }
+}
+
+// The first k >= 1 with c + k * step = 0 modulo 2^32 (c not 0), or kPassSameUnbounded.
+u64 first_zero(u32 c, u32 step)
+{
+    if (step == 0)
+        return kPassSameUnbounded;
+    const int twos = std::countr_zero(step);
+    const u64 need = static_cast<u32>(0 - c);
+    if ((need & ((u64{1} << twos) - 1)) != 0)
+        return kPassSameUnbounded;
+    const u64 modulus = (u64{1} << 32) >> twos, odd = step >> twos;
+    u64 inverse = odd;  // right in its low 3 bits; each round doubles that
+    for (int i = 0; i < 4; ++i)
+        inverse *= 2 - odd * inverse;
+    return ((need >> twos) * inverse) & (modulus - 1);
+}
+
+// How many passes from the first (k = 0) keep a < b (unsigned) as it is at k = 0, for
+// a + k * da and b + k * db: while neither wraps, the test is the sign of their difference,
+// which moves by da - db a pass. A wrap ends the count (its pass may well keep the answer;
+// the next reading then counts on from there).
+u64 below_keeps(u32 a, u32 da, u32 b, u32 db)
+{
+    u64 k = kPassSameUnbounded;
+    auto no_wrap = [&](u32 x, i64 dx) {
+        if (dx > 0)
+            k = std::min<u64>(k, (0xFFFFFFFFu - x) / static_cast<u64>(dx) + 1);
+        else if (dx < 0)
+            k = std::min<u64>(k, x / static_cast<u64>(-dx) + 1);
+    };
+    const i64 sa = static_cast<i32>(da), sb = static_cast<i32>(db);
+    no_wrap(a, sa);
+    no_wrap(b, sb);
+    const i64 d0 = static_cast<i64>(a) - static_cast<i64>(b), ds = sa - sb;
+    if (d0 < 0 && ds > 0)
+        k = std::min<u64>(k, static_cast<u64>((-d0 + ds - 1) / ds));
+    else if (d0 >= 0 && ds < 0)
+        k = std::min<u64>(k, static_cast<u64>(d0 / -ds + 1));
+    return k;
+}
+
+bool overlaps(u32 a, u32 a_width, u32 b, u32 b_width)
+{
+    return a < b + b_width && b < a + a_width;
+}
+
+PassVerdict read_steps(u32 head, const u32* gpr, PassSteps* out, Reading& s)
+{
+    s.r[0] = constant(0);
+    s.start[0] = 0;
+    for (u32 q = 1; q < 32; ++q) {
+        s.r[q] = {gpr[q], static_cast<u8>(q), 1, 0};
+        s.start[q] = gpr[q];
+    }
+    s.words = s.stored_words = s.narrow_loads = s.conds = s.stills = s.interrupt_regs = 0;
+    s.out = out;
+    out->head = head;
+    out->insns = out->transfers = out->regs = out->words = out->stores = out->interrupt_reads = 0;
+    if (const PassVerdict v = read_pass(s, head); v != PassVerdict::kCounts)
+        return v;
+
+    // A byte or half loaded from a word the pass stores, or a store into the pass's own words:
+    // not followed.
+    for (u32 i = 0; i < s.narrow_loads; ++i)
+        for (u32 w = 0; w < s.words; ++w)
+            if (((s.stored_words >> w) & 1) != 0 && overlaps(s.narrow_load_at[i], s.narrow_load_width[i], s.word_at[w], 4))
+                return PassVerdict::kNever;
+    for (u32 i = 0; i < out->stores; ++i) {
+        if (out->store_width[i] != 4)
+            for (u32 w = 0; w < s.words; ++w)
+                if (((s.stored_words >> w) & 1) != 0 && overlaps(out->store_at[i], out->store_width[i], s.word_at[w], 4))
+                    return PassVerdict::kNever;
+        for (u32 j = 0; j < out->insns; ++j)
+            if ((s.pcs[j] & kLow29 & kRamDecodeMask) == 0 &&
+                overlaps(s.pcs[j] & kRamMask, 4, out->store_at[i], out->store_width[i]))
+                return PassVerdict::kNever;
+    }
+
+    // Each place's step; then what every value needs of them.
+    u32 step[kPlaces];
+    u64 moving = 0;
+    for (u32 q = 0; q < 32; ++q)
+        step[q] = s.r[q].v - s.start[q];
+    for (u32 i = 0; i < s.words; ++i)
+        step[kWordPlace + i] = s.word[i].v - s.start[kWordPlace + i];
+    for (u32 q = 0; q < 32u + s.words; ++q)
+        if (step[q] != 0)
+            moving |= u64{1} << q;
+    auto step_of = [&](const Val& a) { return a.place == kNoPlace ? 0u : a.coef * step[a.place]; };
+    for (u32 i = 0; i < s.stills; ++i)
+        if ((s.still[i].deps & moving) != 0 || step_of(s.still[i]) != 0)
+            return PassVerdict::kNever;
+    for (u32 i = 0; i < s.conds; ++i)
+        if (((s.cond[i].a.deps | s.cond[i].b.deps) & moving) != 0)
+            return PassVerdict::kNever;
+    // Every place moves by its step in every pass: it ends the pass as itself moved on, or
+    // as another value moving by the same step.
+    auto moves_by_its_step = [&](const Val& end, u32 place) {
+        if ((end.deps & moving) != 0)
+            return false;
+        return (end.place == place && end.coef == 1) || step_of(end) == step[place];
+    };
+    for (u32 q = 1; q < 32; ++q)
+        if (!moves_by_its_step(s.r[q], q))
+            return PassVerdict::kNotNow;
+    for (u32 i = 0; i < s.words; ++i)
+        if (!moves_by_its_step(s.word[i], kWordPlace + i))
+            return PassVerdict::kNotNow;
+
+    // For how many passes every test keeps its answer.
+    u64 same = kPassSameUnbounded;
+    for (u32 i = 0; i < s.conds; ++i) {
+        const Cond& c = s.cond[i];
+        const u32 da = step_of(c.a), db = step_of(c.b);
+        if (c.test == Test::kEqual) {
+            const u32 diff = c.a.v - c.b.v;
+            same = std::min(same, diff == 0 ? (da == db ? kPassSameUnbounded : 1) : first_zero(diff, da - db));
+        } else {
+            same = std::min(same, below_keeps(c.a.v, da, c.b.v, db));
+        }
+    }
+    out->same = same;
+    for (u32 q = 1; q < 32; ++q) {
+        if (step[q] != 0) {
+            out->regs |= 1u << q;
+            out->reg_step[q] = step[q];
+        }
+    }
+    for (u32 i = 0; i < s.words; ++i) {
+        if (step[kWordPlace + i] != 0) {
+            out->word_at[out->words] = s.word_at[i];
+            out->word_step[out->words++] = step[kWordPlace + i];
+        }
+    }
+    return PassVerdict::kCounts;
+}
+
+// The last pass read that counts, and everything its reading depended on: the registers,
+// the words of its way, what its loads read. A loop whose counters stand still between two
+// readings (a poll that finds nothing yet) is read again from the same state, and that state
+// gives the same reading.
+struct ReadCache {
+    bool valid = false;
+    u32 head;
+    u32 gpr[32];
+    u32 insns;
+    u32 pc[kPassMostInsns];
+    u32 word[kPassMostInsns];
+    u32 words;
+    u32 word_at[kPassMostWords];
+    u32 word_start[kPassMostWords];
+    u32 narrow_loads;  // the bytes of narrower loads and stores, and what they held
+    u32 narrow_at[kPassMostInsns];
+    u8 narrow_width[kPassMostInsns];
+    u32 narrow_value[kPassMostInsns];
+    u32 interrupt_regs, istat, imask;
+    PassSteps steps;
+};
+ReadCache s_cache;
+
+bool cache_holds(u32 head, const u32* gpr)
+{
+    const ReadCache& c = s_cache;
+    if (!c.valid || c.head != head || std::memcmp(c.gpr, gpr, sizeof c.gpr) != 0)
+        return false;
+    if (((c.interrupt_regs & 1) != 0 && c.istat != i_stat) || ((c.interrupt_regs & 2) != 0 && c.imask != i_mask))
+        return false;
+    for (u32 i = 0; i < c.insns; ++i) {
+        u32 w;
+        if (!fetch(c.pc[i], &w) || w != c.word[i])
+            return false;
+    }
+    for (u32 i = 0; i < c.words; ++i)
+        if (ram_word(c.word_at[i]) != c.word_start[i])
+            return false;
+    for (u32 i = 0; i < c.narrow_loads; ++i) {
+        u32 there = 0;
+        std::memcpy(&there, g_psx_memory.ram + c.narrow_at[i], c.narrow_width[i]);
+        if (there != c.narrow_value[i])
+            return false;
+    }
+    return true;
+}
+
+void cache_keep(u32 head, const u32* gpr, const Reading& s, const PassSteps& out)
+{
+    ReadCache& c = s_cache;
+    c.head = head;
+    std::memcpy(c.gpr, gpr, sizeof c.gpr);
+    c.insns = out.insns;
+    for (u32 i = 0; i < c.insns; ++i) {
+        c.pc[i] = s.pcs[i];
+        fetch(s.pcs[i], &c.word[i]);
+    }
+    c.words = s.words;
+    for (u32 i = 0; i < s.words; ++i) {
+        c.word_at[i] = s.word_at[i];
+        c.word_start[i] = s.start[kWordPlace + i];
+    }
+    c.narrow_loads = s.narrow_loads;
+    for (u32 i = 0; i < s.narrow_loads; ++i) {
+        c.narrow_at[i] = s.narrow_load_at[i];
+        c.narrow_width[i] = s.narrow_load_width[i];
+        c.narrow_value[i] = s.narrow_load_value[i];
+    }
+    // A narrower store's bytes as they stand (the store must find its value there).
+    for (u32 i = 0; i < out.stores && c.narrow_loads < kPassMostInsns; ++i) {
+        if (out.store_width[i] == 4)
+            continue;
+        const u32 n = c.narrow_loads++;
+        c.narrow_at[n] = out.store_at[i];
+        c.narrow_width[n] = out.store_width[i];
+        c.narrow_value[n] = 0;
+        std::memcpy(&c.narrow_value[n], g_psx_memory.ram + out.store_at[i], out.store_width[i]);
+    }
+    c.interrupt_regs = s.interrupt_regs;
+    c.istat = i_stat;
+    c.imask = i_mask;
+    c.steps = out;
+    c.valid = true;
+}
+
+} // namespace
+
+PassVerdict psx_pass_steps_read(u32 head, const u32* gpr, PassSteps* out)
+{
+    if (cache_holds(head, gpr)) {
+        *out = s_cache.steps;
+        return PassVerdict::kCounts;
+    }
+    Reading s;
+    const PassVerdict verdict = read_steps(head, gpr, out, s);
+    if (verdict == PassVerdict::kCounts)
+        cache_keep(head, gpr, s, *out);
+    return verdict;
+}
+
+void psx_pass_steps_make(const PassSteps& steps, u64 n, u32* gpr)
+{
+    const u32 times = static_cast<u32>(n);
+    for (u32 m = steps.regs; m != 0; m &= m - 1) {
+        const int q = std::countr_zero(m);
+        gpr[q] += times * steps.reg_step[q];
+    }
+    for (u32 i = 0; i < steps.words; ++i) {
+        u8* at = g_psx_memory.ram + steps.word_at[i];
+        u32 v;
+        std::memcpy(&v, at, 4);
+        v += times * steps.word_step[i];
+        std::memcpy(at, &v, 4);
+    }
+}
+
+bool psx_pass_stores_plain(const PassSteps& steps)
+{
+    if (steps.stores == 0)
+        return true;
+    if (!psx_store_plain_mode())
+        return false;
+    for (u32 i = 0; i < steps.stores; ++i)
+        if (code_pages_store_needs_work(steps.store_at[i]))
+            return false;
+    return true;
+}

@@ -1,0 +1,64 @@
+// What one pass of a loop moves, read from its instruction words, and for how many passes
+// it moves it the same way.
+//
+// The loops that wait go round the same few words pass after pass: the same loads from the
+// same places, each branch going the way it went, and from one pass to the next only
+// counters moving: a register or a RAM word (a stack slot, a global) gaining the same step
+// every pass, a time-out counting down, a pointer moving on that nothing reads through.
+// Such passes need not be run one by one: n of them leave each such place n steps on, and
+// everything else as one pass leaves it. psx_pass_steps_read follows one pass from the
+// loop's head as the R3000 runs it, from the registers given and what RAM and the interrupt
+// registers hold now, and says what it moves and for how many passes from here, this one
+// first, it goes the same way: every branch taken or not as now, every compare giving what
+// it gives now (a counter is followed to the pass where it reaches its bound, and the pass
+// that would go the other way is not among them), every word store one the bus makes
+// plainly. Places only move by a step the words prove; a pass with anything else (an
+// instruction this does not follow, a load or store through a moving pointer, a value it
+// cannot follow reaching a branch or a store) is not counted.
+//
+// What the words say is all this knows: the caller makes sure that one pass from here runs
+// as they say (it measured one), that nothing else can write RAM or registers in the passes
+// it counts (no device event, no interrupt), and charges their time itself.
+#pragma once
+
+#include "runtime/machine/psx_types.h"
+
+inline constexpr u32 kPassMostInsns = 64;
+inline constexpr u32 kPassMostTransfers = 8;
+inline constexpr u32 kPassMostWords = 8;
+inline constexpr u32 kPassMostStores = 8;
+// More passes than any caller counts at once.
+inline constexpr u64 kPassSameUnbounded = u64{1} << 40;
+
+struct PassSteps {
+    u32 head;
+    u32 insns;                     // instructions of one pass, delay slots included
+    u32 transfers;                 // its branches and jumps, taken or not
+    u32 dest[kPassMostTransfers];  // where each goes on, in order
+    u32 regs;                      // the registers it moves, bit n for register n
+    u32 reg_step[32];
+    u32 words;                     // the RAM words it moves: their offsets and steps
+    u32 word_at[kPassMostWords];
+    u32 word_step[kPassMostWords];
+    u32 stores;                    // its stores: where (offsets in RAM) and how wide
+    u32 store_at[kPassMostStores];
+    u8 store_width[kPassMostStores];
+    u32 interrupt_reads;           // its word reads of I_STAT and I_MASK
+    u64 same;                      // passes from here, this one first, that go this way
+};
+
+enum class PassVerdict : u8 {
+    kCounts,  // `same` passes from here go this way
+    kNotNow,  // not from this state (a place moved once, or the pass goes another way next)
+    kNever,   // the words do something the counting does not follow
+};
+
+// One pass from `head` with the general registers `gpr` (r0 is 0).
+PassVerdict psx_pass_steps_read(u32 head, const u32* gpr, PassSteps* out);
+
+// Each place the pass moves set n steps on (registers in gpr, words in RAM).
+void psx_pass_steps_make(const PassSteps& steps, u64 n, u32* gpr);
+
+// Whether the stores of a pass are ones the bus makes plainly, as psx_ram_store_plain_at
+// would (the card's busy value aside, which psx_pass_steps_read keeps out).
+bool psx_pass_stores_plain(const PassSteps& steps);

@@ -1,0 +1,653 @@
+#include "runtime/machine/psx_cycles.h"
+#include "runtime/machine/machine_state.h"
+
+#include "runtime/machine/device_table.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/dma.h"
+#include "runtime/machine/interrupts.h"
+#include "runtime/machine/irq_check_state.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/snapshot_codec.h"
+#include "runtime/machine/timers.h"
+#include "runtime/platform/host_env.h"
+#include "runtime/machine/machine_hooks.h"
+
+u64 psx_cycle_count = 0;
+u64 psx_next_service_cycle = 0;
+i32 psx_in_device_service = 0;
+u32 g_psx_cyc_batch = 0;
+u32 g_psx_cyc_batch_limit = 0;
+i32 g_psx_cyc_bb_defer = 0;
+i32 g_event_step_conservative = 0;
+PsxDeviceTime g_psx_device_time;
+
+i32 g_idle_skip_enabled = -1;
+u32 g_psx_block_end_watch = kBlockEndWatchIdleSkip;  // as the flags start
+i32 g_idle_note_suppress = 0;
+u64 g_idle_skip_cycles = 0;
+u64 g_idle_skip_count = 0;
+u32 g_idle_skip_last_pc = 0;
+u32 g_idle_skip_last_quantum = 0;
+
+namespace {
+
+constexpr u32 kNoEvent = 0xFFFFFFFF;
+constexpr u64 kWatchdogInterval = 0x10000;
+constexpr u64 kPcSampleInterval = 0x100000;
+constexpr u32 kIrqSpuBit = 1u << 9;
+
+// Device time. The devices are exactly current at g_psx_device_time.due_cycle, the last I/O
+// sync or service: that is what every access and observer sees. The interrupt controller
+// always stands there; the other devices may stand at s_devices_synced_cycle, behind it, when
+// only quiet syncs came since, and no event of theirs lies between the two (their moving on in
+// one step later then leaves them as moving at each sync would have).
+u64 s_devices_synced_cycle = 0;
+// The horizon is what a scan at the last sync found, and nothing since may have moved an
+// event: the only access after that sync was a read of registers that keeps events. (A
+// quiet sync, a device access that may move an event, a write and any timing change
+// clear it; a scan sets it.)
+bool s_horizon_scanned = false;
+u64 s_next_watchdog = 0;
+u64 s_next_pc_sample = 0;
+i32 s_cycle_replay_active = 0;
+u64 s_cycle_replay_live = 0;
+
+// Idle-loop tracker.
+constexpr i32 kNoPattern = -2;
+constexpr i32 kNoRegisterChanges = -1;
+constexpr i32 kIdleMaxPassCycles = 0x8000;
+constexpr u32 kIdleStreakCap = 1000000;
+constexpr u32 kIdleStreakToSkip = 3;  // a skip needs more equal passes than this
+
+u32 s_idle_pc = 0;
+i32 s_idle_have_snap = 0;
+u32 s_idle_gpr[32];
+u32 s_idle_hi = 0;
+u32 s_idle_lo = 0;
+u64 s_idle_last_cycle = 0;
+u64 s_idle_last_stores = 0;
+u64 s_idle_last_mmio = 0;
+u32 s_idle_quantum = 0;
+i32 s_idle_progress_reg = kNoPattern;
+i32 s_idle_progress_delta = 0;
+u32 s_idle_streak = 0;
+
+inline u32 event_distance(u32 cycles)
+{
+    return cycles == 0 ? 1 : cycles;
+}
+
+// The nearest device event, for stepping and for the horizon: the nearest of the device
+// table's events. (A vertical blank that is due but held back counts where it can fire: the
+// interrupt controller's entry says so.)
+u32 nearest_device_event()
+{
+    const PsxDeviceService& s = g_psx_device_service;
+    u32 r = kNoEvent;
+    for (u32 i = 0; i < s.event_count; ++i)
+        r = std::min(r, event_distance(s.cycles_to_event[i]()));
+    return r;
+}
+
+// Every device moves on, in the table's service order.
+void advance_everything(u32 k)
+{
+    psx_cycle_count += k;
+    const PsxDeviceService& s = g_psx_device_service;
+    for (u32 i = 0; i < s.advance_count; ++i)
+        s.advance[i](k);
+}
+
+inline u32 span_of(u64 from, u64 to)
+{
+    const u64 span = to - from;
+    return span > kNoEvent ? kNoEvent : static_cast<u32>(span);
+}
+
+// One step to `to` in which no event lies: the devices left behind move on from where they
+// stand, the interrupt controller from the last sync, in the table's service order, with
+// the clock at the step's end as in every step.
+void step_without_event(u64 to)
+{
+    const u32 behind = span_of(s_devices_synced_cycle, to), since_sync = span_of(g_psx_device_time.due_cycle, to);
+    psx_cycle_count = to;
+    const PsxDeviceService& s = g_psx_device_service;
+    for (u32 i = 0; i < s.advance_count; ++i) {
+        const u32 k = s.advance_every_sync[i] ? since_sync : behind;
+        if (k != 0)
+            s.advance[i](k);
+    }
+    s_devices_synced_cycle = g_psx_device_time.due_cycle = to;
+}
+
+// Inside a service: the devices left behind come up to the last sync.
+void catch_up_in_service()
+{
+    if (s_devices_synced_cycle < g_psx_device_time.due_cycle)
+        step_without_event(g_psx_device_time.due_cycle);
+}
+
+bool devices_may_lag()
+{
+    const PsxDeviceService& s = g_psx_device_service;
+    for (u32 i = 0; i < s.may_lag_count; ++i)
+        if (!s.may_lag[i]())
+            return false;
+    return true;
+}
+
+// The horizon as a scan of every device's next event places it (the devices current).
+// may_lag: whether quiet syncs may leave the devices behind until that event.
+void set_horizon(bool may_lag)
+{
+    const u32 d = nearest_device_event();
+    g_psx_device_time.next_event = psx_cycle_count + d;
+    psx_next_service_cycle = psx_cycle_count + std::min(d, kServiceHorizonCap);
+    g_psx_device_time.may_lag = may_lag && devices_may_lag();
+    s_horizon_scanned = true;
+}
+
+// The horizon a scan made at `now` would place, from the event the last one found: every
+// event lies as far ahead of now as the scan found it less the cycles since.
+void move_horizon(u64 now)
+{
+    const u64 capped = now + kServiceHorizonCap;
+    psx_next_service_cycle = std::min(g_psx_device_time.next_event, capped);
+}
+
+// ---- idle skipper ----
+
+bool idle_switch_on()
+{
+    if (g_idle_skip_enabled < 0)
+        psx_set_idle_skip_enabled(host_env_flag_starts_with_1("PSX_IDLE_SKIP") ? 1 : 0);
+    return g_idle_skip_enabled != 0;
+}
+
+void idle_forget()
+{
+    s_idle_pc = 0;
+    s_idle_streak = 0;
+    s_idle_have_snap = 0;
+}
+
+void idle_pattern_reset()
+{
+    s_idle_progress_reg = kNoPattern;
+    s_idle_progress_delta = 0;
+    s_idle_streak = 0;
+    s_idle_quantum = 0;
+}
+
+void idle_remember_counters()
+{
+    s_idle_last_cycle = psx_get_cycle_count();
+    s_idle_last_stores = g_guest_store_count;
+    s_idle_last_mmio = g_mmio_access_count;
+}
+
+void idle_track(u32 pc)
+{
+    s_idle_pc = pc;
+    s_idle_streak = 0;
+    s_idle_quantum = 0;
+    s_idle_progress_reg = kNoPattern;
+    s_idle_progress_delta = 0;
+    s_idle_have_snap = 0;
+    idle_remember_counters();
+}
+
+void idle_snapshot(const CPUState* ctx)
+{
+    std::memcpy(s_idle_gpr + 1, ctx->gpr + 1, 31 * sizeof(u32));
+    s_idle_hi = ctx->hi;
+    s_idle_lo = ctx->lo;
+    s_idle_have_snap = 1;
+    idle_remember_counters();
+}
+
+bool idle_bus_moved()
+{
+    return g_guest_store_count != s_idle_last_stores || g_mmio_access_count != s_idle_last_mmio;
+}
+
+// The nearest event the guest could observe: an interrupt its mask lets through, the
+// vertical blank, or an SPU sample boundary while the SPU line is enabled.
+u32 idle_next_observable_event()
+{
+    psx_devices_catch_up();
+    u32 mask = g_psx_bus.i_mask;
+    const PsxDeviceService& s = g_psx_device_service;
+    u32 e = kNoEvent;
+    for (u32 i = 0; i < s.observable_count; ++i)
+        e = std::min(e, s.cycles_to_observable[i](mask));
+    return e;
+}
+
+} // namespace
+
+// ---- Device service ----
+
+namespace {
+
+// What every service ends with: the diagnostics' count and the watchdog's and the PC
+// sampler's turns.
+void after_service(u64 now)
+{
+    if (g_plp_cycle_diag)
+        ++g_plp_svc_calls;
+    if (now >= s_next_watchdog) {
+        s_next_watchdog = now + kWatchdogInterval;
+        g_machine_hooks.starvation_watchdog_check();
+    }
+    if (now >= s_next_pc_sample) {
+        s_next_pc_sample = now + kPcSampleInterval;
+        g_machine_hooks.starvation_ring_pc_sample();
+    }
+}
+
+} // namespace
+
+void psx_devices_service_to_now()
+{
+    if (psx_in_device_service)
+        return;
+    psx_set_device_service(1);
+    u64 now = psx_cycle_count;
+    // The devices the quiet syncs left behind first: no event lies before the last sync.
+    if (s_devices_synced_cycle < g_psx_device_time.due_cycle) {
+        step_without_event(g_psx_device_time.due_cycle);
+        psx_cycle_count = now;
+    }
+    if (s_devices_synced_cycle < now) {
+        psx_cycle_count = s_devices_synced_cycle;
+        interrupts_service_scheduled_events();
+        while (psx_cycle_count < now) {
+            u64 span = now - psx_cycle_count;
+            u32 remaining = span > kNoEvent ? kNoEvent : static_cast<u32>(span);
+            u32 r = nearest_device_event();
+            u32 step = std::min(r, remaining);
+            if (step == 1 || remaining < r) {
+                advance_everything(step);
+            } else {
+                // Devices see the cycle just before the event, then the event's own cycle.
+                advance_everything(r - 1);
+                advance_everything(1);
+            }
+            interrupts_service_scheduled_events();
+        }
+        s_devices_synced_cycle = g_psx_device_time.due_cycle = now;
+    }
+    set_horizon(true);
+    psx_set_device_service(0);
+    after_service(now);
+}
+
+void psx_advance_cycles_slow(u32 n)
+{
+    if (g_ls_replay_active) {
+        if (s_cycle_replay_active)
+            psx_cycle_count += n;
+        return;
+    }
+    if (n == 0)
+        return;
+    if (!g_event_step_conservative) {
+        psx_cycle_count += n;
+        if (!psx_in_device_service && psx_cycle_count >= psx_next_service_cycle)
+            psx_devices_service_to_now();
+        return;
+    }
+    // Exact stepping. A device callback that charges time while the devices are being
+    // stepped only moves the clock: stepping the devices again from inside one of them
+    // would re-enter it.
+    if (psx_in_device_service) {
+        psx_cycle_count += n;
+        return;
+    }
+    psx_set_device_service(1);
+    catch_up_in_service();
+    interrupts_service_scheduled_events();
+    for (;;) {
+        while (g_event_step_conservative && n != 1) {
+            advance_everything(1);
+            interrupts_service_scheduled_events();
+            --n;
+        }
+        u32 v = interrupts_cycles_to_vblank();
+        if (v != 0 && v < n) {
+            advance_everything(v);
+            interrupts_service_scheduled_events();
+            n -= v;
+            continue;
+        }
+        break;
+    }
+    advance_everything(n);
+    interrupts_service_scheduled_events();
+    psx_set_device_service(0);
+    psx_next_service_cycle = 0;
+    s_devices_synced_cycle = g_psx_device_time.due_cycle = psx_cycle_count;
+    g_psx_device_time.may_lag = false;
+    s_horizon_scanned = false;
+}
+
+void psx_devices_mmio_sync()
+{
+    psx_cyc_batch_flush();
+    if (psx_in_device_service)
+        return;
+    if (g_psx_device_time.may_lag && psx_cycle_count < psx_next_service_cycle) {
+        // No event lies before now (the horizon is never past the next one): a service
+        // would make one step, so make it without the scans.
+        if (psx_cycle_count != s_devices_synced_cycle) {
+            const u64 now = psx_cycle_count;
+            psx_set_device_service(1);
+            psx_cycle_count = g_psx_device_time.due_cycle;
+            interrupts_service_scheduled_events();
+            step_without_event(now);
+            interrupts_service_scheduled_events();
+            psx_set_device_service(0);
+        }
+        move_horizon(psx_cycle_count);
+        s_horizon_scanned = false;
+        return;
+    }
+    if (s_horizon_scanned && psx_cycle_count < psx_next_service_cycle &&
+        s_devices_synced_cycle == g_psx_device_time.due_cycle && psx_cycle_count != s_devices_synced_cycle) {
+        // The devices are current at the last sync and the scan made there found no event
+        // before now, with nothing moved since (a device that may not lag is busy): the
+        // service's own scan would find the same, so its one step is made without it, and
+        // the scan after the step places the horizon as the service does.
+        const u64 now = psx_cycle_count;
+        psx_set_device_service(1);
+        psx_cycle_count = s_devices_synced_cycle;
+        interrupts_service_scheduled_events();
+        step_without_event(now);
+        interrupts_service_scheduled_events();
+        set_horizon(true);
+        psx_set_device_service(0);
+        after_service(now);
+        return;
+    }
+    if (psx_cycle_count != s_devices_synced_cycle || s_devices_synced_cycle != g_psx_device_time.due_cycle)
+        psx_devices_service_to_now();
+    else
+        set_horizon(true);
+}
+
+void psx_devices_mmio_sync_quiet()
+{
+    psx_cyc_batch_flush();
+    if (psx_in_device_service)
+        return;
+    if (psx_devices_quiet_sync_fits(psx_cycle_count)) [[likely]] {
+        psx_devices_quiet_sync_at(psx_cycle_count);
+        return;
+    }
+    psx_devices_mmio_sync();
+    // The access after a quiet sync is the bus's own (an I_STAT read notes the serial
+    // port's progress), which may move an event.
+    s_horizon_scanned = false;
+}
+
+void psx_devices_quiet_sync_at(u64 now)
+{
+    s_horizon_scanned = false;
+    if (now != g_psx_device_time.due_cycle) {
+        interrupts_pass_quiet_cycles(span_of(g_psx_device_time.due_cycle, now));
+        g_psx_device_time.due_cycle = now;
+    }
+    move_horizon(now);
+}
+
+void psx_devices_after_device_access(bool write)
+{
+    if (psx_in_device_service)
+        return;
+    s_horizon_scanned = false;
+    // Not even a fresh scan lets the next sync be a quiet one: a service there would see
+    // what the access changed (the serial port's progress is noted at a service).
+    g_psx_device_time.may_lag = false;
+    if (write) {
+        psx_devices_mmio_sync();
+        g_psx_device_time.may_lag = false;
+    }
+}
+
+void psx_devices_catch_up()
+{
+    if (psx_in_device_service || s_devices_synced_cycle >= g_psx_device_time.due_cycle)
+        return;
+    // The devices see the clock as the syncs they missed would have shown it, without the
+    // open batch; a charge a device makes meanwhile stays charged.
+    const u64 clock = psx_cycle_count;
+    const u32 batch = g_psx_cyc_batch;
+    g_psx_cyc_batch = 0;
+    psx_set_device_service(1);
+    step_without_event(g_psx_device_time.due_cycle);
+    const u64 charged = psx_cycle_count - g_psx_device_time.due_cycle;
+    psx_cycle_count = clock + charged;
+    g_psx_cyc_batch = batch;
+    psx_set_device_service(0);
+}
+
+u64 psx_devices_quiet_until()
+{
+    if (psx_in_device_service || !devices_may_lag())
+        return 0;
+    psx_devices_mmio_sync();
+    if (!s_horizon_scanned)
+        set_horizon(true);
+    return g_psx_device_time.next_event;
+}
+void psx_devices_timing_changed()
+{
+    s_horizon_scanned = false;
+    psx_next_service_cycle = 0;
+    g_psx_device_time.may_lag = false;
+}
+
+void psx_cycles_reset_for_boot()
+{
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    g_psx_cyc_bb_defer = 0;
+    psx_cycle_count = 0;
+    s_devices_synced_cycle = g_psx_device_time.due_cycle = 0;
+    g_psx_device_time.next_event = 0;
+    g_psx_device_time.may_lag = false;
+    s_horizon_scanned = false;
+    psx_next_service_cycle = 0;
+    s_next_watchdog = 0;
+    s_next_pc_sample = 0;
+    psx_set_device_service(0);
+}
+
+void psx_cycles_resync_after_restore(CPUState* ctx)
+{
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    g_psx_cyc_bb_defer = 0;
+    psx_next_service_cycle = 0;
+    psx_set_device_service(0);
+    idle_forget();
+    idle_pattern_reset();
+    s_devices_synced_cycle = g_psx_device_time.due_cycle = psx_cycle_count;
+    g_psx_device_time.next_event = 0;
+    g_psx_device_time.may_lag = false;
+    s_horizon_scanned = false;
+    s_idle_last_cycle = psx_cycle_count;
+    if (ctx) {
+        std::memset(ctx->credit, 0, sizeof ctx->credit);
+        ctx->credit_reg = 0;
+        ctx->last_load_dest = kNoLoadReg;
+        ctx->pending_load_dest = kNoLoadReg;
+        ctx->pending_load_latency = 0;
+        ctx->muldiv_ready_cycle = psx_cycle_count;
+        ctx->gte_ready_cycle = psx_cycle_count;
+    }
+    g_machine_hooks.dirty_ram_ld_delay_discard();
+    g_machine_hooks.dirty_ram_irq_ambient_resync_after_restore();
+}
+
+i32 psx_cycle_replay_begin(u64 cycle)
+{
+    if (!g_ls_replay_active || s_cycle_replay_active)
+        return 0;
+    s_cycle_replay_live = psx_cycle_count;
+    psx_cycle_count = cycle;
+    s_cycle_replay_active = 1;
+    return 1;
+}
+
+u64 psx_cycle_replay_end()
+{
+    u64 value = psx_cycle_count;
+    if (s_cycle_replay_active) {
+        psx_cycle_count = s_cycle_replay_live;
+        s_cycle_replay_active = 0;
+    }
+    return value;
+}
+
+void psx_event_step_conservative_env_init()
+{
+    if (host_env_flag_starts_with_1("PSX_EVENT_STEP_CONSERVATIVE"))
+        psx_set_event_step_conservative(1);
+}
+
+void psx_cycles_watchdog_fire()
+{
+    g_machine_hooks.starvation_watchdog_check();
+}
+
+void psx_cycles_pc_sample_fire()
+{
+    g_machine_hooks.starvation_ring_pc_sample();
+}
+
+// ---- Idle skip ----
+
+i32 psx_idle_skip_is_enabled()
+{
+    return idle_switch_on() && !g_machine_hooks.psx_netplay_active() && !g_machine_hooks.psx_selfcheck_enabled() ? 1 : 0;
+}
+
+u32 psx_idle_cycles_to_next_observable_event()
+{
+    return std::max<u32>(idle_next_observable_event(), 1);
+}
+
+void psx_idle_note_check(CPUState* ctx, u32 pc)
+{
+    if (!idle_switch_on() || g_ls_replay_active || g_machine_hooks.psx_netplay_active() || g_machine_hooks.psx_selfcheck_enabled() ||
+        g_idle_note_suppress)
+        return;
+    if (pc == 0 || ctx == nullptr || psx_get_in_exception() || g_psx_call_bail || g_psx_precise_slice ||
+        g_ls_mode) {
+        idle_forget();
+        return;
+    }
+    if (pc != s_idle_pc) {
+        idle_track(pc);
+        return;
+    }
+    if (!s_idle_have_snap) {
+        if (idle_bus_moved()) {
+            idle_track(pc);
+            return;
+        }
+        idle_snapshot(ctx);
+        s_idle_progress_reg = kNoPattern;
+        s_idle_progress_delta = 0;
+        s_idle_streak = 0;
+        return;
+    }
+    // The loop stored to memory or touched I/O: not a pure poll.
+    if (idle_bus_moved()) {
+        idle_track(pc);
+        return;
+    }
+    int changed = 0;
+    u32 reg = 0;
+    for (u32 r = 1; r < 32; ++r) {
+        if (ctx->gpr[r] != s_idle_gpr[r]) {
+            ++changed;
+            reg = r;
+        }
+    }
+    bool countdown_only = changed == 0 || (changed == 1 && ctx->gpr[reg] == s_idle_gpr[reg] - 1);
+    if (ctx->hi != s_idle_hi || ctx->lo != s_idle_lo || !countdown_only) {
+        idle_pattern_reset();
+    } else {
+        i32 shape_reg = changed == 0 ? kNoRegisterChanges : static_cast<i32>(reg);
+        i32 shape_delta = changed == 0 ? 0 : -1;
+        i32 d = static_cast<i32>(static_cast<u32>(psx_get_cycle_count() - s_idle_last_cycle));
+        bool in_range = d > 0 && d <= kIdleMaxPassCycles;
+        if (in_range && shape_reg == s_idle_progress_reg && shape_delta == s_idle_progress_delta &&
+            static_cast<u32>(d) == s_idle_quantum) {
+            if (s_idle_streak < kIdleStreakCap)
+                ++s_idle_streak;
+        } else if (in_range) {
+            s_idle_quantum = static_cast<u32>(d);
+            s_idle_progress_reg = shape_reg;
+            s_idle_progress_delta = shape_delta;
+            s_idle_streak = 1;
+        } else {
+            idle_pattern_reset();
+        }
+    }
+    idle_snapshot(ctx);
+    if (s_idle_streak <= kIdleStreakToSkip)
+        return;
+    u32 e = idle_next_observable_event();
+    u32 quantum = s_idle_quantum;
+    if (quantum >= e)
+        return;  // an interrupt is due within one pass
+    u64 passes = (static_cast<u64>(e) + quantum - 1) / quantum;
+    if (s_idle_progress_reg > 0) {
+        u32 r = static_cast<u32>(s_idle_progress_reg);
+        u32 k = ctx->gpr[r];
+        if (k < 2)
+            return;
+        passes = std::min<u64>(passes, k - 1);
+        if (passes == 0)
+            return;
+        // The bound is checked before the register moves: a refused skip leaves the guest
+        // exactly as it was.
+        if (quantum * passes > kIdleSkipMaxCycles)
+            return;
+        ctx->gpr[r] = k - static_cast<u32>(passes);
+    } else if (quantum * passes > kIdleSkipMaxCycles) {
+        return;
+    }
+    u32 skip = static_cast<u32>(quantum * passes);
+    g_idle_skip_cycles += skip;
+    ++g_idle_skip_count;
+    g_idle_skip_last_pc = pc;
+    g_idle_skip_last_quantum = quantum;
+    psx_advance_cycles(skip);
+    s_idle_streak = 0;
+    idle_snapshot(ctx);
+}
+
+// ---- Snapshot section 6 ----
+
+bool psx_cycles_snapshot_section(SnapshotCodec& io)
+{
+    // Deadlines are reckoned by adding to the count: a count from this far below the top
+    // (thousands of years of guest time) leaves every sum room.
+    constexpr u64 kLoadedCountMax = u64(1) << 62;
+    u64 cycles = psx_get_cycle_count();
+    io.field(cycles, "psx_cycle_count", 0, kLoadedCountMax);
+    if (!io.accept(true))
+        return false;
+    if (io.is_loading())
+        psx_cycle_count = cycles;
+    return true;
+}

@@ -1,0 +1,73 @@
+// Instruction-cache timing: a 4 KiB direct-mapped cache of 256 lines of 16 bytes, one tag
+// per instruction word. A hit costs nothing; a miss in cached segments fills the line from
+// the missed word to its end; uncached fetches (KSEG1) always cost 4 cycles.
+#pragma once
+
+#include <cstddef>
+
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/lockstep.h"
+#include "runtime/machine/psx_cycles.h"
+#include "runtime/machine/psx_types.h"
+
+inline constexpr int kIcacheWords = 1024;
+// A tag no aligned fetch address equals.
+inline constexpr u32 kIcacheInvalidTag = 1;
+inline constexpr u32 kIcacheUncachedAbove = 0x9FFFFFFF;
+inline constexpr u32 kIcacheUncachedFetchCycles = 4;
+
+extern u32 g_psx_icache_tv[kIcacheWords];
+// Grows whenever any tag may have been written (a line fill, a reset, a restore).
+extern u64 g_psx_icache_tag_writes;
+// A journal of the lines filled while it is on (a wait pass being measured, wait_passes.h):
+// each line's tags as they were before its first fill, so that the pass's end can tell
+// whether the cache stands as at its start (a pass whose code shares lines fills them again
+// every pass, and leaves them as it found them).
+inline constexpr u32 kIcacheJournalLines = 16;
+struct PsxIcacheJournal {
+    u32 on;
+    u32 lines;      // in line[] (more than kIcacheJournalLines: too many to tell)
+    u64 fills;      // fills while on
+    u32 line[kIcacheJournalLines];
+    u32 tags[kIcacheJournalLines][4];
+};
+extern PsxIcacheJournal g_psx_icache_journal;
+void psx_icache_journal_begin();
+// Whether every tag is as it was at the journal's begin (and it is off again).
+bool psx_icache_journal_end_unchanged(u64 tag_writes_at_begin);
+extern i32 g_psx_icache_active;  // -1 not yet read, 0 off, 1 on (PSX_ICACHE, on unless "0...")
+
+i32 psx_icache_enabled();
+// Reads the switch and invalidates every tag.
+void psx_icache_reset();
+// The fetch operation; the three names are the same operation for their different callers
+// (translated code takes the hit test inline, the interpreter and overlays call these).
+void psx_icache_fetch_miss(CPUState* ctx, u32 address);
+void psx_icache_fetch_fn(CPUState* ctx, u32 address);
+
+static inline void psx_icache_fetch(CPUState* ctx, u32 address)
+{
+    if (g_psx_icache_tv[(address >> 2) & (kIcacheWords - 1)] == address)
+        return;
+    // An uncached fetch (BIOS ROM code runs through KSEG1) misses every time: with the
+    // cache on and no replay it is settled here, as the miss path would settle it.
+    if (address > kIcacheUncachedAbove && ((g_ls_replay_active == 0) & (g_psx_icache_active > 0))) {
+        ctx->credit[ctx->credit_reg] = 0;
+        ctx->credit_reg = 0;
+        psx_advance_cycles(kIcacheUncachedFetchCycles);
+        return;
+    }
+    psx_icache_fetch_miss(ctx, address);
+}
+
+// Shadow record/replay for running the same guest code twice and comparing.
+i32 psx_icache_shadow_record_begin();
+i32 psx_icache_shadow_replay_begin();
+void psx_icache_shadow_replay_end();
+void psx_icache_shadow_abort();
+
+// Snapshot section 16: the 1024 tags as little-endian u32.
+// A load accepts exactly 4096 bytes; any other size is refused and nothing changes.
+class SnapshotCodec;
+inline constexpr size_t kIcacheSnapshotBytes = 4096;
+bool psx_icache_snapshot_section(SnapshotCodec& io);
