@@ -269,8 +269,9 @@ TEST_F(GpuDriver, TheDownloadsWaitsTimeOut)
         const std::vector<u32> expected = status == 0 ? std::vector<u32>{}
                                                       : std::vector<u32>{0x01000000, 0xC0000000, 0, 0x00040004};
         EXPECT_EQ(g.gp0_words(), expected);
-        if (status != 0)
+        if (status != 0) {
             EXPECT_EQ(g.interrupted_at(), 0x800D5804u);
+        }
         g.interrupt_at(0);
     }
 }

@@ -51,8 +51,9 @@ TEST(GpuPackets, ALinkTakesOverTheEntrysLinkAndKeepsBothLengths)
         EXPECT_EQ(g.word(kP), gpu_tag(kQ, c.p_tag >> 24)) << std::hex << c.p_tag;
         EXPECT_EQ(g.word(c.last), gpu_tag(c.p_tag, last_tag >> 24)) << std::hex << c.p_tag;
         EXPECT_EQ(g.r[kV0], g.word(kP)) << "v0 holds p's new tag";
-        if (c.last != kQ)
+        if (c.last != kQ) {
             EXPECT_EQ(g.word(kQ), c.q_tag) << "the chain's links are the caller's";
+        }
     }
 }
 

@@ -574,8 +574,9 @@ TEST(InterruptManager, AfterTheGtePatchTheEntryRunsFromRamToTheSameEnd)
     };
     for (bool patched : {false, true}) {
         SCOPED_TRACE(patched ? "patched" : "as the kernel laid it");
-        if (patched)
+        if (patched) {
             ASSERT_EQ(g.call(kGteStartUp), End::Returned);
+        }
         ASSERT_EQ(g.call(kVsync, {0}), End::Returned);
         const u32 count = g.word(kVblankCount);
         saved.clear();
@@ -717,8 +718,9 @@ TEST(InterruptManager, InstallStopAndRestartResumedAtEachBlockStart)
         g.put_half(kManagerState + kInstalled, 0);
         EXPECT_EQ(g.call(kInstallCallbackManager), End::Returned);
         g.guest_store_word(kDpcr, kDpcrSet);
-        if (cases[i] == kStopStopped || cases[i] == kRestart)
+        if (cases[i] == kStopStopped || cases[i] == kRestart) {
             EXPECT_EQ(g.call(kStopCallbackManager), End::Returned);
+        }
         if (cases[i] == kInstall)
             g.put_half(kManagerState + kInstalled, 0);
         const u32 routine = cases[i] == kInstall || cases[i] == kInstalledAgain ? kInstallCallbackManager

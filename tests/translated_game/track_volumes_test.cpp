@@ -131,8 +131,9 @@ TEST(TrackVolumes, ReadBack)
         ASSERT_EQ(g.call(kVoiceTrackVolumeRead, {0x0102, c.left_to, c.right_to}), End::Returned);
         EXPECT_EQ(g.r[kV0], c.result);
         EXPECT_EQ(g.half(c.right_to), 0x0033);
-        if (c.left_to != c.right_to)
+        if (c.left_to != c.right_to) {
             EXPECT_EQ(g.half(c.left_to), 0x8005);
+        }
     }
     for (const auto& [routine, value] : {std::pair<u32, u32>{kTrackVolumeLeftGet, 0xFFFF8005}, {kTrackVolumeRightGet, 0x33}}) {
         g.put_half(kNpOwner, 0);

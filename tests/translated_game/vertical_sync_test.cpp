@@ -94,8 +94,9 @@ TEST(VerticalSync, AWaitEndsAfterTheBlanksItsModeAsks)
         ASSERT_EQ(g.call(kVsync, {0}), End::Returned);
         const u32 last = g.word(kVblankCount);
         ASSERT_EQ(g.word(kVsyncLastCount), last);
-        if (c.frames_since != 0)
+        if (c.frames_since != 0) {
             ASSERT_EQ(g.call(kVsyncWait, {last + c.frames_since, 2 * c.frames_since}), End::Returned);
+        }
         ASSERT_EQ(g.word(kVblankCount), last + c.frames_since);
         const u32 hblanks = (counter1() - g.word(kTimer1Cache)) & 0xFFFF;
         ASSERT_EQ(g.call(kVsync, {c.a0}), End::Returned);
@@ -320,8 +321,9 @@ TEST(VerticalSync, ResumedAtEachBlockStartItEndsTheSame)
     ASSERT_EQ(g.call(kSetVblankSlot, {1, kFlipper}), End::Returned);
     const auto run = [&](size_t i) {
         const Case& c = cases[i];
-        if (c.held_off)
+        if (c.held_off) {
             EXPECT_EQ(g.call(kSetIrqHandler, {0, 0}), End::Returned);
+        }
         g.put_word(kGpuStatPtr, c.status != 0 ? kFakeStatus : 0x1F801814);
         g.put_word(kFakeStatus, c.status);
         blanks = 0;
@@ -337,8 +339,9 @@ TEST(VerticalSync, ResumedAtEachBlockStartItEndsTheSame)
                            le32(g.r[kSp]) + le32(g.r[kRa]) + virezazi::tty_line_written();
         if (c.a0 == 0xFFFFFFFF)
             left += le32(g.r[kV0] - count);
-        if (c.held_off)
+        if (c.held_off) {
             EXPECT_EQ(g.call(kSetIrqHandler, {0, kVblankHandler}), End::Returned);
+        }
         g.put_word(kGpuStatPtr, 0x1F801814);
         return left;
     };

@@ -355,10 +355,12 @@ TEST(VoiceEnginePiece, TheTestPieceThroughTheWholeVoiceEngineTickByTick)
     };
     for (u32 t = 1; t + 1 <= kAll; ++t) {
         SCOPED_TRACE(testing::Message() << "tick " << t);
-        if (sounding[t] && sounding[t + 1])
+        if (sounding[t] && sounding[t + 1]) {
             EXPECT_GT(window_peak(t), 500) << "a keyed-on voice sounds";
-        if (t > last_sounding + 1)
+        }
+        if (t > last_sounding + 1) {
             EXPECT_EQ(window_peak(t), 0) << "silence after the releases";
+        }
     }
     test_support::write_wav(dir + "/voice_engine_piece.wav", audio);
 }

@@ -64,8 +64,9 @@ TEST(VoicePitchBends, FinePitch)
         put_byte(g, kNpTone, 1);
         ASSERT_EQ(g.call(kNotePitchFine, {c.note, c.offset}), End::Returned);
         EXPECT_EQ(g.r[kV0], sound::fine_pitch(g, c.note, c.offset, c.center, c.fine_tune));
-        if (c.entry >= 0)
+        if (c.entry >= 0) {
             EXPECT_EQ(g.r[kV0], pitch_table_values()[static_cast<u32>(c.entry)]);
+        }
     }
 }
 

@@ -217,8 +217,9 @@ TEST(VoiceSlides, VolumePair)
         put_slide(g, 9, kVeVolSlideOn, {1, 0, 0, 0, c.value, 0});
         ASSERT_EQ(g.call(kVoiceVolSlideTick, {9}), End::Returned);
         auto [left, right] = pair_of(static_cast<i16>(c.value), c.levels.note_pan, c.levels);
-        if (c.left != 0xFFFF)
+        if (c.left != 0xFFFF) {
             EXPECT_EQ(left, c.left) << "the oracle against the figures";
+        }
         EXPECT_EQ(g.half(kVoiceRegShadow + 16 * 9 + kShVolLeft), left);
         EXPECT_EQ(g.half(kVoiceRegShadow + 16 * 9 + kShVolRight), c.right != 0xFFFF ? c.right : right);
         EXPECT_EQ(byte_at(g, kNpVolume), c.value & 0xFF);
