@@ -97,6 +97,11 @@ inline constexpr u32 kCardSectorWriteStub = kernel_call_stub(kVectorB0, 0x4E);
 inline constexpr u32 kCardAllowNewStub = kernel_call_stub(kVectorB0, 0x50);
 inline constexpr u32 kRcntAcknowledgeStub = kernel_call_stub(kVectorC0, 0x0A);
 inline constexpr u32 kFlushCacheStub = kernel_call_stub(kVectorA0, 0x44);
+// Those of the GPU library.
+inline constexpr u32 kStrlenStub = kernel_call_stub(kVectorA0, 0x1B);
+inline constexpr u32 kMemcpyStub = kernel_call_stub(kVectorA0, 0x2A);
+inline constexpr u32 kMemsetStub = kernel_call_stub(kVectorA0, 0x2B);
+inline constexpr u32 kGpuCommandWordStub = kernel_call_stub(kVectorA0, 0x49);
 // The interrupt manager's, the vertical-sync wait's and the pad routines' stubs.
 inline constexpr u32 kSaveContextStub = kernel_call_stub(kVectorA0, 0x13);
 inline constexpr u32 kCdRemoveStub = kernel_call_stub(kVectorA0, 0x72);

@@ -40,6 +40,7 @@ GameImage GameImage::standard()
     add_interrupt_data(image);
     add_movie_data(image);
     add_cd_data(image);
+    add_gpu_data(image);
     add_program_start_data(image);
     add_spu_data(image);
     add_sound_data(image);

@@ -114,6 +114,12 @@ void add_program_start_data(GameImage& image);
 void add_spu_data(GameImage& image);
 void add_sound_data(GameImage& image);
 
+// The GPU library's data: the driver table, the state words, the VRAM limits, the register
+// address words, the end packet, the move packet, the formatted print's conversion table and
+// digits, the tests' font (gpu_oracle.h) and the library's messages.
+void add_gpu_data(GameImage& image);
+// The text this image carries at one of the GPU library's message addresses.
+const char* gpu_image_text(u32 address);
 // The sound library's sequence, bank and voice data (game_image_sound_engine.cpp): the SPU
 // register block's address words, the pitch table, the reverb work-area and preset tables,
 // the reverb clear's block, the start values of a body transfer in pieces (the values:

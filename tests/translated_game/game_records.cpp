@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "translated_game/gpu_addresses.h"
 #include "translated_game/gte_addresses.h"
 #include "translated_game/movie_decoder_addresses.h"
 
@@ -194,6 +195,149 @@ std::string movie_frame_bytes(const MovieFrame& frame)
     for (u16 unit : frame.stream)
         out += le16(unit);
     return out;
+}
+
+// ---- gpu_packet and ordering_table ----
+
+u32 gpu_tag(u32 link, u32 length)
+{
+    return (length & 0xFF) << 24 | (link & game::kPacketLinkMask);
+}
+
+std::string gpu_packet_bytes(const GpuPacket& packet)
+{
+    std::string out = le32(gpu_tag(packet.link, packet.length));
+    for (u32 w : packet.words)
+        out += le32(w);
+    return out;
+}
+
+GpuPacket gpu_packet_from(const std::string& bytes, u32 words)
+{
+    need(bytes, 4 + 4 * words, "a gpu_packet");
+    const u32 tag = read_le32(bytes, 0);
+    GpuPacket p{tag & game::kPacketLinkMask, tag >> 24, {}};
+    for (u32 i = 0; i < words; ++i)
+        p.words.push_back(read_le32(bytes, 4 + 4 * i));
+    return p;
+}
+
+std::vector<SentPacket> packet_chain(const std::function<u32(u32)>& word, u32 start, u32 most)
+{
+    std::vector<SentPacket> out;
+    u32 at = start | 0x80000000;
+    while (out.size() < most) {
+        const u32 tag = word(at);
+        SentPacket p{at, {}};
+        for (u32 i = 0; i < (tag >> 24); ++i)
+            p.words.push_back(word(at + 4 + 4 * i));
+        out.push_back(p);
+        if ((tag & game::kPacketLinkMask) == game::kPacketEndMarker)
+            break;
+        at = (tag & game::kPacketLinkMask) | 0x80000000;
+    }
+    return out;
+}
+
+std::string ordering_table_bytes(u32 table, u32 entries, bool reverse, u32 end)
+{
+    std::string out;
+    for (u32 i = 0; i < entries; ++i) {
+        const bool last = reverse ? i == 0 : i + 1 == entries;
+        out += le32(gpu_tag(last ? end : table + 4 * (reverse ? i - 1 : i + 1), 0));
+    }
+    return out;
+}
+
+// ---- vram_rect, draw_env, disp_env ----
+
+std::string vram_rect_bytes(const VramRect& rect)
+{
+    return le16(bits16(rect.x)) + le16(bits16(rect.y)) + le16(bits16(rect.w)) + le16(bits16(rect.h));
+}
+
+VramRect vram_rect_from(const std::string& bytes, u32 at)
+{
+    need(bytes, at + game::kRectBytes, "a vram_rect");
+    return VramRect{static_cast<i16>(read_le16(bytes, at)), static_cast<i16>(read_le16(bytes, at + 2)),
+                    static_cast<i16>(read_le16(bytes, at + 4)), static_cast<i16>(read_le16(bytes, at + 6))};
+}
+
+std::string draw_env_bytes(const DrawEnv& env)
+{
+    std::string out = vram_rect_bytes(env.clip) + le16(bits16(env.offset_x)) + le16(bits16(env.offset_y)) +
+                      vram_rect_bytes(env.window) + le16(env.page);
+    for (u8 b : {env.dither, env.displayed_area, env.background, env.red, env.green, env.blue})
+        out.push_back(static_cast<char>(b));
+    out += words_bytes(env.packet.data(), env.packet.size());
+    return out;
+}
+
+DrawEnv draw_env_from(const std::string& bytes)
+{
+    need(bytes, game::kDrawEnvBytes, "a draw_env");
+    DrawEnv env;
+    env.clip = vram_rect_from(bytes, game::kDrawEnvClip);
+    env.offset_x = static_cast<i16>(read_le16(bytes, game::kDrawEnvOffsetX));
+    env.offset_y = static_cast<i16>(read_le16(bytes, game::kDrawEnvOffsetY));
+    env.window = vram_rect_from(bytes, game::kDrawEnvTextureWindow);
+    env.page = read_le16(bytes, game::kDrawEnvTexturePage);
+    env.dither = static_cast<u8>(bytes[game::kDrawEnvDither]);
+    env.displayed_area = static_cast<u8>(bytes[game::kDrawEnvDisplayedArea]);
+    env.background = static_cast<u8>(bytes[game::kDrawEnvBackground]);
+    env.red = static_cast<u8>(bytes[game::kDrawEnvRed]);
+    env.green = static_cast<u8>(bytes[game::kDrawEnvGreen]);
+    env.blue = static_cast<u8>(bytes[game::kDrawEnvBlue]);
+    for (u32 i = 0; i < env.packet.size(); ++i)
+        env.packet[i] = read_le32(bytes, game::kDrawEnvPacket + 4 * i);
+    return env;
+}
+
+std::string disp_env_bytes(const DispEnv& env)
+{
+    std::string out = vram_rect_bytes(env.display) + le16(bits16(env.screen_x)) + le16(bits16(env.screen_y)) +
+                      le16(bits16(env.screen_w)) + le16(bits16(env.screen_h));
+    for (u8 b : {env.interlace, env.colour24, env.video_mode, env.reserved})
+        out.push_back(static_cast<char>(b));
+    return out;
+}
+
+DispEnv disp_env_from(const std::string& bytes)
+{
+    need(bytes, game::kDispEnvBytes, "a disp_env");
+    DispEnv env;
+    env.display = vram_rect_from(bytes, game::kDispEnvDisplay);
+    env.screen_x = static_cast<i16>(read_le16(bytes, game::kDispEnvScreenX));
+    env.screen_y = static_cast<i16>(read_le16(bytes, game::kDispEnvScreenY));
+    env.screen_w = static_cast<i16>(read_le16(bytes, game::kDispEnvScreenWidth));
+    env.screen_h = static_cast<i16>(read_le16(bytes, game::kDispEnvScreenHeight));
+    env.interlace = static_cast<u8>(bytes[game::kDispEnvInterlace]);
+    env.colour24 = static_cast<u8>(bytes[game::kDispEnv24Bit]);
+    env.video_mode = static_cast<u8>(bytes[game::kDispEnvVideoMode]);
+    env.reserved = static_cast<u8>(bytes[game::kDispEnvReserved]);
+    return env;
+}
+
+// ---- text_stream ----
+
+TextStream text_stream_from(const std::string& bytes)
+{
+    need(bytes, game::kTextStreamBytes, "a text_stream");
+    TextStream s;
+    s.background_tag = read_le32(bytes, 0);
+    s.red = static_cast<u8>(bytes[4]);
+    s.green = static_cast<u8>(bytes[5]);
+    s.blue = static_cast<u8>(bytes[6]);
+    s.background_code = static_cast<u8>(bytes[game::kStreamBackgroundCode]);
+    s.area = vram_rect_from(bytes, game::kStreamX);
+    for (u32 i = 0; i < 3; ++i)
+        s.draw_mode[i] = read_le32(bytes, game::kStreamDrawMode + 4 * i);
+    s.capacity = static_cast<i32>(read_le32(bytes, game::kStreamCapacity));
+    s.sprites = read_le32(bytes, game::kStreamSprites);
+    s.buffer = read_le32(bytes, game::kStreamBuffer);
+    s.count = static_cast<i32>(read_le32(bytes, game::kStreamCount));
+    s.no_wrap = static_cast<i32>(read_le32(bytes, game::kStreamNoWrap));
+    return s;
 }
 
 } // namespace gametest

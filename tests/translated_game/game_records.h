@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,73 @@ struct MovieFrame {
 };
 std::string movie_frame_bytes(const MovieFrame& frame);
 
+// ---- `gpu_packet` ----
+// A tag (the next packet's low 24 bits, the length byte) and its command words.
+struct GpuPacket {
+    u32 link = 0x00FFFFFF;
+    u32 length = 0;
+    std::vector<u32> words;  // the words after the tag (not necessarily `length` of them)
+    bool operator==(const GpuPacket&) const = default;
+};
+u32 gpu_tag(u32 link, u32 length);
+std::string gpu_packet_bytes(const GpuPacket& packet);
+GpuPacket gpu_packet_from(const std::string& bytes, u32 words);
+// The packets of a chain as DMA channel 2 walks it from `start`: each packet's address
+// (bit 31 set) and the words it sends, up to the end marker or `most` packets.
+struct SentPacket {
+    u32 address;
+    std::vector<u32> words;
+};
+std::vector<SentPacket> packet_chain(const std::function<u32(u32)>& word, u32 start, u32 most = 4096);
+
+// ---- `ordering_table` ----
+// n zero-length entries from `table`, forward (entry i links to i + 1) or reverse, the last
+// one linked to `end` (an address whose low 24 bits are kept).
+std::string ordering_table_bytes(u32 table, u32 entries, bool reverse, u32 end);
+
+// ---- `vram_rect` ----
+struct VramRect {
+    i16 x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const VramRect&) const = default;
+};
+std::string vram_rect_bytes(const VramRect& rect);
+VramRect vram_rect_from(const std::string& bytes, u32 at = 0);
+
+// ---- `draw_env` (92 bytes) ----
+struct DrawEnv {
+    VramRect clip;
+    i16 offset_x = 0, offset_y = 0;
+    VramRect window;
+    u16 page = 0;
+    u8 dither = 0, displayed_area = 0, background = 0, red = 0, green = 0, blue = 0;
+    std::array<u32, 16> packet{};
+    bool operator==(const DrawEnv&) const = default;
+};
+std::string draw_env_bytes(const DrawEnv& env);
+DrawEnv draw_env_from(const std::string& bytes);
+
+// ---- `disp_env` (20 bytes) ----
+struct DispEnv {
+    VramRect display;
+    i16 screen_x = 0, screen_y = 0, screen_w = 0, screen_h = 0;
+    u8 interlace = 0, colour24 = 0, video_mode = 0, reserved = 0;
+    bool operator==(const DispEnv&) const = default;
+};
+std::string disp_env_bytes(const DispEnv& env);
+DispEnv disp_env_from(const std::string& bytes);
+
+// ---- `text_stream` (48 bytes, as the library keeps one) ----
+struct TextStream {
+    u32 background_tag = 0;
+    u8 red = 0, green = 0, blue = 0, background_code = 0;
+    VramRect area;
+    std::array<u32, 3> draw_mode{};
+    i32 capacity = 0;
+    u32 sprites = 0, buffer = 0;
+    i32 count = 0, no_wrap = 0;
+    bool operator==(const TextStream&) const = default;
+};
+TextStream text_stream_from(const std::string& bytes);
 // ---- The sound banks: `bank_header` with its `program_record`s and `tone_record`s ----
 struct BankTone {
     u8 priority = 0, mode = 0, volume = 127, pan = 64, center = 60, fine = 0, low = 0, high = 127;

@@ -2,11 +2,14 @@
 // layouts, and the code words against the mipsel assembler's own encodings.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "guest/game_stub_words.h"
 #include "tests/translated_game/game_image.h"
 #include "tests/translated_game/game_records.h"
+#include "translated_game/gpu_addresses.h"
 #include "translated_game/gte_addresses.h"
 #include "translated_game/kernel_call_addresses.h"
 #include "translated_game/movie_decoder_addresses.h"
@@ -95,6 +98,56 @@ TEST(GameRecords, StubAndWrapperWordsAreTheAssemblersEncodings)
     EXPECT_EQ(critical_section_words(2), assembled(game_stub_words_leave_critical));
 }
 
+// The GPU library's records: a packet's tag (link low, length high) and words, ordering
+// tables in both directions, a chain as the DMA walks it, and the environment and stream
+// records at their offsets.
+TEST(GameRecords, PacketsTablesAndEnvironmentsOfTheGpuLibrary)
+{
+    EXPECT_EQ(gpu_tag(0x801CF490, 9), 0x091CF490u);
+    EXPECT_EQ(hex(gpu_packet_bytes({0x123456, 2, {0xE1000015, 0x02FF0000}})), "56341202" "150000E1" "0000FF02");
+    EXPECT_EQ(gpu_packet_from(gpu_packet_bytes({0xFFFFFF, 3, {1, 2, 3}}), 3), (GpuPacket{0xFFFFFF, 3, {1, 2, 3}}));
+    EXPECT_EQ(hex(ordering_table_bytes(0x80100000, 3, false, 0x800DB100)), "04001000" "08001000" "00B10D00");
+    EXPECT_EQ(hex(ordering_table_bytes(0x80100000, 3, true, 0x800DB100)), "00B10D00" "00001000" "04001000");
+    const std::map<u32, u32> words = {{0x80100000, 0x00100010}, {0x80100010, 0x02FFFFFF},
+                                      {0x80100014, 0xAA}, {0x80100018, 0xBB}};
+    const std::vector<SentPacket> chain = packet_chain([&](u32 a) { return words.at(a); }, 0x100000);
+    ASSERT_EQ(chain.size(), 2u);
+    EXPECT_EQ(chain[0].address, 0x80100000u);
+    EXPECT_TRUE(chain[0].words.empty());
+    EXPECT_EQ(chain[1].words, (std::vector<u32>{0xAA, 0xBB}));
+
+    EXPECT_EQ(hex(vram_rect_bytes({-1, 2, 320, 240})), "FFFF02004001F000");
+    DrawEnv d;
+    d.clip = {1, 2, 3, 4};
+    d.offset_x = -5;
+    d.window = {6, 7, 8, 9};
+    d.page = 0x000A;
+    d.dither = 1, d.displayed_area = 2, d.background = 3, d.red = 4, d.green = 5, d.blue = 6;
+    d.packet[0] = 0x06FFFFFF;
+    const std::string env = draw_env_bytes(d);
+    ASSERT_EQ(env.size(), game::kDrawEnvBytes);
+    EXPECT_EQ(hex(env.substr(0, 32)), "0100020003000400" "FBFF0000" "0600070008000900" "0A00" "010203040506" "FFFFFF06");
+    EXPECT_EQ(draw_env_from(env), d);
+    const DispEnv e{{0, 240, 320, 240}, -2, 3, 256, 0, 1, 0, 5, 7};
+    EXPECT_EQ(hex(disp_env_bytes(e)), "0000F0004001F000FEFF03000001000001000507");
+    EXPECT_EQ(disp_env_from(disp_env_bytes(e)), e);
+
+    std::string stream(48, '\0');
+    stream.replace(0, 8, std::string("\x00\x00\x00\x03\x01\x02\x03\x62", 8));
+    stream.replace(8, 8, vram_rect_bytes({32, 16, 256, 200}));
+    stream.replace(28, 4, le32(64));
+    stream.replace(36, 4, le32(0x800F0D70));
+    stream.replace(44, 4, le32(1));
+    const TextStream t = text_stream_from(stream);
+    EXPECT_EQ(t.background_tag, 0x03000000u);
+    EXPECT_EQ(t.background_code, 0x62);
+    EXPECT_EQ(t.blue, 3);
+    EXPECT_EQ(t.area, (VramRect{32, 16, 256, 200}));
+    EXPECT_EQ(t.capacity, 64);
+    EXPECT_EQ(t.buffer, 0x800F0D70u);
+    EXPECT_EQ(t.no_wrap, 1);
+}
+
 // The standard image: filler at routines' ranges only, the code the descriptions give as
 // instructions, and the data records at their addresses.
 TEST(GameImage, StandardImageHoldsTheCodeAndDataOfTheAreas)
@@ -117,6 +170,13 @@ TEST(GameImage, StandardImageHoldsTheCodeAndDataOfTheAreas)
     EXPECT_EQ(image.word_at(game::kGteSinCosTable), 0x10000000u) << "sine 0, cosine 1.0";
     EXPECT_EQ(image.bytes_at(game::kGteMatrixUnderflowText, 4), "dz: ");
     EXPECT_EQ(image.word_at(game::kGteMatrixStackOffset), 0u);
+    EXPECT_EQ(image.word_at(game::kGpuDriverPtr), game::kGpuDriverTable);
+    EXPECT_EQ(image.word_at(game::kGpuDriverTable + game::kSlotEnqueue), game::kGpuEnqueue);
+    EXPECT_EQ(image.word_at(game::kGpuDriverTable + game::kSlotSync), game::kGpuSync);
+    EXPECT_EQ(image.word_at(game::kGpuDpcrPtr), 0x1F8010F0u);
+    EXPECT_EQ(image.word_at(game::kOtTerminator), game::kOtTerminatorTag);
+    EXPECT_EQ(image.word_at(game::kPrintConvTable + 4 * ('d' - game::kPrintConvFirst)), game::kGpuPrintDecimal);
+    EXPECT_EQ(image.word_at(game::kPrintConvTable + 4 * ('q' - game::kPrintConvFirst)), game::kGpuPrintTail);
     // Between them, where no routine and no record lies, the image is zero.
     EXPECT_EQ(image.word_at(0x800C0400), 0u);
     // The filler is a reserved instruction that names its own word.
