@@ -2,9 +2,9 @@
 // frees a busy slot and closes its thread (bracketed by a critical section) and leaves a free
 // one alone without a kernel call; kill-all closes every slot's thread in slot order; a start
 // arms a free slot and closes another busy slot's thread first; a sleep keeps the low 16 bits
-// of its count; the free kill's cycles and the kill's resume points. The services' runs
-// inside tasks (sleep, exit, chain, a start on the caller's own slot) are the frame loop's
-// test (game_main_test.cpp).
+// of its count; the free kill's cycles and the kill's resume points; the services called by
+// interpreted code, on the main thread and by a task body on its own thread. The services'
+// runs inside the frame loop's tasks are the frame loop's test (game_main_test.cpp).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -172,8 +172,9 @@ TEST(TaskServices, CalledFromInterpretedCodeComeBackToTheCaller)
 // The same services called by an interpreted task body on its own thread (slot 3, entered
 // from the main thread by ChangeThread as the slot walk enters it): resumed after its first
 // sleep, the body calls the service; a kill or a start of another busy slot comes back into
-// the body, which counts the return and sleeps again; a start on the caller's own slot, a chain and an exit close the caller's
-// thread and never come back, and the main thread goes on after its ChangeThread.
+// the body, which counts the return and sleeps again; a start on the caller's own slot, a
+// chain and an exit close the caller's thread and never come back, and the main thread goes
+// on after its ChangeThread. Here the main thread's ChangeThread is made from the top level.
 TEST(TaskServices, CalledFromAnInterpretedTaskComeBackIntoItOrEndItsThread)
 {
     struct Case {
