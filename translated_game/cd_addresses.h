@@ -204,16 +204,102 @@ inline constexpr u32 kCdCmdGetStat = 1;
 inline constexpr u32 kCdCmdSetloc = 2;
 inline constexpr u32 kCdCmdSetmode = 14;
 
-// ---- The read layer's routines (called by address) ----
-inline constexpr u32 kCdDriveReset = 0x800D0434;       // after a wait's time-out
-inline constexpr u32 kCdAudioPathSetUp = 0x800D0514;
-inline constexpr u32 kCdLightReset = 0x800D0608;
-inline constexpr u32 kCdFullReset = 0x800D0658;
-inline constexpr u32 kCdDmaWaitBody = 0x800D0844;
-inline constexpr u32 kCdSectorTransfer = 0x800D09B0;   // a0 destination, a1 words
-inline constexpr u32 kCdInterruptDriver = 0x800D0AC0;
-inline constexpr u32 kCdSetReadCallback = 0x800D1170;  // a0 callback; v0 the previous
+// ---- The drive's start-up, its interrupt-time driver and the read layer's transfers ----
+// The flush: every pending response acknowledged, the states idle, index 0, no request.
+#define GAME_ENTRY_kCdDriveReset GAME_AT(800D0434)
+inline constexpr u32 kCdDriveReset = GAME_ENTRY(kCdDriveReset);
+#define GAME_ENTRY_kCdAudioPathSetUp GAME_AT(800D0514)
+inline constexpr u32 kCdAudioPathSetUp = GAME_ENTRY(kCdAudioPathSetUp);   // v0 = 0
+#define GAME_ENTRY_kCdLightReset GAME_AT(800D0608)
+inline constexpr u32 kCdLightReset = GAME_ENTRY(kCdLightReset);       // the hook-up alone
+#define GAME_ENTRY_kCdFullReset GAME_AT(800D0658)
+inline constexpr u32 kCdFullReset = GAME_ENTRY(kCdFullReset);        // v0 = 0 started, -1 not
+// The wait for the end of a DMA channel 3 transfer (a0 mode: 0 waits, else tests once;
+// v0 = 0 idle, 1 busy, -1 timed out): one body entered at its start, its loop head, its
+// time-out's second half, the result's clear and its test.
+#define GAME_ENTRY_kCdDmaWaitBody GAME_AT(800D0844)
+inline constexpr u32 kCdDmaWaitBody = GAME_ENTRY(kCdDmaWaitBody);
+#define GAME_ENTRY_kCdDmaWaitPass GAME_AT(800D08A4)
+inline constexpr u32 kCdDmaWaitPass = GAME_ENTRY(kCdDmaWaitPass);
+#define GAME_ENTRY_kCdDmaWaitTimeOut GAME_AT(800D0944)
+inline constexpr u32 kCdDmaWaitTimeOut = GAME_ENTRY(kCdDmaWaitTimeOut);
+#define GAME_ENTRY_kCdDmaWaitGoOn GAME_AT(800D095C)
+inline constexpr u32 kCdDmaWaitGoOn = GAME_ENTRY(kCdDmaWaitGoOn);
+#define GAME_ENTRY_kCdDmaWaitTest GAME_AT(800D0960)
+inline constexpr u32 kCdDmaWaitTest = GAME_ENTRY(kCdDmaWaitTest);
+inline constexpr u32 kCdDmaWaitFrame = 48;             // s0-s3 from +24, ra +40
+#define GAME_ENTRY_kCdSectorTransfer GAME_AT(800D09B0)
+inline constexpr u32 kCdSectorTransfer = GAME_ENTRY(kCdSectorTransfer);   // a0 destination, a1 words; v0 = 0
+#define GAME_ENTRY_kCdSetSettingWord GAME_AT(800D0AB0)
+inline constexpr u32 kCdSetSettingWord = GAME_ENTRY(kCdSetSettingWord);   // a0 the value
+// The multi-sector read: its data callback (a0 event kind, a1 the result bytes), its
+// (re)start (a0 non-zero a restart; v0 the sectors to come or -1), its request (a0 sectors,
+// a1 destination, a2 drive mode; v0 1 started, 0 not) and its sync (a0 mode: 0 blocks, else
+// one pass; a1 8 result bytes or 0; v0 the sectors to come, 0 done, -1 timed out).
+#define GAME_ENTRY_kCdReadData GAME_AT(800D0BA0)
+inline constexpr u32 kCdReadData = GAME_ENTRY(kCdReadData);
+inline constexpr u32 kCdReadDataFrame = 48;            // 12-byte header +16, s0 +32, s1 +36, ra +40
+#define GAME_ENTRY_kCdReadStart GAME_AT(800D0DC4)
+inline constexpr u32 kCdReadStart = GAME_ENTRY(kCdReadStart);
+#define GAME_ENTRY_kCdReadRequest GAME_AT(800D0F9C)
+inline constexpr u32 kCdReadRequest = GAME_ENTRY(kCdReadRequest);
+#define GAME_ENTRY_kCdReadSync GAME_AT(800D10A4)
+inline constexpr u32 kCdReadSync = GAME_ENTRY(kCdReadSync);
+// Its words.
+inline constexpr u32 kCdReadTotal = 0x800DA370;
+inline constexpr u32 kCdReadBase = 0x800DA374;
+inline constexpr u32 kCdReadDest = 0x800DA378;
+inline constexpr u32 kCdReadMode = 0x800DA37C;
+inline constexpr u32 kCdReadSectorWords = 0x800DA380;  // 512, 585 or 582
+inline constexpr u32 kCdReadRemaining = 0x800DA384;    // negative: a restart is due
+inline constexpr u32 kCdReadLastTime = 0x800DA388;
+inline constexpr u32 kCdReadStartTime = 0x800DA38C;
+inline constexpr u32 kCdReadNextSector = 0x800DA390;
+inline constexpr u32 kCdReadSavedSync = 0x800DA394;
+inline constexpr u32 kCdReadSavedReady = 0x800DA398;
+inline constexpr u32 kCdReadTimeLimit = 1200;          // vertical syncs from the request
+inline constexpr u32 kCdReadStallLimit = 60;           // vertical syncs without a data event
+inline constexpr u32 kCdReadWholeSector = 0x20;        // the mode bit the read always sets
+inline constexpr u32 kCdReadHeaderText = 0x800C068C;   // puts: a sector not the one expected
+inline constexpr u32 kCdReadShellText = 0x800C06A4;    // puts: the shell open
+inline constexpr u32 kCdReadRestartText = 0x800C06BC;  // puts: a restart
+inline constexpr u32 kCdCmdReadN = 6;
+inline constexpr u32 kCdCmdPause = 9;
+#define GAME_ENTRY_kCdInterruptDriver GAME_AT(800D0AC0)
+inline constexpr u32 kCdInterruptDriver = GAME_ENTRY(kCdInterruptDriver);
+inline constexpr u32 kCdInterruptDriverFrame = 32;     // s0 +16, s1 +20, ra +24
+#define GAME_ENTRY_kCdSetReadCallback GAME_AT(800D1170)
+inline constexpr u32 kCdSetReadCallback = GAME_ENTRY(kCdSetReadCallback);  // a0 callback; v0 the previous
 inline constexpr u32 kCdReadCallback = 0x800DA36C;
+inline constexpr u32 kCdSettingWord = 0x800DA308;      // written, never read
+
+// Their pointer words and the start-up's record (game image).
+inline constexpr u32 kCdSpuBasePtr = 0x800DA338;       // the SPU's registers
+inline constexpr u32 kCdStateTable = 0x800DA340;       // 6 words, printed by address
+inline constexpr u32 kCdBusConfigPtr = 0x800DA358;     // the CD-ROM's delay/size register
+inline constexpr u32 kCdDmaControlPtr = 0x800DA35C;    // DPCR
+inline constexpr u32 kCdDma3AddressPtr = 0x800DA360;
+inline constexpr u32 kCdDma3BlockPtr = 0x800DA364;
+inline constexpr u32 kCdDma3ControlPtr = 0x800DA368;
+inline constexpr u32 kCdStateTableText = 0x800C0634;   // its last word
+// Their messages, printed by address.
+inline constexpr u32 kCdStartText = 0x800C0668;        // puts
+inline constexpr u32 kCdStartFormat = 0x800C0674;      // printf: the state table's address
+inline constexpr u32 kCdDmaWaitName = 0x800C0680;
+
+// The values they give the bus and the DMA controller.
+inline constexpr u32 kCdBusConfigTransfer = 0x00020943;
+inline constexpr u32 kCdDelayTransfer = 0x1323;        // the common delay while a sector moves
+inline constexpr u32 kCdDelayIdle = 0x1325;
+inline constexpr u32 kCdDpcrChannel3 = 0x8000;
+inline constexpr u32 kCdDmaOneBlock = 0x10000;
+inline constexpr u32 kCdDmaStartToMemory = 0x11000000;
+inline constexpr u32 kCdDmaBusy = 0x01000000;
+inline constexpr u32 kCdDataFifoNotEmpty = 0x40;
+// The drive's start-up commands (with GetStat and Setmode below).
+inline constexpr u32 kCdCmdInit = 10;
+inline constexpr u32 kCdCmdDemute = 12;
+inline constexpr u32 kCdCdromLine = 2;                 // the CD-ROM's interrupt line
 
 // ---- The interrupt manager and vertical sync (their own headers name them) ----
 inline constexpr u32 kVsyncCount = 0xFFFFFFFF;  // kVsync's a0: v0 = the vertical-blank count

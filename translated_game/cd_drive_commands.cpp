@@ -88,22 +88,6 @@ u32 table_word(u32 table, u32 index)
         r[V0] = 0xFFFFFFFF;                                                                                \
         GOTO(exit);
 
-// With the event's bit and a callback in its slot, the callback called with its state and
-// result buffer (back at `back`); else on at `skip`.
-#define CALLBACK_FOR(bit_test, slot_test, call, back, bit, slot, state, result, skip, EV)                  \
-    RESUME(bit_test)                                                                                       \
-        RUN(2);                                                                                            \
-        GOTO_IF((r[EV] & bit) == 0, skip);                                                                 \
-    RESUME(slot_test)                                                                                      \
-        r[V0] = LOAD32(slot);                                                                              \
-        RUN(4);                                                                                            \
-        GOTO_IF(r[V0] == 0, skip);                                                                         \
-    RESUME(call)                                                                                           \
-        r[A0] = LOAD8U(state);                                                                             \
-        RUN(4);                                                                                            \
-        r[A1] = result;                                                                                    \
-        CALL(r[V0], back);
-
 // Inside the manager's dispatcher the handler is called here: the index kept (in IDX), the
 // handler until it returns 0, after each event the readiness callback (bit 4) and then the
 // completion callback (bit 2) with their state and result buffer, the index written back.

@@ -1,6 +1,7 @@
-// Body pieces the CD drive engine's routines share (translated_game/cd_drive_*.cpp and
-// cd_audio_volume.cpp): a byte register of the controller reached through its pointer word,
-// and the ascending copy of an 8-byte response. Each expands inside a kit body.
+// Body pieces the CD drive engine's routines share (translated_game/cd_drive_*.cpp,
+// cd_audio_volume.cpp and cd_read_layer.cpp): a byte register of the controller reached
+// through its pointer word, the ascending copy of an 8-byte response, and a callback slot's
+// call for an event of the handler. Each expands inside a kit body.
 #pragma once
 
 #include "translated_game/cd_addresses.h"
@@ -26,3 +27,32 @@
         r[A0] += 1;                                                                                        \
         r[A1] += 1;                                                                                        \
         GOTO_IF(r[A0] != r[A2], loop);
+
+// The drive's start-up and the read layer reach a register through its pointer word with
+// the word's high half and the value (or the load delay) an instruction each: four.
+#define CD_PUT(ptr, value)                                                                                 \
+    RUN(1);                                                                                                \
+    r[V1] = LOAD32(ptr);                                                                                   \
+    RUN(1);                                                                                                \
+    STORE8(r[V1], value)
+#define CD_GET(ptr)                                                                                        \
+    RUN(1);                                                                                                \
+    r[V0] = LOAD32(ptr);                                                                                   \
+    RUN(1);                                                                                                \
+    r[V0] = LOAD8U(r[V0])
+
+// With the event's bit and a callback in its slot, the callback called with its state and
+// result buffer (back at `back`); else on at `skip`.
+#define CALLBACK_FOR(bit_test, slot_test, call, back, bit, slot, state, result, skip, EV)                  \
+    RESUME(bit_test)                                                                                       \
+        RUN(2);                                                                                            \
+        GOTO_IF((r[EV] & bit) == 0, skip);                                                                 \
+    RESUME(slot_test)                                                                                      \
+        r[V0] = LOAD32(slot);                                                                              \
+        RUN(4);                                                                                            \
+        GOTO_IF(r[V0] == 0, skip);                                                                         \
+    RESUME(call)                                                                                           \
+        r[A0] = LOAD8U(state);                                                                             \
+        RUN(4);                                                                                            \
+        r[A1] = result;                                                                                    \
+        CALL(r[V0], back);

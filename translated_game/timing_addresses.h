@@ -43,7 +43,9 @@ inline constexpr u32 kVideoModeWord = 0x800D9FCC;   // `video_mode_word`: 0 60 H
 #define GAME_ENTRY_kStreamRingSetUp GAME_AT(800CEBF4)
 inline constexpr u32 kStreamRingSetUp = GAME_ENTRY(kStreamRingSetUp);  // a0 ring base, a1 slots
 inline constexpr u32 kStreamRingAfterReset = 0x800CEC14;
-inline constexpr u32 kStreamReset = 0x800D123C;       // the read layer's stream reset
+// The movie-stream ring's reset (stream_ring.cpp).
+#define GAME_ENTRY_kStreamReset GAME_AT(800D123C)
+inline constexpr u32 kStreamReset = GAME_ENTRY(kStreamReset);
 inline constexpr u32 kStreamRingBase = 0x800F74DC;    // `stream_ring_base`
 inline constexpr u32 kStreamRingCount = 0x800F75A4;   // `stream_ring_count`
 

@@ -14,7 +14,14 @@
 //     the same with the wait of istat_count (gpu_list_counted);
 //   - intro_shell: the translated BIOS booted from the reset vector on the tests' bootable
 //     synthetic image, with an xorriso disc that holds no boot file, so that the intro shell
-//     keeps running (its frames on the GPU model, its music on the SPU model).
+//     keeps running (its frames on the GPU model, its music on the SPU model);
+//   - translated_vsync: the translated game's vertical-sync routine waiting for the next blank
+//     (mode 0), called once a field by the main loop of counted_waits.c, on the game harness
+//     with the interrupt manager and its vertical-blank layer installed and the words of the
+//     routine's poll loop in the game image, as the game's own text holds its loop.
+// Each row runs twice: as the machine's own hooks stand, and (program_hooks/...) with the
+// program's start-up hooks of the diagnostics installed, whose recorder sees every dispatch,
+// as the program runs.
 // The guests run interpreted, as code the machine holds no translation for. The machine's
 // construction and the disc's making are not timed, nor is anything recorded per dispatch.
 #include <benchmark/benchmark.h>
@@ -28,7 +35,11 @@
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
+#include "runtime/core/loop_passes.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/psx_cycles.h"
+#include "runtime/core/wait_passes.h"
+#include "runtime/diag/trace/diag_install.h"
 #include "runtime/disc/cdrom.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/render/gpu_render.h"
@@ -36,8 +47,11 @@
 #include "tests/support/test_support.h"
 #include "tests/translated_bios/bios_machine.h"
 #include "tests/translated_bios/bootable_image.h"
+#include "tests/translated_game/game_machine.h"
 #include "translated_bios/boot_addresses.h"
 #include "translated_bios/boot_loader_addresses.h"
+#include "translated_game/interrupt_addresses.h"
+#include "translated_game/timing_addresses.h"
 
 namespace {
 
@@ -99,14 +113,19 @@ Guest load_guest(const std::string& name)
     return g;
 }
 
-// A guest program in RAM at its load address, the registers its start needs, interrupts
-// off and masked.
-void place_guest(BiosMachine& m, const Guest& g)
+// A guest program in RAM at its load address, with the registers its start needs.
+void load_program(BiosMachine& m, const Guest& g)
 {
     const u32 text = le32(g.exe, 0x18), size = le32(g.exe, 0x1C);
     std::memcpy(&g_psx_memory.ram[text & kRamMask], g.exe.data() + 2048, size);
     m.r[kRegGp] = g.gp;
     m.r[kRegSp] = g.sp;
+}
+
+// The same with interrupts off and masked.
+void place_guest(BiosMachine& m, const Guest& g)
+{
+    load_program(m, g);
     m.ctx->cop0[kCop0Sr] = 0;
     i_mask = 0;
 }
@@ -259,5 +278,77 @@ void BM_IntroShell(benchmark::State& state)
     report(state, guest_cycles);
 }
 BENCHMARK(BM_IntroShell)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_TranslatedVsync(benchmark::State& state)
+{
+    const Guest g = load_guest("counted_waits");
+    const u32 mode = g.symbol("bench_wait_mode"), passes = g.symbol("bench_wait_passes");
+    const u32 routine = g.symbol("bench_routine"), fields = g.symbol("bench_fields");
+    const u32 timeouts = g.symbol("bench_timeouts");
+    if (g.pc == 0 || mode == 0 || passes == 0 || routine == 0 || fields == 0 || timeouts == 0)
+        return state.SkipWithError("counted_waits.exe or its symbols are missing");
+    gametest::GameImage image = gametest::GameImage::standard();
+    gametest::add_vsync_wait_loop_code(image);
+    double guest_cycles = 0;
+    u64 loop_passes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            gametest::GameMachine gm(image);
+            BiosMachine& m = gm.m;
+            if (gm.call(game::kInstallCallbackManager) != End::Returned)
+                return state.SkipWithError("the interrupt manager did not install");
+            m.log_only({});
+            gr_set_backend(GR_KIND_SOFTWARE);
+            gpu_init();
+            load_program(m, g);
+            m.put_word(mode, 1);
+            m.put_word(routine, game::kVsync);
+            m.put_word(passes, 0);  // a0 = 0: the next blank
+            const u32 blanks = m.word(game::kVblankCount);
+            const u64 start = psx_get_cycle_count(), counted = g_loop_passes_counted;
+            state.ResumeTiming();
+            // Entered as a call (no thread's place taken up), interrupts as the manager's
+            // install left them: the blank's layer counts.
+            const End end = m.call(g.pc, {}, fields_to_run());
+            state.PauseTiming();
+            guest_cycles += static_cast<double>(psx_get_cycle_count() - start);
+            loop_passes += g_loop_passes_counted - counted;
+            // One call a field, each one blank on (the run ends inside the last).
+            const u32 calls = m.word(fields) + m.word(timeouts);
+            if (end != End::OutOfTime || calls + 2 < fields_to_run() ||
+                m.word(game::kVblankCount) - blanks + 2 < fields_to_run())
+                return state.SkipWithError("the vertical sync did not return once a field");  // timing stays paused
+        }
+        state.ResumeTiming();
+    }
+    report(state, guest_cycles);
+    state.counters["loop_passes_counted"] = static_cast<double>(loop_passes);
+}
+BENCHMARK(BM_TranslatedVsync)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A row with the program's start-up hooks of the diagnostics installed; the machine's own
+// are back after it.
+void program_hooks(benchmark::State& state, void (*row)(benchmark::State&))
+{
+    const MachineHooks hooks = g_machine_hooks;
+    const PsxWaitPassObserver observer = g_wait_pass_observer;
+    diag_install_machine_hooks();
+    row(state);
+    g_machine_hooks = hooks;
+    g_wait_pass_observer = observer;
+}
+BENCHMARK_CAPTURE(program_hooks, PollLoop, BM_PollLoop)->ArgName("ram")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(program_hooks, CountedWait, BM_CountedWait)
+    ->ArgName("shape")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(program_hooks, GpuListPerField, BM_GpuListPerField)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(program_hooks, GpuListCountedWait, BM_GpuListCountedWait)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(program_hooks, IntroShell, BM_IntroShell)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(program_hooks, TranslatedVsync, BM_TranslatedVsync)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "runtime/core/psx_icache.h"
 
 PsxWaitPassHot g_wait_pass_hot = {0, 1};
+PsxWaitPassObserver g_wait_pass_observer = {nullptr, nullptr, nullptr};
 i32 g_wait_passes_enabled = 1;
 u64 g_wait_passes_counted = 0;
 u64 g_wait_pass_counts = 0;
@@ -87,7 +88,9 @@ bool machine_keeps_still()
 {
     if (!machine_runs_plainly())
         return false;
-    if (g_machine_hooks.fntrace_record != nullptr || g_machine_hooks.debug_server_trace_dispatch != psx_dispatch_trace_inert)
+    if (const auto record = g_machine_hooks.fntrace_record; record != nullptr && record != g_wait_pass_observer.record)
+        return false;
+    if (g_machine_hooks.debug_server_trace_dispatch != psx_dispatch_trace_inert)
         return false;
     if (auto mod = g_machine_hooks.mod_runtime_on_dispatch; mod != nullptr && !psx_mod_entry_check_returns_at_once(mod))
         return false;
@@ -161,6 +164,9 @@ bool pass_repeats(const CPUState* ctx)
         g_guest_store_count - s.stores != w.stores || g_mmio_access_count - s.io != w.reads ||
         g_dispatch_static_hits - s.hits != s_wp.dispatches)
         return false;
+    // The recorder would record the passes' dispatches as the last pass's.
+    if (g_machine_hooks.fntrace_record != nullptr && !g_wait_pass_observer.may_count(s_wp.dispatches, s.clock))
+        return false;
     // The cache lines the pass filled hold what they held at its start.
     return psx_icache_journal_end_unchanged(s.icache_tag_writes) && cpu_as_at_start(ctx, s, d);
 }
@@ -216,6 +222,8 @@ void count_passes(CPUState* ctx, u64 n)
     g_mmio_access_count += n * (g_mmio_access_count - s.io);
     g_guest_store_count += n * (g_guest_store_count - s.stores);
     g_dispatch_static_hits += n * (g_dispatch_static_hits - s.hits);
+    if (g_machine_hooks.fntrace_record != nullptr)
+        g_wait_pass_observer.owed(s_wp.dispatches, n, d);
     psx_cycle_count += cycles;
     g_wait_passes_counted += n;
     ++g_wait_pass_counts;

@@ -18,8 +18,10 @@
 // (the snapshot, rewind and self-check polls and the debug server's turn) are added to the
 // clock and to every count the passes move (the checks' fast exits, I/O accesses, stores,
 // dispatches; the devices' own counts of reads by making those reads), and the next pass
-// runs as usual. Anything that watches dispatches, stores or I/O, a handler running, an
-// interrupt due, lockstep, data shards or exact stepping keeps every pass run.
+// runs as usual. The diagnostics' recorder, which sees every dispatch, is handed the counted
+// passes' dispatches (PsxWaitPassObserver). Anything else that watches dispatches, stores or
+// I/O, a handler running, an interrupt due, lockstep, data shards or exact stepping keeps
+// every pass run.
 #pragma once
 
 #include "runtime/core/cpu_state.h"
@@ -42,6 +44,19 @@ extern u64 g_wait_passes_counted;
 extern u64 g_wait_pass_counts;
 // Bumped by every reset (what watches passes elsewhere forgets them then).
 extern u64 g_wait_pass_resets;
+
+// An observer of every dispatch (the diagnostics' recorder in g_machine_hooks.fntrace_record)
+// that counted passes may run past. `record` is the hook it answers for; `may_count(n, start)`
+// is true when it recorded the last n dispatches as one pass's (the first of them at cycle
+// `start`) and each of them, made again, would do no more than `owed` makes up for;
+// `owed(n, passes, pass_cycles)` records the last n dispatches `passes` times more, each
+// time a pass's cycles later. While another hook is filled, no dispatch-level pass is counted.
+struct PsxWaitPassObserver {
+    void (*record)(CPUState* ctx, u32 pc);
+    bool (*may_count)(u32 dispatches, u64 start);
+    void (*owed)(u32 dispatches, u64 passes, u64 pass_cycles);
+};
+extern PsxWaitPassObserver g_wait_pass_observer;
 
 void psx_wait_pass_look(CPUState* ctx, u32 pc);
 // Forgets any pass being measured (a new machine, a restored state).

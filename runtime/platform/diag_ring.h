@@ -73,6 +73,10 @@ public:
         return true;
     }
 
+    // `count` entries numbered as appended without being written: the entries appended next
+    // take their sequence numbers after them (the caller appends the newest it keeps).
+    void pass_over(uint64_t count) { seq_ += count; }
+
     // Entries ever appended; the next one gets this sequence number.
     uint64_t sequence() const { return seq_; }
     // Entries held: min(sequence(), N).

@@ -11,18 +11,26 @@
 // the machine keeps is compared: every snapshot section (CPU, RAM, scratchpad, clock, code
 // pages, cache tags and every device), the checks' fast exits and full checks, deliveries,
 // I/O accesses, stores, dispatches, the dispatch log and how the run ended; and the run with
-// counting must really have counted passes.
+// counting must really have counted passes. The shell's fields run once more with the
+// program's own start-up hooks installed (the diagnostics' recorder sees every dispatch):
+// counting must hold there too, and the recorder's dispatch tail (its newest entries, their
+// cycles, and how many were ever recorded) must be what running every pass records.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "runtime/core/bios_hle_plan.h"
 #include "runtime/core/cpu_state.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/wait_passes.h"
+#include "runtime/diag/trace/diag_install.h"
+#include "runtime/diag/trace/fntrace.h"
+#include "runtime/diag/trace/fntrace_internal.h"
 #include "runtime/disc/cdrom.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/render/gpu_render.h"
@@ -47,6 +55,41 @@ struct Leaves {
     MachineLeaves machine;
     u64 counted = 0;
     u64 waited = 0;  // the field wait's call
+    // With the recorder: the dispatches it recorded and its tail as (cycle, pc, ra, sp).
+    u64 recorded = 0;
+    std::vector<std::array<u64, 4>> tail;
+};
+
+// The program's start-up hooks while a run lasts (the machine's own put back after it).
+class Recorder {
+public:
+    explicit Recorder(bool on) : on_(on), hooks_(g_machine_hooks), observer_(g_wait_pass_observer)
+    {
+        if (!on_)
+            return;
+        diag_install_machine_hooks();
+        fntrace_reset_for_test();
+    }
+    ~Recorder()
+    {
+        g_machine_hooks = hooks_;
+        g_wait_pass_observer = observer_;
+    }
+    void keep(Leaves& out) const
+    {
+        if (!on_)
+            return;
+        out.recorded = g_disp_tail.sequence();
+        for (u32 k = 0; k < g_disp_tail.size(); ++k) {
+            const DispTailEntry& e = *g_disp_tail.newest(k);
+            out.tail.push_back({e.cycle, e.pc, e.ra, e.sp});
+        }
+    }
+
+private:
+    bool on_;
+    MachineHooks hooks_;
+    PsxWaitPassObserver observer_;
 };
 
 std::string make_disc(const test_support::TempDir& tmp)
@@ -63,10 +106,11 @@ std::string make_disc(const test_support::TempDir& tmp)
 
 // The shell booted for `fields` fields; with field_wait, booted to the shell's first field
 // wait, which is then called on its interrupt road and returns at the next blank.
-Leaves run(const std::string& iso, bool counting, u32 fields, bool field_wait)
+Leaves run(const std::string& iso, bool counting, u32 fields, bool field_wait, bool recorder)
 {
     static const SyntheticImage image = bootable_image();
     BiosMachine m(image);
+    const Recorder hooks(recorder);
     m.log_only({virezazi::kShellRun, kFieldWait, kernel_bodies().boot_failure});
     m.stand_in(kernel_bodies().boot_failure_halt, stopping());
     gr_set_backend(GR_KIND_SOFTWARE);
@@ -93,6 +137,7 @@ Leaves run(const std::string& iso, bool counting, u32 fields, bool field_wait)
     g_wait_passes_enabled = 1;
     out.counted = g_wait_passes_counted - counted_before;
     out.machine = machine_leaves(m, before, end);
+    hooks.keep(out);
     return out;
 }
 
@@ -100,6 +145,8 @@ void expect_same(const Leaves& stepped, const Leaves& counted)
 {
     expect_same_leaves(stepped.machine, counted.machine);
     EXPECT_EQ(stepped.waited, counted.waited);
+    EXPECT_EQ(stepped.recorded, counted.recorded) << "the dispatches the recorder saw";
+    EXPECT_EQ(stepped.tail, counted.tail) << "the recorder's dispatch tail";
 }
 
 struct Case {
@@ -108,6 +155,7 @@ struct Case {
     bool field_wait;
     End end;            // how the run ends
     u64 least_counted;  // passes the counting run must have counted at the least
+    bool recorder = false;  // the program's start-up hooks installed
 };
 
 class WaitPasses : public ::testing::TestWithParam<Case> {};
@@ -117,12 +165,15 @@ TEST_P(WaitPasses, CountedPassesLeaveWhatRunningEveryPassLeaves)
     const Case& c = GetParam();
     test_support::TempDir tmp;
     const std::string iso = make_disc(tmp);
-    const Leaves stepped = run(iso, false, c.fields, c.field_wait);
-    const Leaves counted = run(iso, true, c.fields, c.field_wait);
+    const Leaves stepped = run(iso, false, c.fields, c.field_wait, c.recorder);
+    const Leaves counted = run(iso, true, c.fields, c.field_wait, c.recorder);
     ASSERT_EQ(to_string(stepped.machine.end), to_string(c.end));
     EXPECT_EQ(stepped.counted, 0u) << "counting off counts nothing";
     EXPECT_GE(counted.counted, c.least_counted) << "passes were counted";
     EXPECT_GT(stepped.machine.moved.cycles, 500000u) << "the run took a field at least";
+    if (c.recorder) {
+        EXPECT_GT(stepped.recorded, c.least_counted) << "the recorder saw every pass's dispatches";
+    }
     expect_same(stepped, counted);
 }
 
@@ -130,7 +181,9 @@ TEST_P(WaitPasses, CountedPassesLeaveWhatRunningEveryPassLeaves)
 // interrupt road: the wait's passes from the call to the blank (some 2,900), most counted.
 INSTANTIATE_TEST_SUITE_P(Loops, WaitPasses,
                          ::testing::Values(Case{"ShellFields", kShellFields, false, End::OutOfTime, kShellFields * 1500},
-                                           Case{"FieldWaitOnIStat", 8, true, End::Returned, 1500}),
+                                           Case{"FieldWaitOnIStat", 8, true, End::Returned, 1500},
+                                           Case{"ShellFieldsRecorded", kShellFields, false, End::OutOfTime,
+                                                kShellFields * 1500, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -4,11 +4,10 @@
 // file located through the volume descriptor and the root directory and its sectors read
 // into RAM by ReadN and the readiness callback, the bytes equal to the file's; the lid
 // opened under a read, the read refused after its attempts, and read again once the lid has
-// closed; and the audio mix applied by the controller to a CD-DA track. The routines of the
-// library's read layer that another part of the game's code carries stand in as guest code
-// of the program, laid at their addresses by a jump; the interrupt manager and the
+// closed; and the audio mix applied by the controller to a CD-DA track. The drive's
+// start-up, its interrupt-time driver, the sector transfer, the interrupt manager and the
 // vertical sync are the library's own, so the controller's events come through the
-// kernel's exception entry and the manager's dispatcher.
+// kernel's exception entry, the manager's dispatcher and the driver.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,29 +42,12 @@ constexpr u32 kPosition = 0x800F8000;
 constexpr u32 kFailed = 0xFFFFFFFF;
 constexpr u32 kRowWords = 5;
 
-// The read layer's routines and the reader's stand-in for each.
-struct StandIn {
-    u32 address;
-    const char* symbol;
-};
-constexpr StandIn kStandIns[] = {
-    {kCdDriveReset, "stand_drive_reset"},         {kCdAudioPathSetUp, "stand_audio_path"},
-    {kCdLightReset, "stand_light_reset"},         {kCdFullReset, "stand_full_init"},
-    {kCdSectorTransfer, "stand_sector_transfer"}, {kCdInterruptDriver, "stand_interrupt_driver"},
-    {kCdSetReadCallback, "stand_set_read_callback"},
-};
-
-u32 jump_to(u32 target)
-{
-    return 0x08000000 | ((target >> 2) & 0x03FFFFFF);
-}
-
 enum Op : u32 { kStart = 1, kLocate, kRead, kCommand, kMix };
 
-// The machine with the reader loaded and the stand-ins in its image.
+// The machine with the reader loaded.
 class Reader {
 public:
-    explicit Reader(const std::string& disc) : g(image_with_stand_ins()), program_(load_guest_program("game_cd_reader"))
+    explicit Reader(const std::string& disc) : program_(load_guest_program("game_cd_reader"))
     {
         dirty_ram_mark_executable_range(program_.text & kRamMask, program_.size);
         spu_init();
@@ -112,14 +94,6 @@ public:
     GameMachine g;
 
 private:
-    static GameImage image_with_stand_ins()
-    {
-        const GuestProgram p = load_guest_program("game_cd_reader");
-        GameImage image = GameImage::standard();
-        for (const StandIn& s : kStandIns)
-            image.code(s.address, {jump_to(p.symbol(s.symbol)), 0});
-        return image;
-    }
     GuestProgram program_;
 };
 
@@ -225,6 +199,45 @@ TEST_P(CdDiscRead, AReadRefusedWhileTheLidIsOpenGoesThroughOnceItHasClosed)
     EXPECT_EQ(r.drive_commands(), (std::vector<u32>{kCmdGetStat, kCmdSetloc, kCmdReadN, kCmdPause}));
     EXPECT_EQ(r.g.bytes(kFileBuffer, 2 * 2048), file_.substr(0, 2 * 2048));
     EXPECT_EQ(r.g.word(kCdLastStatus) & kCdStatusShellOpen, 0u);
+}
+
+// The library's own multi-sector read: the position set, the request with 2048-byte sectors
+// (each sector's header checked against the position expected) and the sync polled between
+// the machine's steps until nothing is to come; the bytes are the file's, the slots back as
+// the request found them and the drive paused.
+TEST_P(CdDiscRead, TheReadLayerReadsAFileSectorBySector)
+{
+    Reader r(disc_path());
+    ASSERT_EQ(r.call(kStart), 1u);
+    const u32 first = sector_of(disc_.sectors, file_);
+    const u32 sectors = (static_cast<u32>(file_.size()) + 2047) / 2048;
+    const u32 sync_before = r.g.word(kCdSyncCallback), ready_before = r.g.word(kCdReadyCallback);
+    r.g.m.fill(kFileBuffer, sectors * 2048 + 64, 0xA5);
+    ASSERT_EQ(r.g.call(kCdSectorToPosition, {first, kPosition}), End::Returned);
+    ASSERT_EQ(r.g.call(kCdRetry, {kCmdSetloc, kPosition, 0}), End::Returned);
+    ASSERT_EQ(r.g.r[2], 1u);
+    r.forget();
+    ASSERT_EQ(r.g.call(kCdReadRequest, {sectors, kFileBuffer, 0x80}), End::Returned);
+    ASSERT_EQ(r.g.r[2], 1u);
+    EXPECT_EQ(r.g.word(kCdReadSectorWords), 512u);
+    u32 left = sectors;
+    for (u32 step = 0; step < 4000 && left != 0 && left != kFailed; ++step) {
+        psx_advance_cycles(kCdSectorCyclesSingle / 8);
+        psx_devices_service_to_now();
+        ASSERT_EQ(r.g.call(kCdReadSync, {1, 0}), End::Returned);
+        left = r.g.r[2];
+    }
+    ASSERT_EQ(left, 0u);
+    EXPECT_EQ(r.g.bytes(kFileBuffer, static_cast<u32>(file_.size())), file_);
+    EXPECT_EQ(r.g.bytes(kFileBuffer + sectors * 2048, 4), std::string(4, '\xA5')) << "nothing past the sectors";
+    EXPECT_EQ(r.g.word(kCdSyncCallback), sync_before);
+    EXPECT_EQ(r.g.word(kCdReadyCallback), ready_before);
+    const std::vector<u32> commands = r.drive_commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), kCmdSetmode), 1) << "the mode with the whole sector";
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), kCmdReadN), 1) << "no restart";
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.back(), kCmdPause);
+    EXPECT_EQ(r.g.bytes(kCdMode, 1)[0] & 0xFF, 0x80 | kCdReadWholeSector);
 }
 
 INSTANTIATE_TEST_SUITE_P(IsoAndCueBin, CdDiscRead, ::testing::Values("iso", "cue"));

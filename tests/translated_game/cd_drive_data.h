@@ -55,5 +55,9 @@ inline constexpr const char* kCdReadyWaitNameValue = "CdReady";
 inline constexpr const char* kCdTraceFormatValue = "dz:%s\n";
 inline constexpr const char* kCdMissingParamsFormatValue = "dz: %s nopar\n";
 inline constexpr const char* kCdIssueNameValue = "CdCmd";
+inline constexpr const char* kCdStartTextValue = "dz: cd on\n";
+inline constexpr const char* kCdStartFormatValue = "dz: %08x\n";
+inline constexpr const char* kCdDmaWaitNameValue = "CdDmaWait";
+inline constexpr const char* kStreamDmaBusyFormatValue = "dz: dma busy %08x\n";
 
 } // namespace gametest

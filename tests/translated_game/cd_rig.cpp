@@ -30,6 +30,8 @@ ScriptedDrive::ScriptedDrive() : saved_(g_device_ports)
     g_device_ports.cdrom_idle = [] { return 1; };
     g_device_ports.cdrom_read_repeats = [](u32) { return u64{0}; };
     g_device_ports.cdrom_write_repeats = [](u32, u32) { return 0; };
+    g_device_ports.cdrom_dma_ready = [] { return s_drive->data_left() != 0 ? 1 : 0; };
+    g_device_ports.cdrom_dma_read = [] { return s_drive->data_left() != 0 ? s_drive->data[s_drive->data_read_++] : 0u; };
 }
 
 ScriptedDrive::~ScriptedDrive()
@@ -45,7 +47,7 @@ u32 ScriptedDrive::read(u32 address)
     u8 v = 0;
     switch (reg) {
     case 0:
-        v = static_cast<u8>(d.index_ | 0x18 | (d.response_left() != 0 ? 0x20 : 0));
+        v = static_cast<u8>(d.index_ | 0x18 | (d.response_left() != 0 ? 0x20 : 0) | (d.data_left() != 0 ? 0x40 : 0));
         break;
     case 1:
         if (d.response_left() != 0)

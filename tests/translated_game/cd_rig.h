@@ -1,9 +1,9 @@
 // What the CD drive engine's and library's tests share: a scripted controller in place of
 // the drive model's ports (for what the model never answers: a cause that changes between
-// reads, more than eight response bytes, causes 6 and 7), the engine's state read back, the
-// discs a case makes, and a double that answers what a case's function gives (for the
-// routines of other areas the CD code calls by address: the vertical-blank count, the
-// manager's dispatch flag).
+// reads, more than eight response bytes, causes 6 and 7; and sector data of a case's own),
+// the engine's state read back, the discs a case makes, and a double that answers what a
+// case's function gives (for the routines of other areas the CD code calls by address: the
+// vertical-blank count, the manager's dispatch flag).
 #pragma once
 
 #include <filesystem>
@@ -32,6 +32,9 @@ public:
     std::vector<u8> response;
     // The flags stay 0 until a command is written (a command's answer, not one pending).
     bool answers_a_command = false;
+    // The sector data the drive offers DMA channel 3, a word a read; while any is left the
+    // status register shows its data FIFO not empty.
+    std::vector<u32> data;
 
     struct Access {
         char kind;  // 'R' or 'W'
@@ -42,6 +45,7 @@ public:
     };
     std::vector<Access> log;
     size_t response_left() const { return response.size() - response_read_; }
+    size_t data_left() const { return data.size() - data_read_; }
     u32 flag_reads() const { return flag_reads_; }
 
 private:
@@ -50,6 +54,7 @@ private:
     PsxDevicePorts saved_;
     u8 index_ = 0;
     size_t response_read_ = 0;
+    size_t data_read_ = 0;
     u32 flag_reads_ = 0;
     bool acknowledged_ = false;
     bool commanded_ = false;

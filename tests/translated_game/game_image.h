@@ -101,6 +101,10 @@ void add_gte_data(GameImage& image);
 // The interrupt manager's table and pointer words, its layers' and the vertical-sync
 // routine's pointer words, and the texts they print.
 void add_interrupt_data(GameImage& image);
+// Not in standard(): the vertical-sync wait's poll loop as instruction words
+// (guest/vsync_wait_loop.s) where the loop lies, for runs that count its passes as the game's
+// own text lets them be counted (filler words keep every pass run).
+void add_vsync_wait_loop_code(GameImage& image);
 // The movie decoder's data: the quantisation and scale packets, the register pointers, its
 // messages, the variable-length decoder's code tables and output limit (movie_oracle.h).
 void add_movie_data(GameImage& image);

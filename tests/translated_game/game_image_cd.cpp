@@ -1,12 +1,14 @@
-// The CD drive engine's and library's data in the standard game image: the controller's
-// register pointers, the cause handlers' table, the per-command tables (the console's
-// command set: parameter counts, second responses, commands that start a data flow or
-// seek, acknowledges that carry no status), the command and state names and the messages.
+// The CD drive engine's and library's data in the standard game image: the controller's,
+// the SPU's, the bus's, DMA channel 3's and the movie stream's register pointers, the
+// start-up's state table, the cause handlers' table, the per-command tables (the console's
+// command set: parameter counts, second responses, commands that start a data flow or seek,
+// acknowledges that carry no status), the command and state names and the messages.
 #include <string>
 
 #include "tests/translated_game/cd_drive_data.h"
 #include "tests/translated_game/game_image.h"
 #include "translated_game/cd_addresses.h"
+#include "translated_game/stream_addresses.h"
 
 namespace gametest {
 
@@ -85,7 +87,16 @@ u32 cd_state_name_address(u32 state)
 
 void add_cd_data(GameImage& image)
 {
-    image.words(kCdRegPtr0, {0x1F801800, 0x1F801801, 0x1F801802, 0x1F801803, 0x1F801020});
+    image.words(kCdRegPtr0, {0x1F801800, 0x1F801801, 0x1F801802, 0x1F801803, 0x1F801020, 0x1F801C00});
+    image.words(kCdStateTable, {kCdSyncState, kCdSyncResult, kCdCommand, kCdLastStatus, kCdLastSetloc,
+                                kCdStateTableText});
+    image.words(kCdBusConfigPtr, {0x1F801018, 0x1F8010F0, 0x1F8010B0, 0x1F8010B4, 0x1F8010B8});
+    // The movie stream's register pointers.
+    image.word(kStreamStopReg0Ptr, 0x1F801800);
+    image.word(kStreamStopReg3Ptr, 0x1F801803);
+    image.word(kStreamReg0Ptr, 0x1F801800);
+    image.words(kStreamReg2Ptr, {0x1F801802, 0x1F801803, 0x1F801018, 0x1F801020, 0x1F8010F0, 0x1F8010F4, 0x1F801098});
+    image.word(kStreamDma3ControlPtr, 0x1F8010B8);
     image.words(kCdCauseTable, {kCdCauseDataReady, kCdCauseComplete, kCdCauseAcknowledge, kCdCauseDataEnd,
                                 kCdCauseDiskError});
     // The drive idle as the read layer's reset leaves it.
@@ -121,6 +132,10 @@ void add_cd_data(GameImage& image)
     image.text_before(kCdTraceFormat, kCdMissingParamsFormat, kCdTraceFormatValue);
     image.text_before(kCdMissingParamsFormat, kCdIssueName, kCdMissingParamsFormatValue);
     image.text_before(kCdIssueName, kCdIssueName + 8, kCdIssueNameValue);
+    image.text_before(kCdStartText, kCdStartFormat, kCdStartTextValue);
+    image.text_before(kCdStartFormat, kCdDmaWaitName, kCdStartFormatValue);
+    image.text_before(kCdDmaWaitName, kCdDmaWaitName + 12, kCdDmaWaitNameValue);
+    image.text_before(kStreamDmaBusyFormat, kStreamDmaBusyFormat + 24, kStreamDmaBusyFormatValue);
 }
 
 } // namespace gametest

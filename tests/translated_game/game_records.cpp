@@ -340,4 +340,26 @@ TextStream text_stream_from(const std::string& bytes)
     return s;
 }
 
+std::string stream_sector_bytes(const StreamSector& sector)
+{
+    std::string out = le16(sector.identifier) + le16(static_cast<u16>((sector.channel & 31) << 10)) +
+                      le16(sector.index) + le16(sector.count) + le32(sector.frame);
+    for (u32 i = 12; i < 32; ++i)
+        out.push_back(static_cast<char>(0xC0 + i));
+    out += sector.data.substr(0, 2016);
+    out.resize(2048, '\0');
+    return out;
+}
+
+std::string stream_data(u32 seed)
+{
+    std::string out(2016, '\0');
+    u32 x = seed * 2654435761u + 1;
+    for (char& c : out) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    return out;
+}
+
 } // namespace gametest

@@ -217,4 +217,17 @@ struct ReverbAttr {
 };
 std::string reverb_attr_bytes(const ReverbAttr& attr);  // 20 bytes
 
+// ---- A movie stream's sector (2048 bytes: the 32-byte stream header, 2016 of frame data) ----
+struct StreamSector {
+    u16 identifier = 0x0160;
+    u16 channel = 0;        // into bits 10-14 of the halfword at 2
+    u16 index = 0;          // within its frame
+    u16 count = 1;          // the frame's sectors
+    u32 frame = 1;
+    std::string data;       // the frame data, padded with zeros to 2016 bytes
+};
+std::string stream_sector_bytes(const StreamSector& sector);
+// The frame data of a sector made by a seed (the tests tell slots apart by it).
+std::string stream_data(u32 seed);
+
 } // namespace gametest

@@ -5,6 +5,7 @@
 #include "runtime/diag/trace/diag_install.h"
 
 #include "runtime/core/machine_hooks.h"
+#include "runtime/core/wait_passes.h"
 #include "runtime/diag/trace/audio_trace.h"
 #include "runtime/diag/trace/crash_trace.h"
 #include "runtime/diag/trace/diag_services.h"
@@ -16,6 +17,7 @@ void diag_install_machine_hooks()
 {
     MachineHooks& h = g_machine_hooks;
     h.fntrace_record = fntrace_record;
+    g_wait_pass_observer = {fntrace_record, fntrace_passes_may_count, fntrace_passes_owed};
     h.fntrace_is_game_started = fntrace_is_game_started;
     h.parity_trace_note_write = parity_trace_note_write;
     h.card_data_writes_check = card_data_writes_check;

@@ -1,5 +1,6 @@
 #include "runtime/diag/trace/fntrace.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -205,6 +206,42 @@ void fntrace_record(CPUState* ctx, u32 pc)
         }
     }
     record_after_mod_check(ctx, pc, watched);
+}
+
+bool fntrace_passes_may_count(u32 dispatches, u64 start)
+{
+    // Steps 3-9 not due for any of them (the mod check returns at once when passes are
+    // counted at all): nothing armed, pending or flattened, no text translation, no pc near
+    // 0, the stack in its domain.
+    if (dispatches == 0 || dispatches >= kDispTailEntries || (psx_dispatch_watched() & kDispatchWatchRecord) != 0)
+        return false;
+    const DispTailEntry* first = g_disp_tail.newest(dispatches - 1);
+    const DispTailEntry* before = g_disp_tail.newest(dispatches);
+    if (first == nullptr || first->cycle != start || (before != nullptr && before->cycle >= start))
+        return false;
+    for (u32 k = 0; k < dispatches; ++k) {
+        const DispTailEntry& e = *g_disp_tail.newest(k);
+        if ((s_spdom_prev_sp ^ e.sp) > 0xFFFF || (e.pc & 0x1FFFFFC0) == 0)
+            return false;
+    }
+    return true;
+}
+
+void fntrace_passes_owed(u32 dispatches, u64 passes, u64 pass_cycles)
+{
+    DispTailEntry pass[kDispTailEntries];
+    for (u32 i = 0; i < dispatches; ++i)
+        pass[i] = *g_disp_tail.newest(dispatches - 1 - i);
+    // Only the newest kDispTailEntries of them stay in the ring: the passes before those are
+    // numbered without being written.
+    const u64 kept = std::min<u64>(passes, kDispTailEntries / dispatches + 1);
+    g_disp_tail.pass_over((passes - kept) * dispatches);
+    for (u64 k = passes - kept + 1; k <= passes; ++k)
+        for (u32 i = 0; i < dispatches; ++i) {
+            DispTailEntry e = pass[i];
+            e.cycle += k * pass_cycles;
+            g_disp_tail.append(e);
+        }
 }
 
 void fntrace_arm(u32 value)

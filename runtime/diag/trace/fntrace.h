@@ -42,6 +42,12 @@ extern FnTraceRecord g_fntrace_ring[kFnTraceEntries];
 extern u64 g_fntrace_seq;
 
 void fntrace_record(CPUState* ctx, u32 pc);
+// What counted wait passes owe the record (runtime/core/wait_passes.h): whether the last
+// `dispatches` dispatches were one pass's (the first at cycle `start`) that wrote the
+// dispatch tail alone, and those dispatches appended to the tail `passes` times more, each
+// time `pass_cycles` later.
+bool fntrace_passes_may_count(u32 dispatches, u64 start);
+void fntrace_passes_owed(u32 dispatches, u64 passes, u64 pass_cycles);
 // The game-start test alone (the RAM-code dispatcher calls it on entry).
 void fntrace_maybe_mark_game_started(CPUState* ctx, u32 pc);
 // The mark, unconditionally, if it has not happened.

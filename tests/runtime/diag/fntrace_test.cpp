@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include "runtime/core/cpu_state.h"
@@ -9,6 +10,7 @@
 #include "runtime/core/machine_hooks.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
+#include "runtime/core/psx_cycles.h"
 #include "runtime/core/traps.h"
 #include "runtime/diag/trace/crash_trace.h"
 #include "runtime/diag/trace/diag_hooks.h"
@@ -433,3 +435,64 @@ TEST_F(FnTrace, TheParityReaderReadsThroughTheContext)
 }
 
 } // namespace
+
+// Passes counted past the recorder (wait_passes.h): the tail they leave is the one recording
+// every pass leaves, its newest entries a pass's cycles apart and every dispatch numbered,
+// for stretches shorter and far longer than the ring; and only a pass the tail holds whole,
+// from the cycle it began at, with nothing more due at its dispatches, may be counted.
+TEST_F(FnTrace, CountedPassesLeaveTheTailThatRecordingEveryPassLeaves)
+{
+    constexpr u32 kPass[] = {0x800315A8, 0x80031DAC, 0x80032010};
+    constexpr u64 kPassCycles = 37, kStart = 1000;
+    auto record_pass = [&](u64 start) {
+        for (u32 i = 0; i < 3; ++i) {
+            psx_cycle_count = start + 11 * i;
+            dispatch(kPass[i], 0x801FFE00 - 8 * i, 0x80031000 + i);
+        }
+    };
+    auto tail = [] {
+        std::vector<std::tuple<u64, u32, u32, u32>> out;
+        for (u32 k = 0; k < g_disp_tail.size(); ++k) {
+            const DispTailEntry& e = *g_disp_tail.newest(k);
+            out.emplace_back(e.cycle, e.pc, e.ra, e.sp);
+        }
+        return out;
+    };
+    g_machine_hooks.mod_runtime_on_dispatch = nullptr;
+    for (u64 passes : {1u, 5u, 42u, 43u, 1000u}) {
+        SCOPED_TRACE(passes);
+        fntrace_reset_for_test();
+        psx_cycle_count = 0;
+        dispatch(0x80010000);  // the environment read, nothing more due after it
+        for (u64 p = 0; p <= passes; ++p)
+            record_pass(kStart + p * kPassCycles);
+        const auto every = tail();
+        const u64 recorded = g_disp_tail.sequence();
+
+        fntrace_reset_for_test();
+        psx_cycle_count = 0;
+        dispatch(0x80010000);
+        record_pass(kStart);
+        EXPECT_FALSE(fntrace_passes_may_count(3, kStart + 1)) << "not from the cycle the pass began at";
+        EXPECT_FALSE(fntrace_passes_may_count(2, kStart)) << "the pass has more dispatches than two";
+        EXPECT_FALSE(fntrace_passes_may_count(4, kStart)) << "the dispatch before is no part of the pass";
+        ASSERT_TRUE(fntrace_passes_may_count(3, kStart));
+        fntrace_passes_owed(3, passes, kPassCycles);
+        EXPECT_EQ(g_disp_tail.sequence(), recorded);
+        EXPECT_EQ(tail(), every);
+    }
+    // A pass through a pc near 0, or with the function trace armed, records more than its tail.
+    fntrace_reset_for_test();
+    dispatch(0x80010000);
+    psx_cycle_count = kStart;
+    dispatch(0x00000010);
+    EXPECT_FALSE(fntrace_passes_may_count(1, kStart));
+    g_insn_log_frozen = 0;
+    fntrace_reset_for_test();
+    dispatch(0x80010000);
+    fntrace_arm(kPass[0]);
+    record_pass(kStart);
+    EXPECT_FALSE(fntrace_passes_may_count(3, kStart));
+    fntrace_arm_clear();
+    psx_cycle_count = 0;
+}
