@@ -2,14 +2,17 @@
 // frees a busy slot and closes its thread (bracketed by a critical section) and leaves a free
 // one alone without a kernel call; kill-all closes every slot's thread in slot order; a start
 // arms a free slot and closes another busy slot's thread first; a sleep keeps the low 16 bits
-// of its count; the free kill's cycles and the kill's resume points. The services' runs
-// inside tasks (sleep, exit, chain, a start on the caller's own slot) are the frame loop's
-// test (game_main_test.cpp).
+// of its count; the free kill's cycles and the kill's resume points; the services called by
+// interpreted code, on the main thread and by a task body on its own thread. The services'
+// runs inside the frame loop's tasks are the frame loop's test (game_main_test.cpp).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "runtime/core/code_pages.h"
+#include "runtime/core/memory.h"
+#include "tests/runtime/guest_code/guest_program.h"
 #include "tests/translated_game/game_machine.h"
 #include "translated_bios/kernel_service_addresses.h"
 #include "translated_game/game_main_addresses.h"
@@ -39,9 +42,9 @@ public:
         g.put_word(kTaskCurrent, kTaskWalkEnd);
     }
     // A thread opened on the kernel for slot i, as the slot walk opens it; the slot in `state`.
-    u32 open(u32 slot, u16 state)
+    u32 open(u32 slot, u16 state, u32 entry = kTaskBody, u32 gp = 0)
     {
-        EXPECT_EQ(g.call(kOpenThreadStub, {kTaskBody, kTaskStackTop0 + kTaskStackBytes * slot, 0}), End::Returned);
+        EXPECT_EQ(g.call(kOpenThreadStub, {entry, kTaskStackTop0 + kTaskStackBytes * slot, gp}), End::Returned);
         const u32 handle = g.r[kV0];
         EXPECT_EQ(handle >> 24, 0xFFu) << "a thread handle";
         g.put_word(record(slot) + kTaskThread, handle);
@@ -129,6 +132,91 @@ TEST(TaskStart, ArmsAFreeSlotAndClosesAnotherBusySlotsThreadFirst)
         EXPECT_EQ(s.open_in_kernel(handle), !c.closes);
         EXPECT_TRUE(s.g.m.calls_to(kTaskChain).empty());
         EXPECT_EQ(s.g.word(kTaskCurrent), c.current);
+    }
+}
+
+// The services that make kernel calls and come back (a critical section entered, another
+// slot's thread closed, the section left), called by interpreted code as the game's own
+// code calls them: they come back to the interpreted caller, which goes on and returns, and
+// leave what the translated call leaves.
+TEST(TaskServices, CalledFromInterpretedCodeComeBackToTheCaller)
+{
+    struct Case {
+        const char* name;
+        u32 service;
+        u32 a0, a1;
+        u32 slot;          // the busy slot whose thread is closed
+        u16 state_after;
+    };
+    constexpr Case kCases[] = {
+        {"kill", kTaskKill, 2, 0, 2, kTaskFree},
+        {"start on a busy slot", kTaskStart, 1, 0x80123456, 1, kTaskStartPending},
+        {"kill all", kTaskKillAll, 0, 0, 3, kTaskFree},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Scheduler s;
+        const u32 handle = s.open(c.slot, kTaskSleeping);
+        s.g.forget_calls();
+        GameCallProgram driver(s.g);
+        const GameCallProgram::Result res = driver.call(c.service, c.a0, c.a1);
+        ASSERT_EQ(res.end, End::Returned);
+        EXPECT_EQ(s.g.half(record(c.slot) + kTaskState), c.state_after);
+        EXPECT_EQ(s.closed(), std::vector<u32>{handle});
+        EXPECT_FALSE(s.open_in_kernel(handle));
+        EXPECT_EQ(s.g.m.sequence_of({kEnterCriticalSection, kCloseThreadStub, kLeaveCriticalSection}),
+                  (std::vector<u32>{kEnterCriticalSection, kCloseThreadStub, kLeaveCriticalSection}));
+    }
+}
+
+// The same services called by an interpreted task body on its own thread (slot 3, entered
+// from the main thread by ChangeThread as the slot walk enters it): resumed after its first
+// sleep, the body calls the service; a kill or a start of another busy slot comes back into
+// the body, which counts the return and sleeps again; a start on the caller's own slot, a
+// chain and an exit close the caller's thread and never come back, and the main thread goes
+// on after its ChangeThread. Here the main thread's ChangeThread is made from the top level.
+TEST(TaskServices, CalledFromAnInterpretedTaskComeBackIntoItOrEndItsThread)
+{
+    struct Case {
+        const char* name;
+        u32 service;
+        u32 a0, a1;
+        u32 closed_slot;  // whose thread the service closes
+        u16 state_after;  // of that slot
+        u32 returns;      // into the body
+    };
+    constexpr u32 kEntry = 0x80123456;
+    constexpr Case kCases[] = {
+        {"kill another slot", kTaskKill, 2, 0, 2, kTaskFree, 1},
+        {"start on another busy slot", kTaskStart, 2, kEntry, 2, kTaskStartPending, 1},
+        {"start on its own slot", kTaskStart, 3, kEntry, 3, kTaskStartPending, 0},
+        {"chain", kTaskChain, kEntry, 0, 3, kTaskStartPending, 0},
+        {"exit", kTaskExit, 0, 0, 3, kTaskFree, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Scheduler s;
+        const GuestProgram body = load_guest_program("game_task_calls");
+        dirty_ram_mark_executable_range(body.text & kRamMask, body.size);
+        s.g.put_word(body.symbol("task_service"), c.service);
+        s.g.put_word(body.symbol("task_a0"), c.a0);
+        s.g.put_word(body.symbol("task_a1"), c.a1);
+        s.g.put_word(body.symbol("task_returns"), 0);
+        const u32 other = s.open(2, kTaskSleeping);
+        const u32 own = s.open(3, kTaskRunning, body.symbol("task_body"), body.gp);
+        s.g.put_word(kTaskCurrent, record(3));
+        s.g.forget_calls();
+        // Entered, the body sleeps at once; resumed, it calls the service.
+        ASSERT_EQ(s.g.call(kChangeThreadStub, {own}), End::Returned) << "the main thread went on";
+        ASSERT_EQ(s.g.call(kChangeThreadStub, {own}), End::Returned) << "the main thread went on";
+        EXPECT_EQ(s.g.word(body.symbol("task_returns")), c.returns);
+        EXPECT_EQ(s.g.half(record(c.closed_slot) + kTaskState), c.state_after);
+        const u32 closed = c.closed_slot == 3 ? own : other;
+        EXPECT_EQ(s.closed(), std::vector<u32>{closed});
+        EXPECT_FALSE(s.open_in_kernel(closed));
+        EXPECT_TRUE(s.open_in_kernel(c.closed_slot == 3 ? other : own)) << "the other thread left open";
+        if (c.state_after == kTaskStartPending)
+            EXPECT_EQ(s.g.word(record(c.closed_slot) + kTaskEntry), kEntry);
     }
 }
 
