@@ -58,7 +58,7 @@ u32 jump_to(u32 target)
 // services and the reset check as the frame loop's description gives them.
 class SlotModel {
 public:
-    enum Prog { kRoot, kBoot, kA, kC, kD };
+    enum Prog { kRoot, kBoot, kA, kB, kC, kD };
     struct Slot {
         u16 state = 0, wait = 0;
         Prog entry = kRoot, prog = kRoot;
@@ -131,8 +131,21 @@ private:
             sleep(1, 1);
             return;
         case kA:
+            if (s.pc == 3) {
+                chain(kB);
+                return;
+            }
             log_run(1);
-            sleep(3, 0);
+            sleep(3, s.pc + 1);
+            return;
+        case kB:
+            if (s.pc == 0) {
+                log_run(7);
+                sleep(4, 1);
+            } else {
+                log_run(8);
+                exit();
+            }
             return;
         case kC:
             log_run(2);
@@ -146,6 +159,7 @@ private:
                 sleep(2, 1);
             } else if (s.pc == 1) {
                 log_run(4);
+                start(2, kC);
                 sleep(0x10001, 2);
             } else if (s.pc == 2) {
                 log_run(5);
@@ -169,7 +183,9 @@ private:
         slots_[current_].state = 2;
         slots_[current_].entry = entry;
     }
-    // The callers here never start their own slot.
+    void exit() { slots_[current_].state = 0; }
+    // The callers here never start their own slot (a start of a busy slot closes its thread,
+    // which the model need not keep).
     void start(int slot, Prog entry)
     {
         slots_[slot].state = 2;
