@@ -31,6 +31,23 @@ u32 column_units(u32 rgb24)
 
 } // namespace
 
+// Both display buffers' 24-bit flag (v 1) or back to 16 bits (0).
+#define DISPLAY_24(v)                                                                                      \
+        STORE8(kFrameRecord0 + kMovieDisplay24, v);                                                        \
+        STORE8(kFrameRecord1 + kMovieDisplay24, v);
+// A player's stop at `stop`: the movie stopped, the display back to 16 bits, the screen
+// cleared; the block after the clear opens at `restored`.
+#define PLAYER_STOP(stop, stopped, restored)                                                               \
+    LABEL(stop)                                                                                            \
+        RUN(2);                                                                                            \
+        CALL(kMovieStop, stopped);                                                                         \
+    RESUME(stopped)                                                                                        \
+        RUN(1);                                                                                            \
+        DISPLAY_24(0)                                                                                      \
+        RUN(2);                                                                                            \
+        CALL(kMovieScreenClear, restored);                                                                 \
+    RESUME(restored)
+
 // The start-up movie: movie 2 to its end frame 113, no skip, paced by two vertical syncs and a
 // flip request of its own each turn (it never yields). s0 the CD level, then the time limit.
 GAME_ROUTINE(kStartupMovie, 78, 0x800FD338, 0x800FD378, not_taken(0x800FD380), label(0x800FD3B0), 0x800FD3B8, 0x800FD3C8, 0x800FD3D4, not_taken(0x800FD3DC), label(0x800FD404), 0x800FD40C, 0x800FD420)
@@ -42,8 +59,7 @@ GAME_ROUTINE(kStartupMovie, 78, 0x800FD338, 0x800FD378, not_taken(0x800FD380), l
         STORE32(r[SP] + 16, r[S0]);
         RUN(4);
         r[S0] = r[A0];
-        STORE8(kFrameRecord0 + kMovieDisplay24, 1);
-        STORE8(kFrameRecord1 + kMovieDisplay24, 1);
+        DISPLAY_24(1)
         RUN(2);
         CALL(kMovieScreenClear, 0x800FD338);
     RESUME(0x800FD338)
@@ -92,16 +108,7 @@ GAME_ROUTINE(kStartupMovie, 78, 0x800FD338, 0x800FD378, not_taken(0x800FD380), l
         r[V1] = LOAD32(kMovieStartTick);
         RUN(8);
         GOTO_IF(!(r[S0] < r[V0] - r[V1]), 0x800FD3B0);
-    LABEL(0x800FD404)
-        RUN(2);
-        CALL(kMovieStop, 0x800FD40C);
-    RESUME(0x800FD40C)
-        RUN(1);
-        STORE8(kFrameRecord0 + kMovieDisplay24, 0);
-        STORE8(kFrameRecord1 + kMovieDisplay24, 0);
-        RUN(2);
-        CALL(kMovieScreenClear, 0x800FD420);
-    RESUME(0x800FD420)
+    PLAYER_STOP(0x800FD404, 0x800FD40C, 0x800FD420)
         RUN(1);
         STORE8(kMoviePlaying, 0);
         r[RA] = LOAD32(r[SP] + 20);
@@ -128,8 +135,7 @@ GAME_ROUTINE(kMoviePlayWait, 93, 0x800FD474, 0x800FD49C, not_taken(0x800FD4A4), 
         STORE32(r[SP] + 16, r[S0]);
         RUN(2);
         r[S0] = r[A0];
-        STORE8(kFrameRecord0 + kMovieDisplay24, 1);
-        STORE8(kFrameRecord1 + kMovieDisplay24, 1);
+        DISPLAY_24(1)
         RUN(2);
         CALL(kMovieScreenClear, 0x800FD474);
     RESUME(0x800FD474)
@@ -187,16 +193,7 @@ GAME_ROUTINE(kMoviePlayWait, 93, 0x800FD474, 0x800FD49C, not_taken(0x800FD4A4), 
         RUN(2);
         r[S3] = r[V0];
         GOTO(0x800FD4F0);
-    LABEL(0x800FD564)
-        RUN(2);
-        CALL(kMovieStop, 0x800FD56C);
-    RESUME(0x800FD56C)
-        RUN(1);
-        STORE8(kFrameRecord0 + kMovieDisplay24, 0);
-        STORE8(kFrameRecord1 + kMovieDisplay24, 0);
-        RUN(2);
-        CALL(kMovieScreenClear, 0x800FD580);
-    RESUME(0x800FD580)
+    PLAYER_STOP(0x800FD564, 0x800FD56C, 0x800FD580)
         // One flip requested, after the clear.
         RUN(1);
         STORE8(kFlipRequest, 1);
@@ -217,6 +214,9 @@ GAME_ROUTINE(kMoviePlayWait, 93, 0x800FD474, 0x800FD49C, not_taken(0x800FD4A4), 
         RETURN();
     ROUTINE_END
 }
+
+#undef PLAYER_STOP
+#undef DISPLAY_24
 
 // The movie looked up in `movie_list` (a0 compared whole, so no number above 255 matches), its
 // parameters set and the movie started. a2 the entry.

@@ -96,11 +96,7 @@ TEST(MovieFromDisc, AShortMoviePlaysIntoVramWithItsCdAudioVolume)
     }
     test_support::TempDir tmp;
     const CdDisc disc = make_cd_disc(tmp.path(), {{"README.TXT", "a movie follows\r\n"}, {"MOVIE.STR", stream}});
-    u32 first = 0;
-    while (first * 2048 + 2048 <= disc.sectors.size() &&
-           std::string(disc.sectors.begin() + first * 2048, disc.sectors.begin() + first * 2048 + 2048) !=
-               stream.substr(0, 2048))
-        ++first;
+    const u32 first = first_sector_of(disc, stream);
     ASSERT_LT(first * 2048, disc.sectors.size()) << "the movie is on the disc";
 
     // The GPU, the SPU and the drive models real; the vertical sync and the callback manager too.
