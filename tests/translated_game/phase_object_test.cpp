@@ -148,7 +148,8 @@ TEST(PhaseObject, TheSequenceRunsOnItsCountdowns)
     EXPECT_EQ(byte_at(run.g, kObject), 0);
     EXPECT_EQ(byte_at(run.g, kPhaseEndFlag), 1);
     EXPECT_EQ(byte_at(run.g, kPhaseEndClear), 0);
-    EXPECT_EQ(run.g.word(kStack - 24 + 20), kSentinel) << "ra kept in phase 2's frame";
+    EXPECT_EQ(run.g.word(kStack - 24 + 16), kSentinel) << "ra kept in the dispatcher's frame";
+    EXPECT_EQ(run.g.word(kStack - 48 + 20), 0x8010998Cu) << "ra kept in phase 2's frame";
     EXPECT_EQ(run.g.calls_of(kPlayerRelease).size(), 0u);
 }
 
@@ -193,7 +194,7 @@ TEST(PhaseObject, TheShortVariantFlagsItsKindReleasesThePlayerAndEndsAfterTheRin
     }
 }
 
-TEST(PhaseObject, TheMarkOnlyOnStagesOneToFourAndFullPoolsSkipSpawns)
+TEST(PhaseObject, TheMarkOnlyOnStagesOneToFour)
 {
     for (u8 stage : {0, 1, 4, 5, 255}) {
         PhaseRun run(0x00, stage);
@@ -201,7 +202,10 @@ TEST(PhaseObject, TheMarkOnlyOnStagesOneToFourAndFullPoolsSkipSpawns)
         EXPECT_EQ(byte_at(run.g, kPoolP4.base), stage >= 1 && stage <= 4 ? 1 : 0) << int(stage);
         EXPECT_EQ(run.g.m.calls_to(kSfxPlayPanned).size(), 1u) << int(stage);
     }
-    // Five free effect records when the ring is due: indices 0 to 4, the rest skipped.
+}
+
+TEST(PhaseObject, FiveFreeEffectRecordsTakeRingIndicesZeroToFour)
+{
     PhaseRun run(0x00);
     for (u32 i = 0; i < kPoolFx.records; ++i)
         put_byte(run.g, record_of(kPoolFx, i), i < 5 ? 0 : 1);
@@ -209,7 +213,10 @@ TEST(PhaseObject, TheMarkOnlyOnStagesOneToFourAndFullPoolsSkipSpawns)
     run.frame();
     EXPECT_EQ(run.ring_params(), indices(0, 5));
     EXPECT_EQ(state(run), (State{1, 1, 30}));
-    // A full fourth pool in phase 0: no mark, the phase goes on.
+}
+
+TEST(PhaseObject, AFullFourthPoolSkipsTheMarkAndThePhaseGoesOn)
+{
     PhaseRun full(0x00);
     for (u32 i = 0; i < kPoolP4.records; ++i)
         put_byte(full.g, record_of(kPoolP4, i), 1);
@@ -219,7 +226,7 @@ TEST(PhaseObject, TheMarkOnlyOnStagesOneToFourAndFullPoolsSkipSpawns)
     EXPECT_EQ(full.phase(), 1);
 }
 
-TEST(PhaseObject, ACountdownOfZeroWrapsAndAStepPastTwoDoesNothing)
+TEST(PhaseObject, ACountdownOfZeroWrapsTo255)
 {
     PhaseRun run(0x00);
     put_byte(run.g, kObject + kObjByte3, 1);
@@ -228,6 +235,10 @@ TEST(PhaseObject, ACountdownOfZeroWrapsAndAStepPastTwoDoesNothing)
     EXPECT_EQ(run.ring_params().size(), 0u);
     run.frame();  // 256 calls: 255 after the wrap
     EXPECT_EQ(run.ring_params().size(), 16u);
+}
+
+TEST(PhaseObject, AStepPastTwoDoesNothing)
+{
     for (u8 step : {3, 200}) {
         PhaseRun idle(0x00);
         put_byte(idle.g, kObject + kObjByte3, 2);
@@ -251,10 +262,8 @@ TEST(PhaseObject, ThePhasesResumedAtEachBlockStart)
                  {2, 2, 1, 0}, {2, 2, 5, 0}};
     const auto run_case = [&](size_t i) {
         const Case& c = cases[i];
-        for (u32 k = 0; k < kPoolFx.records; ++k)
-            put_byte(run.g, record_of(kPoolFx, k), 0);
-        for (u32 k = 0; k < kPoolP4.records; ++k)
-            put_byte(run.g, record_of(kPoolP4, k), 0);
+        run.g.put_bytes(kPoolFx.base, std::string(kPoolFx.bytes(), '\0'));
+        run.g.put_bytes(kPoolP4.base, std::string(kPoolP4.bytes(), '\0'));
         put_byte(run.g, kKindFlagBits, 0);
         put_byte(run.g, kObject + kObjInUse, 1);
         put_byte(run.g, kObject + kObjByte3, c.phase);

@@ -93,7 +93,7 @@ TEST(ScaledSineAndWords, AWordGoesOutAndComesBackAByteAtATime)
     ASSERT_EQ(g.call(kWordStoreLe, {0xA1B2C3D4, kArea + 5}), End::Returned);
     g.m.on_store = nullptr;
     EXPECT_EQ(order, (std::vector<u32>{kArea + 5, kArea + 6, kArea + 7, kArea + 8}));
-    g.put_bytes(kArea, "\xFF\x00\x80\x01");
+    g.put_bytes(kArea, std::string("\xFF\x00\x80\x01", 4));
     ASSERT_EQ(g.call(kWordLoadLe, {kArea}), End::Returned);
     EXPECT_EQ(g.r[kV0], 0x018000FFu);
 }

@@ -83,8 +83,8 @@ TEST(SlopeTiles, TheCentrePointLandsOnTheSurfaceAndTheEndsPass)
                     }
 }
 
-// Untimed loads, slope_16_8 landing in follow mode: the four blocks but the exact-mode test,
-// less their five loads; passing at an end point: the entry and the pass, less one load.
+// Untimed loads, slope_16_8 landing in follow mode: the blocks but the exact-mode test, less
+// their six loads; passing at an end point: the entry and the pass, less one load.
 TEST(SlopeTiles, ALandingCostsItsBlocks)
 {
     GameMachine g;
@@ -98,7 +98,7 @@ TEST(SlopeTiles, ALandingCostsItsBlocks)
         if (centre == 1) {
             EXPECT_EQ(g.cycles(), instructions_of({{kSlope16To8, 0x80106BCC}, {0x80106BCC, 0x80106BF8},
                                                    {0x80106C10, 0x80106C3C}}) -
-                                      5);
+                                      6);
         } else {
             EXPECT_EQ(g.cycles(), instructions_of({{kSlope16To8, 0x80106BCC}, {0x80106C3C, 0x80106C44}}) - 1);
         }

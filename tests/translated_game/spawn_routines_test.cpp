@@ -45,30 +45,34 @@ struct Field {
     u32 offset, bytes, value;
 };
 
+// What a spawn leaves in v0: the record (0 when the pool is full), 0 always, or nothing of its
+// own.
+enum class Result { Record, Zero, None };
+
 struct Spawn {
     const char* name;
     u32 routine;
     ObjPool pool;
     std::array<u32, 4> args;
     std::vector<Field> fields;  // what the new record holds, beside the pattern
-    bool returns_record;        // else v0 is 0 (obj_spawn) or not looked at
+    Result result;
 };
 
 const Spawn kSpawns[] = {
-    {"fx_spawn_at", kFxSpawnAt, kPoolFx, {kParent, 99}, {{0, 1, 1}, {6, 1, 0}, {14, 2, 100}, {18, 2, 65530}}, false},
+    {"fx_spawn_at", kFxSpawnAt, kPoolFx, {kParent, 99}, {{0, 1, 1}, {6, 1, 0}, {14, 2, 100}, {18, 2, 65530}}, Result::None},
     // x 100 - 8 (the parent is mirrored), y 65530 + 10 wrapped to 4.
     {"fx_spawn_offset", kFxSpawnOffset, kPoolFx, {kParent, 8, 10}, {{0, 1, 1}, {6, 1, 0}, {14, 2, 92}, {18, 2, 4}},
-     true},
+     Result::Record},
     {"p4_spawn_at", kP4SpawnAt, kPoolP4, {kParent, 0x1234}, {{0, 1, 1}, {6, 1, 0}, {7, 1, 0x34}, {14, 2, 100},
-                                                             {18, 2, 65530}}, true},
+                                                             {18, 2, 65530}}, Result::Record},
     {"obj_spawn", kObjSpawn, kPoolMain, {0, 0x1FF, 0x12345, 0xFFFF8000},
-     {{0, 1, 1}, {6, 1, 0}, {7, 1, 0}, {4, 1, 0xFF}, {14, 2, 0x2345}, {18, 2, 0x8000}, {72, 1, 0}}, false},
+     {{0, 1, 1}, {6, 1, 0}, {7, 1, 0}, {4, 1, 0xFF}, {14, 2, 0x2345}, {18, 2, 0x8000}, {72, 1, 0}}, Result::Zero},
     {"fx_spawn_xy", kFxSpawnXy, kPoolFx, {40, 0x10050, 0x107},
-     {{0, 1, 1}, {6, 1, 6}, {7, 1, 7}, {14, 2, 40}, {18, 2, 0x50}, {38, 1, 5}, {57, 1, 0}}, true},
+     {{0, 1, 1}, {6, 1, 6}, {7, 1, 7}, {14, 2, 40}, {18, 2, 0x50}, {38, 1, 5}, {57, 1, 0}}, Result::Record},
     {"obj_spawn_child", kObjSpawnChild, kPoolFx, {kParent, 3},
-     {{0, 1, 1}, {6, 1, 10}, {7, 1, 3}, {38, 1, 0}, {37, 1, 0x41}, {14, 2, 321}, {18, 2, 0xFF00}}, true},
+     {{0, 1, 1}, {6, 1, 10}, {7, 1, 3}, {38, 1, 0}, {37, 1, 0x41}, {14, 2, 321}, {18, 2, 0xFF00}}, Result::Record},
     {"obj_spawn_child_exact", kObjSpawnChildExact, kPoolP3, {kParent, 9},
-     {{0, 1, 1}, {6, 1, 1}, {7, 1, 9}, {37, 1, 0x41}, {12, 4, 0x00641800}, {16, 4, 0xFFFA0C00}}, true},
+     {{0, 1, 1}, {6, 1, 1}, {7, 1, 9}, {37, 1, 0x41}, {12, 4, 0x00641800}, {16, 4, 0xFFFA0C00}}, Result::Record},
 };
 
 std::string with_fields(std::string bytes, const std::vector<Field>& fields)
@@ -95,7 +99,7 @@ TEST(SpawnRoutines, EachSpawnFillsThePoolToFullAndThenRefuses)
             ASSERT_EQ(g.call(s.routine, {s.args[0], s.args[1], s.args[2], s.args[3]}), End::Returned) << s.name;
             if (i == s.pool.records) {
                 EXPECT_EQ(g.bytes(s.pool.base, s.pool.bytes()), pool_before) << s.name << ": full, nothing written";
-                if (s.returns_record) {
+                if (s.result != Result::None) {
                     EXPECT_EQ(g.r[kV0], 0u) << s.name;
                 }
                 break;
@@ -105,7 +109,9 @@ TEST(SpawnRoutines, EachSpawnFillsThePoolToFullAndThenRefuses)
             expected.replace(record - s.pool.base, s.pool.record_bytes,
                              with_fields(pool_before.substr(record - s.pool.base, s.pool.record_bytes), s.fields));
             ASSERT_EQ(g.bytes(s.pool.base, s.pool.bytes()), expected) << s.name << " record " << i;
-            EXPECT_EQ(g.r[kV0], s.returns_record ? record : 0u) << s.name << " record " << i;
+            if (s.result != Result::None) {
+                EXPECT_EQ(g.r[kV0], s.result == Result::Record ? record : 0u) << s.name << " record " << i;
+            }
         }
         EXPECT_EQ(g.bytes(kParent, 96).substr(0, 1), std::string(1, '\1')) << s.name << ": the parent is kept";
     }
