@@ -6,6 +6,7 @@
 // work area; the first routine that reports a stop ends the probe. The mirrored box centre
 // is x - offset (not x - 1 - offset as for the hitbox).
 #include "runtime/kit/translated_kit.h"
+#include "translated_game/guest_frames.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/object_idioms.h"
 #include "translated_game/tile_map_addresses.h"
@@ -26,15 +27,10 @@ constexpr u32 mirrored(u32 position, u32 flip, u8 bit, u32 offset)
 // obj_map_collide: s0 the object, s1 the work area, s2 the probe box. 32-byte frame: s0 at
 // +16, s1 at +20, s2 at +24, ra at +28. v0 is what the vertical probe left.
 GAME_ROUTINE(kObjMapCollide, 186, not_taken(0x80106378), 0x80106388, label(0x80106390), not_taken(0x8010639C),
-             0x801063AC, not_taken(0x801064BC), 0x801064CC, label(0x801064D4), 0x801064E4)
+             0x801063AC, not_taken(0x801064BC), 0x801064CC, label(0x801064D4), 0x801064E0)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 32;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[S2]);
-        STORE32(r[SP] + 28, r[RA]);
+        OPEN_FRAME(32, 3);
         RUN(2);
         r[S0] = r[A0];
         r[S1] = kMapProbeWork;
@@ -128,28 +124,20 @@ GAME_ROUTINE(kObjMapCollide, 186, not_taken(0x80106378), 0x80106388, label(0x801
         CALL(kMapProbeDown, 0x801064CC);
     RESUME(0x801064CC)
         RUN(2);
-        GOTO(0x801064E4);
+        GOTO(0x801064E0);
     LABEL(0x801064D4)
-        RUN(4);
+        RUN(3);
         r[A0] = r[S0];
         r[A1] = r[S1];
         r[A2] = r[S2];
-        CALL(kMapProbeUp, 0x801064E4);
-    RESUME(0x801064E4)
-        r[RA] = LOAD32(r[SP] + 28);
-        r[S2] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 32;
-        RETURN();
+        CALL(kMapProbeUp, 0x801064E0);
+    RESUME(0x801064E0)
+        CLOSE_FRAME(32, 3);
     ROUTINE_END
 }
 
-// The three points' lookups and routine calls of a probe, from the block that looks the first
-// point up: a point's attribute into W+16, reloaded and its routine called from the table in
-// s3 with (s0, s1); a non-zero result goes to `stop`. LOOKUP(field) loads the point's
-// coordinate and calls map_tile_attr.
+// A point's routine: the attribute map_tile_attr gave into W+16, reloaded, and the routine of
+// that attribute in the probe's table (s3) called with the object and the work area (s0, s1).
 #define PROBE_ROUTINE(back)                                                                                    \
     STORE8(r[S1] + kProbeAttr, r[V0]);                                                                         \
     r[V0] = LOAD8U(r[S1] + kProbeAttr);                                                                        \
@@ -166,23 +154,18 @@ GAME_ROUTINE(kObjMapCollide, 186, not_taken(0x80106378), 0x80106388, label(0x801
 // +16 to +28, ra at +32. `px_run` instructions form px and the correction; then the
 // block starts: the returns of the lookups and routine calls, the second and third points'
 // lookups and the end.
-#define SIDE_PROBE(entry, length, px_run, PX, CORRECTION, back1, back2, second, back3, back4, third, back5, done)                                                        \
-    GAME_ROUTINE(entry, length, back1, back2, not_taken(second), back3, back4, not_taken(third), back5, done) \
+#define SIDE_PROBE(entry, length, px_run, PX, CORRECTION, back1, back2, second, back3, back4, third, back5,    \
+                   done)                                                                                       \
+    GAME_ROUTINE(entry, length, back1, back2, not_taken(second), back3, back4, not_taken(third), back5, done)  \
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
-            RUN(1);                                                                                            \
-            r[SP] -= 48;                                                                                       \
-            STORE32(r[SP] + 16, r[S0]);                                                                        \
-            STORE32(r[SP] + 20, r[S1]);                                                                        \
-            STORE32(r[SP] + 24, r[S2]);                                                                        \
-            STORE32(r[SP] + 28, r[S3]);                                                                        \
-            STORE32(r[SP] + 32, r[RA]);                                                                        \
+            OPEN_FRAME(48, 4);                                                                                 \
             RUN(2);                                                                                            \
             r[S0] = r[A0];                                                                                     \
             r[S1] = r[A1];                                                                                     \
             r[V0] = LOAD16S(r[S1] + kProbeCentreX);                                                            \
             r[V1] = LOAD8S(r[A2] + kBoxHalfWidth);                                                             \
-            RUN(px_run);                                                                                   \
+            RUN(px_run);                                                                                       \
             r[S2] = sext16(PX);                                                                                \
             STORE16(r[S1] + kProbeCorrection, CORRECTION(r[S2]));                                              \
             RUN(2);                                                                                            \
@@ -190,41 +173,35 @@ GAME_ROUTINE(kObjMapCollide, 186, not_taken(0x80106378), 0x80106388, label(0x801
             r[A1] = LOAD16S(r[S1] + kProbeFirst);                                                              \
             RUN(2);                                                                                            \
             r[A0] = r[S2];                                                                                     \
-            CALL(kMapTileAttr, back1);                                                       \
-        RESUME(back1)                                                                        \
-            PROBE_ROUTINE(back2);                                                           \
-        RESUME(back2)                                                                       \
+            CALL(kMapTileAttr, back1);                                                                         \
+        RESUME(back1)                                                                                          \
+            PROBE_ROUTINE(back2);                                                                              \
+        RESUME(back2)                                                                                          \
             RUN(2);                                                                                            \
-            GOTO_IF(r[V0] != 0, done);                                                     \
-        NOT_TAKEN(second)                                                                    \
+            GOTO_IF(r[V0] != 0, done);                                                                         \
+        NOT_TAKEN(second)                                                                                      \
             r[A1] = LOAD16S(r[S1] + kProbeSecond);                                                             \
             RUN(2);                                                                                            \
             r[A0] = r[S2];                                                                                     \
-            CALL(kMapTileAttr, back3);                                                      \
-        RESUME(back3)                                                                       \
-            PROBE_ROUTINE(back4);                                                           \
-        RESUME(back4)                                                                       \
+            CALL(kMapTileAttr, back3);                                                                         \
+        RESUME(back3)                                                                                          \
+            PROBE_ROUTINE(back4);                                                                              \
+        RESUME(back4)                                                                                          \
             RUN(2);                                                                                            \
-            GOTO_IF(r[V0] != 0, done);                                                     \
-        NOT_TAKEN(third)                                                                    \
+            GOTO_IF(r[V0] != 0, done);                                                                         \
+        NOT_TAKEN(third)                                                                                       \
             r[A1] = LOAD16S(r[S1] + kProbeThird);                                                              \
             RUN(2);                                                                                            \
             r[A0] = r[S2];                                                                                     \
-            CALL(kMapTileAttr, back5);                                                      \
-        RESUME(back5)                                                                       \
-            PROBE_ROUTINE(done);                                                           \
-        RESUME(done)                                                                       \
+            CALL(kMapTileAttr, back5);                                                                         \
+        RESUME(back5)                                                                                          \
+            PROBE_ROUTINE(done);                                                                               \
+        RESUME(done)                                                                                           \
             r[V0] = LOAD8U(r[S1] + kProbeAttr);                                                                \
             RUN(1);                                                                                            \
             STORE8(r[S0] + kObjSideProbe, r[V0]);                                                              \
-            r[RA] = LOAD32(r[SP] + 32);                                                                        \
-            r[S3] = LOAD32(r[SP] + 28);                                                                        \
-            r[S2] = LOAD32(r[SP] + 24);                                                                        \
-            r[S1] = LOAD32(r[SP] + 20);                                                                        \
-            r[S0] = LOAD32(r[SP] + 16);                                                                        \
-            RUN(5);                                                                                            \
-            r[SP] += 48;                                                                                       \
-            RETURN();                                                                                          \
+            RUN(2);                                                                                            \
+            CLOSE_FRAME(48, 4);                                                                                \
         ROUTINE_END                                                                                            \
     }
 
@@ -246,13 +223,7 @@ GAME_ROUTINE(kMapProbeUp, 79, 0x8010679C, 0x801067C0, not_taken(0x801067C8), 0x8
              not_taken(0x80106800), 0x8010680C, 0x80106830, label(0x80106838), label(0x80106848))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 48;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[S2]);
-        STORE32(r[SP] + 28, r[S3]);
-        STORE32(r[SP] + 32, r[RA]);
+        OPEN_FRAME(48, 4);
         RUN(2);
         r[S0] = r[A0];
         r[S1] = r[A1];
@@ -300,14 +271,8 @@ GAME_ROUTINE(kMapProbeUp, 79, 0x8010679C, 0x801067C0, not_taken(0x801067C8), 0x8
         r[V0] = LOAD8U(r[S1] + kProbeAttr);
         RUN(1);
         STORE8(r[S0] + kObjVerticalProbe, r[V0]);
-        r[RA] = LOAD32(r[SP] + 32);
-        r[S3] = LOAD32(r[SP] + 28);
-        r[S2] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(5);
-        r[SP] += 48;
-        RETURN();
+        RUN(2);
+        CLOSE_FRAME(48, 4);
     ROUTINE_END
 }
 
@@ -320,13 +285,7 @@ GAME_ROUTINE(kMapProbeDown, 93, not_taken(0x801068B0), label(0x801068B4), 0x8010
              label(0x801069B8), label(0x801069C8))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 40;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[S2]);
-        STORE32(r[SP] + 28, r[S3]);
-        STORE32(r[SP] + 32, r[RA]);
+        OPEN_FRAME(40, 4);
         RUN(2);
         r[S0] = r[A0];
         r[S1] = r[A1];
@@ -385,15 +344,7 @@ GAME_ROUTINE(kMapProbeDown, 93, not_taken(0x801068B0), label(0x801068B4), 0x8010
         STORE8(r[S0] + kObjMapContact, r[V0] | kContactFloor);
     LABEL(0x801069C8)
         r[V0] = LOAD8U(r[S1] + kProbeAttr);
-        RUN(1);
         STORE8(r[S0] + kObjVerticalProbe, r[V0]);
-        r[RA] = LOAD32(r[SP] + 32);
-        r[S3] = LOAD32(r[SP] + 28);
-        r[S2] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 40;
-        RETURN();
+        CLOSE_FRAME(40, 4);
     ROUTINE_END
 }

@@ -4,6 +4,7 @@
 // sends two rings of 16 effects 30 frames apart; phase 2 requests music 25, waits for it to
 // load, waits 240 frames more, hands the player over to its state 4 and frees the object.
 #include "runtime/kit/translated_kit.h"
+#include "translated_game/guest_frames.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/object_idioms.h"
 #include "translated_game/spawn_addresses.h"
@@ -11,28 +12,20 @@
 using namespace kit;
 using namespace game;
 
-#define SAVE_S(i) STORE32(r[SP] + 16 + 4 * (i), r[S0 + (i)]);
-#define LOAD_S(i) r[S0 + (i)] = LOAD32(r[SP] + 16 + 4 * (i));
-
 // obj_phase_dispatch: the routine of phase +3, a0 unchanged; its v0 returned. 24-byte frame,
 // ra at +16.
-GAME_ROUTINE(kObjPhaseDispatch, 15, 0x8010998C)
+GAME_ROUTINE(kObjPhaseDispatch, 15, 0x80109988)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[RA]);
+        OPEN_RA_FRAME(24);
         r[V0] = LOAD8U(r[A0] + kObjByte3);
         RUN(5);
         r[V0] = kPhaseRoutines + 4 * r[V0];
         r[V0] = LOAD32(r[V0]);
-        RUN(3);
-        CALL(r[V0], 0x8010998C);
-    RESUME(0x8010998C)
-        r[RA] = LOAD32(r[SP] + 16);
         RUN(2);
-        r[SP] += 24;
-        RETURN();
+        CALL(r[V0], 0x80109988);
+    RESUME(0x80109988)
+        CLOSE_RA_FRAME(24);
     ROUTINE_END
 }
 
@@ -60,10 +53,7 @@ GAME_ROUTINE(kObjPhase0, 76, 0x801099C0, not_taken(0x801099D4), 0x801099DC, not_
              label(0x80109A5C), not_taken(0x80109A6C), 0x80109A74, label(0x80109A88))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 40;
-        REPEAT(4, SAVE_S)
-        STORE32(r[SP] + 32, r[RA]);
+        OPEN_FRAME(40, 4);
         RUN(4);
         r[S1] = r[A0];
         r[A1] = kPhaseSound;
@@ -115,16 +105,12 @@ GAME_ROUTINE(kObjPhase0, 76, 0x801099C0, not_taken(0x801099D4), 0x801099DC, not_
         STORE8(kPhaseSceneBytes + 1, 0);
         STORE8(kPhaseSceneBytes + 2, 0);
     LABEL(0x80109A88)
-        RUN(6);
+        RUN(5);
         r[V0] = 1;
         STORE8(r[S1] + kObjCountdown, r[V0]);
         STORE8(r[S1] + kObjByte3, r[V0]);
         STORE8(r[S1] + kObjByte4, 0);
-        r[RA] = LOAD32(r[SP] + 32);
-        REPEAT(4, LOAD_S)
-        RUN(2);
-        r[SP] += 40;
-        RETURN();
+        CLOSE_FRAME(40, 4);
     ROUTINE_END
 }
 
@@ -133,13 +119,10 @@ GAME_ROUTINE(kObjPhase0, 76, 0x801099C0, not_taken(0x801099D4), 0x801099DC, not_
 // (parameter bit 7) or on to phase 2 with 180 frames. Frame and s1 as phase 0's.
 GAME_ROUTINE(kObjPhase1, 64, not_taken(0x80109B00), label(0x80109B04), 0x80109B0C, not_taken(0x80109B14),
              label(0x80109B40), not_taken(0x80109B50), not_taken(0x80109B60), label(0x80109B78),
-             not_taken(0x80109B88), 0x80109B90, label(0x80109B98), label(0x80109BAC))
+             not_taken(0x80109B88), 0x80109B90, label(0x80109B98), label(0x80109BA8))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 40;
-        REPEAT(4, SAVE_S)
-        STORE32(r[SP] + 32, r[RA]);
+        OPEN_FRAME(40, 4);
         RUN(1);
         r[S1] = r[A0];
         r[V0] = LOAD8U(r[S1] + kObjCountdown);
@@ -147,7 +130,7 @@ GAME_ROUTINE(kObjPhase1, 64, not_taken(0x80109B00), label(0x80109B04), 0x80109B0
         r[V0] = (r[V0] - 1) & 0xFF;
         STORE8(r[S1] + kObjCountdown, r[V0]);
         RUN(3);
-        GOTO_IF(r[V0] != 0, 0x80109BAC);
+        GOTO_IF(r[V0] != 0, 0x80109BA8);
     NOT_TAKEN(0x80109B00)
         RUN(1);
         r[S0] = 0;
@@ -177,7 +160,7 @@ GAME_ROUTINE(kObjPhase1, 64, not_taken(0x80109B00), label(0x80109B04), 0x80109B0
         r[V0] = 1;
         STORE8(r[S1] + kObjByte4, r[V0]);
         RUN(2);
-        GOTO(0x80109BAC);
+        GOTO(0x80109BA8);
     LABEL(0x80109B78)
         r[V0] = LOAD8U(r[S1] + kObjParam);
         RUN(3);
@@ -188,21 +171,16 @@ GAME_ROUTINE(kObjPhase1, 64, not_taken(0x80109B00), label(0x80109B04), 0x80109B0
         CALL(kObjFree, 0x80109B90);
     RESUME(0x80109B90)
         RUN(2);
-        GOTO(0x80109BAC);
+        GOTO(0x80109BA8);
     LABEL(0x80109B98)
         RUN(1);
         r[V0] = kMusicWait;
+        r[V1] = 2;
         STORE8(r[S1] + kObjCountdown, r[V0]);
-        RUN(1);
-        r[V0] = 2;
-        STORE8(r[S1] + kObjByte3, r[V0]);
+        STORE8(r[S1] + kObjByte3, r[V1]);
         STORE8(r[S1] + kObjByte4, 0);
-    LABEL(0x80109BAC)
-        r[RA] = LOAD32(r[SP] + 32);
-        REPEAT(4, LOAD_S)
-        RUN(2);
-        r[SP] += 40;
-        RETURN();
+    LABEL(0x80109BA8)
+        CLOSE_FRAME(40, 4);
     ROUTINE_END
 }
 
@@ -213,10 +191,7 @@ GAME_ROUTINE(kObjPhase2, 40, not_taken(0x80109BF4), not_taken(0x80109C00), not_t
              not_taken(0x80109C28), 0x80109C30, label(0x80109C40), not_taken(0x80109C50))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[RA]);
+        OPEN_FRAME(24, 1);
         RUN(1);
         r[S0] = r[A0];
         r[V1] = LOAD8U(r[S0] + kObjByte4);
@@ -291,10 +266,6 @@ GAME_ROUTINE(kObjPhase2End, 15, not_taken(0x80109C84), 0x80109C98)
 GAME_ROUTINE(kObjPhase2Ret, 5)
 {
     ROUTINE_BEGIN
-        r[RA] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(3);
-        r[SP] += 24;
-        RETURN();
+        CLOSE_FRAME(24, 1);
     ROUTINE_END
 }

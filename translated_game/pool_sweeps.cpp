@@ -4,15 +4,13 @@
 // repelled hit or with what the damage gave; and the test of two objects lying within given
 // ranges of each other on both axes.
 #include "runtime/kit/translated_kit.h"
+#include "translated_game/guest_frames.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/object_idioms.h"
 #include "translated_game/spawn_addresses.h"
 
 using namespace kit;
 using namespace game;
-
-#define SAVE_S(i) STORE32(r[SP] + 16 + 4 * (i), r[S0 + (i)]);
-#define LOAD_S(i) r[S0 + (i)] = LOAD32(r[SP] + 16 + 4 * (i));
 
 // obj_near: (A.x - B.x + rx) & 0xFFFF against 2 rx, then the same on y; both inclusive.
 GAME_ROUTINE(kObjNear, 24, not_taken(0x8010945C), label(0x80109488))
@@ -45,10 +43,7 @@ GAME_ROUTINE(kPoolFreeKind, 46, label(0x80109714), not_taken(0x80109724), not_ta
              label(0x8010974C))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 40;
-        REPEAT(4, SAVE_S)
-        STORE32(r[SP] + 32, r[RA]);
+        OPEN_FRAME(40, 4);
         RUN(12);
         r[V0] = r[A0] & 0xFF;
         r[S3] = r[A1] & 0xFF;
@@ -75,15 +70,37 @@ GAME_ROUTINE(kPoolFreeKind, 46, label(0x80109714), not_taken(0x80109724), not_ta
         r[S0] += r[S2];
         GOTO_IF(r[S1] != 0, 0x80109714);
     LABEL(0x8010974C)
-        RUN(1);
         r[V0] = 0;
-        r[RA] = LOAD32(r[SP] + 32);
-        REPEAT(4, LOAD_S)
-        RUN(2);
-        r[SP] += 40;
-        RETURN();
+        CLOSE_FRAME(40, 4);
     ROUTINE_END
 }
+
+// A sweep's test of record R (s1) against A (s0): skipped to `next` when free or hit-locked,
+// else hitbox_overlap called (to `back`), and `next` when it gives 0.
+#define SWEEP_TEST(loop, lock, call, back, next)                                                               \
+    LABEL(loop)                                                                                                \
+        r[V0] = LOAD8U(r[S1] + kObjInUse);                                                                     \
+        RUN(3);                                                                                                \
+        GOTO_IF(r[V0] == 0, next);                                                                             \
+    NOT_TAKEN(lock)                                                                                            \
+        r[V0] = LOAD8U(r[S1] + kObjHitLock);                                                                   \
+        RUN(3);                                                                                                \
+        GOTO_IF(r[V0] != 0, next);                                                                             \
+    NOT_TAKEN(call)                                                                                            \
+        RUN(3);                                                                                                \
+        r[A0] = r[S0];                                                                                         \
+        r[A1] = r[S1];                                                                                         \
+        CALL(kHitboxOverlap, back);                                                                            \
+    RESUME(back)                                                                                               \
+        RUN(2);                                                                                                \
+        GOTO_IF(r[V0] == 0, next)
+
+// The step to the next record of the second pool, back to `loop` while below its end.
+#define SWEEP_NEXT(next, loop)                                                                                 \
+    RESUME(next)                                                                                               \
+        RUN(4);                                                                                                \
+        r[S1] += kPoolP2.record_bytes;                                                                         \
+        GOTO_IF(r[S1] < r[S2], loop)
 
 // p2_hit_sweep_repel: every second-pool record R taking part whose hitbox overlaps A's is
 // reported as repelled. 32-byte frame: s0 A, s1 R, s2 the pool's end from +16, ra at +28.
@@ -91,48 +108,22 @@ GAME_ROUTINE(kP2HitSweepRepel, 38, label(0x80109794), not_taken(0x801097A4), not
              not_taken(0x801097C8), 0x801097D8, not_taken(0x801097E8))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 32;
-        REPEAT(3, SAVE_S)
-        STORE32(r[SP] + 28, r[RA]);
+        OPEN_FRAME(32, 3);
         RUN(5);
         r[S0] = r[A0];
         r[S1] = kPoolP2.base;
         r[S2] = kPoolP2.end();
-    LABEL(0x80109794)
-        r[V0] = LOAD8U(r[S1] + kObjInUse);
-        RUN(3);
-        GOTO_IF(r[V0] == 0, 0x801097D8);
-    NOT_TAKEN(0x801097A4)
-        r[V0] = LOAD8U(r[S1] + kObjHitLock);
-        RUN(3);
-        GOTO_IF(r[V0] != 0, 0x801097D8);
-    NOT_TAKEN(0x801097B4)
-        RUN(3);
-        r[A0] = r[S0];
-        r[A1] = r[S1];
-        CALL(kHitboxOverlap, 0x801097C0);
-    RESUME(0x801097C0)
-        RUN(2);
-        GOTO_IF(r[V0] == 0, 0x801097D8);
+    SWEEP_TEST(0x80109794, 0x801097A4, 0x801097B4, 0x801097C0, 0x801097D8);
     NOT_TAKEN(0x801097C8)
         RUN(4);
         r[A0] = r[S0];
         r[A1] = r[S1];
         r[A2] = kHitRepelled;
         CALL(kHitSourceUpdate, 0x801097D8);
-    RESUME(0x801097D8)
-        RUN(4);
-        r[S1] += kPoolP2.record_bytes;
-        GOTO_IF(r[S1] < r[S2], 0x80109794);
+    SWEEP_NEXT(0x801097D8, 0x80109794);
     NOT_TAKEN(0x801097E8)
-        RUN(1);
         r[V0] = 0;
-        r[RA] = LOAD32(r[SP] + 28);
-        REPEAT(3, LOAD_S)
-        RUN(2);
-        r[SP] += 32;
-        RETURN();
+        CLOSE_FRAME(32, 3);
     ROUTINE_END
 }
 
@@ -145,31 +136,13 @@ GAME_ROUTINE(kP2HitSweep, 57, label(0x80109830), not_taken(0x80109840), not_take
              not_taken(0x801098AC), 0x801098B8, not_taken(0x801098C8))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 40;
-        REPEAT(4, SAVE_S)
-        STORE32(r[SP] + 32, r[RA]);
+        OPEN_FRAME(40, 4);
         RUN(5);
         r[S0] = r[A0];
         r[S3] = 0;
         r[S1] = kPoolP2.base;
         r[S2] = kPoolP2.end();
-    LABEL(0x80109830)
-        r[V0] = LOAD8U(r[S1] + kObjInUse);
-        RUN(3);
-        GOTO_IF(r[V0] == 0, 0x801098B8);
-    NOT_TAKEN(0x80109840)
-        r[V0] = LOAD8U(r[S1] + kObjHitLock);
-        RUN(3);
-        GOTO_IF(r[V0] != 0, 0x801098B8);
-    NOT_TAKEN(0x80109850)
-        RUN(3);
-        r[A0] = r[S0];
-        r[A1] = r[S1];
-        CALL(kHitboxOverlap, 0x8010985C);
-    RESUME(0x8010985C)
-        RUN(2);
-        GOTO_IF(r[V0] == 0, 0x801098B8);
+    SWEEP_TEST(0x80109830, 0x80109840, 0x80109850, 0x8010985C, 0x801098B8);
     NOT_TAKEN(0x80109864)
         RUN(1);
         r[S3] = kHitRepelled;
@@ -200,17 +173,9 @@ GAME_ROUTINE(kP2HitSweep, 57, label(0x80109830), not_taken(0x80109840), not_take
         r[A0] = r[S0];
         r[A1] = r[S1];
         CALL(kHitSourceUpdate, 0x801098B8);
-    RESUME(0x801098B8)
-        RUN(4);
-        r[S1] += kPoolP2.record_bytes;
-        GOTO_IF(r[S1] < r[S2], 0x80109830);
+    SWEEP_NEXT(0x801098B8, 0x80109830);
     NOT_TAKEN(0x801098C8)
-        RUN(1);
         r[V0] = r[S3];
-        r[RA] = LOAD32(r[SP] + 32);
-        REPEAT(4, LOAD_S)
-        RUN(2);
-        r[SP] += 40;
-        RETURN();
+        CLOSE_FRAME(40, 4);
     ROUTINE_END
 }

@@ -4,6 +4,7 @@
 // nothing then. Beside them: the weighted random choice of a parameter, the kind set-up from
 // `obj_kind_table`, turning towards the player and an empty routine.
 #include "runtime/kit/translated_kit.h"
+#include "translated_game/guest_frames.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/object_idioms.h"
 #include "translated_game/spawn_addresses.h"
@@ -11,34 +12,22 @@
 using namespace kit;
 using namespace game;
 
-// A frame of `bytes` with the first `n` of s0, s1, s2 from +16 and ra after them, and its
-// release.
-#define SAVE_S(i) STORE32(r[SP] + 16 + 4 * (i), r[S0 + (i)]);
-#define LOAD_S(i) r[S0 + (i)] = LOAD32(r[SP] + 16 + 4 * (i));
-#define OPEN_FRAME(bytes, n)                                                                                   \
-    RUN(1);                                                                                                    \
-    r[SP] -= (bytes);                                                                                          \
-    REPEAT(n, SAVE_S)                                                                                          \
-    STORE32(r[SP] + 16 + 4 * (n), r[RA])
-#define CLOSE_FRAME(bytes, n)                                                                                  \
-    r[RA] = LOAD32(r[SP] + 16 + 4 * (n));                                                                      \
-    REPEAT(n, LOAD_S)                                                                                          \
-    RUN(2);                                                                                                    \
-    r[SP] += (bytes);                                                                                          \
-    RETURN()
+// The pool's allocator called (to `back`); a full pool goes on at `none`.
+#define TAKE_RECORD(allocator, back, none)                                                                     \
+    CALL(allocator, back);                                                                                     \
+    RESUME(back)                                                                                               \
+        RUN(2);                                                                                                \
+        r[V1] = 1;                                                                                             \
+        GOTO_IF(r[V0] == 0, none)
 
 // fx_spawn_at: the parent's whole-pixel position; a1 is not used. s0 the parent.
-GAME_ROUTINE(kFxSpawnAt, 21, 0x80108E9C, not_taken(0x80108EA4), label(0x80108EC8))
+GAME_ROUTINE(kFxSpawnAt, 21, 0x80108E9C, not_taken(0x80108EA4), label(0x80108EC4))
 {
     ROUTINE_BEGIN
         OPEN_FRAME(24, 1);
         RUN(3);
         r[S0] = r[A0];
-        CALL(kObjAllocFx, 0x80108E9C);
-    RESUME(0x80108E9C)
-        RUN(2);
-        r[V1] = 1;
-        GOTO_IF(r[V0] == 0, 0x80108EC8);
+        TAKE_RECORD(kObjAllocFx, 0x80108E9C, 0x80108EC4);
     NOT_TAKEN(0x80108EA4)
         STORE8(r[V0] + kObjInUse, r[V1]);
         STORE8(r[V0] + kObjKind, 0);
@@ -46,16 +35,16 @@ GAME_ROUTINE(kFxSpawnAt, 21, 0x80108E9C, not_taken(0x80108EA4), label(0x80108EC8
         RUN(1);
         STORE16(r[V0] + kObjXPixel, r[V1]);
         r[V1] = LOAD16U(r[S0] + kObjYPixel);
-        RUN(2);
+        RUN(1);
         STORE16(r[V0] + kObjYPixel, r[V1]);
-    LABEL(0x80108EC8)
+    LABEL(0x80108EC4)
         CLOSE_FRAME(24, 1);
     ROUTINE_END
 }
 
 // fx_spawn_offset: the parent's position plus (a1, a2), a1 negated for a parent mirrored in x;
 // 16-bit sums. s0 the parent, s1 the x offset, s2 the y offset.
-GAME_ROUTINE(kFxSpawnOffset, 37, 0x80108EFC, not_taken(0x80108F04), label(0x80108F54))
+GAME_ROUTINE(kFxSpawnOffset, 37, 0x80108EFC, not_taken(0x80108F04), label(0x80108F50))
 {
     ROUTINE_BEGIN
         OPEN_FRAME(32, 3);
@@ -63,23 +52,19 @@ GAME_ROUTINE(kFxSpawnOffset, 37, 0x80108EFC, not_taken(0x80108F04), label(0x8010
         r[S0] = r[A0];
         r[S1] = r[A1];
         r[S2] = r[A2];
-        CALL(kObjAllocFx, 0x80108EFC);
-    RESUME(0x80108EFC)
-        RUN(2);
-        r[V1] = 1;
-        GOTO_IF(r[V0] == 0, 0x80108F54);
+        TAKE_RECORD(kObjAllocFx, 0x80108EFC, 0x80108F50);
     NOT_TAKEN(0x80108F04)
         STORE8(r[V0] + kObjInUse, r[V1]);
         STORE8(r[V0] + kObjKind, 0);
         r[A0] = LOAD8U(r[S0] + kObjFlip);
         r[V1] = LOAD16U(r[S0] + kObjXPixel);
-        RUN(11);
+        RUN(10);
         r[V1] = (r[A0] & kFlipX) ? r[V1] - r[S1] : r[V1] + r[S1];
         STORE16(r[V0] + kObjXPixel, r[V1]);
         r[V1] = LOAD16U(r[S0] + kObjYPixel);
         RUN(2);
         STORE16(r[V0] + kObjYPixel, r[V1] + r[S2]);
-    LABEL(0x80108F54)
+    LABEL(0x80108F50)
         CLOSE_FRAME(32, 3);
     ROUTINE_END
 }
@@ -93,11 +78,7 @@ GAME_ROUTINE(kP4SpawnAt, 27, 0x80108F8C, not_taken(0x80108F94), label(0x80108FC0
         RUN(4);
         r[S0] = r[A0];
         r[S1] = r[A1];
-        CALL(kObjAllocP4, 0x80108F8C);
-    RESUME(0x80108F8C)
-        RUN(2);
-        r[V1] = 1;
-        GOTO_IF(r[V0] == 0, 0x80108FC0);
+        TAKE_RECORD(kObjAllocP4, 0x80108F8C, 0x80108FC0);
     NOT_TAKEN(0x80108F94)
         STORE8(r[V0] + kObjInUse, r[V1]);
         STORE8(r[V0] + kObjKind, 0);
@@ -109,7 +90,6 @@ GAME_ROUTINE(kP4SpawnAt, 27, 0x80108F8C, not_taken(0x80108F94), label(0x80108FC0
         RUN(2);
         STORE16(r[V0] + kObjYPixel, r[V1]);
     LABEL(0x80108FC0)
-        RUN(1);
         CLOSE_FRAME(32, 2);
     ROUTINE_END
 }
@@ -119,7 +99,7 @@ GAME_ROUTINE(kP4SpawnAt, 27, 0x80108F8C, not_taken(0x80108F94), label(0x80108FC0
 // returned); a byte above the row's sum spawns nothing. s0 the parent, s1 the row; v0 r, v1 i,
 // a1 the row's address.
 GAME_ROUTINE(kSpawnWeightedRandom, 40, 0x80108FF8, label(0x8010902C), not_taken(0x80109040), not_taken(0x80109050),
-             label(0x80109058), 0x80109064)
+             label(0x80109058), 0x80109060)
 {
     ROUTINE_BEGIN
         OPEN_FRAME(32, 2);
@@ -144,13 +124,13 @@ GAME_ROUTINE(kSpawnWeightedRandom, 40, 0x80108FF8, label(0x8010902C), not_taken(
     NOT_TAKEN(0x80109050)
         RUN(2);
         r[V0] = 0;
-        GOTO(0x80109064);
+        GOTO(0x80109060);
     LABEL(0x80109058)
-        RUN(3);
+        RUN(2);
         r[A0] = r[S0];
         r[A1] = r[V1];
-        CALL(kP4SpawnAt, 0x80109064);
-    RESUME(0x80109064)
+        CALL(kP4SpawnAt, 0x80109060);
+    RESUME(0x80109060)
         CLOSE_FRAME(32, 2);
     ROUTINE_END
 }
@@ -229,13 +209,9 @@ GAME_ROUTINE(kObjSpawn, 26, 0x80109160, not_taken(0x80109168), label(0x80109188)
         r[S0] = r[A1];
         r[S1] = r[A2];
         r[S2] = r[A3];
-        CALL(kObjAlloc, 0x80109160);
-    RESUME(0x80109160)
-        RUN(2);
-        GOTO_IF(r[V0] == 0, 0x80109188);
+        TAKE_RECORD(kObjAlloc, 0x80109160, 0x80109188);
     NOT_TAKEN(0x80109168)
         RUN(2);
-        r[V1] = 1;
         STORE8(r[V0] + kObjInUse, r[V1]);
         STORE8(r[V0] + kObjKind, 0);
         STORE8(r[V0] + kObjParam, 0);
@@ -243,7 +219,6 @@ GAME_ROUTINE(kObjSpawn, 26, 0x80109160, not_taken(0x80109168), label(0x80109188)
         STORE16(r[V0] + kObjXPixel, r[S1]);
         STORE16(r[V0] + kObjYPixel, r[S2]);
     LABEL(0x80109188)
-        RUN(1);
         r[V0] = 0;
         CLOSE_FRAME(32, 3);
     ROUTINE_END
@@ -251,7 +226,7 @@ GAME_ROUTINE(kObjSpawn, 26, 0x80109160, not_taken(0x80109168), label(0x80109188)
 
 // fx_spawn_xy: kind 6 with parameter a2 at (a0, a1), on draw layer 5, +57 cleared. s0 x, s1 y,
 // s2 the parameter.
-GAME_ROUTINE(kFxSpawnXy, 29, 0x801091C8, not_taken(0x801091D0), label(0x80109200))
+GAME_ROUTINE(kFxSpawnXy, 29, 0x801091C8, not_taken(0x801091D0), label(0x801091FC))
 {
     ROUTINE_BEGIN
         OPEN_FRAME(32, 3);
@@ -259,15 +234,11 @@ GAME_ROUTINE(kFxSpawnXy, 29, 0x801091C8, not_taken(0x801091D0), label(0x80109200
         r[S0] = r[A0];
         r[S1] = r[A1];
         r[S2] = r[A2];
-        CALL(kObjAllocFx, 0x801091C8);
-    RESUME(0x801091C8)
-        RUN(2);
-        GOTO_IF(r[V0] == 0, 0x80109200);
+        TAKE_RECORD(kObjAllocFx, 0x801091C8, 0x801091FC);
     NOT_TAKEN(0x801091D0)
         RUN(2);
-        r[V1] = 1;
         STORE8(r[V0] + kObjInUse, r[V1]);
-        RUN(2);
+        RUN(1);
         r[V1] = kKindPoint;
         STORE8(r[V0] + kObjKind, r[V1]);
         STORE8(r[V0] + kObjParam, r[S2]);
@@ -277,27 +248,22 @@ GAME_ROUTINE(kFxSpawnXy, 29, 0x801091C8, not_taken(0x801091D0), label(0x80109200
         r[V1] = kPointLayer;
         STORE8(r[V0] + kObjDrawLayer, r[V1]);
         STORE8(r[V0] + kObjWork57, 0);
-    LABEL(0x80109200)
+    LABEL(0x801091FC)
         CLOSE_FRAME(32, 3);
     ROUTINE_END
 }
 
 // obj_spawn_child: kind 10 with parameter a1 at the parent's hot spot, on its layer and with
 // its flip flags. s0 the parent, s1 the parameter.
-GAME_ROUTINE(kObjSpawnChild, 34, 0x80109238, not_taken(0x80109240), label(0x8010928C))
+GAME_ROUTINE(kObjSpawnChild, 34, 0x80109238, not_taken(0x80109240), label(0x80109288))
 {
     ROUTINE_BEGIN
         OPEN_FRAME(32, 2);
         RUN(4);
         r[S0] = r[A0];
         r[S1] = r[A1];
-        CALL(kObjAllocFx, 0x80109238);
-    RESUME(0x80109238)
-        RUN(2);
-        GOTO_IF(r[V0] == 0, 0x8010928C);
+        TAKE_RECORD(kObjAllocFx, 0x80109238, 0x80109288);
     NOT_TAKEN(0x80109240)
-        RUN(1);
-        r[V1] = 1;
         STORE8(r[V0] + kObjInUse, r[V1]);
         RUN(1);
         r[V1] = kKindChild;
@@ -315,26 +281,23 @@ GAME_ROUTINE(kObjSpawnChild, 34, 0x80109238, not_taken(0x80109240), label(0x8010
         r[V1] = LOAD16U(r[S0] + kObjHotSpotY);
         RUN(1);
         STORE16(r[V0] + kObjYPixel, r[V1]);
-    LABEL(0x8010928C)
+    LABEL(0x80109288)
         CLOSE_FRAME(32, 2);
     ROUTINE_END
 }
 
 // obj_spawn_child_exact: a third-pool record of kind 1 with parameter a1, the parent's flip
 // flags and its whole position words. s0 the parent, s1 the parameter.
-GAME_ROUTINE(kObjSpawnChildExact, 30, 0x801092C0, not_taken(0x801092C8), label(0x80109304))
+GAME_ROUTINE(kObjSpawnChildExact, 30, 0x801092C0, not_taken(0x801092C8), label(0x80109300))
 {
     ROUTINE_BEGIN
         OPEN_FRAME(32, 2);
         RUN(4);
         r[S0] = r[A0];
         r[S1] = r[A1];
-        CALL(kObjAllocP3, 0x801092C0);
-    RESUME(0x801092C0)
-        RUN(2);
-        GOTO_IF(r[V0] == 0, 0x80109304);
+        TAKE_RECORD(kObjAllocP3, 0x801092C0, 0x80109300);
     NOT_TAKEN(0x801092C8)
-        RUN(2);
+        RUN(1);
         r[V1] = kKindChildExact;
         STORE8(r[V0] + kObjInUse, r[V1]);
         STORE8(r[V0] + kObjKind, r[V1]);
@@ -348,7 +311,7 @@ GAME_ROUTINE(kObjSpawnChildExact, 30, 0x801092C0, not_taken(0x801092C8), label(0
         r[V1] = LOAD32(r[S0] + kObjY);
         RUN(1);
         STORE32(r[V0] + kObjY, r[V1]);
-    LABEL(0x80109304)
+    LABEL(0x80109300)
         CLOSE_FRAME(32, 2);
     ROUTINE_END
 }
@@ -357,7 +320,7 @@ GAME_ROUTINE(kObjSpawnChildExact, 30, 0x801092C0, not_taken(0x801092C8), label(0
 // loop): kind 7, parameter i, the parent's layer less 1 (i = 0) or plus 1 (i = 1), its x, state
 // 0 and its y plus a1. s0 the parent, s1 dy, s2 i.
 GAME_ROUTINE(kFxSpawnPair, 47, label(0x80109338), 0x80109340, not_taken(0x80109348), label(0x801093AC),
-             not_taken(0x801093BC))
+             not_taken(0x801093B8))
 {
     ROUTINE_BEGIN
         OPEN_FRAME(32, 3);
@@ -367,13 +330,9 @@ GAME_ROUTINE(kFxSpawnPair, 47, label(0x80109338), 0x80109340, not_taken(0x801093
         r[S2] = 0;
     LABEL(0x80109338)
         RUN(2);
-        CALL(kObjAllocFx, 0x80109340);
-    RESUME(0x80109340)
-        RUN(2);
-        GOTO_IF(r[V0] == 0, 0x801093AC);
+        TAKE_RECORD(kObjAllocFx, 0x80109340, 0x801093AC);
     NOT_TAKEN(0x80109348)
         RUN(1);
-        r[V1] = 1;
         STORE8(r[V0] + kObjInUse, r[V1]);
         RUN(1);
         r[V1] = kKindPair;
@@ -391,10 +350,10 @@ GAME_ROUTINE(kFxSpawnPair, 47, label(0x80109338), 0x80109340, not_taken(0x801093
         RUN(2);
         STORE16(r[V0] + kObjYPixel, r[V1] + r[S1]);
     LABEL(0x801093AC)
-        RUN(4);
+        RUN(3);
         r[S2] += 1;
         GOTO_IF(signed_less(r[S2], 2), 0x80109338);
-    NOT_TAKEN(0x801093BC)
+    NOT_TAKEN(0x801093B8)
         CLOSE_FRAME(32, 3);
     ROUTINE_END
 }

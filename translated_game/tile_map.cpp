@@ -2,6 +2,7 @@
 // from bits 8-15 of x as a signed byte, block row from y wrapped at 8192, no bound on either)
 // and the collision attribute of that tile from its descriptor's last byte.
 #include "runtime/kit/translated_kit.h"
+#include "translated_game/guest_frames.h"
 #include "translated_game/tile_map_addresses.h"
 
 using namespace kit;
@@ -12,9 +13,7 @@ using namespace game;
 GAME_ROUTINE(kMapTileAttr, 18, 0x80107220)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[RA]);
+        OPEN_RA_FRAME(24);
         RUN(5);
         r[A0] = sext16(r[A0]);
         r[A1] = sext16(r[A1]);
@@ -23,11 +22,9 @@ GAME_ROUTINE(kMapTileAttr, 18, 0x80107220)
         RUN(4);
         r[V0] = kTileDescTable + kTileDescAttr + (r[V0] & kTileIndexMask) * kTileDescBytes;
         r[V0] = LOAD8U(r[V0]);
-        r[RA] = LOAD32(r[SP] + 16);
-        RUN(5);
+        RUN(2);
         r[V0] &= kTileAttrMask;
-        r[SP] += 24;
-        RETURN();
+        CLOSE_RA_FRAME(24);
     ROUTINE_END
 }
 

@@ -3,6 +3,7 @@
 // probe work area in a1, may move the object by the probe's correction and returns non-zero
 // when the point stops the probe. Positions change as halfwords (the fraction is kept).
 #include "runtime/kit/translated_kit.h"
+#include "translated_game/guest_frames.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/tile_map_addresses.h"
 
@@ -104,11 +105,7 @@ GAME_ROUTINE(kTileDownClimb, 76, not_taken(0x80106AB4), 0x80106ABC, label(0x8010
              0x80106B04, 0x80106B24, label(0x80106B2C), 0x80106B38, 0x80106B7C, not_taken(0x80106B8C), 0x80106BA4)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 32;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[RA]);
+        OPEN_FRAME(32, 2);
         RUN(2);
         r[S0] = r[A0];
         r[S1] = r[A1];
@@ -172,13 +169,7 @@ GAME_ROUTINE(kTileDownClimb, 76, not_taken(0x80106AB4), 0x80106ABC, label(0x8010
     NOT_TAKEN(0x80106B8C)
         CALL_DOWN_ROUTINE(0x80106BA4);
     RESUME(0x80106BA4)
-        RUN(1);
         r[V0] = 1;
-        r[RA] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 32;
-        RETURN();
+        CLOSE_FRAME(32, 2);
     ROUTINE_END
 }

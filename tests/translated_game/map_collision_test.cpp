@@ -226,7 +226,7 @@ TEST(MapCollision, TheCollisionResumedAtEachBlockStart)
         return g.bytes(kObject, 96) + work_bytes(0, 18) + std::to_string(g.r[kV0]);
     };
     const std::vector<u32> starts{
-        0x80106388, 0x801063AC, 0x801064CC, 0x801064E4,                                      // obj_map_collide
+        0x80106388, 0x801063AC, 0x801064CC, 0x801064E0,                                      // obj_map_collide
         0x80106554, 0x80106578, 0x8010658C, 0x801065B0, 0x801065C4, 0x801065E8,              // map_probe_right
         0x80106678, 0x8010669C, 0x801066B0, 0x801066D4, 0x801066E8, 0x8010670C,              // map_probe_left
         0x8010679C, 0x801067C0, 0x801067D4, 0x801067F8, 0x8010680C, 0x80106830,              // map_probe_up

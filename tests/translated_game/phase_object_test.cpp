@@ -1,6 +1,6 @@
 // The phase-driven object run frame by frame through its dispatcher, the routines of later
 // areas stood in (the player's release and state 4, the music request, the sound voice): what
-// each call does and on which call, counted from the Part's countdowns (1, 30, 180, 240), the
+// each call does and on which call, counted from the object's countdowns (1, 30, 180, 240), the
 // rings of 16 effects, the stage and parameter variants, and full pools skipping spawns.
 #include <gtest/gtest.h>
 
@@ -149,7 +149,7 @@ TEST(PhaseObject, TheSequenceRunsOnItsCountdowns)
     EXPECT_EQ(byte_at(run.g, kPhaseEndFlag), 1);
     EXPECT_EQ(byte_at(run.g, kPhaseEndClear), 0);
     EXPECT_EQ(run.g.word(kStack - 24 + 16), kSentinel) << "ra kept in the dispatcher's frame";
-    EXPECT_EQ(run.g.word(kStack - 48 + 20), 0x8010998Cu) << "ra kept in phase 2's frame";
+    EXPECT_EQ(run.g.word(kStack - 48 + 20), 0x80109988u) << "ra kept in phase 2's frame";
     EXPECT_EQ(run.g.calls_of(kPlayerRelease).size(), 0u);
 }
 
@@ -275,7 +275,7 @@ TEST(PhaseObject, ThePhasesResumedAtEachBlockStart)
         return run.g.bytes(kObject, 96) + run.g.bytes(kPoolFx.base, 17 * 64) + run.g.bytes(kPoolP4.base, 160) +
                run.g.bytes(kKindFlagBits, 1) + std::to_string(run.g.calls_of(kBgmRequest).size());
     };
-    const std::vector<u32> starts{0x8010998C, 0x801099C0, 0x801099DC, 0x80109A48, 0x80109A74,
+    const std::vector<u32> starts{0x80109988, 0x801099C0, 0x801099DC, 0x80109A48, 0x80109A74,
                                   0x80109B0C, 0x80109B90, 0x80109C30, 0x80109C98};
     EXPECT_EQ(check_resumes(run.g, starts, std::size(cases), run_case), std::vector<u32>{});
 }

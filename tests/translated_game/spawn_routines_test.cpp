@@ -302,7 +302,7 @@ TEST(SpawnRoutines, TheSpawnsResumedAtEachBlockStart)
         return g.bytes(kPoolFx.base, 3 * kPoolFx.record_bytes) + g.bytes(kPoolP4.base, 2 * kPoolP4.record_bytes) +
                g.bytes(kPoolP3.base, kPoolP3.record_bytes) + std::to_string(g.r[kV0]);
     };
-    const std::vector<u32> starts{0x80109340, 0x80108FF8, 0x80109064, 0x80108E9C, 0x80108EFC,
+    const std::vector<u32> starts{0x80109340, 0x80108FF8, 0x80109060, 0x80108E9C, 0x80108EFC,
                                   0x80108F8C, 0x80109160, 0x801091C8, 0x80109238, 0x801092C0};
     EXPECT_EQ(check_resumes(g, starts, std::size(cases), run), std::vector<u32>{});
 }
