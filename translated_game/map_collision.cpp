@@ -149,6 +149,15 @@ GAME_ROUTINE(kObjMapCollide, 186, not_taken(0x80106378), 0x80106388, label(0x801
     r[A1] = r[S1];                                                                                             \
     CALL(r[V0], back)
 
+// A point before the last: its routine (its lookup returning to `looked_up`, the routine to
+// `called`), a stop going on at `stop`.
+#define PROBE_POINT(looked_up, called, stop)                                                                   \
+    RESUME(looked_up)                                                                                          \
+        PROBE_ROUTINE(called);                                                                                 \
+    RESUME(called)                                                                                             \
+        RUN(2);                                                                                                \
+        GOTO_IF(r[V0] != 0, stop)
+
 // A side probe: px from the box centre and the half-width (`PX`, signed 16 bits) in s2, the
 // correction `CORRECTION(px)`; the points at W+8, W+10, W+12 as y. 48-byte frame: s0-s3 at
 // +16 to +28, ra at +32. `px_run` instructions form px and the correction; then the
@@ -174,21 +183,13 @@ GAME_ROUTINE(kObjMapCollide, 186, not_taken(0x80106378), 0x80106388, label(0x801
             RUN(2);                                                                                            \
             r[A0] = r[S2];                                                                                     \
             CALL(kMapTileAttr, back1);                                                                         \
-        RESUME(back1)                                                                                          \
-            PROBE_ROUTINE(back2);                                                                              \
-        RESUME(back2)                                                                                          \
-            RUN(2);                                                                                            \
-            GOTO_IF(r[V0] != 0, done);                                                                         \
+        PROBE_POINT(back1, back2, done);                                                                       \
         NOT_TAKEN(second)                                                                                      \
             r[A1] = LOAD16S(r[S1] + kProbeSecond);                                                             \
             RUN(2);                                                                                            \
             r[A0] = r[S2];                                                                                     \
             CALL(kMapTileAttr, back3);                                                                         \
-        RESUME(back3)                                                                                          \
-            PROBE_ROUTINE(back4);                                                                              \
-        RESUME(back4)                                                                                          \
-            RUN(2);                                                                                            \
-            GOTO_IF(r[V0] != 0, done);                                                                         \
+        PROBE_POINT(back3, back4, done);                                                                       \
         NOT_TAKEN(third)                                                                                       \
             r[A1] = LOAD16S(r[S1] + kProbeThird);                                                              \
             RUN(2);                                                                                            \
@@ -238,21 +239,13 @@ GAME_ROUTINE(kMapProbeUp, 79, 0x8010679C, 0x801067C0, not_taken(0x801067C8), 0x8
         RUN(2);
         r[A1] = r[S2];
         CALL(kMapTileAttr, 0x8010679C);
-    RESUME(0x8010679C)
-        PROBE_ROUTINE(0x801067C0);
-    RESUME(0x801067C0)
-        RUN(2);
-        GOTO_IF(r[V0] != 0, 0x80106838);
+    PROBE_POINT(0x8010679C, 0x801067C0, 0x80106838);
     NOT_TAKEN(0x801067C8)
         r[A0] = LOAD16S(r[S1] + kProbeSecond);
         RUN(2);
         r[A1] = r[S2];
         CALL(kMapTileAttr, 0x801067D4);
-    RESUME(0x801067D4)
-        PROBE_ROUTINE(0x801067F8);
-    RESUME(0x801067F8)
-        RUN(2);
-        GOTO_IF(r[V0] != 0, 0x80106838);
+    PROBE_POINT(0x801067D4, 0x801067F8, 0x80106838);
     NOT_TAKEN(0x80106800)
         r[A0] = LOAD16S(r[S1] + kProbeThird);
         RUN(2);
@@ -312,22 +305,14 @@ GAME_ROUTINE(kMapProbeDown, 93, not_taken(0x801068B0), label(0x801068B4), 0x8010
         r[A1] = LOAD16S(r[S1] + kProbeDownY);
         RUN(2);
         CALL(kMapTileAttr, 0x80106910);
-    RESUME(0x80106910)
-        PROBE_ROUTINE(0x80106934);
-    RESUME(0x80106934)
-        RUN(2);
-        GOTO_IF(r[V0] != 0, 0x801069B8);
+    PROBE_POINT(0x80106910, 0x80106934, 0x801069B8);
     NOT_TAKEN(0x8010693C)
         STORE8(r[S1] + kProbeCentreFlag, 0);
         r[A0] = LOAD16S(r[S1] + kProbeFirst);
         r[A1] = LOAD16S(r[S1] + kProbeDownY);
         RUN(2);
         CALL(kMapTileAttr, 0x80106950);
-    RESUME(0x80106950)
-        PROBE_ROUTINE(0x80106974);
-    RESUME(0x80106974)
-        RUN(2);
-        GOTO_IF(r[V0] != 0, 0x801069B8);
+    PROBE_POINT(0x80106950, 0x80106974, 0x801069B8);
     NOT_TAKEN(0x8010697C)
         r[A0] = LOAD16S(r[S1] + kProbeThird);
         r[A1] = LOAD16S(r[S1] + kProbeDownY);
