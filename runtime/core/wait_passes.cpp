@@ -25,7 +25,6 @@ u64 g_wait_pass_resets = 0;
 
 namespace {
 
-constexpr u32 kLow29 = 0x1FFFFFFF;
 // A pass's start comes round again within this many dispatches, or it is no wait pass.
 constexpr u32 kMostDispatchesPerPass = 16;
 // Anchors tried one after another before looking away for a while (doubling up to the most).
@@ -69,7 +68,7 @@ void stop_watching()
 
 bool hook_quiet_at(u32 pc)
 {
-    return psx_bios_hle_quiet_at(pc & kLow29);
+    return psx_bios_hle_quiet_at(pc & kPhysMask);
 }
 
 // Counting on, nothing that watches stores or I/O, no handler, interrupt or switch at work,
