@@ -1,7 +1,6 @@
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_bios_table.h"
 
-#include "runtime/config/text_xlate.h"
 #include "runtime/machine/code_pages.h"
 #include "runtime/machine/code_pages_state.h"
 #include "runtime/machine/cpu_state.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/config/text_xlate.h"
 #include "runtime/machine/bus_watch.h"
 #include "runtime/core/data_shards.h"
 #include "runtime/core/dispatch_steps.h"
@@ -93,8 +92,7 @@ bool machine_keeps_still()
         return false;
     if (auto mod = g_machine_hooks.mod_runtime_on_dispatch; mod != nullptr && !psx_mod_entry_check_returns_at_once(mod))
         return false;
-    if (text_xlate_detail::g_apply_armed.load(std::memory_order_relaxed) ||
-        text_xlate_detail::g_capture_on.load(std::memory_order_relaxed))
+    if ((psx_dispatch_watched() & kDispatchWatchText) != 0)
         return false;
     return g_psx_bios_hle_hook == nullptr || g_psx_bios_hle_quiet.hook == g_psx_bios_hle_hook;
 }

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/config/text_xlate.h"
 #include "runtime/machine/code_pages.h"
 #include "runtime/machine/cpu_state.h"
 #include "runtime/core/dispatch_steps.h"
@@ -133,7 +132,7 @@ namespace {
         record_domain_change(ctx, pc, sp, cycle);
 
     // 4-5.
-    text_xlate_on_dispatch(ctx, pc);
+    psx_text_on_dispatch(ctx, pc);
     if (trace_rings::g_parity.armed)
         parity_trace_record(0, pc, ra, sp, pc, parity_rw_cb, ctx);
 
