@@ -469,10 +469,18 @@ template <bool kKernelRun>
                 return 1;
             }
             // Stay in the interpreter across the transfer unless someone else runs the
-            // target better, or it leaves code placed at run time.
+            // target better, or it leaves code placed at run time. A run that did not start
+            // in the game's text leaves at a transfer into it, dirty page or not: the loop
+            // runs the translation there while the bytes are the reference's, as from a
+            // clean page. (A disc's executable is loaded by the CD-ROM's DMA, which marks
+            // every page it fills as code placed at run time; the page test alone would
+            // interpret the words a translation stands for, such as where a translated
+            // routine this code called left the pc slot: its own call, its return into
+            // itself.)
             const u32 target_page = (target & kLow29) >> kPageShift;
             bool leave = target == stop_pc || (target & 0x1FFF0000) == 0 ||
-                         (target_page != known_page && !page_dirty(target));
+                         (target_page != known_page && !page_dirty(target)) ||
+                         (!in_text && psx_game_address_in_text(target));
             if (!leave && overlay_loader_is_candidate(target & kLow29) && overlay_loader_dispatch(ctx, target)) {
                 ++g_dirty_ram_native_handoffs;
                 finish_run(run, count);

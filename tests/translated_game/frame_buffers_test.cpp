@@ -2,15 +2,20 @@
 // environments applied, the palettes and the queued images uploaded, the colour copied, the
 // table drawn, the other record made current with its table cleared, in this order and with
 // these arguments), the frame count, the voice sweep over voices 0-22, the sequencer tick and
-// the pad words over a run of controller words; the upload list at 0, 1, 3 and 255 requests;
+// the pad words over a run of controller words; the display start the GPU model holds over
+// a run of blanks, some asking for a flip; the upload list at 0, 1, 3 and 255 requests;
 // the no-flip path's cycles; and every block start of the callback resumed.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "runtime/gpu/gpu.h"
 #include "tests/translated_game/game_machine.h"
+#include "tests/translated_game/game_records.h"
+#include "tests/translated_game/gpu_machine.h"
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/sound_addresses.h"
 #include "translated_game/spu_addresses.h"
@@ -139,6 +144,48 @@ TEST(VblankCallback, FlipsOnlyWhenAskedInTheOrderOfItsStepsAndAlternatesTheRecor
         EXPECT_EQ(v.g.word(kFrameCurrent), expected);
     }
     EXPECT_TRUE(v.g.device_writes().empty());
+}
+
+// The flip on the GPU model: the display environment put through the GPU library (its other
+// callees doubles), over a run of blanks of which some ask for a flip. The display start the
+// GPU holds (GP1(05h)) moves to the flipped record's displayed area in exactly those blanks,
+// so that it alternates between the two buffers, and stays where it is in the others, with
+// nothing written to GP1. The test's model: the record index, flipped at each request.
+TEST(VblankCallback, TheDisplayStartAlternatesBetweenTheBuffersInTheBlanksThatAskedForAFlip)
+{
+    GpuMachine g(Vblank::image());
+    g.set_library_state(0);
+    for (u32 callee : {kGpuDrawEnvPut, kGpuLoadImage, kGpuDrawTable, kGpuTableClear, kSpuKeyStatus, kSpuKeyWrite,
+                       kSoundTick, kPadRead})
+        g.record_calls(callee);
+    // The records' displayed areas as the start-up sets them.
+    constexpr u32 kShownY[2] = {240, 0};
+    for (u32 b = 0; b < 2; ++b)
+        g.put_bytes(kFrameRecord0 + kFrameRecordBytes * b + kFrameDispEnv,
+                    disp_env_bytes(DispEnv{{0, static_cast<i16>(kShownY[b]), 320, 240}}));
+    g.m.fill(kFrameIndex, 1, 0);
+    g.put_word(kFrameCurrent, kFrameRecord0);
+    g.m.fill(kVramUploadCount, 1, 0);
+    constexpr u8 kRequests[] = {0, 1, 1, 0, 1, 0, 0, 1, 1, 1, 0, 2, 0};
+    u32 index = 0;
+    u32 shown_y = g_gpu.display_area_y;
+    for (size_t i = 0; i < std::size(kRequests); ++i) {
+        SCOPED_TRACE(testing::Message() << "blank " << i << ", request " << int(kRequests[i]));
+        g.m.fill(kFlipRequest, 1, kRequests[i]);
+        ASSERT_EQ(g.call(kVblankCallback), End::Returned);
+        const std::vector<u32> gp1 = g.gp1_words();
+        if (kRequests[i] != 0) {
+            shown_y = kShownY[index];
+            index ^= 1;
+            ASSERT_FALSE(gp1.empty());
+            EXPECT_EQ(gp1.front(), 0x05000000u | shown_y << 10) << "the display start first";
+        } else {
+            EXPECT_TRUE(gp1.empty());
+        }
+        EXPECT_EQ(g_gpu.display_area_x, 0u);
+        EXPECT_EQ(g_gpu.display_area_y, shown_y);
+        EXPECT_EQ(g.word(kFrameCurrent), kFrameRecord0 + kFrameRecordBytes * index);
+    }
 }
 
 // Voices 0-22 asked in order; those keyed on with their level at 0 (answer 3) keyed off;

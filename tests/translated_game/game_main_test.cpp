@@ -2,8 +2,9 @@
 // threads: from a disc booted through the translated BIOS, the program start enters main,
 // which runs the start-up, arms slot 0 with the root task and serves the four slots frame
 // by frame; the test's task bodies (guest/tasks.c, interpreted, on BIOS threads opened by the
-// slot walk) sleep for 1, 2, 3, 5, 65537 and 65536 frames and arm other slots, before and
-// behind the walk, for 300 frames; the root task chains slot 0 to the boot sequence, and
+// slot walk) sleep for 1, 2, 3, 4, 5, 65537 and 65536 frames, arm other slots, before and
+// behind the walk, free or with a sleeping task, chain their slot to another body, which
+// exits, for 300 frames; the root task chains slot 0 to the boot sequence, and
 // Start + Select held for the reset count restarts the game inside the run (every thread
 // killed, the root task and the boot sequence again, the slots' tasks on fresh threads). The run's log is held equal to the
 // test's own model of the slots. The SDK and game services main and the start-up call are
@@ -11,6 +12,7 @@
 // critical-section services are the translated kernel's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -58,7 +60,7 @@ u32 jump_to(u32 target)
 // services and the reset check as the frame loop's description gives them.
 class SlotModel {
 public:
-    enum Prog { kRoot, kBoot, kA, kC, kD };
+    enum Prog { kRoot, kBoot, kA, kB, kC, kD };
     struct Slot {
         u16 state = 0, wait = 0;
         Prog entry = kRoot, prog = kRoot;
@@ -131,8 +133,21 @@ private:
             sleep(1, 1);
             return;
         case kA:
+            if (s.pc == 3) {
+                chain(kB);
+                return;
+            }
             log_run(1);
-            sleep(3, 0);
+            sleep(3, s.pc + 1);
+            return;
+        case kB:
+            if (s.pc == 0) {
+                log_run(7);
+                sleep(4, 1);
+            } else {
+                log_run(8);
+                exit();
+            }
             return;
         case kC:
             log_run(2);
@@ -146,6 +161,7 @@ private:
                 sleep(2, 1);
             } else if (s.pc == 1) {
                 log_run(4);
+                start(2, kC);
                 sleep(0x10001, 2);
             } else if (s.pc == 2) {
                 log_run(5);
@@ -169,7 +185,9 @@ private:
         slots_[current_].state = 2;
         slots_[current_].entry = entry;
     }
-    // The callers here never start their own slot.
+    void exit() { slots_[current_].state = 0; }
+    // The callers here never start their own slot (a start of a busy slot closes its thread,
+    // which the model need not keep).
     void start(int slot, Prog entry)
     {
         slots_[slot].state = 2;
@@ -263,6 +281,10 @@ TEST(GameMain, FromADiscBootTheFourTaskSlotsRunOnBiosThreadsFrameByFrameAndTheCh
     EXPECT_EQ(g.word(kFrame), kLastFrame);
     EXPECT_EQ(g.word(kBootRuns), model.boot_runs);
     EXPECT_EQ(model.boot_runs, 2u) << "the chord restarted the game once";
+    // In each life slot 1's task chains to task_b, which runs twice (tags 7 and 8) and exits.
+    for (u32 tag : {7u, 8u})
+        EXPECT_EQ(std::count_if(log.begin(), log.end(), [tag](u32 run) { return (run & 0xFF) == tag; }), 2) << tag;
+    EXPECT_EQ(g.half(kTaskTable + kTaskRecordBytes + kTaskState), kTaskFree);
     EXPECT_EQ(g.calls_of(kDrawSync).size(), kLastFrame);
     for (const GameMachine::GuestCall& c : g.calls_of(kDrawSync))
         ASSERT_EQ(c.a[0], 0u);

@@ -2,14 +2,19 @@
 // frees a busy slot and closes its thread (bracketed by a critical section) and leaves a free
 // one alone without a kernel call; kill-all closes every slot's thread in slot order; a start
 // arms a free slot and closes another busy slot's thread first; a sleep keeps the low 16 bits
-// of its count; the free kill's cycles and the kill's resume points. The services' runs
-// inside tasks (sleep, exit, chain, a start on the caller's own slot) are the frame loop's
-// test (game_main_test.cpp).
+// of its count; the free kill's cycles and the kill's resume points; the services called by
+// interpreted code, on the main thread and by a task body on its own thread (switched to from
+// the top level and from the frame loop's walk), on the text as registered and as a disc's
+// executable leaves it. The services' runs inside the frame loop's tasks over a game's start
+// are the frame loop's test (game_main_test.cpp).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/memory.h"
+#include "tests/runtime/guest_code/guest_program.h"
 #include "tests/translated_game/game_machine.h"
 #include "translated_bios/kernel_service_addresses.h"
 #include "translated_game/game_main_addresses.h"
@@ -39,9 +44,9 @@ public:
         g.put_word(kTaskCurrent, kTaskWalkEnd);
     }
     // A thread opened on the kernel for slot i, as the slot walk opens it; the slot in `state`.
-    u32 open(u32 slot, u16 state)
+    u32 open(u32 slot, u16 state, u32 entry = kTaskBody, u32 gp = 0)
     {
-        EXPECT_EQ(g.call(kOpenThreadStub, {kTaskBody, kTaskStackTop0 + kTaskStackBytes * slot, 0}), End::Returned);
+        EXPECT_EQ(g.call(kOpenThreadStub, {entry, kTaskStackTop0 + kTaskStackBytes * slot, gp}), End::Returned);
         const u32 handle = g.r[kV0];
         EXPECT_EQ(handle >> 24, 0xFFu) << "a thread handle";
         g.put_word(record(slot) + kTaskThread, handle);
@@ -54,6 +59,9 @@ public:
         const u32 tcb = g.word(virezazi::kThreadTableWord) + virezazi::kTcbBytes * (handle & 0xFFFF);
         return g.word(tcb) == virezazi::kTcbInUse;
     }
+    // The game's text as a disc's executable leaves it: the CD-ROM's DMA marks every page it
+    // fills as holding code placed at run time, and the bytes are the image's.
+    void load_text() { dirty_ram_mark_executable_range(kTextStart & kRamMask, GameImage::kBytes); }
     std::vector<u32> closed() const
     {
         std::vector<u32> handles;
@@ -130,6 +138,116 @@ TEST(TaskStart, ArmsAFreeSlotAndClosesAnotherBusySlotsThreadFirst)
         EXPECT_TRUE(s.g.m.calls_to(kTaskChain).empty());
         EXPECT_EQ(s.g.word(kTaskCurrent), c.current);
     }
+}
+
+// The services that make kernel calls and come back (a critical section entered, another
+// slot's thread closed, the section left), called by interpreted code as the game's own
+// code calls them: they come back to the interpreted caller, which goes on and returns, and
+// leave what the translated call leaves; on the text as registered and as a disc's
+// executable leaves it.
+TEST(TaskServices, CalledFromInterpretedCodeComeBackToTheCaller)
+{
+    struct Case {
+        const char* name;
+        u32 service;
+        u32 a0, a1;
+        u32 slot;          // the busy slot whose thread is closed
+        u16 state_after;
+    };
+    constexpr Case kCases[] = {
+        {"kill", kTaskKill, 2, 0, 2, kTaskFree},
+        {"start on a busy slot", kTaskStart, 1, 0x80123456, 1, kTaskStartPending},
+        {"kill all", kTaskKillAll, 0, 0, 3, kTaskFree},
+    };
+    for (bool loaded : {false, true})
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(c.name) + (loaded ? ", text loaded" : ""));
+            Scheduler s;
+            if (loaded)
+                s.load_text();
+            const u32 handle = s.open(c.slot, kTaskSleeping);
+            s.g.forget_calls();
+            GameCallProgram driver(s.g);
+            const GameCallProgram::Result res = driver.call(c.service, c.a0, c.a1);
+            ASSERT_EQ(res.end, End::Returned);
+            EXPECT_EQ(s.g.half(record(c.slot) + kTaskState), c.state_after);
+            EXPECT_EQ(s.closed(), std::vector<u32>{handle});
+            EXPECT_FALSE(s.open_in_kernel(handle));
+            EXPECT_EQ(s.g.m.sequence_of({kEnterCriticalSection, kCloseThreadStub, kLeaveCriticalSection}),
+                      (std::vector<u32>{kEnterCriticalSection, kCloseThreadStub, kLeaveCriticalSection}));
+        }
+}
+
+// The same services called by an interpreted task body on its own thread (slot 3): entered
+// by the main thread's ChangeThread, the body sleeps at once; resumed, it calls the service.
+// A kill or a start of another busy slot comes back into the body, which counts the return
+// and sleeps again; a start on the caller's own slot, a chain and an exit close the caller's
+// thread and never come back; either way the main thread goes on after its ChangeThread. The
+// main thread switches from the top level (two ChangeThread calls of the test's) or from
+// inside the translated frame loop (the slot walk, as on a game's start: slot 3 sleeps one
+// frame at a time, and the walk's second pass ends at the palette fade, which stops the
+// run), on the text as registered and as a disc's executable leaves it.
+TEST(TaskServices, CalledFromAnInterpretedTaskComeBackIntoItOrEndItsThread)
+{
+    struct Case {
+        const char* name;
+        u32 service;
+        u32 a0, a1;
+        u32 closed_slot;  // whose thread the service closes
+        u16 state_after;  // of that slot
+        u32 returns;      // into the body
+    };
+    constexpr u32 kEntry = 0x80123456;
+    constexpr Case kCases[] = {
+        {"kill another slot", kTaskKill, 2, 0, 2, kTaskFree, 1},
+        {"start on another busy slot", kTaskStart, 2, kEntry, 2, kTaskStartPending, 1},
+        {"start on its own slot", kTaskStart, 3, kEntry, 3, kTaskStartPending, 0},
+        {"chain", kTaskChain, kEntry, 0, 3, kTaskStartPending, 0},
+        {"exit", kTaskExit, 0, 0, 3, kTaskFree, 0},
+    };
+    for (bool frame_loop : {false, true})
+        for (bool loaded : {false, true})
+            for (const Case& c : kCases) {
+                SCOPED_TRACE(std::string(c.name) + (frame_loop ? ", from the frame loop" : ", from the top level") +
+                             (loaded ? ", text loaded" : ""));
+                Scheduler s;
+                if (loaded)
+                    s.load_text();
+                const GuestProgram body = load_guest_program("game_task_calls");
+                s.g.put_word(body.symbol("task_service"), c.service);
+                s.g.put_word(body.symbol("task_a0"), c.a0);
+                s.g.put_word(body.symbol("task_a1"), c.a1);
+                s.g.put_word(body.symbol("task_returns"), 0);
+                const u32 other = s.open(2, kTaskSleeping);
+                s.g.put_half(record(2) + kTaskWait, 1000);  // not run out in the walk's two passes
+                const u32 own = s.open(3, kTaskSleeping, body.symbol("task_body"), body.gp);
+                s.g.put_half(record(3) + kTaskWait, 1);
+                int fades = 0;
+                for (u32 callee : {kDrawSync, kVsync, kSoftResetCheck})
+                    s.g.record_calls(callee);
+                s.g.record_calls(kPaletteFadeApply, 0, 0, [&](CPUState*) {
+                    if (++fades == 2)
+                        s.g.m.stop();
+                });
+                s.g.forget_calls();
+                if (frame_loop) {
+                    ASSERT_EQ(s.g.call(kMainAfterResetCheck), End::Stopped) << "the walk went on to the fade";
+                    EXPECT_EQ(s.g.word(kTaskCurrent), kTaskWalkEnd);
+                } else {
+                    s.g.put_word(kTaskCurrent, record(3));
+                    for (int turn = 0; turn < 2; ++turn)
+                        ASSERT_EQ(s.g.call(kChangeThreadStub, {own}), End::Returned) << "the main thread went on";
+                }
+                EXPECT_EQ(s.g.word(body.symbol("task_returns")), c.returns);
+                EXPECT_EQ(s.g.half(record(c.closed_slot) + kTaskState), c.state_after);
+                const u32 closed = c.closed_slot == 3 ? own : other;
+                EXPECT_EQ(s.closed(), std::vector<u32>{closed});
+                EXPECT_FALSE(s.open_in_kernel(closed));
+                EXPECT_TRUE(s.open_in_kernel(c.closed_slot == 3 ? other : own)) << "the other thread left open";
+                if (c.state_after == kTaskStartPending) {
+                    EXPECT_EQ(s.g.word(record(c.closed_slot) + kTaskEntry), kEntry);
+                }
+            }
 }
 
 // The calling task replaced (chain) or ended (exit), here called from the main thread with

@@ -48,6 +48,7 @@ constexpr u32 r_type(u32 funct, u32 rs, u32 rt, u32 rd, u32 sa = 0)
     return rs << 21 | rt << 16 | rd << 11 | sa << 6 | funct;
 }
 u32 s_routine_calls = 0;
+u32 s_caller_calls = 0;
 
 } // namespace
 
@@ -68,6 +69,22 @@ GAME_ROUTINE(800C1000, 9)
     ROUTINE_END
 }
 
+// A second one that calls the first through the dispatch loop: v0 = (3 * a0 + 1) + 100. Its
+// call and its return into itself are the pc slot's, left for whoever runs it to go on with.
+GAME_ROUTINE(800C1100, 8, 0x800C1110)
+{
+    ROUTINE_BEGIN
+        ++s_caller_calls;
+        OP(addiu, SP, SP, -8);
+        OP(sw, RA, SP, 4);
+        JAL(0x800C1000, OP(nop));
+    RESUME(0x800C1110)
+        OP(lw, RA, SP, 4);
+        OP(addiu, V0, V0, 100);
+        JR(RA, OP(addiu, SP, SP, 8));
+    ROUTINE_END
+}
+
 namespace {
 
 using namespace testbios;
@@ -78,6 +95,7 @@ protected:
     {
         MachineTest::SetUp();
         s_routine_calls = 0;
+        s_caller_calls = 0;
         dirty_ram_ld_delay_discard();
         g_unsupported_seen = 0;
     }
@@ -129,12 +147,23 @@ TEST_F(Interp, CProgramGivesTheResultsOfTheSameCOnTheHost)
     EXPECT_GT(psx_cycle_count, g_dirty_ram_insns_run - before) << "every instruction was charged";
 }
 
-TEST_F(Interp, InterpretedCodeCallsATranslatedRoutineAndGetsBackWithItsStack)
+// The text's pages as registered, or as a loader leaves them: a disc's executable comes in
+// by the CD-ROM's DMA, which marks every page it fills as holding code placed at run time,
+// while the bytes stay the reference's. Either way the routines run translated, and what
+// they leave to the pc slot (the caller's call of the other routine, its return into
+// itself) runs translated too, never interpreted from the words behind the translation.
+class InterpKitCall : public Interp, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(InterpKitCall, InterpretedCodeCallsTranslatedRoutinesAndGetsBackWithItsStack)
 {
     GuestProgram program = load_guest_program("interp_kit_call");
+    if (GetParam())
+        dirty_ram_mark_executable_range(kGameTextPhysStart, kGameTextLastOffset + 1);
     ctx->gpr[GP] = program.gp;
     ctx->gpr[SP] = kStack;
+    const u64 interpreted_before = g_dirty_ram_insns_run;
     call(program.symbol("main"));
+    const u64 interpreted = g_dirty_ram_insns_run - interpreted_before;
 
     const u32 area = program.symbol("results");
     auto routine = [](u32 x) { return 3 * x + 1; };
@@ -143,11 +172,19 @@ TEST_F(Interp, InterpretedCodeCallsATranslatedRoutineAndGetsBackWithItsStack)
     u32 n0 = routine(11), n1 = routine(n0) + 1, n2 = routine(n1) + 2, n3 = routine(n2) + 3;
     EXPECT_EQ(word(area + 0), sum);
     EXPECT_EQ(word(area + 4), n3);
-    EXPECT_EQ(word(area + 8), 0xC0FFEEu) << "the program ran to its end";
-    EXPECT_EQ(s_routine_calls, 8u) << "every call ran the translated routine";
+    EXPECT_EQ(word(area + 8), routine(25) + 100);
+    EXPECT_EQ(word(area + 12), 0xC0FFEEu) << "the program ran to its end";
+    EXPECT_EQ(s_routine_calls, 9u) << "every call ran the translated routine";
+    EXPECT_EQ(s_caller_calls, 1u);
+    EXPECT_LT(interpreted, 1000u) << "only the program's own code ran interpreted";
     EXPECT_EQ(ctx->gpr[SP], kStack) << "the guest stack is where it was";
     EXPECT_EQ(g_psx_call_bail, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(TextPages, InterpKitCall, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "WrittenByALoader" : "AsRegistered";
+                         });
 
 TEST_F(Interp, InterpretedCodeCallsTheKernelThroughTheDispatchLoopAndBack)
 {

@@ -10,13 +10,16 @@
  * from frame 100 on, which the frame loop's reset check reads; at the last frame it calls
  * the address where the test stops the run.
  *
- * The bodies are interpreted, and a service that makes kernel calls and comes back (a start
- * on a busy slot, a chain, an exit) does not come back to interpreted code on this machine:
- * the bodies only sleep and start free slots; the root task (translated) chains. */
+ * Slot 1: task_a runs three times, three frames apart, then chains its slot to task_b, which
+ * runs twice and exits. Slot 3: task_d, below, starts slot 2 while it is free and again
+ * while its task sleeps. The bodies are interpreted and call the services as the game's own
+ * task code does, by address through a register. */
 #include "guest.h"
 
 #define TASK_START 0x800F7E08u
 #define TASK_SLEEP 0x800F7ECCu
+#define TASK_EXIT 0x800F7F00u
+#define TASK_CHAIN 0x800F8000u
 #define BOOT_FLAG_PTR (*(volatile u32*)0x8015B16Cu)
 #define PAD1_HELD (*(volatile u16*)0x801B2954u)
 #define RESET_CHORD 0x0900u
@@ -31,12 +34,15 @@
 #define D_STACKS ((volatile u32*)0x800B0100u)
 #define LOG ((volatile u32*)0x800B1000u)
 
+typedef void (*fn0)(void);
 typedef void (*fn1)(u32);
 typedef void (*fn2)(u32, u32);
+#define CALL0(a) ((fn0)(a))()
 #define CALL1(a, x) ((fn1)(a))(x)
 #define CALL2(a, x, y) ((fn2)(a))(x, y)
 
 void task_a(void);
+void task_b(void);
 void task_c(void);
 void task_d(void);
 
@@ -48,7 +54,6 @@ static void log_run(u32 tag)
 
 /* The test stops the run at this address (a stopping stand-in, where the ROM has no code). */
 #define STOP_RUN 0xBFC7F000u
-typedef void (*fn0)(void);
 
 void boot_task(void)
 {
@@ -69,10 +74,19 @@ void boot_task(void)
 
 void task_a(void)
 {
-    for (;;) {
+    for (u32 i = 0; i < 3; ++i) {
         log_run(1);
         CALL1(TASK_SLEEP, 3);
     }
+    CALL1(TASK_CHAIN, (u32)task_b);
+}
+
+void task_b(void)
+{
+    log_run(7);
+    CALL1(TASK_SLEEP, 4);
+    log_run(8);
+    CALL0(TASK_EXIT);
 }
 
 void task_c(void)
@@ -84,7 +98,8 @@ void task_c(void)
 }
 
 /* Slot 3: arms slot 2 (behind the walk: it starts in the next frame), sleeps two frames,
- * then one (0x10001), then 65536 (0): parked for the rest of the run. */
+ * arms slot 2 again while its task sleeps (its thread closed, a fresh one in the next
+ * frame), sleeps one frame (0x10001), then 65536 (0): parked for the rest of the run. */
 void task_d(void)
 {
     u32 sp;
@@ -95,6 +110,7 @@ void task_d(void)
     CALL2(TASK_START, 2, (u32)task_c);
     CALL1(TASK_SLEEP, 2);
     log_run(4);
+    CALL2(TASK_START, 2, (u32)task_c);
     CALL1(TASK_SLEEP, 0x10001u);
     log_run(5);
     CALL1(TASK_SLEEP, 0);

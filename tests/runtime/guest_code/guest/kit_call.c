@@ -1,5 +1,6 @@
-/* Interpreted code calling a translated routine at a fixed address in the game's text
- * (0x800C1000: v0 = 3 * a0 + 1, with a stack frame of its own) and using its results. */
+/* Interpreted code calling translated routines at fixed addresses in the game's text
+ * (0x800C1000: v0 = 3 * a0 + 1, with a stack frame of its own; 0x800C1100: the same plus
+ * 100, through a call of the first) and using their results. */
 #include <stdint.h>
 
 typedef uint32_t (*routine_fn)(uint32_t);
@@ -23,6 +24,7 @@ int main(void)
         sum += routine(seed + i);
     results[0] = sum;
     results[1] = nested(3, seed);
-    results[2] = 0xC0FFEE;
+    results[2] = ((routine_fn)0x800C1100u)(seed + 20);
+    results[3] = 0xC0FFEE;
     return 0;
 }
