@@ -23,6 +23,7 @@
 #include "runtime/sound/spu.h"
 #include "tests/runtime/disc/disc_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/translated_game/cd_request_rig.h"
 #include "tests/translated_game/cd_rig.h"
 #include "translated_game/cd_addresses.h"
 #include "translated_game/cd_request_addresses.h"
@@ -83,24 +84,6 @@ std::string streamed_file(u32 tag, const std::vector<Part>& parts)
     std::string out = padded(words_of(header));
     for (const Part& p : parts)
         out += padded(p.data);
-    return out;
-}
-
-// The VRAM position of each tile of an image part from (x, y), as the columns of 256 lines
-// lay them out.
-std::vector<std::pair<u32, u32>> tile_positions(u32 x, u32 y, u32 tiles)
-{
-    std::vector<std::pair<u32, u32>> out;
-    const u32 base = y & 0x100;
-    for (u32 i = 0; i < tiles; ++i) {
-        out.push_back({x, y});
-        if (y == base + 240) {
-            y = base;
-            x += 64;
-        } else {
-            y += 16;
-        }
-    }
     return out;
 }
 

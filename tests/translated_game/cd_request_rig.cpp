@@ -6,6 +6,22 @@ namespace gametest {
 
 using namespace game;
 
+std::vector<std::pair<u32, u32>> tile_positions(u32 x, u32 y, u32 tiles)
+{
+    std::vector<std::pair<u32, u32>> out;
+    const u32 base = y & 0x100;
+    for (u32 i = 0; i < tiles; ++i) {
+        out.push_back({x, y});
+        if (y == base + 240) {
+            y = base;
+            x += 64;
+        } else {
+            y += 16;
+        }
+    }
+    return out;
+}
+
 GameImage cd_request_image()
 {
     GameImage image = GameImage::standard();

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/translated_game/game_machine.h"
@@ -28,6 +29,10 @@ inline u8 record_byte(const GameMachine& g, u32 field)
 {
     return byte_of(g, game::kCdRequestBlock + field);
 }
+
+// The VRAM position of each 64 x 16 tile of an image part that starts at (x, y): down a
+// column of 256 lines until the tile at the column's line 240, then the next column's top.
+std::vector<std::pair<u32, u32>> tile_positions(u32 x, u32 y, u32 tiles);
 
 // The image with the game's part and slot handler tables.
 GameImage cd_request_image();
