@@ -58,8 +58,13 @@ inline constexpr u32 kCdStreamRecover = GAME_ENTRY(kCdStreamRecover);       // a
 inline constexpr u32 kModuleLoad = GAME_ENTRY(kModuleLoad);                 // a0 module
 // CD audio and the stream reset share the record.
 #define GAME_ENTRY_kCdAudioPlay GAME_AT(800FC69C)
-inline constexpr u32 kCdAudioPlay = GAME_ENTRY(kCdAudioPlay);
-inline constexpr u32 kCdStreamReset = 0x800FC9A0;
+inline constexpr u32 kCdAudioPlay = GAME_ENTRY(kCdAudioPlay);               // a0 volume (low 8 bits)
+#define GAME_ENTRY_kCdAudioReadyCb GAME_AT(800FC844)
+inline constexpr u32 kCdAudioReadyCb = GAME_ENTRY(kCdAudioReadyCb);         // a0 interrupt code, a1 result bytes
+#define GAME_ENTRY_kCdAudioStop GAME_AT(800FC930)
+inline constexpr u32 kCdAudioStop = GAME_ENTRY(kCdAudioStop);
+#define GAME_ENTRY_kCdStreamReset GAME_AT(800FC9A0)
+inline constexpr u32 kCdStreamReset = GAME_ENTRY(kCdStreamReset);
 
 // ---- `cd_request_block` ----
 inline constexpr u32 kCdRequestBlock = 0x801554F4;
@@ -98,6 +103,7 @@ inline constexpr u32 kCdrBankNumber = 205;     // byte
 inline constexpr u32 kCdrDestStart = 208;
 inline constexpr u32 kCdrAudioEnd = 212;
 inline constexpr u32 kCdDataMode = 0x80;       // double speed, the data-read mode
+inline constexpr u32 kCdAudioMode = 5;         // CD-DA play with position reports
 
 // `error_flags` bits.
 inline constexpr u32 kCdErrQueueFull = 0x01;
@@ -147,6 +153,12 @@ inline constexpr u32 kCdBankSpuAt = 12;
 // The console messages of a recovery whose bank flush failed (-1) or was short (-2).
 inline constexpr u32 kCdFlushFailedText = 0x800F75B0;
 inline constexpr u32 kCdFlushShortText = 0x800F75C4;
+
+// ---- CD audio ----
+inline constexpr u32 kCdAudioState = 0x80162A88;   // byte: 0 stopped, 1 Play issued, 2 playing, 3 paused at the end
+inline constexpr u32 kSoundOutputMode = 0x8015B064;  // byte: 0 stereo, else mono
+inline constexpr u32 kCdAudioTrackFile = 138;      // the file table's last entry
+inline constexpr u32 kCdAudioPlayAttempts = 1000;
 
 // ---- Code modules ----
 inline constexpr u32 kModuleFiles = 0x8013761C;    // 15 file numbers
