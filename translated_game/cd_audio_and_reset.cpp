@@ -7,6 +7,7 @@
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/cd_addresses.h"
 #include "translated_game/cd_request_addresses.h"
+#include "translated_game/cd_request_steps.h"
 #include "translated_game/spu_addresses.h"
 #include "translated_game/timing_addresses.h"
 
@@ -28,9 +29,10 @@ constexpr u32 kBlanks = 3;
 
 } // namespace
 
-GAME_ROUTINE(kCdAudioPlay, 106, 0x800FC6C4, 0x800FC6DC, 0x800FC6F4, not_taken(0x800FC70C), label(0x800FC728), label(0x800FC73C),
-             0x800FC750, 0x800FC764, 0x800FC76C, 0x800FC780, not_taken(0x800FC78C), 0x800FC794, 0x800FC7AC, 0x800FC7E0, 0x800FC7E4,
-             0x800FC7F4, not_taken(0x800FC800), 0x800FC80C, not_taken(0x800FC818), label(0x800FC828))
+GAME_ROUTINE(kCdAudioPlay, 106, 0x800FC6C4, 0x800FC6DC, 0x800FC6F4, not_taken(0x800FC70C), label(0x800FC728),
+             label(0x800FC73C), 0x800FC750, 0x800FC764, 0x800FC76C, 0x800FC780, not_taken(0x800FC78C), 0x800FC794,
+             0x800FC7AC, 0x800FC7E0, 0x800FC7E4, 0x800FC7F4, not_taken(0x800FC800), 0x800FC80C, not_taken(0x800FC818),
+             label(0x800FC828))
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -156,9 +158,9 @@ GAME_ROUTINE(kCdAudioPlay, 106, 0x800FC6C4, 0x800FC6DC, 0x800FC6F4, not_taken(0x
 }
 
 // At interrupt time, for every report or error of the drive under play.
-GAME_ROUTINE(kCdAudioReadyCb, 59, not_taken(0x800FC870), label(0x800FC878), not_taken(0x800FC884), not_taken(0x800FC894),
-             0x800FC8A0, not_taken(0x800FC8B4), 0x800FC8CC, 0x800FC8D4, label(0x800FC8E8), not_taken(0x800FC8F4), 0x800FC8FC,
-             not_taken(0x800FC908), 0x800FC918, 0x800FC928)
+GAME_ROUTINE(kCdAudioReadyCb, 59, not_taken(0x800FC870), label(0x800FC878), not_taken(0x800FC884),
+             not_taken(0x800FC894), 0x800FC8A0, not_taken(0x800FC8B4), 0x800FC8CC, 0x800FC8D4, label(0x800FC8E8),
+             not_taken(0x800FC8F4), 0x800FC8FC, not_taken(0x800FC908), 0x800FC918, 0x800FC928)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -238,7 +240,8 @@ GAME_ROUTINE(kCdAudioReadyCb, 59, not_taken(0x800FC870), label(0x800FC878), not_
     ROUTINE_END
 }
 
-GAME_ROUTINE(kCdAudioStop, 28, 0x800FC940, 0x800FC950, not_taken(0x800FC95C), 0x800FC964, 0x800FC978, not_taken(0x800FC984), 0x800FC98C)
+GAME_ROUTINE(kCdAudioStop, 28, 0x800FC940, 0x800FC950, not_taken(0x800FC95C), 0x800FC964, 0x800FC978,
+             not_taken(0x800FC984), 0x800FC98C)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -247,31 +250,7 @@ GAME_ROUTINE(kCdAudioStop, 28, 0x800FC940, 0x800FC950, not_taken(0x800FC95C), 0x
         RUN(2);
         r[A0] = 0;
         CALL(kCdSetReadyCallback, 0x800FC940);
-    RESUME(0x800FC940)
-        RUN(4);
-        r[A0] = kCdCmdPause;
-        r[A1] = 0;
-        r[A2] = 0;
-        CALL(kCdRetryComplete, 0x800FC950);
-    RESUME(0x800FC950)
-        RUN(3);
-        GOTO_IF(r[V0] == 0, 0x800FC940);
-    NOT_TAKEN(0x800FC95C)
-        RUN(1);
-        STORE8(kCdRequestBlock + kCdrDriveMode, kCdDataMode);
-    RESUME(0x800FC964)
-        RUN(5);
-        r[A0] = kCdCmdSetmode;
-        r[A1] = kCdRequestBlock + kCdrDriveMode;
-        r[A2] = 0;
-        CALL(kCdRetry, 0x800FC978);
-    RESUME(0x800FC978)
-        RUN(3);
-        GOTO_IF(r[V0] == 0, 0x800FC964);
-    NOT_TAKEN(0x800FC984)
-        RUN(2);
-        r[A0] = kBlanks;
-        CALL(kVsync, 0x800FC98C);
+    CD_PAUSE_TO_DATA_MODE(0x800FC940, 0x800FC950, 0x800FC95C, 0x800FC964, 0x800FC978, 0x800FC984, 0x800FC98C)
     RESUME(0x800FC98C)
         RUN(1);
         STORE8(kCdAudioState, 0);
@@ -298,31 +277,7 @@ GAME_ROUTINE(kCdStreamReset, 43, 0x800FC9B0, 0x800FC9B8, 0x800FC9C8, not_taken(0
         RUN(2);
         r[A0] = 0;
         CALL(kCdSetSyncCallback, 0x800FC9B8);
-    RESUME(0x800FC9B8)
-        RUN(4);
-        r[A0] = kCdCmdPause;
-        r[A1] = 0;
-        r[A2] = 0;
-        CALL(kCdRetryComplete, 0x800FC9C8);
-    RESUME(0x800FC9C8)
-        RUN(3);
-        GOTO_IF(r[V0] == 0, 0x800FC9B8);
-    NOT_TAKEN(0x800FC9D4)
-        RUN(1);
-        STORE8(kCdRequestBlock + kCdrDriveMode, kCdDataMode);
-    RESUME(0x800FC9DC)
-        RUN(5);
-        r[A0] = kCdCmdSetmode;
-        r[A1] = kCdRequestBlock + kCdrDriveMode;
-        r[A2] = 0;
-        CALL(kCdRetry, 0x800FC9F0);
-    RESUME(0x800FC9F0)
-        RUN(3);
-        GOTO_IF(r[V0] == 0, 0x800FC9DC);
-    NOT_TAKEN(0x800FC9FC)
-        RUN(2);
-        r[A0] = kBlanks;
-        CALL(kVsync, 0x800FCA04);
+    CD_PAUSE_TO_DATA_MODE(0x800FC9B8, 0x800FC9C8, 0x800FC9D4, 0x800FC9DC, 0x800FC9F0, 0x800FC9FC, 0x800FCA04)
     RESUME(0x800FCA04)
         RUN(3);
         r[V0] = 0;

@@ -50,8 +50,8 @@ GAME_ROUTINE(kCdPartCopy, 21, not_taken(0x800FBD58), label(0x800FBD80), 0x800FBD
     ROUTINE_END
 }
 
-GAME_ROUTINE(kCdPartImage, 92, not_taken(0x800FBDCC), label(0x800FBDE0), not_taken(0x800FBE00), label(0x800FBE40), 0x800FBE94, not_taken(0x800FBED4),
-             label(0x800FBEEC), label(0x800FBEF4))
+GAME_ROUTINE(kCdPartImage, 92, not_taken(0x800FBDCC), label(0x800FBDE0), not_taken(0x800FBE00), label(0x800FBE40),
+             0x800FBE94, not_taken(0x800FBED4), label(0x800FBEEC), label(0x800FBEF4))
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -143,8 +143,8 @@ GAME_ROUTINE(kCdPartImage, 92, not_taken(0x800FBDCC), label(0x800FBDE0), not_tak
 
 // At the part's first sector the bank is booked (its number stored where its record says, the
 // pending count raised) before its header is opened, so a failed open leaves both done.
-GAME_ROUTINE(kCdPartBank, 89, not_taken(0x800FBF38), label(0x800FBF4C), not_taken(0x800FBF84), 0x800FBFC8, not_taken(0x800FBFD8),
-             label(0x800FBFEC), 0x800FBFF4, label(0x800FC008), 0x800FC02C, label(0x800FC054))
+GAME_ROUTINE(kCdPartBank, 89, not_taken(0x800FBF38), label(0x800FBF4C), not_taken(0x800FBF84), 0x800FBFC8,
+             not_taken(0x800FBFD8), label(0x800FBFEC), 0x800FBFF4, label(0x800FC008), 0x800FC02C, label(0x800FC054))
 {
     ROUTINE_BEGIN
         RUN(1);

@@ -51,8 +51,8 @@ GAME_ROUTINE(kCdRequestDone, 22, 0x800FC204)
     ROUTINE_END
 }
 
-GAME_ROUTINE(kCdQueueConsume, 72, label(0x800FC29C), not_taken(0x800FC2C8), 0x800FC2F8, label(0x800FC338), not_taken(0x800FC354),
-             label(0x800FC358), label(0x800FC368), not_taken(0x800FC378), 0x800FC380)
+GAME_ROUTINE(kCdQueueConsume, 72, label(0x800FC29C), not_taken(0x800FC2C8), 0x800FC2F8, label(0x800FC338),
+             not_taken(0x800FC354), label(0x800FC358), label(0x800FC368), not_taken(0x800FC378), 0x800FC380)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -154,8 +154,9 @@ GAME_ROUTINE(kCdSlotImage, 26)
 // One piece of a bank's body into SPU RAM, after the previous piece's transfer has ended
 // (the body's first piece waits for nothing). The last piece waits for its own transfer
 // before the bank is no longer pending.
-GAME_ROUTINE(kCdSlotBank, 70, not_taken(0x800FC42C), label(0x800FC438), 0x800FC440, label(0x800FC450), 0x800FC490, not_taken(0x800FC4B0), 0x800FC4C0,
-             0x800FC4C8, not_taken(0x800FC4D8), label(0x800FC4E4), not_taken(0x800FC4F0), label(0x800FC4FC))
+GAME_ROUTINE(kCdSlotBank, 70, not_taken(0x800FC42C), label(0x800FC438), 0x800FC440, label(0x800FC450), 0x800FC490,
+             not_taken(0x800FC4B0), 0x800FC4C0, 0x800FC4C8, not_taken(0x800FC4D8), label(0x800FC4E4),
+             not_taken(0x800FC4F0), label(0x800FC4FC))
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -252,9 +253,9 @@ GAME_ROUTINE(kCdSlotCopy, 2)
 // still pending flushed (and the bank closed when the flush completes it), every slot freed
 // and the read started again. The read index is set to the write index, so that the consumer
 // meets the restarted read's first slot where the handlers put it.
-GAME_ROUTINE(kCdStreamRecover, 75, 0x800FC53C, 0x800FC544, not_taken(0x800FC568), 0x800FC588, 0x800FC598, not_taken(0x800FC5B0),
-             0x800FC5B8, label(0x800FC5BC), 0x800FC5C0, not_taken(0x800FC5D8), 0x800FC5F4, label(0x800FC608), not_taken(0x800FC614),
-             0x800FC620, label(0x800FC628), not_taken(0x800FC634), 0x800FC640)
+GAME_ROUTINE(kCdStreamRecover, 75, 0x800FC53C, 0x800FC544, not_taken(0x800FC568), 0x800FC588, 0x800FC598,
+             not_taken(0x800FC5B0), 0x800FC5B8, label(0x800FC5BC), 0x800FC5C0, not_taken(0x800FC5D8), 0x800FC5F4,
+             label(0x800FC608), not_taken(0x800FC614), 0x800FC620, label(0x800FC628), not_taken(0x800FC634), 0x800FC640)
 {
     ROUTINE_BEGIN
         RUN(1);

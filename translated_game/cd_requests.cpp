@@ -6,6 +6,7 @@
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/cd_addresses.h"
 #include "translated_game/cd_request_addresses.h"
+#include "translated_game/cd_request_steps.h"
 
 using namespace kit;
 using namespace game;
@@ -14,13 +15,12 @@ namespace {
 
 constexpr u32 kSeeking = 0x40;  // the drive status's seek-in-progress bit
 constexpr u32 kReadyNoWait = 1;
-constexpr u32 kCdCmdReadNumber = 6;
 constexpr u32 kStartUpWaitBlanks = 3;
 
 } // namespace
 
-GAME_ROUTINE(kCdStreamInit, 32, 0x800FB730, not_taken(0x800FB744), 0x800FB754, 0x800FB75C, 0x800FB768, 0x800FB77C, not_taken(0x800FB788),
-             0x800FB790)
+GAME_ROUTINE(kCdStreamInit, 32, 0x800FB730, not_taken(0x800FB744), 0x800FB754, 0x800FB75C, 0x800FB768, 0x800FB77C,
+             not_taken(0x800FB788), 0x800FB790)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -154,40 +154,8 @@ GAME_ROUTINE(kCdDirectReadBegin, 51, 0x800FB854, 0x800FB860, not_taken(0x800FB86
         RUN(3);
         GOTO_IF(r[V0] == 0, 0x800FB854);
     NOT_TAKEN(0x800FB884)
-        RUN(3);
-        r[A0] = kCdDirectSectorCb;
-        CALL(kCdSetReadyCallback, 0x800FB890);
-    RESUME(0x800FB890)
-        RUN(3);
-        r[A0] = kCdCommandDoneCb;
-        CALL(kCdSetSyncCallback, 0x800FB89C);
-    RESUME(0x800FB89C)
-        RUN(1);
-        STORE32(kCdReadState, kCdReadRunning);
-    RESUME(0x800FB8A4)
-        RUN(4);
-        r[A0] = kCdCmdSetloc;
-        r[A1] = r[S0] + kCdrPos;
-        r[A2] = 0;
-        CALL(kCdRetry, 0x800FB8B4);
-    RESUME(0x800FB8B4)
-        RUN(3);
-        GOTO_IF(r[V0] == 0, 0x800FB8A4);
-    NOT_TAKEN(0x800FB8C0)
-        RUN(4);
-        r[A0] = kCdCmdReadNumber;
-        r[A1] = 0;
-        r[A2] = 0;
-        CALL(kCdRetry, 0x800FB8D0);
-    RESUME(0x800FB8D0)
-        RUN(3);
-        GOTO_IF(r[V0] == 0, 0x800FB8A4);
-    NOT_TAKEN(0x800FB8DC)
-        r[RA] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 24;
-        RETURN();
+        CD_READ_START_TAIL(kCdDirectSectorCb, 0x800FB890, 0x800FB89C, 0x800FB8A4, 0x800FB8B4, 0x800FB8C0, 0x800FB8D0,
+                           0x800FB8DC)
     ROUTINE_END
 }
 
@@ -282,40 +250,8 @@ GAME_ROUTINE(kCdStreamReadBegin, 55, 0x800FBA68, 0x800FBA74, 0x800FBA80, 0x800FB
         RUN(3);
         GOTO_IF(r[V0] == 0, 0x800FBA68);
     NOT_TAKEN(0x800FBAB0)
-        RUN(3);
-        r[A0] = kCdStreamSectorCb;
-        CALL(kCdSetReadyCallback, 0x800FBABC);
-    RESUME(0x800FBABC)
-        RUN(3);
-        r[A0] = kCdCommandDoneCb;
-        CALL(kCdSetSyncCallback, 0x800FBAC8);
-    RESUME(0x800FBAC8)
-        RUN(1);
-        STORE32(kCdReadState, kCdReadRunning);
-    RESUME(0x800FBAD0)
-        RUN(4);
-        r[A0] = kCdCmdSetloc;
-        r[A1] = r[S0] + kCdrPos;
-        r[A2] = 0;
-        CALL(kCdRetry, 0x800FBAE0);
-    RESUME(0x800FBAE0)
-        RUN(3);
-        GOTO_IF(r[V0] == 0, 0x800FBAD0);
-    NOT_TAKEN(0x800FBAEC)
-        RUN(4);
-        r[A0] = kCdCmdReadNumber;
-        r[A1] = 0;
-        r[A2] = 0;
-        CALL(kCdRetry, 0x800FBAFC);
-    RESUME(0x800FBAFC)
-        RUN(3);
-        GOTO_IF(r[V0] == 0, 0x800FBAD0);
-    NOT_TAKEN(0x800FBB08)
-        r[RA] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 24;
-        RETURN();
+        CD_READ_START_TAIL(kCdStreamSectorCb, 0x800FBABC, 0x800FBAC8, 0x800FBAD0, 0x800FBAE0, 0x800FBAEC, 0x800FBAFC,
+                           0x800FBB08)
     ROUTINE_END
 }
 

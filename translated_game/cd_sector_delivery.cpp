@@ -69,8 +69,8 @@ GAME_ROUTINE(kCdSectorTake, 45, not_taken(0x800FC098), 0x800FC0A4, label(0x800FC
     ROUTINE_END
 }
 
-GAME_ROUTINE(kCdDirectSectorCb, 53, not_taken(0x800FB914), 0x800FB938, not_taken(0x800FB944), not_taken(0x800FB950), not_taken(0x800FB960),
-             0x800FB96C, not_taken(0x800FB990), 0x800FB998, 0x800FB9A0, 0x800FB9AC)
+GAME_ROUTINE(kCdDirectSectorCb, 53, not_taken(0x800FB914), 0x800FB938, not_taken(0x800FB944), not_taken(0x800FB950),
+             not_taken(0x800FB960), 0x800FB96C, not_taken(0x800FB990), 0x800FB998, 0x800FB9A0, 0x800FB9AC)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -137,10 +137,10 @@ GAME_ROUTINE(kCdDirectSectorCb, 53, not_taken(0x800FB914), 0x800FB938, not_taken
 // dropped uncounted until the request is restarted. A part kind past the three handlers has
 // no handler: its sectors are read out and dropped so that the request goes on to its other
 // parts (the word there belongs to the next table, and is no handler of a part).
-GAME_ROUTINE(kCdStreamSectorCb, 138, not_taken(0x800FBB48), 0x800FBB58, not_taken(0x800FBB64), label(0x800FBB70), not_taken(0x800FBB7C),
-             label(0x800FBB88), not_taken(0x800FBB98), not_taken(0x800FBBA8), 0x800FBBD0, label(0x800FBC30), not_taken(0x800FBC50),
-             0x800FBC68, not_taken(0x800FBC78), label(0x800FBCAC), label(0x800FBCBC), not_taken(0x800FBCF8), 0x800FBD00, label(0x800FBD1C),
-             0x800FBD38)
+GAME_ROUTINE(kCdStreamSectorCb, 138, not_taken(0x800FBB48), 0x800FBB58, not_taken(0x800FBB64), label(0x800FBB70),
+             not_taken(0x800FBB7C), label(0x800FBB88), not_taken(0x800FBB98), not_taken(0x800FBBA8), 0x800FBBD0,
+             label(0x800FBC30), not_taken(0x800FBC50), 0x800FBC68, not_taken(0x800FBC78), label(0x800FBCAC),
+             label(0x800FBCBC), not_taken(0x800FBCF8), 0x800FBD00, label(0x800FBD1C), 0x800FBD38)
 {
     ROUTINE_BEGIN
         RUN(1);

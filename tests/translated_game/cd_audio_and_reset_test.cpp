@@ -20,7 +20,7 @@ using namespace gametest;
 using namespace game;
 
 constexpr u32 kRecord = kCdRequestBlock;
-constexpr u32 kResult = 0x80120000;  // a report's 8 bytes
+constexpr u32 kResult = 0x80120000; // a report's 8 bytes
 
 char bcd(u32 v)
 {
@@ -57,11 +57,8 @@ TEST(CdAudioPlay, MixesTheVolumeByOutputModeAndStartsTheTrack)
         u8 mode;
         u8 mix[4];
     } cases[] = {
-        {127, 0, {127, 0, 127, 0}},
-        {127, 1, {63, 63, 63, 63}},
-        {255, 0, {255, 0, 255, 0}},
-        {255, 2, {127, 127, 127, 127}},
-        {0x1FF, 0, {255, 0, 255, 0}},  // the low eight bits
+        {127, 0, {127, 0, 127, 0}},     {127, 1, {63, 63, 63, 63}},   {255, 0, {255, 0, 255, 0}},
+        {255, 2, {127, 127, 127, 127}}, {0x1FF, 0, {255, 0, 255, 0}}, // the low eight bits
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.volume << " mode " << int(c.mode));
@@ -88,8 +85,8 @@ TEST(CdAudioPlay, MixesTheVolumeByOutputModeAndStartsTheTrack)
         EXPECT_EQ(args(g.calls_of(kCdRetryComplete)[0], 3), (std::vector<u32>{3, kRecord, 0}));
         EXPECT_EQ(args(g.calls_of(kCdSyncWaitEntry).at(0), 2), (std::vector<u32>{1, 0}));
         EXPECT_EQ(byte_of(g, kCdAudioState), 1u);
-        EXPECT_EQ(g.m.sequence_of({kSpuMainVolume, kSpuInputSwitch, kSpuInputVolume, kCdMix, kCdSetReadyCallback, kCdRetry,
-                                   kVsync, kCdRetryComplete}),
+        EXPECT_EQ(g.m.sequence_of({kSpuMainVolume, kSpuInputSwitch, kSpuInputVolume, kCdMix, kCdSetReadyCallback,
+                                   kCdRetry, kVsync, kCdRetryComplete}),
                   (std::vector<u32>{kSpuMainVolume, kSpuInputSwitch, kSpuInputVolume, kCdMix, kCdSetReadyCallback,
                                     kCdRetry, kVsync, kCdRetryComplete}));
     }
@@ -102,7 +99,7 @@ TEST(CdAudioPlay, AnErrorAnsweredPlayIsIssuedAgainAThousandTimesAtMost)
     std::vector<u32> last_accepted(999, 5);
     last_accepted.push_back(2);
     struct Case {
-        std::vector<u32> answers;  // the completion poll's, the last one repeated
+        std::vector<u32> answers; // the completion poll's, the last one repeated
         size_t plays;
     } cases[] = {{{5, 5, 2}, 3}, {{5}, 1000}, {last_accepted, 1000}};
     for (const Case& c : cases) {
@@ -149,8 +146,8 @@ TEST(CdAudioReadyCb, FollowsTheReportsAndPausesPastTheEndMark)
         put_byte(g, kCdAudioState, c.state_before);
         put_byte(g, kCdCommand, c.last_command);
         const u32 n = c.sector + 150;
-        g.put_bytes(kResult, std::string{static_cast<char>(c.status), 0, 0, bcd(n / 4500), static_cast<char>(bcd(n / 75 % 60) | c.byte4),
-                                         bcd(n % 75), 0, 0});
+        g.put_bytes(kResult, std::string{static_cast<char>(c.status), 0, 0, bcd(n / 4500),
+                                         static_cast<char>(bcd(n / 75 % 60) | c.byte4), bcd(n % 75), 0, 0});
         ASSERT_EQ(g.call(kCdAudioReadyCb, {c.code, kResult}), End::Returned);
         EXPECT_EQ(byte_of(g, kCdAudioState), c.state_after);
         EXPECT_EQ(record_word(g, kCdrStartSector), c.start_after);
@@ -177,7 +174,8 @@ TEST(CdAudioReadyCb, AWithinTrackReportCostsItsBlocks)
     a.g.time_loads(false);
     for (int warm = 0; warm < 2; ++warm)
         ASSERT_EQ(a.g.call(kCdAudioReadyCb, {1, kResult}), End::Returned);
-    const u64 path = instructions_of({{kCdAudioReadyCb, 0x800FC884}, {0x800FC884, 0x800FC894}, {0x800FC8D4, 0x800FC8E8}});
+    const u64 path =
+        instructions_of({{kCdAudioReadyCb, 0x800FC884}, {0x800FC884, 0x800FC894}, {0x800FC8D4, 0x800FC8E8}});
     EXPECT_EQ(a.g.cycles(), path - 5);
 }
 

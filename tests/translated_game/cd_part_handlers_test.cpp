@@ -46,10 +46,10 @@ TEST(CdPartImage, TilesGoDownTheColumnsOfTheirHalfIntoTheQueuesSlots)
     struct Case {
         u32 x, y, tiles;
     } cases[] = {
-        {640, 0, 18},   // (640, 240) then (704, 0)
-        {0, 256, 17},   // the lower half: from 496 to the next column's 256
-        {64, 128, 10},  // eight tiles to the column's end, then the next column's top
-        {0, 8, 20},     // never on a column's last line: straight down
+        {640, 0, 18},  // (640, 240) then (704, 0)
+        {0, 256, 17},  // the lower half: from 496 to the next column's 256
+        {64, 128, 10}, // eight tiles to the column's end, then the next column's top
+        {0, 8, 20},    // never on a column's last line: straight down
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
@@ -58,7 +58,7 @@ TEST(CdPartImage, TilesGoDownTheColumnsOfTheirHalfIntoTheQueuesSlots)
         h.g.put_half(kTargets + 4 * 3, static_cast<u16>(c.x));
         h.g.put_half(kTargets + 4 * 3 + 2, static_cast<u16>(c.y));
         put_byte(h.g, kRecord + kCdrQueueWrite, 13);
-        h.start_part(0x0183, 2048 * c.tiles);  // the table index is the low seven bits
+        h.start_part(0x0183, 2048 * c.tiles); // the table index is the low seven bits
         const auto expected = tile_positions(c.x, c.y, c.tiles);
         for (u32 i = 0; i < c.tiles; ++i) {
             SCOPED_TRACE(i);
@@ -71,7 +71,7 @@ TEST(CdPartImage, TilesGoDownTheColumnsOfTheirHalfIntoTheQueuesSlots)
             EXPECT_EQ(record_byte(h.g, kCdrQueueBusy), 1u);
             EXPECT_EQ(record_byte(h.g, kCdrNewPart), 0u);
             EXPECT_EQ(h.g.half(kCdImageYBase), c.y & 0x100);
-            h.g.put_word(kRecord + kCdrQueueTaken, h.g.word(kRecord + kCdrQueueAdded));  // consumed
+            h.g.put_word(kRecord + kCdrQueueTaken, h.g.word(kRecord + kCdrQueueAdded)); // consumed
         }
         EXPECT_EQ(h.dests[2], 0x80018800u) << "slot 15's buffer";
         EXPECT_EQ(h.dests[3], kCdSlotBuffers) << "then slot 0's";
@@ -158,9 +158,9 @@ TEST(CdPartCopy, EachPartTakesItsDestinationAnew)
     Handlers h;
     h.g.put_word(kCdCopyTargets, kTargets);
     h.g.put_word(kTargets + 4 * 5, 0x80130000);
-    h.start_part(0x0085, 4096);  // index 5: the low seven bits
+    h.start_part(0x0085, 4096); // index 5: the low seven bits
     ASSERT_EQ(h.g.call(kCdPartCopy, {kRecord}), End::Returned);
-    h.g.put_word(kRecord + kCdrDest, 0x80130800);  // as the move leaves it
+    h.g.put_word(kRecord + kCdrDest, 0x80130800); // as the move leaves it
     ASSERT_EQ(h.g.call(kCdPartCopy, {kRecord}), End::Returned);
     h.g.put_word(kTargets + 4 * 5, 0x80138000);
     h.start_part(0x0005, 100);

@@ -39,11 +39,8 @@ TEST(CdRequestDone, ReportsTheEndOnlyOnceTheReadIsCompleteAndTheQueueDrained)
         u32 taken, added;
         u32 done;
     } cases[] = {
-        {2, 0, 0, 0, 1},
-        {1, 0, 0, 0, 0},
-        {0, 0, 0, 0, 0},
-        {2, 1, 3, 4, 0},  // a sector still to come from the handlers
-        {2, 1, 4, 4, 1},  // the drain inside the poll clears the busy mark: done in this call
+        {2, 0, 0, 0, 1}, {1, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {2, 1, 3, 4, 0}, // a sector still to come from the handlers
+        {2, 1, 4, 4, 1}, // the drain inside the poll clears the busy mark: done in this call
         {1, 1, 4, 4, 0},
     };
     GameMachine g(cd_request_image());
@@ -135,7 +132,8 @@ TEST(CdSlotBank, MovesTheBodyPieceByPieceWithItsWaits)
         g.put_word(kRecord + kCdrQueueParam + 4 * (5 + i), params[i]);
         g.put_word(kRecord + kCdrQueueKind + 4 * (5 + i), 0x0203);
         const size_t waits = g.calls_of(kSpuTransferSyncEntry).size();
-        ASSERT_EQ(g.call(kCdSlotBank, {kRecord, kRecord + kCdrQueueParam + 4 * (5 + i), kRecord + kCdrQueueKind + 4 * (5 + i)}),
+        ASSERT_EQ(g.call(kCdSlotBank,
+                         {kRecord, kRecord + kCdrQueueParam + 4 * (5 + i), kRecord + kCdrQueueKind + 4 * (5 + i)}),
                   End::Returned);
         const auto& piece = g.calls_of(kBankBodyTransferPiece).back();
         EXPECT_EQ(std::vector<u32>(piece.a, piece.a + 3),
@@ -171,7 +169,7 @@ TEST(CdStreamRecover, CleansUpAndStartsTheReadAgain)
     struct Case {
         const char* what;
         u8 pending;
-        u32 flush;  // the flush's answer
+        u32 flush; // the flush's answer
         bool closes;
         u32 message;
     } cases[] = {

@@ -37,11 +37,11 @@ using namespace gametest;
 using namespace game;
 
 constexpr u32 kV0 = 2;
-constexpr u32 kCopyTable = 0x80120000;   // the caller's copy destinations
-constexpr u32 kImageTable = 0x80120100;  // the caller's image positions
+constexpr u32 kCopyTable = 0x80120000;  // the caller's copy destinations
+constexpr u32 kImageTable = 0x80120100; // the caller's image positions
 constexpr u32 kCopyDest[4] = {0x80130000, 0x80131000, 0x80132000, 0x80133000};
 constexpr u32 kLoadDest = 0x80140000;
-constexpr u32 kBankVariable = 0x80120200;  // the game's u16 that receives the bank number
+constexpr u32 kBankVariable = 0x80120200; // the game's u16 that receives the bank number
 constexpr u32 kBankHeader = 0x80120300;
 constexpr u32 kBankSpu = 0x1000;
 constexpr u16 kBank = 5;
@@ -121,7 +121,8 @@ public:
         u32 n = 0;
         for (const auto& [name, bytes] : files) {
             number_[name] = n;
-            image.words(kCdFileTable + kCdFileEntryBytes * n, {sector_of(bytes), static_cast<u32>(bytes.size()), 0x1000 + n});
+            image.words(kCdFileTable + kCdFileEntryBytes * n,
+                        {sector_of(bytes), static_cast<u32>(bytes.size()), 0x1000 + n});
             ++n;
         }
         image.words(kCdPartHandlers, {kCdPartCopy, kCdPartImage, kCdPartBank});
@@ -265,12 +266,9 @@ TEST(CdRequestDisc, AStreamedRequestDeliversEachPartToItsHandler)
 {
     const std::string copy1 = data_of(3000, 31), image = data_of(10 * 2048, 32), body = data_of(5000, 33),
                       last = data_of(100, 34);
-    const std::string stream = streamed_file(0x5A5A1234, {{0x0001, copy1},
-                                                         {0x0102, image},
-                                                         {0x0200, body},
-                                                         {0x0000, ""},
-                                                         {0x0300, data_of(2048, 35)},
-                                                         {0x0003, last}});
+    const std::string stream = streamed_file(
+        0x5A5A1234,
+        {{0x0001, copy1}, {0x0102, image}, {0x0200, body}, {0x0000, ""}, {0x0300, data_of(2048, 35)}, {0x0003, last}});
     Loader l({{"STREAM.BIN", stream}});
     l.g->put_half(kImageTable + 8, 640);
     l.g->put_half(kImageTable + 10, 128);

@@ -60,8 +60,8 @@ TEST(CdFileLookup, CopiesTheEntryOfTheFileNumberUsedWhole)
     } cases[] = {
         {0, kCdFileTable},
         {5, kCdFileTable + 60},
-        {138, 0x801375F4},                   // the table's last entry, before the part handlers
-        {0x15555556, kCdFileTable + 8},      // 12 x n past 2^32: the index is not masked
+        {138, 0x801375F4},              // the table's last entry, before the part handlers
+        {0x15555556, kCdFileTable + 8}, // 12 x n past 2^32: the index is not masked
     };
     GameMachine g;
     constexpr u32 kRecord = 0x80120000;
@@ -202,9 +202,9 @@ TEST(CdReadBegins, ResumePointsLeaveWhatTheRunLeft)
         out += std::to_string(g.calls_of(kCdRetry).size()) + "," + std::to_string(g.calls_of(kCdReadyWaitEntry).size());
         return out;
     };
-    const std::vector<u32> starts{0x800FBA68, 0x800FBA74, 0x800FBA80, 0x800FBA8C, 0x800FBAA4, 0x800FBABC, 0x800FBAC8,
-                                  0x800FBAD0, 0x800FBAE0, 0x800FBAFC, 0x800FB854, 0x800FB860, 0x800FB878, 0x800FB890,
-                                  0x800FB89C, 0x800FB8A4, 0x800FB8B4, 0x800FB8D0};
+    const std::vector<u32> starts{0x800FBA68, 0x800FBA74, 0x800FBA80, 0x800FBA8C, 0x800FBAA4, 0x800FBABC,
+                                  0x800FBAC8, 0x800FBAD0, 0x800FBAE0, 0x800FBAFC, 0x800FB854, 0x800FB860,
+                                  0x800FB878, 0x800FB890, 0x800FB89C, 0x800FB8A4, 0x800FB8B4, 0x800FB8D0};
     EXPECT_EQ(check_resumes(g, starts, 2, run), std::vector<u32>{});
 }
 

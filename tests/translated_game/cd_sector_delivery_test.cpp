@@ -34,10 +34,10 @@ TEST(CdSectorTake, MovesTheWantedWordsAndDropsTheRest)
 {
     struct Case {
         u32 remaining;
-        std::vector<std::pair<u32, u32>> transfers;  // destination, words
+        std::vector<std::pair<u32, u32>> transfers; // destination, words
         u32 remaining_after, dest_after;
     } cases[] = {
-        {0, {{kCdDiscardArea, 512}}, 0, kDest},  // an empty part: no transfer of no words
+        {0, {{kCdDiscardArea, 512}}, 0, kDest}, // an empty part: no transfer of no words
         {1, {{kDest, 1}, {kCdDiscardArea, 511}}, 0, kDest + 4},
         {5, {{kDest, 2}, {kCdDiscardArea, 510}}, 0, kDest + 8},
         {2048, {{kDest, 512}}, 0, kDest + 2048},
@@ -257,7 +257,7 @@ TEST(CdCommandDoneCb, AnErrorCompletionFlagsTheRead)
     struct Case {
         u32 code;
         u8 after;
-        u64 cycles;  // the error path: 12 instructions, one load; else two blocks of 5 and 2
+        u64 cycles; // the error path: 12 instructions, one load; else two blocks of 5 and 2
     } cases[] = {{5, 0x11, 11}, {0x105, 0x11, 11}, {2, 0x01, 7}, {1, 0x01, 7}, {0x502, 0x01, 7}};
     GameMachine g;
     g.time_loads(false);
