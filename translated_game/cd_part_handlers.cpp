@@ -5,6 +5,7 @@
 // not open fails the request; no transfer to VRAM or SPU RAM happens here.
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/cd_request_addresses.h"
+#include "translated_game/cd_request_steps.h"
 #include "translated_game/sound_addresses.h"
 #include "translated_game/spu_addresses.h"
 
@@ -60,23 +61,7 @@ GAME_ROUTINE(kCdPartImage, 92, not_taken(0x800FBDCC), label(0x800FBDE0), not_tak
         STORE32(r[SP] + 16, r[S0]);
         RUN(1);
         r[S0] = r[A0];
-        r[V0] = LOAD32(r[S0] + kCdrQueueAdded);
-        RUN(1);
-        r[V0] += 1;
-        STORE32(r[S0] + kCdrQueueAdded, r[V0]);
-        r[V1] = LOAD32(r[S0] + kCdrQueueTaken);
-        RUN(6);
-        GOTO_IF(r[V0] - r[V1] < kCdQueueRoom, 0x800FBDE0);
-    NOT_TAKEN(0x800FBDCC)
-        r[V0] = LOAD8U(r[S0] + kCdrErrorFlags);
-        RUN(1);
-        r[V0] |= kCdErrQueueFull;
-        STORE8(r[S0] + kCdrErrorFlags, r[V0]);
-        RUN(2);
-        GOTO(0x800FBEF4);
-    LABEL(0x800FBDE0)
-        RUN(1);
-        STORE8(r[S0] + kCdrQueueBusy, 1);
+        CD_QUEUE_ROOM(6, 0x800FBDCC, 0x800FBDE0, 0x800FBEF4)
         r[V0] = LOAD8S(r[S0] + kCdrNewPart);
         RUN(5);
         GOTO_IF(r[V0] == 0, 0x800FBE40);
@@ -154,23 +139,7 @@ GAME_ROUTINE(kCdPartBank, 89, not_taken(0x800FBF38), label(0x800FBF4C), not_take
         STORE32(r[SP] + 16, r[S0]);
         RUN(1);
         r[S0] = r[A0];
-        r[V0] = LOAD32(r[S0] + kCdrQueueAdded);
-        RUN(1);
-        r[V0] += 1;
-        STORE32(r[S0] + kCdrQueueAdded, r[V0]);
-        r[V1] = LOAD32(r[S0] + kCdrQueueTaken);
-        RUN(4);
-        GOTO_IF(r[V0] - r[V1] < kCdQueueRoom, 0x800FBF4C);
-    NOT_TAKEN(0x800FBF38)
-        r[V0] = LOAD8U(r[S0] + kCdrErrorFlags);
-        RUN(1);
-        r[V0] |= kCdErrQueueFull;
-        STORE8(r[S0] + kCdrErrorFlags, r[V0]);
-        RUN(2);
-        GOTO(0x800FC054);
-    LABEL(0x800FBF4C)
-        RUN(1);
-        STORE8(r[S0] + kCdrQueueBusy, 1);
+        CD_QUEUE_ROOM(4, 0x800FBF38, 0x800FBF4C, 0x800FC054)
         r[V0] = LOAD32(r[S0] + kCdrPartKind);
         RUN(7);
         r[S1] = kCdBankRecords + kCdBankRecordBytes * (r[V0] & kBankIndex);

@@ -1,6 +1,7 @@
-// Body pieces the CD request layer's routines share (translated_game/cd_requests.cpp and
-// cd_audio_and_reset.cpp): the end of both read starts, and the drive paused and set back to
-// the data mode. Each expands inside a kit body; the block starts are the routine's own.
+// Body pieces the CD request layer's routines share (translated_game/cd_requests.cpp,
+// cd_part_handlers.cpp and cd_audio_and_reset.cpp): the end of both read starts, the drive
+// paused and set back to the data mode, and the load queue's room test. Each expands inside a
+// kit body; the block starts are the routine's own.
 #pragma once
 
 #include "translated_game/cd_addresses.h"
@@ -75,3 +76,25 @@
         RUN(2);                                                                                            \
         r[A0] = 3;                                                                                         \
         CALL(::game::kVsync, blanked);
+
+// A load-queue producer's count and room test (s0 the record): the sector counted, and with
+// 15 or more unconsumed the request failed and the routine left at `out`; else, at `room`,
+// the queue marked busy. `test` charges the test's instructions.
+#define CD_QUEUE_ROOM(test, full, room, out)                                                               \
+        r[V0] = LOAD32(r[S0] + ::game::kCdrQueueAdded);                                                    \
+        RUN(1);                                                                                            \
+        r[V0] += 1;                                                                                        \
+        STORE32(r[S0] + ::game::kCdrQueueAdded, r[V0]);                                                    \
+        r[V1] = LOAD32(r[S0] + ::game::kCdrQueueTaken);                                                    \
+        RUN(test);                                                                                         \
+        GOTO_IF(r[V0] - r[V1] < ::game::kCdQueueRoom, room);                                               \
+    NOT_TAKEN(full)                                                                                        \
+        r[V0] = LOAD8U(r[S0] + ::game::kCdrErrorFlags);                                                    \
+        RUN(1);                                                                                            \
+        r[V0] |= ::game::kCdErrQueueFull;                                                                  \
+        STORE8(r[S0] + ::game::kCdrErrorFlags, r[V0]);                                                     \
+        RUN(2);                                                                                            \
+        GOTO(out);                                                                                         \
+    LABEL(room)                                                                                            \
+        RUN(1);                                                                                            \
+        STORE8(r[S0] + ::game::kCdrQueueBusy, 1);
