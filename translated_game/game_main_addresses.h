@@ -7,6 +7,7 @@
 
 #include "runtime/kit/game_entries.h"
 #include "runtime/machine/psx_types.h"
+#include "translated_game/cd_request_addresses.h"  // the CD start-up and reset, `cd_read_state`
 #include "translated_game/interrupt_addresses.h"
 #include "translated_game/movie_playback_addresses.h"  // the start-up movie the root task plays
 #include "translated_game/object_addresses.h"  // `rng_state` and the seed the root task stores
@@ -124,12 +125,9 @@ inline constexpr u32 kPaletteFadeApply = 0x8010BA10;
 inline constexpr u32 kOptionsInit = 0x801210C4;
 inline constexpr u32 kBootSequenceTask = 0x800FEA40;
 inline constexpr u32 kCardStartup = 0x800FE0C0;
-inline constexpr u32 kCdStartup = 0x800FB724;
 inline constexpr u32 kSoundInit = 0x800FD124;
-inline constexpr u32 kCdStreamReset = 0x800FC9A0;
 inline constexpr u32 kBgmStop = 0x800FCD84;
 inline constexpr u32 kSfxStopAll = 0x800FCDE4;
-inline constexpr u32 kCdStreamActive = 0x801C335C;   // u32, 1 while a stream runs
 inline constexpr u32 kMoviePlaying = 0x8015B170;     // byte
 
 // ---- System start-up ----

@@ -7,6 +7,7 @@
 
 #include "runtime/kit/game_entries.h"
 #include "runtime/machine/psx_types.h"
+#include "translated_game/cd_request_addresses.h"  // `cd_file_table`, `sound_output_mode`
 
 namespace game {
 
@@ -73,14 +74,11 @@ inline constexpr u32 kMovieSkipNarrow = 0x80155628; // byte
 inline constexpr u32 kMovieStartTick = 0x8015562C;  // u32
 inline constexpr u32 kMovieCdMix = 0x80155618;      // 4 bytes: L to L, L to R, R to R, R to L
 inline constexpr u32 kMovieCdLevel = 0x80155620;    // byte
-inline constexpr u32 kSoundOutputMode = 0x8015B064; // byte, 0 stereo
 
 // ---- The game image's tables ----
 inline constexpr u32 kMovieList = 0x801378F4;       // 5 entries: number, skip byte, u16 end frame
 inline constexpr u32 kMovieListEntries = 5;
 inline constexpr u32 kMovieListBytes = 4;
-inline constexpr u32 kCdFileTable = 0x80136F7C;     // 12-byte entries, u32 first sector at +0
-inline constexpr u32 kCdFileEntryBytes = 12;
 
 // ---- Values ----
 inline constexpr u32 kMovieRing = 0x80010000;

@@ -40,7 +40,7 @@ GAME_ROUTINE(kSoftResetCheck, 38, not_taken(0x800F8884), kSoftResetAfterRestart,
         GOTO_IF((r[V0] & kResetChord) != kResetChord, kSoftResetAfterRestart);
     NOT_TAKEN(0x800F88C0)
         RUN(1);
-        r[V0] = LOAD32(kCdStreamActive);
+        r[V0] = LOAD32(kCdReadState);
         RUN(3);
         GOTO_IF(r[V0] == 1, kSoftResetAfterRestart);
     NOT_TAKEN(0x800F88D4)

@@ -69,7 +69,7 @@ GAME_ROUTINE(kSystemStartup, 184, kStartupAfterManager, kStartupAfterGpuReset, k
         CALL(kCardStartup, kStartupAfterCard);
     RESUME(kStartupAfterCard)
         RUN(2);
-        CALL(kCdStartup, kStartupAfterCd);
+        CALL(kCdStreamInit, kStartupAfterCd);
     RESUME(kStartupAfterCd)
         STORE16(r[SP] + kRectangle, 0);
         STORE16(r[SP] + kRectangle + 2, 0);

@@ -234,7 +234,7 @@ GameImage main_image(const GuestProgram& tasks)
 // Every routine of another area that main, the start-up and the root task call.
 constexpr u32 kStoodIn[] = {kDrawSync, kPaletteFadeApply, kOptionsInit, kStartupMovie, kInstallCallbackManager,
                             kGpuLibraryReset, kGpuLibraryDebug, kGteStartup, kPadStart, kCardStartup,
-                            kCdStartup, kGpuVramFill, kGpuFontLoad, kGpuStreamOpen, kGpuStreamSelect,
+                            kCdStreamInit, kGpuVramFill, kGpuFontLoad, kGpuStreamOpen, kGpuStreamSelect,
                             kGpuFlatTriangle, kGpuDrawEnvSet, kGpuDispEnvSet, kGpuTableClear, kGpuDisplayOn,
                             kSetVblankCallback, kGpuDrawCallbackSet, kSoundInit, kCdStreamReset, kBgmStop,
                             kSfxStopAll};

@@ -73,7 +73,7 @@ TEST(SoftResetCheck, CountsHeldChordFramesWithNoStreamOrMovieAndRestartsPast120)
                                         << c.pad2 << " stream " << c.stream << " movie " << int(c.movie));
         r.set_byte(kResetHoldCount, c.count);
         r.pads(c.pad1, c.pad2);
-        r.g.put_word(kCdStreamActive, c.stream);
+        r.g.put_word(kCdReadState, c.stream);
         r.set_byte(kMoviePlaying, c.movie);
         EXPECT_EQ(r.check(), c.restarts);
         EXPECT_EQ(r.byte(kResetHoldCount), c.after);
@@ -86,7 +86,7 @@ TEST(SoftResetCheck, AChordHeld121FramesRestartsInThe122ndCallAndNotBefore)
         SCOPED_TRACE(held);
         Reset r;
         r.set_byte(kResetHoldCount, 0);
-        r.g.put_word(kCdStreamActive, 0);
+        r.g.put_word(kCdReadState, 0);
         r.set_byte(kMoviePlaying, 0);
         u32 restarted_at = 0;
         for (u32 call = 1; call <= 130; ++call) {
@@ -125,7 +125,7 @@ TEST(SoftResetCheck, TheCountingPathCostsItsBlocks)
 {
     Reset r;
     r.pads(0x0900, 0);
-    r.g.put_word(kCdStreamActive, 0);
+    r.g.put_word(kCdReadState, 0);
     r.set_byte(kMoviePlaying, 0);
     r.g.time_loads(false);
     for (int warm = 0; warm < 2; ++warm) {
@@ -145,7 +145,7 @@ TEST(SoftReset, ResumePointsResume)
     const auto run = [&](size_t i) {
         r.set_byte(kResetHoldCount, i == 0 ? 121 : 3);
         r.pads(0x0900, 0);
-        r.g.put_word(kCdStreamActive, 0);
+        r.g.put_word(kCdReadState, 0);
         r.set_byte(kMoviePlaying, 0);
         r.g.put_half(kTaskTable + kTaskState, kTaskFree);
         const End end = r.g.call(kSoftResetCheck);

@@ -20,7 +20,7 @@ constexpr u32 kStream = 7;  // the stream number the open answers
 
 // The calls in the start-up's order.
 constexpr u32 kOrder[] = {kInstallCallbackManager, kGpuLibraryReset, kGpuLibraryDebug, kGteStartup, kPadStart,
-                          kCardStartup, kCdStartup, kGpuVramFill, kGpuFontLoad, kGpuStreamOpen, kGpuStreamSelect,
+                          kCardStartup, kCdStreamInit, kGpuVramFill, kGpuFontLoad, kGpuStreamOpen, kGpuStreamSelect,
                           kGpuFlatTriangle, kGpuDrawEnvSet, kGpuDispEnvSet, kGpuTableClear, kGpuDisplayOn,
                           kSetVblankCallback, kGpuDrawCallbackSet, kSoundInit};
 
