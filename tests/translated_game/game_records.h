@@ -246,4 +246,22 @@ std::string stream_sector_bytes(const StreamSector& sector);
 // The frame data of a sector made by a seed (the tests tell slots apart by it).
 std::string stream_data(u32 seed);
 
+// ---- A sprite bank: the frame table (piece count, piece-list offset), then the piece lists ----
+struct SpritePiece {
+    u16 code;  // bits 0-9 tile, 11-12 palette step, 14 and 15 the texture's mirror
+    i8 dx, dy;
+};
+std::string sprite_bank_bytes(const std::vector<std::vector<SpritePiece>>& frames);
+
+// ---- A textured four-point polygon packet (40 bytes; vertices top-left, top-right,
+// bottom-left, bottom-right) ----
+struct TexturedQuad {
+    u32 tag = 0;
+    u8 r = 0, g = 0, b = 0, command = 0;
+    i16 x[4] = {}, y[4] = {};
+    u8 u[4] = {}, v[4] = {};
+    u16 clut = 0, page = 0;
+};
+TexturedQuad textured_quad_from(const std::string& bytes);
+
 } // namespace gametest
