@@ -68,12 +68,12 @@ TEST(ObjectDrawingPasses, ListsAndThePlayerGoInTheirDepthOrder)
         g.put_bytes(kFadeLevels, std::string("\x28\x80\xC8", 3));
         g.put_half(kObjViewX, 0);
         g.put_half(kObjViewY, 0xFFF0);
-        g.put_half(kDrawQuadCount, 300);  // left by the last frame
+        put_scratch_half(kDrawQuadCount, 300);  // left by the last frame
         ASSERT_EQ(g.call(kObjDrawAll), End::Returned);
         EXPECT_EQ(drawn_xs(g, buffer), expected) << "buffer " << buffer;
         EXPECT_EQ(g.half(kObjQuadsLastFrame), lists.size());
-        EXPECT_EQ(g.half(kDrawViewY), 0xFFF0u);
-        EXPECT_EQ(g.bytes(kDrawTint, 3), std::string("\x28\x80\xC8", 3)) << "the fade levels while objects fade";
+        EXPECT_EQ(scratch_half(kDrawViewY), 0xFFF0u);
+        EXPECT_EQ(scratch_bytes(kDrawTint, 3), std::string("\x28\x80\xC8", 3)) << "the fade levels while objects fade";
         EXPECT_EQ(g.word(table_of(buffer ^ 1)), 0u) << "the other buffer's table untouched";
         for (u32 l = 0; l < kDrawLists; ++l)
             EXPECT_EQ(byte_at(g, kDrawListCounts + l), std::count(lists.begin(), lists.end(), l)) << "list " << l;
@@ -96,7 +96,7 @@ TEST(ObjectDrawingPasses, AnEmptyFrameAndTheNeutralTint)
         ASSERT_EQ(g.call(kObjDrawAll), End::Returned);
         EXPECT_EQ(g.bytes(table_of(0), 48), before) << "nothing linked";
         EXPECT_EQ(g.half(kObjQuadsLastFrame), 0u);
-        EXPECT_EQ(g.bytes(kDrawTint, 3), std::string(c.tint, 3)) << "fade flags " << int{c.fade};
+        EXPECT_EQ(scratch_bytes(kDrawTint, 3), std::string(c.tint, 3)) << "fade flags " << int{c.fade};
     }
 }
 
@@ -133,6 +133,7 @@ TEST(ObjectDrawingPasses, APassesCyclesAndResumePoints)
     };
     g.time_loads(false);
     run(kObjDrawLists25, 2);
+    run(kObjDrawPlayer, 0);
     // One more object of list 3: its loop and return blocks, three loads.
     EXPECT_EQ(run(kObjDrawLists25, 3) - run(kObjDrawLists25, 2),
               instructions_of({{0x800F8B88, 0x800F8BE8}}) - 3);

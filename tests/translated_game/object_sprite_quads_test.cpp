@@ -10,6 +10,7 @@
 
 #include "tests/translated_game/game_records.h"
 #include "tests/translated_game/object_fixtures.h"
+#include "tests/translated_game/sprite_scene.h"
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/renderer_addresses.h"
 
@@ -17,6 +18,7 @@ namespace {
 
 using namespace gametest;
 using namespace game;
+using namespace gametest::sprites;
 
 constexpr u32 kObject = 0x8015B174;  // the main pool's first record
 constexpr u32 kEntry = 0x80170100;   // a table entry of the case's own
@@ -52,9 +54,9 @@ void set_up(GameMachine& g, const std::vector<std::vector<SpritePiece>>& frames,
 {
     g.put_word(kSpriteBankOffsets + 4 * kBank, kBankOffset);
     g.put_bytes(kSpriteBankData + kBankOffset, sprite_bank_bytes(frames));
-    g.put_half(kDrawViewX, 100);
-    g.put_half(kDrawViewY, 50);
-    g.put_half(kDrawQuadCount, static_cast<u16>(built));
+    put_scratch_half(kDrawViewX, 100);
+    put_scratch_half(kDrawViewY, 50);
+    put_scratch_half(kDrawQuadCount, static_cast<u16>(built));
     put_byte(g, kFrameIndex, static_cast<u8>(buffer));
     put_byte(g, kFadeFlags, fade);
     g.put_word(kEntry, kSuccessor);
@@ -123,11 +125,11 @@ TEST(ObjectSpriteQuads, OnePieceFollowsTheObjectsFlipsAndThePiecesMirror)
                 EXPECT_EQ(q.u[i], c.u[i]) << "vertex " << i;
                 EXPECT_EQ(q.v[i], c.v[i]) << "vertex " << i;
             }
-            EXPECT_EQ(g.half(kDrawQuadCount), 8u);
-            EXPECT_EQ(g.half(kDrawScreenX), static_cast<u16>(c.o.x - 100));
-            EXPECT_EQ(g.word(kDrawFirstPacket), at);
-            EXPECT_EQ(g.word(kDrawLastPacket), at);
-            EXPECT_EQ(g.half(kDrawPieceCount), 1u);
+            EXPECT_EQ(scratch_half(kDrawQuadCount), 8u);
+            EXPECT_EQ(scratch_half(kDrawScreenX), static_cast<u16>(c.o.x - 100));
+            EXPECT_EQ(scratch_word(kDrawFirstPacket), at);
+            EXPECT_EQ(scratch_word(kDrawLastPacket), at);
+            EXPECT_EQ(scratch_half(kDrawPieceCount), 1u);
         }
 }
 
@@ -166,13 +168,13 @@ TEST(ObjectSpriteQuads, PiecesAreChainedAndTheFramesQuadsEndAt512)
         for (u32 n = 0; n < c.packets; ++n)
             g.put_word(quad_address(1, c.built + n), 0x5A000000);
         ASSERT_EQ(g.call(kObjQuadBuild, {kObject, kEntry}), End::Returned);
-        EXPECT_EQ(g.half(kDrawQuadCount), c.built + c.packets);
+        EXPECT_EQ(scratch_half(kDrawQuadCount), c.built + c.packets);
         const u32 first = quad_address(1, c.built);
         const auto& one = g.calls_of(kGpuLinkPacket);
         const auto& chain = g.calls_of(kGpuLinkChain);
         if (c.packets == 0) {
             EXPECT_TRUE(one.empty() && chain.empty()) << "nothing linked";
-            EXPECT_EQ(g.word(kDrawLastPacket), 0u);
+            EXPECT_EQ(scratch_word(kDrawLastPacket), 0u);
             continue;
         }
         const u32 last = quad_address(1, c.built + c.packets - 1);
@@ -216,6 +218,7 @@ TEST(ObjectSpriteQuads, APiecesCyclesAndTheResumePoints)
             frame.push_back({static_cast<u16>(i), static_cast<i8>(16 * i), 0});
         set_up(g, {frame}, 0, 0, 0);
         put_object(g, {});
+        g.put_bytes(kObjQuadArea, std::string(4 * kObjQuadBytes, '\0'));
         EXPECT_EQ(g.call(kObjQuadBuild, {kObject, kEntry}), End::Returned);
         return g.cycles();
     };
@@ -232,7 +235,7 @@ TEST(ObjectSpriteQuads, APiecesCyclesAndTheResumePoints)
     const std::vector<u32> missed = check_resumes(
         g, {0x800F91B8, 0x800F93C4, 0x800F93D0, 0x800F9404}, pieces.size(), [&](size_t i) {
             run(pieces[i]);
-            return g.bytes(kObjQuadArea, 4 * kObjQuadBytes) + g.bytes(kEntry, 4) + g.bytes(kScratchpad, 0x2B);
+            return g.bytes(kObjQuadArea, 4 * kObjQuadBytes) + g.bytes(kEntry, 4) + scratch_bytes(kScratchpad, 0x2B);
         });
     EXPECT_TRUE(missed.empty());
 }

@@ -67,7 +67,7 @@ void set_drawing_buffer(u32 buffer, u16 background)
     gpu_write_gp0(0xE3000000 | top << 10);
     gpu_write_gp0(0xE4000000 | (kAreaWidth - 1) | (top + kAreaHeight - 1) << 10);
     gpu_write_gp0(0xE5000000 | top << 11);
-    gpu_write_gp0(0x02000000 | background);
+    gpu_write_gp0(0x02000000 | (background & 0x1F) << 3 | ((background >> 5) & 0x1F) << 11 | ((background >> 10) & 0x1F) << 19);
     gpu_write_gp0(top << 16);
     gpu_write_gp0(kAreaWidth | kAreaHeight << 16);
 }

@@ -9,10 +9,34 @@
 #include <string>
 #include <vector>
 
+#include "runtime/machine/memory.h"
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/game_records.h"
 
 namespace gametest::sprites {
+
+// The scratchpad, where the drawing keeps its context (the harness's readers see RAM only).
+inline u8* scratch_at(u32 address)
+{
+    return memory_get_scratchpad_ptr() + (address & 0x3FF);
+}
+inline u16 scratch_half(u32 address)
+{
+    return static_cast<u16>(scratch_at(address)[0] | scratch_at(address)[1] << 8);
+}
+inline u32 scratch_word(u32 address)
+{
+    return scratch_half(address) | static_cast<u32>(scratch_half(address + 2)) << 16;
+}
+inline std::string scratch_bytes(u32 address, u32 count)
+{
+    return std::string(reinterpret_cast<const char*>(scratch_at(address)), count);
+}
+inline void put_scratch_half(u32 address, u16 value)
+{
+    scratch_at(address)[0] = static_cast<u8>(value);
+    scratch_at(address)[1] = static_cast<u8>(value >> 8);
+}
 
 // Where the scene's texture lies: tiles from 0x1500 are page 0x15 (VRAM x 320, y 256).
 inline constexpr u16 kSceneSlot = 0x1500;
