@@ -14,7 +14,13 @@ namespace {
 
 constexpr u32 kBankSpacing = 0x800;
 
-void gp0_rectangle_upload(u32 x, u32 y, u32 w, u32 h, const std::vector<u16>& pixels)
+// Back to front: entry 1 (lists 11, 10), entry 3 (9, 8, 7, 6, 12, the player, 5, 4, 3, 2),
+// entry 6 (1, 0); within a list the object queued last is drawn first.
+const u32 kListsBackToFront[] = {11, 10, 9, 8, 7, 6, 12, kPlayerList, 5, 4, 3, 2, 1, 0};
+
+} // namespace
+
+void upload_vram(u32 x, u32 y, u32 w, u32 h, const std::vector<u16>& pixels)
 {
     gpu_write_gp0(0xA0000000);
     gpu_write_gp0(x | y << 16);
@@ -22,12 +28,6 @@ void gp0_rectangle_upload(u32 x, u32 y, u32 w, u32 h, const std::vector<u16>& pi
     for (size_t i = 0; i < pixels.size(); i += 2)
         gpu_write_gp0(pixels[i] | static_cast<u32>(i + 1 < pixels.size() ? pixels[i + 1] : 0) << 16);
 }
-
-// Back to front: entry 1 (lists 11, 10), entry 3 (9, 8, 7, 6, 12, the player, 5, 4, 3, 2),
-// entry 6 (1, 0); within a list the object queued last is drawn first.
-const u32 kListsBackToFront[] = {11, 10, 9, 8, 7, 6, 12, kPlayerList, 5, 4, 3, 2, 1, 0};
-
-} // namespace
 
 u8 texel_index(u32 u, u32 v)
 {
@@ -52,13 +52,13 @@ void upload_scene_vram()
                 word |= static_cast<u16>(texel_index(4 * x + n, v) << (4 * n));
             page.push_back(word);
         }
-    gp0_rectangle_upload(kPageX, kPageY, 64, 256, page);
+    upload_vram(kPageX, kPageY, 64, 256, page);
     std::vector<u16> palettes;
     for (u32 row = 0; row < 4; ++row)
         for (u32 column = 0; column < 16; ++column)
             for (u32 i = 0; i < 16; ++i)
                 palettes.push_back(palette_colour(row, column, i));
-    gp0_rectangle_upload(0, kPaletteRow, 256, 4, palettes);
+    upload_vram(0, kPaletteRow, 256, 4, palettes);
 }
 
 void set_drawing_buffer(u32 buffer, u16 background)
@@ -107,7 +107,15 @@ void put_scene(GameMachine& g, const Scene& scene, u32 buffer)
     g.put_half(kObjViewY, scene.view_y);
     put_byte(g, kFrameIndex, static_cast<u8>(buffer));
     put_byte(g, kFadeFlags, 0);
-    const u32 table = kFrameRecord0 + kFrameRecordBytes * buffer + kFrameOrderingTable;
+    clear_table(g, buffer);
+}
+
+void clear_table(GameMachine& g, u32 buffer)
+{
+    const u32 record = kFrameRecord0 + kFrameRecordBytes * buffer;
+    const u32 table = record + kFrameOrderingTable;
+    put_byte(g, kFrameIndex, static_cast<u8>(buffer));
+    g.put_word(kFrameCurrent, record);
     for (u32 e = 0; e < kFrameTableEntries; ++e)
         g.put_word(table + 4 * e, e + 1 < kFrameTableEntries ? (table + 4 * e + 4) & 0x00FFFFFF : 0x00FFFFFF);
 }

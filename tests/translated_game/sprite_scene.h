@@ -64,6 +64,8 @@ struct Scene {
 u8 texel_index(u32 u, u32 v);
 u16 palette_colour(u32 row, u32 column, u32 index);
 
+// A rectangle of VRAM written through GP0 (a CPU-to-VRAM copy), rows of `w` pixels.
+void upload_vram(u32 x, u32 y, u32 w, u32 h, const std::vector<u16>& pixels);
 // VRAM through GP0: the page, the four palette rows, the drawing area and offset of buffer b
 // with its background filled.
 void upload_scene_vram();
@@ -72,6 +74,8 @@ void set_drawing_buffer(u32 buffer, u16 background);
 // The scene into guest RAM: banks, records, lists and counts, the view, `frame_index` and the
 // buffer's table cleared.
 void put_scene(GameMachine& g, const Scene& scene, u32 buffer);
+// Buffer b made the one being built (`frame_index`, `frame_current`), its table cleared.
+void clear_table(GameMachine& g, u32 buffer);
 // Where object i's record lies.
 u32 record_of_object(const Scene& scene, size_t i);
 // The table of buffer b sent to GP0 from entry 0; returns the packets sent.
