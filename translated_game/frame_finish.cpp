@@ -4,8 +4,7 @@
 // displayed area, no texture window) at entry 8. Linked last, it is processed first in the
 // entry, so the HUD's 16x16 sprites, which carry no page of their own, take it.
 #include "runtime/kit/translated_kit.h"
-#include "translated_game/game_main_addresses.h"
-#include "translated_game/renderer_addresses.h"
+#include "translated_game/renderer_steps.h"
 
 using namespace kit;
 using namespace game;
@@ -38,23 +37,7 @@ GAME_ROUTINE(kFrameFinish, 56, 0x800FA5B4, not_taken(0x800FA5C4), 0x800FA5CC, no
         HUD_SWITCH(LOAD8U, kHudLifeSwitch, kHudLifeGaugeDraw, 0x800FA5DC, 0x800FA5E4)
         HUD_SWITCH(LOAD32, kHudTarget, kHudTargetGaugeDraw, 0x800FA5F4, 0x800FA5FC)
         HUD_SWITCH(LOAD8U, kHudCounterSwitch, kHudCounterDraw, 0x800FA60C, 0x800FA614)
-        // The buffer read again for its packet.
-        r[V0] = LOAD8S(kFrameIndex);
-        RUN(6);
-        r[A0] = kFrameDrawMode + kDrawModeBytes * r[V0];
-        r[A1] = 0;
-        r[A2] = 0;
-        r[A3] = kHudPage;
-        STORE32(r[SP] + 0x10, 0);
-        RUN(2);
-        CALL(kGpuDrawModeWindowPacket, 0x800FA63C);
-    RESUME(0x800FA63C)
-        r[V0] = LOAD8S(kFrameIndex);
-        r[A0] = LOAD32(kFrameCurrent);
-        RUN(6);
-        r[A1] = kFrameDrawMode + kDrawModeBytes * r[V0];
-        r[A0] += kFrameOrderingTable + 4 * kEntryOverlay;
-        CALL(kGpuLinkPacket, 0x800FA65C);
+        PAGE_PACKET_AT_ENTRY_8(kFrameDrawMode, kHudPage, 0x800FA63C, 0x800FA65C);
     RESUME(0x800FA65C)
         r[RA] = LOAD32(r[SP] + 0x14);
         RUN(2);

@@ -4,8 +4,7 @@
 // and 16x16 sprites taken from the frame's HUD cursor; every packet goes to the head of entry
 // 8, so the later a packet is linked the earlier it is drawn.
 #include "runtime/kit/translated_kit.h"
-#include "translated_game/game_main_addresses.h"
-#include "translated_game/renderer_addresses.h"
+#include "translated_game/renderer_steps.h"
 
 using namespace kit;
 using namespace game;
@@ -24,30 +23,6 @@ constexpr u32 clamped(u32 value)
 
 } // namespace
 
-// A frame of 32 bytes (s0 +0x10, s1 +0x14, ra +0x18) and its return.
-#define HUD_PROLOGUE                                                                                           \
-    RUN(1);                                                                                                    \
-    r[SP] -= 32;                                                                                               \
-    STORE32(r[SP] + 0x10, r[S0]);                                                                              \
-    STORE32(r[SP] + 0x14, r[S1]);                                                                              \
-    STORE32(r[SP] + 0x18, r[RA])
-
-#define HUD_EPILOGUE                                                                                           \
-    r[RA] = LOAD32(r[SP] + 0x18);                                                                              \
-    r[S1] = LOAD32(r[SP] + 0x14);                                                                              \
-    r[S0] = LOAD32(r[SP] + 0x10);                                                                              \
-    RUN(2);                                                                                                    \
-    r[SP] += 32;                                                                                               \
-    RETURN()
-
-// Entry 8 of the frame being built into a0, the packet at s0 into a1; the link's return `back`.
-#define LINK_AT_ENTRY_8(back)                                                                                  \
-    r[A0] = LOAD32(kFrameCurrent);                                                                             \
-    RUN(2);                                                                                                    \
-    r[A0] += kFrameOrderingTable + 4 * kEntryOverlay;                                                          \
-    r[A1] = r[S0];                                                                                             \
-    CALL(kGpuLinkPacket, back)
-
 // A bar in this buffer's `slot`, left x `left`, height s1: the header, then (at `fill`) its
 // words and the link, which returns at `back`.
 #define GAUGE_BAR(slot, left, fill, back)                                                                      \
@@ -58,10 +33,7 @@ constexpr u32 clamped(u32 value)
         r[A0] = r[S0];                                                                                         \
         CALL(kGpuSetFlatTexturedQuad, fill);                                                                   \
     RESUME(fill)                                                                                               \
-        RUN(1);                                                                                                \
-        STORE8(r[S0] + 4, 128);                                                                                \
-        STORE8(r[S0] + 5, 128);                                                                                \
-        STORE8(r[S0] + 6, 128);                                                                                \
+        PACKET_COLOUR(r[S0], 128);                                                                             \
         RUN(2);                                                                                                \
         STORE16(r[S0] + 0x08, left);                                                                           \
         STORE16(r[S0] + 0x18, left);                                                                           \
@@ -86,7 +58,7 @@ constexpr u32 clamped(u32 value)
         STORE16(r[S0] + 0x0E, kGaugeClut);                                                                     \
         RUN(1);                                                                                                \
         STORE16(r[S0] + 0x16, kHudPage);                                                                       \
-        LINK_AT_ENTRY_8(back)
+        LINK_AT_ENTRY(kEntryOverlay, r[S0], back)
 
 // A 16x16 sprite at the cursor (in s0): the header, then (at `fill`, after what the caller
 // computes there) its words and the link, which returns at `back`; the cursor moves on there.
@@ -96,10 +68,7 @@ constexpr u32 clamped(u32 value)
         r[A0] = r[S0];                                                                                         \
         CALL(kGpuSetTexturedSprite16, fill);                                                                   \
     RESUME(fill)                                                                                               \
-        RUN(1);                                                                                                \
-        STORE8(r[S0] + 4, 128);                                                                                \
-        STORE8(r[S0] + 5, 128);                                                                                \
-        STORE8(r[S0] + 6, 128)
+        PACKET_COLOUR(r[S0], 128)
 
 #define HUD_SPRITE_WORDS(back, n, x, y, u, v, clut)                                                            \
         RUN(n);                                                                                                \
@@ -108,7 +77,7 @@ constexpr u32 clamped(u32 value)
         STORE8(r[S0] + 12, u);                                                                                 \
         STORE8(r[S0] + 13, v);                                                                                 \
         STORE16(r[S0] + 14, clut);                                                                             \
-        LINK_AT_ENTRY_8(back);                                                                                 \
+        LINK_AT_ENTRY(kEntryOverlay, r[S0], back);                                                                                 \
     RESUME(back)                                                                                               \
         RUN(1);                                                                                                \
         STORE32(kHudCursor, r[S0] + kHudSpriteBytes)
@@ -121,7 +90,7 @@ constexpr u32 clamped(u32 value)
 GAME_ROUTINE(kHudSpriteListDraw, 43, 0x800FAE04, 0x800FAE0C, 0x800FAE54, label(0x800FAE6C))
 {
     ROUTINE_BEGIN
-        HUD_PROLOGUE;
+        RENDER_FRAME_SAVE;
         RUN(2);
         r[S0] = r[A0];
         r[S1] = LOAD32(kHudCursor);
@@ -138,21 +107,14 @@ GAME_ROUTINE(kHudSpriteListDraw, 43, 0x800FAE04, 0x800FAE0C, 0x800FAE54, label(0
         r[T2] = LOAD8U(r[S0] + 4);
         r[T3] = LOAD8U(r[S0] + 5);
         r[T4] = LOAD8U(r[S0] + 6);
-        RUN(1);
-        STORE8(r[S1] + 4, 128);
-        STORE8(r[S1] + 5, 128);
-        STORE8(r[S1] + 6, 128);
+        PACKET_COLOUR(r[S1], 128);
         STORE16(r[S1] + 8, r[T0]);
         STORE16(r[S1] + 10, r[T1]);
         STORE8(r[S1] + 12, r[T2]);
         STORE8(r[S1] + 13, r[T3]);
         RUN(1);
         STORE16(r[S1] + 14, kDigitClut + r[T4]);
-        r[A0] = LOAD32(kFrameCurrent);
-        RUN(2);
-        r[A0] += kFrameOrderingTable + 4 * kEntryOverlay;
-        r[A1] = r[S1];
-        CALL(kGpuLinkPacket, 0x800FAE54);
+        LINK_AT_ENTRY(kEntryOverlay, r[S1], 0x800FAE54);
     RESUME(0x800FAE54)
         RUN(2);
         r[S1] += kHudSpriteBytes;
@@ -162,14 +124,14 @@ GAME_ROUTINE(kHudSpriteListDraw, 43, 0x800FAE04, 0x800FAE0C, 0x800FAE54, label(0
         GOTO_IF(r[V0] != kSpriteListEnd, 0x800FAE04);
     LABEL(0x800FAE6C)
         STORE32(kHudCursor, r[S1]);
-        HUD_EPILOGUE;
+        RENDER_FRAME_RETURN;
     ROUTINE_END
 }
 
 GAME_ROUTINE(kHudLifeGaugeDraw, 76, 0x800FA6E4, 0x800FA770, 0x800FA784, 0x800FA7B8, 0x800FA7C8)
 {
     ROUTINE_BEGIN
-        HUD_PROLOGUE;
+        RENDER_FRAME_SAVE;
         r[V0] = LOAD8U(kPlayerLife);
         RUN(3);
         r[S1] = clamped(r[V0]);
@@ -183,14 +145,14 @@ GAME_ROUTINE(kHudLifeGaugeDraw, 76, 0x800FA6E4, 0x800FA770, 0x800FA784, 0x800FA7
         r[A0] = kHudLifeList;
         CALL(kHudSpriteListDraw, 0x800FA7C8);
     RESUME(0x800FA7C8)
-        HUD_EPILOGUE;
+        RENDER_FRAME_RETURN;
     ROUTINE_END
 }
 
 GAME_ROUTINE(kHudTargetGaugeDraw, 76, 0x800FAA94, 0x800FAB20, 0x800FAB30, 0x800FAB64, 0x800FAB74)
 {
     ROUTINE_BEGIN
-        HUD_PROLOGUE;
+        RENDER_FRAME_SAVE;
         r[V0] = LOAD32(kHudTarget);
         r[V0] = LOAD8U(r[V0] + kObjLife);
         RUN(3);
@@ -203,7 +165,7 @@ GAME_ROUTINE(kHudTargetGaugeDraw, 76, 0x800FAA94, 0x800FAB20, 0x800FAB30, 0x800F
         r[A0] = kHudTargetList;
         CALL(kHudSpriteListDraw, 0x800FAB74);
     RESUME(0x800FAB74)
-        HUD_EPILOGUE;
+        RENDER_FRAME_RETURN;
     ROUTINE_END
 }
 
@@ -211,7 +173,7 @@ GAME_ROUTINE(kHudTargetGaugeDraw, 76, 0x800FAA94, 0x800FAB20, 0x800FAB30, 0x800F
 GAME_ROUTINE(kHudCounterDraw, 58, 0x800FAC44, 0x800FAC80, 0x800FAC94, 0x800FACD0, 0x800FACE0)
 {
     ROUTINE_BEGIN
-        HUD_PROLOGUE;
+        RENDER_FRAME_SAVE;
         r[V0] = LOAD8U(kHudCounter);
         RUN(6);
         r[S1] = r[V0] >= 100 ? 99 : r[V0];
@@ -221,7 +183,7 @@ GAME_ROUTINE(kHudCounterDraw, 58, 0x800FAC44, 0x800FAC80, 0x800FAC94, 0x800FACD0
         r[A0] = kHudCounterList;
         CALL(kHudSpriteListDraw, 0x800FACE0);
     RESUME(0x800FACE0)
-        HUD_EPILOGUE;
+        RENDER_FRAME_RETURN;
     ROUTINE_END
 }
 
@@ -261,7 +223,7 @@ GAME_ROUTINE(kHudLevelBarDraw, 93, 0x800FAEFC, 0x800FAF88, 0x800FAF94, 0x800FAFC
 GAME_ROUTINE(kHudLevelGaugeDraw, 68, not_taken(0x800FA884), 0x800FA904, 0x800FA910, 0x800FA950, 0x800FA960)
 {
     ROUTINE_BEGIN
-        HUD_PROLOGUE;
+        RENDER_FRAME_SAVE;
         r[S1] = LOAD8U(kHudSelectedEntry);
         RUN(3);
         GOTO_IF(r[S1] == 0, 0x800FA960);
@@ -302,6 +264,6 @@ GAME_ROUTINE(kHudLevelGaugeDraw, 68, not_taken(0x800FA884), 0x800FA904, 0x800FA9
         r[A0] = kHudLevelList;
         CALL(kHudSpriteListDraw, 0x800FA960);
     RESUME(0x800FA960)
-        HUD_EPILOGUE;
+        RENDER_FRAME_RETURN;
     ROUTINE_END
 }

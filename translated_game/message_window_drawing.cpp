@@ -6,8 +6,7 @@
 // A shape is cut at the 16 parts its area holds (a longer list would run into the next
 // buffer's packets). The halfword copy of the range is called by nothing in the game.
 #include "runtime/kit/translated_kit.h"
-#include "translated_game/game_main_addresses.h"
-#include "translated_game/renderer_addresses.h"
+#include "translated_game/renderer_steps.h"
 
 using namespace kit;
 using namespace game;
@@ -122,18 +121,11 @@ GAME_ROUTINE(kFrameShapeDraw, 115, 0x800FB200, 0x800FB208, 0x800FB2C0, label(0x8
         STORE8(r[S1] + 0x15, r[T1]);
         STORE8(r[S1] + 0x1D, r[T1] + 16);
         STORE8(r[S1] + 0x25, r[T1] + 16);
-        RUN(1);
-        STORE8(r[S1] + 4, 128);
-        STORE8(r[S1] + 5, 128);
-        STORE8(r[S1] + 6, 128);
+        PACKET_COLOUR(r[S1], 128);
         RUN(2);
         STORE16(r[S1] + 0x0E, kShapeClut);
         STORE16(r[S1] + 0x16, kHudPage);
-        r[A0] = LOAD32(kFrameCurrent);
-        RUN(2);
-        r[A0] += kFrameOrderingTable + 4 * kEntryOverlay;
-        r[A1] = r[S1];
-        CALL(kGpuLinkPacket, 0x800FB2C0);
+        LINK_AT_ENTRY(kEntryOverlay, r[S1], 0x800FB2C0);
     // On while the list goes on and the buffer's 16 quads last.
     RESUME(0x800FB2C0)
         r[V0] = LOAD8S(kFrameIndex);
@@ -152,10 +144,7 @@ GAME_ROUTINE(kFrameShapeDraw, 115, 0x800FB200, 0x800FB208, 0x800FB2C0, label(0x8
     RESUME(0x800FB300)
         r[T0] = LOAD16S(r[S4] + 4);
         r[T1] = LOAD16S(r[S4] + 6);
-        RUN(1);
-        STORE8(r[S1] + 4, 240);
-        STORE8(r[S1] + 5, 240);
-        STORE8(r[S1] + 6, 240);
+        PACKET_COLOUR(r[S1], 240);
         RUN(4);
         r[T0] = static_cast<u32>(static_cast<i32>(r[T0]) >> 1);
         r[T1] = static_cast<u32>(static_cast<i32>(r[T1]) >> 1);
@@ -167,11 +156,7 @@ GAME_ROUTINE(kFrameShapeDraw, 115, 0x800FB200, 0x800FB208, 0x800FB2C0, label(0x8
         STORE16(r[S1] + 0x0E, r[S3] - r[T1]);
         STORE16(r[S1] + 0x12, r[S3] + r[T1]);
         STORE16(r[S1] + 0x16, r[S3] + r[T1]);
-        r[A0] = LOAD32(kFrameCurrent);
-        RUN(2);
-        r[A0] += kFrameOrderingTable + 4 * kEntryOverlay;
-        r[A1] = r[S1];
-        CALL(kGpuLinkPacket, 0x800FB354);
+        LINK_AT_ENTRY(kEntryOverlay, r[S1], 0x800FB354);
     RESUME(0x800FB354)
         r[RA] = LOAD32(r[SP] + 0x24);
         r[S4] = LOAD32(r[SP] + 0x20);
@@ -272,15 +257,8 @@ GAME_ROUTINE(kMessageTextDraw, 121, 0x800FB458, 0x800FB460, 0x800FB468, not_take
         RUN(1);
         STORE8(r[S4] + 13, r[V0] + r[T2]);
     LABEL(0x800FB530)
-        RUN(1);
-        STORE8(r[S4] + 4, 128);
-        STORE8(r[S4] + 5, 128);
-        STORE8(r[S4] + 6, 128);
-        r[A0] = LOAD32(kFrameCurrent);
-        RUN(2);
-        r[A0] += kFrameOrderingTable + 4 * kEntryOverlay;
-        r[A1] = r[S4];
-        CALL(kGpuLinkPacket, 0x800FB54C);
+        PACKET_COLOUR(r[S4], 128);
+        LINK_AT_ENTRY(kEntryOverlay, r[S4], 0x800FB54C);
     RESUME(0x800FB54C)
         r[V0] = LOAD16U(r[S1] + kLineBytes * r[S5] + 2 * r[S6]);
         RUN(7);
@@ -294,22 +272,7 @@ GAME_ROUTINE(kMessageTextDraw, 121, 0x800FB458, 0x800FB460, 0x800FB468, not_take
         GOTO_IF(r[S5] < kTextLines, 0x800FB458);
     // The font's page, linked after the glyphs so that it is processed before them.
     NOT_TAKEN(0x800FB578)
-        r[V0] = LOAD8S(kFrameIndex);
-        RUN(6);
-        r[A0] = kTextDrawMode + kDrawModeBytes * r[V0];
-        r[A1] = 0;
-        r[A2] = 0;
-        r[A3] = kFontPage;
-        STORE32(r[SP] + 0x10, 0);
-        RUN(2);
-        CALL(kGpuDrawModeWindowPacket, 0x800FB5A0);
-    RESUME(0x800FB5A0)
-        r[V0] = LOAD8S(kFrameIndex);
-        r[A0] = LOAD32(kFrameCurrent);
-        RUN(6);
-        r[A1] = kTextDrawMode + kDrawModeBytes * r[V0];
-        r[A0] += kFrameOrderingTable + 4 * kEntryOverlay;
-        CALL(kGpuLinkPacket, 0x800FB5C0);
+        PAGE_PACKET_AT_ENTRY_8(kTextDrawMode, kFontPage, 0x800FB5A0, 0x800FB5C0);
     RESUME(0x800FB5C0)
         r[RA] = LOAD32(r[SP] + 0x38);
         r[S7] = LOAD32(r[SP] + 0x34);

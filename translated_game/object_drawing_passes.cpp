@@ -5,10 +5,9 @@
 // passes read `frame_index` for every object and the list's count after every object; they
 // change no list.
 #include "runtime/kit/translated_kit.h"
-#include "translated_game/game_main_addresses.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/object_idioms.h"
-#include "translated_game/renderer_addresses.h"
+#include "translated_game/renderer_steps.h"
 
 using namespace kit;
 using namespace game;
@@ -79,22 +78,7 @@ GAME_ROUTINE(kObjDrawAll, 42, 0x800F8960, 0x800F8968, 0x800F8970, 0x800F8978, 0x
     ROUTINE_END
 }
 
-// A list pass's frame: 32 bytes, s0 +0x10 (the index), s1 +0x14 (the list's array), ra +0x18.
-#define PASS_PROLOGUE                                                                                          \
-    RUN(1);                                                                                                    \
-    r[SP] -= 32;                                                                                               \
-    STORE32(r[SP] + 0x10, r[S0]);                                                                              \
-    STORE32(r[SP] + 0x14, r[S1]);                                                                              \
-    STORE32(r[SP] + 0x18, r[RA])
-
-#define PASS_EPILOGUE                                                                                          \
-    r[RA] = LOAD32(r[SP] + 0x18);                                                                              \
-    r[S1] = LOAD32(r[SP] + 0x14);                                                                              \
-    r[S0] = LOAD32(r[SP] + 0x10);                                                                              \
-    RUN(2);                                                                                                    \
-    r[SP] += 32;                                                                                               \
-    RETURN()
-
+// A list pass keeps the index in s0 and the list's array in s1.
 // List `k` into `entry`: skipped at count 0 (on at `next`), else every object in turn; the
 // loop goes on while the index, as a signed byte, is below the count read again.
 #define LIST_CHECK(k, next)                                                                                    \
@@ -128,13 +112,13 @@ GAME_ROUTINE(kObjDrawAll, 42, 0x800F8960, 0x800F8968, 0x800F8970, 0x800F8978, 0x
     GAME_ROUTINE(name, 67, a##_loop0, a##_back0, label(a##_check1), a##_loop1, a##_back1, label(a##_end))      \
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
-            PASS_PROLOGUE;                                                                                     \
+            RENDER_FRAME_SAVE;                                                                                     \
             LIST_CHECK(k0, a##_check1);                                                                        \
             LIST_LOOP(k0, entry, a##_loop0, a##_back0);                                                        \
             LIST_NEXT(k1, a##_check1, a##_end);                                                                \
             LIST_LOOP(k1, entry, a##_loop1, a##_back1);                                                        \
         LABEL(a##_end)                                                                                         \
-            PASS_EPILOGUE;                                                                                     \
+            RENDER_FRAME_RETURN;                                                                                     \
         ROUTINE_END                                                                                            \
     }
 
@@ -143,7 +127,7 @@ GAME_ROUTINE(kObjDrawAll, 42, 0x800F8960, 0x800F8968, 0x800F8970, 0x800F8978, 0x
                  a##_loop2, a##_back2, label(a##_check3), a##_loop3, a##_back3, label(a##_end))                \
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
-            PASS_PROLOGUE;                                                                                     \
+            RENDER_FRAME_SAVE;                                                                                     \
             LIST_CHECK(k0, a##_check1);                                                                        \
             LIST_LOOP(k0, entry, a##_loop0, a##_back0);                                                        \
             LIST_NEXT(k1, a##_check1, a##_check2);                                                             \
@@ -153,7 +137,7 @@ GAME_ROUTINE(kObjDrawAll, 42, 0x800F8960, 0x800F8968, 0x800F8970, 0x800F8978, 0x
             LIST_NEXT(k3, a##_check3, a##_end);                                                                \
             LIST_LOOP(k3, entry, a##_loop3, a##_back3);                                                        \
         LABEL(a##_end)                                                                                         \
-            PASS_EPILOGUE;                                                                                     \
+            RENDER_FRAME_RETURN;                                                                                     \
         ROUTINE_END                                                                                            \
     }
 
@@ -206,11 +190,11 @@ PASS_OF_TWO(kObjDrawLists1011, 10, 11, kEntryObjectsBack, P1011)
 GAME_ROUTINE(kObjDrawList12, 38, 0x800F8D60, 0x800F8D98, label(0x800F8DC0))
 {
     ROUTINE_BEGIN
-        PASS_PROLOGUE;
+        RENDER_FRAME_SAVE;
         LIST_CHECK(12, 0x800F8DC0);
         LIST_LOOP(12, kEntryObjects, 0x800F8D60, 0x800F8D98);
     LABEL(0x800F8DC0)
-        PASS_EPILOGUE;
+        RENDER_FRAME_RETURN;
     ROUTINE_END
 }
 

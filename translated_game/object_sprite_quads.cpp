@@ -5,9 +5,8 @@
 // outlives a call. At 512 quads in a frame the loop stops: what the object built so far is
 // still linked, and every later object of the frame gets nothing.
 #include "runtime/kit/translated_kit.h"
-#include "translated_game/game_main_addresses.h"
 #include "translated_game/object_addresses.h"
-#include "translated_game/renderer_addresses.h"
+#include "translated_game/renderer_steps.h"
 
 using namespace kit;
 using namespace game;
@@ -188,10 +187,7 @@ GAME_ROUTINE(kObjQuadBuild, 209, 0x800F91B8, not_taken(0x800F91C8), label(0x800F
         RUN(6);
         r[V0] = r[T4] == 0 ? kObjClut : r[T5] + ((r[T3] >> 11) & 3);
         STORE16(r[T0] + 0x0E, r[V0]);
-        RUN(1);
-        STORE8(r[T0] + 4, 128);
-        STORE8(r[T0] + 5, 128);
-        STORE8(r[T0] + 6, 128);
+        PACKET_COLOUR(r[T0], 128);
         RUN(1);
         STORE32(kDrawPiece, r[T1] + 4);
         r[V0] = LOAD16U(kDrawQuadCount);

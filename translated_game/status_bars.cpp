@@ -4,8 +4,7 @@
 // quad with its image stretched over the bar's length; values over 40 show as 40, a level of
 // 0 draws nothing, and entry 0 is always full.
 #include "runtime/kit/translated_kit.h"
-#include "translated_game/game_main_addresses.h"
-#include "translated_game/renderer_addresses.h"
+#include "translated_game/renderer_steps.h"
 
 using namespace kit;
 using namespace game;
@@ -41,12 +40,6 @@ constexpr u32 kLevelBarHighlightClut = 0x78C6;
     STORE8(r[S2] + 0x1D, vb);                                                                                  \
     STORE8(r[S2] + 0x25, vb)
 
-#define NEUTRAL_COLOUR()                                                                                       \
-    RUN(1);                                                                                                    \
-    STORE8(r[S2] + 4, 0x80);                                                                                   \
-    STORE8(r[S2] + 5, 0x80);                                                                                   \
-    STORE8(r[S2] + 6, 0x80)
-
 // s0 the entry index, s1 its level, s2 the packet. 32-byte frame: s0 +0x10, s1 +0x14, s2
 // +0x18, ra +0x1C.
 GAME_ROUTINE(kStatusBarsDraw, 137, 0x800FA300, 0x800FA3A8, not_taken(0x800FA3B8), not_taken(0x800FA3C8), 0x800FA3CC,
@@ -70,18 +63,14 @@ GAME_ROUTINE(kStatusBarsDraw, 137, 0x800FA300, 0x800FA3A8, not_taken(0x800FA3B8)
         r[V0] = LOAD8U(kPlayerLife);
         RUN(4);
         r[V0] = r[V0] > kBarMost ? kBarMost : r[V0];
-        NEUTRAL_COLOUR();
+        PACKET_COLOUR(r[S2], 0x80);
         RUN(1);
         STORE16(r[S2] + 0x0E, kLifeBarClut);
         RUN(1);
         STORE16(r[S2] + 0x16, kBarPage);
         RUN(2);
         BAR_CORNERS(32, 48, 124 - r[V0], 124, 0xE0, 0xF0, 0x80, 0x8F);
-        r[A0] = LOAD32(kFrameCurrent);
-        RUN(2);
-        r[A0] += kFrameOrderingTable + 4 * kEntryOverlay;
-        r[A1] = r[S2];
-        CALL(kGpuLinkPacket, 0x800FA3A8);
+        LINK_AT_ENTRY(kEntryOverlay, r[S2], 0x800FA3A8);
     RESUME(0x800FA3A8)
         r[V0] = LOAD8U(kStatusBarHideA);
         RUN(3);
@@ -117,7 +106,7 @@ GAME_ROUTINE(kStatusBarsDraw, 137, 0x800FA300, 0x800FA3A8, not_taken(0x800FA3B8)
         r[A0] = r[S2];
         CALL(kGpuSetFlatTexturedQuad, 0x800FA424);
     RESUME(0x800FA424)
-        NEUTRAL_COLOUR();
+        PACKET_COLOUR(r[S2], 0x80);
         RUN(4);
         const u32 left = (r[S0] & 1) != 0 ? 218 : 102;
         const u32 top = 93 + 24 * (r[S0] >> 1);
@@ -127,11 +116,7 @@ GAME_ROUTINE(kStatusBarsDraw, 137, 0x800FA300, 0x800FA3A8, not_taken(0x800FA3B8)
         STORE16(r[S2] + 0x0E, r[S0] == r[V0] - 1 ? kLevelBarHighlightClut : kLevelBarClut);
         RUN(1);
         STORE16(r[S2] + 0x16, kBarPage);
-        r[A0] = LOAD32(kFrameCurrent);
-        RUN(2);
-        r[A0] += kFrameOrderingTable + 4 * kEntryObjects;
-        r[A1] = r[S2];
-        CALL(kGpuLinkPacket, 0x800FA4D0);
+        LINK_AT_ENTRY(kEntryObjects, r[S2], 0x800FA4D0);
     RESUME(0x800FA4D0)
         RUN(3);
         r[S0] += 1;

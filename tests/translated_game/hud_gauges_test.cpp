@@ -38,15 +38,7 @@ u8 hud_texel(u32 u, u32 v)
 void upload_hud_images()
 {
     upload_scene_vram();
-    std::vector<u16> patch;
-    for (u32 v = 96; v < 112; ++v)
-        for (u32 x = 0; x < 4; ++x) {
-            u16 word = 0;
-            for (u32 n = 0; n < 4; ++n)
-                word |= static_cast<u16>(bar_index(192 + 4 * x + n) << (4 * n));
-            patch.push_back(word);
-        }
-    upload_vram(kPageX + 192 / 4, kPageY + 96, 4, 16, patch);
+    upload_texels4(kPageX + 192 / 4, kPageY + 96, 16, 16, [](u32 u, u32) { return bar_index(192 + u); });
 }
 
 struct Sprite {
@@ -183,13 +175,8 @@ TEST(HudGauges, GaugesAtTheirValuesArePaintedAsTheTestsPicture)
         ASSERT_EQ(g.call(kFrameFinish), End::Returned);
         draw_table(g, buffer);
         const std::vector<u16> got = vram_area(buffer), want = expected(h);
-        u32 wrong = 0;
         std::string first;
-        for (u32 i = 0; i < got.size(); ++i)
-            if (got[i] != want[i] && wrong++ == 0)
-                first = std::to_string(i % kAreaWidth) + "," + std::to_string(i / kAreaWidth) + ": " +
-                        std::to_string(got[i]) + " instead of " + std::to_string(want[i]);
-        EXPECT_EQ(wrong, 0u) << "first at " << first;
+        EXPECT_EQ(differences(got, want, &first), 0u) << "first at " << first;
         const u32 sprites = (h.selected != 0 ? 3 + kLevelList.size() : 0) + 1 + kLifeList.size() + 1 +
                             kTargetList.size() + 2 + kCounterList.size();
         EXPECT_EQ(g.word(kHudCursor), kHudSpriteArea + kHudSpriteAreaBytes * buffer + kHudSpriteBytes * sprites);

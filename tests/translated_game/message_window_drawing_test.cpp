@@ -36,15 +36,7 @@ u8 font_texel(u32 u, u32 v)
 void upload_window_images()
 {
     upload_scene_vram();
-    std::vector<u16> page;
-    for (u32 v = 0; v < 256; ++v)
-        for (u32 x = 0; x < 64; ++x) {
-            u16 word = 0;
-            for (u32 n = 0; n < 4; ++n)
-                word |= static_cast<u16>(font_texel(4 * x + n, v) << (4 * n));
-            page.push_back(word);
-        }
-    upload_vram(kFontX, kFontY, 64, 256, page);
+    upload_texels4(kFontX, kFontY, 256, 256, font_texel);
 }
 
 struct Part {
@@ -198,16 +190,10 @@ TEST(MessageWindowDrawing, WindowsAtTheirSizesArePaintedAsTheTestsPicture)
                   w.scroll_on ? static_cast<i8>(w.scroll + w.step) : w.scroll);
         draw_table(g, buffer);
         const std::vector<u16> got = vram_area(buffer), want = expected(w, kShapes);
-        u32 wrong = 0, changed = 0;
         std::string first;
-        for (u32 i = 0; i < got.size(); ++i) {
-            changed += want[i] != kBackground;
-            if (got[i] != want[i] && wrong++ == 0)
-                first = std::to_string(i % kAreaWidth) + "," + std::to_string(i / kAreaWidth) + ": " +
-                        std::to_string(got[i]) + " instead of " + std::to_string(want[i]);
-        }
-        EXPECT_EQ(wrong, 0u) << "first at " << first;
-        EXPECT_GT(changed, 40u);
+        EXPECT_EQ(differences(got, want, &first), 0u) << "first at " << first;
+        const auto changed = std::count_if(want.begin(), want.end(), [](u16 c) { return c != kBackground; });
+        EXPECT_GT(changed, 40);
     }
 }
 

@@ -208,16 +208,10 @@ TEST(ObjectDrawingPasses, FramesOfAScenePaintTheTestsOwnPicture)
         ASSERT_EQ(g.call(kObjDrawAll), End::Returned);
         EXPECT_GT(draw_table(g, buffer), 25u);
         const std::vector<u16> got = vram_area(buffer), want = expected_area(scene, kBackground);
-        u32 wrong = 0, changed = 0;
         std::string first;
-        for (u32 i = 0; i < got.size(); ++i) {
-            changed += want[i] != kBackground ? 1 : 0;
-            if (got[i] != want[i] && wrong++ == 0)
-                first = std::to_string(i % kAreaWidth) + "," + std::to_string(i / kAreaWidth) + ": " +
-                        std::to_string(got[i]) + " instead of " + std::to_string(want[i]);
-        }
-        EXPECT_EQ(wrong, 0u) << "first at " << first;
-        EXPECT_GT(changed, 3000u) << "the picture has the objects in it";
+        EXPECT_EQ(differences(got, want, &first), 0u) << "first at " << first;
+        const auto changed = std::count_if(want.begin(), want.end(), [](u16 c) { return c != kBackground; });
+        EXPECT_GT(changed, 3000) << "the picture has the objects in it";
     }
 }
 

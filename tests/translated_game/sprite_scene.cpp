@@ -42,17 +42,22 @@ u16 palette_colour(u32 row, u32 column, u32 index)
     return static_cast<u16>(((index * 2 + 1) & 0x1F) | ((column * 3 + row) & 0x1F) << 5 | ((index + column) & 0x1F) << 10);
 }
 
-void upload_scene_vram()
+void upload_texels4(u32 x, u32 y, u32 wide, u32 rows, const std::function<u8(u32, u32)>& index)
 {
-    std::vector<u16> page;
-    for (u32 v = 0; v < 256; ++v)
-        for (u32 x = 0; x < 64; ++x) {
+    std::vector<u16> words;
+    for (u32 v = 0; v < rows; ++v)
+        for (u32 w = 0; w < wide / 4; ++w) {
             u16 word = 0;
             for (u32 n = 0; n < 4; ++n)
-                word |= static_cast<u16>(texel_index(4 * x + n, v) << (4 * n));
-            page.push_back(word);
+                word |= static_cast<u16>(index(4 * w + n, v) << (4 * n));
+            words.push_back(word);
         }
-    upload_vram(kPageX, kPageY, 64, 256, page);
+    upload_vram(x, y, wide / 4, rows, words);
+}
+
+void upload_scene_vram()
+{
+    upload_texels4(kPageX, kPageY, 256, 256, texel_index);
     std::vector<u16> palettes;
     for (u32 row = 0; row < 4; ++row)
         for (u32 column = 0; column < 16; ++column)
@@ -180,6 +185,16 @@ std::vector<u16> vram_area(u32 buffer)
         for (u32 x = 0; x < kAreaWidth; ++x)
             area.push_back(gpu_vram_peek(x, kAreaHeight * buffer + y));
     return area;
+}
+
+u32 differences(const std::vector<u16>& got, const std::vector<u16>& want, std::string* first)
+{
+    u32 wrong = 0;
+    for (u32 i = 0; i < got.size() && i < want.size(); ++i)
+        if (got[i] != want[i] && wrong++ == 0)
+            *first = std::to_string(i % kAreaWidth) + "," + std::to_string(i / kAreaWidth) + ": " + std::to_string(got[i]) +
+                     " instead of " + std::to_string(want[i]);
+    return wrong + static_cast<u32>(got.size() != want.size());
 }
 
 } // namespace gametest::sprites

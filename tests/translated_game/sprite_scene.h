@@ -6,6 +6,7 @@
 // palette by the flips and mirrors, in the depth order the lists give, clipped to the area.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,9 @@ u16 palette_colour(u32 row, u32 column, u32 index);
 
 // A rectangle of VRAM written through GP0 (a CPU-to-VRAM copy), rows of `w` pixels.
 void upload_vram(u32 x, u32 y, u32 w, u32 h, const std::vector<u16>& pixels);
+// 4-bit texels `wide` across and `rows` down at VRAM (x, y), texel (u, v) of the rectangle
+// taking index(u, v).
+void upload_texels4(u32 x, u32 y, u32 wide, u32 rows, const std::function<u8(u32, u32)>& index);
 // VRAM through GP0: the page, the four palette rows, the drawing area and offset of buffer b
 // with its background filled.
 void upload_scene_vram();
@@ -85,5 +89,7 @@ u32 draw_table(GameMachine& g, u32 buffer);
 std::vector<u16> expected_area(const Scene& scene, u16 background);
 // The area as VRAM holds it.
 std::vector<u16> vram_area(u32 buffer);
+// The pixels of two pictures of the area that differ, the first of them described in `first`.
+u32 differences(const std::vector<u16>& got, const std::vector<u16>& want, std::string* first);
 
 } // namespace gametest::sprites

@@ -37,13 +37,8 @@ u8 level_index(u32 v)
 
 void upload_bar_images()
 {
-    std::vector<u16> page(64 * 256, 0);
-    for (u32 v = 0x80; v < 0xA0; ++v)
-        for (u32 u = 0xE0; u < 0xF0; ++u) {
-            const u32 index = v < 0x90 ? life_index(u) : level_index(v);
-            page[v * 64 + u / 4] |= static_cast<u16>(index << (4 * (u % 4)));
-        }
-    upload_vram(384, 256, 64, 256, page);
+    upload_texels4(384 + 0xE0 / 4, 256 + 0x80, 16, 32,
+                   [](u32 u, u32 v) { return v < 0x10 ? life_index(0xE0 + u) : level_index(0x80 + v); });
     std::vector<u16> row;
     for (u32 column = 0; column < 16; ++column)
         for (u32 i = 0; i < 16; ++i)
@@ -123,13 +118,8 @@ TEST(StatusBars, BarsAtTheirValuesArePaintedAsTheTestsPicture)
         ASSERT_EQ(g.call(kStatusBarsDraw), End::Returned);
         draw_table(g, buffer);
         const std::vector<u16> got = vram_area(buffer), want = expected(b);
-        u32 wrong = 0;
         std::string first;
-        for (u32 i = 0; i < got.size(); ++i)
-            if (got[i] != want[i] && wrong++ == 0)
-                first = std::to_string(i % kAreaWidth) + "," + std::to_string(i / kAreaWidth) + ": " +
-                        std::to_string(got[i]) + " instead of " + std::to_string(want[i]);
-        EXPECT_EQ(wrong, 0u) << "first at " << first;
+        EXPECT_EQ(differences(got, want, &first), 0u) << "first at " << first;
     }
 }
 
