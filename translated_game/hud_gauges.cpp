@@ -77,7 +77,7 @@ constexpr u32 clamped(u32 value)
         STORE8(r[S0] + 12, u);                                                                                 \
         STORE8(r[S0] + 13, v);                                                                                 \
         STORE16(r[S0] + 14, clut);                                                                             \
-        LINK_AT_ENTRY(kEntryOverlay, r[S0], back);                                                                                 \
+        LINK_AT_ENTRY(kEntryOverlay, r[S0], back);                                                             \
     RESUME(back)                                                                                               \
         RUN(1);                                                                                                \
         STORE32(kHudCursor, r[S0] + kHudSpriteBytes)
