@@ -102,6 +102,10 @@ inline constexpr GpuHeaderSetter kGpuHeaderSetters[] = {GPU_HEADER_SETTERS(GPU_S
 inline constexpr u32 kGpuSetTexturedSprite8 = GAME_ENTRY(kGpuSetTexturedSprite8);
 inline constexpr u32 kGpuSetRectangle8 = GAME_ENTRY(kGpuSetRectangle8);
 inline constexpr u32 kGpuSetRectangle = GAME_ENTRY(kGpuSetRectangle);
+inline constexpr u32 kGpuSetFlatQuad = GAME_ENTRY(kGpuSetFlatQuad);
+inline constexpr u32 kGpuSetFlatTexturedQuad = GAME_ENTRY(kGpuSetFlatTexturedQuad);
+inline constexpr u32 kGpuSetTexturedSprite16 = GAME_ENTRY(kGpuSetTexturedSprite16);
+inline constexpr u32 kGpuSetTexturedSprite = GAME_ENTRY(kGpuSetTexturedSprite);
 
 // `gpu_packet`: the tag (next address in bits 0-23, length in 24-31), then the command words.
 inline constexpr u32 kPacketLength = 3;   // byte

@@ -427,4 +427,35 @@ std::string tile_desc_bytes(const TileMap& map)
     return out;
 }
 
+std::string sprite_bank_bytes(const std::vector<std::vector<SpritePiece>>& frames)
+{
+    std::string table, pieces;
+    const u32 lists = 4 * static_cast<u32>(frames.size());
+    for (const std::vector<SpritePiece>& frame : frames) {
+        table += le16(static_cast<u16>(frame.size())) + le16(static_cast<u16>(lists + pieces.size()));
+        for (const SpritePiece& p : frame)
+            pieces += le16(p.code) + static_cast<char>(p.dx) + static_cast<char>(p.dy);
+    }
+    return table + pieces;
+}
+
+TexturedQuad textured_quad_from(const std::string& bytes)
+{
+    TexturedQuad q;
+    q.tag = read_le32(bytes, 0);
+    q.r = static_cast<u8>(bytes[4]);
+    q.g = static_cast<u8>(bytes[5]);
+    q.b = static_cast<u8>(bytes[6]);
+    q.command = static_cast<u8>(bytes[7]);
+    for (u32 i = 0; i < 4; ++i) {
+        q.x[i] = static_cast<i16>(read_le16(bytes, 8 + 8 * i));
+        q.y[i] = static_cast<i16>(read_le16(bytes, 10 + 8 * i));
+        q.u[i] = static_cast<u8>(bytes[12 + 8 * i]);
+        q.v[i] = static_cast<u8>(bytes[13 + 8 * i]);
+    }
+    q.clut = read_le16(bytes, 14);
+    q.page = read_le16(bytes, 22);
+    return q;
+}
+
 } // namespace gametest

@@ -266,4 +266,22 @@ std::string block_map_bytes(const TileMap& map);    // 1024 bytes
 std::string block_store_bytes(const TileMap& map);  // 512 bytes a block
 std::string tile_desc_bytes(const TileMap& map);    // 16 KiB: bytes 0-2 of each descriptor 0
 
+// ---- A sprite bank: the frame table (piece count, piece-list offset), then the piece lists ----
+struct SpritePiece {
+    u16 code;  // bits 0-9 tile, 11-12 palette step, 14 and 15 the texture's mirror
+    i8 dx, dy;
+};
+std::string sprite_bank_bytes(const std::vector<std::vector<SpritePiece>>& frames);
+
+// ---- A textured four-point polygon packet (40 bytes; vertices top-left, top-right,
+// bottom-left, bottom-right) ----
+struct TexturedQuad {
+    u32 tag = 0;
+    u8 r = 0, g = 0, b = 0, command = 0;
+    i16 x[4] = {}, y[4] = {};
+    u8 u[4] = {}, v[4] = {};
+    u16 clut = 0, page = 0;
+};
+TexturedQuad textured_quad_from(const std::string& bytes);
+
 } // namespace gametest
