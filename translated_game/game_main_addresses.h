@@ -7,6 +7,7 @@
 
 #include "runtime/kit/game_entries.h"
 #include "runtime/machine/psx_types.h"
+#include "translated_game/gpu_addresses.h"
 #include "translated_game/interrupt_addresses.h"
 #include "translated_game/object_addresses.h"  // `rng_state` and the seed the root task stores
 #include "translated_game/pad_addresses.h"
@@ -272,9 +273,6 @@ inline constexpr u32 kGteStartup = 0x800D696C;
 inline constexpr u32 kGpuLibraryReset = 0x800D37C0;    // a0 level
 inline constexpr u32 kGpuLibraryDebug = 0x800D3A2C;    // a0 level
 inline constexpr u32 kGpuVramFill = 0x800D3DF0;        // a0 rectangle, a1-a3 colour
-inline constexpr u32 kGpuFontLoad = 0x800D24B4;        // a0 x, a1 y
-inline constexpr u32 kGpuStreamOpen = 0x800D2558;      // a0-a3 area, sp+16 background, sp+20 count
-inline constexpr u32 kGpuStreamSelect = 0x800D2474;    // a0 stream
 inline constexpr u32 kGpuFlatTriangle = 0x800D3240;    // a0 packet
 inline constexpr u32 kGpuDrawEnvSet = 0x800D2368;      // a0 record, a1-a3 x y width, sp+16 height
 inline constexpr u32 kGpuDispEnvSet = 0x800D2438;      // the same for a display environment
@@ -284,7 +282,6 @@ inline constexpr u32 kGpuDrawCallbackSet = 0x800D3B64; // a0 routine
 inline constexpr u32 kGpuDispEnvPut = 0x800D440C;      // a0 record
 inline constexpr u32 kGpuDrawEnvPut = 0x800D4234;      // a0 record
 inline constexpr u32 kGpuDrawTable = 0x800D41C0;       // a0 first packet
-inline constexpr u32 kGpuLoadImage = 0x800D3E84;       // a0 rectangle, a1 data
 inline constexpr u32 kGpuLinkAfter = 0x800D313C;       // a0 entry, a1 packet
 inline constexpr u32 kOpenThreadStub = 0x800D66B4;     // a0 entry, a1 stack, a2 gp; v0 handle
 inline constexpr u32 kCloseThreadStub = 0x800D66C4;    // a0 handle
