@@ -200,7 +200,7 @@ GAME_ROUTINE(kPlaneMapDraw, 160, 0x800FA09C, label(0x800FA0E0), not_taken(0x800F
     NOT_TAKEN(0x800FA258)
         r[T0] = LOAD32(kFrameCurrent);
         RUN(17);
-        r[A0] = r[T0] + kOrderingTable + 4 * kPlaneDepthEntries[r[V0]];
+        r[A0] = r[T0] + kFrameOrderingTable + 4 * kPlaneDepthEntries[r[V0]];
         r[A1] = r[S1];
         r[A2] = r[S3];
         CALL(kGpuLinkChain, 0x800FA2A0);

@@ -340,14 +340,14 @@ GAME_ROUTINE(kTileChainsLink, 69, label(0x800F9E70), 0x800F9E90, 0x800F9EB0, lab
         r[T0] = LOAD32(kFrameCurrent);
         r[A2] = LOAD32(r[S5] + kTileTailsA + 4 * r[S0]);
         RUN(6);
-        r[A0] = r[T0] + kOrderingTable + 4 * r[S3];
+        r[A0] = r[T0] + kFrameOrderingTable + 4 * r[S3];
         r[A1] = r[S1] + kDrawModePacketBytes * r[S0];
         CALL(kGpuLinkChain, 0x800F9E90);
     RESUME(0x800F9E90)
         r[T0] = LOAD32(kFrameCurrent);
         r[A2] = LOAD32(r[S5] + kTileTailsB + 4 * r[S0]);
         RUN(6);
-        r[A0] = r[T0] + kOrderingTable + 4 * r[S4];
+        r[A0] = r[T0] + kFrameOrderingTable + 4 * r[S4];
         r[A1] = r[S2] + kDrawModePacketBytes * r[S0];
         CALL(kGpuLinkChain, 0x800F9EB0);
     RESUME(0x800F9EB0)

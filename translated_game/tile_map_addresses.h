@@ -61,7 +61,6 @@ inline constexpr u32 kTileClutBase = 0x74;  // u16
 
 // The ordering-table entries of the set-A and set-B chains by depth selector 0-2.
 inline constexpr u32 kTileDepthEntries[3][2] = {{0, 0}, {2, 4}, {5, 7}};
-inline constexpr u32 kOrderingTable = 0x70;  // in the frame record: entry n at + 4 n
 
 // ---- Plane maps: 8-byte records and 32 x 32 two-byte cells, three of each ----
 inline constexpr u32 kPlaneRecord0 = 0x8017055C;  // plane k at + 8 k

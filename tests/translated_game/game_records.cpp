@@ -377,4 +377,22 @@ std::string spawn_entry_bytes(const SpawnEntry& entry)
            le16(static_cast<u16>(entry.x)) + le16(static_cast<u16>(entry.y));
 }
 
+// ---- Tile maps ----
+std::string tile_descriptor_bytes(const std::vector<TileDescriptor>& descriptors)
+{
+    std::string out;
+    for (const TileDescriptor& d : descriptors)
+        out += std::string{static_cast<char>(d.cell), static_cast<char>(d.slot), static_cast<char>(d.clut),
+                           static_cast<char>(d.attribute)};
+    return out;
+}
+
+std::string tile_block_bytes(const TileBlock& block)
+{
+    std::string out;
+    for (u16 entry : block)
+        out += le16(entry);
+    return out;
+}
+
 } // namespace gametest
