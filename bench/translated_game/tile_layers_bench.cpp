@@ -7,7 +7,10 @@
 // empty), every tile filled, half of them empty; built only, or built and rendered.
 //
 // Measured 2026-12-29 (Debian 12, g++ 12, the normal build; the 15-core machine shared with
-// other builds, so host times are high): see the report of the change that added it.
+// other builds, load average about 55, so host times are high): the scene 702 sprites a frame,
+// 107,000 guest cycles (19% of a field), 0.82 ms CPU built and 1.35 ms built and rendered; every
+// tile filled 1,008 sprites, 139,500 cycles (25%), 1.31 ms and 1.78 ms; half empty 356 sprites,
+// 70,600 cycles (13%), 0.59 ms. Against the field's 16.7 ms.
 #include <benchmark/benchmark.h>
 
 #include "runtime/machine/psx_cycles.h"
