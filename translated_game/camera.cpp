@@ -5,6 +5,7 @@
 // Positions and limits are signed 16-bit pixels; every sum is kept to its low 16 bits.
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/camera_addresses.h"
+#include "translated_game/guest_frames.h"
 #include "translated_game/object_addresses.h"
 
 using namespace kit;
@@ -51,9 +52,7 @@ i32 limit_step(i32 c, i32 t, i32 pos, i32 d, i32 s, bool locked, bool x_axis, i3
 GAME_ROUTINE(kScrollOffsetUpdate, 32, 0x80101E34, 0x80101E44, 0x80101E54)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[RA]);
+        OPEN_RA_FRAME(24);
         RUN(2);
         r[V0] = LOAD16U(kPlayerRecord + kObjXPixel);
         r[V1] = LOAD16U(kPlayerRecord + kObjPrevX);
@@ -75,10 +74,7 @@ GAME_ROUTINE(kScrollOffsetUpdate, 32, 0x80101E34, 0x80101E44, 0x80101E54)
         r[A0] = kLayerRecord2;
         CALL(kLayer2ScrollStep, 0x80101E54);
     RESUME(0x80101E54)
-        r[RA] = LOAD32(r[SP] + 16);
-        RUN(3);
-        r[SP] += 24;
-        RETURN();
+        CLOSE_RA_FRAME(24);
     ROUTINE_END
 }
 
@@ -87,10 +83,7 @@ GAME_ROUTINE(kScrollOffsetUpdate, 32, 0x80101E34, 0x80101E44, 0x80101E54)
 GAME_ROUTINE(kCameraUpdate, 34, 0x80101EA4, 0x80101EAC, 0x80101ED0, 0x80101ED8)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[RA]);
+        OPEN_FRAME(24, 1);
         RUN(1);
         r[S0] = r[A0];
         r[V0] = LOAD16U(r[S0] + kLayerX);
@@ -119,11 +112,7 @@ GAME_ROUTINE(kCameraUpdate, 34, 0x80101EA4, 0x80101EAC, 0x80101ED0, 0x80101ED8)
         r[A0] = r[S0];
         CALL(kCameraShake, 0x80101ED8);
     RESUME(0x80101ED8)
-        r[RA] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(3);
-        r[SP] += 24;
-        RETURN();
+        CLOSE_FRAME(24, 1);
     ROUTINE_END
 }
 
@@ -188,6 +177,20 @@ GAME_ROUTINE(kCameraShake, 1)
     ROUTINE_END
 }
 
+// One count of the shake, in v0: to `done` when 0; else down by one and, on an odd frame of
+// play, the coordinate 2 pixels on (blocks at `counting` and `moving`).
+#define SHAKE_AXIS(count, coordinate, counting, moving, done)                                                  \
+        GOTO_IF(r[V0] == 0, done);                                                                             \
+    NOT_TAKEN(counting)                                                                                        \
+        STORE16(r[A0] + (count), r[V0] - 1);                                                                   \
+        r[V1] = LOAD32(kPlayFrameCounter);                                                                     \
+        RUN(3);                                                                                                \
+        GOTO_IF((r[V1] & 1) == 0, done);                                                                       \
+    NOT_TAKEN(moving)                                                                                          \
+        r[V0] = LOAD16U(r[A0] + (coordinate));                                                                 \
+        RUN(4);                                                                                                \
+        STORE16(r[A0] + (coordinate), r[V0] + 2);
+
 // camera_shake_body: each running count (horizontal in v0, then vertical) down by one, and on
 // an odd frame of play the camera 2 pixels right or down.
 GAME_ROUTINE(kCameraShakeBody, 30, not_taken(0x80101F98), not_taken(0x80101FAC), label(0x80101FC4),
@@ -195,29 +198,11 @@ GAME_ROUTINE(kCameraShakeBody, 30, not_taken(0x80101F98), not_taken(0x80101FAC),
 {
     ROUTINE_BEGIN
         RUN(2);
-        GOTO_IF(r[V0] == 0, 0x80101FC4);
-    NOT_TAKEN(0x80101F98)
-        STORE16(r[A0] + kLayerShakeH, r[V0] - 1);
-        r[V1] = LOAD32(kPlayFrameCounter);
-        RUN(3);
-        GOTO_IF((r[V1] & 1) == 0, 0x80101FC4);
-    NOT_TAKEN(0x80101FAC)
-        r[V0] = LOAD16U(r[A0] + kLayerX);
-        RUN(4);
-        STORE16(r[A0] + kLayerX, r[V0] + 2);
+        SHAKE_AXIS(kLayerShakeH, kLayerX, 0x80101F98, 0x80101FAC, 0x80101FC4)
     LABEL(0x80101FC4)
         r[V0] = LOAD16S(r[A0] + kLayerShakeV);
         RUN(2);
-        GOTO_IF(r[V0] == 0, 0x80101FFC);
-    NOT_TAKEN(0x80101FD0)
-        STORE16(r[A0] + kLayerShakeV, r[V0] - 1);
-        r[V1] = LOAD32(kPlayFrameCounter);
-        RUN(3);
-        GOTO_IF((r[V1] & 1) == 0, 0x80101FFC);
-    NOT_TAKEN(0x80101FE4)
-        r[V0] = LOAD16U(r[A0] + kLayerY);
-        RUN(4);
-        STORE16(r[A0] + kLayerY, r[V0] + 2);
+        SHAKE_AXIS(kLayerShakeV, kLayerY, 0x80101FD0, 0x80101FE4, 0x80101FFC)
     LABEL(0x80101FFC)
         RUN(3);
         RETURN();
@@ -269,6 +254,7 @@ GAME_ROUTINE(kCameraFollow, 237, label(0x8010202C), not_taken(0x80102040), label
 }
 
 #undef FOLLOW_LIMIT
+#undef SHAKE_AXIS
 
 // The x half of the clamp, shared by the three y-mode handlers: x to at most the current x
 // max, then to at least the current x min (the minimum wins); v0 is left the clamped x.

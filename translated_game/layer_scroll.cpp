@@ -4,6 +4,7 @@
 // it at its base. Quotients truncate toward zero; positions keep their low 16 bits.
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/camera_addresses.h"
+#include "translated_game/guest_frames.h"
 
 using namespace kit;
 using namespace game;
@@ -69,9 +70,7 @@ i32 c5of4(i32 c) { return (5 * c) / 4; }
     GAME_ROUTINE(entry, 18, resume)                                                                            \
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
-            RUN(1);                                                                                            \
-            r[SP] -= 24;                                                                                       \
-            STORE32(r[SP] + 16, r[RA]);                                                                        \
+            OPEN_RA_FRAME(24);                                                                                 \
             r[V0] = LOAD16U(r[A0] + kLayerX);                                                                  \
             r[V1] = LOAD8U(r[A0] + kLayerMode);                                                                \
             r[T0] = LOAD16U(r[A0] + kLayerY);                                                                  \
@@ -82,10 +81,7 @@ i32 c5of4(i32 c) { return (5 * c) / 4; }
             RUN(3);                                                                                            \
             CALL(r[V1], resume);                                                                               \
         RESUME(resume)                                                                                         \
-            r[RA] = LOAD32(r[SP] + 16);                                                                        \
-            RUN(3);                                                                                            \
-            r[SP] += 24;                                                                                       \
-            RETURN();                                                                                          \
+            CLOSE_RA_FRAME(24);                                                                                \
         ROUTINE_END                                                                                            \
     }
 
@@ -146,7 +142,7 @@ PARALLAX(kLayer1X1of3Y1of2, 25, X_THIRD, (1, 6), Y_SHIFTED, (c1of2, 9))
 PARALLAX(kLayer1X5of4Y5of4, 25, X_SHIFTED, (c5of4, 9), Y_SHIFTED, (c5of4, 10))
 PARALLAX(kLayer1X1of2Y1, 18, X_SHIFTED, (c1of2, 6), Y_SHIFTED, (c1, 6))
 
-// layer1_scroll_x1_y2of3 (mode 7), in six pieces each with its own entry, each running on the
+// layer1_scroll_x1_y2of3 (mode 7), in six stretches each with its own entry, each running on the
 // guest registers as they stand and falling through into the next: x = cx + bx; y = by plus
 // twice the quotient cy / 3 (the quotient doubled, not 2 * cy divided).
 GAME_ROUTINE(kLayer1X1Y2of3, 7)

@@ -7,6 +7,7 @@
 #include "translated_game/camera_addresses.h"
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/gpu_addresses.h"
+#include "translated_game/guest_frames.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/tile_map_addresses.h"
 
@@ -67,19 +68,15 @@ GAME_ROUTINE(kTileLayersDraw, 134, 0x800F96E0, LAYER_PASS_STARTS(0x800F96F0, 0x8
              LAYER_PASS_STARTS(0x800F9790, 0x800F97F8, 0x800F9820), LAYER_PASS_STARTS(0x800F9830, 0x800F9898, 0x800F98C0))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[RA]);
+        OPEN_RA_FRAME(24);
         RUN(6);
         CALL(kTileDrawModesInit, 0x800F96E0);
     RESUME(0x800F96E0)
         LAYER_PASS(0, 0x800F96F0, 0x800F9758, 0x800F9780)
         LAYER_PASS(1, 0x800F9790, 0x800F97F8, 0x800F9820)
         LAYER_PASS(2, 0x800F9830, 0x800F9898, 0x800F98C0)
-        r[RA] = LOAD32(r[SP] + 16);
-        RUN(5);
-        r[SP] += 24;
-        RETURN();
+        RUN(2);
+        CLOSE_RA_FRAME(24);
     ROUTINE_END
 }
 
@@ -90,17 +87,12 @@ GAME_ROUTINE(kTileLayersDraw, 134, 0x800F96E0, LAYER_PASS_STARTS(0x800F96F0, 0x8
 // draw-mode packets, the context from the layer's scroll, then 21 columns of two runs each:
 // the tiles down to the end of the current block, then the rest from the next block row.
 // 40-byte frame: s0 (columns left) at +16, s1 (the first run's tiles) at +20, s2 (the
-// second's) at +24, ra at +32.
+// second's) at +24, ra at +28.
 GAME_ROUTINE(kTileLayerColumns, 72, label(0x800F98F4), not_taken(0x800F990C), label(0x800F997C), 0x800F99A0,
-             0x800F99B8, not_taken(0x800F99E0))
+             0x800F99B8, not_taken(0x800F99DC))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 40;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[S2]);
-        STORE32(r[SP] + 32, r[RA]);
+        OPEN_FRAME(40, 3);
         RUN(2);
         r[T0] = 0;
     LABEL(0x800F98F4)
@@ -149,17 +141,11 @@ GAME_ROUTINE(kTileLayerColumns, 72, label(0x800F98F4), not_taken(0x800F990C), la
         r[V0] = LOAD16U(kScratch + kTileScreenX);
         RUN(1);
         STORE16(kScratch + kTileScreenX, r[V0] + 16);
-        RUN(4);
+        RUN(3);
         r[S0] -= 1;
         GOTO_IF(r[S0] != 0, 0x800F997C);
-    NOT_TAKEN(0x800F99E0)
-        r[RA] = LOAD32(r[SP] + 32);
-        r[S2] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 40;
-        RETURN();
+    NOT_TAKEN(0x800F99DC)
+        CLOSE_FRAME(40, 3);
     ROUTINE_END
 }
 
@@ -169,17 +155,10 @@ GAME_ROUTINE(kTileLayerColumns, 72, label(0x800F98F4), not_taken(0x800F990C), la
 // +16, s1 (tiles left) at +20, s2 (the entry) at +24, s3 (the sprite) at +28, s4 (the
 // context) at +32, ra at +36.
 GAME_ROUTINE(kTileColumnRun, 116, label(0x800F9A70), not_taken(0x800F9A7C), 0x800F9A94, 0x800F9AA0, 0x800F9B90,
-             label(0x800F9BA8))
+             label(0x800F9BA4))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 40;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[S2]);
-        STORE32(r[SP] + 28, r[S3]);
-        STORE32(r[SP] + 32, r[S4]);
-        STORE32(r[SP] + 36, r[RA]);
+        OPEN_FRAME(40, 5);
         r[T0] = LOAD16S(r[A0] + kTileColumn);
         r[T1] = LOAD16U(r[A0] + kTileRow);
         r[T2] = LOAD32(r[A0] + kTileMap);
@@ -190,7 +169,7 @@ GAME_ROUTINE(kTileColumnRun, 116, label(0x800F9A70), not_taken(0x800F9A7C), 0x80
         r[S0] = kTileBlocks + kTileBlockBytes * r[T3] + 2 * (16 * (r[T1] & 15) + (r[T0] & 15));
         r[S1] = r[A1];
         r[S4] = r[A0];
-        GOTO_IF(r[S1] == 0, 0x800F9BA8);
+        GOTO_IF(r[S1] == 0, 0x800F9BA4);
     LABEL(0x800F9A70)
         r[S2] = LOAD16U(r[S0]);
         RUN(2);
@@ -237,20 +216,12 @@ GAME_ROUTINE(kTileColumnRun, 116, label(0x800F9A70), not_taken(0x800F9A7C), 0x80
         r[V0] = LOAD16U(r[S4] + kTileScreenY);
         RUN(1);
         STORE16(r[S4] + kTileScreenY, r[V0] + 16);
-        RUN(3);
+        RUN(2);
         r[S0] += 32;
         r[S1] -= 1;
         GOTO_IF(r[S1] != 0, 0x800F9A70);
-    LABEL(0x800F9BA8)
-        r[RA] = LOAD32(r[SP] + 36);
-        r[S4] = LOAD32(r[SP] + 32);
-        r[S3] = LOAD32(r[SP] + 28);
-        r[S2] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 40;
-        RETURN();
+    LABEL(0x800F9BA4)
+        CLOSE_FRAME(40, 5);
     ROUTINE_END
 }
 
@@ -315,18 +286,10 @@ GAME_ROUTINE(kTileDrawModesInit, 130, label(0x800F9C10), 0x800F9C54, 0x800F9C98,
 // (its packet to its tail) behind its entry, then the set-B chain behind its entry; a selector
 // past 2 inserts nothing. 48-byte frame: s0 (the slot) at +16, s1 and s2 (the sets) at +20 and
 // +24, s3 and s4 (the entries) at +28 and +32, s5 (the context) at +36, ra at +40.
-GAME_ROUTINE(kTileChainsLink, 69, label(0x800F9E70), 0x800F9E90, 0x800F9EB0, label(0x800F9EC0))
+GAME_ROUTINE(kTileChainsLink, 69, label(0x800F9E70), 0x800F9E90, 0x800F9EB0, label(0x800F9EBC))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 48;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[S2]);
-        STORE32(r[SP] + 28, r[S3]);
-        STORE32(r[SP] + 32, r[S4]);
-        STORE32(r[SP] + 36, r[S5]);
-        STORE32(r[SP] + 40, r[RA]);
+        OPEN_FRAME(48, 6);
         RUN(32);
         r[V0] = r[A1] & 0xFF;
         r[S1] = r[A2];
@@ -335,7 +298,7 @@ GAME_ROUTINE(kTileChainsLink, 69, label(0x800F9E70), 0x800F9E90, 0x800F9EB0, lab
         r[S0] = 0;
         r[S3] = r[V0] <= 2 ? kTileDepthEntries[r[V0]][0] : 0;
         r[S4] = r[V0] <= 2 ? kTileDepthEntries[r[V0]][1] : 0;
-        GOTO_IF(r[V0] > 2, 0x800F9EC0);
+        GOTO_IF(r[V0] > 2, 0x800F9EBC);
     LABEL(0x800F9E70)
         r[T0] = LOAD32(kFrameCurrent);
         r[A2] = LOAD32(r[S5] + kTileTailsA + 4 * r[S0]);
@@ -351,20 +314,11 @@ GAME_ROUTINE(kTileChainsLink, 69, label(0x800F9E70), 0x800F9E90, 0x800F9EB0, lab
         r[A1] = r[S2] + kDrawModePacketBytes * r[S0];
         CALL(kGpuLinkChain, 0x800F9EB0);
     RESUME(0x800F9EB0)
-        RUN(4);
+        RUN(3);
         r[S0] += 1;
         GOTO_IF(r[S0] < 8, 0x800F9E70);
-    LABEL(0x800F9EC0)
-        r[RA] = LOAD32(r[SP] + 40);
-        r[S5] = LOAD32(r[SP] + 36);
-        r[S4] = LOAD32(r[SP] + 32);
-        r[S3] = LOAD32(r[SP] + 28);
-        r[S2] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 48;
-        RETURN();
+    LABEL(0x800F9EBC)
+        CLOSE_FRAME(48, 6);
     ROUTINE_END
 }
 

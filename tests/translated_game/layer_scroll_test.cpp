@@ -2,7 +2,7 @@
 // by the mode byte, at camera values around zero, the odd divisors and the 16-bit ends, against
 // the handlers' ratios worked out with the tests' own truncating division; the products left
 // in HI and LO; the drift-and-wrap handlers at their bounds; the fixed layer; the six entries of
-// layer 1's mode 7 each entered with the registers its piece expects; the previous position;
+// layer 1's mode 7 each entered with the registers its stretch expects; the previous position;
 // a handler's cycles.
 #include <gtest/gtest.h>
 
@@ -152,7 +152,7 @@ TEST(LayerScroll, DriftAndWrap)
 
 TEST(LayerScroll, TheEntriesInsideModeSevenRunOnTheRegistersTheyFind)
 {
-    // cy = -4: the quotient -1 doubled, y = by - 2; x untouched by the later pieces.
+    // cy = -4: the quotient -1 doubled, y = by - 2; x untouched by the later stretches.
     const i32 cy = -4;
     const u32 cy_shifted = static_cast<u32>(cy) << 16;
     const i64 product = static_cast<i64>(cy) * 0x55555556;

@@ -1,4 +1,4 @@
-// The plane maps: the sprites of a plane at scroll offsets with and without a sub-tile part and
+// The plane maps: the sprites of a plane at scroll offsets with and without a sub-tile remainder and
 // across the map's wrap in both directions, against the cells the tests lay out; the cell's
 // texture cell and palette; empty cells; the depth selectors (the chain put ahead of what an
 // entry already holds, none past 2 with the pool still used); the heads' pages and the pool.

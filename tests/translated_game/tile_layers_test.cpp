@@ -302,12 +302,12 @@ TEST(TileLayers, AnEmptyColumnRunsCostsItsBlocks)
     const u64 two = g.cycles();
     ASSERT_EQ(g.call(kTileColumnRun, {kScratch, 5}), End::Returned);
     const u64 five = g.cycles();
-    // An empty entry runs the loop head (3 instructions, its load) and the join (6, its load).
-    EXPECT_EQ(five - two, 3 * ((3 - 1) + (6 - 1)));
-    // The entry (30 instructions, 4 loads), the passes, the return (8, 6 loads).
-    EXPECT_EQ(two, (30 - 4) + 2 * 7 + (8 - 6));
+    // An empty entry runs the loop head (3 instructions, its load) and the join (5, its load).
+    EXPECT_EQ(five - two, 3 * ((3 - 1) + (5 - 1)));
+    // The entry (30 instructions, 4 loads), the passes, the return (9, 6 loads).
+    EXPECT_EQ(two, (30 - 4) + 2 * 6 + (9 - 6));
     ASSERT_EQ(g.call(kTileColumnRun, {kScratch, 0}), End::Returned);
-    EXPECT_EQ(g.cycles(), (30 - 4) + (8 - 6)) << "no tiles";
+    EXPECT_EQ(g.cycles(), (30 - 4) + (9 - 6)) << "no tiles";
 }
 
 TEST(TileLayers, ResumePointsGiveTheSameFrame)
