@@ -346,6 +346,7 @@ std::string stream_sector_bytes(const StreamSector& sector)
                       le16(sector.index) + le16(sector.count) + le32(sector.frame);
     for (u32 i = 12; i < 32; ++i)
         out.push_back(static_cast<char>(0xC0 + i));
+    out.replace(16, 4, le16(sector.width) + le16(sector.height));
     out += sector.data.substr(0, 2016);
     out.resize(2048, '\0');
     return out;

@@ -241,6 +241,9 @@ struct StreamSector {
     u16 count = 1;          // the frame's sectors
     u32 frame = 1;
     std::string data;       // the frame data, padded with zeros to 2016 bytes
+    // The picture's size in pixels at 16 and 18 (a movie's header); the rest of the header's
+    // bytes are 0xC0 + their offset, which these defaults keep.
+    u16 width = 0xD1D0, height = 0xD3D2;
 };
 std::string stream_sector_bytes(const StreamSector& sector);
 // The frame data of a sector made by a seed (the tests tell slots apart by it).
