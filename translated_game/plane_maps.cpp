@@ -32,7 +32,7 @@ u32 plane_head(u32 k, u32 b)
         RUN(15);                                                                                               \
         r[A0] = kPlaneRecord0 + kPlaneRecordBytes * (k);                                                       \
         r[A1] = plane_head(k, r[V1]);                                                                          \
-        r[A2] = kScratch;                                                                                      \
+        r[A2] = kTileDrawContext;                                                                                      \
         r[A3] = kPlaneMaps[k];                                                                                 \
         CALL(kPlaneMapDraw, next);                                                                      \
     RESUME(next)
@@ -68,7 +68,7 @@ GAME_ROUTINE(kPlaneMapsDraw, 89, 0x800F9F1C, 0x800F9F3C, label(0x800F9F54), PLAN
     RESUME(0x800F9F3C)
         r[V1] = LOAD8S(kFrameIndex);
         RUN(4);
-        STORE32(kScratch + kTilePoolNext, kPrimPool + kPrimPoolBytes * r[V1]);
+        STORE32(kTileDrawContext + kTilePoolNext, kPrimPool + kPrimPoolBytes * r[V1]);
     LABEL(0x800F9F54)
         PLANE_PASS(0, 0x800F9F64, 0x800F9FA4)
         PLANE_PASS(1, 0x800F9FB4, 0x800F9FF4)
@@ -121,21 +121,21 @@ GAME_ROUTINE(kPlaneMapDraw, 160, 0x800FA09C, label(0x800FA0E0), not_taken(0x800F
     RESUME(0x800FA09C)
         r[V0] = LOAD16U(r[S0] + kPlaneScrollX);
         r[V1] = LOAD16U(r[S0] + kPlaneScrollY);
-        STORE16(kScratch + kTileScreenX, 0u - (r[V0] & 15));
-        STORE16(kScratch + kTileScreenY, 0u - (r[V1] & 15));
-        STORE16(kScratch + kTileColumn, (r[V0] >> 4) & 31);
-        STORE16(kScratch + kTileRow, (r[V1] >> 4) & 31);
-        r[S4] = LOAD32(kScratch + kTilePoolNext);
+        STORE16(kTileDrawContext + kTileScreenX, 0u - (r[V0] & 15));
+        STORE16(kTileDrawContext + kTileScreenY, 0u - (r[V1] & 15));
+        STORE16(kTileDrawContext + kTileColumn, (r[V0] >> 4) & 31);
+        STORE16(kTileDrawContext + kTileRow, (r[V1] >> 4) & 31);
+        r[S4] = LOAD32(kTileDrawContext + kTilePoolNext);
         RUN(10);
         r[S3] = r[S1];
     LABEL(0x800FA0E0)
-        r[V0] = LOAD16S(kScratch + kTileScreenY);
+        r[V0] = LOAD16S(kTileDrawContext + kTileScreenY);
         RUN(3);
         GOTO_IF(static_cast<i32>(r[V0]) > 255, 0x800FA220);
     NOT_TAKEN(0x800FA0F0)
-        r[S5] = LOAD16U(kScratch + kTileColumn);
-        r[S6] = LOAD16S(kScratch + kTileScreenX);
-        r[V0] = LOAD16U(kScratch + kTileRow);
+        r[S5] = LOAD16U(kTileDrawContext + kTileColumn);
+        r[S6] = LOAD16S(kTileDrawContext + kTileScreenX);
+        r[V0] = LOAD16U(kTileDrawContext + kTileRow);
         RUN(3);
         r[S7] = r[V0] & 31;
     LABEL(0x800FA108)
@@ -162,7 +162,7 @@ GAME_ROUTINE(kPlaneMapDraw, 160, 0x800FA09C, label(0x800FA0E0), not_taken(0x800F
         STORE8(r[T1] + 4, kSpriteGrey);
         STORE8(r[T1] + 5, kSpriteGrey);
         STORE8(r[T1] + 6, kSpriteGrey);
-        r[V0] = LOAD16S(kScratch + kTileScreenY);
+        r[V0] = LOAD16S(kTileDrawContext + kTileScreenY);
         STORE16(r[T1] + 8, r[S6]);
         STORE16(r[T1] + 10, r[V0]);
         RUN(5);
@@ -185,12 +185,12 @@ GAME_ROUTINE(kPlaneMapDraw, 160, 0x800FA09C, label(0x800FA0E0), not_taken(0x800F
         r[S5] += 1;
         GOTO(0x800FA108);
     LABEL(0x800FA1F8)
-        r[V0] = LOAD16U(kScratch + kTileRow);
+        r[V0] = LOAD16U(kTileDrawContext + kTileRow);
         RUN(1);
-        STORE16(kScratch + kTileRow, r[V0] + 1);
-        r[V0] = LOAD16U(kScratch + kTileScreenY);
+        STORE16(kTileDrawContext + kTileRow, r[V0] + 1);
+        r[V0] = LOAD16U(kTileDrawContext + kTileScreenY);
         RUN(1);
-        STORE16(kScratch + kTileScreenY, r[V0] + 16);
+        STORE16(kTileDrawContext + kTileScreenY, r[V0] + 16);
         RUN(4);
         GOTO(0x800FA0E0);
     LABEL(0x800FA220)
@@ -205,7 +205,7 @@ GAME_ROUTINE(kPlaneMapDraw, 160, 0x800FA09C, label(0x800FA0E0), not_taken(0x800F
         r[A2] = r[S3];
         CALL(kGpuLinkChain, 0x800FA2A0);
     RESUME(0x800FA2A0)
-        STORE32(kScratch + kTilePoolNext, r[S4]);
+        STORE32(kTileDrawContext + kTilePoolNext, r[S4]);
         r[RA] = LOAD32(r[SP] + 52);
         r[S7] = LOAD32(r[SP] + 48);
         r[S6] = LOAD32(r[SP] + 44);

@@ -41,9 +41,9 @@ u32 draw_mode_set(u32 k, u32 b, bool set_b)
     NOT_TAKEN(s)                                                                                     \
         r[V0] = LOAD8U(kFadeFlags);                                                                            \
         RUN(4);                                                                                                \
-        STORE16(kScratch + kTileClutBase, (r[V0] >> (k)) & 1 ? kClutFaded : kClutUnfaded);                    \
+        STORE16(kTileDrawContext + kTileClutBase, (r[V0] >> (k)) & 1 ? kClutFaded : kClutUnfaded);                    \
         RUN(2);                                                                                                \
-        STORE32(kScratch + kTileMap, kBlockMap0 + kBlockMapStride * (k));                                      \
+        STORE32(kTileDrawContext + kTileMap, kBlockMap + kBlockMapStride * (k));                                      \
         r[V1] = LOAD8S(kFrameIndex);                                                                           \
         RUN(16);                                                                                               \
         r[A0] = layer_record(k);                                                                               \
@@ -54,7 +54,7 @@ u32 draw_mode_set(u32 k, u32 b, bool set_b)
         r[A1] = LOAD8U(layer_record(k) + kLayerDepth);                                                         \
         r[V1] = LOAD8S(kFrameIndex);                                                                           \
         RUN(8);                                                                                                \
-        r[A0] = kScratch;                                                                                      \
+        r[A0] = kTileDrawContext;                                                                                      \
         r[A2] = draw_mode_set(k, r[V1], false);                                                                \
         r[A3] = draw_mode_set(k, r[V1], true);                                                                 \
         CALL(kTileChainsLink, next);                                                                    \
@@ -96,20 +96,20 @@ GAME_ROUTINE(kTileLayerColumns, 72, label(0x800F98F4), not_taken(0x800F990C), la
         RUN(2);
         r[T0] = 0;
     LABEL(0x800F98F4)
-        STORE32(kScratch + kTileTailsA + 4 * r[T0], r[A1] + kDrawModePacketBytes * r[T0]);
-        STORE32(kScratch + kTileTailsB + 4 * r[T0], r[A2] + kDrawModePacketBytes * r[T0]);
+        STORE32(kTileDrawContext + kTileTailsA + 4 * r[T0], r[A1] + kDrawModePacketBytes * r[T0]);
+        STORE32(kTileDrawContext + kTileTailsB + 4 * r[T0], r[A2] + kDrawModePacketBytes * r[T0]);
         RUN(4);
         r[T0] += 1;
         GOTO_IF(r[T0] < 8, 0x800F98F4);
     NOT_TAKEN(0x800F990C)
         r[V0] = LOAD16U(r[A0] + kLayerX);
         r[V1] = LOAD16U(r[A0] + kLayerY);
-        STORE16(kScratch + kTileScrollX, r[V0]);
-        STORE16(kScratch + kTileScrollY, r[V1]);
+        STORE16(kTileDrawContext + kTileScrollX, r[V0]);
+        STORE16(kTileDrawContext + kTileScrollY, r[V1]);
         RUN(2);
-        STORE16(kScratch + kTileColumn, static_cast<u32>(static_cast<i32>(sext16(r[V0])) >> 4));
+        STORE16(kTileDrawContext + kTileColumn, static_cast<u32>(static_cast<i32>(sext16(r[V0])) >> 4));
         RUN(2);
-        STORE16(kScratch + kTileScreenX, 0u - (r[V0] & 15));
+        STORE16(kTileDrawContext + kTileScreenX, 0u - (r[V0] & 15));
         RUN(3);
         r[T1] = (r[V1] >> 4) & 15;
         r[S1] = 16 - r[T1];
@@ -117,30 +117,30 @@ GAME_ROUTINE(kTileLayerColumns, 72, label(0x800F98F4), not_taken(0x800F990C), la
         RUN(15);
         r[S0] = 21;
     LABEL(0x800F997C)
-        r[V1] = LOAD16S(kScratch + kTileScrollY);
+        r[V1] = LOAD16S(kTileDrawContext + kTileScrollY);
         RUN(2);
-        STORE16(kScratch + kTileRow, static_cast<u32>(static_cast<i32>(r[V1]) >> 4));
+        STORE16(kTileDrawContext + kTileRow, static_cast<u32>(static_cast<i32>(r[V1]) >> 4));
         RUN(2);
-        STORE16(kScratch + kTileScreenY, 0u - (r[V1] & 15));
+        STORE16(kTileDrawContext + kTileScreenY, 0u - (r[V1] & 15));
         RUN(2);
-        r[A0] = kScratch;
+        r[A0] = kTileDrawContext;
         r[A1] = r[S1];
         CALL(kTileColumnRun, 0x800F99A0);
     RESUME(0x800F99A0)
-        r[V0] = LOAD16U(kScratch + kTileRow);
+        r[V0] = LOAD16U(kTileDrawContext + kTileRow);
         RUN(1);
-        STORE16(kScratch + kTileRow, r[V0] + r[S1]);
+        STORE16(kTileDrawContext + kTileRow, r[V0] + r[S1]);
         RUN(3);
-        r[A0] = kScratch;
+        r[A0] = kTileDrawContext;
         r[A1] = r[S2];
         CALL(kTileColumnRun, 0x800F99B8);
     RESUME(0x800F99B8)
-        r[V0] = LOAD16U(kScratch + kTileColumn);
+        r[V0] = LOAD16U(kTileDrawContext + kTileColumn);
         RUN(1);
-        STORE16(kScratch + kTileColumn, r[V0] + 1);
-        r[V0] = LOAD16U(kScratch + kTileScreenX);
+        STORE16(kTileDrawContext + kTileColumn, r[V0] + 1);
+        r[V0] = LOAD16U(kTileDrawContext + kTileScreenX);
         RUN(1);
-        STORE16(kScratch + kTileScreenX, r[V0] + 16);
+        STORE16(kTileDrawContext + kTileScreenX, r[V0] + 16);
         RUN(3);
         r[S0] -= 1;
         GOTO_IF(r[S0] != 0, 0x800F997C);
@@ -166,7 +166,7 @@ GAME_ROUTINE(kTileColumnRun, 116, label(0x800F9A70), not_taken(0x800F9A7C), 0x80
         // rows wrap at 32.
         r[T3] = LOAD8U(r[T2] + 32 * ((r[T1] >> 4) & 31) + static_cast<u32>(static_cast<i32>(r[T0]) >> 4));
         RUN(19);
-        r[S0] = kTileBlocks + kTileBlockBytes * r[T3] + 2 * (16 * (r[T1] & 15) + (r[T0] & 15));
+        r[S0] = kBlockStore + kBlockBytes * r[T3] + 2 * (16 * (r[T1] & 15) + (r[T0] & 15));
         r[S1] = r[A1];
         r[S4] = r[A0];
         GOTO_IF(r[S1] == 0, 0x800F9BA4);
@@ -188,7 +188,7 @@ GAME_ROUTINE(kTileColumnRun, 116, label(0x800F9A70), not_taken(0x800F9A7C), 0x80
         CALL(kGpuSetSemiTransparent, 0x800F9AA0);
     RESUME(0x800F9AA0)
         RUN(2);
-        r[T0] = kTileDescriptors + 4 * (r[S2] & kTileDescriptorMask);
+        r[T0] = kTileDescTable + 4 * (r[S2] & kTileIndexMask);
         STORE8(r[S3] + 4, kSpriteGrey);
         STORE8(r[S3] + 5, kSpriteGrey);
         STORE8(r[S3] + 6, kSpriteGrey);
@@ -252,7 +252,7 @@ GAME_ROUTINE(kTileDrawModesInit, 130, label(0x800F9C10), 0x800F9C54, 0x800F9C98,
         STORE32(r[SP] + 28, r[RA]);
         r[V1] = LOAD8S(kFrameIndex);
         RUN(3);
-        STORE32(kScratch + kTilePoolNext, kPrimPool + kPrimPoolBytes * r[V1]);
+        STORE32(kTileDrawContext + kTilePoolNext, kPrimPool + kPrimPoolBytes * r[V1]);
         r[V0] = LOAD8U(kTilePageVariant);
         RUN(2);
         r[V0] = LOAD8U(kTilePageTable + r[V0]);

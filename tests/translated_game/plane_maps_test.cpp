@@ -77,7 +77,7 @@ TEST(PlaneMaps, APlaneAtItsScrollOffsets)
         put_plane(g, 0, 1, 0, c.x, c.y, 0x1A);
         const u32 head = kDrawModeArea0;
         put_scratch_word(kTilePoolNext, kPrimPool + 0x100);
-        ASSERT_EQ(g.call(kPlaneMapDraw, {kPlaneRecord0, head, kScratch, kPlaneMaps[0]}), End::Returned);
+        ASSERT_EQ(g.call(kPlaneMapDraw, {kPlaneRecord0, head, kTileDrawContext, kPlaneMaps[0]}), End::Returned);
         const std::vector<TileSprite> want = expected_plane(c.x, c.y, 0x1A), got = entry_sprites(g, 0);
         ASSERT_EQ(got.size(), want.size()) << "scroll " << c.x << "," << c.y;
         for (size_t i = 0; i < want.size(); ++i)
@@ -96,7 +96,7 @@ TEST(PlaneMaps, ACellsTextureAndPalette)
     g.put_bytes(kPlaneMaps[0] + 2 * (32 * 1 + 2), std::string{0x21, 0x13});
     g.put_bytes(kPlaneMaps[0] + 2 * (32 * 3 + 4), std::string{0x00, 0x13});  // empty whatever its palette
     put_scratch_word(kTilePoolNext, kPrimPool);
-    ASSERT_EQ(g.call(kPlaneMapDraw, {kPlaneRecord0, kDrawModeArea0, kScratch, kPlaneMaps[0]}), End::Returned);
+    ASSERT_EQ(g.call(kPlaneMapDraw, {kPlaneRecord0, kDrawModeArea0, kTileDrawContext, kPlaneMaps[0]}), End::Returned);
     const std::vector<TileSprite> got = entry_sprites(g, 0);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(text_of(got[0]), text_of({32, 16, 0x10, 0x20, 0x7943, false, 0x1A, 0x808080}));
@@ -119,7 +119,7 @@ TEST(PlaneMaps, DepthSelectors)
         g.put_word(table + 8, (g.word(table + 8) & 0xFF000000) | (earlier & 0xFFFFFF));
         put_plane(g, 2, 1, c.selector, 0, 0, 0x1B);
         put_scratch_word(kTilePoolNext, kPrimPool);
-        ASSERT_EQ(g.call(kPlaneMapDraw, {kPlaneRecord0 + 16, kDrawModeArea0 + 2 * kDrawModeAreaStride, kScratch,
+        ASSERT_EQ(g.call(kPlaneMapDraw, {kPlaneRecord0 + 16, kDrawModeArea0 + 2 * kDrawModeAreaStride, kTileDrawContext,
                                          kPlaneMaps[2]}),
                   End::Returned);
         const size_t sprites = expected_plane(0, 0, 0x1B).size();

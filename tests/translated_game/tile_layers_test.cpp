@@ -295,18 +295,18 @@ TEST(TileLayers, AnEmptyColumnRunsCostsItsBlocks)
 {
     OneLayer one(TileBlock{}, {{}}, 0, 0, 0);
     GpuMachine& g = one.g;
-    put_scratch_word(kTileMap, kBlockMap0 + kBlockMapStride);
+    put_scratch_word(kTileMap, kBlockMap + kBlockMapStride);
     g.time_loads(false);
-    ASSERT_EQ(g.call(kTileColumnRun, {kScratch, 2}), End::Returned);
-    ASSERT_EQ(g.call(kTileColumnRun, {kScratch, 2}), End::Returned);
+    ASSERT_EQ(g.call(kTileColumnRun, {kTileDrawContext, 2}), End::Returned);
+    ASSERT_EQ(g.call(kTileColumnRun, {kTileDrawContext, 2}), End::Returned);
     const u64 two = g.cycles();
-    ASSERT_EQ(g.call(kTileColumnRun, {kScratch, 5}), End::Returned);
+    ASSERT_EQ(g.call(kTileColumnRun, {kTileDrawContext, 5}), End::Returned);
     const u64 five = g.cycles();
     // An empty entry runs the loop head (3 instructions, its load) and the join (5, its load).
     EXPECT_EQ(five - two, 3 * ((3 - 1) + (5 - 1)));
     // The entry (30 instructions, 4 loads), the passes, the return (9, 6 loads).
     EXPECT_EQ(two, (30 - 4) + 2 * 6 + (9 - 6));
-    ASSERT_EQ(g.call(kTileColumnRun, {kScratch, 0}), End::Returned);
+    ASSERT_EQ(g.call(kTileColumnRun, {kTileDrawContext, 0}), End::Returned);
     EXPECT_EQ(g.cycles(), (30 - 4) + (9 - 6)) << "no tiles";
 }
 

@@ -66,10 +66,10 @@ TileScene TileScene::standard()
 void TileScene::put(GameMachine& g) const
 {
     for (u32 k = 0; k < 3; ++k)
-        g.put_bytes(kBlockMap0 + kBlockMapStride * k, std::string(maps[k].begin(), maps[k].end()));
+        g.put_bytes(kBlockMap + kBlockMapStride * k, std::string(maps[k].begin(), maps[k].end()));
     for (u32 b = 0; b < blocks.size(); ++b)
-        g.put_bytes(kTileBlocks + kTileBlockBytes * b, tile_block_bytes(blocks[b]));
-    g.put_bytes(kTileDescriptors, tile_descriptor_bytes(descriptors));
+        g.put_bytes(kBlockStore + kBlockBytes * b, tile_block_bytes(blocks[b]));
+    g.put_bytes(kTileDescTable, tile_descriptor_bytes(descriptors));
     g.put_bytes(kTilePageTable + page_variant, std::string(1, static_cast<char>(page_base)));
     g.put_bytes(kTilePageVariant, std::string(1, static_cast<char>(page_variant)));
     g.put_bytes(kFadeFlags, std::string(1, static_cast<char>(fade_flags)));
@@ -121,7 +121,7 @@ void TileScene::compose(gpu::Picture& picture, u32 layer, i16 x, i16 y) const
             const u16 entry = blocks.at(block)[16 * (my >> 4 & 15) + (mx >> 4 & 15)];
             if (entry == kTileEmpty)
                 continue;
-            const TileDescriptor& d = descriptors.at(entry & kTileDescriptorMask);
+            const TileDescriptor& d = descriptors.at(entry & kTileIndexMask);
             const u32 index = texel(d.slot & 7, (d.cell & 15) * 16 + (mx & 15), (d.cell & 0xF0) + (my & 15));
             const u32 clut = base + (d.clut & 15) + ((d.clut & 0x30) << 2);
             const u16 colour = palette_colour((clut & 63) * 16 + index, clut >> 6);
