@@ -8,6 +8,7 @@
 
 #include "runtime/kit/game_entries.h"
 #include "runtime/machine/psx_types.h"
+#include "translated_game/camera_addresses.h"  // the layer records and the camera
 
 namespace game {
 
@@ -100,10 +101,6 @@ inline constexpr u32 kFadeLevels = 0x801B299B;       // three bytes
 inline constexpr u8 kFadeNeutral = 128;
 inline constexpr u32 kSceneVarsA = 0x801B2948;       // `scene_vars_a`, 10 bytes
 inline constexpr u32 kSceneVarsABytes = 10;
-inline constexpr u32 kLayerRecord0 = 0x801D2914;     // three tile-layer records of 48 bytes
-inline constexpr u32 kLayerRecordBytes = 48;
-inline constexpr u32 kCameraX = 0x801D291A;          // layer 0's scroll position
-inline constexpr u32 kCameraY = 0x801D291C;
 inline constexpr u32 kStageAreaRecords = 0x801B2920; // `stage_area_records`
 inline constexpr u32 kStageAreaBytes = 24;
 inline constexpr u32 kStageSlotTable = 0x801B28FC;   // `stage_slot_table`

@@ -456,6 +456,22 @@ TexturedQuad textured_quad_from(const std::string& bytes)
     q.clut = read_le16(bytes, 14);
     q.page = read_le16(bytes, 22);
     return q;
+// ---- Tile maps: descriptors and blocks of the layer drawing ----
+std::string tile_descriptor_bytes(const std::vector<TileDescriptor>& descriptors)
+{
+    std::string out;
+    for (const TileDescriptor& d : descriptors)
+        out += std::string{static_cast<char>(d.cell), static_cast<char>(d.slot), static_cast<char>(d.clut),
+                           static_cast<char>(d.attribute)};
+    return out;
+}
+
+std::string tile_block_bytes(const TileBlock& block)
+{
+    std::string out;
+    for (u16 entry : block)
+        out += le16(entry);
+    return out;
 }
 
 } // namespace gametest

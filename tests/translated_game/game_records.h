@@ -283,5 +283,15 @@ struct TexturedQuad {
     u16 clut = 0, page = 0;
 };
 TexturedQuad textured_quad_from(const std::string& bytes);
+// ---- Tile maps: `tile_descriptor` (4 bytes) and a `tile_block` (16 x 16 `tile_entry`s) ----
+struct TileDescriptor {
+    u8 cell = 0;       // u / 16 in the low nibble, v / 16 in the high one
+    u8 slot = 0;       // texture-page slot in bits 0-2
+    u8 clut = 0;       // CLUT offset: bits 0-3 in 16-colour steps, bits 4-5 in rows
+    u8 attribute = 0;  // collision
+};
+std::string tile_descriptor_bytes(const std::vector<TileDescriptor>& descriptors);
+using TileBlock = std::array<u16, 256>;  // row-major: tile row r, column c at 16 r + c
+std::string tile_block_bytes(const TileBlock& block);
 
 } // namespace gametest

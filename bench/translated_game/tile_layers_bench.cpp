@@ -1,0 +1,113 @@
+// A frame of the game's three tile-map layers: the scroll driver (camera, layer 1 at half its
+// speed, layer 2 drifting and wrapping), then the layers drawn into the primitive pool and the
+// ordering table, and (in the rendered shapes) the table sent to the software renderer, against
+// the 16.7 ms of a field. Each row reports the guest cycles a frame takes (guest_cycles), their
+// share of a field's 33,868,800 / 60 = 564,480 (field_share) and the sprites drawn (sprites);
+// the host time is the benchmark's own. Shapes: the tests' scene (about 1/7 of its tiles
+// empty), every tile filled, half of them empty; built only, or built and rendered.
+//
+// Measured 2026-12-29 (Debian 12, g++ 12, the normal build; the 15-core machine shared with
+// other builds, load average about 55, so host times are high): the scene 702 sprites a frame,
+// 107,000 guest cycles (19% of a field), 0.82 ms CPU built and 1.35 ms built and rendered; every
+// tile filled 1,008 sprites, 139,500 cycles (25%), 1.31 ms and 1.78 ms; half empty 356 sprites,
+// 70,600 cycles (13%), 0.59 ms. Against the field's 16.7 ms.
+#include <benchmark/benchmark.h>
+
+#include "runtime/machine/psx_cycles.h"
+#include "tests/translated_game/gpu_machine.h"
+#include "tests/translated_game/object_fixtures.h"
+#include "tests/translated_game/tile_scene.h"
+#include "translated_game/camera_addresses.h"
+#include "translated_game/object_addresses.h"
+#include "translated_game/tile_map_addresses.h"
+
+namespace {
+
+using namespace gametest;
+using namespace game;
+
+constexpr double kCyclesPerField = 33868800.0 / 60;
+
+enum class Fill { Scene, Full, Half };
+
+TileScene scene_of(Fill fill)
+{
+    TileScene s = TileScene::standard();
+    for (size_t b = 1; b < s.blocks.size(); ++b)
+        for (size_t t = 0; t < 256; ++t) {
+            if (fill == Fill::Full && s.blocks[b][t] == 0)
+                s.blocks[b][t] = static_cast<u16>(1 + t % 39);
+            if (fill == Fill::Half && t % 2 == 0)
+                s.blocks[b][t] = 0;
+        }
+    if (fill == Fill::Full)
+        for (auto& map : s.maps)
+            for (u8& block : map)
+                block = static_cast<u8>(block == 0 ? 1 : block);
+    return s;
+}
+
+void put_layer(GameMachine& g, u32 k, u8 mode, u8 depth)
+{
+    const u32 rec = kLayerRecord0 + kLayerRecordBytes * k;
+    g.m.fill(rec, kLayerRecordBytes, 0);
+    put_byte(g, rec + kLayerEnable, 1);
+    put_byte(g, rec + kLayerMode, mode);
+    put_byte(g, rec + kLayerDepth, depth);
+}
+
+void tile_frame(benchmark::State& state, Fill fill, bool render)
+{
+    GpuMachine g;
+    const TileScene scene = scene_of(fill);
+    scene.put(g);
+    scene.upload();
+    g.put_word(kCameraXModeTable, kCameraTrackPlayer);
+    g.put_word(kCameraYModeTable, kCameraClamp);
+    g.put_word(kLayer1ModeTable, kLayer1X1of2Y1of2);
+    g.put_word(kLayer2ModeTable + 4 * 3, kLayer2AutoWrap);
+    put_layer(g, 0, 0, 2);
+    put_layer(g, 1, 0, 1);
+    put_layer(g, 2, 3, 0);
+    g.put_half(kLayerRecord0 + kLayerXMax, 4000);
+    g.put_half(kLayerRecord0 + kLayerTargetXMax, 4000);
+    g.put_half(kLayerRecord0 + kLayerYMax, 4000);
+    g.put_half(kLayerRecord0 + kLayerTargetYMax, 4000);
+    g.put_half(kLayerRecord0 + kLayerDeadBottom, 120);
+    g.put_half(kLayerRecord2 + kLayerWrapUpper, 0x400);
+    g.put_half(kLayerRecord2 + kLayerWrapSubtract, 0x300);
+    g.put_half(kLayerRecord2 + kLayerDrift, 3);
+
+    u64 cycles = 0, frames = 0, sprites = 0;
+    u32 px = 400, py = 300;
+    for (auto _ : state) {
+        const u32 b = frames & 1;
+        g.put_half(kPlayerRecord + kObjPrevX, static_cast<u16>(px));
+        g.put_half(kPlayerRecord + kObjPrevY, static_cast<u16>(py));
+        px = 400 + frames * 3 % 3000;
+        py = 300 + frames % 200;
+        g.put_half(kPlayerRecord + kObjXPixel, static_cast<u16>(px));
+        g.put_half(kPlayerRecord + kObjYPixel, static_cast<u16>(py));
+        start_tile_frame(g, b, 0);
+        const u64 start = psx_cycle_count;
+        g.call(kScrollOffsetUpdate);
+        g.call(kTileLayersDraw, {}, {}, 600);
+        cycles += psx_cycle_count - start;
+        sprites += (scratch_word(kTilePoolNext) - (kPrimPool + kPrimPoolBytes * b)) / kTileSpriteBytes;
+        if (render)
+            send_tile_frame(g);
+        ++frames;
+    }
+    const double n = frames != 0 ? static_cast<double>(frames) : 1;
+    state.counters["guest_cycles"] = static_cast<double>(cycles) / n;
+    state.counters["field_share"] = static_cast<double>(cycles) / n / kCyclesPerField;
+    state.counters["sprites"] = static_cast<double>(sprites) / n;
+}
+
+BENCHMARK_CAPTURE(tile_frame, scene_built, Fill::Scene, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(tile_frame, full_built, Fill::Full, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(tile_frame, half_built, Fill::Half, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(tile_frame, scene_rendered, Fill::Scene, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(tile_frame, full_rendered, Fill::Full, true)->Unit(benchmark::kMillisecond);
+
+} // namespace
