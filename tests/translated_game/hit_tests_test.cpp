@@ -380,12 +380,14 @@ TEST(HitTests, TheSecondPoolsEdges)
         EXPECT_EQ(g.r[kV0], c.result) << c.what;
         const u32 r9 = pool_record(9);
         EXPECT_EQ(byte_at(g, r9 + kObjState), c.pool_hit ? c.result : 0x44) << c.what;
-        if (c.lock_after != 0x44)
+        if (c.lock_after != 0x44) {
             EXPECT_EQ(byte_at(g, r9 + kObjHitLock), c.lock_after) << c.what;
+        }
         const u32 source = c.result == 0 ? 0 : c.global && c.global_entry != 128 ? 0x8015B174 : r9;
         EXPECT_EQ(g.word(kLastHitSource), source) << c.what;
-        if (source == 0x8015B174)
+        if (source == 0x8015B174) {
             EXPECT_EQ(byte_at(g, kLastHitKind), kGlobalHitKind) << c.what;
+        }
     }
 }
 

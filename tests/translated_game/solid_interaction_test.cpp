@@ -227,8 +227,9 @@ TEST(SolidInteraction, ThePlayerLandsRestsOrPasses)
         ASSERT_EQ(g.call(c.routine, {kS, c.flag}), End::Returned) << c.what;
         EXPECT_EQ(g.r[kV0], c.result) << c.what;
         EXPECT_EQ(half_at(g, kPlayerRecord + kObjYPixel), c.y_after) << c.what;
-        if (c.prev_y > c.y && c.routine == kSolidRidePlayer)
+        if (c.prev_y > c.y && c.routine == kSolidRidePlayer) {
             EXPECT_EQ(g.half(kSolidPushX), 0x4444) << c.what << ": nothing ran";
+        }
     }
 }
 
@@ -322,8 +323,9 @@ TEST(SolidInteraction, ThePlayerIsPinchedAgainstTheFloorOrAWall)
         EXPECT_EQ(half_at(g, kPlayerRecord + kObjYPixel), c.y_after) << c.what;
         EXPECT_EQ(g.word(kPlayerRecord + kObjHitbox), kBoxesO + 8) << c.what;
         EXPECT_EQ(g.word(kS + kObjHitbox), kBoxesS + 8) << c.what;
-        if (c.life == 0)
+        if (c.life == 0) {
             EXPECT_EQ(g.half(kSolidPushX), 0x4444) << c.what << ": no interaction";
+        }
     }
 }
 
@@ -396,6 +398,7 @@ TEST(SolidInteraction, ThePinchResumedAtItsCallsReturns)
         put_other(g, kPlayerRecord, {xs[i], i == 0 ? 115 : 100, kOtherBox, {1, 1, 0, 0}});
         put_byte(g, kPlayerRecord + kObjLife, 10);
         put_byte(g, kPlayerRecord + kObjMapContact, 0x90);
+        put_byte(g, kPlayerRecord + kPlayerHitGuard, 0);
         const End end = g.call(kSolidPinchPlayer, {kS});
         return std::to_string(static_cast<int>(end)) + " " + std::to_string(g.r[kV0]) + " life " +
                std::to_string(byte_at(g, kPlayerRecord + kObjLife)) + " " + text_of(met_of(g, kPlayerRecord)) +
