@@ -4,6 +4,7 @@
 // records' movement and facing. The depths and side bits of the last test stay in globals
 // for the routine that runs next.
 #include "runtime/kit/translated_kit.h"
+#include "translated_game/guest_frames.h"
 #include "translated_game/hit_solid_addresses.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/object_idioms.h"
@@ -49,6 +50,23 @@ constexpr u32 contact_on_axis(u32 a, u32 b, u32 wa, u32 wb, u32 d)
 
 } // namespace
 
+// One axis of the hitbox test, the hitboxes in t4 (A) and t5 (B): the difference of the
+// centres (B's less A's, to 16 bits) into `d`, the half sizes' sum (to 16 bits) into `sum`.
+#define HITBOX_AXIS(pixel, offset, half, flip_bit, run, d, sum)                                               \
+    r[V0] = LOAD16U(r[A1] + (pixel));                                                                          \
+    r[V1] = LOAD8U(r[A1] + kObjFlip);                                                                          \
+    r[T6] = LOAD8S(r[T5] + (offset));                                                                          \
+    r[T7] = LOAD16U(r[A0] + (pixel));                                                                          \
+    r[T8] = LOAD8U(r[A0] + kObjFlip);                                                                          \
+    r[T9] = LOAD8S(r[T4] + (offset));                                                                          \
+    r[A2] = LOAD8S(r[T4] + (half));                                                                            \
+    r[A3] = LOAD8S(r[T5] + (half));                                                                            \
+    RUN(run);                                                                                                  \
+    r[V0] += facing_offset(r[V1], (flip_bit), r[T6]);                                                          \
+    r[T7] += facing_offset(r[T8], (flip_bit), r[T9]);                                                          \
+    r[d] = sext16(r[V0] - r[T7]);                                                                              \
+    r[sum] = (r[A2] + r[A3]) & 0xFFFF;
+
 // hitbox_overlap: a0 = A, a1 = B. t0 dx and t1 the width sum for the y block, t4 and t5 the
 // two hitboxes.
 GAME_ROUTINE(kHitboxOverlap, 125, not_taken(0x8010777C), not_taken(0x8010781C), label(0x801078A0))
@@ -56,34 +74,10 @@ GAME_ROUTINE(kHitboxOverlap, 125, not_taken(0x8010777C), not_taken(0x8010781C), 
     ROUTINE_BEGIN
         r[T4] = LOAD32(r[A0] + kObjHitbox);
         r[T5] = LOAD32(r[A1] + kObjHitbox);
-        r[V0] = LOAD16U(r[A1] + kObjXPixel);
-        r[V1] = LOAD8U(r[A1] + kObjFlip);
-        r[T6] = LOAD8S(r[T5] + kBoxOffsetX);
-        r[T7] = LOAD16U(r[A0] + kObjXPixel);
-        r[T8] = LOAD8U(r[A0] + kObjFlip);
-        r[T9] = LOAD8S(r[T4] + kBoxOffsetX);
-        r[A2] = LOAD8S(r[T4] + kBoxHalfWidth);
-        r[A3] = LOAD8S(r[T5] + kBoxHalfWidth);
-        RUN(34);
-        r[V0] += facing_offset(r[V1], kFlipX, r[T6]);
-        r[T7] += facing_offset(r[T8], kFlipX, r[T9]);
-        r[T0] = sext16(r[V0] - r[T7]);
-        r[T1] = (r[A2] + r[A3]) & 0xFFFF;
+        HITBOX_AXIS(kObjXPixel, kBoxOffsetX, kBoxHalfWidth, kFlipX, 34, T0, T1)
         GOTO_IF(signed_less(r[T1], abs16(r[T0])), 0x801078A0);
     NOT_TAKEN(0x8010777C)
-        r[V0] = LOAD16U(r[A1] + kObjYPixel);
-        r[V1] = LOAD8U(r[A1] + kObjFlip);
-        r[T6] = LOAD8S(r[T5] + kBoxOffsetY);
-        r[T7] = LOAD16U(r[A0] + kObjYPixel);
-        r[T8] = LOAD8U(r[A0] + kObjFlip);
-        r[T9] = LOAD8S(r[T4] + kBoxOffsetY);
-        r[A2] = LOAD8S(r[T4] + kBoxHalfHeight);
-        r[A3] = LOAD8S(r[T5] + kBoxHalfHeight);
-        RUN(32);
-        r[V0] += facing_offset(r[V1], kFlipY, r[T6]);
-        r[T7] += facing_offset(r[T8], kFlipY, r[T9]);
-        r[T2] = sext16(r[V0] - r[T7]);
-        r[T3] = (r[A2] + r[A3]) & 0xFFFF;
+        HITBOX_AXIS(kObjYPixel, kBoxOffsetY, kBoxHalfHeight, kFlipY, 32, T2, T3)
         GOTO_IF(signed_less(r[T3], abs16(r[T2])), 0x801078A0);
     NOT_TAKEN(0x8010781C)
         RUN(30);
@@ -109,10 +103,7 @@ GAME_ROUTINE(kObjHitPlayer, 88, not_taken(0x801072C0), not_taken(0x801072D0), no
              not_taken(0x801072E8), 0x801072F8, not_taken(0x80107300), label(0x801073E8), label(0x801073EC))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[RA]);
+        OPEN_FRAME(24, 1);
         RUN(2);
         r[S0] = r[A0];
         r[V0] = LOAD8U(kPlayerRecord + kObjLife);
@@ -158,11 +149,7 @@ GAME_ROUTINE(kObjHitPlayer, 88, not_taken(0x801072C0), not_taken(0x801072D0), no
         RUN(1);
         r[V0] = 0;
     LABEL(0x801073EC)
-        r[RA] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(3);
-        r[SP] += 24;
-        RETURN();
+        CLOSE_FRAME(24, 1);
     ROUTINE_END
 }
 
@@ -173,12 +160,7 @@ GAME_ROUTINE(kObjApplyDamage, 60, not_taken(0x80107454), not_taken(0x80107460), 
              not_taken(0x801074B0), label(0x801074BC), label(0x801074C8), label(0x801074D0), label(0x801074D4))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 32;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[S2]);
-        STORE32(r[SP] + 28, r[RA]);
+        OPEN_FRAME(32, 3);
         RUN(4);
         r[S0] = r[A0];
         r[S1] = r[A1] & 0xFF;
@@ -238,13 +220,7 @@ GAME_ROUTINE(kObjApplyDamage, 60, not_taken(0x80107454), not_taken(0x80107460), 
         RUN(1);
         r[V0] = kHitAccepted;
     LABEL(0x801074D4)
-        r[RA] = LOAD32(r[SP] + 28);
-        r[S2] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(3);
-        r[SP] += 32;
-        RETURN();
+        CLOSE_FRAME(32, 3);
     ROUTINE_END
 }
 
@@ -253,12 +229,7 @@ GAME_ROUTINE(kObjApplyDamage, 60, not_taken(0x80107454), not_taken(0x80107460), 
 GAME_ROUTINE(kHitSourceUpdate, 35, 0x80107514, not_taken(0x80107530), not_taken(0x80107558), label(0x80107560))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 32;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[S2]);
-        STORE32(r[SP] + 28, r[RA]);
+        OPEN_FRAME(32, 3);
         RUN(4);
         r[S0] = r[A0];
         r[S1] = r[A1];
@@ -285,14 +256,8 @@ GAME_ROUTINE(kHitSourceUpdate, 35, 0x80107514, not_taken(0x80107530), not_taken(
         RUN(1);
         STORE8(r[S1] + kObjHitLock, 1);
     LABEL(0x80107560)
-        r[RA] = LOAD32(r[SP] + 28);
-        r[S2] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(3);
         r[V0] = 1;
-        r[SP] += 32;
-        RETURN();
+        CLOSE_FRAME(32, 3);
     ROUTINE_END
 }
 
@@ -304,12 +269,7 @@ GAME_ROUTINE(kObjHitBySecondPool, 84, not_taken(0x801075C0), not_taken(0x801075C
              not_taken(0x80107680), 0x8010768C, label(0x80107694), label(0x801076AC), label(0x801076B0))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 32;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[S2]);
-        STORE32(r[SP] + 28, r[RA]);
+        OPEN_FRAME(32, 3);
         RUN(9);
         r[S0] = r[A0];
         r[V0] = LOAD8U(r[S0] + kObjHitLock);
@@ -392,13 +352,7 @@ GAME_ROUTINE(kObjHitBySecondPool, 84, not_taken(0x801075C0), not_taken(0x801075C
         RUN(1);
         r[V0] = 0;
     LABEL(0x801076B0)
-        r[RA] = LOAD32(r[SP] + 28);
-        r[S2] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(3);
-        r[SP] += 32;
-        RETURN();
+        CLOSE_FRAME(32, 3);
     ROUTINE_END
 }
 

@@ -33,6 +33,21 @@ constexpr u32 edge_gap(u32 sum, u32 d)
 
 } // namespace
 
+// The probe boxes' bytes of one axis: the two box words into t5 (S) and t6 (O), the half
+// sizes into a2 and a3, S's coordinate, flip bits and offset into t7, t8 and t9, O's into t0,
+// v1 and at (ten loads).
+#define PROBE_AXIS_LOADS(size, offset, pixel)                                                                  \
+    r[T5] = LOAD32(r[A0] + kObjProbeBox);                                                                      \
+    r[T6] = LOAD32(r[A1] + kObjProbeBox);                                                                      \
+    r[A2] = LOAD8S(r[T5] + (size));                                                                            \
+    r[A3] = LOAD8S(r[T6] + (size));                                                                            \
+    r[T7] = LOAD16U(r[A0] + (pixel));                                                                          \
+    r[T8] = LOAD8U(r[A0] + kObjFlip);                                                                          \
+    r[T9] = LOAD8S(r[T5] + (offset));                                                                          \
+    r[T0] = LOAD16U(r[A1] + (pixel));                                                                          \
+    r[V1] = LOAD8U(r[A1] + kObjFlip);                                                                          \
+    r[AT] = LOAD8S(r[T6] + (offset));
+
 // solid_push_out: a0 = S, a1 = O. t1 the contact bits, t2 the count of contact axes, t3 and
 // t4 the two pushes, t5 and t6 the probe boxes; v0 0 into either exit.
 GAME_ROUTINE(kSolidPushOut, 131, not_taken(0x80107DDC), label(0x80107ECC), not_taken(0x80107F04))
@@ -42,16 +57,7 @@ GAME_ROUTINE(kSolidPushOut, 131, not_taken(0x80107DDC), label(0x80107ECC), not_t
         r[V0] = 0;
         STORE16(kSolidPushY, 0);
         STORE16(kSolidPushX, 0);
-        r[T5] = LOAD32(r[A0] + kObjProbeBox);
-        r[T6] = LOAD32(r[A1] + kObjProbeBox);
-        r[A2] = LOAD8S(r[T5] + kBoxHalfWidth);
-        r[A3] = LOAD8S(r[T6] + kBoxHalfWidth);
-        r[T7] = LOAD16U(r[A0] + kObjXPixel);
-        r[T8] = LOAD8U(r[A0] + kObjFlip);
-        r[T9] = LOAD8S(r[T5] + kBoxOffsetX);
-        r[T0] = LOAD16U(r[A1] + kObjXPixel);
-        r[V1] = LOAD8U(r[A1] + kObjFlip);
-        r[AT] = LOAD8S(r[T6] + kBoxOffsetX);
+        PROBE_AXIS_LOADS(kBoxHalfWidth, kBoxOffsetX, kObjXPixel)
         RUN(42);
         {
             const u32 sum = (r[A2] + r[A3]) & 0xFFFF;
@@ -151,16 +157,7 @@ GAME_ROUTINE(kSolidPushOutReturn, 2)
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
             STORE16(cleared, 0);                                                                               \
-            r[T5] = LOAD32(r[A0] + kObjProbeBox);                                                              \
-            r[T6] = LOAD32(r[A1] + kObjProbeBox);                                                              \
-            r[A2] = LOAD8S(r[T5] + (size));                                                                    \
-            r[A3] = LOAD8S(r[T6] + (size));                                                                    \
-            r[T7] = LOAD16U(r[A0] + (pixel));                                                                  \
-            r[T8] = LOAD8U(r[A0] + kObjFlip);                                                                  \
-            r[T9] = LOAD8S(r[T5] + (offset));                                                                  \
-            r[T0] = LOAD16U(r[A1] + (pixel));                                                                  \
-            r[V1] = LOAD8U(r[A1] + kObjFlip);                                                                  \
-            r[AT] = LOAD8S(r[T6] + (offset));                                                                  \
+            PROBE_AXIS_LOADS(size, offset, pixel)                                                              \
             RUN(37);                                                                                           \
             r[V0] = 0;                                                                                         \
             r[T1] = r[A2] + r[A3];                                                                             \
@@ -203,16 +200,7 @@ OVERLAP_ON_AXIS(kSolidOverlapY, kSolidPushY, kBoxHalfHeight, kBoxOffsetY, kObjYP
     GAME_ROUTINE(entry, 51, not_taken(pos), label(neg))                                                        \
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
-            r[T5] = LOAD32(r[A0] + kObjProbeBox);                                                              \
-            r[T6] = LOAD32(r[A1] + kObjProbeBox);                                                              \
-            r[A2] = LOAD8S(r[T5] + (size));                                                                    \
-            r[A3] = LOAD8S(r[T6] + (size));                                                                    \
-            r[T7] = LOAD16U(r[A0] + (pixel));                                                                  \
-            r[T8] = LOAD8U(r[A0] + kObjFlip);                                                                  \
-            r[T9] = LOAD8S(r[T5] + (offset));                                                                  \
-            r[T0] = LOAD16U(r[A1] + (pixel));                                                                  \
-            r[V1] = LOAD8U(r[A1] + kObjFlip);                                                                  \
-            r[AT] = LOAD8S(r[T6] + (offset));                                                                  \
+            PROBE_AXIS_LOADS(size, offset, pixel)                                                              \
             RUN(33);                                                                                           \
             r[T1] = r[A2] + r[A3];                                                                             \
             r[T3] = centre_difference(r[T7], facing_offset(r[T8], (flip), r[T9]), r[T0],                       \

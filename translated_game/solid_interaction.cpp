@@ -4,6 +4,7 @@
 // has landed on it or rests on it; and the pinch of the player against the floor or a wall,
 // which tests the hit with both records' probe boxes at the position the player had before.
 #include "runtime/kit/translated_kit.h"
+#include "translated_game/guest_frames.h"
 #include "translated_game/hit_solid_addresses.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/object_idioms.h"
@@ -17,12 +18,7 @@ GAME_ROUTINE(kSolidInteract, 31, not_taken(0x80107C20), not_taken(0x80107C28), n
              not_taken(0x80107C40))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 32;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[S2]);
-        STORE32(r[SP] + 28, r[RA]);
+        OPEN_FRAME(32, 3);
         RUN(3);
         r[S0] = r[A0];
         r[S1] = r[A1];
@@ -112,13 +108,7 @@ GAME_ROUTINE(kSolidInteractResult, 1)
 GAME_ROUTINE(kSolidInteractLeave, 7)
 {
     ROUTINE_BEGIN
-        r[RA] = LOAD32(r[SP] + 28);
-        r[S2] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(3);
-        r[SP] += 32;
-        RETURN();
+        CLOSE_FRAME(32, 3);
     ROUTINE_END
 }
 
@@ -127,11 +117,7 @@ GAME_ROUTINE(kSolidInteractLeave, 7)
 GAME_ROUTINE(kSolidRidePlayer, 10)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 32;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[RA]);
+        OPEN_FRAME(32, 2);
         RUN(3);
         r[S0] = r[A0];
         r[A1] = kPlayerRecord + kObjYPixel;
@@ -198,12 +184,7 @@ GAME_ROUTINE(kSolidRidePlayerTest, 42, not_taken(0x80108C50), 0x80108C5C, not_ta
         RUN(1);
         r[V0] = 0;
     LABEL(0x80108CC0)
-        r[RA] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 32;
-        RETURN();
+        CLOSE_FRAME_SHORT(32, 2);
     ROUTINE_END
 }
 
@@ -213,12 +194,7 @@ GAME_ROUTINE(kSolidTouchPlayer, 41, 0x80108D24, not_taken(0x80108D30), not_taken
              not_taken(0x80108D44), label(0x80108D4C), label(0x80108D54), label(0x80108D5C), label(0x80108D60))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 32;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[S2]);
-        STORE32(r[SP] + 28, r[RA]);
+        OPEN_FRAME(32, 3);
         RUN(9);
         r[S0] = r[A1];
         r[S1] = LOAD16S(kPlayerRecord + kObjYPixel);
@@ -252,13 +228,7 @@ GAME_ROUTINE(kSolidTouchPlayer, 41, 0x80108D24, not_taken(0x80108D30), not_taken
         RUN(1);
         r[V0] = 0;
     LABEL(0x80108D60)
-        r[RA] = LOAD32(r[SP] + 28);
-        r[S2] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 32;
-        RETURN();
+        CLOSE_FRAME_SHORT(32, 3);
     ROUTINE_END
 }
 
@@ -270,16 +240,7 @@ GAME_ROUTINE(kSolidPinchPlayer, 64, not_taken(0x801094E8), 0x80109508, 0x8010951
              0x8010955C, label(0x80109564), label(0x80109568))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 48;
-        STORE32(r[SP] + 44, r[RA]);
-        STORE32(r[SP] + 40, r[S6]);
-        STORE32(r[SP] + 36, r[S5]);
-        STORE32(r[SP] + 32, r[S4]);
-        STORE32(r[SP] + 28, r[S3]);
-        STORE32(r[SP] + 24, r[S2]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 16, r[S0]);
+        OPEN_FRAME(48, 7);
         RUN(10);
         r[V1] = kPlayerRecord + kObjLife;
         r[V0] = LOAD8U(r[V1]);
@@ -337,17 +298,7 @@ GAME_ROUTINE(kSolidPinchPlayer, 64, not_taken(0x801094E8), 0x80109508, 0x8010951
         RUN(1);
         r[V0] = r[S1];
     LABEL(0x80109568)
-        r[RA] = LOAD32(r[SP] + 44);
-        r[S6] = LOAD32(r[SP] + 40);
-        r[S5] = LOAD32(r[SP] + 36);
-        r[S4] = LOAD32(r[SP] + 32);
-        r[S3] = LOAD32(r[SP] + 28);
-        r[S2] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 48;
-        RETURN();
+        CLOSE_FRAME_SHORT(48, 7);
     ROUTINE_END
 }
 
@@ -414,13 +365,7 @@ GAME_ROUTINE(kPinchTestHorizontal, 28, not_taken(0x801095E4), not_taken(0x801095
 GAME_ROUTINE(kObjHitPlayerProbe, 27, 0x80109690)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 40;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[S2]);
-        STORE32(r[SP] + 28, r[S3]);
-        STORE32(r[SP] + 32, r[RA]);
+        OPEN_FRAME(40, 4);
         RUN(3);
         r[S0] = r[A0];
         r[S1] = kPlayerRecord + kObjHitbox;
@@ -437,13 +382,6 @@ GAME_ROUTINE(kObjHitPlayerProbe, 27, 0x80109690)
     RESUME(0x80109690)
         STORE32(r[S1], r[S2]);
         STORE32(r[S0] + kObjHitbox, r[S3]);
-        r[RA] = LOAD32(r[SP] + 32);
-        r[S3] = LOAD32(r[SP] + 28);
-        r[S2] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 40;
-        RETURN();
+        CLOSE_FRAME_SHORT(40, 4);
     ROUTINE_END
 }

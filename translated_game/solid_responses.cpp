@@ -4,6 +4,7 @@
 // axis, but for a rider landed again), the riding ones keeping in S's +64 what rests on it
 // or lies against it for the next call.
 #include "runtime/kit/translated_kit.h"
+#include "translated_game/guest_frames.h"
 #include "translated_game/hit_solid_addresses.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/object_idioms.h"
@@ -51,32 +52,13 @@ GAME_ROUTINE(kSolidPushClamp, 31)
     ROUTINE_END
 }
 
-// Four registers of a response's frame from +16 and ra after them: s0 O, s1 the y move, s2
-// the x move, s3 whatever the routine keeps across its second call.
-#define SAVE_FOUR(bytes)                                                                                       \
-    RUN(1);                                                                                                    \
-    r[SP] -= (bytes);                                                                                          \
-    STORE32(r[SP] + 16, r[S0]);                                                                                \
-    STORE32(r[SP] + 20, r[S1]);                                                                                \
-    STORE32(r[SP] + 24, r[S2]);                                                                                \
-    STORE32(r[SP] + 28, r[S3]);                                                                                \
-    STORE32(r[SP] + 32, r[RA]);
-#define RESTORE_FOUR(bytes)                                                                                    \
-    r[RA] = LOAD32(r[SP] + 32);                                                                                \
-    r[S3] = LOAD32(r[SP] + 28);                                                                                \
-    r[S2] = LOAD32(r[SP] + 24);                                                                                \
-    r[S1] = LOAD32(r[SP] + 20);                                                                                \
-    r[S0] = LOAD32(r[SP] + 16);                                                                                \
-    RUN(2);                                                                                                    \
-    r[SP] += (bytes);                                                                                          \
-    RETURN();
-
-// solid_respond_push: a1 = O. 40-byte frame; s3 whether O is caught just under S's top.
+// solid_respond_push: a1 = O. 40-byte frame, s0-s3 at +16 to +28, ra at +32; s0 O, s1 the y
+// move, s2 the x move, s3 whether O is caught just under S's top.
 GAME_ROUTINE(kSolidRespondPush, 57, not_taken(0x801084E0), 0x801084E8, label(0x801084F0), not_taken(0x801084FC),
              not_taken(0x80108508), 0x80108518, not_taken(0x80108520), label(0x8010852C), label(0x80108534))
 {
     ROUTINE_BEGIN
-        SAVE_FOUR(40)
+        OPEN_FRAME(40, 4);
         RUN(13);
         r[S0] = r[A1];
         r[S1] = 0;
@@ -123,16 +105,16 @@ GAME_ROUTINE(kSolidRespondPush, 57, not_taken(0x801084E0), 0x801084E8, label(0x8
         STORE16(r[S0] + kObjYPixel, r[V0] + r[S1]);
         RUN(1);
         r[V0] = 0;
-        RESTORE_FOUR(40)
+        CLOSE_FRAME_SHORT(40, 4);
     ROUTINE_END
 }
 
-// solid_respond_top: a1 = O. 40-byte frame; s0 O, s1 the y move.
+// solid_respond_top: a1 = O. The push response's frame; s0 O, s1 the y move.
 GAME_ROUTINE(kSolidRespondTop, 58, not_taken(0x801085DC), not_taken(0x801085E8), not_taken(0x801085F8),
              label(0x80108600), not_taken(0x80108614), not_taken(0x80108620), 0x80108628, label(0x80108630))
 {
     ROUTINE_BEGIN
-        SAVE_FOUR(40)
+        OPEN_FRAME(40, 4);
         RUN(19);
         r[S0] = r[A1];
         r[S1] = 0;
@@ -171,7 +153,7 @@ GAME_ROUTINE(kSolidRespondTop, 58, not_taken(0x801085DC), not_taken(0x801085E8),
         r[V0] = LOAD16U(r[S0] + kObjYPixel);
         STORE16(r[S0] + kObjYPixel, r[V0] + r[S1]);
         r[V0] = 0;
-        RESTORE_FOUR(40)
+        CLOSE_FRAME_SHORT(40, 4);
     ROUTINE_END
 }
 
@@ -185,15 +167,7 @@ GAME_ROUTINE(kSolidRespondRide, 158, 0x8010871C, not_taken(0x80108724), not_take
              label(0x801088A8))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 48;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[S2]);
-        STORE32(r[SP] + 28, r[S3]);
-        STORE32(r[SP] + 32, r[S4]);
-        STORE32(r[SP] + 36, r[S5]);
-        STORE32(r[SP] + 40, r[RA]);
+        OPEN_FRAME(48, 6);
         RUN(2);
         r[S0] = r[A0];
         r[S1] = r[A1];
@@ -286,16 +260,7 @@ GAME_ROUTINE(kSolidRespondRide, 158, 0x8010871C, not_taken(0x80108724), not_take
         RUN(1);
         r[V0] = 0;
     LABEL(0x801088A8)
-        r[RA] = LOAD32(r[SP] + 40);
-        r[S5] = LOAD32(r[SP] + 36);
-        r[S4] = LOAD32(r[SP] + 32);
-        r[S3] = LOAD32(r[SP] + 28);
-        r[S2] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 48;
-        RETURN();
+        CLOSE_FRAME_SHORT(48, 6);
     ROUTINE_END
 }
 
@@ -311,17 +276,7 @@ GAME_ROUTINE(kSolidRespondBlock, 175, not_taken(0x80108A0C), not_taken(0x80108A1
              label(0x80108B5C))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 56;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[S2]);
-        STORE32(r[SP] + 28, r[S3]);
-        STORE32(r[SP] + 32, r[S4]);
-        STORE32(r[SP] + 36, r[S5]);
-        STORE32(r[SP] + 40, r[S6]);
-        STORE32(r[SP] + 44, r[S7]);
-        STORE32(r[SP] + 48, r[RA]);
+        OPEN_FRAME(56, 8);
         RUN(2);
         r[S0] = r[A0];
         r[S1] = r[A1];
@@ -456,17 +411,6 @@ GAME_ROUTINE(kSolidRespondBlock, 175, not_taken(0x80108A0C), not_taken(0x80108A1
         RUN(1);
         r[V0] = 0;
     LABEL(0x80108B5C)
-        r[RA] = LOAD32(r[SP] + 48);
-        r[S7] = LOAD32(r[SP] + 44);
-        r[S6] = LOAD32(r[SP] + 40);
-        r[S5] = LOAD32(r[SP] + 36);
-        r[S4] = LOAD32(r[SP] + 32);
-        r[S3] = LOAD32(r[SP] + 28);
-        r[S2] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 56;
-        RETURN();
+        CLOSE_FRAME_SHORT(56, 8);
     ROUTINE_END
 }

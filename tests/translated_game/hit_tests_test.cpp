@@ -1,6 +1,6 @@
 // The hitbox test over a table of box pairs (touching, one pixel in, one pixel apart,
 // contained, on each side, mirrored) against the test's own working of the two axes, with
-// the contact point the Part's three cases give; the wrap and sign edges; the player's hit
+// the contact point the description's three cases give; the wrap and sign edges; the player's hit
 // and its damage; the damage table's four kinds of entry with the panned sounds; the scan
 // of the second pool with the hitting record's state and hot spot; the side resolution by
 // movement and facing; one path's cycles and the scan resumed at its calls' returns.
@@ -48,7 +48,7 @@ std::string text_of(const Overlap& o)
            " sides " + std::to_string(o.sides);
 }
 
-// The contact point on one axis as the Part words it: A's facing edge for a zero depth, the
+// The contact point on one axis as the description words it: A's facing edge for a zero depth, the
 // middle of the strip for an overlap no wider than B's box, else B's centre.
 i32 contact_axis(i32 ac, i32 bc, i32 wa, i32 wb, i32 d)
 {

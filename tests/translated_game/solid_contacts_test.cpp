@@ -1,7 +1,7 @@
 // The solid push-out over a table of probe-box pairs (touching, one pixel in, one pixel
 // apart, contained, on each side, mirrored) against the test's own working of the two axes,
 // through its exit entries; the one-axis tests and gaps with the y test's push landing in
-// the x word; the axis choice over the Part's table, with the came-from-above edges and the
+// the x word; the axis choice over the description's table, with the came-from-above edges and the
 // caller's a2; one path's cycles.
 #include <gtest/gtest.h>
 

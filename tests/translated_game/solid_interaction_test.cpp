@@ -1,7 +1,7 @@
 // The interaction of a solid and a record through the mode table: a table of probe-box
 // pairs (touching, one pixel in, one pixel apart, contained, on each side) met in mode 5
 // with the all-sides response, with the push-out, axis choice and response outcome the
-// Part's rules give; a rider landed again and carried; the modes' calls and results, the
+// description's rules give; a rider landed again and carried; the modes' calls and results, the
 // free solid's v1; the platform ride tests; the pinch of the player against the floor and
 // a wall with its hit test on the probe boxes; resumes at the calls' returns.
 #include <gtest/gtest.h>

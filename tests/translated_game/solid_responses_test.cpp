@@ -1,9 +1,9 @@
-// The push clamp; the push and one-way responses over the Part's cases; the riding response
+// The push clamp; the push and one-way responses over the description's cases; the riding response
 // (landing by the motion code, the candidate from a shallow side contact, the re-landing of a
 // rider by its gap, the release); the all-sides response through each of its stages; and the
 // all-sides response resumed at its calls' returns. Each case sets the contact byte and the
 // push words as the axis choice would leave them and checks O's position, S's +64, the
-// contact byte and the push words against the outcome the Part's rules give.
+// contact byte and the push words against the outcome the description's rules give.
 #include <gtest/gtest.h>
 
 #include <string>
