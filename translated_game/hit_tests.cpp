@@ -14,13 +14,6 @@ using namespace game;
 
 namespace {
 
-// A box offset as a mirrored record has it: its ones' complement, so the centre lands at
-// pixel - 1 - offset.
-constexpr u32 facing_offset(u32 flip, u32 bit, u32 offset)
-{
-    return (flip & bit) != 0 ? ~offset : offset;
-}
-
 // |d| of a 16-bit difference kept to 16 bits: -32768 stays what it is.
 constexpr u32 abs16(u32 d)
 {

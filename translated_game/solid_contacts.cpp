@@ -12,12 +12,6 @@ using namespace game;
 
 namespace {
 
-// A box offset as a mirrored record has it: its ones' complement.
-constexpr u32 facing_offset(u32 flip, u32 bit, u32 offset)
-{
-    return (flip & bit) != 0 ? ~offset : offset;
-}
-
 // The signed 16-bit difference of O's centre from S's (the coordinates read unsigned).
 constexpr u32 centre_difference(u32 s_pixel, u32 s_offset, u32 o_pixel, u32 o_offset)
 {
