@@ -408,8 +408,30 @@ TEST(HitTests, TheScanResumedAtItsCallsReturns)
                std::to_string(g.word(kLastHitSource)) + " " + std::to_string(byte_at(g, kA + kObjLife)) + " " +
                std::to_string(half_at(g, pool_record(3) + kObjHotSpotX)) + " sp " + std::to_string(g.r[29]);
     };
-    EXPECT_EQ(check_resumes(g, {0x801075EC, 0x80107660, 0x80107674, 0x8010768C}, std::size(xs), run),
+    // With them the returns inside obj_apply_damage (after the damage's sound) and
+    // hit_source_update (after the contact point).
+    EXPECT_EQ(check_resumes(g, {0x801075EC, 0x80107660, 0x80107674, 0x8010768C, 0x801074A4, 0x80107514},
+                            std::size(xs), run),
               std::vector<u32>{});
+}
+
+TEST(HitTests, ThePlayersHitResumedAtItsCallsReturn)
+{
+    const i32 xs[] = {110, 150};
+    GameMachine g;
+    const auto run = [&](size_t i) {
+        put_body(g, kPlayerRecord, kBoxesS, {100, 100, {}, kBoxA});
+        put_body(g, kB, kBoxesO, {xs[i], 100, {}, kBoxB});
+        put_byte(g, kPlayerRecord + kObjLife, 10);
+        put_byte(g, kPlayerRecord + kPlayerHitGuard, 0);
+        put_byte(g, kPlayerRecord + kPlayerAltLife, 0);
+        put_byte(g, kB + kObjLife, 1);
+        put_byte(g, kB + kObjContactDamage, 4);
+        const End end = g.call(kObjHitPlayer, {kB});
+        return std::to_string(static_cast<int>(end)) + " " + std::to_string(g.r[kV0]) + " life " +
+               std::to_string(byte_at(g, kPlayerRecord + kObjLife)) + " sp " + std::to_string(g.r[29]);
+    };
+    EXPECT_EQ(check_resumes(g, {0x801072F8}, std::size(xs), run), std::vector<u32>{});
 }
 
 // ---- The side resolution ----

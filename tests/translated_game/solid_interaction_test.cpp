@@ -271,7 +271,10 @@ TEST(SolidInteraction, TheRideTestResumedAtItsCallsReturns)
         return std::to_string(static_cast<int>(end)) + " " + std::to_string(g.r[kV0]) + " " +
                text_of(met_of(g, kPlayerRecord)) + " sp " + std::to_string(g.r[29]);
     };
-    EXPECT_EQ(check_resumes(g, {0x80108C5C, 0x80108C6C, 0x80108C84, 0x80108CA0}, std::size(ys), run),
+    // With them the interaction's own returns, after the push-out, the axis choice and the
+    // response.
+    EXPECT_EQ(check_resumes(g, {0x80108C5C, 0x80108C6C, 0x80108C84, 0x80108CA0, 0x80107C7C, 0x80107C9C, 0x80107CB4},
+                            std::size(ys), run),
               std::vector<u32>{});
 }
 

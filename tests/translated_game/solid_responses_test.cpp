@@ -222,4 +222,33 @@ TEST(SolidResponses, TheAllSidesSolidResumedAtItsCallsReturns)
     EXPECT_EQ(check_resumes(g, {0x80108A34, 0x80108A48, 0x80108AF8}, std::size(ys), run), std::vector<u32>{});
 }
 
+TEST(SolidResponses, TheRidingPushAndTopResponsesResumedAtTheirCallsReturns)
+{
+    struct Run {
+        u32 routine;
+        i32 y;
+        u8 flags, s_before;
+        i16 push_x, push_y;
+    } const runs[] = {
+        {kSolidRespondRide, 87, 0x80, 0, 5, -3},   {kSolidRespondRide, 80, 0, 0x40, 0, 0},
+        {kSolidRespondPush, 80, 0x80, 0, 0, -12},  {kSolidRespondPush, 80, 0x20, 0, 9, -3},
+        {kSolidRespondTop, 80, 0x20, 0, 3, -6},
+    };
+    GameMachine g;
+    const auto run = [&](size_t i) {
+        const Run& c = runs[i];
+        put_body(g, kS, kBoxesS, kStill);
+        put_body(g, kO, kBoxesO, {100, c.y, kOtherBox});
+        put_byte(g, kS + kObjSolidContact, c.s_before);
+        put_byte(g, kO + kObjGroundMode, 0);
+        put_byte(g, kSolidContactFlags, c.flags);
+        g.put_half(kSolidPushX, static_cast<u16>(c.push_x));
+        g.put_half(kSolidPushY, static_cast<u16>(c.push_y));
+        const End end = g.call(c.routine, {kS, kO});
+        return std::to_string(static_cast<int>(end)) + " " + text_of(outcome_of(g)) + " sp " + std::to_string(g.r[29]);
+    };
+    EXPECT_EQ(check_resumes(g, {0x8010871C, 0x80108820, 0x801084E8, 0x80108518, 0x80108628}, std::size(runs), run),
+              std::vector<u32>{});
+}
+
 } // namespace
