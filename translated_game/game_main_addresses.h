@@ -8,6 +8,7 @@
 #include "runtime/kit/game_entries.h"
 #include "runtime/machine/psx_types.h"
 #include "translated_game/interrupt_addresses.h"
+#include "translated_game/movie_playback_addresses.h"  // the start-up movie the root task plays
 #include "translated_game/object_addresses.h"  // `rng_state` and the seed the root task stores
 #include "translated_game/pad_addresses.h"
 #include "translated_game/timing_addresses.h"
@@ -121,7 +122,6 @@ inline constexpr u32 kStartupMovieLength = 127;
 // Routines of other areas the main loop, the root task and the restart call.
 inline constexpr u32 kPaletteFadeApply = 0x8010BA10;
 inline constexpr u32 kOptionsInit = 0x801210C4;
-inline constexpr u32 kStartupMovie = 0x800FD30C;     // a0 127
 inline constexpr u32 kBootSequenceTask = 0x800FEA40;
 inline constexpr u32 kCardStartup = 0x800FE0C0;
 inline constexpr u32 kCdStartup = 0x800FB724;

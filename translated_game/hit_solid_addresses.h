@@ -2,24 +2,15 @@
 // paths, the contact point, the side resolution, the solid push-out with its one-axis tests,
 // the axis choice, the interaction through the mode table, the push and riding responses,
 // the platform ride tests and the pinch of the player; the globals one routine leaves for the
-// next, the box bytes and the contact bits. The single place for these: the routines, their
+// next and the contact bits. The single place for these: the routines, their
 // rows and their tests read them from here.
 #pragma once
 
 #include "runtime/kit/game_entries.h"
 #include "runtime/machine/psx_types.h"
+#include "translated_game/tile_map_addresses.h"  // the box bytes, shared with the probe boxes
 
 namespace game {
-
-// ---- `hitbox` and `probe_box`: signed bytes ----
-inline constexpr u32 kBoxHalfWidth = 0;
-inline constexpr u32 kBoxHalfHeight = 1;
-inline constexpr u32 kBoxOffsetX = 2;
-inline constexpr u32 kBoxOffsetY = 3;
-
-// Flip bits of `obj_record` +37.
-inline constexpr u32 kFlipX = 0x40;
-inline constexpr u32 kFlipY = 0x80;
 
 // Contact bits, seen from the record that is or would be pushed.
 inline constexpr u32 kPushedLeft = 0x10;   // the obstacle is on its right
