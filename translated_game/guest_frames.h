@@ -20,6 +20,15 @@
     r[SP] += (bytes);                                                                                      \
     RETURN()
 
+// The same close with the return and the raise of sp alone after the loads (n + 3
+// instructions): nothing waits on the last load there.
+#define CLOSE_FRAME_SHORT(bytes, n)                                                                        \
+    r[RA] = LOAD32(r[SP] + 16 + 4 * (n));                                                                  \
+    REPEAT(n, GUEST_FRAME_LOAD_S_)                                                                         \
+    RUN(2);                                                                                                \
+    r[SP] += (bytes);                                                                                      \
+    RETURN()
+
 // A frame that holds ra alone, at sp+16.
 #define OPEN_RA_FRAME(bytes)                                                                               \
     RUN(1);                                                                                                \

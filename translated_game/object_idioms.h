@@ -11,4 +11,11 @@ constexpr bool signed_less(u32 a, u32 b)
     return static_cast<i32>(a) < static_cast<i32>(b);
 }
 
+// A box offset as a record mirrored on that axis has it: its ones' complement, so that the
+// box centre lands at pixel - 1 - offset.
+constexpr u32 facing_offset(u32 flip, u32 bit, u32 offset)
+{
+    return (flip & bit) != 0 ? ~offset : offset;
+}
+
 } // namespace game

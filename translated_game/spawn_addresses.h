@@ -6,6 +6,7 @@
 
 #include "runtime/kit/game_entries.h"
 #include "runtime/machine/psx_types.h"
+#include "translated_game/hit_solid_addresses.h"
 
 namespace game {
 
@@ -73,16 +74,8 @@ inline constexpr u32 kP2HitSweep = GAME_ENTRY(kP2HitSweep);
 // count bytes.
 inline constexpr u32 kPoolDescSizes = 0x801387D8;
 inline constexpr u32 kPoolDescCounts = 0x801387DC;
-inline constexpr u32 kHitRepelled = 3;  // the result code of a repelled hit
 inline constexpr u8 kKindRepelling = 5; // a second-pool kind that is always repelled
-
-// The hit tests the sweeps call (their routines are the hit tests' own).
-#define GAME_ENTRY_kObjApplyDamage GAME_AT(80107400)
-inline constexpr u32 kObjApplyDamage = GAME_ENTRY(kObjApplyDamage);
-#define GAME_ENTRY_kHitSourceUpdate GAME_AT(801074F0)
-inline constexpr u32 kHitSourceUpdate = GAME_ENTRY(kHitSourceUpdate);
-#define GAME_ENTRY_kHitboxOverlap GAME_AT(801076CC)
-inline constexpr u32 kHitboxOverlap = GAME_ENTRY(kHitboxOverlap);
+// The hit tests the sweeps call, and their result codes, are in hit_solid_addresses.h.
 
 // ---- The phase-driven object ----
 #define GAME_ENTRY_kObjPhaseDispatch GAME_AT(8010995C)
