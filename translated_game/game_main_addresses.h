@@ -7,6 +7,7 @@
 
 #include "runtime/kit/game_entries.h"
 #include "runtime/machine/psx_types.h"
+#include "translated_game/game_sound_addresses.h"  // the sound start-up and the stops of the restart
 #include "translated_game/interrupt_addresses.h"
 #include "translated_game/object_addresses.h"  // `rng_state` and the seed the root task stores
 #include "translated_game/pad_addresses.h"
@@ -125,10 +126,7 @@ inline constexpr u32 kStartupMovie = 0x800FD30C;     // a0 127
 inline constexpr u32 kBootSequenceTask = 0x800FEA40;
 inline constexpr u32 kCardStartup = 0x800FE0C0;
 inline constexpr u32 kCdStartup = 0x800FB724;
-inline constexpr u32 kSoundInit = 0x800FD124;
 inline constexpr u32 kCdStreamReset = 0x800FC9A0;
-inline constexpr u32 kBgmStop = 0x800FCD84;
-inline constexpr u32 kSfxStopAll = 0x800FCDE4;
 inline constexpr u32 kCdStreamActive = 0x801C335C;   // u32, 1 while a stream runs
 inline constexpr u32 kMoviePlaying = 0x8015B170;     // byte
 
