@@ -123,7 +123,8 @@ inline constexpr u32 kStartupMovieLength = 127;
 inline constexpr u32 kPaletteFadeApply = 0x8010BA10;
 inline constexpr u32 kOptionsInit = 0x801210C4;
 inline constexpr u32 kStartupMovie = 0x800FD30C;     // a0 127
-inline constexpr u32 kBootSequenceTask = 0x800FEA40;
+#define GAME_ENTRY_kSceneTask GAME_AT(800FEA40)
+inline constexpr u32 kSceneTask = GAME_ENTRY(kSceneTask);  // `scene_task`, slot 0's task after the root
 inline constexpr u32 kCardStartup = 0x800FE0C0;
 inline constexpr u32 kCdStartup = 0x800FB724;
 inline constexpr u32 kCdStreamReset = 0x800FC9A0;

@@ -345,11 +345,11 @@ TEST(SfxStopMusicBank, ReleasesTheVoicesOfEffects80AndUpRetryingWhileBusy)
         expected[v] = 0;
     u32 busy = 2;
     g.record_calls(kVoiceKeyOffOne, 0, 0, [&](CPUState* ctx) {
-        if (ctx->r[4] == 16 && busy > 0) {
+        if (ctx->gpr[4] == 16 && busy > 0) {
             --busy;
-            ctx->r[kV0] = 0xFFFFFFFF;
+            ctx->gpr[kV0] = 0xFFFFFFFF;
         } else {
-            ctx->r[kV0] = ctx->r[4] == 21 ? 0x10000 : 0;
+            ctx->gpr[kV0] = ctx->gpr[4] == 21 ? 0x10000 : 0;
         }
     });
     ASSERT_EQ(g.call(kSfxStopMusicBank), End::Returned);
