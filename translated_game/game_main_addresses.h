@@ -9,6 +9,7 @@
 #include "runtime/machine/psx_types.h"
 #include "translated_game/game_sound_addresses.h"  // the sound start-up and the stops of the restart
 #include "translated_game/interrupt_addresses.h"
+#include "translated_game/memory_card_addresses.h"  // the card start-up
 #include "translated_game/object_addresses.h"  // `rng_state` and the seed the root task stores
 #include "translated_game/pad_addresses.h"
 #include "translated_game/timing_addresses.h"
@@ -125,7 +126,6 @@ inline constexpr u32 kOptionsInit = 0x801210C4;
 inline constexpr u32 kStartupMovie = 0x800FD30C;     // a0 127
 #define GAME_ENTRY_kSceneTask GAME_AT(800FEA40)
 inline constexpr u32 kSceneTask = GAME_ENTRY(kSceneTask);  // `scene_task`, slot 0's task after the root
-inline constexpr u32 kCardStartup = 0x800FE0C0;
 inline constexpr u32 kCdStartup = 0x800FB724;
 inline constexpr u32 kCdStreamReset = 0x800FC9A0;
 inline constexpr u32 kCdStreamActive = 0x801C335C;   // u32, 1 while a stream runs
