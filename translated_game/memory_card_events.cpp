@@ -17,13 +17,6 @@ using namespace game;
 
 namespace {
 
-constexpr u32 kCloseEventStub = kernel_call_stub(kVectorB0, 0x09);
-constexpr u32 kCardInfoStub = kernel_call_stub(kVectorA0, 0xAB);
-constexpr u32 kCardDirectoryLoadStub = kernel_call_stub(kVectorA0, 0xAC);
-constexpr u32 kCardDriverInitStub = kernel_call_stub(kVectorB0, 0x4A);
-constexpr u32 kCardDriverStartStub = kernel_call_stub(kVectorB0, 0x4B);
-constexpr u32 kCardFilesInitStub = kernel_call_stub(kVectorA0, 0x70);
-
 constexpr u32 handle_word(u32 i)
 {
     return kCardEventHandles + 4 * i;

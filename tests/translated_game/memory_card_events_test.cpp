@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/translated_game/game_machine.h"
+#include "translated_bios/kernel_service_addresses.h"
 #include "translated_game/kernel_call_addresses.h"
 #include "translated_game/memory_card_addresses.h"
 
@@ -18,17 +19,12 @@ namespace {
 
 using namespace gametest;
 using namespace game;
+using virezazi::kEvcbBytes;
+using virezazi::kEvcbStatus;
+using virezazi::kEventTableWord;
 
 constexpr u32 kV0 = 2;
-constexpr u32 kEventTableWord = 0x120;  // the kernel's event control blocks, 28 bytes each
-constexpr u32 kEvcbBytes = 28;
 constexpr u32 kDelivered = 0x4000, kEnabled = 0x2000;
-constexpr u32 kCloseEventStub = kernel_call_stub(kVectorB0, 0x09);
-constexpr u32 kCardInfoStub = kernel_call_stub(kVectorA0, 0xAB);
-constexpr u32 kCardDirectoryLoadStub = kernel_call_stub(kVectorA0, 0xAC);
-constexpr u32 kCardDriverInitStub = kernel_call_stub(kVectorB0, 0x4A);
-constexpr u32 kCardDriverStartStub = kernel_call_stub(kVectorB0, 0x4B);
-constexpr u32 kCardFilesInitStub = kernel_call_stub(kVectorA0, 0x70);
 
 // Event i: the request events 0-3 (done, error, time-out, new card), the driver events 4-6.
 enum Ev : u32 { ReqDone, ReqError, ReqTimeout, ReqNew, DrvDone, DrvError, DrvTimeout };
@@ -44,12 +40,12 @@ struct Cards {
     }
 
     u32 evcb(u32 i) const { return g.word(kEventTableWord) + kEvcbBytes * (g.word(kCardEventHandles + 4 * i) & 0xFFFF); }
-    void deliver(u32 i) { g.put_word(evcb(i) + 4, kDelivered); }
-    u32 status(u32 i) const { return g.word(evcb(i) + 4); }
+    void deliver(u32 i) { g.put_word(evcb(i) + kEvcbStatus, kDelivered); }
+    u32 status(u32 i) const { return g.word(evcb(i) + kEvcbStatus); }
     void clear_all()
     {
         for (u32 i = 0; i < 7; ++i)
-            g.put_word(evcb(i) + 4, kEnabled);
+            g.put_word(evcb(i) + kEvcbStatus, kEnabled);
     }
 };
 
@@ -66,10 +62,10 @@ TEST(CardStartup, OpensTheSevenEventsInACriticalSectionThenEnablesThemAndStartsT
         for (u32 seen : handles)
             EXPECT_NE(h, seen);
         handles.push_back(h);
-        EXPECT_EQ(c.g.word(c.evcb(i)), classes[i]);
-        EXPECT_EQ(c.g.word(c.evcb(i) + 8), specs[i]);
-        EXPECT_EQ(c.g.word(c.evcb(i) + 12), 0x2000u) << "mode: marked only";
-        EXPECT_EQ(c.g.word(c.evcb(i) + 16), 0u) << "no handler";
+        EXPECT_EQ(c.g.word(c.evcb(i) + virezazi::kEvcbClass), classes[i]);
+        EXPECT_EQ(c.g.word(c.evcb(i) + virezazi::kEvcbSpec), specs[i]);
+        EXPECT_EQ(c.g.word(c.evcb(i) + virezazi::kEvcbMode), 0x2000u) << "mode: marked only";
+        EXPECT_EQ(c.g.word(c.evcb(i) + virezazi::kEvcbHandler), 0u) << "no handler";
         EXPECT_EQ(c.status(i), kEnabled);
     }
     EXPECT_EQ(c.g.m.sequence_of({kEnterCriticalSection, kOpenEventStub, kLeaveCriticalSection, kEnableEventStub,
@@ -262,7 +258,7 @@ TEST(CardEventsClose, ClosesTheSevenInACriticalSectionAndKeepsTheWords)
     EXPECT_EQ(c.g.m.sequence_of({kEnterCriticalSection, kCloseEventStub, kLeaveCriticalSection}).back(), kLeaveCriticalSection);
     EXPECT_EQ(c.g.bytes(kCardEventHandles, 28), words);
     for (u32 b : blocks)
-        EXPECT_EQ(c.g.word(b + 4), 0u) << "the block freed";
+        EXPECT_EQ(c.g.word(b + kEvcbStatus), 0u) << "the block freed";
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "tests/translated_game/game_machine.h"
+#include "tests/translated_game/object_fixtures.h"
+#include "tests/translated_game/sequence_piece.h"
+#include "tests/translated_game/sound_fixtures.h"
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/game_sound_addresses.h"
 #include "translated_game/sound_addresses.h"
@@ -33,16 +36,6 @@ u32 file_of(u32 piece)
 u8 loop_flag(u32 piece)
 {
     return piece % 3 == 0 ? 0 : static_cast<u8>(piece);  // 0: played once
-}
-
-void put_byte(GameMachine& g, u32 address, u8 value)
-{
-    g.put_bytes(address, std::string(1, static_cast<char>(value)));
-}
-
-u8 byte_at(const GameMachine& g, u32 address)
-{
-    return static_cast<u8>(g.bytes(address, 1)[0]);
 }
 
 struct State {
@@ -280,6 +273,74 @@ TEST(BgmStop, WithoutASequenceCostsItsBlocks)
         ASSERT_EQ(r.g.call(kBgmStop), End::Returned);
     // The handle test and the end; two loads (the handle, ra).
     EXPECT_EQ(r.g.cycles(), instructions_of({{kBgmStop, 0x800FCDA0}, {0x800FCDA8, kBgmResume}}) - 2);
+}
+
+// A piece played through the sound library's sequencer: the play of a piece not loaded (its
+// read stood in, the sequence in place as the read leaves it) opens the sequence on the music
+// bank and plays it once; each tick's voice-engine calls, which the test's doubles keep, are
+// those the test's plain player works out from the sequence bytes, to the piece's end.
+TEST(BgmPlay, APiecePlaysThroughTheSequencerOnceAsItsBytesSay)
+{
+    Music r;
+    GameMachine& g = r.g;
+    u32 tick = 0;
+    std::vector<std::vector<VoiceCall>> calls(1);
+    const auto record = [&](u32 routine, u32 n, bool stack) {
+        g.record_calls(routine, stack ? 2 : 0, 0, [&, routine, n, stack](CPUState* c) {
+            VoiceCall call{routine, {}};
+            for (u32 i = 0; i < n; ++i)
+                call.args.push_back(c->gpr[4 + i]);
+            if (stack)
+                for (u32 i = 0; i < 2; ++i)
+                    call.args.push_back(g.word(c->gpr[29] + 16 + 4 * i));
+            calls[tick].push_back(call);
+        });
+    };
+    record(kVoiceNoteOn, 4, true);
+    record(kVoiceNoteOff, 4, false);
+    record(kVoicePitchBend, 4, false);
+    record(kVoiceKeyOffOwner, 1, false);
+    for (u32 routine : {kVoiceFlush, kVoiceReset, kVoiceVolumes, kTrackStop})
+        g.record_calls(routine);
+    ASSERT_EQ(g.call(kSoundStartUp), End::Returned);
+    ASSERT_EQ(g.call(kTickMode, {0x1000}), End::Returned);
+    ASSERT_EQ(g.call(kSeqTableSetUp, {kSoundSeqWork, 4, 4}), End::Returned);
+
+    // Two notes of channel 0 and a program change between them; the piece's bank is bank 0.
+    const std::string piece = SequenceWriter(48, 500000)
+                                  .delta(0).note(0, 60, 100)
+                                  .delta(24).running({60, 0})
+                                  .delta(0).program(0, 3)
+                                  .delta(12).note(0, 67, 90)
+                                  .delta(36).running({67, 0})
+                                  .delta(0).end()
+                                  .data();
+    g.put_bytes(kBgmSeqData, piece);
+    g.put_half(kBgmBank, 0);
+    set_state(g, {255, 255, 255, 0});
+    put_byte(g, kBgmLoopFlags + 9, 0);  // played once
+    r.polls = 1;
+    for (u32 callee : {kSoundCdRequestStart, kBankClose})
+        g.record_calls(callee);
+    g.record_calls(kSoundCdRequestDone, 0, 1);
+    ASSERT_EQ(g.call(kBgmPlay, {9}), End::Returned);
+    ASSERT_EQ(state_of(g), (State{9, 0, 10, 0})) << "the sequence opened into slot 0";
+
+    SequencePlayer player({piece}, g.word(kSoundTickRate));
+    u32 ons = 0, offs = 0;
+    for (tick = 0; tick < 200; ++tick) {
+        calls.emplace_back();
+        ASSERT_EQ(g.call(kSoundTick), End::Returned);
+        const std::vector<VoiceCall> expected = player.tick();
+        ASSERT_EQ(calls[tick], expected) << "tick " << tick << ":" << describe(calls[tick]) << " against" << describe(expected);
+        for (const VoiceCall& c : expected) {
+            ons += c.routine == kVoiceNoteOn;
+            offs += c.routine == kVoiceNoteOff;
+        }
+    }
+    EXPECT_FALSE(player.playing()) << "the piece ends within the ticks";
+    EXPECT_EQ(ons, 2u);
+    EXPECT_EQ(offs, 2u) << "the notes of velocity 0 released";
 }
 
 } // namespace

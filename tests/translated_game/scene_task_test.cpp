@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/translated_game/game_machine.h"
+#include "tests/translated_game/object_fixtures.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/scene_addresses.h"
 
@@ -23,17 +24,6 @@ constexpr u32 handler(u32 i)
     return 0x80074000 + 0x10 * i;
 }
 constexpr u32 kModule = 0x80074800;
-constexpr u32 kBootByte = 0x8015B068;
-
-void put_byte(GameMachine& g, u32 address, u8 value)
-{
-    g.put_bytes(address, std::string(1, static_cast<char>(value)));
-}
-
-u8 byte_at(const GameMachine& g, u32 address)
-{
-    return static_cast<u8>(g.bytes(address, 1)[0]);
-}
 
 void lay_tables(GameMachine& g)
 {
@@ -71,8 +61,8 @@ TEST(SceneTask, StartsAsTheBootByteAndTheStateSayThenRunsAHandlerAFrame)
         SCOPED_TRACE(c.what);
         GameMachine g;
         lay_tables(g);
-        g.put_word(kBootFlagPtr, kBootByte);
-        put_byte(g, kBootByte, c.boot);
+        g.put_word(kBootFlagPtr, kBootFlag);
+        put_byte(g, kBootFlag, c.boot);
         put_byte(g, kSceneState, c.state);
         put_byte(g, kSceneSubstate, 0x55);
         for (u32 a : kSceneBytes)
@@ -87,7 +77,7 @@ TEST(SceneTask, StartsAsTheBootByteAndTheStateSayThenRunsAHandlerAFrame)
         g.record_calls(kTaskSleep, 0, 0, [&](CPUState*) {
             if (++sleeps == 1) {
                 state_seen = byte_at(g, kSceneState);
-                boot_seen = byte_at(g, kBootByte);
+                boot_seen = byte_at(g, kBootFlag);
             }
             if (sleeps == 2)
                 put_byte(g, kSceneState, 3);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/translated_game/game_machine.h"
+#include "tests/translated_game/object_fixtures.h"
 #include "translated_game/game_sound_addresses.h"
 #include "translated_game/sound_addresses.h"
 #include "translated_game/spu_addresses.h"
@@ -75,16 +76,6 @@ u32 definition(u32 id)
 u32 tone_record(const Effect& e)
 {
     return (e.general() ? kSfxBankHeader : kBgmBankHeader) + 0x820 + 512 * e.program() + 32 * e.tone_number();
-}
-
-void put_byte(GameMachine& g, u32 address, u8 value)
-{
-    g.put_bytes(address, std::string(1, static_cast<char>(value)));
-}
-
-u8 byte_at(const GameMachine& g, u32 address)
-{
-    return static_cast<u8>(g.bytes(address, 1)[0]);
 }
 
 // The sound data as the loads leave it, the SPU registers in RAM with every level 0.
