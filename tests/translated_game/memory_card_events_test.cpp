@@ -113,6 +113,27 @@ TEST(CardEventWaits, TheFirstDeliveredEventOfTheGroupIsTheCode)
     }
 }
 
+// One pass of the request wait: its four tests and the count, the difference of a wait that
+// ends at the first test of its third pass and one that ends there in its second.
+TEST(CardEventWaits, APassCostsItsBlocks)
+{
+    Cards c;
+    c.g.time_loads(false);
+    const auto run = [&](u32 passes) {
+        u32 tests = 0;
+        biostest::Double d;
+        d.action = [&tests, passes](CPUState* ctx) { ctx->gpr[kV0] = ++tests == 4 * (passes - 1) + 1 ? 1 : 0; };
+        c.g.m.stand_in(kTestEventStub, d);
+        EXPECT_EQ(c.g.call(kCardRequestEventWait), End::Returned);
+        EXPECT_EQ(c.g.r[kV0], 0u);
+        return c.g.cycles();
+    };
+    run(2);
+    const u64 two = run(2), three = run(3);
+    // Four tests of a call and a branch each, with a load, then the count.
+    EXPECT_EQ(three - two, instructions_of({{0x800FE728, 0x800FE79C}}) - 4);
+}
+
 TEST(CardEventClears, ResetWhatTheirGroupHasMarked)
 {
     Cards c;

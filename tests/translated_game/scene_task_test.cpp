@@ -152,6 +152,24 @@ TEST(SceneFrame, RunsTheSubstateTheModuleAndTheDrawingAndWrapsTheCamera)
     }
 }
 
+// No fade, the camera below the wrap: every block but the two stores; six loads (the
+// sub-state, its handler, the fade flags, the module's entry, the camera, ra).
+TEST(SceneFrame, ThePathWithoutStoresCostsItsBlocks)
+{
+    GameMachine g;
+    lay_tables(g);
+    put_byte(g, kSceneSubstate, 0);
+    put_byte(g, kFadeFlags, 0);
+    g.put_half(kCameraX, 100);
+    g.put_word(kModuleEntry, kModule);
+    for (u32 a : {handler(8), kDrawListsClear, kModule, kObjDrawAll, kTileLayersDraw})
+        g.record_calls(a);
+    g.time_loads(false);
+    for (int warm = 0; warm < 2; ++warm)
+        ASSERT_EQ(g.call(kSceneFrame), End::Returned);
+    EXPECT_EQ(g.cycles(), instructions_of({{kSceneFrame, 0x800FEB84}, {0x800FEB8C, 0x800FEBC0}, {0x800FEBC8, 0x800FEBEC}}) - 6);
+}
+
 TEST(SceneFrame, ResumesLeaveWhatTheStraightRunLeaves)
 {
     GameMachine g;
