@@ -10,6 +10,7 @@
 #include "translated_game/game_sound_addresses.h"  // the sound start-up and the stops of the restart
 #include "translated_game/interrupt_addresses.h"
 #include "translated_game/memory_card_addresses.h"  // the card start-up
+#include "translated_game/movie_playback_addresses.h"  // the start-up movie the root task plays
 #include "translated_game/object_addresses.h"  // `rng_state` and the seed the root task stores
 #include "translated_game/pad_addresses.h"
 #include "translated_game/timing_addresses.h"
@@ -123,7 +124,6 @@ inline constexpr u32 kStartupMovieLength = 127;
 // Routines of other areas the main loop, the root task and the restart call.
 inline constexpr u32 kPaletteFadeApply = 0x8010BA10;
 inline constexpr u32 kOptionsInit = 0x801210C4;
-inline constexpr u32 kStartupMovie = 0x800FD30C;     // a0 127
 #define GAME_ENTRY_kSceneTask GAME_AT(800FEA40)
 inline constexpr u32 kSceneTask = GAME_ENTRY(kSceneTask);  // `scene_task`, slot 0's task after the root
 inline constexpr u32 kCdStartup = 0x800FB724;

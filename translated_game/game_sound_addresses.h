@@ -88,8 +88,8 @@ inline constexpr u32 kSoundInit = GAME_ENTRY(kSoundInit);                // `sou
 inline constexpr u32 kSoundNothingA = GAME_ENTRY(kSoundNothingA);        // returns at once
 #define GAME_ENTRY_kSoundNothingB GAME_AT(800FD2CC)
 inline constexpr u32 kSoundNothingB = GAME_ENTRY(kSoundNothingB);        // returns at once
-#define GAME_ENTRY_kSoundOutputMode GAME_AT(800FD2D4)
-inline constexpr u32 kSoundOutputMode = GAME_ENTRY(kSoundOutputMode);    // a0 low byte: 1 stereo, 0 mono
+#define GAME_ENTRY_kSoundStereoOrMono GAME_AT(800FD2D4)
+inline constexpr u32 kSoundStereoOrMono = GAME_ENTRY(kSoundStereoOrMono);  // `sound_set_stereo`: a0 low byte, 0 mono
 inline constexpr u32 kSoundSeqCount = 4, kSoundTrackCount = 4;
 inline constexpr u32 kSoundInitTickMode = 0x1000;        // tick mode 0 with the interrupt-source bit
 inline constexpr u32 kSoundReverbType = 1;

@@ -61,6 +61,10 @@ inline constexpr u32 kObjImageBase = 76;    // word
 inline constexpr u32 kObjHotSpotX = 80;     // half, 96-byte records
 inline constexpr u32 kObjHotSpotY = 82;     // half
 
+// The flip byte's bits: the record mirrored in x, in y.
+inline constexpr u8 kFlipX = 0x40;
+inline constexpr u8 kFlipY = 0x80;
+
 // ---- The pools (`obj_pool`): base, record size, records, end ----
 struct ObjPool {
     u32 base, record_bytes, records;

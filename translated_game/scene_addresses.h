@@ -35,7 +35,6 @@ inline constexpr u32 kSceneMovie = 3;
 inline constexpr i32 kCameraXWrap = 1280, kCameraXBack = 1024;
 
 // Routines of other areas the scene routines call.
-inline constexpr u32 kMoviePlayWait = 0x800FD444;       // `movie_play_wait`: a0 movie
 inline constexpr u32 kObjDrawAll = 0x800F88FC;          // `obj_draw_all`
 inline constexpr u32 kTileLayersDraw = 0x800F96C0;      // `tile_layers_draw`
 

@@ -116,7 +116,7 @@ GAME_ROUTINE(kSoundNothingB, 2)
 }
 
 // sound_set_stereo(a0): the low byte non-zero selects stereo, zero mono.
-GAME_ROUTINE(kSoundOutputMode, 14, not_taken(0x800FD2E8), 0x800FD2F0, label(0x800FD2F8), 0x800FD300)
+GAME_ROUTINE(kSoundStereoOrMono, 14, not_taken(0x800FD2E8), 0x800FD2F0, label(0x800FD2F8), 0x800FD300)
 {
     ROUTINE_BEGIN
         RUN(1);

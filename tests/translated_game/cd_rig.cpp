@@ -115,6 +115,17 @@ std::string bytes_of(std::initializer_list<int> values)
     return out;
 }
 
+u32 first_sector_of(const CdDisc& disc, const std::string& file)
+{
+    const u32 count = static_cast<u32>(disc.sectors.size() / 2048);
+    const std::string head = file.substr(0, 2048);
+    for (u32 n = 0; n < count; ++n)
+        if (std::equal(head.begin(), head.end(), disc.sectors.begin() + 2048 * n,
+                       [](char a, u8 b) { return static_cast<u8>(a) == b; }))
+            return n;
+    return count;
+}
+
 CdDisc make_cd_disc(const std::filesystem::path& dir, const std::map<std::string, std::string>& files)
 {
     namespace fs = std::filesystem;

@@ -79,6 +79,9 @@ struct CdDisc {
     std::vector<u8> sectors;
 };
 CdDisc make_cd_disc(const std::filesystem::path& dir, const std::map<std::string, std::string>& files);
+// The first of the disc's sectors that holds the first 2048 bytes of `file` (the sector
+// count when none does).
+u32 first_sector_of(const CdDisc& disc, const std::string& file);
 
 // A double whose v0 is what `value` gives at the call (a count that moves, a flag a case
 // sets).

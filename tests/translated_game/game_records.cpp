@@ -346,6 +346,7 @@ std::string stream_sector_bytes(const StreamSector& sector)
                       le16(sector.index) + le16(sector.count) + le32(sector.frame);
     for (u32 i = 12; i < 32; ++i)
         out.push_back(static_cast<char>(0xC0 + i));
+    out.replace(16, 4, le16(sector.width) + le16(sector.height));
     out += sector.data.substr(0, 2016);
     out.resize(2048, '\0');
     return out;
@@ -375,6 +376,55 @@ std::string spawn_entry_bytes(const SpawnEntry& entry)
     return std::string{static_cast<char>(entry.flag), static_cast<char>(entry.kind), static_cast<char>(entry.param),
                        static_cast<char>(entry.routine)} +
            le16(static_cast<u16>(entry.x)) + le16(static_cast<u16>(entry.y));
+}
+
+TileMap tile_map_of(const std::vector<std::string>& rows, const std::vector<std::pair<char, u16>>& words)
+{
+    TileMap map;
+    map.blocks.push_back({});
+    for (size_t ty = 0; ty < rows.size(); ++ty)
+        for (size_t tx = 0; tx < rows[ty].size(); ++tx) {
+            u16 word = 0;
+            bool found = false;
+            for (const auto& [c, w] : words)
+                if (c == rows[ty][tx]) {
+                    word = w;
+                    found = true;
+                }
+            if (!found) {
+                std::fprintf(stderr, "game records: tile map character '%c' has no tile word\n", rows[ty][tx]);
+                std::abort();
+            }
+            u8& block = map.block_map[(tx / 16) + 32 * (ty / 16)];
+            if (block == 0) {
+                block = static_cast<u8>(map.blocks.size());
+                map.blocks.push_back({});
+            }
+            map.blocks[block][(tx % 16) + 16 * (ty % 16)] = word;
+        }
+    return map;
+}
+
+std::string block_map_bytes(const TileMap& map)
+{
+    return std::string(map.block_map.begin(), map.block_map.end());
+}
+
+std::string block_store_bytes(const TileMap& map)
+{
+    std::string out;
+    for (const auto& block : map.blocks)
+        for (u16 word : block)
+            out += le16(word);
+    return out;
+}
+
+std::string tile_desc_bytes(const TileMap& map)
+{
+    std::string out;
+    for (u8 attr : map.attrs)
+        out += std::string(3, '\0') + std::string(1, static_cast<char>(attr));
+    return out;
 }
 
 } // namespace gametest

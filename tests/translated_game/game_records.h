@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/machine/psx_types.h"
@@ -241,9 +242,28 @@ struct StreamSector {
     u16 count = 1;          // the frame's sectors
     u32 frame = 1;
     std::string data;       // the frame data, padded with zeros to 2016 bytes
+    // The picture's size in pixels at 16 and 18 (a movie's header); the rest of the header's
+    // bytes are 0xC0 + their offset, which these defaults keep.
+    u16 width = 0xD1D0, height = 0xD3D2;
 };
 std::string stream_sector_bytes(const StreamSector& sector);
 // The frame data of a sector made by a seed (the tests tell slots apart by it).
 std::string stream_data(u32 seed);
+
+// ---- The collision tile map: `block_map`, `block_store`, `tile_desc_table` ----
+// A map drawn as rows of characters, one a tile from the map's top-left corner, each
+// character standing for a tile attribute. Tile word t names descriptor t, whose attribute
+// byte (byte 3) is `attrs[t]`; the picture's characters get the tile words `words` gives
+// them. Blocks the picture touches get block numbers from 1 up in the order they are first
+// met; every other block of the map is block 0, whose tiles are word 0.
+struct TileMap {
+    std::array<u8, 1024> block_map{};            // block column bx + 32 x block row by
+    std::vector<std::array<u16, 256>> blocks;    // the store from block 0: 16 x 16 tile words
+    std::array<u8, 4096> attrs{};                // byte 3 of each descriptor
+};
+TileMap tile_map_of(const std::vector<std::string>& rows, const std::vector<std::pair<char, u16>>& words);
+std::string block_map_bytes(const TileMap& map);    // 1024 bytes
+std::string block_store_bytes(const TileMap& map);  // 512 bytes a block
+std::string tile_desc_bytes(const TileMap& map);    // 16 KiB: bytes 0-2 of each descriptor 0
 
 } // namespace gametest

@@ -156,6 +156,35 @@ TEST(GameRecords, PacketsTablesAndEnvironmentsOfTheGpuLibrary)
 
 // The standard image: filler at routines' ranges only, the code the descriptions give as
 // instructions, and the data records at their addresses.
+TEST(GameRecords, ATileMapPictureFillsTheBlocksItTouches)
+{
+    // 17 columns and 17 rows: blocks (0, 0), (1, 0), (0, 1) and (1, 1), numbered as first met.
+    std::vector<std::string> rows(17, std::string(17, '.'));
+    rows[0][16] = '#';
+    rows[16][0] = 'o';
+    rows[16][16] = '#';
+    const TileMap map = tile_map_of(rows, {{'.', 0}, {'#', 0x3001}, {'o', 2}});
+    ASSERT_EQ(map.blocks.size(), 5u);
+    EXPECT_EQ(map.block_map[0], 1);
+    EXPECT_EQ(map.block_map[1], 2);
+    EXPECT_EQ(map.block_map[32], 3);
+    EXPECT_EQ(map.block_map[33], 4);
+    EXPECT_EQ(map.block_map[2], 0);
+    EXPECT_EQ(map.blocks[2][0], 0x3001);
+    EXPECT_EQ(map.blocks[3][0], 2);
+    EXPECT_EQ(map.blocks[4][0], 0x3001);
+    EXPECT_EQ(map.blocks[1][15], 0);
+    const std::string store = block_store_bytes(map);
+    ASSERT_EQ(store.size(), 5u * 512);
+    EXPECT_EQ(read_le16(store, 2 * 512), 0x3001);
+    EXPECT_EQ(block_map_bytes(map).size(), 1024u);
+    TileMap attrs;
+    attrs.attrs[5] = 0xC7;
+    const std::string desc = tile_desc_bytes(attrs);
+    ASSERT_EQ(desc.size(), 16384u);
+    EXPECT_EQ(desc.substr(20, 4), std::string("\0\0\0\xC7", 4));
+}
+
 TEST(GameImage, StandardImageHoldsTheCodeAndDataOfTheAreas)
 {
     const GameImage image = GameImage::standard();

@@ -91,7 +91,7 @@ TEST(SoundOutputMode, TheLowByteChoosesStereoOrMono)
         g.forget_calls();
         g.record_calls(kSoundSetStereo);
         g.record_calls(kSoundSetMono);
-        ASSERT_EQ(g.call(kSoundOutputMode, {c.a0}), End::Returned);
+        ASSERT_EQ(g.call(kSoundStereoOrMono, {c.a0}), End::Returned);
         EXPECT_EQ(g.calls_of(kSoundSetStereo).size(), c.stereo ? 1u : 0u);
         EXPECT_EQ(g.calls_of(kSoundSetMono).size(), c.stereo ? 0u : 1u);
     }
@@ -102,9 +102,9 @@ TEST(SoundOutputMode, SetsTheLibrarysMonoFlag)
 {
     GameMachine g;
     g.put_half(kSoundMonoFlag, 7);
-    ASSERT_EQ(g.call(kSoundOutputMode, {0x100}), End::Returned);
+    ASSERT_EQ(g.call(kSoundStereoOrMono, {0x100}), End::Returned);
     EXPECT_EQ(g.half(kSoundMonoFlag), 1u);
-    ASSERT_EQ(g.call(kSoundOutputMode, {1}), End::Returned);
+    ASSERT_EQ(g.call(kSoundStereoOrMono, {1}), End::Returned);
     EXPECT_EQ(g.half(kSoundMonoFlag), 0u);
 }
 

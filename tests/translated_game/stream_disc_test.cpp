@@ -57,11 +57,7 @@ TEST(StreamFromDisc, FramesArriveWholeAndInOrderAndAFrameBiggerThanTheRingIsDrop
             stream += stream_sector_bytes({0x0160, 0, k, f.sectors, f.number, stream_data(f.number * 64 + k)});
     test_support::TempDir tmp;
     const CdDisc disc = make_cd_disc(tmp.path(), {{"README.TXT", "a movie follows\r\n"}, {"MOVIE.STR", stream}});
-    u32 first = 0;
-    while (first * 2048 + 2048 <= disc.sectors.size() &&
-           std::string(disc.sectors.begin() + first * 2048, disc.sectors.begin() + first * 2048 + 2048) !=
-               stream.substr(0, 2048))
-        ++first;
+    const u32 first = first_sector_of(disc, stream);
     ASSERT_LT(first * 2048, disc.sectors.size()) << "the stream is on the disc";
 
     GameMachine g;

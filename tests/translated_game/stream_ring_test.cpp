@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "runtime/machine/memory.h"
+#include "runtime/machine/psx_cycles.h"
+#include "tests/translated_game/cd_drive_data.h"
 #include "tests/translated_game/cd_rig.h"
 #include "tests/translated_game/game_records.h"
+#include "translated_bios/tty_line_log.h"
 #include "translated_game/kernel_call_addresses.h"
 #include "translated_game/stream_addresses.h"
 
@@ -497,6 +500,69 @@ TEST(StreamSectorReady, EveryBlockStartResumes)
                                 0x800D1CA8}));
 }
 
+// The drive's own paths, which the memory image does not run: the decoder's output busy, a
+// status that forbids the read, whole sectors (the raw address read from the data port), and
+// the header and data moved by channel 3 from the drive's data, a frame's last sector and
+// one that is not, with the decoder's output synchronised and not. An interrupt at each of
+// their block starts leaves what the run without it left: the ring, the slots' data, the
+// event code, the deferral and what the drive was asked for.
+TEST(StreamSectorReady, TheDrivesOwnPathsResume)
+{
+    struct Case {
+        const char* what;
+        u8 status;
+        u32 data_only, decoder_sync, decoder_busy;
+        u16 index, count;
+    } cases[] = {
+        {"the decoder's output busy", 0x22, 1, 1, 1, 0, 2},
+        {"the status forbids it", 0x26, 1, 0, 0, 0, 2},
+        {"a whole last sector by DMA, the decoder synchronised", 0x22, 0, 1, 0, 0, 1},
+        {"a frame's first sector by DMA", 0x22, 1, 0, 0, 0, 2},
+    };
+    const HandlerCase ring{"", 0, 0xFFFFFFFF, 0, {}, {}, {}, 0, 0, 0, 0, {}};
+    GameMachine g;
+    g.put_word(kStreamDma1ControlPtr, kDecoderControl);
+    const auto run = [&](size_t i) {
+        const Case& c = cases[i];
+        HandlerRig rig(g, ring, c.status);
+        g.put_word(kStreamMemSource, 0);
+        g.put_word(kStreamDataOnly, c.data_only);
+        g.put_word(kStreamDecoderSync, c.decoder_sync);
+        g.put_word(kDecoderControl, c.decoder_busy != 0 ? kCdDmaBusy : 0);
+        g.put_word(kStreamDeferred, 0);
+        const std::string bytes = stream_sector_bytes(sector(1, c.index, c.count));
+        for (u32 at = 0; at < bytes.size(); at += 4)
+            rig.drive.data.push_back(static_cast<u8>(bytes[at]) | static_cast<u8>(bytes[at + 1]) << 8 |
+                                     static_cast<u8>(bytes[at + 2]) << 16 | static_cast<u32>(static_cast<u8>(bytes[at + 3])) << 24);
+        EXPECT_EQ(g.call(kStreamSectorReady), End::Returned);
+        // The data transfer is not waited for: the machine runs until the drive is empty.
+        for (int step = 0; step < 64 && rig.drive.data_left() != 0 && g.word(kStreamEvent) == kStreamAcceptedCode; ++step) {
+            psx_advance_cycles(4096);
+            psx_devices_service_to_now();
+        }
+        std::string left = g.bytes(kRing, kRingEnd - kRing + 64) + g.bytes(kStreamWriteSlot, 12);
+        left += " " + std::to_string(g.word(kStreamEvent)) + " " + std::to_string(g.word(kStreamDeferred)) + " " +
+                std::to_string(g.word(kStreamLastPending)) + " " + std::to_string(rig.drive.data_left());
+        for (const Access& a : rig.drive.log)
+            left += std::string{a.kind, static_cast<char>('0' + a.reg), static_cast<char>(a.index), static_cast<char>(a.value)};
+        return left;
+    };
+    // The paths as the cases run them, without an interrupt.
+    run(0);
+    EXPECT_EQ(g.word(kStreamEvent), kStreamDeferredCode);
+    EXPECT_EQ(g.word(kStreamDeferred), 1u);
+    run(1);
+    EXPECT_EQ(g.word(kStreamEvent), kStreamStatusBitCode);
+    run(2);
+    EXPECT_EQ(g.bytes(data_slot(0), kStreamSlotBytes), stream_data(64)) << "the data by channel 3";
+    EXPECT_EQ(g.half(record(0) + kStreamSectorCount), 1u);
+    EXPECT_EQ(g.word(kStreamLastPending), 1u) << "the frame's last in flight";
+    EXPECT_EQ(check_resumes(g, {0x800D1684, 0x800D16A4, 0x800D16E8, 0x800D179C, 0x800D1830, 0x800D1B74, 0x800D1C1C,
+                                0x800D1CA8},
+                            std::size(cases), run),
+              std::vector<u32>{});
+}
+
 // Turned away before the sector is read: a frame's last still in flight, the decoder's output
 // busy (deferred), a drive error, a status that forbids the read; the drive's request
 // register untouched in each, the ring unchanged.
@@ -576,6 +642,71 @@ TEST(StreamDmaStart, ProgramsTheChannelAndStartsItOnTheDrivesData)
         for (u32 i = 0; i < kStreamHeaderWords; ++i)
             EXPECT_EQ(g.word(kDest + 4 * i), d.data[i]) << i;
         EXPECT_EQ(g.word(kDest + 4 * kStreamHeaderWords), 0x33333333u);
+    }
+}
+
+// A channel found busy: read again up to 65,536 times; still busy, the message with the
+// control word it last read, and the channel set up and started all the same (the drive's
+// words land at the new address); busy for a while only, no message. Channel 3 is kept
+// busy by a start the disabled channel never carries out, or by a transfer of its own that
+// the drive's first words end during the reads.
+TEST(StreamDmaStart, ABusyChannelIsReadAgainThenReportedAndStartedAnyway)
+{
+    constexpr u32 kEarlier = 0x80140000, kDest = 0x80140100;
+    struct Case {
+        const char* what;
+        bool enabled;  // channel 3 in DPCR while the earlier start waits
+        bool message;
+    } cases[] = {{"busy throughout", false, true}, {"idle after a while", true, false}};
+    GameMachine g;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedDrive d;
+        for (u32 i = 0; i < 2 * kStreamHeaderWords; ++i)
+            d.data.push_back(0xB0000000 + 0x0101 * i);
+        g.m.fill(kEarlier, 64, 0x33);
+        g.m.fill(kDest, 64, 0x33);
+        const u32 dpcr = psx_read_word(0x1F8010F0);
+        g.guest_store_word(0x1F8010F0, c.enabled ? dpcr | kCdDpcrChannel3 : dpcr & ~kCdDpcrChannel3);
+        g.guest_store_word(0x1F8010B0, kEarlier);
+        g.guest_store_word(0x1F8010B4, kStreamHeaderWords);
+        g.guest_store_word(0x1F8010B8, kCdDmaStartToMemory);
+        const u32 busy_control = psx_read_word(0x1F8010B8);
+        ASSERT_NE(busy_control & kCdDmaBusy, 0u);
+        virezazi::tty_line_clear();
+        g.m.forget_log();
+        g.r[16] = 0x1616;
+        g.r[20] = 0x2020;
+        ASSERT_EQ(g.call(kStreamDmaStart, {kCdDmaChannel, kDest, 0, kStreamHeaderWords}, {kCdDmaStartToMemory, 0, 0}, 60),
+                  End::Returned);
+        EXPECT_EQ(g.r[16], 0x1616u);
+        EXPECT_EQ(g.r[20], 0x2020u);
+        EXPECT_EQ(g.r[29], kStack);
+        const std::string tty = virezazi::tty_line_written();
+        const std::string line = printed_line(kStreamDmaBusyFormatValue, busy_control);
+        EXPECT_EQ(tty.find(line) != std::string::npos, c.message) << tty;
+        EXPECT_EQ(g.m.calls_to(kPrintfStub).size(), c.message ? 1u : 0u);
+        // The set-up as a channel found idle has it.
+        std::vector<biostest::DeviceWrite> dma;
+        for (const biostest::DeviceWrite& w : g.device_writes())
+            if (w.address >= 0x1F8010B0 && w.address <= 0x1F8010F6)
+                dma.push_back(w);
+        ASSERT_EQ(dma.size(), 5u);
+        EXPECT_EQ(dma[1], (biostest::DeviceWrite{0x1F8010F0, (c.enabled ? dpcr | kCdDpcrChannel3 : dpcr & ~kCdDpcrChannel3) |
+                                                                 kCdDpcrChannel3, 4}));
+        EXPECT_EQ(dma[2], (biostest::DeviceWrite{0x1F8010B0, kDest, 4}));
+        EXPECT_EQ(dma[3], (biostest::DeviceWrite{0x1F8010B4, kStreamHeaderWords, 4}));
+        EXPECT_EQ(dma[4], (biostest::DeviceWrite{0x1F8010B8, kCdDmaStartToMemory, 4}));
+        ASSERT_EQ(g.call(kCdDmaWaitBody, {0}), End::Returned);
+        EXPECT_EQ(g.r[kV0], 0u);
+        // Busy throughout: the earlier start never ran and the new one took the first words.
+        const u32 first = c.enabled ? kStreamHeaderWords : 0;
+        for (u32 i = 0; i < kStreamHeaderWords; ++i) {
+            EXPECT_EQ(g.word(kDest + 4 * i), d.data[first + i]) << i;
+            EXPECT_EQ(g.word(kEarlier + 4 * i), c.enabled ? d.data[i] : 0x33333333u) << i;
+        }
+        EXPECT_EQ(g.word(kDest + 4 * kStreamHeaderWords), 0x33333333u);
+        g.guest_store_word(0x1F8010F0, dpcr);
     }
 }
 
