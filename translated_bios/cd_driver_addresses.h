@@ -3,6 +3,7 @@
 // entries of its routines. Shared by the routines and their tests.
 #pragma once
 
+#include "runtime/kit/guest_values.h"
 #include "runtime/machine/psx_types.h"
 #include "translated_bios/io_registers.h"  // the I/O registers several areas drive
 #include "translated_bios/boot_addresses.h"  // the memory-control registers
@@ -57,7 +58,7 @@ inline constexpr u32 kDicrKept = 0x00FFFFFF;
 inline constexpr u32 kDicrAckChannel3 = 0x88000000;
 
 // ---- Events (class 0xF0000003) ----
-inline constexpr u32 kCdEventClass = 0xF0000003;
+using kit::kCdEventClass;
 inline constexpr u32 kCdEventDmaDone = 0x10;
 inline constexpr u32 kCdEventDone = 0x20;
 inline constexpr u32 kCdEventData = 0x40;

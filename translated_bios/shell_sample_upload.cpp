@@ -1,6 +1,7 @@
 // The music player's sample upload: every sample of the module to SPU RAM 0x1010 in one
 // DMA write on channel 4, in 64-byte blocks (the count rounded up), after the SPU has been
 // switched to DMA-write mode and shows it. Both waits are on the hardware alone.
+#include "runtime/kit/guest_values.h"
 #include "translated_bios/shell_kit.h"
 #include "translated_bios/shell_music_addresses.h"
 
@@ -14,7 +15,7 @@ constexpr u32 kTransferModeMask = 0x0030;       // control bits 4-5
 constexpr u32 kTransferDmaWrite = 0x0020;
 constexpr u32 kDelaySizeKept = 0xF0FFFFFF;      // bits 24-27 of the SPU's bus delay cleared
 constexpr u32 kDmaToDeviceBlocks = 0x01000201;  // from RAM, sync mode 1, start
-constexpr u32 kDmaBusy = 0x01000000;
+using kit::kDmaBusy;
 
 } // namespace
 

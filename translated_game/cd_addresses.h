@@ -9,6 +9,7 @@
 #pragma once
 
 #include "runtime/kit/game_entries.h"
+#include "runtime/kit/guest_values.h"
 #include "runtime/machine/psx_types.h"
 #include "translated_game/interrupt_addresses.h"
 #include "translated_game/timing_addresses.h"
@@ -194,7 +195,7 @@ inline constexpr u32 kCdPositionToSector = GAME_ENTRY(kCdPositionToSector); // a
 inline constexpr u32 kCdPositionSectorOffset = 150;    // sector 0 lies at 00:02:00
 inline constexpr u32 kCdFramesPerSecond = 75;
 // The events the default callbacks deliver: (class, spec).
-inline constexpr u32 kCdEventClass = 0xF0000003;
+using kit::kCdEventClass;
 inline constexpr u32 kCdEventSyncSpec = 0x20;
 inline constexpr u32 kCdEventReadySpec = 0x40;
 inline constexpr u32 kCdDmaChannel = 3;

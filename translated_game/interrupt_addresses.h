@@ -9,6 +9,7 @@
 #pragma once
 
 #include "runtime/kit/game_entries.h"
+#include "runtime/kit/guest_values.h"
 #include "runtime/machine/psx_types.h"
 
 namespace game {
@@ -137,7 +138,7 @@ inline constexpr u32 kDmaChannels = 7;
 inline constexpr u32 kDmaChannelBasePtr = 0x800D9FC8;  // channel n's registers at +16n
 inline constexpr u32 kDmaChannelStride = 16;
 inline constexpr u32 kDmaChannelControl = 8;
-inline constexpr u32 kDmaBusy = 0x01000000;       // a channel's control: started, not yet done
+using kit::kDmaBusy;
 
 // DICR as the layer uses it.
 inline constexpr u32 kDicrFlagsShift = 24;          // completion flags of channels 0-6

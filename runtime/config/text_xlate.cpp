@@ -10,6 +10,7 @@
 
 #include "runtime/config/config_toml.h"
 #include "runtime/config/text_xlate_state.h"
+#include "runtime/machine/machine_hooks.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/platform/hex_text.h"
 #include "runtime/platform/host_env.h"
@@ -348,6 +349,15 @@ std::vector<fs::path> table_files(const fs::path& dir, Problems& problems)
     return files;
 }
 
+// The dispatch reaches on_dispatch_active through the machine's hook while one of the
+// text translation's watch bits is set, so the hook is filled before a bit is.
+void watch_dispatches(u32 bit, bool on)
+{
+    if (on)
+        g_machine_hooks.text_xlate_on_dispatch = on_dispatch_active;
+    psx_dispatch_watch(bit, on);
+}
+
 } // namespace
 
 void load_tables_locked()
@@ -367,7 +377,7 @@ void load_tables_locked()
     std::error_code ec;
     if (g_dir.empty() || !fs::exists(fs::path(g_dir), ec)) {
         g_apply_armed = false;
-        psx_dispatch_watch(kDispatchWatchTextApply, false);
+        watch_dispatches(kDispatchWatchTextApply, false);
         return;
     }
     const bool translating = language_translates(g_lang);
@@ -397,7 +407,7 @@ void load_tables_locked()
     g_msg_sep_pending = int32_t(g_msg_seps.size());
     g_apply_armed = translating && (!g_table.empty() || !g_glyph_labels.empty() || !g_vram_patches.empty() ||
                                     !g_msg_inplace.empty() || !g_msg_seps.empty());
-    psx_dispatch_watch(kDispatchWatchTextApply, g_apply_armed);
+    watch_dispatches(kDispatchWatchTextApply, g_apply_armed);
     for (auto& [bytes, record] : g_inv)
         record.xl = g_table.find(bytes) != g_table.end();
     psx_log_line(true, kLogPrefix,
@@ -487,7 +497,7 @@ void text_xlate_init(const char* root, const char* default_language)
             g_capture_on = false;
         else if (capture[0] == '1')
             g_capture_on = true;
-        psx_dispatch_watch(kDispatchWatchTextCapture, g_capture_on);
+        text_xlate_detail::watch_dispatches(kDispatchWatchTextCapture, g_capture_on);
     }
     load_tables_locked();
 }

@@ -4,7 +4,6 @@
 // too, so both do the same thing in the same order.
 #pragma once
 
-#include "runtime/config/text_xlate.h"
 #include "runtime/machine/cpu_state.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/machine/machine_hooks.h"
@@ -18,6 +17,15 @@
     return mod_entry_check == g_mod_entry_settled.check && *g_mod_entry_settled.entry_handled;
 }
 
+// The text translation at a dispatched function entry, through its hook while it has
+// something to do (tables to apply or strings to capture): with both off it costs the one
+// load of the dispatch watch.
+[[gnu::always_inline]] inline void psx_text_on_dispatch(CPUState* ctx, u32 pc)
+{
+    if ((psx_dispatch_watched() & kDispatchWatchText) != 0) [[unlikely]]
+        g_machine_hooks.text_xlate_on_dispatch(ctx, pc);
+}
+
 // What a dispatch's entry runs when no diagnostics recorder is installed: the mod runtime's
 // entry check, then the text translation.
 [[gnu::always_inline]] inline void psx_dispatch_entry_hook_without_diagnostics(CPUState* ctx, u32 pc)
@@ -28,7 +36,7 @@
         asm volatile("" ::: "memory");
         g_machine_hooks.mod_runtime_on_dispatch(pc);
     }
-    text_xlate_on_dispatch(ctx, pc);
+    psx_text_on_dispatch(ctx, pc);
 }
 
 // The entry hook of one dispatch of pc: the diagnostics' recorder, or without one the mod

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "runtime/machine/dma.h"
+#include "runtime/machine/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/core/traps.h"
@@ -38,7 +39,6 @@ u64 g_cdrom_deliver_count = 0;
 
 namespace {
 
-constexpr u32 kLow29 = 0x1FFFFFFF;
 constexpr u32 kRamWindowBits = 0x1FE00000;  // bits 21-28: zero inside the 2 MiB RAM window
 constexpr u32 kRomFirst = 0x1FC00000;
 constexpr u32 kRomLast = 0x1FC7FFFF;
@@ -136,7 +136,7 @@ inline bool word_aligned(u32 pc)
 
 inline bool same_low29(u32 a, u32 b)
 {
-    return (a & kLow29) == (b & kLow29);
+    return (a & kPhysMask) == (b & kPhysMask);
 }
 
 void log_code(u16 code, int kind, u32 value)
@@ -227,7 +227,7 @@ bool valid_resume_candidate(u32 pc)
 {
     if (pc == 0 || !word_aligned(pc))
         return false;
-    u32 phys = pc & kLow29;
+    u32 phys = pc & kPhysMask;
     if (phys >= kRomFirst && phys <= kRomLast)
         return psx_is_dispatchable(pc) != 0;
     return (pc & kRamWindowBits) == 0;

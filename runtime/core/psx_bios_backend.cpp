@@ -40,7 +40,6 @@ void psx_bios_hle_hook_set(PsxBiosHleHook hook)
 
 namespace {
 
-constexpr u32 kLow29 = 0x1FFFFFFF;
 
 void build_table(const PsxBiosBackend* backend)
 {

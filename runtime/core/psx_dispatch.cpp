@@ -1,7 +1,6 @@
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_bios_table.h"
 
-#include "runtime/config/text_xlate.h"
 #include "runtime/machine/code_pages.h"
 #include "runtime/machine/code_pages_state.h"
 #include "runtime/machine/cpu_state.h"
@@ -18,7 +17,6 @@
 
 namespace {
 
-constexpr u32 kLow29 = 0x1FFFFFFF;
 
 constexpr u32 kScratchpadLast = 0x1F8003FF;
 
@@ -30,13 +28,13 @@ constexpr u32 kStubMaskT0 = 1u << kRegT0;
 
 inline bool in_scratchpad(u32 address)
 {
-    u32 p = address & kLow29;
+    u32 p = address & kPhysMask;
     return p >= kScratchpadBase && p <= kScratchpadLast;
 }
 
 inline bool same_low29(u32 a, u32 b)
 {
-    return ((a ^ b) & kLow29) == 0;
+    return ((a ^ b) & kPhysMask) == 0;
 }
 
 // Step 4: the kernel call stubs run in place, charged as translated code would charge them.
@@ -150,7 +148,7 @@ template <bool kCleared>
 // most the last one (the physical span never wraps).
 [[gnu::always_inline]] inline bool scaled_in_game_text(u32 scaled_pc)
 {
-    static_assert(kGameTextPhysStart + kGameTextLastOffset <= kLow29);
+    static_assert(kGameTextPhysStart + kGameTextLastOffset <= kPhysMask);
     return scaled_pc - ((kGameTextPhysStart << 3) + 1) <= ((kGameTextLastOffset << 3) | 7);
 }
 
@@ -190,7 +188,7 @@ template <bool kCleared>
             }
         }
         clear_pc_slot<kCleared>(ctx);
-        const u32 p = pc & kLow29;
+        const u32 p = pc & kPhysMask;
         if (bios_table::is_call_stub_address(p) && run_call_stub(ctx, pc, p))
             return;
     }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/config/text_xlate.h"
 #include "runtime/machine/bus_watch.h"
 #include "runtime/core/data_shards.h"
 #include "runtime/core/dispatch_steps.h"
@@ -25,7 +24,6 @@ u64 g_wait_pass_resets = 0;
 
 namespace {
 
-constexpr u32 kLow29 = 0x1FFFFFFF;
 // A pass's start comes round again within this many dispatches, or it is no wait pass.
 constexpr u32 kMostDispatchesPerPass = 16;
 // Anchors tried one after another before looking away for a while (doubling up to the most).
@@ -69,7 +67,7 @@ void stop_watching()
 
 bool hook_quiet_at(u32 pc)
 {
-    return psx_bios_hle_quiet_at(pc & kLow29);
+    return psx_bios_hle_quiet_at(pc & kPhysMask);
 }
 
 // Counting on, nothing that watches stores or I/O, no handler, interrupt or switch at work,
@@ -94,8 +92,7 @@ bool machine_keeps_still()
         return false;
     if (auto mod = g_machine_hooks.mod_runtime_on_dispatch; mod != nullptr && !psx_mod_entry_check_returns_at_once(mod))
         return false;
-    if (text_xlate_detail::g_apply_armed.load(std::memory_order_relaxed) ||
-        text_xlate_detail::g_capture_on.load(std::memory_order_relaxed))
+    if ((psx_dispatch_watched() & kDispatchWatchText) != 0)
         return false;
     return g_psx_bios_hle_hook == nullptr || g_psx_bios_hle_quiet.hook == g_psx_bios_hle_hook;
 }

@@ -181,17 +181,17 @@ void overhang_note(const GpuState& g, u8 op, u32 frame)
     gpu_polygon_x_extent(g, op, &xmin, &xmax);
     if (!(xmin < -24 || xmax > ws_disp_w() + 24))
         return;
-    if (ws_ovh_frame == frame) {
-        ++ws_ovh_count;
-        if (ws_ovh_count > 3 && ws_last_ovh_stamp != frame) {
-            if (ws_last_ovh_stamp + 1 == frame)
-                ws_sust_ovh_stamp = frame;
-            ws_last_ovh_stamp = frame;
+    if (g_ws.ovh_frame == frame) {
+        ++g_ws.ovh_count;
+        if (g_ws.ovh_count > 3 && g_ws.last_ovh_stamp != frame) {
+            if (g_ws.last_ovh_stamp + 1 == frame)
+                g_ws.sust_ovh_stamp = frame;
+            g_ws.last_ovh_stamp = frame;
         }
     } else {
-        ws_ovh_prev = (ws_ovh_frame + 1 == frame) ? ws_ovh_count : 0;
-        ws_ovh_count = 1;
-        ws_ovh_frame = frame;
+        g_ws.ovh_prev = (g_ws.ovh_frame + 1 == frame) ? g_ws.ovh_count : 0;
+        g_ws.ovh_count = 1;
+        g_ws.ovh_frame = frame;
     }
 }
 
@@ -412,8 +412,8 @@ void gpu_reset_state(int clear_vram)
     g.s_d24_present_hold = 0;
     g.s_d24_prev_disp_h = 0;
 
-    s_ws_fmv_frame_cache = 0xFFFFFFFFu;
-    s_ws_fmv_cached = 0;
+    g_ws.fmv_frame_cache = 0xFFFFFFFFu;
+    g_ws.fmv_cached = 0;
 }
 
 u16* gpu_get_vram()
@@ -473,7 +473,7 @@ void gp0_execute_command()
     ws_bg_phase_note(op);
     if (op >= 0x20 && op < 0x80) {
         int tagged = -1;
-        if (ws_census_on) {
+        if (g_ws.census_on) {
             tagged = g_gpu_hooks.psx_ws_prim_is_tagged();
             gpu_diag_census(g, op, frame, tagged);
         }

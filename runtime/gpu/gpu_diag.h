@@ -45,13 +45,13 @@ inline u32 gp0_ring_record(const u32* words, int count)
     return gp0_ring.head();
 }
 
-// One primitive command for the widescreen census (ws_census_on is cleared when its ring
+// One primitive command for the widescreen census (g_ws.census_on is cleared when its ring
 // cannot be allocated).
 inline void gpu_diag_census(const GpuState& g, u8 op, u32 frame, int tagged)
 {
     WsCensusRecord* slot = ws_census.next();
     if (!slot) {
-        ws_census_on = 0;
+        g_ws.census_on = 0;
         return;
     }
     WsCensusRecord& r = *slot;

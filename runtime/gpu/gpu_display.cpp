@@ -193,7 +193,7 @@ void gpu_write_gp1(u32 word)
         g.irq1_flag = 0;
         break;
     case 0x03:
-        if ((word & 1) && !g.display_disabled && ws_clear_reveal && ws_mode == 2 && g.ws_fb_n > 0)
+        if ((word & 1) && !g.display_disabled && g_ws.clear_reveal && g_ws.mode == 2 && g.ws_fb_n > 0)
             for (u32 i = 0; i < g.ws_fb_n && i < 4; ++i)
                 gr_wide_clear_margins(int(g.ws_fb_base[i]), 0, 512, 0, 3);
         g.display_disabled = word & 1;

@@ -154,8 +154,8 @@ void mark_prim_dirty(const float* xs, const float* ys, int n, bool precise)
     }
     x0 = std::max({x0, g_state.s_area_x1, 0});
     y0 = std::max({y0, g_state.s_area_y1, 0});
-    x1 = std::min({x1, g_state.s_area_x2, kVramWidth - 1});
-    y1 = std::min({y1, g_state.s_area_y2, kVramHeight - 1});
+    x1 = std::min({x1, g_state.s_area_x2, kGpuVramWidth - 1});
+    y1 = std::min({y1, g_state.s_area_y2, kGpuVramHeight - 1});
     if (x0 <= x1 && y0 <= y1)
         grow_pack_region(x0, y0, x1, y1);
     note_gpu_drawing();
@@ -230,11 +230,11 @@ bool span_hits_pack(int x, int n, int r0, int r1)
     const Rect& p = g_state.s_pack_dirty;
     if (r1 < p.y0 || r0 > p.y1)
         return false;
-    x &= kVramWidth - 1;
-    const int first_end = std::min(x + n, kVramWidth) - 1;
+    x &= kGpuVramWidth - 1;
+    const int first_end = std::min(x + n, kGpuVramWidth) - 1;
     if (x <= p.x1 && first_end >= p.x0)
         return true;
-    const int rest = x + n - kVramWidth;  // columns wrapped to 0
+    const int rest = x + n - kGpuVramWidth;  // columns wrapped to 0
     return rest > 0 && p.x0 <= rest - 1;
 }
 
@@ -252,7 +252,7 @@ bool samples_pack_region(uint16_t tpage, uint16_t clut_x, uint16_t clut_y)
         return true;
     if (depth >= 2)
         return false;
-    const int row = clut_y & (kVramHeight - 1);
+    const int row = clut_y & (kGpuVramHeight - 1);
     return span_hits_pack(clut_x, depth == 0 ? 16 : 256, row, row);
 }
 
@@ -487,9 +487,9 @@ void draw_full_width_rect(int y0, int y1, uint16_t color)
 {
     const int s = g_state.s_scale;
     glBindFramebuffer(GL_FRAMEBUFFER, g_state.g_wide_cur);
-    glViewport(0, 0, g_state.g_wide_w * s, kVramHeight * s);
+    glViewport(0, 0, g_state.g_wide_w * s, kGpuVramHeight * s);
     glEnable(GL_SCISSOR_TEST);
-    glScissor(0, 0, g_state.g_wide_w * s, kVramHeight * s);
+    glScissor(0, 0, g_state.g_wide_w * s, kGpuVramHeight * s);
     apply_untextured_state(current_semi_mode(), g_state.s_mask_set);
     const float r = channel(color, 0), g = channel(color, 5), b = channel(color, 10);
     const float a = g_state.s_mask_set ? 1.0f : 0.0f;
@@ -714,10 +714,10 @@ void glb_set_mask_bits(int set, int check)
         flush_pending_uploads();
         if (g_state.s_raster_ok && !g_state.s_stencil_valid) {
             const int s = g_state.s_scale;
-            rebuild_target_stencil(g_state.s_hr_fbo, kVramWidth * s, kVramHeight * s);
+            rebuild_target_stencil(g_state.s_hr_fbo, kGpuVramWidth * s, kGpuVramHeight * s);
             for (int i = 0; i < kWideSlots; ++i)
                 if (g_state.s_wide_fbo[i])
-                    rebuild_target_stencil(g_state.s_wide_fbo[i], g_state.g_wide_w * s, kVramHeight * s);
+                    rebuild_target_stencil(g_state.s_wide_fbo[i], g_state.g_wide_w * s, kGpuVramHeight * s);
             g_state.s_stencil_valid = 1;
         }
     }

@@ -34,8 +34,8 @@ int s_depth24_skip_up = 0;
 Rect s_d24_skip_fb = {};
 int s_d24_skip_fb_valid = 0;
 
-constexpr int kMaxX = kVramWidth - 1;
-constexpr int kMaxY = kVramHeight - 1;
+constexpr int kMaxX = kGpuVramWidth - 1;
+constexpr int kMaxY = kGpuVramHeight - 1;
 
 DiagRing<GlCohRecord, kCohRingSize> s_coh_ring;
 int s_perf_diag = -1;  // PSX_RUNTIME_PERF_DIAG, read at the first upload flush
@@ -153,7 +153,7 @@ void clear_band_on_card()
     const int s = g_state.s_scale;
     const int w = b.x1 - b.x0 + 1, h = b.y1 - b.y0 + 1;
     glBindFramebuffer(GL_FRAMEBUFFER, g_state.s_hr_fbo);
-    glViewport(0, 0, kVramWidth * s, kVramHeight * s);
+    glViewport(0, 0, kGpuVramWidth * s, kGpuVramHeight * s);
     glDisable(GL_BLEND);
     glDisable(GL_STENCIL_TEST);
     glEnable(GL_SCISSOR_TEST);
@@ -212,7 +212,7 @@ bool skip_movie_frame(int x, int y, int w, int h)
     const bool frame_shaped = band_h - 8 <= h && h <= band_h + 16 && w >= (band_w * 3 >> 2);
     if (!frame_shaped && int64_t(w) * h < (int64_t(band_w) * band_h) >> 1)
         return false;
-    const bool whole = w >= kVramWidth && h >= kVramHeight;
+    const bool whole = w >= kGpuVramWidth && h >= kGpuVramHeight;
     if (whole) {
         up_add_transfer(x, y, w, h);
         s_d24_skip_fb_valid = 0;
@@ -253,7 +253,7 @@ void pack_flush()
     coh_record(kCohPack, p.x0, p.y0, p.x1, p.y1);
     g_state.s_pack_dirty_valid = 0;
     glBindFramebuffer(GL_FRAMEBUFFER, g_state.s_raw_fbo);
-    glViewport(0, 0, kVramWidth, kVramHeight);
+    glViewport(0, 0, kGpuVramWidth, kGpuVramHeight);
     glEnable(GL_SCISSOR_TEST);
     glScissor(p.x0, p.y0, p.x1 - p.x0 + 1, p.y1 - p.y0 + 1);
     glDisable(GL_BLEND);
@@ -320,9 +320,9 @@ void up_add_transfer(int x, int y, int w, int h)
     if (w <= 0 || h <= 0)
         return;
     const int x0 = x & kMaxX, y0 = y & kMaxY;
-    w = std::min(w, kVramWidth);
-    h = std::min(h, kVramHeight);
-    const int head_w = std::min(w, kVramWidth - x0), head_h = std::min(h, kVramHeight - y0);
+    w = std::min(w, kGpuVramWidth);
+    h = std::min(h, kGpuVramHeight);
+    const int head_w = std::min(w, kGpuVramWidth - x0), head_h = std::min(h, kGpuVramHeight - y0);
     up_add(x0, y0, x0 + head_w - 1, y0 + head_h - 1);
     if (w > head_w)
         up_add(0, y0, w - head_w - 1, y0 + head_h - 1);
@@ -353,7 +353,7 @@ void flush_cpu_upload()
         uint64_t t0 = ticks_if(diag);
         uint8_t* out = g_state.s_conv;
         for (int y = r.y0; y <= r.y1; ++y) {
-            const uint16_t* row = g_state.s_vram + size_t(y) * kVramWidth;
+            const uint16_t* row = g_state.s_vram + size_t(y) * kGpuVramWidth;
             for (int x = r.x0; x <= r.x1; ++x) {
                 const uint16_t word = row[x];
                 out[0] = uint8_t((word & 31) << 3);
@@ -367,9 +367,9 @@ void flush_cpu_upload()
         glBindTexture(GL_TEXTURE_2D, g_state.s_up_tex);
         glTexSubImage2D(GL_TEXTURE_2D, 0, r.x0, r.y0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, g_state.s_conv);
         glBindTexture(GL_TEXTURE_2D, g_state.s_raw_tex);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, kVramWidth);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, kGpuVramWidth);
         glTexSubImage2D(GL_TEXTURE_2D, 0, r.x0, r.y0, w, h, GL_RED_INTEGER, GL_UNSIGNED_SHORT,
-                        g_state.s_vram + size_t(r.y0) * kVramWidth + size_t(r.x0));
+                        g_state.s_vram + size_t(r.y0) * kGpuVramWidth + size_t(r.x0));
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         if (diag) {
             g_state.s_rt_up_diag[2] += uint64_t(w) * uint64_t(h);
@@ -385,7 +385,7 @@ void flush_cpu_upload()
     const uint64_t blit_start = ticks_if(diag);
     const int s = g_state.s_scale;
     glBindFramebuffer(GL_FRAMEBUFFER, g_state.s_hr_fbo);
-    glViewport(0, 0, kVramWidth * s, kVramHeight * s);
+    glViewport(0, 0, kGpuVramWidth * s, kGpuVramHeight * s);
     glEnable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
     glUseProgram(g_state.s_blit_prog.id);
@@ -442,16 +442,16 @@ void ensure_cpu()
     auto* saved = reinterpret_cast<uint16_t*>(g_state.s_conv);
     if (keep_band)
         for (int y = band.y0; y <= band.y1; ++y)
-            std::memcpy(saved + size_t(y - band.y0) * band_w, g_state.s_vram + size_t(y) * kVramWidth + band.x0,
+            std::memcpy(saved + size_t(y - band.y0) * band_w, g_state.s_vram + size_t(y) * kGpuVramWidth + band.x0,
                         size_t(band_w) * sizeof(uint16_t));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g_state.s_raw_fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 2);
-    glReadPixels(0, 0, kVramWidth, kVramHeight, GL_RED_INTEGER, GL_UNSIGNED_SHORT, g_state.s_vram);
+    glReadPixels(0, 0, kGpuVramWidth, kGpuVramHeight, GL_RED_INTEGER, GL_UNSIGNED_SHORT, g_state.s_vram);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     if (keep_band)
         for (int y = band.y0; y <= band.y1; ++y)
-            std::memcpy(g_state.s_vram + size_t(y) * kVramWidth + band.x0, saved + size_t(y - band.y0) * band_w,
+            std::memcpy(g_state.s_vram + size_t(y) * kGpuVramWidth + band.x0, saved + size_t(y - band.y0) * band_w,
                         size_t(band_w) * sizeof(uint16_t));
     gpu_vram_dirty_mark_all();
     g_state.s_gpu_dirty = 0;
@@ -518,11 +518,11 @@ void glb_fill_rect(int x, int y, int w, int h, uint16_t color)
     flush_batches();
     flush_pending_uploads();
     const int x0 = x & kMaxX, y0 = y & kMaxY;
-    w = std::min(w, kVramWidth);
-    h = std::min(h, kVramHeight);
+    w = std::min(w, kGpuVramWidth);
+    h = std::min(h, kGpuVramHeight);
     const int s = g_state.s_scale;
     glBindFramebuffer(GL_FRAMEBUFFER, g_state.s_hr_fbo);
-    glViewport(0, 0, kVramWidth * s, kVramHeight * s);
+    glViewport(0, 0, kGpuVramWidth * s, kGpuVramHeight * s);
     glEnable(GL_SCISSOR_TEST);
     glClearColor(float(color & 31) / 31.0f, float((color >> 5) & 31) / 31.0f,
                  float((color >> 10) & 31) / 31.0f, 0.0f);
@@ -536,7 +536,7 @@ void glb_fill_rect(int x, int y, int w, int h, uint16_t color)
         grow_pack_region(sx, sy, std::min(sx + sw - 1, kMaxX), std::min(sy + sh - 1, kMaxY));
         mark_present_tiles(sx, sy, sx + sw - 1, sy + sh - 1);
     };
-    const int head_w = std::min(w, kVramWidth - x0), head_h = std::min(h, kVramHeight - y0);
+    const int head_w = std::min(w, kGpuVramWidth - x0), head_h = std::min(h, kGpuVramHeight - y0);
     fill_segment(x0, y0, head_w, head_h);
     if (w > head_w)
         fill_segment(0, y0, w - head_w, head_h);
@@ -563,8 +563,8 @@ void glb_copy_rect(int src_x, int src_y, int dst_x, int dst_y, int w, int h)
     dst_x = std::max(dst_x, 0);
     dst_y = std::max(dst_y, 0);
     // Copies do not wrap on the card: they stop at the VRAM edge.
-    w = std::min({w, kVramWidth - src_x, kVramWidth - dst_x});
-    h = std::min({h, kVramHeight - src_y, kVramHeight - dst_y});
+    w = std::min({w, kGpuVramWidth - src_x, kGpuVramWidth - dst_x});
+    h = std::min({h, kGpuVramHeight - src_y, kGpuVramHeight - dst_y});
     if (w <= 0 || h <= 0)
         return;
     const int s = g_state.s_scale;
@@ -575,7 +575,7 @@ void glb_copy_rect(int src_x, int src_y, int dst_x, int dst_y, int w, int h)
     glBlitFramebuffer(src_x * s, src_y * s, (src_x + w) * s, (src_y + h) * s, src_x * s, src_y * s,
                       (src_x + w) * s, (src_y + h) * s, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, g_state.s_hr_fbo);
-    glViewport(0, 0, kVramWidth * s, kVramHeight * s);
+    glViewport(0, 0, kGpuVramWidth * s, kGpuVramHeight * s);
     glEnable(GL_SCISSOR_TEST);
     glScissor(dst_x * s, dst_y * s, w * s, h * s);
     glDisable(GL_BLEND);

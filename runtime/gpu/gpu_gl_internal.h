@@ -12,12 +12,12 @@
 
 #include <cstdint>
 
+#include "runtime/gpu/gpu.h"
+
 struct SDL_Window;
 
 namespace gl {
 
-inline constexpr int kVramWidth = 1024;
-inline constexpr int kVramHeight = 512;
 
 // How entry points are found by name (SDL_GL_GetProcAddress unless a test swaps it).
 using GlProcLookup = void* (*)(const char* name);
@@ -88,7 +88,7 @@ struct RendererState {
     int s_tw_mask_x = 0, s_tw_mask_y = 0, s_tw_off_x = 0, s_tw_off_y = 0;
     int s_mod_r = 128, s_mod_g = 128, s_mod_b = 128, s_mod_raw = 0;
     int s_tex_filter = 0;
-    int s_area_x1 = 0, s_area_y1 = 0, s_area_x2 = kVramWidth - 1, s_area_y2 = kVramHeight - 1;
+    int s_area_x1 = 0, s_area_y1 = 0, s_area_x2 = kGpuVramWidth - 1, s_area_y2 = kGpuVramHeight - 1;
     float s_pc_x[3] = {}, s_pc_y[3] = {};
     int s_pc_valid = 0;
     float s_pq[3] = {};

@@ -384,7 +384,7 @@ void gl_renderer_diag(int* gpu_dirty, GlUploadSummary* uploads, GlPackSummary* p
 int gl_renderer_fbo_peek(int x, int y, int w, int h, uint16_t* out)
 {
     if (!g_state.s_raster_ok || !g_state.s_ctx || !out || x < 0 || y < 0 || w <= 0 || h <= 0 ||
-        x + w > kVramWidth || y + h > kVramHeight)
+        x + w > kGpuVramWidth || y + h > kGpuVramHeight)
         return 0;
     read_native(x, y, w, h, out, kCohPeek);
     return 1;
@@ -394,17 +394,17 @@ int gl_renderer_vram_diff(uint32_t* count, int32_t box[4], int32_t positions[16]
 {
     if (!g_state.s_raster_ok || !g_state.s_ctx || !g_state.s_vram)
         return 0;
-    std::unique_ptr<uint16_t[]> card(new (std::nothrow) uint16_t[size_t(kVramWidth) * kVramHeight]);
+    std::unique_ptr<uint16_t[]> card(new (std::nothrow) uint16_t[size_t(kGpuVramWidth) * kGpuVramHeight]);
     if (!card)
         return 0;
-    read_native(0, 0, kVramWidth, kVramHeight, card.get(), kCohDiff);
+    read_native(0, 0, kGpuVramWidth, kGpuVramHeight, card.get(), kCohDiff);
     uint32_t n = 0;
-    int32_t b[4] = {kVramWidth, kVramHeight, -1, -1};
+    int32_t b[4] = {kGpuVramWidth, kGpuVramHeight, -1, -1};
     int samples = 0;
-    for (int y = 0; y < kVramHeight; ++y) {
-        const uint16_t* cpu = g_state.s_vram + size_t(y) * kVramWidth;
-        const uint16_t* gpu = card.get() + size_t(y) * kVramWidth;
-        for (int x = 0; x < kVramWidth; ++x) {
+    for (int y = 0; y < kGpuVramHeight; ++y) {
+        const uint16_t* cpu = g_state.s_vram + size_t(y) * kGpuVramWidth;
+        const uint16_t* gpu = card.get() + size_t(y) * kGpuVramWidth;
+        for (int x = 0; x < kGpuVramWidth; ++x) {
             if (cpu[x] == gpu[x])
                 continue;
             ++n;

@@ -351,7 +351,7 @@ void present_vram(int x, int y, int w, int h, int smooth, int force_4_3)
     flush_batches();
     flush_pending_uploads();
     const int x0 = std::max(x, 0), y0 = std::max(y, 0);
-    const int x1 = std::min(x + w - 1, kVramWidth - 1), y1 = std::min(y + h - 1, kVramHeight - 1);
+    const int x1 = std::min(x + w - 1, kGpuVramWidth - 1), y1 = std::min(y + h - 1, kGpuVramHeight - 1);
     const bool empty = x0 > x1 || y0 > y1;
     const uint64_t bits = empty ? 0 : tile_bits(x0 >> 4, x1 >> 4);
     const bool same = g_state.s_last_present_path == GL_PRES_VRAM && s_last_dx == x && s_last_dy == y &&
@@ -373,7 +373,7 @@ void present_vram(int x, int y, int w, int h, int smooth, int force_4_3)
         interp_present_source_interval();
     } else {
         present_bezel_around(fit, dw, dh);
-        present_target_quad(g_state.s_hr_tex, kVramWidth, kVramHeight, x, y, w, h, smooth != 0, fit, true);
+        present_target_quad(g_state.s_hr_tex, kGpuVramWidth, kGpuVramHeight, x, y, w, h, smooth != 0, fit, true);
         pres_record(GL_PRES_VRAM, x, y, w, h, fit);
         capture_and_swap();
         coh_record(kCohPresent, x, y, x + w - 1, y + h - 1);
@@ -393,7 +393,7 @@ int present_wide_fbo(int base, int y, int h, int smooth)
     const unsigned fbo = g_state.s_wide_fbo[slot];
     flush_batches();
     flush_pending_uploads();
-    const int y0 = std::max(y, 0), y1 = std::min(y + h - 1, kVramHeight - 1);
+    const int y0 = std::max(y, 0), y1 = std::min(y + h - 1, kGpuVramHeight - 1);
     const bool same = g_state.s_last_present_path == GL_PRES_WIDE && s_last_dx == base && s_last_dy == y &&
                       s_last_dw == g_state.g_wide_w && s_last_dh == h;
     if (same && (y0 > y1 || !tiles_set(y0, y1, tile_bits(-1, 0))) && nothing_else_wants_a_present()) {
@@ -414,7 +414,7 @@ int present_wide_fbo(int base, int y, int h, int smooth)
         hold_capture_native_fbo(fbo, 0, y, wide_w, h, 0, smooth);
         interp_present_source_interval();
     } else {
-        present_target_quad(g_state.s_wide_tex[slot], wide_w, kVramHeight, 0, y, wide_w, h, smooth != 0, fit,
+        present_target_quad(g_state.s_wide_tex[slot], wide_w, kGpuVramHeight, 0, y, wide_w, h, smooth != 0, fit,
                             true);
         pres_record(GL_PRES_WIDE, base, y, wide_w, h, fit);
         capture_and_swap();

@@ -188,13 +188,13 @@ bool build_drawing_programs()
 bool build_targets()
 {
     const int s = g_state.s_scale;
-    g_state.s_conv = static_cast<uint8_t*>(std::malloc(size_t(kVramWidth) * kVramHeight * 4));
+    g_state.s_conv = static_cast<uint8_t*>(std::malloc(size_t(kGpuVramWidth) * kGpuVramHeight * 4));
     if (!g_state.s_conv)
         return false;
-    g_state.s_hr_tex = make_texture(GL_RGBA8, kVramWidth * s, kVramHeight * s, GL_RGBA, GL_UNSIGNED_BYTE);
-    g_state.s_scratch_tex = make_texture(GL_RGBA8, kVramWidth * s, kVramHeight * s, GL_RGBA, GL_UNSIGNED_BYTE);
-    g_state.s_up_tex = make_texture(GL_RGBA8, kVramWidth, kVramHeight, GL_RGBA, GL_UNSIGNED_BYTE);
-    g_state.s_raw_tex = make_texture(GL_R16UI, kVramWidth, kVramHeight, GL_RED_INTEGER, GL_UNSIGNED_SHORT);
+    g_state.s_hr_tex = make_texture(GL_RGBA8, kGpuVramWidth * s, kGpuVramHeight * s, GL_RGBA, GL_UNSIGNED_BYTE);
+    g_state.s_scratch_tex = make_texture(GL_RGBA8, kGpuVramWidth * s, kGpuVramHeight * s, GL_RGBA, GL_UNSIGNED_BYTE);
+    g_state.s_up_tex = make_texture(GL_RGBA8, kGpuVramWidth, kGpuVramHeight, GL_RGBA, GL_UNSIGNED_BYTE);
+    g_state.s_raw_tex = make_texture(GL_R16UI, kGpuVramWidth, kGpuVramHeight, GL_RED_INTEGER, GL_UNSIGNED_SHORT);
     const uint32_t zero = 0;
     glBindTexture(GL_TEXTURE_2D, g_state.s_up_tex);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &zero);
@@ -204,7 +204,7 @@ bool build_targets()
     glFinish();
     glGenRenderbuffers(1, &s_hr_rb);
     glBindRenderbuffer(GL_RENDERBUFFER, s_hr_rb);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kVramWidth * s, kVramHeight * s);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kGpuVramWidth * s, kGpuVramHeight * s);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     return make_fbo(&g_state.s_hr_fbo, g_state.s_hr_tex, s_hr_rb) &&
            make_fbo(&g_state.s_raw_fbo, g_state.s_raw_tex, 0) &&
@@ -333,8 +333,8 @@ void reset_drawing_state()
     g_state.s_mod_raw = 0;
     g_state.s_tex_filter = 0;
     g_state.s_area_x1 = g_state.s_area_y1 = 0;
-    g_state.s_area_x2 = kVramWidth - 1;
-    g_state.s_area_y2 = kVramHeight - 1;
+    g_state.s_area_x2 = kGpuVramWidth - 1;
+    g_state.s_area_y2 = kGpuVramHeight - 1;
 }
 
 } // namespace
@@ -357,7 +357,7 @@ void set_canonical_wide_uniforms(unsigned program, const WideUniforms& u)
 
 void rebuild_target_stencil(unsigned fbo, int width, int height)
 {
-    const int strip = kVramWidth * g_state.s_scale;  // the scratch texture's width
+    const int strip = kGpuVramWidth * g_state.s_scale;  // the scratch texture's width
     glDisable(GL_BLEND);
     glActiveTexture(GL_TEXTURE0);
     for (int x0 = 0; x0 < width; x0 += strip) {
@@ -482,10 +482,10 @@ void glb_set_draw_area(int x1, int y1, int x2, int y2)
 {
     flush_batches();
     // Clamped as the software renderer clamps it: the scissor is made from these values.
-    g_state.s_area_x1 = std::clamp(x1, 0, kVramWidth - 1);
-    g_state.s_area_y1 = std::clamp(y1, 0, kVramHeight - 1);
-    g_state.s_area_x2 = std::clamp(x2, 0, kVramWidth - 1);
-    g_state.s_area_y2 = std::clamp(y2, 0, kVramHeight - 1);
+    g_state.s_area_x1 = std::clamp(x1, 0, kGpuVramWidth - 1);
+    g_state.s_area_y1 = std::clamp(y1, 0, kGpuVramHeight - 1);
+    g_state.s_area_x2 = std::clamp(x2, 0, kGpuVramWidth - 1);
+    g_state.s_area_y2 = std::clamp(y2, 0, kGpuVramHeight - 1);
     sw_set_draw_area(x1, y1, x2, y2);
 }
 
@@ -552,7 +552,7 @@ int init_context(SDL_Window* window)
     build_vertex_arrays();
 
     glBindFramebuffer(GL_FRAMEBUFFER, g_state.s_hr_fbo);
-    glViewport(0, 0, kVramWidth * g_state.s_scale, kVramHeight * g_state.s_scale);
+    glViewport(0, 0, kGpuVramWidth * g_state.s_scale, kGpuVramHeight * g_state.s_scale);
     glDisable(GL_SCISSOR_TEST);
     glStencilMask(0xFF);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);

@@ -68,7 +68,7 @@ void delete_slot(int i)
 // Builds the target of slot i; false (slot left free) when it cannot be made.
 bool create_slot(int i, int base)
 {
-    const int w = g_state.g_wide_w * g_state.s_scale, h = kVramHeight * g_state.s_scale;
+    const int w = g_state.g_wide_w * g_state.s_scale, h = kGpuVramHeight * g_state.s_scale;
     // Beyond the driver's limit the texture could not be made at all.
     if (w > max_target_size())
         return false;
@@ -108,7 +108,7 @@ bool target_rows(int y, int h, int& first, int& end)
 {
     const int64_t s = g_state.s_scale;
     first = int(std::max<int64_t>(0, int64_t(y) * s));
-    end = int(std::min<int64_t>((int64_t(y) + h) * s, int64_t(kVramHeight) * s));
+    end = int(std::min<int64_t>((int64_t(y) + h) * s, int64_t(kGpuVramHeight) * s));
     return first < end;
 }
 
@@ -116,7 +116,7 @@ bool target_rows(int y, int h, int& first, int& end)
 void clear_columns(unsigned fbo, const int (*cols)[2], int n, int first, int end)
 {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glViewport(0, 0, g_state.g_wide_w * g_state.s_scale, kVramHeight * g_state.s_scale);
+    glViewport(0, 0, g_state.g_wide_w * g_state.s_scale, kGpuVramHeight * g_state.s_scale);
     glDisable(GL_STENCIL_TEST);
     glEnable(GL_SCISSOR_TEST);
     for (int i = 0; i < n; ++i) {
@@ -211,7 +211,7 @@ void hr_begin(bool scissor)
 {
     const int s = g_state.s_scale;
     glBindFramebuffer(GL_FRAMEBUFFER, g_state.s_hr_fbo);
-    glViewport(0, 0, kVramWidth * s, kVramHeight * s);
+    glViewport(0, 0, kGpuVramWidth * s, kGpuVramHeight * s);
     glEnable(GL_SCISSOR_TEST);
     if (scissor)
         glScissor(g_state.s_area_x1 * s, g_state.s_area_y1 * s,
@@ -224,11 +224,11 @@ void wide_target_begin(int xoff, int loc_xoff, int loc_xhalf)
     const int s = g_state.s_scale;
     if (g_state.s_ws_ablate != 3)
         glBindFramebuffer(GL_FRAMEBUFFER, g_state.g_wide_cur);
-    glViewport(0, 0, s * g_state.g_wide_w, kVramHeight * s);
+    glViewport(0, 0, s * g_state.g_wide_w, kGpuVramHeight * s);
     glEnable(GL_SCISSOR_TEST);
     // Only the drawing area's rows apply: the wide target keeps what lies left and right
     // of it.
-    const int first = std::max(g_state.s_area_y1, 0), last = std::min(g_state.s_area_y2, kVramHeight - 1);
+    const int first = std::max(g_state.s_area_y1, 0), last = std::min(g_state.s_area_y2, kGpuVramHeight - 1);
     glScissor(0, first * s, s * g_state.g_wide_w, std::max(0, last - first + 1) * s);
     glUniform1f(loc_xoff, float(xoff));
     glUniform1f(loc_xhalf, float(g_state.g_wide_w) * 0.5f);
@@ -266,15 +266,15 @@ void wide_blit_center(unsigned fbo, int base)
         return;
     const int s = g_state.s_scale;
     // Display columns beyond the VRAM edge have nothing to copy.
-    const int src0 = std::max(base, 0), src1 = std::min(base + inner, kVramWidth);
+    const int src0 = std::max(base, 0), src1 = std::min(base + inner, kGpuVramWidth);
     if (src0 >= src1)
         return;
     const int dst0 = g_state.g_wide_off + (src0 - base);
     glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g_state.s_hr_fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
-    glBlitFramebuffer(src0 * s, 0, src1 * s, kVramHeight * s, dst0 * s, 0, (dst0 + src1 - src0) * s,
-                      kVramHeight * s, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(src0 * s, 0, src1 * s, kGpuVramHeight * s, dst0 * s, 0, (dst0 + src1 - src0) * s,
+                      kGpuVramHeight * s, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
 }
@@ -384,7 +384,7 @@ int glb_render_wide_display(uint32_t* dst, int pitch, int base, int y, int h)
     if (!fbo)
         return 0;
     const int first = std::max(0, y * g_state.s_scale);
-    const int rows = std::min(h * g_state.s_scale, kVramHeight * g_state.s_scale - first);
+    const int rows = std::min(h * g_state.s_scale, kGpuVramHeight * g_state.s_scale - first);
     if (rows <= 0)
         return 0;
     return read_target_rows(fbo, first, rows, dst, size_t(pitch));
@@ -398,8 +398,8 @@ int glb_wide_dump_full(uint32_t* dst, int capacity, int32_t* out_width, int32_t*
     if (!fbo)
         return 0;
     const int width = g_state.g_wide_w * g_state.s_scale;
-    const int64_t whole = int64_t(width) * kVramHeight * g_state.s_scale;
-    const int rows = capacity < whole ? capacity / width : kVramHeight * g_state.s_scale;
+    const int64_t whole = int64_t(width) * kGpuVramHeight * g_state.s_scale;
+    const int rows = capacity < whole ? capacity / width : kGpuVramHeight * g_state.s_scale;
     if (rows < 1)
         return 0;
     const int n = read_target_rows(fbo, 0, rows, dst, size_t(width) * 4);

@@ -66,14 +66,14 @@ inline bool triangle_fits(i32 x0, i32 y0, i32 x1, i32 y1, i32 x2, i32 y2)
 // x' = a + (x - a) * num / den, rounded to nearest with halves away from zero.
 inline i32 squash_toward(i32 x, i32 a)
 {
-    const i32 d = (x - a) * ws_xnum;
-    const i32 r = (x - a) >= 0 ? ws_xden / 2 : -(ws_xden / 2);
-    return a + (d + r) / ws_xden;
+    const i32 d = (x - a) * g_ws.xnum;
+    const i32 r = (x - a) >= 0 ? g_ws.xden / 2 : -(g_ws.xden / 2);
+    return a + (d + r) / g_ws.xden;
 }
 
 inline i32 squash_width(i32 w)
 {
-    return std::max<i32>(1, (ws_xden / 2 + w * ws_xnum) / ws_xden);
+    return std::max<i32>(1, (g_ws.xden / 2 + w * g_ws.xnum) / g_ws.xden);
 }
 
 // The horizontal drawing-area bounds a primitive is tested against. While native-wide
@@ -255,13 +255,13 @@ bool quad_outside(const Quad& q)
 
 inline void backdrop_stretch(Quad& q)
 {
-    if (ws_nw_backdrop && gpu_ws_native_wide())
+    if (g_ws.nw_backdrop && gpu_ws_native_wide())
         ws_nw_backdrop_stretch_quad(q.x, q.y);
 }
 
 inline void quad_hud_shift(Quad& q)
 {
-    if (!ws_anchor_addr)
+    if (!g_ws.anchor_addr)
         hud_shift(q.x);
 }
 
@@ -334,7 +334,7 @@ void gp0_exec_triangle(u8 op)
     }
     if (!triangle_fits(xs[0], ys[0], xs[1], ys[1], xs[2], ys[2]))
         return;
-    if (!ws_anchor_addr && gpu_ws_native_wide())
+    if (!g_ws.anchor_addr && gpu_ws_native_wide())
         g_gpu_hooks.ws_nw_hud_shift_vertices(xs);
     add_offset(g, xs, ys, 3);
     if (draw_area_out_bbox(xs, ys))
@@ -553,7 +553,7 @@ void gp0_exec_line(u8 op)
     i32 ys[2] = {gpu_vertex_y(b[1]), gpu_vertex_y(b[i1])};
     if (std::abs(xs[1] - xs[0]) > 1023 || std::abs(ys[1] - ys[0]) > 511)
         return;
-    if (!ws_anchor_addr)
+    if (!g_ws.anchor_addr)
         hud_shift(xs);
     add_offset(g, xs, ys, 2);
     if (box_outside_quad(std::min(xs[0], xs[1]), std::max(xs[0], xs[1]), std::min(ys[0], ys[1]),
@@ -617,7 +617,7 @@ void gp0_exec_textured_rect()
         } else if (ws_auto_ui_transform_rect(&tx, y, &tw, h)) {
             x = tx;
             w2 = tw;
-        } else if (ws_hud_sprt) {
+        } else if (g_ws.hud_sprt) {
             int base = 0, half = 0;
             i32 screen = 0;
             if (ws_local_viewport_layout(&base, &half, nullptr, nullptr) && half > 0)
@@ -706,7 +706,7 @@ int gpu_texture_correction_enabled()
 void gpu_pgxp_rederive_enable()
 {
     const bool needed = g_gpu.s_texture_correction_enabled || g_gpu_hooks.gte_geometry_correction_enabled() ||
-                        ws_precise_nclip_cfg;
+                        g_ws.precise_nclip_cfg;
     g_gpu_hooks.pgxp_set_enabled(needed ? 1 : 0);
 }
 

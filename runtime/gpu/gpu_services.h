@@ -5,6 +5,7 @@
 // hooks (runtime/machine/machine_hooks.h). The GPU tests fill both with recording doubles.
 #pragma once
 
+#include "runtime/gpu/ws_state.h"
 #include "runtime/machine/psx_types.h"
 
 // psx_irq_raise: the GPU raises line 0 at every vertical blank.
@@ -46,23 +47,8 @@ u32 psx_netplay_rb_sticky_bb_pc();
 // While widescreen is off every query below answers its inactive value: mode 0, ratio
 // 1:1, no offset, no shift, no target, nothing tagged.
 
-// Settings the GPU reads.
-extern int ws_mode;        // 0 off, 1 squash, 2 native-wide
-extern int ws_xnum, ws_xden;  // squash ratio (equal when nothing is squashed)
-extern u32 ws_anchor_addr;    // HUD anchor guest address, 0 = none
-extern u8 ws_hud_sprt;        // squash untagged fixed-size sprites by screen thirds
-extern int ws_nw_backdrop;    // stretch full-screen quads across the wide surface
-extern int ws_clear_reveal;   // clear the wide margins when the display is switched off
-extern int ws_precise_nclip_cfg;
-
-// Bookkeeping the GPU writes for the engine's 4:3 decision and background phase.
-extern u32 ws_last_3d_stamp;
-extern u32 ws_ovh_frame, ws_ovh_count, ws_ovh_prev;
-extern u32 ws_last_ovh_stamp, ws_sust_ovh_stamp;
-extern u32 s_bg_phase_frame;
-extern int s_bg_phase_over;
-extern u32 s_ws_fmv_frame_cache;
-extern int s_ws_fmv_cached;
+// The settings the GPU reads and the bookkeeping it writes for the engine's 4:3 decision
+// and background phase are members of g_ws (runtime/gpu/ws_state.h).
 
 // The primitive census: one record per polygon, line and rectangle command.
 struct WsCensusRecord {
@@ -77,12 +63,11 @@ struct WsCensusRecord {
 };
 static_assert(sizeof(WsCensusRecord) == 24);
 inline constexpr u32 kWsCensusCapacity = 1u << 21;
-extern int ws_census_on;
 // Allocated zero-filled by the GPU on first use; record s in slot s & 0x1FFFFF.
 extern LazyDiagRing<WsCensusRecord, kWsCensusCapacity> ws_census;
 
 // The background phase (reset when the frame changes) ends with the frame's first
-// Gouraud-shaded polygon, which also stamps ws_last_3d_stamp.
+// Gouraud-shaded polygon, which also stamps g_ws.last_3d_stamp.
 void ws_bg_phase_note(u8 opcode);
 int gpu_ws_present_native_43();
 int psx_ws_prim_is_tagged();

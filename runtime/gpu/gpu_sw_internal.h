@@ -5,18 +5,50 @@
 
 #include <cstdint>
 
+#include "runtime/gpu/gpu.h"
+
 namespace sw {
 
-inline constexpr int kVramWidth = 1024;
-inline constexpr int kVramHeight = 512;
 inline constexpr uint16_t kMaskBit = 0x8000;
 
-// Drawing state.
-extern uint16_t* g_vram;
-extern int g_scale;
-extern uint16_t* g_hr;
-extern int g_hr_w, g_hr_h;
-extern int g_texture_filter;
+// ---- Renderer state ------------------------------------------------------------------
+// What the back end's three sources read and write, in one record: g_state, defined in
+// gpu_sw_renderer.cpp, its members grouped by what they describe.
+struct RasterState {
+    // Drawing state (gpu_sw_renderer.cpp).
+    uint16_t* vram = nullptr;
+    int scale = 1;
+    uint16_t* hr = nullptr;  // VRAM at the internal scale, when it is above 1
+    int hr_w = kGpuVramWidth, hr_h = kGpuVramHeight;
+    int texture_filter = 0;
+    int semi_trans_enabled = 0;
+    int semi_trans_mode = 0;
+    int mask_set_bit = 0;
+    int mask_check_bit = 0;
+    uint8_t tw_mask_x = 0, tw_mask_y = 0, tw_off_x = 0, tw_off_y = 0;
+    uint8_t mod_r = 0, mod_g = 0, mod_b = 0;
+    int raw_texture = 0;
+    int clip_x1 = 0, clip_y1 = 0, clip_x2 = 0, clip_y2 = 0;
+    int precise_valid = 0;
+    int32_t precise_x16[3] = {}, precise_y16[3] = {};
+    int perspective_valid = 0;
+    float perspective_q[3] = {};
+    int perspective_triangles = 0;
+
+    // Texel range of the current textured primitive for the filtered fetch:
+    // u_min, v_min, u_max, v_max (gpu_sw_raster.cpp).
+    int32_t uv_lim[4] = {0, 0, 255, 255};
+
+    // Wide surfaces (gpu_sw_wide.cpp).
+    int wide_w = 0;
+    int wide_off = 0;
+    uint16_t* wide_surf[4] = {};
+    int wide_base[4] = {-1, -1, -1, -1};
+    uint16_t* wide_cur = nullptr;
+    int wide_cur_base = 0;
+};
+extern RasterState g_state;
+
 // Allowed (the default): the texel paths built on SSSE3 run where the CPU has it. Tests and
 // benchmarks call set_ssse3_allowed(false) to run the portable paths.
 void set_ssse3_allowed(bool allowed);
@@ -24,31 +56,6 @@ void set_ssse3_allowed(bool allowed);
 void set_avx2_allowed(bool allowed);
 // The same for those built on AVX-512 (not allowed, the AVX2 ones run where allowed).
 void set_avx512_allowed(bool allowed);
-extern int g_semi_trans_enabled;
-extern int g_semi_trans_mode;
-extern int g_mask_set_bit;
-extern int g_mask_check_bit;
-extern uint8_t g_tw_mask_x, g_tw_mask_y, g_tw_off_x, g_tw_off_y;
-extern uint8_t g_mod_r, g_mod_g, g_mod_b;
-extern int g_raw_texture;
-extern int g_clip_x1, g_clip_y1, g_clip_x2, g_clip_y2;
-extern int g_precise_valid;
-extern int32_t g_precise_x16[3], g_precise_y16[3];
-extern int g_perspective_valid;
-extern float g_perspective_q[3];
-extern int g_perspective_triangles;
-
-// Texel range of the current textured primitive for the filtered fetch:
-// u_min, v_min, u_max, v_max.
-extern int32_t g_uv_lim[4];
-
-// Wide surfaces.
-extern int g_wide_w;
-extern int g_wide_off;
-extern uint16_t* g_wide_surf[4];
-extern int g_wide_base[4];
-extern uint16_t* g_wide_cur;
-extern int g_wide_cur_base;
 
 // Frees every wide surface, marks the slots free and clears the current target.
 void wide_free_all();
@@ -65,7 +72,7 @@ struct SwRasterTarget {
 // Inline: every draw asks for it.
 inline SwRasterTarget vram_target()
 {
-    return SwRasterTarget{g_vram, kVramWidth, kVramHeight, 1, g_clip_x1, g_clip_y1, g_clip_x2, g_clip_y2};
+    return SwRasterTarget{g_state.vram, kGpuVramWidth, kGpuVramHeight, 1, g_state.clip_x1, g_state.clip_y1, g_state.clip_x2, g_state.clip_y2};
 }
 
 // Rasterisers into one target, in target coordinates.

@@ -54,7 +54,6 @@ TexelLevel s_texel;
 } // namespace
 
 namespace sw {
-int32_t g_uv_lim[4] = {0, 0, 255, 255};
 
 void set_ssse3_allowed(bool allowed)
 {
@@ -78,8 +77,8 @@ void set_avx512_allowed(bool allowed)
 using namespace sw;
 
 namespace {
-constexpr int kWrapX = kVramWidth - 1;
-constexpr int kWrapY = kVramHeight - 1;
+constexpr int kWrapX = kGpuVramWidth - 1;
+constexpr int kWrapY = kGpuVramHeight - 1;
 
 inline bool has_ssse3()
 {
@@ -171,8 +170,8 @@ inline bool put_px(uint16_t* p, uint16_t src, uint16_t set)
 template <class F>
 inline void with_pixel_mode(F&& f)
 {
-    const int blend = g_semi_trans_enabled ? g_semi_trans_mode : -1;
-    const bool check = g_mask_check_bit != 0;
+    const int blend = g_state.semi_trans_enabled ? g_state.semi_trans_mode : -1;
+    const bool check = g_state.mask_check_bit != 0;
 #define SW_MODE_CASE(B)                                   \
     case B:                                               \
         if (check)                                        \
@@ -194,12 +193,12 @@ inline void with_pixel_mode(F&& f)
 
 inline uint16_t set_bit()
 {
-    return g_mask_set_bit ? kMaskBit : 0;
+    return g_state.mask_set_bit ? kMaskBit : 0;
 }
 
 inline bool is_vram(const SwRasterTarget& t)
 {
-    return t.pixels == g_vram;
+    return t.pixels == g_state.vram;
 }
 
 inline uint16_t* target_row(const SwRasterTarget& t, int y)
@@ -242,16 +241,16 @@ inline int tex_depth(uint16_t tpage)
 inline TexSource tex_source(uint16_t tpage, uint16_t clut_x, uint16_t clut_y)
 {
     TexSource s;
-    s.vram = g_vram;
-    s.clut_row = g_vram + size_t(clut_y & kWrapY) * kVramWidth;
+    s.vram = g_state.vram;
+    s.clut_row = g_state.vram + size_t(clut_y & kWrapY) * kGpuVramWidth;
     s.base_x = (tpage & 15) * 64;
     s.page_y = (tpage & 0x10) ? 256 : 0;
     s.clut_x = clut_x;
     // With both masks 0 these are the identity, so the window is applied unconditionally.
-    s.and_u = ~(g_tw_mask_x * 8) & 0xFF;
-    s.or_u = (g_tw_off_x & g_tw_mask_x) * 8;
-    s.and_v = ~(g_tw_mask_y * 8) & 0xFF;
-    s.or_v = (g_tw_off_y & g_tw_mask_y) * 8;
+    s.and_u = ~(g_state.tw_mask_x * 8) & 0xFF;
+    s.or_u = (g_state.tw_off_x & g_state.tw_mask_x) * 8;
+    s.and_v = ~(g_state.tw_mask_y * 8) & 0xFF;
+    s.or_v = (g_state.tw_off_y & g_state.tw_mask_y) * 8;
     return s;
 }
 
@@ -259,7 +258,7 @@ inline TexSource tex_source(uint16_t tpage, uint16_t clut_x, uint16_t clut_y)
 inline const uint16_t* tex_row_of(const TexSource& s, int v)
 {
     v = (v & s.and_v) | s.or_v;
-    return s.vram + size_t((v + s.page_y) & kWrapY) * kVramWidth;
+    return s.vram + size_t((v + s.page_y) & kWrapY) * kGpuVramWidth;
 }
 
 // The texel at u of a texture row.
@@ -290,8 +289,8 @@ inline uint16_t fetch(const TexSource& s, int u, int v)
 // and_v are then 0xFF and or_u and or_v 0.
 inline bool window_plain()
 {
-    return ((g_tw_mask_x * 8) & 0xFF) == 0 && (g_tw_off_x & g_tw_mask_x) * 8 == 0 && ((g_tw_mask_y * 8) & 0xFF) == 0 &&
-           (g_tw_off_y & g_tw_mask_y) * 8 == 0;
+    return ((g_state.tw_mask_x * 8) & 0xFF) == 0 && (g_state.tw_off_x & g_state.tw_mask_x) * 8 == 0 && ((g_state.tw_mask_y * 8) & 0xFF) == 0 &&
+           (g_state.tw_off_y & g_state.tw_mask_y) * 8 == 0;
 }
 
 // True when neither texture coordinate is windowed and the palette does not wrap past
@@ -299,13 +298,13 @@ inline bool window_plain()
 inline bool tex_plain(const TexSource& s, int depth)
 {
     const int palette = depth == 0 ? 16 : depth == 1 ? 256 : 0;
-    return s.and_u == 0xFF && s.or_u == 0 && s.and_v == 0xFF && s.or_v == 0 && s.clut_x + palette <= kVramWidth;
+    return s.and_u == 0xFF && s.or_u == 0 && s.and_v == 0xFF && s.or_v == 0 && s.clut_x + palette <= kGpuVramWidth;
 }
 
 template <int Depth>
 inline uint16_t fetch_plain(const TexSource& s, const uint16_t* clut, int u, int v)
 {
-    const uint16_t* row = s.vram + size_t(v + s.page_y) * kVramWidth;
+    const uint16_t* row = s.vram + size_t(v + s.page_y) * kGpuVramWidth;
     if constexpr (Depth == 0)
         return clut[(row[(s.base_x + (u >> 2)) & kWrapX] >> ((u & 3) * 4)) & 15];
     else if constexpr (Depth == 1)
@@ -334,7 +333,7 @@ void fetch_span_row(const TexSource& s, bool plain, int v, const int* us, int n,
 {
     if (plain) {
         const uint16_t* clut = s.clut_row + s.clut_x;
-        const uint16_t* row = s.vram + size_t(v + s.page_y) * kVramWidth;
+        const uint16_t* row = s.vram + size_t(v + s.page_y) * kGpuVramWidth;
         const int base = s.base_x;
         for (int i = 0; i < n; ++i) {
             const int u = us[i];
@@ -382,7 +381,7 @@ struct Modulation {
 // as raw.
 inline Modulation state_modulation()
 {
-    Modulation m{g_raw_texture != 0, g_mod_r, g_mod_g, g_mod_b};
+    Modulation m{g_state.raw_texture != 0, g_state.mod_r, g_state.mod_g, g_state.mod_b};
     if (m.r == 16 && m.g == 16 && m.b == 16)
         m.raw = true;
     return m;
@@ -438,9 +437,9 @@ struct TexFootprint {
     if (count <= 0)
         return false;
     const int end = start + count;
-    if (a < std::min(end, kVramWidth) && start < b)
+    if (a < std::min(end, kGpuVramWidth) && start < b)
         return true;
-    return end > kVramWidth && a < end - kVramWidth;
+    return end > kGpuVramWidth && a < end - kGpuVramWidth;
 }
 
 inline bool span_reads_itself(const TexFootprint& f, int y, int a, int b)
@@ -460,7 +459,7 @@ inline bool span_reads_itself(const TexFootprint& f, int y, int a, int b)
     if (!f.vram)
         return false;
     const int64_t lo = std::min({xs[0], xs[1], xs[2]}), hi = std::max({xs[0], xs[1], xs[2]});
-    if (lo - 1 < 0 || hi + 2 > kVramWidth)
+    if (lo - 1 < 0 || hi + 2 > kGpuVramWidth)
         return true;
     return columns_meet(int(lo - 1), int(hi + 2), f.page_x, f.page_cols) ||
            columns_meet(int(lo - 1), int(hi + 2), f.clut_x, f.clut_cols);
@@ -657,12 +656,12 @@ uint16_t sw::texel_fetch_bilinear(float u, float v, uint16_t tpage, uint16_t clu
     wu = std::min(wu, 128);
     wv = std::min(wv, 128);
     int cu0 = iu & 255, cu1 = nu & 255, cv0 = iv & 255, cv1 = nv & 255;
-    const bool window = g_tw_mask_x != 0 || g_tw_mask_y != 0;
+    const bool window = g_state.tw_mask_x != 0 || g_state.tw_mask_y != 0;
     if (!window) {
-        cu0 = std::clamp(cu0, g_uv_lim[0], g_uv_lim[2]);
-        cu1 = std::clamp(cu1, g_uv_lim[0], g_uv_lim[2]);
-        cv0 = std::clamp(cv0, g_uv_lim[1], g_uv_lim[3]);
-        cv1 = std::clamp(cv1, g_uv_lim[1], g_uv_lim[3]);
+        cu0 = std::clamp(cu0, g_state.uv_lim[0], g_state.uv_lim[2]);
+        cu1 = std::clamp(cu1, g_state.uv_lim[0], g_state.uv_lim[2]);
+        cv0 = std::clamp(cv0, g_state.uv_lim[1], g_state.uv_lim[3]);
+        cv1 = std::clamp(cv1, g_state.uv_lim[1], g_state.uv_lim[3]);
     }
     const uint16_t c00 = texel_fetch(cu0, cv0, tpage, clut_x, clut_y);
     if (!c00)
@@ -1530,7 +1529,7 @@ void sw::raster_gouraud_triangle(const SwRasterTarget& t, int x0, int y0, uint16
                           {c1 & 31, (c1 >> 5) & 31, (c1 >> 10) & 31},
                           {c2 & 31, (c2 >> 5) & 31, (c2 >> 10) & 31}};
     const uint16_t set = set_bit();
-    if (!g_semi_trans_enabled && !g_mask_check_bit && has_avx2()) {
+    if (!g_state.semi_trans_enabled && !g_state.mask_check_bit && has_avx2()) {
         if (has_avx512())
             gouraud_triangle_avx512(t, xs, ys, ch, set);
         else
@@ -1729,7 +1728,7 @@ void affine_texels(const TexSource& src, const float* left, const float* diff, i
     const __m128i m255 = _mm_set1_epi32(255), wrap_x = _mm_set1_epi32(kWrapX);
     const __m128i base = _mm_set1_epi32(src.base_x);
     const __m128i page_y = _mm_set1_epi32(src.page_y);
-    const __m128i row_const = _mm_set1_epi32((const_v + src.page_y) * kVramWidth);
+    const __m128i row_const = _mm_set1_epi32((const_v + src.page_y) * kGpuVramWidth);
     const __m128i four = _mm_set1_epi32(4);
     __m128i k = _mm_add_epi32(_mm_set1_epi32(x0 - xl), _mm_setr_epi32(0, 1, 2, 3));
     for (int i = 0; i < n; i += 4) {
@@ -2345,8 +2344,8 @@ bool wide_span(const TexSource& src, const RowLanes& rl, int i, uint16_t* row, c
 // The texture pairs of a source (see TexPairs) for windows of window pairs.
 inline TexPairs tex_pairs(const TexSource& src, int window)
 {
-    const int* pairs = reinterpret_cast<const int*>(src.vram) + size_t(src.page_y) * (kVramWidth / 2) + src.base_x / 2;
-    return TexPairs{pairs, int(reinterpret_cast<const int*>(src.vram) + kVramWidth * kVramHeight / 2 - window - pairs)};
+    const int* pairs = reinterpret_cast<const int*>(src.vram) + size_t(src.page_y) * (kGpuVramWidth / 2) + src.base_x / 2;
+    return TexPairs{pairs, int(reinterpret_cast<const int*>(src.vram) + kGpuVramWidth * kGpuVramHeight / 2 - window - pairs)};
 }
 
 // A flat-lit (or raw) affine triangle of 4-bit texels from a plain source, none of whose
@@ -2761,7 +2760,7 @@ void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
     const bool may_read_itself = triangle_may_read_itself(foot, tri.xs);
     const uint16_t set = set_bit();
     const bool mark = is_vram(t);
-    const bool filtered = g_texture_filter != 0;
+    const bool filtered = g_state.texture_filter != 0;
     const bool shaded = tri.shaded && !tri.modulation.raw;
     const bool plain = tex_plain(src, Depth);
     // (Opaque, unchecked, raw ones never come here: raster_tex_triangle_store took them.)
@@ -2883,12 +2882,12 @@ void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
 // raster_tex_triangle_impl would take for it.
 bool raster_tex_triangle_store(const SwRasterTarget& t, const TexTriangle& tri)
 {
-    if (tex_depth(tri.tpage) != 0 || g_semi_trans_enabled || g_mask_check_bit || !tri.modulation.raw ||
-        tri.perspective || g_texture_filter || !has_avx2())
+    if (tex_depth(tri.tpage) != 0 || g_state.semi_trans_enabled || g_state.mask_check_bit || !tri.modulation.raw ||
+        tri.perspective || g_state.texture_filter || !has_avx2())
         return false;
     // tex_plain of the source, tested on the drawing state before the source is built (read
     // back from the built record, its fields would come through memory, slowly).
-    if (!window_plain() || tri.clut_x + 16 > kVramWidth ||
+    if (!window_plain() || tri.clut_x + 16 > kGpuVramWidth ||
         triangle_may_read_itself(tex_footprint(t, tri.tpage, tri.clut_x, tri.clut_y), tri.xs))
         return false;
     const TexSource src = tex_source(tri.tpage, tri.clut_x, tri.clut_y);
@@ -2950,11 +2949,11 @@ bool raster_tex_triangle_direct(int x0, int y0, int u0, int v0, int x1, int y1, 
 {
     // 4-bit texels (depth 0), opaque, unchecked, unfiltered, affine, no texture window (both
     // masks 0 leave u and v as they are), a palette that does not wrap past column 1023.
-    if ((g_texture_filter | g_perspective_valid | g_semi_trans_enabled | g_mask_check_bit) != 0 ||
-        (tpage & 0x180) != 0 || (g_tw_mask_x | g_tw_mask_y) != 0 || clut_x > kVramWidth - 16)
+    if ((g_state.texture_filter | g_state.perspective_valid | g_state.semi_trans_enabled | g_state.mask_check_bit) != 0 ||
+        (tpage & 0x180) != 0 || (g_state.tw_mask_x | g_state.tw_mask_y) != 0 || clut_x > kGpuVramWidth - 16)
         return false;
     // Raw, as state_modulation says.
-    if (!g_raw_texture && (g_mod_r != 16 || g_mod_g != 16 || g_mod_b != 16))
+    if (!g_state.raw_texture && (g_state.mod_r != 16 || g_state.mod_g != 16 || g_state.mod_b != 16))
         return false;
     // Bounded as raster_tex_triangle_store asks it (for integers, |float(c)| <= 2^20 is
     // |c| <= 2^20), in unsigned arithmetic.
@@ -2971,8 +2970,8 @@ bool raster_tex_triangle_direct(int x0, int y0, int u0, int v0, int x1, int y1, 
     const TexVerts tri{{x0, x1, x2}, {y0, y1, y2}, {float(u0), float(u1), float(u2)}, {float(v0), float(v1), float(v2)}};
     // tex_source under a plain window.
     TexSource src;
-    src.vram = g_vram;
-    src.clut_row = g_vram + size_t(clut_y & kWrapY) * kVramWidth;
+    src.vram = g_state.vram;
+    src.clut_row = g_state.vram + size_t(clut_y & kWrapY) * kGpuVramWidth;
     src.base_x = (tpage & 15) * 64;
     src.page_y = (tpage & 0x10) ? 256 : 0;
     src.clut_x = clut_x;
@@ -3111,7 +3110,7 @@ void fetch_run_unwindowed(const TexSource& src, const uint16_t* trow, int u, int
     constexpr unsigned index_mask = (1u << bits) - 1;
     const int palette = Depth == 0 ? 16 : 256;
     // A palette that does not wrap past column 1023 is read straight from its row.
-    const bool flat_palette = src.clut_x + palette <= kVramWidth;
+    const bool flat_palette = src.clut_x + palette <= kGpuVramWidth;
     const uint16_t* clut = src.clut_row + (flat_palette ? src.clut_x : 0);
     for (int i = 0; i < n;) {
         const int uu = (u + i) & 255;
@@ -3170,8 +3169,8 @@ __attribute__((target("ssse3"))) void decode4_ssse3(const uint16_t* words, int g
     while (i < n) {
         const int uu = (u + i) & 255;
         const int column = src.base_x + (uu >> 2);
-        if ((uu & 3) == 0 && uu + 16 <= 256 && column + 4 <= kVramWidth && n - i >= 16) {
-            const int groups = std::min({(n - i) / 16, (256 - uu) / 16, (kVramWidth - column) / 4});
+        if ((uu & 3) == 0 && uu + 16 <= 256 && column + 4 <= kGpuVramWidth && n - i >= 16) {
+            const int groups = std::min({(n - i) / 16, (256 - uu) / 16, (kGpuVramWidth - column) / 4});
             decode4_ssse3(trow + column, groups, clut, out + i);
             i += groups * 16;
             continue;
@@ -3216,7 +3215,7 @@ template <int Depth>
 [[gnu::always_inline]] inline void fetch_rect_run(const TexSource& src, const uint16_t* trow, int u, int n, uint16_t* out)
 {
     if (src.and_u == 0xFF && src.or_u == 0) {
-        if (Depth == 0 && src.clut_x + 16 <= kVramWidth && has_ssse3())
+        if (Depth == 0 && src.clut_x + 16 <= kGpuVramWidth && has_ssse3())
             fetch_run4_fast(src, trow, u, n, out);
         else
             fetch_run_unwindowed<Depth>(src, trow, u, n, out);
@@ -3263,7 +3262,7 @@ void textured_rect_impl(const SwRasterTarget& t, int x, int y, int y0, int y1, i
     const uint16_t set = set_bit();
     const bool mark = is_vram(t);
     const Modulation m = state_modulation();
-    const bool filtered = g_texture_filter != 0;
+    const bool filtered = g_state.texture_filter != 0;
     const float offset = filter_offset(s);
     const TexFootprint foot = tex_footprint(t, tpage, clut_x, clut_y);
     const int k0 = x0 - x, n = x1 - x0;
@@ -3321,7 +3320,7 @@ void textured_rect_scaled_impl(const SwRasterTarget& t, int x, int y, int w, int
     const uint16_t set = set_bit();
     const bool mark = is_vram(t);
     const Modulation m = state_modulation();
-    const bool filtered = g_texture_filter != 0;
+    const bool filtered = g_state.texture_filter != 0;
     const float offset = filter_offset(t.scale);
     const TexFootprint foot = tex_footprint(t, tpage, clut_x, clut_y);
     const int du = u1 - u0, dv = v1 - v0, n = x1 - x0;
@@ -3431,29 +3430,29 @@ namespace {
 
 SwRasterTarget hires_target()
 {
-    const int s = g_scale;
-    return SwRasterTarget{g_hr,           g_hr_w,         g_hr_h,
-                          s,              s * g_clip_x1,  s * g_clip_y1,
-                          s * (g_clip_x2 + 1) - 1, s * (g_clip_y2 + 1) - 1};
+    const int s = g_state.scale;
+    return SwRasterTarget{g_state.hr,           g_state.hr_w,         g_state.hr_h,
+                          s,              s * g_state.clip_x1,  s * g_state.clip_y1,
+                          s * (g_state.clip_x2 + 1) - 1, s * (g_state.clip_y2 + 1) - 1};
 }
 
 // The wide pass ignores the drawing area horizontally, so primitives drawn into the
 // display buffer reach the margins beside it.
 SwRasterTarget wide_target()
 {
-    const int s = g_scale;
-    return SwRasterTarget{g_wide_cur, g_wide_w * s, kVramHeight * s, s, 0, s * g_clip_y1,
-                          g_wide_w * s - 1, s * (g_clip_y2 + 1) - 1};
+    const int s = g_state.scale;
+    return SwRasterTarget{g_state.wide_cur, g_state.wide_w * s, kGpuVramHeight * s, s, 0, s * g_state.clip_y1,
+                          g_state.wide_w * s - 1, s * (g_state.clip_y2 + 1) - 1};
 }
 
 inline bool hires_pass()
 {
-    return g_scale > 1 && g_hr;
+    return g_state.scale > 1 && g_state.hr;
 }
 
 inline bool wide_pass()
 {
-    return g_wide_cur != nullptr;
+    return g_state.wide_cur != nullptr;
 }
 
 // S * p / 65536 of a 16.16 value, rounded half away from zero.
@@ -3476,17 +3475,17 @@ struct Stretch {
 Stretch backdrop_stretch()
 {
     Stretch st;
-    if (!g_ws_bd_stretch_on || g_wide_w <= 0)
+    if (!g_ws_bd_stretch_on || g_state.wide_w <= 0)
         return st;
     if (psx_ws_prim_in_backdrop() == 0)
         return st;
-    const int display = g_wide_w - 2 * g_wide_off;
+    const int display = g_state.wide_w - 2 * g_state.wide_off;
     if (display <= 0)
         return st;
     st.on = true;
-    st.centre = float(g_wide_cur_base) + float(display) / 2.0f;
+    st.centre = float(g_state.wide_cur_base) + float(display) / 2.0f;
     st.factor = g_ws_bd_stretch_pct > 0 ? float(g_ws_bd_stretch_pct) / 100.0f
-                                        : float(g_wide_w) / float(display);
+                                        : float(g_state.wide_w) / float(display);
     return st;
 }
 
@@ -3498,10 +3497,10 @@ struct PassVerts {
 PassVerts hires_verts(const int xs[3], const int ys[3])
 {
     PassVerts p;
-    const int s = g_scale;
+    const int s = g_state.scale;
     for (int i = 0; i < 3; ++i) {
-        p.x[i] = g_precise_valid ? scale_precise(s, g_precise_x16[i]) : s * xs[i];
-        p.y[i] = g_precise_valid ? scale_precise(s, g_precise_y16[i]) : s * ys[i];
+        p.x[i] = g_state.precise_valid ? scale_precise(s, g_state.precise_x16[i]) : s * xs[i];
+        p.y[i] = g_state.precise_valid ? scale_precise(s, g_state.precise_y16[i]) : s * ys[i];
     }
     return p;
 }
@@ -3509,12 +3508,12 @@ PassVerts hires_verts(const int xs[3], const int ys[3])
 PassVerts wide_verts(const int xs[3], const int ys[3])
 {
     PassVerts p = hires_verts(xs, ys);
-    const int s = g_scale;
-    const int shift = g_wide_off - g_wide_cur_base;
+    const int s = g_state.scale;
+    const int shift = g_state.wide_off - g_state.wide_cur_base;
     const Stretch st = backdrop_stretch();
     for (int i = 0; i < 3; ++i) {
-        if (g_precise_valid)
-            p.x[i] = s * shift + scale_precise(s, g_precise_x16[i]);
+        if (g_state.precise_valid)
+            p.x[i] = s * shift + scale_precise(s, g_state.precise_x16[i]);
         else if (st.on)
             p.x[i] = s * (shift + st.apply(xs[i]));
         else
@@ -3525,8 +3524,8 @@ PassVerts wide_verts(const int xs[3], const int ys[3])
 
 void clear_triangle_extras()
 {
-    g_precise_valid = 0;
-    g_perspective_valid = 0;
+    g_state.precise_valid = 0;
+    g_state.perspective_valid = 0;
 }
 
 bool collinear(int x0, int y0, int x1, int y1, int x2, int y2)
@@ -3539,11 +3538,11 @@ bool collinear(int x0, int y0, int x1, int y1, int x2, int y2)
 void store_limits(int axis, int lo, int hi)
 {
     if ((lo >> 8) == (hi >> 8)) {
-        g_uv_lim[axis] = lo & 255;
-        g_uv_lim[axis + 2] = hi & 255;
+        g_state.uv_lim[axis] = lo & 255;
+        g_state.uv_lim[axis + 2] = hi & 255;
     } else {
-        g_uv_lim[axis] = 0;
-        g_uv_lim[axis + 2] = 255;
+        g_state.uv_lim[axis] = 0;
+        g_state.uv_lim[axis + 2] = 255;
     }
 }
 
@@ -3559,7 +3558,7 @@ void rect_limits_axis(int axis, int a, int b)
 
 void set_rect_limits(int ua, int ub, int va, int vb)
 {
-    if (!g_texture_filter)
+    if (!g_state.texture_filter)
         return;
     rect_limits_axis(0, ua, ub);
     rect_limits_axis(1, va, vb);
@@ -3595,7 +3594,7 @@ void set_rect_limits(int ua, int ub, int va, int vb)
 // Tested here, so that the unfiltered draw does not even build the arrays.
 inline void set_triangle_limits(const int xs[3], const int ys[3], const int us[3], const int vs[3])
 {
-    if (g_texture_filter)
+    if (g_state.texture_filter)
         triangle_limits(xs, ys, us, vs);
 }
 
@@ -3603,7 +3602,7 @@ inline void set_triangle_limits(const int xs[3], const int ys[3], const int us[3
 
 void sw_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t color)
 {
-    if (!g_vram)
+    if (!g_state.vram)
         return;
     const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
     raster_flat_triangle(vram_target(), x0, y0, x1, y1, x2, y2, color);
@@ -3621,7 +3620,7 @@ void sw_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint1
 void sw_draw_gouraud_triangle(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1, int x2,
                               int y2, uint16_t c2)
 {
-    if (!g_vram)
+    if (!g_state.vram)
         return;
     const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
     raster_gouraud_triangle(vram_target(), x0, y0, c0, x1, y1, c1, x2, y2, c2);
@@ -3640,7 +3639,7 @@ void sw_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, i
                                int x2, int y2, int u2, int v2, uint16_t clut_x, uint16_t clut_y,
                                uint16_t tpage)
 {
-    if (!g_vram)
+    if (!g_state.vram)
         return;
     if (collinear(x0, y0, x1, y1, x2, y2)) {
         clear_triangle_extras();
@@ -3656,10 +3655,10 @@ void sw_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, i
     const int us[3] = {u0, u1, u2}, vs[3] = {v0, v1, v2};
     set_triangle_limits(xs, ys, us, vs);
     // One record for every pass; the passes differ only in their vertices' positions.
-    const float* q = g_perspective_q;
+    const float* q = g_state.perspective_q;
     TexTriangle tri;
     textured_triangle_record(tri, x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x, clut_y, tpage,
-                             g_perspective_valid, q[0], q[1], q[2]);
+                             g_state.perspective_valid, q[0], q[1], q[2]);
     raster_tex_triangle(vram_target(), tri);
     const auto place = [&](const PassVerts& p) {
         for (int i = 0; i < 3; ++i) {
@@ -3683,7 +3682,7 @@ void sw_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, uint32_t r
                                       int u2, int v2, uint32_t rgb2, uint16_t clut_x,
                                       uint16_t clut_y, uint16_t tpage, int raw)
 {
-    if (!g_vram)
+    if (!g_state.vram)
         return;
     if (collinear(x0, y0, x1, y1, x2, y2)) {
         clear_triangle_extras();
@@ -3699,8 +3698,8 @@ void sw_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, uint32_t r
         c[i][1] = int((rgb[i] >> 11) & 31);
         c[i][2] = int((rgb[i] >> 19) & 31);
     }
-    const int persp = g_perspective_valid;
-    const float* q = g_perspective_q;
+    const int persp = g_state.perspective_valid;
+    const float* q = g_state.perspective_q;
     auto draw = [&](const SwRasterTarget& t, const int* px, const int* py) {
         raster_shaded_textured_triangle(t, px[0], py[0], u0, v0, c[0][0], c[0][1], c[0][2], px[1],
                                         py[1], u1, v1, c[1][0], c[1][1], c[1][2], px[2], py[2], u2,
@@ -3732,18 +3731,18 @@ void stretched_span(const Stretch& st, int x, int w, int& sx0, int& sx1)
 
 void sw_draw_flat_rect(int x, int y, int w, int h, uint16_t color)
 {
-    if (!g_vram)
+    if (!g_state.vram)
         return;
     raster_flat_rect(vram_target(), x, y, w, h, color);
-    const int s = g_scale;
+    const int s = g_state.scale;
     if (hires_pass())
         raster_flat_rect(hires_target(), s * x, s * y, s * w, s * h, color);
     if (wide_pass()) {
         const SwRasterTarget t = wide_target();
-        const int base = g_wide_cur_base, margin = g_wide_off;
-        const int display = g_wide_w - 2 * margin;
+        const int base = g_state.wide_cur_base, margin = g_state.wide_off;
+        const int display = g_state.wide_w - 2 * margin;
         if (x <= base && display >= 1 && int64_t(x) + w - base >= display) {
-            raster_flat_rect(t, 0, s * y, s * g_wide_w, s * h, color);
+            raster_flat_rect(t, 0, s * y, s * g_state.wide_w, s * h, color);
         } else {
             const Stretch st = backdrop_stretch();
             if (st.on) {
@@ -3760,16 +3759,16 @@ void sw_draw_flat_rect(int x, int y, int w, int h, uint16_t color)
 void sw_draw_textured_rect(int x, int y, int w, int h, int u0, int v0, uint16_t clut_x,
                            uint16_t clut_y, uint16_t tpage)
 {
-    if (!g_vram)
+    if (!g_state.vram)
         return;
     set_rect_limits(u0, u0 + w, v0, v0 + h);
     raster_textured_rect(vram_target(), x, y, w, h, u0, v0, clut_x, clut_y, tpage);
-    const int s = g_scale;
+    const int s = g_state.scale;
     if (hires_pass())
         raster_textured_rect(hires_target(), s * x, s * y, s * w, s * h, u0, v0, clut_x, clut_y, tpage);
     if (wide_pass()) {
         const SwRasterTarget t = wide_target();
-        const int shift = g_wide_off - g_wide_cur_base;
+        const int shift = g_state.wide_off - g_state.wide_cur_base;
         const Stretch st = backdrop_stretch();
         if (st.on) {
             int sx0, sx1;
@@ -3786,17 +3785,17 @@ void sw_draw_textured_rect(int x, int y, int w, int h, int u0, int v0, uint16_t 
 void sw_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, int u1, int v1,
                                   uint16_t clut_x, uint16_t clut_y, uint16_t tpage)
 {
-    if (!g_vram)
+    if (!g_state.vram)
         return;
     set_rect_limits(u0, u1, v0, v1);
     raster_textured_rect_scaled(vram_target(), x, y, w, h, u0, v0, u1, v1, clut_x, clut_y, tpage);
-    const int s = g_scale;
+    const int s = g_state.scale;
     if (hires_pass() && s * w >= 1 && s * h >= 1)
         raster_textured_rect_scaled(hires_target(), s * x, s * y, s * w, s * h, u0, v0, u1, v1,
                                     clut_x, clut_y, tpage);
     if (wide_pass()) {
         const SwRasterTarget t = wide_target();
-        const int shift = g_wide_off - g_wide_cur_base;
+        const int shift = g_state.wide_off - g_state.wide_cur_base;
         const Stretch st = backdrop_stretch();
         if (st.on) {
             int sx0, sx1;
@@ -3823,12 +3822,12 @@ constexpr int64_t kMaxLineExtent = 4096;
 template <int B, bool C>
 void line_point(int x, int y, uint16_t color, uint16_t set, bool hires, bool wide)
 {
-    if (x >= g_clip_x1 && x <= g_clip_x2 && y >= g_clip_y1 && y <= g_clip_y2 && x >= 0 &&
-        x < kVramWidth && y >= 0 && y < kVramHeight) {
-        if (put_px<B, C>(g_vram + size_t(y) * kVramWidth + x, color, set))
+    if (x >= g_state.clip_x1 && x <= g_state.clip_x2 && y >= g_state.clip_y1 && y <= g_state.clip_y2 && x >= 0 &&
+        x < kGpuVramWidth && y >= 0 && y < kGpuVramHeight) {
+        if (put_px<B, C>(g_state.vram + size_t(y) * kGpuVramWidth + x, color, set))
             gpu_vram_dirty_note_row(y);
     }
-    const int s = g_scale;
+    const int s = g_state.scale;
     if (hires) {
         const SwRasterTarget t = hires_target();
         for (int j = 0; j < s; ++j) {
@@ -3845,7 +3844,7 @@ void line_point(int x, int y, uint16_t color, uint16_t set, bool hires, bool wid
     }
     if (wide) {
         const SwRasterTarget t = wide_target();
-        const int64_t wx = int64_t(s) * (int64_t(x) + g_wide_off - g_wide_cur_base);
+        const int64_t wx = int64_t(s) * (int64_t(x) + g_state.wide_off - g_state.wide_cur_base);
         for (int j = 0; j < s; ++j) {
             const int64_t py = int64_t(s) * y + j;
             if (py < 0 || py >= t.height || py < t.clip_y1 || py > t.clip_y2)
@@ -3865,7 +3864,7 @@ void line_point(int x, int y, uint16_t color, uint16_t set, bool hires, bool wid
 template <class ColourAt>
 void draw_line_points(int x0, int y0, int x1, int y1, ColourAt&& colour_at)
 {
-    if (!g_vram)
+    if (!g_state.vram)
         return;
     const int64_t dx = x1 > x0 ? int64_t(x1) - x0 : int64_t(x0) - x1;
     const int64_t dy = y1 > y0 ? int64_t(y1) - y0 : int64_t(y0) - y1;
@@ -3920,17 +3919,17 @@ void sw_draw_shaded_line(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c
 void sw_wide_emit_tile(int band_y, int x, int y, int u0, int v0, uint16_t clut_x, uint16_t clut_y,
                        uint16_t tpage, uint32_t rgb, int semi, int mode, int raw)
 {
-    if (!g_wide_cur)
+    if (!g_state.wide_cur)
         return;
-    g_mod_r = uint8_t((rgb >> 3) & 31);
-    g_mod_g = uint8_t((rgb >> 11) & 31);
-    g_mod_b = uint8_t((rgb >> 19) & 31);
-    g_raw_texture = raw != 0;
-    g_semi_trans_enabled = semi != 0;
-    g_semi_trans_mode = mode & 3;
-    const int s = g_scale;
-    const SwRasterTarget t{g_wide_cur, g_wide_w * s, kVramHeight * s, s, 0, s * band_y,
-                           g_wide_w * s - 1, s * (band_y + 240) - 1};
-    raster_textured_rect(t, s * (x + g_wide_off - g_wide_cur_base), s * y, 16 * s, 16 * s, u0, v0,
+    g_state.mod_r = uint8_t((rgb >> 3) & 31);
+    g_state.mod_g = uint8_t((rgb >> 11) & 31);
+    g_state.mod_b = uint8_t((rgb >> 19) & 31);
+    g_state.raw_texture = raw != 0;
+    g_state.semi_trans_enabled = semi != 0;
+    g_state.semi_trans_mode = mode & 3;
+    const int s = g_state.scale;
+    const SwRasterTarget t{g_state.wide_cur, g_state.wide_w * s, kGpuVramHeight * s, s, 0, s * band_y,
+                           g_state.wide_w * s - 1, s * (band_y + 240) - 1};
+    raster_textured_rect(t, s * (x + g_state.wide_off - g_state.wide_cur_base), s * y, 16 * s, 16 * s, u0, v0,
                          clut_x, clut_y, tpage);
 }

@@ -13,24 +13,7 @@
 
 namespace sw {
 
-uint16_t* g_vram = nullptr;
-int g_scale = 1;
-uint16_t* g_hr = nullptr;
-int g_hr_w = kVramWidth, g_hr_h = kVramHeight;
-int g_texture_filter = 0;
-int g_semi_trans_enabled = 0;
-int g_semi_trans_mode = 0;
-int g_mask_set_bit = 0;
-int g_mask_check_bit = 0;
-uint8_t g_tw_mask_x = 0, g_tw_mask_y = 0, g_tw_off_x = 0, g_tw_off_y = 0;
-uint8_t g_mod_r = 0, g_mod_g = 0, g_mod_b = 0;
-int g_raw_texture = 0;
-int g_clip_x1 = 0, g_clip_y1 = 0, g_clip_x2 = 0, g_clip_y2 = 0;
-int g_precise_valid = 0;
-int32_t g_precise_x16[3] = {}, g_precise_y16[3] = {};
-int g_perspective_valid = 0;
-float g_perspective_q[3] = {};
-int g_perspective_triangles = 0;
+RasterState g_state;
 
 } // namespace sw
 
@@ -38,46 +21,46 @@ using namespace sw;
 
 namespace {
 
-constexpr int kWrapX = kVramWidth - 1;
-constexpr int kWrapY = kVramHeight - 1;
+constexpr int kWrapX = kGpuVramWidth - 1;
+constexpr int kWrapY = kGpuVramHeight - 1;
 
 // The copy's high-resolution rows: S rows of up to 1024·S pixels, kept for the run so a
 // copy allocates nothing.
-uint16_t s_copy_block[4 * kVramWidth * 4];
+uint16_t s_copy_block[4 * kGpuVramWidth * 4];
 
 inline uint16_t* vram_row(int y)
 {
-    return g_vram + size_t(y & kWrapY) * kVramWidth;
+    return g_state.vram + size_t(y & kWrapY) * kGpuVramWidth;
 }
 
 inline uint16_t* hr_row(int y)
 {
-    return g_hr + size_t(y) * size_t(g_hr_w);
+    return g_state.hr + size_t(y) * size_t(g_state.hr_w);
 }
 
 // Fills the S x S block of VRAM pixel (x, y) in the high-resolution buffer.
 inline void hr_fill_block(int x, int y, uint16_t value)
 {
-    const int s = g_scale;
+    const int s = g_state.scale;
     for (int j = 0; j < s; ++j) {
-        uint16_t* row = hr_row((y * s + j) % g_hr_h);
+        uint16_t* row = hr_row((y * s + j) % g_state.hr_h);
         for (int l = 0; l < s; ++l)
-            row[(x * s + l) % g_hr_w] = value;
+            row[(x * s + l) % g_state.hr_w] = value;
     }
 }
 
 // Rebuilds the whole high-resolution buffer from VRAM: one widened row, copied S times.
 void hr_rebuild_from_vram()
 {
-    const int s = g_scale;
-    for (int y = 0; y < kVramHeight; ++y) {
+    const int s = g_state.scale;
+    for (int y = 0; y < kGpuVramHeight; ++y) {
         const uint16_t* src = vram_row(y);
         uint16_t* first = hr_row(y * s);
-        for (int x = 0; x < kVramWidth; ++x)
+        for (int x = 0; x < kGpuVramWidth; ++x)
             for (int l = 0; l < s; ++l)
                 first[x * s + l] = src[x];
         for (int j = 1; j < s; ++j)
-            std::memcpy(hr_row(y * s + j), first, size_t(g_hr_w) * sizeof(uint16_t));
+            std::memcpy(hr_row(y * s + j), first, size_t(g_state.hr_w) * sizeof(uint16_t));
     }
 }
 
@@ -100,135 +83,135 @@ inline uint32_t* dst_row(uint32_t* dst, int pitch, int row)
 
 void sw_renderer_init(uint16_t* vram)
 {
-    g_vram = vram;
-    g_tw_mask_x = g_tw_mask_y = g_tw_off_x = g_tw_off_y = 0;
-    g_clip_x1 = 0;
-    g_clip_y1 = 0;
-    g_clip_x2 = kVramWidth - 1;
-    g_clip_y2 = kVramHeight - 1;
-    g_semi_trans_enabled = 0;
-    g_semi_trans_mode = 0;
-    g_mask_set_bit = 0;
-    g_mask_check_bit = 0;
-    g_mod_r = g_mod_g = g_mod_b = 16;
-    g_raw_texture = 0;
-    g_texture_filter = 0;
+    g_state.vram = vram;
+    g_state.tw_mask_x = g_state.tw_mask_y = g_state.tw_off_x = g_state.tw_off_y = 0;
+    g_state.clip_x1 = 0;
+    g_state.clip_y1 = 0;
+    g_state.clip_x2 = kGpuVramWidth - 1;
+    g_state.clip_y2 = kGpuVramHeight - 1;
+    g_state.semi_trans_enabled = 0;
+    g_state.semi_trans_mode = 0;
+    g_state.mask_set_bit = 0;
+    g_state.mask_check_bit = 0;
+    g_state.mod_r = g_state.mod_g = g_state.mod_b = 16;
+    g_state.raw_texture = 0;
+    g_state.texture_filter = 0;
 }
 
 void sw_renderer_set_scale(int scale)
 {
-    std::free(g_hr);
-    g_hr = nullptr;
+    std::free(g_state.hr);
+    g_state.hr = nullptr;
     wide_free_all();
-    g_scale = std::clamp(scale, 1, 4);
-    g_hr_w = kVramWidth;
-    g_hr_h = kVramHeight;
-    if (g_scale > 1) {
+    g_state.scale = std::clamp(scale, 1, 4);
+    g_state.hr_w = kGpuVramWidth;
+    g_state.hr_h = kGpuVramHeight;
+    if (g_state.scale > 1) {
         auto* buffer = static_cast<uint16_t*>(
-            std::calloc(size_t(kVramWidth) * g_scale * kVramHeight * g_scale, sizeof(uint16_t)));
+            std::calloc(size_t(kGpuVramWidth) * g_state.scale * kGpuVramHeight * g_state.scale, sizeof(uint16_t)));
         if (buffer) {
-            g_hr = buffer;
-            g_hr_w = kVramWidth * g_scale;
-            g_hr_h = kVramHeight * g_scale;
+            g_state.hr = buffer;
+            g_state.hr_w = kGpuVramWidth * g_state.scale;
+            g_state.hr_h = kGpuVramHeight * g_state.scale;
         } else {
-            g_scale = 1;
+            g_state.scale = 1;
         }
     }
 }
 
 int sw_renderer_scale()
 {
-    return g_scale;
+    return g_state.scale;
 }
 
 void sw_set_texture_filter(int mode)
 {
-    g_texture_filter = mode != 0;
+    g_state.texture_filter = mode != 0;
 }
 
 int sw_texture_filter()
 {
-    return g_texture_filter ? 1 : 0;
+    return g_state.texture_filter ? 1 : 0;
 }
 
 void sw_set_semi_transparency(int enabled, int mode)
 {
-    g_semi_trans_enabled = enabled != 0;
-    g_semi_trans_mode = mode & 3;
+    g_state.semi_trans_enabled = enabled != 0;
+    g_state.semi_trans_mode = mode & 3;
 }
 
 void sw_set_mask_bits(int set_mask, int check_mask)
 {
-    g_mask_set_bit = set_mask != 0;
-    g_mask_check_bit = check_mask != 0;
+    g_state.mask_set_bit = set_mask != 0;
+    g_state.mask_check_bit = check_mask != 0;
 }
 
 void sw_set_texture_window(uint32_t window)
 {
-    g_tw_mask_x = uint8_t(window & 31);
-    g_tw_mask_y = uint8_t((window >> 5) & 31);
-    g_tw_off_x = uint8_t((window >> 10) & 31);
-    g_tw_off_y = uint8_t((window >> 15) & 31);
+    g_state.tw_mask_x = uint8_t(window & 31);
+    g_state.tw_mask_y = uint8_t((window >> 5) & 31);
+    g_state.tw_off_x = uint8_t((window >> 10) & 31);
+    g_state.tw_off_y = uint8_t((window >> 15) & 31);
 }
 
 void sw_set_color_modulation(int r, int g, int b, int raw)
 {
-    g_mod_r = uint8_t((r & 255) >> 3);
-    g_mod_g = uint8_t((g & 255) >> 3);
-    g_mod_b = uint8_t((b & 255) >> 3);
-    g_raw_texture = raw != 0;
+    g_state.mod_r = uint8_t((r & 255) >> 3);
+    g_state.mod_g = uint8_t((g & 255) >> 3);
+    g_state.mod_b = uint8_t((b & 255) >> 3);
+    g_state.raw_texture = raw != 0;
 }
 
 int sw_set_precise_triangle(int valid, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2,
                             int32_t y2)
 {
-    g_precise_x16[0] = x0;
-    g_precise_y16[0] = y0;
-    g_precise_x16[1] = x1;
-    g_precise_y16[1] = y1;
-    g_precise_x16[2] = x2;
-    g_precise_y16[2] = y2;
-    g_precise_valid = valid != 0;
-    return g_precise_valid;
+    g_state.precise_x16[0] = x0;
+    g_state.precise_y16[0] = y0;
+    g_state.precise_x16[1] = x1;
+    g_state.precise_y16[1] = y1;
+    g_state.precise_x16[2] = x2;
+    g_state.precise_y16[2] = y2;
+    g_state.precise_valid = valid != 0;
+    return g_state.precise_valid;
 }
 
 int sw_set_perspective_triangle(int enabled, float q0, float q1, float q2)
 {
-    g_perspective_q[0] = q0;
-    g_perspective_q[1] = q1;
-    g_perspective_q[2] = q2;
+    g_state.perspective_q[0] = q0;
+    g_state.perspective_q[1] = q1;
+    g_state.perspective_q[2] = q2;
     if (enabled && q0 > 0.0f && q1 > 0.0f && q2 > 0.0f) {
-        g_perspective_valid = 1;
-        ++g_perspective_triangles;
+        g_state.perspective_valid = 1;
+        ++g_state.perspective_triangles;
     } else {
-        g_perspective_valid = 0;
+        g_state.perspective_valid = 0;
     }
-    return g_perspective_valid;
+    return g_state.perspective_valid;
 }
 
 int sw_perspective_triangle_count()
 {
-    return g_perspective_triangles;
+    return g_state.perspective_triangles;
 }
 
 void sw_set_draw_area(int x1, int y1, int x2, int y2)
 {
-    g_clip_x1 = std::clamp(x1, 0, kVramWidth - 1);
-    g_clip_y1 = std::clamp(y1, 0, kVramHeight - 1);
-    g_clip_x2 = std::clamp(x2, 0, kVramWidth - 1);
-    g_clip_y2 = std::clamp(y2, 0, kVramHeight - 1);
+    g_state.clip_x1 = std::clamp(x1, 0, kGpuVramWidth - 1);
+    g_state.clip_y1 = std::clamp(y1, 0, kGpuVramHeight - 1);
+    g_state.clip_x2 = std::clamp(x2, 0, kGpuVramWidth - 1);
+    g_state.clip_y2 = std::clamp(y2, 0, kGpuVramHeight - 1);
 }
 
 void sw_get_draw_area(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2)
 {
     if (x1)
-        *x1 = g_clip_x1;
+        *x1 = g_state.clip_x1;
     if (y1)
-        *y1 = g_clip_y1;
+        *y1 = g_state.clip_y1;
     if (x2)
-        *x2 = g_clip_x2;
+        *x2 = g_state.clip_x2;
     if (y2)
-        *y2 = g_clip_y2;
+        *y2 = g_state.clip_y2;
 }
 
 // The GPU adds the drawing offset to every vertex before it calls the table.
@@ -239,26 +222,26 @@ void sw_set_draw_offset(int, int) {}
 
 void sw_fill_rect(int x, int y, int w, int h, uint16_t color)
 {
-    if (!g_vram || w <= 0 || h <= 0)
+    if (!g_state.vram || w <= 0 || h <= 0)
         return;
     x &= kWrapX;
     y &= kWrapY;
     // A fill wider or taller than VRAM only paints the same pixels again.
-    w = std::min(w, kVramWidth);
-    h = std::min(h, kVramHeight);
-    const int first = std::min(w, kVramWidth - x);
+    w = std::min(w, kGpuVramWidth);
+    h = std::min(h, kGpuVramHeight);
+    const int first = std::min(w, kGpuVramWidth - x);
     for (int n = 0; n < h; ++n) {
         uint16_t* row = vram_row(y + n);
         std::fill_n(row + x, first, color);
         std::fill_n(row, w - first, color);
     }
     gpu_vram_dirty_mark_rect(x, y, w, h);
-    if (g_hr) {
-        const int s = g_scale;
+    if (g_state.hr) {
+        const int s = g_state.scale;
         const int col0 = x * s, cols = w * s;
-        const int head = std::min(cols, g_hr_w - col0);
+        const int head = std::min(cols, g_state.hr_w - col0);
         for (int r = y * s; r < (y + h) * s; ++r) {
-            uint16_t* row = hr_row(r % g_hr_h);
+            uint16_t* row = hr_row(r % g_state.hr_h);
             std::fill_n(row + col0, head, color);
             std::fill_n(row, cols - head, color);
         }
@@ -267,15 +250,15 @@ void sw_fill_rect(int x, int y, int w, int h, uint16_t color)
 
 void sw_copy_rect(int src_x, int src_y, int dst_x, int dst_y, int w, int h)
 {
-    if (!g_vram || w <= 0 || h <= 0)
+    if (!g_state.vram || w <= 0 || h <= 0)
         return;
     // The row buffer holds one VRAM row; a copy wider or taller than VRAM is cut to it.
-    w = std::min(w, kVramWidth);
-    h = std::min(h, kVramHeight);
-    const int s = g_scale;
-    const bool hires = g_hr != nullptr;
-    const uint16_t set = g_mask_set_bit ? kMaskBit : 0;
-    uint16_t line[kVramWidth];
+    w = std::min(w, kGpuVramWidth);
+    h = std::min(h, kGpuVramHeight);
+    const int s = g_state.scale;
+    const bool hires = g_state.hr != nullptr;
+    const uint16_t set = g_state.mask_set_bit ? kMaskBit : 0;
+    uint16_t line[kGpuVramWidth];
     const int block_w = w * s;
     for (int n = 0; n < h; ++n) {
         const int sy = (src_y + n) & kWrapY;
@@ -285,19 +268,19 @@ void sw_copy_rect(int src_x, int src_y, int dst_x, int dst_y, int w, int h)
             line[k] = src_row[(src_x + k) & kWrapX];
         if (hires) {
             for (int j = 0; j < s; ++j) {
-                const uint16_t* hs = hr_row((sy * s + j) % g_hr_h);
+                const uint16_t* hs = hr_row((sy * s + j) % g_state.hr_h);
                 uint16_t* block = s_copy_block + size_t(j) * block_w;
                 for (int k = 0; k < w; ++k) {
                     const int col = ((src_x + k) & kWrapX) * s;
                     for (int l = 0; l < s; ++l)
-                        block[k * s + l] = hs[(col + l) % g_hr_w];
+                        block[k * s + l] = hs[(col + l) % g_state.hr_w];
                 }
             }
         }
         uint16_t* dst_row_ptr = vram_row(dy);
         for (int k = 0; k < w; ++k) {
             const int dx = (dst_x + k) & kWrapX;
-            if (g_mask_check_bit && (dst_row_ptr[dx] & kMaskBit))
+            if (g_state.mask_check_bit && (dst_row_ptr[dx] & kMaskBit))
                 continue;
             dst_row_ptr[dx] = uint16_t(line[k] | set);
             if (hires) {
@@ -315,37 +298,37 @@ void sw_copy_rect(int src_x, int src_y, int dst_x, int dst_y, int w, int h)
 
 void sw_vram_write(int x, int y, uint16_t value)
 {
-    if (!g_vram)
+    if (!g_state.vram)
         return;
     x &= kWrapX;
     y &= kWrapY;
     vram_row(y)[x] = value;
     gpu_vram_dirty_note_row(y);
-    if (g_hr)
+    if (g_state.hr)
         hr_fill_block(x, y, value);
 }
 
 uint16_t sw_vram_read(int x, int y)
 {
-    if (!g_vram)
+    if (!g_state.vram)
         return 0;
     return vram_row(y)[x & kWrapX];
 }
 
 void sw_vram_transfer_in(int x, int y, int w, int h, const uint16_t* src)
 {
-    if (!src || !g_vram || w <= 0 || h <= 0)
+    if (!src || !g_state.vram || w <= 0 || h <= 0)
         return;
-    if (x == 0 && y == 0 && w == kVramWidth && h == kVramHeight) {
-        std::memcpy(g_vram, src, size_t(kVramWidth) * kVramHeight * sizeof(uint16_t));
+    if (x == 0 && y == 0 && w == kGpuVramWidth && h == kGpuVramHeight) {
+        std::memcpy(g_state.vram, src, size_t(kGpuVramWidth) * kGpuVramHeight * sizeof(uint16_t));
         gpu_vram_dirty_mark_all();
-        if (g_hr)
+        if (g_state.hr)
             hr_rebuild_from_vram();
         return;
     }
     const int x0 = x & kWrapX, y0 = y & kWrapY;
-    const bool inside = x0 + w <= kVramWidth && y0 + h <= kVramHeight;
-    if (!g_hr && inside) {
+    const bool inside = x0 + w <= kGpuVramWidth && y0 + h <= kGpuVramHeight;
+    if (!g_state.hr && inside) {
         for (int n = 0; n < h; ++n)
             std::memcpy(vram_row(y0 + n) + x0, src + size_t(n) * size_t(w), size_t(w) * sizeof(uint16_t));
         gpu_vram_dirty_mark_rect(x0, y0, w, h);
@@ -354,7 +337,7 @@ void sw_vram_transfer_in(int x, int y, int w, int h, const uint16_t* src)
     if (inside) {
         // Same result as the pixel-by-pixel path below: each row once into VRAM, widened
         // once into the first of its S high-resolution rows and copied to the others.
-        const int s = g_scale;
+        const int s = g_state.scale;
         for (int n = 0; n < h; ++n) {
             const uint16_t* line = src + size_t(n) * size_t(w);
             std::memcpy(vram_row(y0 + n) + x0, line, size_t(w) * sizeof(uint16_t));
@@ -375,7 +358,7 @@ void sw_vram_transfer_in(int x, int y, int w, int h, const uint16_t* src)
         for (int k = 0; k < w; ++k) {
             const int col = (x + k) & kWrapX;
             dst[col] = line[k];
-            if (g_hr)
+            if (g_state.hr)
                 hr_fill_block(col, row, line[k]);
         }
         gpu_vram_dirty_note_row(row);
@@ -384,14 +367,14 @@ void sw_vram_transfer_in(int x, int y, int w, int h, const uint16_t* src)
 
 void sw_vram_transfer_out(int x, int y, int w, int h, uint16_t* dst)
 {
-    if (!dst || !g_vram || w <= 0 || h <= 0)
+    if (!dst || !g_state.vram || w <= 0 || h <= 0)
         return;
-    if (x == 0 && y == 0 && w == kVramWidth && h == kVramHeight) {
-        std::memcpy(dst, g_vram, size_t(kVramWidth) * kVramHeight * sizeof(uint16_t));
+    if (x == 0 && y == 0 && w == kGpuVramWidth && h == kGpuVramHeight) {
+        std::memcpy(dst, g_state.vram, size_t(kGpuVramWidth) * kGpuVramHeight * sizeof(uint16_t));
         return;
     }
     const int x0 = x & kWrapX, y0 = y & kWrapY;
-    if (x0 + w <= kVramWidth && y0 + h <= kVramHeight) {
+    if (x0 + w <= kGpuVramWidth && y0 + h <= kGpuVramHeight) {
         for (int n = 0; n < h; ++n)
             std::memcpy(dst + size_t(n) * size_t(w), vram_row(y0 + n) + x0, size_t(w) * sizeof(uint16_t));
         return;
@@ -409,12 +392,12 @@ void sw_vram_transfer_out(int x, int y, int w, int h, uint16_t* dst)
 
 int sw_render_display(uint32_t* dst, int pitch, int x, int y, int w, int h)
 {
-    if (!dst || !g_vram || w <= 0 || h <= 0 || pitch < 4)
+    if (!dst || !g_state.vram || w <= 0 || h <= 0 || pitch < 4)
         return 0;
-    w = std::min({w, kVramWidth, pitch / 4});
-    h = std::min(h, kVramHeight);
+    w = std::min({w, kGpuVramWidth, pitch / 4});
+    h = std::min(h, kGpuVramHeight);
     const int x0 = x & kWrapX;
-    const int head = std::min(w, kVramWidth - x0);
+    const int head = std::min(w, kGpuVramWidth - x0);
     for (int i = 0; i < h; ++i) {
         const uint16_t* src = vram_row(y + i);
         uint32_t* out = dst_row(dst, pitch, i);
@@ -426,18 +409,18 @@ int sw_render_display(uint32_t* dst, int pitch, int x, int y, int w, int h)
 
 int sw_render_display_hires(uint32_t* dst, int pitch, int x, int y, int w, int h)
 {
-    if (!g_hr || g_scale <= 1)
+    if (!g_state.hr || g_state.scale <= 1)
         return sw_render_display(dst, pitch, x, y, w, h);
-    const int s = g_scale;
+    const int s = g_state.scale;
     if (!dst || w <= 0 || h <= 0 || pitch < 4)
         return 0;
-    const int out_w = std::min(std::min(w, kVramWidth) * s, pitch / 4);
-    const int out_h = std::min(h, kVramHeight) * s;
+    const int out_w = std::min(std::min(w, kGpuVramWidth) * s, pitch / 4);
+    const int out_h = std::min(h, kGpuVramHeight) * s;
     const int col0 = (x & kWrapX) * s;
-    const int head = std::min(out_w, g_hr_w - col0);
+    const int head = std::min(out_w, g_state.hr_w - col0);
     const int row0 = (y & kWrapY) * s;
     for (int i = 0; i < out_h; ++i) {
-        const uint16_t* src = hr_row((row0 + i) % g_hr_h);
+        const uint16_t* src = hr_row((row0 + i) % g_state.hr_h);
         uint32_t* out = dst_row(dst, pitch, i);
         convert_row(out, src + col0, head);
         convert_row(out + head, src, out_w - head);

@@ -10,21 +10,14 @@
 
 namespace sw {
 
-int g_wide_w = 0;
-int g_wide_off = 0;
-uint16_t* g_wide_surf[4] = {};
-int g_wide_base[4] = {-1, -1, -1, -1};
-uint16_t* g_wide_cur = nullptr;
-int g_wide_cur_base = 0;
-
 void wide_free_all()
 {
     for (int i = 0; i < 4; ++i) {
-        std::free(g_wide_surf[i]);
-        g_wide_surf[i] = nullptr;
-        g_wide_base[i] = -1;
+        std::free(g_state.wide_surf[i]);
+        g_state.wide_surf[i] = nullptr;
+        g_state.wide_base[i] = -1;
     }
-    g_wide_cur = nullptr;
+    g_state.wide_cur = nullptr;
 }
 
 } // namespace sw
@@ -35,19 +28,19 @@ namespace {
 
 inline int surface_width()
 {
-    return g_wide_w * g_scale;
+    return g_state.wide_w * g_state.scale;
 }
 
 inline int surface_height()
 {
-    return kVramHeight * g_scale;
+    return kGpuVramHeight * g_state.scale;
 }
 
 // The slot whose surface has this base, or -1.
 int find_slot(int base)
 {
     for (int i = 0; i < 4; ++i)
-        if (g_wide_surf[i] && g_wide_base[i] == base)
+        if (g_state.wide_surf[i] && g_state.wide_base[i] == base)
             return i;
     return -1;
 }
@@ -55,21 +48,21 @@ int find_slot(int base)
 // The surface of a base, allocating one in the first free slot when allow_new is set.
 uint16_t* slot_surface(int base, bool allow_new)
 {
-    if (g_wide_w <= 0)
+    if (g_state.wide_w <= 0)
         return nullptr;
     if (int slot = find_slot(base); slot >= 0)
-        return g_wide_surf[slot];
+        return g_state.wide_surf[slot];
     if (!allow_new)
         return nullptr;
     for (int i = 0; i < 4; ++i) {
-        if (g_wide_surf[i])
+        if (g_state.wide_surf[i])
             continue;
         auto* surface = static_cast<uint16_t*>(
             std::calloc(size_t(surface_width()) * size_t(surface_height()), sizeof(uint16_t)));
         if (!surface)
             return nullptr;
-        g_wide_surf[i] = surface;
-        g_wide_base[i] = base;
+        g_state.wide_surf[i] = surface;
+        g_state.wide_base[i] = base;
         return surface;
     }
     return nullptr;
@@ -78,7 +71,7 @@ uint16_t* slot_surface(int base, bool allow_new)
 // Surface rows [S·y, S·(y + h)) within the surface.
 void surface_rows(int y, int h, int& first, int& end)
 {
-    const int64_t s = g_scale;
+    const int64_t s = g_state.scale;
     first = int(std::max<int64_t>(0, s * y));
     end = int(std::min<int64_t>(surface_height(), s * (int64_t(y) + h)));
 }
@@ -103,37 +96,37 @@ uint16_t* wide_surf_for(int base)
 
 int sw_wide_width()
 {
-    return g_wide_w;
+    return g_state.wide_w;
 }
 
 void sw_wide_configure(int width, int margin)
 {
     if (width <= 0) {
         wide_free_all();
-        g_wide_w = 0;
-        g_wide_off = 0;
+        g_state.wide_w = 0;
+        g_state.wide_off = 0;
         return;
     }
     // Wider than any widened display (at most twice VRAM's width) would only make the
     // surfaces huge; the width is cut there.
     width = std::min(width, kSwWideMaxWidth);
-    if (width != g_wide_w) {
+    if (width != g_state.wide_w) {
         wide_free_all();
-        g_wide_w = width;
+        g_state.wide_w = width;
     }
-    g_wide_off = margin;
+    g_state.wide_off = margin;
 }
 
 void* sw_wide_set_target(int base)
 {
-    g_wide_cur = slot_surface(base, true);
-    g_wide_cur_base = base;
-    return g_wide_cur;
+    g_state.wide_cur = slot_surface(base, true);
+    g_state.wide_cur_base = base;
+    return g_state.wide_cur;
 }
 
 void sw_wide_disable_target()
 {
-    g_wide_cur = nullptr;
+    g_state.wide_cur = nullptr;
 }
 
 void sw_wide_clear(int base, int y, int h, uint16_t color)
@@ -153,8 +146,8 @@ void sw_wide_clear_margins(int base, int y, int h, uint16_t color, int sides)
     uint16_t* surface = wide_surf_for(base);
     if (!surface)
         return;
-    const int s = g_scale;
-    const int margin = s * g_wide_off;
+    const int s = g_state.scale;
+    const int margin = s * g_state.wide_off;
     const int width = surface_width();
     if (margin <= 0 || 2 * margin >= width)
         return;
@@ -172,11 +165,11 @@ void sw_wide_clear_margins(int base, int y, int h, uint16_t color, int sides)
 int sw_render_wide_display(uint32_t* dst, int pitch, int base, int y, int h)
 {
     const uint16_t* surface = slot_surface(base, false);
-    const int s = g_scale;
+    const int s = g_state.scale;
     if (!surface || !dst || h <= 0 || pitch < 4)
         return 0;
     // The picture is never taller than the surface, and a row never runs past pitch bytes.
-    const int rows = std::min(h, kVramHeight) * s;
+    const int rows = std::min(h, kGpuVramHeight) * s;
     const int width = std::min(surface_width(), pitch / 4);
     const int height = surface_height();
     for (int k = 0; k < rows; ++k) {

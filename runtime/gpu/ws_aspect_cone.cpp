@@ -157,7 +157,7 @@ int cone_decision(WsConeSite& site, int vanilla, u32 obj, int x, int z, int y)
     const int threshold = int(site.cosine_threshold);
     auto inside = [&](int margin) { return psx_ws_aspect_cone_contains(x, z, y, fx, fz, fy, threshold, margin) != 0; };
 
-    if (inside(std::max(m - ws_cull_guard_pixels, 0))) {
+    if (inside(std::max(m - g_ws.cull_guard_pixels, 0))) {
         count(site, &Counters::visible_keep);
         state.kept = 1;
         return 0;

@@ -42,7 +42,7 @@ void note_source(u32 src)
 int diagnostic_selection(u32 src, u8 op)
 {
     const u32* words = g_gpu.gp0_cmd_buf;
-    const bool known = ws_mode != 0 && src != kWsNoSource;
+    const bool known = g_ws.mode != 0 && src != kWsNoSource;
     const bool tagged = known && ws_tag_lookup(nullptr);
     bool match = false;
     switch (g_dbg_mode) {
@@ -90,12 +90,12 @@ int psx_ws_prim_in_backdrop()
     note_source(src);
     if (g_dbg_mode != 0)
         return diagnostic_selection(src, op);
-    if (ws_nw_textured_edges && textured_polygon(op))
+    if (g_ws.nw_textured_edges && textured_polygon(op))
         return 2;
     ws_bg_phase_new_frame();
-    if (ws_nw_phase_backdrop)
-        return s_bg_phase_over ? 0 : 1;
-    if (s_bg_phase_over || ws_mode == 0 || src == kWsNoSource)
+    if (g_ws.nw_phase_backdrop)
+        return g_ws.bg_phase_over ? 0 : 1;
+    if (g_ws.bg_phase_over || g_ws.mode == 0 || src == kWsNoSource)
         return 0;
     return ws_tag_lookup(nullptr) ? 1 : 0;
 }

@@ -44,7 +44,7 @@ void append(const WsBackdropEvent& e)
 
 int psx_ws_backdrop_preload()
 {
-    return ws_auto_backdrop_on_cfg && ws_native_wide_active() ? 1 : 0;
+    return g_ws.auto_backdrop_on_cfg && ws_native_wide_active() ? 1 : 0;
 }
 
 u32 psx_ws_backdrop_value(u32 value, int right_edge, i32 width_const)

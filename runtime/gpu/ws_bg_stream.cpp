@@ -53,7 +53,7 @@ constexpr u8 kNoParent = 0x80;
 // The per-side extra the widened streaming covers, 0 while it is not active.
 int widening()
 {
-    if (ws_mode != 2 || gpu_ws_present_native_43() || ws_disp_w() > kMaxWidenedDisplay || !ws_aspect_wider_than_43())
+    if (g_ws.mode != 2 || gpu_ws_present_native_43() || ws_disp_w() > kMaxWidenedDisplay || !ws_aspect_wider_than_43())
         return 0;
     return std::max(ws_nw_offset(), 0);
 }
@@ -230,7 +230,7 @@ void refill_check()
     if (g_qmv6_refill_frame == now)
         return;
     g_qmv6_refill_frame = now;
-    if (g_qmv6_freshfix && ws_mode == 2 && !gpu_ws_present_native_43() && ws_disp_w() <= kMaxWidenedDisplay)
+    if (g_qmv6_freshfix && g_ws.mode == 2 && !gpu_ws_present_native_43() && ws_disp_w() <= kMaxWidenedDisplay)
         refill();
 }
 
@@ -375,7 +375,7 @@ void psx_ws_qmv6_bg_refill_all()
 
 void psx_ws_qmv6_bg_stage_init()
 {
-    if (!ws_clear_reveal || ws_mode != 2 || s_qmv6_stage_frame == ws_now())
+    if (!g_ws.clear_reveal || g_ws.mode != 2 || s_qmv6_stage_frame == ws_now())
         return;
     s_qmv6_stage_frame = ws_now();
     ++g_qmv6_void_generation;

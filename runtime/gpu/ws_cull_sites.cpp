@@ -218,7 +218,7 @@ int psx_ws_player_x_bound(int value)
 
 int psx_ws_depth_bound(i32 z)
 {
-    const i64 num = 3 * i64(ws_cfg_num), den = 4 * i64(ws_cfg_den);
+    const i64 num = 3 * i64(g_ws.cfg_num), den = 4 * i64(g_ws.cfg_den);
     if (psx_ws_x_margin() <= 0 || den <= 0)
         return z;
     return scale_rounded(z, num, den);
@@ -226,7 +226,7 @@ int psx_ws_depth_bound(i32 z)
 
 int psx_ws_plane_nx(int nx)
 {
-    const i64 num = 4 * i64(ws_cfg_den), den = 3 * i64(ws_cfg_num);
+    const i64 num = 4 * i64(g_ws.cfg_den), den = 3 * i64(g_ws.cfg_num);
     if (psx_ws_x_margin() <= 0 || den <= 0)
         return nx;
     return scale_rounded(nx, num, den);

@@ -21,23 +21,8 @@
 void ws_aspect_cone_fill_debug(WsDebug* out);
 
 // ---- Evidence ----
-u32 ws_gte_frame = u32(-1), ws_gte_count = 0, ws_gte_prev_verts = 0;
-u32 ws_last_gte_stamp = kWsStampNever;
-u32 ws_last_world3d_stamp = kWsStampNever;
-u32 ws_sust_world3d_stamp = kWsStampNever;
-u32 ws_last_tag_stamp = kWsStampNever;
-u32 ws_last_3d_stamp = kWsStampNever;
-u32 ws_ovh_frame = u32(-1), ws_ovh_count = 0, ws_ovh_prev = 0;
-u32 ws_last_ovh_stamp = kWsStampNever;
-u32 ws_sust_ovh_stamp = kWsStampNever;
-u32 s_bg_phase_frame = u32(-1);
-int s_bg_phase_over = 0;
-u32 s_ws_fmv_frame_cache = u32(-1);
-int s_ws_fmv_cached = 0;
-int ws_force_2d_env = -1;
 
 // ---- The census (the GPU writes the records) ----
-int ws_census_on = 1;
 LazyDiagRing<WsCensusRecord, kWsCensusCapacity> ws_census;
 
 namespace {
@@ -74,25 +59,25 @@ bool gate_matches()
 
 bool force_2d()
 {
-    if (ws_force_2d_env < 0)
-        ws_force_2d_env = host_env_flag_starts_with_1("PSX_WS_FORCE_2D") ? 1 : 0;
-    return ws_force_2d_env != 0;
+    if (g_ws.force_2d_env < 0)
+        g_ws.force_2d_env = host_env_flag_starts_with_1("PSX_WS_FORCE_2D") ? 1 : 0;
+    return g_ws.force_2d_env != 0;
 }
 
 // A movie or a 24-bit picture is on screen; asked once per frame.
 int movie_check()
 {
     const u32 now = ws_now();
-    if (s_ws_fmv_frame_cache == now)
-        return s_ws_fmv_cached;
-    s_ws_fmv_frame_cache = now;
-    s_ws_fmv_cached = gpu_display_is_depth24() || mdec_recently_active(kMovieWindowFrames) ? 1 : 0;
-    return s_ws_fmv_cached;
+    if (g_ws.fmv_frame_cache == now)
+        return g_ws.fmv_cached;
+    g_ws.fmv_frame_cache = now;
+    g_ws.fmv_cached = gpu_display_is_depth24() || mdec_recently_active(kMovieWindowFrames) ? 1 : 0;
+    return g_ws.fmv_cached;
 }
 
 bool gte_evidence()
 {
-    return ws_gte_game_mode_cfg && ws_within(ws_last_gte_stamp, kGteEvidenceFrames);
+    return g_ws.gte_game_mode_cfg && ws_within(g_ws.last_gte_stamp, kGteEvidenceFrames);
 }
 
 } // namespace
@@ -110,18 +95,18 @@ void gpu_ws_set_gameplay_state_gate(u32 addr, const i32* values, int count)
 void psx_ws_note_gte_project(int vertices)
 {
     const u32 now = ws_now();
-    if (ws_gte_frame != now) {
-        ws_gte_prev_verts = ws_gte_frame + 1 == now ? ws_gte_count : 0;
-        ws_gte_frame = now;
-        ws_gte_count = 0;
+    if (g_ws.gte_frame != now) {
+        g_ws.gte_prev_verts = g_ws.gte_frame + 1 == now ? g_ws.gte_count : 0;
+        g_ws.gte_frame = now;
+        g_ws.gte_count = 0;
     }
-    ws_gte_count += u32(vertices);
-    if (ws_gte_game_mode_cfg && ws_gte_count >= kGameModeVertices)
-        ws_last_gte_stamp = now;
-    if (ws_gte_count >= kWorld3dVertices && ws_last_world3d_stamp != now) {
-        if (ws_last_world3d_stamp + 1 == now)
-            ws_sust_world3d_stamp = now;
-        ws_last_world3d_stamp = now;
+    g_ws.gte_count += u32(vertices);
+    if (g_ws.gte_game_mode_cfg && g_ws.gte_count >= kGameModeVertices)
+        g_ws.last_gte_stamp = now;
+    if (g_ws.gte_count >= kWorld3dVertices && g_ws.last_world3d_stamp != now) {
+        if (g_ws.last_world3d_stamp + 1 == now)
+            g_ws.sust_world3d_stamp = now;
+        g_ws.last_world3d_stamp = now;
     }
 }
 
@@ -130,8 +115,8 @@ void ws_bg_phase_note(u8 opcode)
     ws_bg_phase_new_frame();
     // A Gouraud-shaded polygon ends the frame's background phase and is 3D evidence.
     if (opcode >= 0x30 && opcode < 0x40) {
-        ws_last_3d_stamp = ws_now();
-        s_bg_phase_over = 1;
+        g_ws.last_3d_stamp = ws_now();
+        g_ws.bg_phase_over = 1;
     }
 }
 
@@ -139,27 +124,27 @@ void ws_bg_phase_note(u8 opcode)
 
 int gpu_ws_present_native_43()
 {
-    if (ws_mode == 0)
+    if (g_ws.mode == 0)
         return 0;
     if (gate_configured()) {
         if (!gate_matches())
             return 1;
-        if (!ws_full_2d && !force_2d() && !ws_gte_game_mode_cfg && !ws_within(ws_sust_ovh_stamp, kOverhangEvidenceFrames))
+        if (!g_ws.full_2d && !force_2d() && !g_ws.gte_game_mode_cfg && !ws_within(g_ws.sust_ovh_stamp, kOverhangEvidenceFrames))
             return 1;
         return movie_check();
     }
-    if (ws_full_2d || force_2d() || gte_evidence())
+    if (g_ws.full_2d || force_2d() || gte_evidence())
         return movie_check();
-    if (!ws_within(ws_last_tag_stamp, kTagEvidenceFrames))
+    if (!ws_within(g_ws.last_tag_stamp, kTagEvidenceFrames))
         return 1;
-    if (!ws_gte_game_mode_cfg && !ws_within(ws_sust_ovh_stamp, kOverhangEvidenceFrames))
+    if (!g_ws.gte_game_mode_cfg && !ws_within(g_ws.sust_ovh_stamp, kOverhangEvidenceFrames))
         return 1;
     return movie_check();
 }
 
 int gpu_ws_precise_nclip_enabled()
 {
-    return ws_precise_nclip_cfg && ws_xnum != ws_xden && !gpu_ws_present_native_43() ? 1 : 0;
+    return g_ws.precise_nclip_cfg && g_ws.xnum != g_ws.xden && !gpu_ws_present_native_43() ? 1 : 0;
 }
 
 // ---- Diagnostics ----
@@ -170,34 +155,34 @@ void gpu_ws_get_debug(WsDebug* out)
         return;
     *out = WsDebug{};
     const int native_43 = gpu_ws_present_native_43();
-    out->configured = ws_xnum != ws_xden;
+    out->configured = g_ws.xnum != g_ws.xden;
     out->active = out->configured && !native_43;
     out->game_mode = gate_configured() ? gate_matches()
-                                       : force_2d() || ws_full_2d || gte_evidence() ||
-                                             ws_within(ws_last_tag_stamp, kTagEvidenceFrames);
+                                       : force_2d() || g_ws.full_2d || gte_evidence() ||
+                                             ws_within(g_ws.last_tag_stamp, kTagEvidenceFrames);
     out->present_native_43 = u32(native_43);
     out->x_margin = psx_ws_x_margin();
     out->activation_margin = i32(psx_ws_activation_margin());
-    out->squash[0] = ws_xnum;
-    out->squash[1] = ws_xden;
-    out->mode = ws_mode;
+    out->squash[0] = g_ws.xnum;
+    out->squash[1] = g_ws.xden;
+    out->mode = g_ws.mode;
     out->nw_extra = ws_nw_extra();
     out->cur_frame = s_frame_count;
-    out->last_tag_frame = ws_last_tag_stamp;
-    out->last_3d_frame = ws_last_3d_stamp;
-    out->gte_verts = ws_gte_prev_verts;
-    out->last_world3d_frame = ws_sust_world3d_stamp;
-    out->ovh_prims = ws_ovh_prev;
-    out->last_ovh_frame = ws_sust_ovh_stamp;
-    out->auto_ui = {ws_auto_ui_squash, ws_auto_ui_dense, ws_ui_prepass_rank == 0xFFFF ? -1 : i32(ws_ui_prepass_rank),
-                    ws_auto_ui_candidate_count, ws_auto_ui_transform_count};
+    out->last_tag_frame = g_ws.last_tag_stamp;
+    out->last_3d_frame = g_ws.last_3d_stamp;
+    out->gte_verts = g_ws.gte_prev_verts;
+    out->last_world3d_frame = g_ws.sust_world3d_stamp;
+    out->ovh_prims = g_ws.ovh_prev;
+    out->last_ovh_frame = g_ws.sust_ovh_stamp;
+    out->auto_ui = {g_ws.auto_ui_squash, g_ws.auto_ui_dense, g_ws.ui_prepass_rank == 0xFFFF ? -1 : i32(g_ws.ui_prepass_rank),
+                    g_ws.auto_ui_candidate_count, g_ws.auto_ui_transform_count};
     ws_aspect_cone_fill_debug(out);
 }
 
 int gpu_ws_census_set(int on)
 {
-    ws_census_on = on != 0;
-    return ws_census_on;
+    g_ws.census_on = on != 0;
+    return g_ws.census_on;
 }
 
 u64 gpu_ws_census_seq()

@@ -12,29 +12,7 @@
 #include "runtime/gpu/ws_engine_state.h"
 
 // ---- State ----
-int ws_mode = 0;
-int ws_cfg_num = 4, ws_cfg_den = 3;
-int ws_xnum = 1, ws_xden = 1;
-u32 ws_anchor_addr = 0;
-u8 ws_hud_sprt = 0;
-int ws_full_2d = 0;
-int ws_gte_game_mode_cfg = 0;
-int ws_precise_nclip_cfg = 0;
-int ws_clear_reveal = 0;
-int ws_auto_ui_squash = 0;
-int ws_margin_override = -1;
-int ws_cull_guard_pixels = 0;
-int ws_activation_guard_pixels = 0;
-int ws_auto_cull_on_cfg = 0;
-int ws_auto_backdrop_on_cfg = 0;
-int ws_local_viewport_cfg = 0;
-int ws_local_viewport_slot = 0;
-
-u32 ws_ui_prepass_count = 0;
-u16 ws_ui_prepass_rank = 0xFFFF;
-int ws_auto_ui_dense = 0;
-u64 ws_auto_ui_candidate_count = 0;
-u64 ws_auto_ui_transform_count = 0;
+WsState g_ws;
 
 namespace {
 
@@ -53,7 +31,7 @@ struct LocalViewport {
 // to the display aspect at the display's height. False when it does not apply.
 bool local_viewport(LocalViewport* out)
 {
-    if (!ws_local_viewport_cfg || ws_mode != 2 || !ws_aspect_wider_than_43())
+    if (!g_ws.local_viewport_cfg || g_ws.mode != 2 || !ws_aspect_wider_than_43())
         return false;
     const GpuState& g = g_gpu;
     if (g.split_recent_left_age > kSplitMaxAge || g.split_recent_right_age > kSplitMaxAge)
@@ -62,11 +40,11 @@ bool local_viewport(LocalViewport* out)
     gpu_get_display_info(&info);
     if (info.disabled || info.depth24 || info.width <= 1 || info.height == 0 || (info.width & 1))
         return false;
-    const i64 wide = (i64(ws_cfg_num) * info.height + ws_cfg_den / 2) / ws_cfg_den;
+    const i64 wide = (i64(g_ws.cfg_num) * info.height + g_ws.cfg_den / 2) / g_ws.cfg_den;
     const int half = info.width / 2;
     const int total_extra = int(std::max<i64>(wide, half) - half);
     const int extra = total_extra / 2;
-    *out = LocalViewport{info.display_x + (ws_local_viewport_slot ? half : 0), half, half + 2 * extra, extra};
+    *out = LocalViewport{info.display_x + (g_ws.local_viewport_slot ? half : 0), half, half + 2 * extra, extra};
     return total_extra > 1 && half < out->wide_w;
 }
 
@@ -77,7 +55,7 @@ int native_wide_side_extra()
     LocalViewport v;
     if (local_viewport(&v))
         return v.extra;
-    const i64 num = ws_cfg_num, den = ws_cfg_den;
+    const i64 num = g_ws.cfg_num, den = g_ws.cfg_den;
     return int((4 * den + (3 * num - 4 * den) * ws_disp_w()) / (8 * den));
 }
 
@@ -87,77 +65,77 @@ int native_wide_side_extra()
 
 void gpu_ws_configure(int num, int den, u32 anchor_addr, u8 hud_sprt, int mode)
 {
-    ws_mode = mode;
-    ws_cfg_num = num <= 0 ? 4 : num;
-    ws_cfg_den = den <= 0 ? 3 : den;
-    ws_xnum = ws_xden = 1;
+    g_ws.mode = mode;
+    g_ws.cfg_num = num <= 0 ? 4 : num;
+    g_ws.cfg_den = den <= 0 ? 3 : den;
+    g_ws.xnum = g_ws.xden = 1;
     if (mode == 1) {
         // 2D x distances shrink by (4:3) / (num:den) so the stretched picture keeps shapes.
-        const i64 a = 4 * i64(ws_cfg_den), b = 3 * i64(ws_cfg_num);
+        const i64 a = 4 * i64(g_ws.cfg_den), b = 3 * i64(g_ws.cfg_num);
         const i64 g = std::gcd(a, b);
-        ws_xnum = int(a / g);
-        ws_xden = int(b / g);
+        g_ws.xnum = int(a / g);
+        g_ws.xden = int(b / g);
     }
-    ws_anchor_addr = anchor_addr;
-    ws_hud_sprt = hud_sprt;
+    g_ws.anchor_addr = anchor_addr;
+    g_ws.hud_sprt = hud_sprt;
     ws_nw_sync_target();
 }
 
 void gpu_ws_set_full_2d(int on)
 {
-    ws_full_2d = on != 0;
+    g_ws.full_2d = on != 0;
 }
 
 void gpu_ws_set_gte_game_mode(int on)
 {
-    ws_gte_game_mode_cfg = on != 0;
+    g_ws.gte_game_mode_cfg = on != 0;
 }
 
 void gpu_ws_set_clear_reveal(int on)
 {
-    ws_clear_reveal = on != 0;
+    g_ws.clear_reveal = on != 0;
 }
 
 void gpu_ws_set_auto_ui_squash(int on)
 {
-    ws_ui_prepass_count = 0;
-    ws_auto_ui_dense = 0;
-    ws_auto_ui_candidate_count = ws_auto_ui_transform_count = 0;
-    ws_ui_prepass_rank = 0xFFFF;
-    ws_auto_ui_squash = on != 0;
+    g_ws.ui_prepass_count = 0;
+    g_ws.auto_ui_dense = 0;
+    g_ws.auto_ui_candidate_count = g_ws.auto_ui_transform_count = 0;
+    g_ws.ui_prepass_rank = 0xFFFF;
+    g_ws.auto_ui_squash = on != 0;
 }
 
 void gpu_ws_set_precise_nclip(int on)
 {
-    ws_precise_nclip_cfg = on != 0;
+    g_ws.precise_nclip_cfg = on != 0;
     // PGXP stays on while texture correction, geometry correction or this needs it.
     gpu_pgxp_rederive_enable();
 }
 
 void gpu_ws_set_margin_override(int pixels)
 {
-    ws_margin_override = pixels;
+    g_ws.margin_override = pixels;
 }
 
 void gpu_ws_set_cull_guard_pixels(int pixels)
 {
-    ws_cull_guard_pixels = std::clamp(pixels, 0, kMaxGuardPixels);
+    g_ws.cull_guard_pixels = std::clamp(pixels, 0, kMaxGuardPixels);
 }
 
 void gpu_ws_set_activation_guard_pixels(int pixels)
 {
-    ws_activation_guard_pixels = std::clamp(pixels, 0, kMaxGuardPixels);
+    g_ws.activation_guard_pixels = std::clamp(pixels, 0, kMaxGuardPixels);
 }
 
 void gpu_ws_set_auto_hooks(int auto_cull, int auto_backdrop)
 {
-    ws_auto_cull_on_cfg = auto_cull != 0;
-    ws_auto_backdrop_on_cfg = auto_backdrop != 0;
+    g_ws.auto_cull_on_cfg = auto_cull != 0;
+    g_ws.auto_backdrop_on_cfg = auto_backdrop != 0;
 }
 
 int psx_ws_auto_cull_on()
 {
-    return ws_auto_cull_on_cfg;
+    return g_ws.auto_cull_on_cfg;
 }
 
 // ---- Display geometry ----
@@ -210,7 +188,7 @@ int gpu_ws_netplay_local_viewport_width()
 
 int ws_nw_offset()
 {
-    if (ws_mode != 2 || gpu_ws_present_native_43() || !ws_aspect_wider_than_43())
+    if (g_ws.mode != 2 || gpu_ws_present_native_43() || !ws_aspect_wider_than_43())
         return 0;
     return native_wide_side_extra();
 }
@@ -222,26 +200,26 @@ int ws_nw_extra()
 
 int psx_ws_x_margin()
 {
-    if (ws_margin_override >= 0)
-        return ws_margin_override;
+    if (g_ws.margin_override >= 0)
+        return g_ws.margin_override;
     // Native-wide keeps its margin on 4:3 frames too: what the game draws beside the 4:3
     // screen still lands in the wide surface.
-    if (ws_mode == 2 && ws_aspect_wider_than_43())
-        return native_wide_side_extra() + ws_cull_guard_pixels;
-    if (ws_xden == ws_xnum || gpu_ws_present_native_43())
+    if (g_ws.mode == 2 && ws_aspect_wider_than_43())
+        return native_wide_side_extra() + g_ws.cull_guard_pixels;
+    if (g_ws.xden == g_ws.xnum || gpu_ws_present_native_43())
         return 0;
     // The extra half-width the squashed picture uncovers, in the game's 320-pixel units.
-    const i64 xnum = ws_xnum, xden = ws_xden;
-    return int(((xden - xnum) * kScreenHalfWidth + xnum / 2) / xnum) + ws_cull_guard_pixels;
+    const i64 xnum = g_ws.xnum, xden = g_ws.xden;
+    return int(((xden - xnum) * kScreenHalfWidth + xnum / 2) / xnum) + g_ws.cull_guard_pixels;
 }
 
 u32 psx_ws_activation_margin()
 {
     const int m = psx_ws_x_margin();
-    return m > 0 ? u32(m + ws_activation_guard_pixels) : 0;
+    return m > 0 ? u32(m + g_ws.activation_guard_pixels) : 0;
 }
 
 int ws_native_wide_active()
 {
-    return ws_mode == 2 && !gpu_ws_present_native_43() ? 1 : 0;
+    return g_ws.mode == 2 && !gpu_ws_present_native_43() ? 1 : 0;
 }

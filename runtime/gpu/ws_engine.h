@@ -118,7 +118,7 @@ struct WsDebug {
     u32 present_native_43;
     i32 x_margin;
     i32 activation_margin;
-    i32 squash[2];           // ws_xnum, ws_xden
+    i32 squash[2];           // g_ws.xnum, g_ws.xden
     i32 mode;
     i32 nw_extra;
     u64 cur_frame;

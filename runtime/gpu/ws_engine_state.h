@@ -9,41 +9,10 @@
 #include "runtime/machine/psx_types.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/gpu_services.h"
+#include "runtime/gpu/ws_state.h"
 
-// ---- Configuration (ws_engine.cpp) ----
-// ws_mode, ws_xnum/ws_xden, ws_anchor_addr, ws_hud_sprt, ws_clear_reveal and
-// ws_precise_nclip_cfg are declared for the GPU in runtime/gpu/gpu_services.h.
-extern int ws_cfg_num, ws_cfg_den;     // display aspect
-extern int ws_full_2d;                 // no 3D evidence needed to widen
-extern int ws_gte_game_mode_cfg;       // GTE projections count as 3D evidence
-extern int ws_auto_ui_squash;
-extern int ws_margin_override;         // >= 0 used unchanged, < 0 computed
-extern int ws_cull_guard_pixels;       // 0-256, added to a computed margin
-extern int ws_activation_guard_pixels; // 0-256, added to a positive margin
-extern int ws_auto_cull_on_cfg;
-extern int ws_auto_backdrop_on_cfg;
-extern int ws_local_viewport_cfg;      // split-screen local viewport requested
-extern int ws_local_viewport_slot;     // the local half is the right one
-
-// The ordering-table pre-pass results that the configuration clears and the debug record
-// reports (the pre-pass itself writes them).
-extern u32 ws_ui_prepass_count;
-extern u16 ws_ui_prepass_rank;         // 0xFFFF: none
-extern int ws_auto_ui_dense;
-extern u64 ws_auto_ui_candidate_count;
-extern u64 ws_auto_ui_transform_count;
-
-// ---- Evidence of 3D gameplay (ws_decision.cpp) ----
-// The GPU's notes (ws_last_3d_stamp, the overhang counts, the movie cache) are declared in
-// runtime/gpu/gpu_services.h.
-extern u32 ws_gte_frame, ws_gte_count, ws_gte_prev_verts;
-extern u32 ws_last_gte_stamp, ws_last_world3d_stamp, ws_sust_world3d_stamp;
-extern u32 ws_last_tag_stamp;          // the sprite-tag hook sets it
-// PSX_WS_FORCE_2D: -1 not read yet, else 1 when its first character is "1".
-extern int ws_force_2d_env;
-
-// Stamps start this far in the past, so that nothing counts as recent at start.
-inline constexpr u32 kWsStampNever = u32(-1000);
+// The engine's settings, evidence, pre-pass results and native-wide switches are members of
+// g_ws (runtime/gpu/ws_state.h).
 
 // The frame number every stamp uses: the low 32 bits of the host frame counter.
 inline u32 ws_now()
@@ -96,7 +65,7 @@ inline u8 ws_peek_byte(u32 address)
 // The aspect is wider than 4:3 (num/den > 4/3).
 inline bool ws_aspect_wider_than_43()
 {
-    return 4 * i64(ws_cfg_den) < 3 * i64(ws_cfg_num);
+    return 4 * i64(g_ws.cfg_den) < 3 * i64(g_ws.cfg_num);
 }
 
 // ---- HUD squash and the ordering-table pre-pass (ws_hud_squash.cpp, ws_ui_prepass.cpp) ----
@@ -124,21 +93,21 @@ bool ws_tag_lookup(i32* anchor);
 inline i32 ws_squash_x(i32 x, i32 anchor)
 {
     const i64 diff = i64(x) - anchor;
-    const i64 d = diff * ws_xnum;
-    const i64 r = diff >= 0 ? ws_xden / 2 : -(ws_xden / 2);
-    return anchor + i32((d + r) / ws_xden);
+    const i64 d = diff * g_ws.xnum;
+    const i64 r = diff >= 0 ? g_ws.xden / 2 : -(g_ws.xden / 2);
+    return anchor + i32((d + r) / g_ws.xden);
 }
 
 inline i32 ws_squash_width(i32 w)
 {
-    const i64 s = (ws_xden / 2 + i64(w) * ws_xnum) / ws_xden;
+    const i64 s = (g_ws.xden / 2 + i64(w) * g_ws.xnum) / g_ws.xden;
     return s < 1 ? 1 : i32(s);
 }
 
 // The squash ratio is not 1:1 and the frame is widened.
 inline bool ws_squash_active()
 {
-    return ws_xnum != ws_xden && !gpu_ws_present_native_43();
+    return g_ws.xnum != g_ws.xden && !gpu_ws_present_native_43();
 }
 
 // The GP0 command being executed: its guest address (0xFFFFFFFF when it did not come by
@@ -187,15 +156,6 @@ inline bool ws_ui_box_too_big(i32 x0, i32 y0, i32 w, i32 h, int disp_x, int disp
     return whole || (w > disp_w / 2 && h > disp_h / 4);
 }
 
-// ---- Native-wide switches (ws_native_wide.cpp) ----
-// ws_nw_backdrop is declared for the GPU in runtime/gpu/gpu_services.h.
-extern int ws_nw_flat_backdrop;
-extern int ws_nw_phase_backdrop;
-extern int ws_nw_textured_edges;
-extern int ws_nw_hud_corners;
-extern int ws_nw_hud_tag_rects;
-extern u32 ws_nw_left_hud_packet_lo, ws_nw_left_hud_packet_hi;
-
 // Counts a match of the diagnostic backdrop selection in the frame being drawn
 // (ws_backdrop_diag.cpp keeps the counts).
 void ws_dbg_note_match(bool tagged);
@@ -204,9 +164,9 @@ void ws_dbg_note_match(bool tagged);
 inline bool ws_bg_phase_new_frame()
 {
     const u32 now = ws_now();
-    if (now == s_bg_phase_frame)
+    if (now == g_ws.bg_phase_frame)
         return false;
-    s_bg_phase_frame = now;
-    s_bg_phase_over = 0;
+    g_ws.bg_phase_frame = now;
+    g_ws.bg_phase_over = 0;
     return true;
 }

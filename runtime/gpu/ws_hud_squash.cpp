@@ -30,11 +30,11 @@ const WsUiItem* auto_ui_item(const Bounds& b, int disp_w)
     if (ws_ui_box_too_big(b.x0, b.y0, b.w, b.h, ws_local_base_x(), disp_w, ws_display_height_or_240()))
         return nullptr;
     const u32 src = ws_current_src();
-    if (!ws_auto_ui_squash || !ws_squash_active() || src == kWsNoSource)
+    if (!g_ws.auto_ui_squash || !ws_squash_active() || src == kWsNoSource)
         return nullptr;
     const WsUiItem* item = ws_ui_item_for(src & 0x1FFFFC);
     if (item)
-        ++ws_auto_ui_candidate_count;
+        ++g_ws.auto_ui_candidate_count;
     return item;
 }
 
@@ -67,7 +67,7 @@ void ws_auto_ui_transform_quad(i32 xs[4], i32 ys[4])
         return;
     for (int k = 0; k < 4; ++k)
         xs[k] = ws_squash_x(xs[k], item->anchor);
-    ++ws_auto_ui_transform_count;
+    ++g_ws.auto_ui_transform_count;
 }
 
 int ws_auto_ui_transform_rect(i32* x, i32 y, i32* w, i32 h)
@@ -79,7 +79,7 @@ int ws_auto_ui_transform_rect(i32* x, i32 y, i32* w, i32 h)
         return 0;
     *x = ws_squash_x(*x, item->anchor);
     *w = ws_squash_width(*w);
-    ++ws_auto_ui_transform_count;
+    ++g_ws.auto_ui_transform_count;
     return 1;
 }
 
@@ -95,7 +95,7 @@ int ws_sprt_fixed_transform(i32* x, i32 y, i32 size)
     i32 w = size;
     if (ws_auto_ui_transform_rect(x, y, &w, size))
         return w;
-    if (!ws_hud_sprt)
+    if (!g_ws.hud_sprt)
         return 0;
     // The screen third the sprite lies in.
     const int base = ws_local_base_x(), disp_w = ws_disp_w();

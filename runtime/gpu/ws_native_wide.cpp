@@ -12,14 +12,8 @@
 #include "runtime/gpu/ws_engine_state.h"
 #include "runtime/gpu/ws_render_services.h"
 
-// ---- Switches (set once at start-up, the tag-rect switch by the diagnostics) ----
-int ws_nw_backdrop = 0;
-int ws_nw_flat_backdrop = 0;
-int ws_nw_phase_backdrop = 0;
-int ws_nw_textured_edges = 0;
-int ws_nw_hud_corners = 0;
-int ws_nw_hud_tag_rects = 0;
-u32 ws_nw_left_hud_packet_lo = 0, ws_nw_left_hud_packet_hi = 0;
+// The switches (set once at start-up, the tag-rect switch by the diagnostics) are members
+// of g_ws.
 
 // ---- What the interpreter writes at backdrop sites ----
 u32 g_ws_backdrop_lo = 0;
@@ -71,45 +65,45 @@ i32 stretch_about(i64 x, i64 centre, i64 w, i64 extra)
 
 void gpu_ws_set_nw_backdrop(int on)
 {
-    ws_nw_backdrop = on != 0;
+    g_ws.nw_backdrop = on != 0;
 }
 
 void gpu_ws_set_nw_flat_backdrop(int on)
 {
-    ws_nw_flat_backdrop = on != 0;
+    g_ws.nw_flat_backdrop = on != 0;
 }
 
 void gpu_ws_set_nw_phase_backdrop(int on)
 {
-    ws_nw_phase_backdrop = on != 0;
+    g_ws.nw_phase_backdrop = on != 0;
 }
 
 void gpu_ws_set_nw_hud_corners(int on)
 {
-    ws_nw_hud_corners = on != 0;
+    g_ws.nw_hud_corners = on != 0;
 }
 
 int gpu_ws_set_nw_hud_tag_rects(int on)
 {
-    ws_nw_hud_tag_rects = on != 0;
-    return ws_nw_hud_tag_rects;
+    g_ws.nw_hud_tag_rects = on != 0;
+    return g_ws.nw_hud_tag_rects;
 }
 
 void gpu_ws_set_nw_textured_edges(int on, int percent)
 {
-    ws_nw_textured_edges = on != 0;
+    g_ws.nw_textured_edges = on != 0;
     g_ws_tex_edge_pct = percent;
 }
 
 void gpu_ws_set_nw_left_hud_packet_range(u32 lo, u32 hi)
 {
-    ws_nw_left_hud_packet_lo = lo & kPhysMask;
-    ws_nw_left_hud_packet_hi = hi & kPhysMask;
+    g_ws.nw_left_hud_packet_lo = lo & kPhysMask;
+    g_ws.nw_left_hud_packet_hi = hi & kPhysMask;
 }
 
 int gpu_ws_nw_flat_backdrop_enabled()
 {
-    return ws_nw_flat_backdrop;
+    return g_ws.nw_flat_backdrop;
 }
 
 // ---- The wide target ----
@@ -145,7 +139,7 @@ int ws_display_viewport_draw_target(i32* out)
 
 void ws_nw_sync_target()
 {
-    if (ws_mode != 2 || gpu_ws_present_native_43()) {
+    if (g_ws.mode != 2 || gpu_ws_present_native_43()) {
         gr_wide_disable_target();
         return;
     }
@@ -157,7 +151,7 @@ void ws_nw_sync_target()
         gr_wide_set_target(base);
         return;
     }
-    if (!ws_local_viewport_cfg) {
+    if (!g_ws.local_viewport_cfg) {
         if (ws_display_viewport_draw_target(&base)) {
             gr_wide_set_target(base);
             return;
@@ -176,8 +170,8 @@ void ws_nw_sync_target()
 
 void gpu_ws_set_netplay_local_viewport(int enable, int local_slot)
 {
-    ws_local_viewport_cfg = enable != 0;
-    ws_local_viewport_slot = local_slot == 1;
+    g_ws.local_viewport_cfg = enable != 0;
+    g_ws.local_viewport_slot = local_slot == 1;
     ws_nw_sync_target();
 }
 
@@ -233,7 +227,7 @@ int psx_ws_backdrop_x(int x)
     if (ws_squash_active()) {
         // Squashed about the centre, as the 3D world is.
         const i64 c = base + w / 2;
-        return i32(c + div_round((v - c) * ws_xnum, ws_xden));
+        return i32(c + div_round((v - c) * g_ws.xnum, g_ws.xden));
     }
     return x;
 }
@@ -248,11 +242,11 @@ int ws_nw_hud_shift(int x, int width)
     if (g <= 0)
         return 0;
     const u32 src = ws_current_src();
-    const u32 lo = ws_nw_left_hud_packet_lo, hi = ws_nw_left_hud_packet_hi;
+    const u32 lo = g_ws.nw_left_hud_packet_lo, hi = g_ws.nw_left_hud_packet_hi;
     const bool in_hud_packets = src != kWsNoSource && lo < hi && lo <= (src & kPhysMask) && (src & kPhysMask) < hi;
-    if (!in_hud_packets && !ws_nw_hud_corners)
+    if (!in_hud_packets && !g_ws.nw_hud_corners)
         return 0;
-    if (ws_anchor_addr != 0 && !ws_nw_hud_tag_rects && psx_ws_prim_is_tagged())
+    if (g_ws.anchor_addr != 0 && !g_ws.nw_hud_tag_rects && psx_ws_prim_is_tagged())
         return 0;
     const LocalLayout l = local_layout();
     const i64 left = l.applies ? i64(x) - l.base : x;

@@ -67,14 +67,14 @@ WsTag& tag_slot(u32 addr)
 
 void psx_ws_sprite_tag(CPUState* ctx)
 {
-    if (!ctx || ws_mode == 0 || ws_anchor_addr == 0)
+    if (!ctx || g_ws.mode == 0 || g_ws.anchor_addr == 0)
         return;
     const u32 addr = ctx->gpr[kRegA0] & kTagAddrMask;
     if (addr == 0)
         return;
-    const i32 anchor = i16(ctx->read_half(ws_anchor_addr));
+    const i32 anchor = i16(ctx->read_half(g_ws.anchor_addr));
     tag_slot(addr) = WsTag{addr, ws_now(), anchor};
-    ws_last_tag_stamp = ws_now();
+    g_ws.last_tag_stamp = ws_now();
 }
 
 bool ws_tag_lookup(i32* anchor)
@@ -93,7 +93,7 @@ bool ws_tag_lookup(i32* anchor)
 
 int psx_ws_prim_is_tagged()
 {
-    return ws_mode != 0 && ws_tag_lookup(nullptr) ? 1 : 0;
+    return g_ws.mode != 0 && ws_tag_lookup(nullptr) ? 1 : 0;
 }
 
 int ws_tagged_anchor(i32* anchor)

@@ -109,7 +109,7 @@ private:
 
 void collect(const u32* words, u8 op, u32 src, u16 rank, const Screen& screen)
 {
-    if (ws_ui_prepass_count >= kItemCapacity) {
+    if (g_ws.ui_prepass_count >= kItemCapacity) {
         ++ws_ui_reject[kCap];
         return;
     }
@@ -169,7 +169,7 @@ void collect(const u32* words, u8 op, u32 src, u16 rank, const Screen& screen)
     const u32 clut = words[2] >> 16;
     const u32 k = page ^ band ^ (clut * 0x9E3779B1u);
     const u32 key = k == family ? 1 : k ^ family;
-    const u32 i = ws_ui_prepass_count++;
+    const u32 i = g_ws.ui_prepass_count++;
     ws_ui_prepass[i] = WsUiItem{key, x0 - screen.x, w, y0, h, 0, i, src & kSrcMask, rank, y0, h, op};
 }
 
@@ -197,11 +197,11 @@ void walk_packet(u32 node, u32 size, u16 rank, const Screen& screen)
 void anchor_front_rank()
 {
     u16 front = 0;
-    for (u32 i = 0; i < ws_ui_prepass_count; ++i)
+    for (u32 i = 0; i < g_ws.ui_prepass_count; ++i)
         front = std::max(front, ws_ui_prepass[i].rank);
-    ws_ui_prepass_rank = front;
+    g_ws.ui_prepass_rank = front;
     u32 kept = 0;
-    for (u32 i = 0; i < ws_ui_prepass_count; ++i) {
+    for (u32 i = 0; i < g_ws.ui_prepass_count; ++i) {
         const WsUiItem& it = ws_ui_prepass[i];
         if (it.rank == front) {
             ws_ui_prepass[kept++] = it;
@@ -209,14 +209,14 @@ void anchor_front_rank()
             ws_ui_rankdrop[ws_ui_rankdrop_count++] = RankDrop{it.x, it.y, it.w, it.h, it.rank, it.op};
         }
     }
-    ws_ui_reject[kRank] = ws_ui_prepass_count - kept;
-    ws_ui_prepass_count = kept;
-    ws_auto_ui_dense = kept >= kDenseItems && !ws_gte_game_mode_cfg ? 1 : 0;
+    ws_ui_reject[kRank] = g_ws.ui_prepass_count - kept;
+    g_ws.ui_prepass_count = kept;
+    g_ws.auto_ui_dense = kept >= kDenseItems && !g_ws.gte_game_mode_cfg ? 1 : 0;
     for (u32 i = 0; i < kept; ++i) {
         const WsUiItem& it = ws_ui_prepass[i];
         s_group_recs[i] = WsUiGroupRec{it.key, it.x, it.w, it.y, it.h, 0, it.root};
     }
-    ws_ui_group_assign(s_group_recs, int(kept), ws_disp_w(), ws_auto_ui_dense);
+    ws_ui_group_assign(s_group_recs, int(kept), ws_disp_w(), g_ws.auto_ui_dense);
     const int left = ws_disp_x();
     for (u32 i = 0; i < kept; ++i) {
         ws_ui_prepass[i].anchor = left + s_group_recs[i].anchor;
@@ -233,7 +233,7 @@ const WsUiItem* ws_ui_item_for(u32 src)
         if (e.list != s_list_number)
             return nullptr;
         if (e.src == src)
-            return e.item < ws_ui_prepass_count ? &ws_ui_prepass[e.item] : nullptr;
+            return e.item < g_ws.ui_prepass_count ? &ws_ui_prepass[e.item] : nullptr;
     }
     return nullptr;
 }
@@ -255,14 +255,14 @@ void gpu_ws_restore_linked_list_rank(i32 rank)
 
 void gpu_ws_prepass_linked_list(u32 address)
 {
-    ws_ui_prepass_count = 0;
-    ws_auto_ui_dense = 0;
+    g_ws.ui_prepass_count = 0;
+    g_ws.auto_ui_dense = 0;
     std::fill(ws_ui_reject, ws_ui_reject + kRejectKinds, 0u);
     ws_ui_rankdrop_count = 0;
-    ws_ui_prepass_rank = kRankNone;
+    g_ws.ui_prepass_rank = kRankNone;
     if (++s_list_number == 0)
         s_list_number = 1;  // 0 is the number of a never-used index entry
-    if (!ws_auto_ui_squash || !ws_squash_active())
+    if (!g_ws.auto_ui_squash || !ws_squash_active())
         return;
 
     const Screen screen{ws_local_base_x(), ws_disp_w(), ws_display_height_or_240()};
@@ -281,11 +281,11 @@ void gpu_ws_prepass_linked_list(u32 address)
             break;
         node = resolve(next);
         if (--budget == 0 || loop.returns_to(node)) {
-            ws_ui_prepass_count = 0;
+            g_ws.ui_prepass_count = 0;
             return;
         }
     }
-    if (ws_ui_prepass_count > 0)
+    if (g_ws.ui_prepass_count > 0)
         anchor_front_rank();
 }
 
@@ -296,10 +296,10 @@ int psx_ws_ui_groups_json(char* buf, int size)
     out.add("\"active\":%d,\"squash\":%d,\"dense\":%d,\"rank\":%d,\"disp_x\":%d,\"disp_w\":%d,\"join_gap\":%d,"
             "\"rejected\":{\"opcode\":%u,\"not_axis\":%u,\"degenerate\":%u,\"too_big\":%u,\"cap\":%u,\"rank\":%u},"
             "\"n\":%u,",
-            ws_squash_active() ? 1 : 0, ws_auto_ui_squash, ws_auto_ui_dense,
-            ws_ui_prepass_rank == kRankNone ? -1 : int(ws_ui_prepass_rank), ws_local_base_x(), disp_w, kWsUiJoinGap,
+            ws_squash_active() ? 1 : 0, g_ws.auto_ui_squash, g_ws.auto_ui_dense,
+            g_ws.ui_prepass_rank == kRankNone ? -1 : int(g_ws.ui_prepass_rank), ws_local_base_x(), disp_w, kWsUiJoinGap,
             ws_ui_reject[kOpcode], ws_ui_reject[kNotAxis], ws_ui_reject[kDegenerate], ws_ui_reject[kTooBig],
-            ws_ui_reject[kCap], ws_ui_reject[kRank], ws_ui_prepass_count);
+            ws_ui_reject[kCap], ws_ui_reject[kRank], g_ws.ui_prepass_count);
     out.add("\"rank_dropped\":[");
     for (u32 i = 0; i < ws_ui_rankdrop_count && out.remaining() >= 120; ++i) {
         const RankDrop& d = ws_ui_rankdrop[i];
@@ -307,7 +307,7 @@ int psx_ws_ui_groups_json(char* buf, int size)
                 unsigned(d.rank), d.x, d.w, d.y, d.h);
     }
     out.add("],\"items\":[");
-    for (u32 i = 0; i < ws_ui_prepass_count && out.remaining() >= 220; ++i) {
+    for (u32 i = 0; i < g_ws.ui_prepass_count && out.remaining() >= 220; ++i) {
         const WsUiItem& it = ws_ui_prepass[i];
         const i32 centre = it.y + it.h / 2;
         const unsigned band = centre < 0 ? 0 : unsigned((centre / 24) & 31);

@@ -11,6 +11,7 @@
 // ws_sprite_tags.cpp).
 #pragma once
 
+#include "runtime/gpu/ws_state.h"
 #include "runtime/machine/psx_types.h"
 
 struct CPUState;
@@ -115,6 +116,5 @@ void psx_ws_sprite_tag(CPUState* ctx);
 int psx_ws_cull_keep_result(int vanilla, int configured);
 int psx_ws_aspect_cone_result(u32 pc, int vanilla, u32 obj, int x, int z, int y);
 u32 psx_ws_angle_widen(u32 angle);
-// The widescreen mode (0 off, 1 squash, 2 native-wide). While it is 0 every function above
-// changes nothing, so the interpreter does not ask them.
-extern int ws_mode;
+// While the widescreen mode (g_ws.mode: 0 off, 1 squash, 2 native-wide) is 0 every function
+// above changes nothing, so the interpreter does not ask them.

@@ -163,7 +163,7 @@ inline u32 sext16(u32 word)
 
 inline bool ws_on()
 {
-    return ws_mode != 0;
+    return g_ws.mode != 0;
 }
 
 // One cycle straight onto the clock (the interpreter does not batch): flush-and-add of 1,
@@ -751,7 +751,7 @@ template <bool kSlot, bool kMayDelay>
 template <bool kSlot, bool kMayDelay>
 [[gnu::always_inline]] inline int interp_exec_t(CPUState* ctx, u32 pc, u32 word, u32* next)
 {
-    if ((ws_mode | g_pgxp_active) != 0) [[unlikely]]
+    if ((g_ws.mode | g_pgxp_active) != 0) [[unlikely]]
         return interp_exec_modes<kSlot, kMayDelay>(ctx, pc, word, next);
     return interp_exec_body<kSlot, kMayDelay, true>(ctx, pc, word, next);
 }

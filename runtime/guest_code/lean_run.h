@@ -14,6 +14,7 @@
 #include "runtime/machine/machine_state.h"
 #include "runtime/machine/memory.h"
 #include "runtime/machine/psx_icache.h"
+#include "runtime/gpu/ws_state.h"
 #include "runtime/machine/psx_types.h"
 #include "runtime/guest_code/dirty_ram_state.h"
 #include "runtime/guest_code/interp.h"
@@ -43,7 +44,7 @@ struct LeanRun {
 // The modes the lean run needs; nothing it runs changes them.
 [[gnu::always_inline]] inline bool lean_state(u32 cur, u32 known_page)
 {
-    u32 off = static_cast<u32>(g_dirty_ram_state.s_ld_pend_armed | ws_mode | g_pgxp_active |
+    u32 off = static_cast<u32>(g_dirty_ram_state.s_ld_pend_armed | g_ws.mode | g_pgxp_active |
                                g_ls_replay_active | g_event_step_conservative | g_psx_call_bail |
                                g_unsupported_seen) |
               g_rfe_escape_pending;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runtime/machine/cpu_state.h"
+#include "runtime/machine/memory.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/machine/lockstep.h"
 #include "runtime/machine/machine_hooks.h"
@@ -16,7 +17,6 @@ i32 g_ls_dirty_observe = 0;
 
 namespace {
 
-constexpr u32 kLow29 = 0x1FFFFFFF;
 
 struct Window {
     u32 lo = 0;
@@ -70,7 +70,7 @@ bool in_ram_code(u32 physical)
 
 bool same_pc(u32 a, u32 b)
 {
-    return ((a ^ b) & kLow29) == 0;
+    return ((a ^ b) & kPhysMask) == 0;
 }
 
 // ---- One replay through the interpreter ----
@@ -459,7 +459,7 @@ void ls_func_enter(u32 pc, CPUState* ctx)
         ++s_lsf_counters.skipped_disabled;
         return;
     }
-    if (!in_ram_code(pc & kLow29))
+    if (!in_ram_code(pc & kPhysMask))
         return;
     g_lsf_armed = 1;
     psx_dispatch_watch(kDispatchWatchLockstep, true);

@@ -49,7 +49,7 @@ i32 s_lazy_hash_head[65536];
 std::vector<i32> s_bundle_head;
 PageLinks<kLazyLinkCap> s_lazy_pages;
 bool s_lazy_overflow = false;  // the entries or the page links ran out
-u32 s_exact_entry_bitmap[kRamBytes / 4 / 32];
+u32 s_exact_entry_bitmap[kRamSize / 4 / 32];
 bool s_capacity_drop_done = false;
 std::atomic<bool> s_warm_stop{false};
 
@@ -119,7 +119,7 @@ u32 lazy_bucket(u32 physical)
 bool lazy_contains(const LazyManifestEntry& l, u32 p)
 {
     for (int r = 0; r < l.man.nranges; ++r) {
-        u32 s = l.man.range_start[r] & kLow29;
+        u32 s = l.man.range_start[r] & kPhysMask;
         if (p >= s && p - s < l.man.range_len[r])
             return true;
     }
@@ -130,7 +130,7 @@ u32 lazy_pagegen_sum(const ManifestEntry& m)
 {
     u32 sum = 0;
     for (int r = 0; r < m.nranges; ++r)
-        sum += overlay_watch_pagegen_sum(m.range_start[r] & kLow29, m.range_len[r]);
+        sum += overlay_watch_pagegen_sum(m.range_start[r] & kPhysMask, m.range_len[r]);
     return sum;
 }
 
@@ -315,8 +315,8 @@ void index_manifest(int ci)
             return;
         if (!me.present || me.nranges < 1)
             continue;
-        const u32 entry = me.entry & kLow29;
-        if ((entry & 3) == 0 && entry < kRamBytes)
+        const u32 entry = me.entry & kPhysMask;
+        if ((entry & 3) == 0 && entry < kRamSize)
             exact_entry_bit_set(entry);
         if (s_lazy_man_n >= kLazyCap) {
             s_lazy_overflow = true;
@@ -335,7 +335,7 @@ void index_manifest(int ci)
         s_bundle_head[ci] = li;
         ++e.indexed;
         for (int r = 0; r < me.nranges; ++r) {
-            const u32 start = me.range_start[r] & kLow29;
+            const u32 start = me.range_start[r] & kPhysMask;
             overlay_watch_set_range(start, me.range_len[r]);
             if (!s_lazy_pages.link(li, start, me.range_len[r])) {
                 s_lazy_overflow = true;
@@ -399,7 +399,7 @@ int cache_index_find(const std::string& path)
 
 void exact_entry_bit_set(u32 physical)
 {
-    if ((physical & 3) != 0 || physical >= kRamBytes)
+    if ((physical & 3) != 0 || physical >= kRamSize)
         return;
     const u32 word = physical >> 2;
     s_exact_entry_bitmap[word >> 5] |= 1u << (word & 31);
@@ -408,7 +408,7 @@ void exact_entry_bit_set(u32 physical)
 bool lazy_has_exact_entry(u32 physical)
 {
     for (int li = s_lazy_hash_head[lazy_bucket(physical)]; li >= 0; li = s_lazy_man[li].next_hash) {
-        if ((s_lazy_man[li].man.entry & kLow29) == physical)
+        if ((s_lazy_man[li].man.entry & kPhysMask) == physical)
             return true;
     }
     return false;
@@ -448,7 +448,7 @@ void scan_cache_dir()
 
 u32 recover_region(u32 p)
 {
-    u32 page = (p & kLow29) >> kPageShift;
+    u32 page = (p & kPhysMask) >> kPageShift;
     u32 floor_page;
     if (p < 0x10000)
         floor_page = 0;
@@ -485,15 +485,15 @@ int try_load_region(u32 p)
         };
         for (int li = s_lazy_hash_head[lazy_bucket(p)]; li >= 0; li = s_lazy_man[li].next_hash) {
             const LazyManifestEntry& l = s_lazy_man[li];
-            if ((l.man.entry & kLow29) == p && entry_loadable(g_loader.s_cache_idx[l.bundle]) &&
+            if ((l.man.entry & kPhysMask) == p && entry_loadable(g_loader.s_cache_idx[l.bundle]) &&
                 lazy_man_matches(li))
                 compete(li);
         }
-        if (region_pick < 0 && p < kRamBytes) {
+        if (region_pick < 0 && p < kRamSize) {
             for (int k = s_lazy_pages.head[p >> kPageShift]; k >= 0; k = s_lazy_pages.links[k].next) {
                 const int li = s_lazy_pages.links[k].item;
                 const LazyManifestEntry& l = s_lazy_man[li];
-                if ((l.man.entry & kLow29) == p || g_loader.s_cache_idx[l.bundle].region != region ||
+                if ((l.man.entry & kPhysMask) == p || g_loader.s_cache_idx[l.bundle].region != region ||
                     !entry_loadable(g_loader.s_cache_idx[l.bundle]) || !lazy_contains(l, p))
                     continue;
                 if (lazy_man_matches(li))
@@ -661,7 +661,7 @@ int psx_overlay_cache_name_parse(const char* name, u32* first, u32* second)
 
 int overlay_loader_is_candidate(u32 physical)
 {
-    if (!g_loader.s_active || (physical & 3) != 0 || physical >= kRamBytes)
+    if (!g_loader.s_active || (physical & 3) != 0 || physical >= kRamSize)
         return 0;
     const u32 word = physical >> 2;
     return (s_exact_entry_bitmap[word >> 5] >> (word & 31)) & 1;
@@ -707,12 +707,12 @@ int overlay_loader_has_cached_crc(u32 region, u32 name_tag)
 int overlay_loader_dump_lazy_at(u32 pc, char* text, size_t capacity)
 {
     JsonOut out(text, capacity);
-    const u32 p = pc & kLow29;
+    const u32 p = pc & kPhysMask;
     out.add("{\"recovered_region\":\"0x%08X\",\"entries\":[", recover_region(p));
     bool first = true;
     for (int li = s_lazy_hash_head[lazy_bucket(p)]; li >= 0; li = s_lazy_man[li].next_hash) {
         const LazyManifestEntry& l = s_lazy_man[li];
-        if ((l.man.entry & kLow29) != p)
+        if ((l.man.entry & kPhysMask) != p)
             continue;
         if (!out.room(320))
             break;
@@ -723,7 +723,7 @@ int overlay_loader_dump_lazy_at(u32 pc, char* text, size_t capacity)
                 "\"crc\":\"0x%08X\",\"live\":\"0x%08X\",\"match\":%d,\"contains\":%d}",
                 first ? "" : ",", li, l.bundle, e.region, e.path.c_str() + (slash == std::string::npos ? 0 : slash + 1),
                 e.funcs, e.indexed, path_is_loaded(e.path) ? 1 : 0, l.man.crc, live, live == l.man.crc ? 1 : 0,
-                lazy_contains(l, p) || (l.man.entry & kLow29) == p ? 1 : 0);
+                lazy_contains(l, p) || (l.man.entry & kPhysMask) == p ? 1 : 0);
         first = false;
     }
     out.add("]}");

@@ -213,7 +213,7 @@ bool better(int a, int b)
 
 int overlay_find_by_range(u32 p)
 {
-    if (!g_loader.s_active || p >= kRamBytes)
+    if (!g_loader.s_active || p >= kRamSize)
         return -1;
     const bool probing = s_probe.armed && s_probe.pc == p;
     PcCacheSlot& slot = s_range_pc_cache[hash_slot(p) & (kRangePcSlots - 1)];
@@ -347,7 +347,7 @@ bool diff_gate(int i, u32 pc)
 int miss(u32 p, bool clean_below)
 {
     (void)clean_below;
-    if (p < 0x10000 || p >= g_overlay_region_floor || p >= kRamBytes || dirty_ram_is_dirty(p)) {
+    if (p < 0x10000 || p >= g_overlay_region_floor || p >= kRamSize || dirty_ram_is_dirty(p)) {
         s_lazy_miss_cache[(p >> 2) & (kLazyMissSlots - 1)] =
             MissSlot{p, g_dirty_ram_code_gen, s_lazy_watched_code_gen, s_lazy_loader_gen};
     }
@@ -547,11 +547,11 @@ int register_library_candidates(void* module, const std::vector<std::string>& ex
         const int i = g_loader.s_cand_n++;
         OverlayCandidate& c = g_loader.s_cand[i];
         c = OverlayCandidate{};
-        c.entry = value & kLow29;
+        c.entry = value & kPhysMask;
         c.host_fn = fn;
         c.nranges = e.nranges;
         for (int r = 0; r < e.nranges; ++r) {
-            c.range_start[r] = e.range_start[r] & kLow29;
+            c.range_start[r] = e.range_start[r] & kPhysMask;
             c.range_len[r] = e.range_len[r];
             overlay_watch_set_range(c.range_start[r], c.range_len[r]);
         }
@@ -564,7 +564,7 @@ int register_library_candidates(void* module, const std::vector<std::string>& ex
         c.state = bytes_match(c, &crc) ? kCandValid : kCandStale;
         g_loader.s_last_crc = crc;
         index_insert(i);
-        if ((c.entry & 3) == 0 && c.entry < kRamBytes)
+        if ((c.entry & 3) == 0 && c.entry < kRamSize)
             exact_entry_bit_set(c.entry);
         range_link(i);
         advance_candidate_generation();
@@ -609,8 +609,8 @@ int overlay_loader_dispatch(CPUState* ctx, u32 pc)
 {
     if (!g_loader.s_active)
         return 0;
-    const u32 p = pc & kLow29;
-    const bool clean_below = p >= 0x10000 && p < g_overlay_region_floor && p < kRamBytes && !dirty_ram_is_dirty(p);
+    const u32 p = pc & kPhysMask;
+    const bool clean_below = p >= 0x10000 && p < g_overlay_region_floor && p < kRamSize && !dirty_ram_is_dirty(p);
     if (!clean_below) {
         const MissSlot& m = s_lazy_miss_cache[(p >> 2) & (kLazyMissSlots - 1)];
         if (m.pc == p && m.code_gen == g_dirty_ram_code_gen && m.watched_gen == s_lazy_watched_code_gen &&
@@ -666,7 +666,7 @@ void active_write_check_impl(u32 address, u32 size)
 {
     if (s_active_depth <= 0)
         return;
-    const u32 a = address & kLow29;
+    const u32 a = address & kPhysMask;
     const int recorded = s_active_depth < kActiveCap ? s_active_depth : kActiveCap;
     for (int k = 0; k < recorded; ++k) {
         OverlayCandidate& c = g_loader.s_cand[s_active_stack[k].candidate];
@@ -729,7 +729,7 @@ int overlay_loader_get_native_exec()
 
 int overlay_loader_native_block_add(u32 address)
 {
-    const u32 a = address & kLow29;
+    const u32 a = address & kPhysMask;
     if (block_listed(a))
         return s_native_block_n;
     if (s_native_block_n >= kNativeBlockCap)
@@ -759,7 +759,7 @@ u64 overlay_loader_native_block_hits()
 void overlay_loader_cps_probe_set(u32 pc)
 {
     s_probe = Probe{};
-    s_probe.pc = pc & kLow29;
+    s_probe.pc = pc & kPhysMask;
     s_probe.armed = true;
 }
 

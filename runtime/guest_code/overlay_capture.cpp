@@ -35,10 +35,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr u32 kRamBytes = 0x200000;
-constexpr u32 kPages = kRamBytes >> 12;
+constexpr u32 kPages = kRamSize >> kPageShift;
 constexpr u32 kPageWords = 16;               // u32 words of the page bitmap
-constexpr u32 kBitmapBytes = kRamBytes >> 5;  // one bit per RAM word
+constexpr u32 kBitmapBytes = kRamSize >> 5;  // one bit per RAM word
 constexpr size_t kCapturePathCap = 768;
 constexpr size_t kDirCap = 512;
 constexpr size_t kHistoryFieldCap = 600;
@@ -193,7 +192,7 @@ std::unique_ptr<CaptureSnapshot> make_snapshot(u32 lo, u32 hi)
     if (!s)
         return nullptr;
     try {
-        s->ram.assign(memory_get_ram_ptr(), memory_get_ram_ptr() + kRamBytes);
+        s->ram.assign(memory_get_ram_ptr(), memory_get_ram_ptr() + kRamSize);
         s->dispatch.assign(g_dirty_ram_dispatch_pc_bitmap, g_dirty_ram_dispatch_pc_bitmap + kBitmapBytes);
         s->executed.assign(g_dirty_ram_exec_pc_bitmap, g_dirty_ram_exec_pc_bitmap + kBitmapBytes);
     } catch (const std::bad_alloc&) {
@@ -318,7 +317,7 @@ bool write_range(std::FILE* f, const SnapshotView& s, u32 first_page, u32 last_p
         while (run_end < last_page && page_marked(s.pages, run_end))
             ++run_end;
         u32 end = run_end << 12;
-        if (end < kRamBytes)
+        if (end < kRamSize)
             end += 4;
         if (!write_json_window(f, s, p << 12, end, first))
             return false;
@@ -851,7 +850,7 @@ void tick_sample(u64 frame, u64 ms)
         return;
     s_autocap_next_ok_ms = ms + 5000;
     s_autocap_next_ok = frame + 300;
-    s_autocap_write_job = make_snapshot(0, kRamBytes);
+    s_autocap_write_job = make_snapshot(0, kRamSize);
     if (!s_autocap_write_job)
         return;
     if (start_writer()) {
@@ -996,12 +995,12 @@ void overlay_capture_before_dma(u32 address, u32 length)
     const u32 start = address & 0x1FF000;
     const u64 top = static_cast<u64>(address & 0x1FFFFF) + length;
     u32 end;
-    if (top <= kRamBytes) {
+    if (top <= kRamSize) {
         end = static_cast<u32>((top + 4095) & ~4095ull);
         if (start >= end)
             return;
     } else {
-        end = kRamBytes;
+        end = kRamSize;
     }
     bool executed = false;
     for (u32 a = start; a < end && !executed; a += 4)
@@ -1030,7 +1029,7 @@ void overlay_capture_write_json()
 {
     if (!s_active)
         return;
-    write_and_commit_snapshot(live_view(0, kRamBytes), "shutdown-or-manual");
+    write_and_commit_snapshot(live_view(0, kRamSize), "shutdown-or-manual");
 }
 
 // ---- Shutdown ----

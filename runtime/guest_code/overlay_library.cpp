@@ -46,7 +46,7 @@ bool same_entries(const std::vector<ManifestEntry>& a, const std::vector<Manifes
         if (x.entry != y.entry || x.crc != y.crc || x.present != y.present || x.nranges != y.nranges)
             return false;
         for (int r = 0; r < x.nranges; ++r) {
-            if ((x.range_start[r] & kLow29) != (y.range_start[r] & kLow29) || x.range_len[r] != y.range_len[r])
+            if ((x.range_start[r] & kPhysMask) != (y.range_start[r] & kPhysMask) || x.range_len[r] != y.range_len[r])
                 return false;
         }
     }

@@ -167,7 +167,7 @@ void read_switches()
         loader_log("PSX_OVERLAY_DIFF set: native/interp shadow diff ON from boot");
     }
     if (non_empty("PSX_OVERLAY_DIFF_ADDR")) {
-        g_loader.s_diff_addr = env_number("PSX_OVERLAY_DIFF_ADDR") & kLow29;
+        g_loader.s_diff_addr = env_number("PSX_OVERLAY_DIFF_ADDR") & kPhysMask;
         loader_log("PSX_OVERLAY_DIFF_ADDR set: shadow diff restricted to 0x%08X", env_number("PSX_OVERLAY_DIFF_ADDR"));
     }
 }
@@ -371,10 +371,10 @@ void overlay_ci_at_wrapper(CPUState* ctx, u32 pc)
 {
     if (!ci_gate(ctx))
         return;
-    bool idle_note = ((pc ^ ctx->gpr[kRegRa]) & kLow29) == 0;
+    bool idle_note = ((pc ^ ctx->gpr[kRegRa]) & kPhysMask) == 0;
     const int innermost = active_innermost();
     if (!idle_note && innermost >= 0)
-        idle_note = range_contains(g_loader.s_cand[innermost], pc & kLow29);
+        idle_note = range_contains(g_loader.s_cand[innermost], pc & kPhysMask);
     CdromDeferral deferral;
     if (idle_note)
         ++g_idle_note_suppress;
@@ -436,7 +436,7 @@ int overlay_loader_call_native(CPUState* ctx, u32 target)
 {
     if (!g_loader.s_active || !g_loader.s_native_exec)
         return 0;
-    const u32 p = target & kLow29;
+    const u32 p = target & kPhysMask;
     if (entry_index_first(p) < 0 && !lazy_has_exact_entry(p))
         return 0;
     const bool fingerprints = overlay_fp_enabled() != 0;

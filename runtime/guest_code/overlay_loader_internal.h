@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/memory.h"
 #include "runtime/machine/psx_types.h"
 #include "runtime/guest_code/overlay_abi.h"
 #include "runtime/guest_code/overlay_loader.h"
@@ -24,10 +26,7 @@ int psx_netplay_is_resimulating();
 
 namespace overlay_detail {
 
-inline constexpr u32 kLow29 = 0x1FFFFFFF;
-inline constexpr u32 kRamBytes = 0x200000;
-inline constexpr u32 kRamPages = 512;
-inline constexpr u32 kPageShift = 12;
+inline constexpr u32 kRamPages = kRamSize >> kPageShift;
 
 inline constexpr int kCandCap = 32768;
 inline constexpr int kEntryIndexSlots = 65536;
@@ -82,7 +81,7 @@ struct PageLinks {
     // page capped at the end of RAM); false once the links ran out.
     bool link(i32 item, u32 start, u32 length)
     {
-        if (start >= kRamBytes || length == 0)
+        if (start >= kRamSize || length == 0)
             return true;
         const u32 first = start >> kPageShift;
         u32 last = (start + length - 1) >> kPageShift;

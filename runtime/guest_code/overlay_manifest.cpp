@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr u32 kLow29 = 0x1FFFFFFF;
-constexpr u32 kRamBytes = 0x200000;
 constexpr char kProvenancePrefix[] = "# psxtavrix overlay provenance ";
 constexpr size_t kProvenancePrefixLen = sizeof kProvenancePrefix - 1;
 constexpr size_t kProvenanceHostedLen = 40;
@@ -43,14 +41,14 @@ bool ends_with(const std::string& s, const char* tail)
 // A range of RAM offsets fit for the delay-slot walk.
 bool range_in_ram(u32 start, u32 length)
 {
-    u32 r = start & kLow29;
-    return (start & 3) == 0 && (length & 3) == 0 && length >= 4 && r < kRamBytes && length <= kRamBytes - r;
+    u32 r = start & kPhysMask;
+    return (start & 3) == 0 && (length & 3) == 0 && length >= 4 && r < kRamSize && length <= kRamSize - r;
 }
 
 u32 ram_word(u32 r)
 {
     u32 w;
-    std::memcpy(&w, memory_get_ram_ptr() + (r & (kRamBytes - 4)), 4);
+    std::memcpy(&w, memory_get_ram_ptr() + (r & (kRamSize - 4)), 4);
     return w;
 }
 
@@ -80,7 +78,7 @@ Transfer classify(u32 w)
 bool in_some_range(u32 r, const u32* starts, const u32* lengths, int count)
 {
     for (int i = 0; i < count; ++i) {
-        u32 s = starts[i] & kLow29;
+        u32 s = starts[i] & kPhysMask;
         if (r >= s && r - s < lengths[i])
             return true;
     }
@@ -145,7 +143,7 @@ struct LineParser {
         }
         if (kind == 'F') {
             ManifestEntry e{};
-            e.entry = (static_cast<u32>(a) & kLow29) | 0x80000000u;
+            e.entry = (static_cast<u32>(a) & kPhysMask) | 0x80000000u;
             e.crc = static_cast<u32>(b);
             e.present = 1;
             out->entries.push_back(e);
@@ -172,11 +170,11 @@ bool entries_consistent(const std::vector<ManifestEntry>& entries)
         if (e.nranges < 1)
             return false;
         bool holds_entry = false;
-        const u32 entry = e.entry & kLow29;
+        const u32 entry = e.entry & kPhysMask;
         for (int i = 0; i < e.nranges; ++i) {
-            u32 s = e.range_start[i] & kLow29;
+            u32 s = e.range_start[i] & kPhysMask;
             u32 n = e.range_len[i];
-            if (s >= kRamBytes || n > kRamBytes - s)
+            if (s >= kRamSize || n > kRamSize - s)
                 return false;
             if (entry >= s && entry - s < n)
                 holds_entry = true;
@@ -273,15 +271,15 @@ int man_structurally_valid(const ManifestEntry* e)
         u32 s = e->range_start[i], n = e->range_len[i];
         if ((s & 0xFFE00003u) != 0x80000000u || (n & 3) != 0 || n < 4)
             return 0;
-        u32 r = s & kLow29;
-        if (n > kRamBytes - r)
+        u32 r = s & kPhysMask;
+        if (n > kRamSize - r)
             return 0;
         for (int j = 0; j < i; ++j) {
-            u32 t = e->range_start[j] & kLow29, m = e->range_len[j];
+            u32 t = e->range_start[j] & kPhysMask, m = e->range_len[j];
             if (r < t + m && t < r + n)
                 return 0;
         }
-        u32 entry = e->entry & kLow29;
+        u32 entry = e->entry & kPhysMask;
         if (entry >= r && entry <= r + n - 4)
             holds_entry = true;
     }
@@ -297,7 +295,7 @@ int ranges_delay_slots_hashed(const u32* starts, const u32* lengths, int count)
             return 0;
     }
     for (int i = 0; i < count; ++i) {
-        const u32 s = starts[i] & kLow29;
+        const u32 s = starts[i] & kPhysMask;
         for (u32 r = s; r < s + lengths[i]; r += 4) {
             Transfer t = classify(ram_word(r));
             if (t == Transfer::Forbidden)
@@ -323,10 +321,10 @@ u32 overlay_code_crc(const u32* starts, const u32* lengths, int count)
     const u8* ram = memory_get_ram_ptr();
     u32 crc = 0xFFFFFFFFu;
     for (int i = 0; i < count; ++i) {
-        u32 r = starts[i] & kLow29;
-        if (r >= kRamBytes)
+        u32 r = starts[i] & kPhysMask;
+        if (r >= kRamSize)
             continue;
-        u32 n = lengths[i] <= kRamBytes - r ? lengths[i] : kRamBytes - r;
+        u32 n = lengths[i] <= kRamSize - r ? lengths[i] : kRamSize - r;
         crc = crc32_update(crc, ram + r, n);
     }
     return ~crc;

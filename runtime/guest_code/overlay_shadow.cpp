@@ -160,7 +160,7 @@ const char* const kRegNames[32] = {"zero", "at", "v0", "v1", "a0", "a1", "a2", "
 // Anything but RAM, the scratchpad and the BIOS ROM is a device.
 bool is_device_address(u32 address)
 {
-    const u32 p = address & kLow29;
+    const u32 p = address & kPhysMask;
     if (address >= 0xC0000000u)
         return true;
     return !(p < 0x00800000u || (p >= 0x1F800000u && p < 0x1F800400u) || (p >= 0x1FC00000u && p < 0x1FC80000u));
@@ -354,7 +354,7 @@ int cand_selected_for_diff(int ci)
     if (g_loader.s_diff_addr == 0)
         return 1;
     const OverlayCandidate& c = g_loader.s_cand[ci];
-    const u32 a = g_loader.s_diff_addr & kLow29;
+    const u32 a = g_loader.s_diff_addr & kPhysMask;
     if (a == c.entry || range_contains(c, a))
         return 1;
     for (int j = 0; j < g_loader.s_cand_n; ++j) {
@@ -424,7 +424,7 @@ void run_shadow_diff(CPUState* ctx, int ci, u32 pc)
         g_loader.s_shadow_cand = ci;
         copy.pc = 0;
         call_host_fn(g_loader.s_cand[ci], &copy);
-        for (int n = 0; copy.pc != 0 && ((copy.pc ^ ret) & kLow29) != 0 && !g_psx_call_bail && n < kContinuationCap;
+        for (int n = 0; copy.pc != 0 && ((copy.pc ^ ret) & kPhysMask) != 0 && !g_psx_call_bail && n < kContinuationCap;
              ++n) {
             const u32 next = copy.pc;
             copy.pc = 0;
@@ -553,7 +553,7 @@ int overlay_loader_set_diff_mode(int on)
 
 void overlay_loader_set_diff_addr(u32 address)
 {
-    g_loader.s_diff_addr = address & kLow29;
+    g_loader.s_diff_addr = address & kPhysMask;
 }
 
 void overlay_loader_get_shadow_summary(u64* comparisons, u64* divergences, u32* captured_addr)
@@ -598,7 +598,7 @@ u32 overlay_fp_log(u32 pc, const OverlayRegSnapshot* before, const CPUState* ctx
     s_fp.commit();
     r.seq = seq;
     r.cycle = psx_get_cycle_count();
-    r.address = pc & kLow29;
+    r.address = pc & kPhysMask;
     r.native = native ? 1 : 0;
     std::memcpy(r.in, before->gpr, 32 * sizeof(u32));
     r.in[32] = before->hi;
@@ -737,7 +737,7 @@ int overlay_loader_dump_candidates(char* text, size_t capacity)
 int overlay_loader_dump_candidates_at(u32 address, char* text, size_t capacity)
 {
     JsonOut out(text, capacity);
-    const u32 p = address & kLow29;
+    const u32 p = address & kPhysMask;
     out.add("[");
     bool first = true;
     for (int i = 0; i < g_loader.s_cand_n; ++i) {

@@ -17,7 +17,7 @@ constexpr u32 kWindowBefore = 512;
 constexpr u32 kCullWindowAfter = 512;
 constexpr u32 kBackdropWindowAfter = 516;
 constexpr u32 kCullWindowWords = (kWindowBefore + kCullWindowAfter) / 4;
-constexpr u32 kCacheSlots = 8192;
+constexpr u32 kFlagCacheSlots = 8192;
 
 struct FlagSlot {
     u32 pc;
@@ -33,9 +33,9 @@ struct BackdropSlot {
     i16 amount;
 };
 
-FlagSlot s_cull_cache[kCacheSlots];
-FlagSlot s_bltz_cache[kCacheSlots];
-BackdropSlot s_backdrop_cache[kCacheSlots];
+FlagSlot s_cull_cache[kFlagCacheSlots];
+FlagSlot s_bltz_cache[kFlagCacheSlots];
+BackdropSlot s_backdrop_cache[kFlagCacheSlots];
 u32 s_cull_window[kCullWindowWords];
 
 inline u32 ram_word(u32 physical)
@@ -47,7 +47,7 @@ inline u32 ram_word(u32 physical)
 
 inline u32 slot_of(u32 pc)
 {
-    return (pc >> 2) & (kCacheSlots - 1);
+    return (pc >> 2) & (kFlagCacheSlots - 1);
 }
 
 // Copies the words of [p - before, p + after) clipped to RAM into out; returns the count and

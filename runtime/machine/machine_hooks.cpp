@@ -62,6 +62,7 @@ constexpr MachineHooks s_none = {
     .mod_runtime_on_dispatch = nullptr,
     .mod_runtime_on_vblank = []() -> void {},
     .psx_mod_function_entry = [](CPUState*, u32) -> void {},
+    .text_xlate_on_dispatch = [](CPUState*, u32) -> void {},
     .psx_netplay_active = []() -> i32 { return 0; },
     .psx_netplay_rb_recover_null_pc = [](CPUState*, u32*) -> i32 { return 0; },
     .psx_netplay_cd_bisect_active = []() -> int { return 0; },

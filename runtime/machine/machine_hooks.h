@@ -83,6 +83,11 @@ struct MachineHooks {
     void (*mod_runtime_on_vblank)();
     void (*psx_mod_function_entry)(CPUState* ctx, u32 address);
 
+    // ---- Text translation ----
+    // At a dispatched function entry while a text-translation bit of the dispatch watch is
+    // set (psx_text_on_dispatch): the text translation fills it before it sets a bit.
+    void (*text_xlate_on_dispatch)(CPUState* ctx, u32 pc);
+
     // ---- Frontend: netplay ----
     i32 (*psx_netplay_active)();
     // Nonzero with a nonzero *out_pc: the scheduler continues there after the top-level

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr u32 kLow29 = 0x1FFFFFFF;
 // The kernel's 64 KiB, where the interpreter models the load delay: its loops are not read.
 constexpr u32 kKernelAreaEnd = 0x10000;
 constexpr u32 kSignBias = 0x80000000u;
@@ -97,7 +96,7 @@ u32 sext16(u32 w)
 
 bool fetch(u32 pc, u32* word)
 {
-    const u32 phys = pc & kLow29;
+    const u32 phys = pc & kPhysMask;
     if ((pc & 3) != 0 || pc >= kKseg2Start)
         return false;
     if ((phys & kRamDecodeMask) == 0) {
@@ -218,10 +217,10 @@ PassVerdict load(Reading& s, u32 word)
     if (a >= kKseg2Start)
         return PassVerdict::kNever;
     if ((a & kRamDecodeMask) != 0) {
-        if (width != 4 || ((a & kLow29) != kIStatAddress && (a & kLow29) != kIMaskAddress))
+        if (width != 4 || ((a & kPhysMask) != kIStatAddress && (a & kPhysMask) != kIMaskAddress))
             return PassVerdict::kNever;
-        set(s, rt, constant((a & kLow29) == kIStatAddress ? i_stat : i_mask));
-        s.interrupt_regs |= (a & kLow29) == kIStatAddress ? 1u : 2u;
+        set(s, rt, constant((a & kPhysMask) == kIStatAddress ? i_stat : i_mask));
+        s.interrupt_regs |= (a & kPhysMask) == kIStatAddress ? 1u : 2u;
         ++s.out->interrupt_reads;
         return PassVerdict::kCounts;
     }
@@ -490,7 +489,7 @@ PassVerdict read_steps(u32 head, const u32* gpr, PassSteps* out, Reading& s)
                 if (((s.stored_words >> w) & 1) != 0 && overlaps(out->store_at[i], out->store_width[i], s.word_at[w], 4))
                     return PassVerdict::kNever;
         for (u32 j = 0; j < out->insns; ++j)
-            if ((s.pcs[j] & kLow29 & kRamDecodeMask) == 0 &&
+            if ((s.pcs[j] & kPhysMask & kRamDecodeMask) == 0 &&
                 overlaps(s.pcs[j] & kRamMask, 4, out->store_at[i], out->store_width[i]))
                 return PassVerdict::kNever;
     }

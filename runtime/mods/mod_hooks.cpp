@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/machine/cpu_state.h"
+#include "runtime/machine/memory.h"
 #include "runtime/disc/iso_reader.h"
 #include "runtime/guest_code/guest_code_services.h"
 #include "runtime/mods/mod_plugin_api.h"
@@ -23,7 +24,6 @@ namespace DUREzavorV4 {
 
 namespace {
 
-constexpr uint32_t kLow29 = 0x1FFFFFFF;
 constexpr int kModeByte = 15;
 constexpr int kSubmodeByte = 18;
 constexpr uint8_t kSubmodeForm2 = 0x20;
@@ -244,7 +244,7 @@ void mod_runtime_on_dispatch(uint32_t pc)
     if (st == nullptr) [[unlikely]]
         return on_first_dispatch(pc);
     // Handled first: that is the answer for the whole run once the game's entry went by.
-    if (st->entry_handled || !st->active || (pc & kLow29) != st->entry_address) [[likely]]
+    if (st->entry_handled || !st->active || (pc & kPhysMask) != st->entry_address) [[likely]]
         return;
     apply_at_entry(*st);
 }
@@ -407,7 +407,7 @@ void psx_mod_write_word(uint32_t address, uint32_t value)
 void psx_mod_write_code_word(uint32_t address, uint32_t value)
 {
     psx_write_word(address, value);
-    dirty_ram_mark_executable_range(address & kLow29, 4);
+    dirty_ram_mark_executable_range(address & kPhysMask, 4);
 }
 
 uint32_t psx_mod_alloc_guest_memory(uint32_t length, uint32_t alignment)

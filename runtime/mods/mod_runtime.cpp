@@ -1,12 +1,12 @@
 #include "runtime/mods/mod_runtime.h"
 
+#include "runtime/machine/memory.h"
 #include "runtime/mods/mod_services.h"
 
 namespace DUREzavorV4 {
 
 namespace {
 
-constexpr uint32_t kLow29 = 0x1FFFFFFF;
 
 // One range of a main-executable write: inside guest RAM through an unmapped segment
 // (KUSEG, KSEG0 or KSEG1 over the first 2 MiB) and without wrapping around.
@@ -19,7 +19,7 @@ bool range_in_ram(uint64_t address, size_t length)
     const uint32_t segment = uint32_t(address) >> 29;
     if (segment != 0 && segment != 4 && segment != 5)
         return false;
-    return (uint32_t(address) & kLow29) + length <= kRamSize;
+    return (uint32_t(address) & kPhysMask) + length <= kRamSize;
 }
 
 } // namespace
@@ -35,7 +35,7 @@ void apply_main_write(const ModResolution::Write& write)
     const auto store_bytes = [](uint64_t address, const ModBytes& bytes) {
         for (size_t i = 0; i < bytes.size(); ++i)
             psx_write_byte(uint32_t(address + i), bytes[i]);
-        dirty_ram_mark_executable_range(uint32_t(address) & kLow29, uint32_t(bytes.size()));
+        dirty_ram_mark_executable_range(uint32_t(address) & kPhysMask, uint32_t(bytes.size()));
     };
     if (write.fields.empty()) {
         store_bytes(write.offset, write.bytes);

@@ -20,9 +20,8 @@
 
 namespace {
 
-constexpr int kVramWidth = 1024, kVramHeight = 512;
-constexpr size_t kVramBytes = size_t(kVramWidth) * kVramHeight * 2;
-constexpr size_t kVramRowBytes = size_t(kVramWidth) * 2;
+constexpr size_t kVramBytes = size_t(kGpuVramWidth) * kGpuVramHeight * 2;
+constexpr size_t kVramRowBytes = size_t(kGpuVramWidth) * 2;
 
 VramSource s_vram_source = VramSource::readback;
 std::vector<u16> s_vram_mirror;  // allocated on first use
@@ -42,7 +41,7 @@ void full_copy_into_mirror(const u16* vram)
     if (vram)
         std::memcpy(mirror(), vram, kVramBytes);
     else
-        gr_vram_transfer_out(0, 0, kVramWidth, kVramHeight, mirror());
+        gr_vram_transfer_out(0, 0, kGpuVramWidth, kGpuVramHeight, mirror());
     s_vram_mirror_valid = true;
     s_last_vram_incremental = 0;
 }
@@ -76,7 +75,7 @@ void refresh_mirror()
     }
     if (gpu_vram_dirty_verify_enabled()) {
         std::vector<u16> check(kVramBytes / 2);
-        gr_vram_transfer_out(0, 0, kVramWidth, kVramHeight, check.data());
+        gr_vram_transfer_out(0, 0, kGpuVramWidth, kGpuVramHeight, check.data());
         if (std::memcmp(check.data(), mirror(), kVramBytes) != 0) {
             std::fprintf(stderr, "durezavor: VRAM dirty VERIFY FAIL dirty_rows=%u incr=%d \xE2\x80\x94 forcing full mirror\n",
                          s_last_vram_dirty_rows, s_last_vram_incremental);
@@ -98,7 +97,7 @@ bool vram_section(SnapshotCodec& io)
         io.bytes(pixels.data(), kVramBytes);
         if (!io.accept(true))
             return false;
-        gr_vram_transfer_in(0, 0, kVramWidth, kVramHeight, pixels.data());
+        gr_vram_transfer_in(0, 0, kGpuVramWidth, kGpuVramHeight, pixels.data());
         if (gpu_vram_dirty_tracking()) {
             std::memcpy(mirror(), pixels.data(), kVramBytes);
             s_vram_mirror_valid = true;
@@ -115,7 +114,7 @@ bool vram_section(SnapshotCodec& io)
         io.bytes(mirror(), kVramBytes);
     } else {
         std::vector<u16> pixels(kVramBytes / 2);
-        gr_vram_transfer_out(0, 0, kVramWidth, kVramHeight, pixels.data());
+        gr_vram_transfer_out(0, 0, kGpuVramWidth, kGpuVramHeight, pixels.data());
         io.bytes(pixels.data(), kVramBytes);
         if (s_vram_source == VramSource::mirror) {
             s_last_vram_incremental = 0;

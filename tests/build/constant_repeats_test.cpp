@@ -22,14 +22,7 @@ const std::vector<std::vector<std::string>> kSourceGroups = {{"runtime", "fronte
 // Repeats the tree still has, each to be folded into its owner's header. The list only
 // shrinks: a repeat not in it fails, and so does an entry that no longer repeats.
 const std::set<std::string> kStillRepeated = {
-    "kCacheSlots = 8192",        // the game dispatch's cache and the widescreen interpreter's
-    "kCdEventClass = 0xF0000003", // the game's and the BIOS's CD-ROM areas
-    "kDmaBusy = 0x01000000",      // the game's DMA layer and the BIOS shell's sample upload
-    "kLow29 = 0x1FFFFFFF",       // the overlay loader's header and a dozen sources
-    "kPageShift = 12",           // the code pages and the overlay loader
-    "kRamBytes = 0x200000",      // the overlay loader and its capture and manifest
-    "kVramHeight = 512",         // the software and the OpenGL renderer
-    "kVramWidth = 1024",
+    "kLow29 = 0x1FFFFFFF", // the game text's dispatch, the lean run and the interpreter
 };
 
 } // namespace

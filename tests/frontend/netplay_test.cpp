@@ -848,8 +848,8 @@ TEST(NetplayStartUp, LauncherRequestAndViewportPlan)
         apply_netplay_local_viewport_aspect(k.netplay);
         testing::internal::GetCapturedStdout();
         testing::internal::GetCapturedStderr();
-        EXPECT_EQ(ws_local_viewport_cfg, k.on ? 1 : 0);
-        EXPECT_EQ(ws_local_viewport_slot, 0);  // no session: no local slot 1
+        EXPECT_EQ(g_ws.local_viewport_cfg, k.on ? 1 : 0);
+        EXPECT_EQ(g_ws.local_viewport_slot, 0);  // no session: no local slot 1
         // The display aspect goes through the mods' setters of the host frame.
         EXPECT_EQ(g_video_aspect_num, k.on ? k.num : 4);
         EXPECT_EQ(g_video_aspect_den, k.on ? k.den : 3);

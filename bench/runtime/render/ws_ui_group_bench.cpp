@@ -100,7 +100,7 @@ void BM_PrePass(benchmark::State& state)
     const u32 start = write_table();
     for (auto _ : state)
         gpu_ws_prepass_linked_list(start);
-    state.counters["items"] = ws_ui_prepass_count;
+    state.counters["items"] = g_ws.ui_prepass_count;
 }
 BENCHMARK(BM_PrePass)->Unit(benchmark::kMicrosecond);
 

@@ -516,7 +516,7 @@ void cmd_ws_margin(int id, const char* request)
     gpu_ws_get_debug(&d);
     debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"override\":%d,\"x_margin\":%d,\"activation_margin\":%d,"
                           "\"active\":%u}",
-                          id, ws_margin_override, d.x_margin, d.activation_margin, d.active);
+                          id, g_ws.margin_override, d.x_margin, d.activation_margin, d.active);
 }
 
 void cmd_ws_aspect_cone_site(int id, const char* request)

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/config/text_xlate.h"
 #include "runtime/machine/code_pages.h"
 #include "runtime/machine/cpu_state.h"
 #include "runtime/core/dispatch_steps.h"
@@ -30,7 +29,6 @@ u64 g_fntrace_seq = 0;
 
 namespace {
 
-constexpr u32 kLow29 = 0x1FFFFFFF;
 constexpr u32 kKernelThreadPointer = 0x108;
 
 u32 s_spdom_prev_sp = 0;
@@ -60,7 +58,7 @@ u32 read_guest(CPUState* ctx, u32 address)
 u32 current_thread_word(CPUState* ctx)
 {
     const u32 pointer = read_guest(ctx, kKernelThreadPointer);
-    return pointer != 0 ? read_guest(ctx, pointer) & kLow29 : 0;
+    return pointer != 0 ? read_guest(ctx, pointer) & kPhysMask : 0;
 }
 
 bool armed_target(u32 pc)
@@ -134,7 +132,7 @@ namespace {
         record_domain_change(ctx, pc, sp, cycle);
 
     // 4-5.
-    text_xlate_on_dispatch(ctx, pc);
+    psx_text_on_dispatch(ctx, pc);
     if (trace_rings::g_parity.armed)
         parity_trace_record(0, pc, ra, sp, pc, parity_rw_cb, ctx);
 
@@ -150,7 +148,7 @@ namespace {
     // 7.
     // (During boot only: the full test is made for the entry and for game text.)
     if (!g_fntrace_game_started && g_fntrace_game_entry_phys != 0 &&
-        ((pc & kLow29) == g_fntrace_game_entry_phys || psx_game_address_in_text(pc)))
+        ((pc & kPhysMask) == g_fntrace_game_entry_phys || psx_game_address_in_text(pc)))
         fntrace_maybe_mark_game_started(ctx, pc);
 
     // 8. A jump to (or near) address 0 freezes the instruction log; this dispatch is still

@@ -556,7 +556,7 @@ TEST_F(Commands, PerspectiveWeightsComeFromTheVertexDepths)
 
 TEST_F(Commands, NativeWideShiftsHudElementsAndClearsWideBuffers)
 {
-    ws_mode = 2;
+    g_ws.mode = 2;
     gpu_doubles::hud_shift = 7;
     gpu_write_gp1(0x05000000 | 320);  // a display buffer at x 320
     send({cmd(0x60, kRed), V(10, 10), 0x00080008, cmd(0x20, kRed), V(0, 0), V(8, 0), V(0, 8), cmd(0x02, kBlue),
@@ -567,7 +567,7 @@ TEST_F(Commands, NativeWideShiftsHudElementsAndClearsWideBuffers)
         call("fill_rect", {320, 0, 320, 240, bgr(kBlue)}), call("wide_clear", {320, 0, 240, bgr(kBlue)})};
     EXPECT_EQ(rec.drawn(), expected);
     // With a HUD anchor configured only rectangles are shifted; at 4:3 nothing is.
-    ws_anchor_addr = 0x80001000;
+    g_ws.anchor_addr = 0x80001000;
     rec.clear();
     send({cmd(0x60, kRed), V(10, 10), 0x00080008, cmd(0x20, kRed), V(0, 0), V(8, 0), V(0, 8)});
     expected = {call("set_semi_transparency", {0, 0}), call("draw_flat_rect", {17, 10, 8, 8, bgr(kRed)}),
@@ -581,9 +581,9 @@ TEST_F(Commands, NativeWideShiftsHudElementsAndClearsWideBuffers)
 
 TEST_F(Commands, SquashMovesTaggedSpritesTowardTheirAnchor)
 {
-    ws_mode = 1;
-    ws_xnum = 3;
-    ws_xden = 4;
+    g_ws.mode = 1;
+    g_ws.xnum = 3;
+    g_ws.xden = 4;
     gpu_doubles::anchor_valid = 1;
     gpu_doubles::anchor = 160;
     send({cmd(0x64, kGrey), V(0, 20), UV(0, 0, kClut), 0x00100040});
@@ -612,17 +612,17 @@ TEST_F(Commands, CensusAndOverhangNotesForTheWidescreenEngine)
     const WsCensusRecord& r = ws_census.data()[seq & (kWsCensusCapacity - 1)];
     EXPECT_EQ((std::vector<long long>{r.frame, r.src_addr, r.cam_x, r.x, r.y, r.xmin, r.xmax, r.opcode}),
               (std::vector<long long>{40, 0x1000, 0x1234, -30, 5, -30, 400, 0x38}));
-    EXPECT_EQ(ws_last_3d_stamp, 40u);
-    EXPECT_EQ(s_bg_phase_over, 1);
-    EXPECT_EQ(ws_ovh_frame, 40u);
-    EXPECT_EQ(ws_ovh_count, 1u);
+    EXPECT_EQ(g_ws.last_3d_stamp, 40u);
+    EXPECT_EQ(g_ws.bg_phase_over, 1);
+    EXPECT_EQ(g_ws.ovh_frame, 40u);
+    EXPECT_EQ(g_ws.ovh_count, 1u);
     for (int i = 0; i < 3; ++i)
         send({cmd(0x20, kRed), V(-30, 0), V(0, 0), V(0, 5)});
-    EXPECT_EQ(ws_ovh_count, 4u);
-    EXPECT_EQ(ws_last_ovh_stamp, 40u);
+    EXPECT_EQ(g_ws.ovh_count, 4u);
+    EXPECT_EQ(g_ws.last_ovh_stamp, 40u);
     gpu_doubles::tagged = 1;
     send({cmd(0x20, kRed), V(-30, 0), V(0, 0), V(0, 5)});
-    EXPECT_EQ(ws_ovh_count, 4u) << "tagged sprites do not overhang";
+    EXPECT_EQ(g_ws.ovh_count, 4u) << "tagged sprites do not overhang";
 }
 
 TEST_F(Commands, ShadedQuadCaptureHoldsTheNextGouraudQuads)

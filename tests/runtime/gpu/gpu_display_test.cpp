@@ -343,8 +343,8 @@ TEST_F(Display, VerticalSplitScreenIsSeenFromBothHalves)
 
 TEST_F(Display, SwitchingTheDisplayOffClearsTheWideMargins)
 {
-    ws_mode = 2;
-    ws_clear_reveal = 1;
+    g_ws.mode = 2;
+    g_ws.clear_reveal = 1;
     gp1_all({gp1(0x05, 0), gp1(0x05, 320), gp1(0x03, 0), gp1(0x03, 1), gp1(0x03, 1)});
     const std::vector<std::string> expected = {call("wide_clear_margins", {0, 0, 512, 0, 3}),
                                                call("wide_clear_margins", {320, 0, 512, 0, 3})};

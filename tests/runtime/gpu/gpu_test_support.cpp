@@ -321,12 +321,12 @@ void GpuFixture::SetUp()
 {
     g_b = &gpu_test::kRecordingBackend;
     gpu_doubles::reset();
-    ws_mode = 0;
-    ws_xnum = ws_xden = 1;
-    ws_anchor_addr = 0;
-    ws_hud_sprt = 0;
-    ws_nw_backdrop = ws_clear_reveal = ws_precise_nclip_cfg = 0;
-    ws_census_on = 1;
+    g_ws.mode = 0;
+    g_ws.xnum = g_ws.xden = 1;
+    g_ws.anchor_addr = 0;
+    g_ws.hud_sprt = 0;
+    g_ws.nw_backdrop = g_ws.clear_reveal = g_ws.precise_nclip_cfg = 0;
+    g_ws.census_on = 1;
     gpu_diag_power_on();
     color_lut_destroy(g_gpu.s_screen_lut);
     g_gpu = gpu_power_on_state();

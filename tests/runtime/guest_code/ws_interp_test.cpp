@@ -130,7 +130,7 @@ protected:
         MachineTest::SetUp();
         s_ws = WsDouble{};
         ws_test::reset_engine();
-        ws_mode = 1;
+        g_ws.mode = 1;
     }
     void TearDown() override { ws_test::reset_engine(); }
     void load(u32 at, const std::vector<u32>& words)
@@ -163,7 +163,7 @@ TEST_F(WsInterp, ConfiguredSitesReplaceResultsOnlyWhileWidescreenIsOn)
     EXPECT_EQ(ctx->gpr[V0], static_cast<u32>(-45)) << "-(margin + rt)";
     EXPECT_EQ(ctx->gpr[V1], 1u) << "330 < 320 + margin";
 
-    ws_mode = 0;
+    g_ws.mode = 0;
     run(at);
     EXPECT_EQ(ctx->gpr[V0], static_cast<u32>(-5)) << "widescreen off: the plain result";
     EXPECT_EQ(ctx->gpr[V1], 0u);
@@ -343,7 +343,7 @@ TEST_F(WsInterpSites, EachSiteKindWidensItsOneResultAndGivesTheGamesResultAtMarg
     for (const Setting& s : settings) {
         SCOPED_TRACE(s.name);
         gpu_ws_set_margin_override(s.override_margin);
-        ws_mode = s.mode;
+        g_ws.mode = s.mode;
         run_cull_sites();
         for (const Expected& e : cull)
             EXPECT_EQ(ctx->gpr[e.reg], s.widened ? e.widened : e.game) << e.site;

@@ -32,11 +32,11 @@ protected:
         gr_init(vram.data());
         gr_set_scale(1);
         sw_wide_configure(0, 0);
-        sw::g_uv_lim[0] = sw::g_uv_lim[1] = 0;
-        sw::g_uv_lim[2] = sw::g_uv_lim[3] = 255;
-        sw::g_precise_valid = 0;
-        sw::g_perspective_valid = 0;
-        sw::g_perspective_triangles = 0;
+        sw::g_state.uv_lim[0] = sw::g_state.uv_lim[1] = 0;
+        sw::g_state.uv_lim[2] = sw::g_state.uv_lim[3] = 255;
+        sw::g_state.precise_valid = 0;
+        sw::g_state.perspective_valid = 0;
+        sw::g_state.perspective_triangles = 0;
         gpu_vram_dirty_set_tracking(0);
     }
 
@@ -50,7 +50,7 @@ protected:
     uint16_t& px(int x, int y) { return vram[size_t(y & 511) * 1024 + size_t(x & 1023)]; }
 
     // The high-resolution buffer's pixel (valid while the scale is above 1).
-    static uint16_t hr(int x, int y) { return sw::g_hr[size_t(y) * size_t(sw::g_hr_w) + size_t(x)]; }
+    static uint16_t hr(int x, int y) { return sw::g_state.hr[size_t(y) * size_t(sw::g_state.hr_w) + size_t(x)]; }
 
     // Rows y0..y1-1 of columns x0..x1-1 as text: '#' where the pixel is non-zero.
     std::string coverage(int x0, int y0, int x1, int y1)

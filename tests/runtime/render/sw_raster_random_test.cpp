@@ -258,7 +258,7 @@ TEST_P(RandomTrianglesBothTexelPaths, ShortSpansRunningRoundThePageMatchThePorta
                                       uint16_t(rng.in(0, 63) * 16), 511, 0);
         }
         const uint32_t hires =
-            scale > 1 ? crc32_compute(sw::g_hr, size_t(sw::g_hr_w) * size_t(sw::g_hr_h) * sizeof(uint16_t)) : 0;
+            scale > 1 ? crc32_compute(sw::g_state.hr, size_t(sw::g_state.hr_w) * size_t(sw::g_state.hr_h) * sizeof(uint16_t)) : 0;
         return std::make_pair(crc32_compute(vram.data(), vram.size() * sizeof(uint16_t)), hires);
     };
     for (int scale : {1, 2, 4}) {
@@ -300,7 +300,7 @@ TEST_P(RandomTrianglesBothTexelPaths, MatchTheSavedChecksums)
             draw_round(rng, g);
         const uint32_t vram_crc = crc32_compute(vram.data(), vram.size() * sizeof(uint16_t));
         const uint32_t hires_crc =
-            g.scale > 1 ? crc32_compute(sw::g_hr, size_t(sw::g_hr_w) * size_t(sw::g_hr_h) * sizeof(uint16_t)) : 0;
+            g.scale > 1 ? crc32_compute(sw::g_state.hr, size_t(sw::g_state.hr_w) * size_t(sw::g_state.hr_h) * sizeof(uint16_t)) : 0;
         char actual[64];
         std::snprintf(actual, sizeof actual, "0x%08X, 0x%08X", vram_crc, hires_crc);
         EXPECT_EQ(vram_crc, g.vram_crc) << g.name << ": VRAM differs; now " << actual;
@@ -438,16 +438,16 @@ TEST_P(RandomSpritesBothTexelPaths, MatchTheSavedChecksums)
         if (g.wide) {
             gr_wide_configure(kWideWidth, kMargin);
             gr_wide_set_target(kBase);
-            ASSERT_NE(sw::g_wide_cur, nullptr);
+            ASSERT_NE(sw::g_state.wide_cur, nullptr);
         }
         fill_noise(rng);
         for (int round = 0; round < 40; ++round)
             draw_sprites(rng, g);
         const uint32_t vram_crc = crc32_compute(vram.data(), vram.size() * sizeof(uint16_t));
         const uint32_t hires_crc =
-            g.scale > 1 ? crc32_compute(sw::g_hr, size_t(sw::g_hr_w) * size_t(sw::g_hr_h) * sizeof(uint16_t)) : 0;
+            g.scale > 1 ? crc32_compute(sw::g_state.hr, size_t(sw::g_state.hr_w) * size_t(sw::g_state.hr_h) * sizeof(uint16_t)) : 0;
         const uint32_t wide_crc =
-            g.wide ? crc32_compute(sw::g_wide_cur, size_t(kWideWidth) * size_t(g.scale) * 512 * size_t(g.scale) *
+            g.wide ? crc32_compute(sw::g_state.wide_cur, size_t(kWideWidth) * size_t(g.scale) * 512 * size_t(g.scale) *
                                                        sizeof(uint16_t))
                    : 0;
         char actual[64];

@@ -501,13 +501,13 @@ TEST_F(Filtering, TextureCoordinateLimits)
     };
     for (const Case& c : cases) {
         c.draw();
-        EXPECT_EQ((std::vector<int>{sw::g_uv_lim[0], sw::g_uv_lim[2], sw::g_uv_lim[1], sw::g_uv_lim[3]}),
+        EXPECT_EQ((std::vector<int>{sw::g_state.uv_lim[0], sw::g_state.uv_lim[2], sw::g_state.uv_lim[1], sw::g_state.uv_lim[3]}),
                   (std::vector<int>{c.u_min, c.u_max, c.v_min, c.v_max}))
             << c.name;
     }
     gr_set_texture_filter(0);
     gr_draw_textured_rect(0, 300, 4, 4, 100, 100, 0, 0, kDepth15);
-    EXPECT_EQ(sw::g_uv_lim[0], 0) << "the limits are set only while filtering";
+    EXPECT_EQ(sw::g_state.uv_lim[0], 0) << "the limits are set only while filtering";
 }
 
 // ---------------------------------------------------------------------------------------
@@ -597,7 +597,7 @@ TEST_F(TexturedTriangles, PerspectiveWeightsBendTheMapping)
     gr_draw_textured_triangle(0, 100, 0, 0, 64, 100, 64, 0, 0, 164, 0, 64, 0, 0, kPage);
     EXPECT_EQ(u_at(32, 100), 12);
     EXPECT_EQ(u_at(0, 100), 0);
-    EXPECT_EQ(sw::g_perspective_valid, 0) << "weights describe one triangle only";
+    EXPECT_EQ(sw::g_state.perspective_valid, 0) << "weights describe one triangle only";
 
     // Weights that are not all positive are refused and the mapping stays affine.
     EXPECT_EQ(gr_set_perspective_triangle(1, 1.0f, 0.0f, 1.0f), 0);
@@ -613,8 +613,8 @@ TEST_F(TexturedTriangles, CollinearVerticesDrawNothingButStillClearTheExtras)
     gr_draw_textured_triangle(0, 100, 0, 0, 8, 108, 8, 8, 16, 116, 16, 16, 0, 0, kPage);
     gr_draw_shaded_textured_triangle(0, 100, 0, 0, 0x808080, 8, 108, 8, 8, 0x808080, 16, 116, 16, 16, 0x808080, 0, 0, kPage, 0);
     EXPECT_EQ(coverage(0, 100, 20, 120).find('#'), std::string::npos);
-    EXPECT_EQ(sw::g_precise_valid, 0);
-    EXPECT_EQ(sw::g_perspective_valid, 0);
+    EXPECT_EQ(sw::g_state.precise_valid, 0);
+    EXPECT_EQ(sw::g_state.perspective_valid, 0);
 }
 
 // In one line on the integer grid but not at the precise positions: the test is made on the
@@ -633,7 +633,7 @@ TEST_F(TexturedTriangles, CollinearIntegerVerticesDrawNothingAtAnyScale)
         for (int x = 0; x < 40; ++x)
             drawn += hr(x, y) != 0;
     EXPECT_EQ(drawn, 0);
-    EXPECT_EQ(sw::g_precise_valid, 0);
+    EXPECT_EQ(sw::g_state.precise_valid, 0);
 
     // The same precise triangle on integer vertices that span an area is drawn.
     gr_set_precise_triangle(1, fx(0), fx(100), fx(8), fx(100), fx(16), fx(116));
@@ -822,7 +822,7 @@ TEST_F(HighResolution, PreciseVerticesPlaceTheHighResolutionEdgesForOneTriangle)
         EXPECT_EQ(hr(1, row), 0) << "row " << row;
         EXPECT_EQ(hr(2, row), rgb15(31, 0, 0)) << "row " << row;
     }
-    EXPECT_EQ(sw::g_precise_valid, 0);
+    EXPECT_EQ(sw::g_state.precise_valid, 0);
 
     gr_draw_flat_triangle(0, 100, 8, 100, 0, 108, rgb15(0, 31, 0));
     EXPECT_EQ(hr(0, 400), rgb15(0, 31, 0)) << "the next triangle is back on integer vertices";

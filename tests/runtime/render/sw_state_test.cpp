@@ -19,13 +19,13 @@ TEST_F(SwState, ScaleIsClampedAndEveryChangeStartsABlackBuffer)
         gr_set_scale(c.requested);
         EXPECT_EQ(gr_scale(), c.scale) << "requested " << c.requested;
         if (c.scale == 1) {
-            EXPECT_EQ(sw::g_hr, nullptr) << "no buffer at scale 1";
+            EXPECT_EQ(sw::g_state.hr, nullptr) << "no buffer at scale 1";
         } else {
-            ASSERT_NE(sw::g_hr, nullptr);
-            EXPECT_EQ(sw::g_hr_w, 1024 * c.scale);
-            EXPECT_EQ(sw::g_hr_h, 512 * c.scale);
-            const size_t n = size_t(sw::g_hr_w) * size_t(sw::g_hr_h);
-            EXPECT_TRUE(std::all_of(sw::g_hr, sw::g_hr + n, [](uint16_t p) { return p == 0; }))
+            ASSERT_NE(sw::g_state.hr, nullptr);
+            EXPECT_EQ(sw::g_state.hr_w, 1024 * c.scale);
+            EXPECT_EQ(sw::g_state.hr_h, 512 * c.scale);
+            const size_t n = size_t(sw::g_state.hr_w) * size_t(sw::g_state.hr_h);
+            EXPECT_TRUE(std::all_of(sw::g_state.hr, sw::g_state.hr + n, [](uint16_t p) { return p == 0; }))
                 << "the new buffer is not filled from VRAM";
         }
     }
@@ -46,7 +46,7 @@ TEST_F(SwState, InitResetsTheDrawingStateButKeepsTheScale)
     EXPECT_EQ((std::vector<int>(area, area + 4)), (std::vector<int>{0, 0, 1023, 511}));
     EXPECT_EQ(gr_texture_filter(), 0);
     EXPECT_EQ(gr_scale(), 2);
-    EXPECT_NE(sw::g_hr, nullptr);
+    EXPECT_NE(sw::g_state.hr, nullptr);
     // The rest shows in what a textured rectangle draws: 16/16/16, opaque, unmasked, no window.
     px(512 + 9, 0) = uint16_t(0x8000 | rgb15(3, 6, 9));
     px(100, 300) = uint16_t(0x8000 | rgb15(31, 31, 31));
@@ -349,7 +349,7 @@ TEST_F(Transfers, ReadBackWrapsAndReadsVramNotTheBuffer)
     }
     gr_set_scale(2);
     gr_draw_flat_rect(0, 0, 1, 1, rgb15(1, 1, 1)); // both copies now hold it
-    sw::g_hr[0] = 0x7777;                          // and only the buffer changes
+    sw::g_state.hr[0] = 0x7777;                          // and only the buffer changes
     uint16_t one = 0;
     gr_vram_transfer_out(0, 0, 1, 1, &one);
     EXPECT_EQ(one, rgb15(1, 1, 1));
@@ -472,7 +472,7 @@ TEST_F(Display, HighResolutionOutput)
     gr_set_scale(2);
     const std::vector<uint16_t> image = vram;
     upload(0, 0, 1024, 512, image); // rebuilds the buffer from VRAM
-    sw::g_hr[size_t(5) * 2048 + 3] = rgb15(0, 0, 31); // a sub-pixel detail only the buffer has
+    sw::g_state.hr[size_t(5) * 2048 + 3] = rgb15(0, 0, 31); // a sub-pixel detail only the buffer has
     std::vector<uint32_t> out(128 * 8, 0);
     EXPECT_EQ(gr_render_display_hires(out.data(), 128 * 4, 0, 0, 64, 4), 128 * 8);
     for (int y = 0; y < 8; ++y)

@@ -21,14 +21,14 @@ protected:
     // Pixel of the current surface.
     static uint16_t wpx(int x, int y)
     {
-        return sw::g_wide_cur[size_t(y) * size_t(sw::g_wide_w * sw::g_scale) + size_t(x)];
+        return sw::g_state.wide_cur[size_t(y) * size_t(sw::g_state.wide_w * sw::g_state.scale) + size_t(x)];
     }
 
     // The columns of surface row y that are drawn, as [first, last] runs.
     static std::vector<std::pair<int, int>> runs(int y)
     {
         std::vector<std::pair<int, int>> out;
-        const int w = sw::g_wide_w * sw::g_scale;
+        const int w = sw::g_state.wide_w * sw::g_state.scale;
         for (int x = 0; x < w; ++x) {
             if (!wpx(x, y))
                 continue;
@@ -51,15 +51,15 @@ TEST_F(Wide, SlotsOnePerBaseAtMostFour)
     ASSERT_TRUE(a && b && c && d);
     EXPECT_EQ((std::set<uint16_t*>{a, b, c, d}).size(), 4u);
     EXPECT_EQ(sw_wide_set_target(700), nullptr) << "a fifth base gets no surface";
-    EXPECT_EQ(sw::g_wide_cur_base, 700) << "the base is taken even without a surface";
+    EXPECT_EQ(sw::g_state.wide_cur_base, 700) << "the base is taken even without a surface";
     EXPECT_EQ(sw_wide_set_target(320), b) << "a known base finds its own surface";
     gr_wide_clear(700, 0, 10, 1);
     EXPECT_EQ(wide_surf_for(700), nullptr) << "a clear of a fifth base allocates nothing";
 
     gr_wide_configure(0, 0);
-    EXPECT_EQ(sw::g_wide_cur, nullptr);
+    EXPECT_EQ(sw::g_state.wide_cur, nullptr);
     EXPECT_EQ(sw_wide_set_target(700), nullptr) << "width 0: wide mode off";
-    EXPECT_EQ(sw::g_wide_cur_base, 700);
+    EXPECT_EQ(sw::g_state.wide_cur_base, 700);
     gr_wide_configure(kWidth, kMargin);
     EXPECT_NE(sw_wide_set_target(700), nullptr) << "after the free there are slots again";
 }
@@ -69,7 +69,7 @@ TEST_F(Wide, MarginChangesKeepSurfacesWidthAndScaleChangesFreeThem)
     gr_wide_clear(kBase, 0, 512, rgb15(3, 3, 3));
     std::vector<uint32_t> out(kWidth, 0);
     gr_wide_configure(kWidth, kMargin + 10);
-    EXPECT_EQ(sw::g_wide_off, kMargin + 10);
+    EXPECT_EQ(sw::g_state.wide_off, kMargin + 10);
     ASSERT_EQ(gr_render_wide_display(out.data(), kWidth * 4, kBase, 0, 1), kWidth);
     EXPECT_EQ(out[17], sw_argb_from_15(rgb15(3, 3, 3))) << "same width: contents kept";
 
@@ -77,11 +77,11 @@ TEST_F(Wide, MarginChangesKeepSurfacesWidthAndScaleChangesFreeThem)
     EXPECT_EQ(gr_render_wide_display(out.data(), kWidth * 4, kBase, 0, 1), 0) << "new width: surfaces freed";
 
     gr_wide_set_target(kBase);
-    ASSERT_NE(sw::g_wide_cur, nullptr);
+    ASSERT_NE(sw::g_state.wide_cur, nullptr);
     gr_set_scale(2);
-    EXPECT_EQ(sw::g_wide_cur, nullptr) << "a scale change frees the surfaces and the target";
+    EXPECT_EQ(sw::g_state.wide_cur, nullptr) << "a scale change frees the surfaces and the target";
     EXPECT_EQ(gr_render_wide_display(out.data(), kWidth * 4, kBase, 0, 1), 0);
-    EXPECT_EQ(sw::g_wide_w, kWidth + 20) << "the width itself stays configured";
+    EXPECT_EQ(sw::g_state.wide_w, kWidth + 20) << "the width itself stays configured";
 }
 
 TEST_F(Wide, ClearsFillWholeRowsOrTheMargins)
@@ -243,12 +243,12 @@ TEST_F(Wide, TilesLandAtTheirColumnAndStayInsideTheBand)
     EXPECT_EQ(wpx(50, 232), rgb15(8, 8, 8)) << "modulated by the tile's colour";
     EXPECT_EQ(runs(239), (Runs{{50, 65}}));
     EXPECT_TRUE(runs(240).empty()) << "the band ends at row 240";
-    EXPECT_EQ(sw::g_mod_r, 8) << "the tile's modulation stays set";
+    EXPECT_EQ(sw::g_state.mod_r, 8) << "the tile's modulation stays set";
     EXPECT_EQ(px(kBase + 10, 232), 0) << "tiles go to the surface only";
 
     sw_wide_disable_target();
     sw_wide_emit_tile(0, kBase, 0, 0, 0, 0, 0, 0x100 | 8, 0x808080, 1, 2, 1);
-    EXPECT_EQ(sw::g_mod_r, 8) << "without a surface nothing changes";
+    EXPECT_EQ(sw::g_state.mod_r, 8) << "without a surface nothing changes";
 }
 
 TEST_F(Wide, HighResolutionWidePassUsesTheScaledGeometry)

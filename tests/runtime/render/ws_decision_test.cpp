@@ -28,7 +28,7 @@ protected:
     {
         WsEngineTest::SetUp();
         gpu_ws_configure(16, 9, 0, 0, 1);
-        ws_last_tag_stamp = ws_sust_ovh_stamp = ws_last_gte_stamp = now() - 1000;
+        g_ws.last_tag_stamp = g_ws.sust_ovh_stamp = g_ws.last_gte_stamp = now() - 1000;
         unsetenv("PSX_WS_FORCE_2D");
     }
     void TearDown() override
@@ -88,9 +88,9 @@ TEST_F(WsDecision, TruthTable)
         gpu_ws_set_gte_game_mode(c.game_mode);
         show_display(1, c.depth24 ? kDepth24 : 0);
         auto stamp = [](int age) { return now() - u32(age == kNone ? 1000 : age); };
-        ws_last_tag_stamp = stamp(c.tag_age);
-        ws_sust_ovh_stamp = stamp(c.ovh_age);
-        ws_last_gte_stamp = stamp(c.gte_age);
+        g_ws.last_tag_stamp = stamp(c.tag_age);
+        g_ws.sust_ovh_stamp = stamp(c.ovh_age);
+        g_ws.last_gte_stamp = stamp(c.gte_age);
         EXPECT_EQ(gpu_ws_present_native_43(), c.native_43);
     }
 }
@@ -145,7 +145,7 @@ TEST_F(WsDecision, ForceTwoDimensionalFromTheEnvironment)
             setenv("PSX_WS_FORCE_2D", c.value, 1);
         else
             unsetenv("PSX_WS_FORCE_2D");
-        ws_force_2d_env = -1;
+        g_ws.force_2d_env = -1;
         EXPECT_EQ(gpu_ws_present_native_43(), c.native_43);
     }
     setenv("PSX_WS_FORCE_2D", "1", 1);
@@ -207,9 +207,9 @@ TEST_F(WsDecision, DebugRecord)
 {
     gpu_ws_set_activation_guard_pixels(4);
     gpu_ws_set_auto_ui_squash(1);
-    ws_last_tag_stamp = now() - 1;
-    ws_sust_ovh_stamp = now() - 2;
-    ws_last_3d_stamp = now() - 3;
+    g_ws.last_tag_stamp = now() - 1;
+    g_ws.sust_ovh_stamp = now() - 2;
+    g_ws.last_3d_stamp = now() - 3;
     WsDebug d{};
     gpu_ws_get_debug(&d);
     EXPECT_EQ(d.configured, 1u);
@@ -228,11 +228,11 @@ TEST_F(WsDecision, DebugRecord)
     EXPECT_EQ(d.last_3d_frame, now() - 3);
     EXPECT_EQ(d.auto_ui.configured, 1);
     EXPECT_EQ(d.auto_ui.ot_rank, -1) << "no pre-pass rank";
-    ws_ui_prepass_rank = 5;
+    g_ws.ui_prepass_rank = 5;
     gpu_ws_get_debug(&d);
     EXPECT_EQ(d.auto_ui.ot_rank, 5);
     gpu_ws_set_auto_ui_squash(0);
-    EXPECT_EQ(ws_ui_prepass_rank, 0xFFFF) << "switching clears the pre-pass results";
+    EXPECT_EQ(g_ws.ui_prepass_rank, 0xFFFF) << "switching clears the pre-pass results";
 
     set_gate(5);  // not gameplay: the tag does not count
     gpu_ws_get_debug(&d);
@@ -308,7 +308,7 @@ TEST_F(WsCensus, DumpBeforeTheRingIsFullAndItsFailures)
     EXPECT_EQ(gpu_ws_census_seq(), 2u);
 
     EXPECT_EQ(gpu_ws_census_set(7), 1);
-    EXPECT_EQ(ws_census_on, 1);
+    EXPECT_EQ(g_ws.census_on, 1);
     EXPECT_EQ(gpu_ws_census_set(0), 0);
     gpu_ws_census_set(1);
 

@@ -43,8 +43,8 @@ TEST_F(WsMargins, SquashRatioAndCullMarginFollowTheAspect)
         SCOPED_TRACE(c.name);
         gpu_ws_set_cull_guard_pixels(c.guard);
         gpu_ws_configure(c.num, c.den, 0, 0, c.mode);
-        EXPECT_EQ(ws_xnum, c.xnum);
-        EXPECT_EQ(ws_xden, c.xden);
+        EXPECT_EQ(g_ws.xnum, c.xnum);
+        EXPECT_EQ(g_ws.xden, c.xden);
         EXPECT_EQ(psx_ws_x_margin(), c.margin);
         EXPECT_EQ(psx_ws_activation_margin(), c.margin > 0 ? u32(c.margin + 5) : 0u) << "guard only on a positive margin";
         EXPECT_EQ(ws_nw_offset(), 0) << "no wide surface outside native-wide mode";
@@ -81,7 +81,7 @@ TEST_F(WsMargins, NativeWideExtraPerSideFollowsTheDisplayedWidth)
         EXPECT_EQ(ws_nw_extra(), 2 * c.offset);
         EXPECT_EQ(psx_ws_x_margin(), c.offset + 4) << "native-wide margin: the side extra plus the guard";
         EXPECT_EQ(ws_native_wide_active(), 1);
-        EXPECT_EQ(ws_xnum, 1) << "native-wide squashes nothing";
+        EXPECT_EQ(g_ws.xnum, 1) << "native-wide squashes nothing";
     }
     // The 368-pixel mode's nominal width when the range is empty.
     gpu_write_gp1(gp1(0x08, kHres368));
@@ -154,7 +154,7 @@ TEST_F(WsMargins, OverrideIsUsedUnchangedAndGuardsAreClamped)
 
 TEST_F(WsMargins, NothingIsWidenedBeforeConfiguration)
 {
-    EXPECT_EQ(ws_mode, 0);
+    EXPECT_EQ(g_ws.mode, 0);
     EXPECT_EQ(psx_ws_x_margin(), 0);
     EXPECT_EQ(psx_ws_activation_margin(), 0u);
     EXPECT_EQ(ws_nw_offset(), 0);
@@ -175,7 +175,7 @@ protected:
         show_display(kHresBits[3], 0, kDisplayX);  // 640 x 240
         g_gpu.split_recent_left_age = 0;
         g_gpu.split_recent_right_age = 3;
-        ws_local_viewport_cfg = 1;
+        g_ws.local_viewport_cfg = 1;
         gpu_ws_configure(16, 9, 0, 0, 2);
     }
 };
@@ -193,7 +193,7 @@ TEST_F(WsSplitScreen, TheLocalHalfIsWidenedToTheAspect)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ws_local_viewport_slot = c.slot;
+        g_ws.local_viewport_slot = c.slot;
         gpu_ws_configure(c.num, c.den, 0, 0, 2);
         int base = -1, half = -1, wide = -1, extra = -1;
         ASSERT_EQ(ws_local_viewport_layout(&base, &half, &wide, &extra), 1);
@@ -217,7 +217,7 @@ TEST_F(WsSplitScreen, FallsBackToTheWholeDisplay)
         const char* name;
         void (*change)();
     } cases[] = {
-        {"not requested", [] { ws_local_viewport_cfg = 0; }},
+        {"not requested", [] { g_ws.local_viewport_cfg = 0; }},
         {"squash mode", [] { gpu_ws_configure(16, 9, 0, 0, 1); }},
         {"4:3 aspect", [] { gpu_ws_configure(4, 3, 0, 0, 2); }},
         {"left half not drawn for 9 frames", [] { g_gpu.split_recent_left_age = 9; }},

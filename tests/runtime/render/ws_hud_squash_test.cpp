@@ -106,9 +106,9 @@ TEST_F(WsHud, ThreeClustersOfTheFrontRankAreAnchoredAtTheirThirds)
     hud_column(ot, 288);
     prepass(ot);
 
-    EXPECT_EQ(ws_ui_prepass_count, 30u);
-    EXPECT_EQ(ws_ui_prepass_rank, 3);
-    EXPECT_EQ(ws_auto_ui_dense, 0);
+    EXPECT_EQ(g_ws.ui_prepass_count, 30u);
+    EXPECT_EQ(g_ws.ui_prepass_rank, 3);
+    EXPECT_EQ(g_ws.auto_ui_dense, 0);
     EXPECT_EQ(anchor_of(ot, behind), INT_MIN) << "the rank-0 quad is not kept";
     for (size_t k = 0; k < 30; ++k) {
         SCOPED_TRACE(k);
@@ -159,8 +159,8 @@ TEST_F(WsHud, FortyQuadsAreOneCentredGroupEachUnlessGteGameModeGroupsThem)
         hud_column(ot, 288);
         hud_column(ot, 48);
         prepass(ot);
-        EXPECT_EQ(ws_ui_prepass_count, 40u);
-        EXPECT_EQ(ws_auto_ui_dense, c.dense);
+        EXPECT_EQ(g_ws.ui_prepass_count, 40u);
+        EXPECT_EQ(g_ws.auto_ui_dense, c.dense);
         drawing(ot, 1);
         EXPECT_EQ(transformed_quad(0, 20, 32, 28), c.left_quad);
     }
@@ -241,7 +241,7 @@ TEST_F(WsHud, APacketEndsAtATransferAPolylineOrACommandPastItsSize)
     EXPECT_EQ(item_at(ot.command(3, 7)), nullptr);
     EXPECT_NE(item_at(ot.command(4, 0)), nullptr);
     EXPECT_EQ(item_at(ot.command(4, 3)), nullptr);
-    EXPECT_EQ(ws_ui_prepass_count, 3u);
+    EXPECT_EQ(g_ws.ui_prepass_count, 3u);
 }
 
 TEST_F(WsHud, The2049thCandidateIsACapRejection)
@@ -251,11 +251,11 @@ TEST_F(WsHud, The2049thCandidateIsACapRejection)
     for (int i = 0; i < 2049; ++i)
         ot.node(sprite16(i % 300, 10));
     prepass(ot);
-    EXPECT_EQ(ws_ui_prepass_count, 2048u);
+    EXPECT_EQ(g_ws.ui_prepass_count, 2048u);
     EXPECT_NE(item_at(ot.command(2048)), nullptr);
     EXPECT_EQ(item_at(ot.command(2049)), nullptr);
     EXPECT_NE(json_member(json(), "rejected").find("\"cap\":1"), std::string::npos);
-    EXPECT_EQ(ws_auto_ui_dense, 1);
+    EXPECT_EQ(g_ws.auto_ui_dense, 1);
 }
 
 TEST_F(WsHud, AListThatNeverEndsYieldsNothing)
@@ -269,8 +269,8 @@ TEST_F(WsHud, AListThatNeverEndsYieldsNothing)
         OrderingTable ot(kOtBase);
         ot.entry().entry().node(sprite16(0, 0)).node(sprite16(20, 0));
         prepass(ot, c.loop_to);
-        EXPECT_EQ(ws_ui_prepass_count, 0u);
-        EXPECT_EQ(ws_ui_prepass_rank, 0xFFFF);
+        EXPECT_EQ(g_ws.ui_prepass_count, 0u);
+        EXPECT_EQ(g_ws.ui_prepass_rank, 0xFFFF);
         EXPECT_EQ(item_at(ot.command(2)), nullptr);
     }
 }
@@ -290,7 +290,7 @@ TEST_F(WsHud, ListsLongerThanTheNodeBudgetAreAbandoned)
         for (size_t k = 0; k < sprite.size(); ++k)
             OrderingTable::poke(packet + 4 + 4 * u32(k), sprite[k]);
         gpu_ws_prepass_linked_list(base);
-        EXPECT_EQ(ws_ui_prepass_count, nodes == 262145 ? 1u : 0u);
+        EXPECT_EQ(g_ws.ui_prepass_count, nodes == 262145 ? 1u : 0u);
     }
 }
 
@@ -310,10 +310,10 @@ TEST_F(WsHud, NothingIsCollectedWhileTheSquashIsOffAndEachListReplacesTheLast)
         SCOPED_TRACE(c.name);
         SetUp();
         prepass(ot);
-        ASSERT_EQ(ws_ui_prepass_count, 1u);
+        ASSERT_EQ(g_ws.ui_prepass_count, 1u);
         c.set();
         prepass(ot);
-        EXPECT_EQ(ws_ui_prepass_count, 0u);
+        EXPECT_EQ(g_ws.ui_prepass_count, 0u);
         EXPECT_EQ(item_at(ot.command(1)), nullptr);
     }
 }
@@ -353,7 +353,7 @@ TEST_F(WsTags, ATaggedPrimitiveIsSquashedTowardItsTagAndNeverByItsGroup)
     prepass(ot);
     ASSERT_EQ(anchor_of(ot, 1), 0);
     tag(ot.last());
-    EXPECT_EQ(ws_last_tag_stamp, now());
+    EXPECT_EQ(g_ws.last_tag_stamp, now());
 
     RecordingRenderer rec;
     gpu_set_gp0_source(i32(ot.command(1)));
@@ -403,12 +403,12 @@ TEST_F(WsTags, TheTagHookRecordsNothingWithoutItsPrerequisites)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        const u32 stamp = ws_last_tag_stamp;
+        const u32 stamp = g_ws.last_tag_stamp;
         c.set();
         tag(c.a0);
         gpu_ws_configure(16, 9, kAnchorAddr, 0, 1);
         EXPECT_FALSE(tagged(packet));
-        EXPECT_EQ(ws_last_tag_stamp, stamp);
+        EXPECT_EQ(g_ws.last_tag_stamp, stamp);
     }
 }
 
@@ -561,7 +561,7 @@ TEST_F(WsHud, AListSentByDmaIsDrawnSquashedByThirds)
     psx_write_word(kDmaDpcrAddress, kDmaDpcrReset | dpcr_enable_bit(kDmaChGpu));
     psx_write_word(0x1F8010A0, start);
     psx_write_word(0x1F8010A8, kChcrStart | kChcrFromRam | kSyncLinkedList << kChcrSyncShift);
-    EXPECT_EQ(ws_ui_prepass_count, 20u) << "the pre-pass ran when the transfer started";
+    EXPECT_EQ(g_ws.ui_prepass_count, 20u) << "the pre-pass ran when the transfer started";
     for (int i = 0; i < 200 && (psx_read_word(0x1F8010A8) & kChcrStart); ++i) {
         psx_cyc_charge(1000);
         psx_cyc_batch_flush();

@@ -154,7 +154,7 @@ TEST_F(WsNativeWideSplit, OnlyTheLocalHalfIsATarget)
     draw_area(0, 0, 319, 239);
     EXPECT_EQ(rec.wide.back(), (WideCall{WideCall::kTarget, 0, 0}));
     gpu_ws_set_netplay_local_viewport(0, 0);
-    EXPECT_EQ(ws_local_viewport_cfg, 0);
+    EXPECT_EQ(g_ws.local_viewport_cfg, 0);
     EXPECT_EQ(rec.wide.back(), (WideCall{WideCall::kTarget, 0, 0})) << "the displayed buffer again";
     EXPECT_EQ(ws_nw_present_width(), 640 + 2 * 107);
 }

@@ -32,9 +32,9 @@ void reset_engine()
                            nullptr, nullptr, nullptr);
     gpu_ws_set_angle_sites(nullptr, nullptr, 0);
     gpu_ws_set_gameplay_state_gate(0, nullptr, 0);
-    ws_local_viewport_cfg = 0;
-    ws_local_viewport_slot = 0;
-    ws_force_2d_env = -1;
+    g_ws.local_viewport_cfg = 0;
+    g_ws.local_viewport_slot = 0;
+    g_ws.force_2d_env = -1;
     gpu_ws_set_nw_backdrop(0);
     gpu_ws_set_nw_flat_backdrop(0);
     gpu_ws_set_nw_phase_backdrop(0);
