@@ -199,7 +199,7 @@ GAME_ROUTINE(kTaskRoot, 56, not_taken(0x800F7BBC), kTaskRootAfterOptions, label(
         STORE8(kRootClearedBytes[2], 0);
         STORE8(kRootClearedBytes[3], 0);
         RUN(3);
-        r[A0] = kBootSequenceTask;
+        r[A0] = kSceneTask;
         CALL(kTaskChain, kTaskRootAfterChain);
     // The chain never returns.
     RESUME(kTaskRootAfterChain)

@@ -8,8 +8,10 @@
 #include "runtime/kit/game_entries.h"
 #include "runtime/machine/psx_types.h"
 #include "translated_game/cd_request_addresses.h"  // the CD start-up and reset, `cd_read_state`
+#include "translated_game/game_sound_addresses.h"  // the sound start-up and the stops of the restart
 #include "translated_game/gpu_addresses.h"  // the library routines the frame code calls
 #include "translated_game/interrupt_addresses.h"
+#include "translated_game/memory_card_addresses.h"  // the card start-up
 #include "translated_game/movie_playback_addresses.h"  // the start-up movie the root task plays
 #include "translated_game/object_addresses.h"  // `rng_state` and the seed the root task stores
 #include "translated_game/pad_addresses.h"
@@ -124,11 +126,8 @@ inline constexpr u32 kStartupMovieLength = 127;
 // Routines of other areas the main loop, the root task and the restart call.
 inline constexpr u32 kPaletteFadeApply = 0x8010BA10;
 inline constexpr u32 kOptionsInit = 0x801210C4;
-inline constexpr u32 kBootSequenceTask = 0x800FEA40;
-inline constexpr u32 kCardStartup = 0x800FE0C0;
-inline constexpr u32 kSoundInit = 0x800FD124;
-inline constexpr u32 kBgmStop = 0x800FCD84;
-inline constexpr u32 kSfxStopAll = 0x800FCDE4;
+#define GAME_ENTRY_kSceneTask GAME_AT(800FEA40)
+inline constexpr u32 kSceneTask = GAME_ENTRY(kSceneTask);  // `scene_task`, slot 0's task after the root
 inline constexpr u32 kMoviePlaying = 0x8015B170;     // byte
 
 // ---- System start-up ----

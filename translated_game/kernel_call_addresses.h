@@ -120,6 +120,13 @@ inline constexpr u32 kEnableEventStub = kernel_call_stub(kVectorB0, 0x0C);
 // The sound library's transfer poll tests its event through this one, and the CD library's
 // tests read its events' state through it.
 inline constexpr u32 kTestEventStub = kernel_call_stub(kVectorB0, 0x0B);
+// The memory-card events' and probe's.
+inline constexpr u32 kCloseEventStub = kernel_call_stub(kVectorB0, 0x09);
+inline constexpr u32 kCardInfoStub = kernel_call_stub(kVectorA0, 0xAB);
+inline constexpr u32 kCardDirectoryLoadStub = kernel_call_stub(kVectorA0, 0xAC);
+inline constexpr u32 kCardDriverInitStub = kernel_call_stub(kVectorB0, 0x4A);
+inline constexpr u32 kCardDriverStartStub = kernel_call_stub(kVectorB0, 0x4B);
+inline constexpr u32 kCardFilesInitStub = kernel_call_stub(kVectorA0, 0x70);
 
 // ---- Critical sections (SYSCALL 1 and 2), four instructions each ----
 #define GAME_ENTRY_kEnterCriticalSection GAME_AT(800D6744)

@@ -9,6 +9,7 @@
 #include "runtime/kit/game_entries.h"
 #include "runtime/machine/psx_types.h"
 #include "translated_game/camera_addresses.h"  // the layer records and the camera
+#include "translated_game/game_sound_addresses.h"  // `sfx_voice_alloc`, which the panned sound calls
 
 namespace game {
 
@@ -127,8 +128,6 @@ inline constexpr u32 kArcAimStepsEnd = 0x80138471;
 inline constexpr u32 kTextLinesClear = GAME_ENTRY(kTextLinesClear);
 #define GAME_ENTRY_kFadeReset GAME_AT(8010BBB8)
 inline constexpr u32 kFadeReset = GAME_ENTRY(kFadeReset);  // `fade_reset`
-#define GAME_ENTRY_kSfxVoiceAlloc GAME_AT(800FCEB4)
-inline constexpr u32 kSfxVoiceAlloc = GAME_ENTRY(kSfxVoiceAlloc);  // `sfx_voice_alloc`: a0 effect, a1 pan
 
 // ---- Records and pools ----
 #define GAME_ENTRY_kObjAlloc GAME_AT(8010559C)

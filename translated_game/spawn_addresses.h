@@ -7,6 +7,7 @@
 #include "runtime/kit/game_entries.h"
 #include "runtime/machine/psx_types.h"
 #include "translated_game/hit_solid_addresses.h"
+#include "translated_game/game_sound_addresses.h"  // `bgm_request`, which the phase object calls
 
 namespace game {
 
@@ -109,7 +110,5 @@ inline constexpr u8 kRingGap = 30, kMusicWait = 180, kEndWait = 240;
 inline constexpr u32 kPlayerRelease = GAME_ENTRY(kPlayerRelease);
 #define GAME_ENTRY_kPlayerToState4 GAME_AT(80111E10)
 inline constexpr u32 kPlayerToState4 = GAME_ENTRY(kPlayerToState4);
-#define GAME_ENTRY_kBgmRequest GAME_AT(800FCB80)
-inline constexpr u32 kBgmRequest = GAME_ENTRY(kBgmRequest);
 
 } // namespace game

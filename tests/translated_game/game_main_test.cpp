@@ -22,6 +22,7 @@
 #include "tests/translated_game/game_machine.h"
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/program_start_addresses.h"
+#include "translated_game/scene_addresses.h"
 
 namespace {
 
@@ -48,11 +49,6 @@ constexpr u32 kLog = 0x800B1000;
 constexpr u32 line_count(u32 frame)
 {
     return 0x30000u + 7 * frame;
-}
-
-u32 jump_to(u32 target)
-{
-    return 0x08000000 | ((target >> 2) & 0x03FFFFFF);
 }
 
 // ---- The test's model of the slots, from the scheduler's rules ----
@@ -226,8 +222,10 @@ GameImage main_image(const GuestProgram& tasks)
         image.word(kVoiceBitTable + 4 * i, 1u << i);
     for (u32 a : kRootClearedBytes)
         image.bytes(a, "\xAA");
-    // The boot sequence the root task chains to: the test's boot task.
-    image.code(kBootSequenceTask, {jump_to(tasks.symbol("boot_task")), 0});
+    // The scene task the root task chains to runs the handler of state 0 on the first start
+    // and of state 1 after the restart: the test's boot task both times.
+    image.word(kSceneStateTable, tasks.symbol("boot_task"));
+    image.word(kSceneStateTable + 4, tasks.symbol("boot_task"));
     return image;
 }
 
@@ -300,8 +298,10 @@ TEST(GameMain, FromADiscBootTheFourTaskSlotsRunOnBiosThreadsFrameByFrameAndTheCh
     ASSERT_EQ(g.calls_of(kStartupMovie).size(), model.movies);
     EXPECT_EQ(g.calls_of(kStartupMovie)[0].a[0], kStartupMovieLength);
     EXPECT_EQ(g.calls_of(kOptionsInit).size(), model.options_inits);
+    // The scene state the root task cleared: the scene task's start after the restart, with
+    // the boot byte consumed by the first, moved it on to 1.
     for (u32 a : kRootClearedBytes)
-        EXPECT_EQ(g.bytes(a, 1), std::string(1, '\0')) << std::hex << a;
+        EXPECT_EQ(g.bytes(a, 1), std::string(1, a == kSceneState ? '\1' : '\0')) << std::hex << a;
     EXPECT_EQ(g.bytes(kBootFlag, 1), std::string(1, '\0'));
     EXPECT_EQ(g.word(kBootFlagPtr), kBootFlag);
     // The restart's services, once each.

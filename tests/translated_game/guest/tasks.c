@@ -3,8 +3,8 @@
  * called by their addresses. Every run of a body is logged as (frame << 8) | tag in the log
  * the test reads; the frame is the count the test's vertical-sync stand-in keeps.
  *
- * Slot 0, after the root task: boot_task, which stands in for the game's boot sequence (the
- * root task chains slot 0 to the sequence's address, where the test lays a jump to it). It
+ * Slot 0, after the root task: boot_task, which stands in for the game's scene handlers (the
+ * root task chains slot 0 to the scene task, which calls it from the state table). It
  * clears the boot flag on its first run as the sequence does, arms slots 1 and 3, then runs
  * every frame: on its first life it holds Start + Select (and cross) in pad 1's held word
  * from frame 100 on, which the frame loop's reset check reads; at the last frame it calls

@@ -1,0 +1,42 @@
+// Guest addresses of the game's memory-card events and card probe: the seven event handles
+// (four of the card requests, three of the card driver's transfers) with their classes and
+// specs, the wait's pass limit and codes, and the probe's status codes. The single place for
+// these: the routines, their rows and their tests read them from here.
+#pragma once
+
+#include "runtime/kit/game_entries.h"
+#include "runtime/machine/psx_types.h"
+
+namespace game {
+
+#define GAME_ENTRY_kCardStartup GAME_AT(800FE0C0)
+inline constexpr u32 kCardStartup = GAME_ENTRY(kCardStartup);  // `memcard_init`
+#define GAME_ENTRY_kCardProbe GAME_AT(800FE250)
+inline constexpr u32 kCardProbe = GAME_ENTRY(kCardProbe);      // `memcard_probe`: a0 port; v0 status
+#define GAME_ENTRY_kCardRequestEventsClear GAME_AT(800FE678)
+inline constexpr u32 kCardRequestEventsClear = GAME_ENTRY(kCardRequestEventsClear);
+#define GAME_ENTRY_kCardDriverEventsClear GAME_AT(800FE6D0)
+inline constexpr u32 kCardDriverEventsClear = GAME_ENTRY(kCardDriverEventsClear);
+#define GAME_ENTRY_kCardRequestEventWait GAME_AT(800FE718)
+inline constexpr u32 kCardRequestEventWait = GAME_ENTRY(kCardRequestEventWait);  // v0 0-3, 4 none
+#define GAME_ENTRY_kCardDriverEventWait GAME_AT(800FE7B8)
+inline constexpr u32 kCardDriverEventWait = GAME_ENTRY(kCardDriverEventWait);    // v0 0-2, 4 none
+#define GAME_ENTRY_kCardEventsClose GAME_AT(800FE9A8)
+inline constexpr u32 kCardEventsClose = GAME_ENTRY(kCardEventsClose);
+
+// `card_event_handles`: seven words, the request events first.
+inline constexpr u32 kCardEventHandles = 0x80155630;
+inline constexpr u32 kCardRequestEvents = 4, kCardDriverEvents = 3;
+inline constexpr u32 kCardDriverHandles = kCardEventHandles + 4 * kCardRequestEvents;
+inline constexpr u32 kCardRequestClass = 0xF4000001, kCardDriverClass = 0xF0000011;
+// The specs in the handles' order: done, error, time-out (and for the requests a new card).
+inline constexpr u32 kCardEventSpecs[] = {0x0004, 0x8000, 0x0100, 0x2000};
+inline constexpr u32 kCardEventMode = 0x2000;  // a delivery only marks the event
+inline constexpr u32 kCardWaitPasses = 1000000;
+inline constexpr u32 kCardWaitNothing = 4;
+inline constexpr u32 kCardNewCard = 3;         // the request wait's code for a new card
+inline constexpr u32 kCardNewCardCodes = 0x80; // ORed into the codes of a new card's probe
+inline constexpr u32 kCardRefusedInfo = 4, kCardRefused = 0x84;
+inline constexpr u32 kCardPortShift = 4;
+
+} // namespace game
