@@ -10,6 +10,7 @@
 #endif
 
 #include "runtime/machine/code_pages.h"
+#include "runtime/machine/memory.h"
 #include "runtime/core/dispatch_steps.h"
 #include "runtime/machine/interrupts.h"
 #include "runtime/core/irq_check.h"
@@ -70,7 +71,6 @@ namespace {
 i32 s_rec_limit = 0;
 i32 s_rec_guard = 0;
 
-constexpr u32 kLow29 = 0x1FFFFFFF;
 constexpr u32 kSiteA954 = 0x8001A954;
 constexpr u32 kSite46264 = 0x80046264;
 using lean_run_detail::kPageOffsetBits;
@@ -85,7 +85,7 @@ i64 s_mixed_stack_bytes = -1;
 
 inline bool same_low29(u32 a, u32 b)
 {
-    return ((a ^ b) & kLow29) == 0;
+    return ((a ^ b) & kPhysMask) == 0;
 }
 
 // The end of every boundary check: a pending bail or a redirect leaves, else execution goes
@@ -364,7 +364,7 @@ template <bool kKernelRun>
     // The page of cur once it is known to hold code placed at run time, else no page at all
     // (page numbers have 17 bits): one compare tells whether a pc needs the page test.
     constexpr u32 kNoPage = 0xFFFFFFFFu;
-    u32 known_page = page_is_dirty ? (cur & kLow29) >> kPageShift : kNoPage;
+    u32 known_page = page_is_dirty ? (cur & kPhysMask) >> kPageShift : kNoPage;
     // Every pc is word-aligned, so an odd key never matches when there is no stop pc.
     const u32 stop_key = stop_pc != 0 ? stop_pc : 1u;
     u64 count = 0;
@@ -428,7 +428,7 @@ template <bool kKernelRun>
                 finish_run(run, count);
                 return 1;
             }
-            u32 next_page = (next & kLow29) >> kPageShift;
+            u32 next_page = (next & kPhysMask) >> kPageShift;
             if (next_page != known_page) [[unlikely]] {
                 if (!page_dirty(next)) {
                     ctx->pc = next;
@@ -477,11 +477,11 @@ template <bool kKernelRun>
             // interpret the words a translation stands for, such as where a translated
             // routine this code called left the pc slot: its own call, its return into
             // itself.)
-            const u32 target_page = (target & kLow29) >> kPageShift;
+            const u32 target_page = (target & kPhysMask) >> kPageShift;
             bool leave = target == stop_pc || (target & 0x1FFF0000) == 0 ||
                          (target_page != known_page && !page_dirty(target)) ||
                          (!in_text && psx_game_address_in_text(target));
-            if (!leave && overlay_loader_is_candidate(target & kLow29) && overlay_loader_dispatch(ctx, target)) {
+            if (!leave && overlay_loader_is_candidate(target & kPhysMask) && overlay_loader_dispatch(ctx, target)) {
                 ++g_dirty_ram_native_handoffs;
                 finish_run(run, count);
                 return 1;
@@ -602,7 +602,7 @@ int dispatch_body(CPUState* ctx, u32 pc, u32 stop_pc)
         if (run_translated_entry(ctx, pc, entry))
             return handled(ctx, pc);
 
-    const u32 phys = pc & kLow29;
+    const u32 phys = pc & kPhysMask;
     const bool in_text = psx_game_address_in_text(pc) != 0;
     const u32 seg = pc & 0x1FFF0000;
     bool native_tried = false;
@@ -717,8 +717,8 @@ int dirty_ram_dispatch(CPUState* ctx, u32 pc, u32 stop_pc)
 // flags, the run and steps 13 and 14. Nothing before the answer depends on those flags.
 // Only aligned game text is settled here: the exception sentinel and the two counted
 // sites lie below the text, so none of their steps applies.
-static_assert((kSiteA954 & kLow29) < kGameTextPhysStart && (kSite46264 & kLow29) < kGameTextPhysStart &&
-              (kExceptionSentinel & kLow29) < kGameTextPhysStart);
+static_assert((kSiteA954 & kPhysMask) < kGameTextPhysStart && (kSite46264 & kPhysMask) < kGameTextPhysStart &&
+              (kExceptionSentinel & kPhysMask) < kGameTextPhysStart);
 
 namespace {
 
@@ -782,7 +782,7 @@ template <bool kWindow>
 // has a top bit set and fails the bound too.
 inline bool aligned_game_text(u32 pc)
 {
-    return std::rotr((pc & kLow29) - kGameTextPhysStart, 2) <= (kGameTextLastOffset >> 2);
+    return std::rotr((pc & kPhysMask) - kGameTextPhysStart, 2) <= (kGameTextLastOffset >> 2);
 }
 
 // The first tier for aligned game text after its guard and mark: runs the standing
@@ -882,7 +882,7 @@ namespace {
 {
     const u32 resume_pc = entry->resume_pc;
     const PsxTranslatedFn function = entry->function;
-    if (g_irq_check.last_check_cycle != psx_cycle_count || ((g_irq_check.last_check_pc ^ pc) & kLow29) != 0) {
+    if (g_irq_check.last_check_cycle != psx_cycle_count || ((g_irq_check.last_check_pc ^ pc) & kPhysMask) != 0) {
         if (!psx_irq_none_due(ctx)) [[unlikely]] {
             ctx->pc = 0;
             psx_check_interrupts_at_slow(ctx, pc);
@@ -993,7 +993,7 @@ int dirty_ram_dispatch_game_text_run(CPUState* ctx, u32 pc, u32 return_pc)
                     // with one the run is settled from the entry steps on.
                     if (psx_dispatch_watched_by_dispatch() != 0) [[unlikely]] {
                         if (auto intercept = g_psx_bios_hle_hook) {
-                            if (intercept(ctx, pc & kLow29)) {
+                            if (intercept(ctx, pc & kPhysMask)) {
                                 ctx->pc = ctx->gpr[kRegRa];
                                 return 1;
                             }

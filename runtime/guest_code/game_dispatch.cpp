@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/machine/cpu_state.h"
+#include "runtime/machine/memory.h"
 #include "runtime/core/guest_routine_tables.h"
 #include "runtime/core/irq_check.h"
 
@@ -14,7 +15,6 @@ constinit game_table_detail::Cache game_table_detail::g_cache;
 
 namespace {
 
-constexpr u32 kLow29 = 0x1FFFFFFF;
 constexpr u32 kKseg0 = 0x80000000;
 
 using game_table_detail::CacheSlot;
@@ -39,7 +39,7 @@ GameTable s_game;
 
 u32 physical(u32 address)
 {
-    return address & kLow29;
+    return address & kPhysMask;
 }
 
 void build()

@@ -1,6 +1,7 @@
 #include "runtime/guest_code/interp.h"
 
 #include "runtime/core/irq_check.h"
+#include "runtime/machine/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/core/traps.h"
@@ -26,12 +27,11 @@ i32 g_interp_delay_exception = 0;
 
 namespace {
 
-constexpr u32 kLow29 = 0x1FFFFFFF;
 
 
 inline bool same_low29(u32 a, u32 b)
 {
-    return ((a ^ b) & kLow29) == 0;
+    return ((a ^ b) & kPhysMask) == 0;
 }
 
 inline void ensure_ram()

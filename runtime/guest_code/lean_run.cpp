@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 #include "runtime/machine/code_pages.h"
+#include "runtime/machine/memory.h"
 #include "runtime/core/dispatch_steps.h"
 #include "runtime/machine/interrupts.h"
 #include "runtime/core/irq_check.h"
@@ -313,7 +314,7 @@ template <bool kTags>
                 if ((address & 3) != 0)
                     return 1;
                 if ((address & kRamDecodeMask) != 0) {
-                    if (!s.interrupt_reads_ok || address >= kKseg2Start || ((address & kLow29) | 4) != kIMaskAddress ||
+                    if (!s.interrupt_reads_ok || address >= kKseg2Start || ((address & kPhysMask) | 4) != kIMaskAddress ||
                         !lean_interrupt_read(ctx, s, address, rt, mask & ~1u, &v))
                         return 1;
                     if (const u32 at = (pc - s.reads_base) >> 2; at < 32)
@@ -707,7 +708,7 @@ static_assert(kept_first_multiple_of_4096(4095, 1) == 1 && kept_first_multiple_o
         u32 v;                                                                       \
         if ((reads_at >> ((at - words) >> 2)) & 1) [[unlikely]] {                    \
             if ((index) != 0x23 || address >= kKseg2Start || (address & 3) != 0 ||   \
-                ((address & kLow29) | 4) != kIMaskAddress)                           \
+                ((address & kPhysMask) | 4) != kIMaskAddress)                           \
                 goto undo;                                                           \
             v = (address & 4) != 0 ? i_mask : i_stat;                                \
         } else {                                                                     \
@@ -1694,10 +1695,10 @@ slot_done:
             pp = ram_page + (dest & (kPageOffsetBits & ~3u)); /* the range's page and segment */                    \
             then_;                                                                                                  \
         }                                                                                                           \
-        dest_page = (dest & kLow29) >> kPageShift;                                                                  \
+        dest_page = (dest & kPhysMask) >> kPageShift;                                                                  \
         if (dest == stop_key || (dest & 0x1FFF0000) == 0 || ((clock + pairs_less) & 4095) == 0 ||                   \
             ((exits + 1) & (kIrqPollInterval - 1)) == 0 || (dest_page != known_page && !page_dirty(dest)) ||         \
-            (!quiet_no_candidates && (!quiet || (candidates && overlay_loader_is_candidate(dest & kLow29))))) [[unlikely]] \
+            (!quiet_no_candidates && (!quiet || (candidates && overlay_loader_is_candidate(dest & kPhysMask))))) [[unlikely]] \
             goto left_;                                                                                             \
         --pairs_less;                                                                                               \
         ++exits;                                                                                                    \

@@ -21,13 +21,12 @@
 
 namespace lean_run_detail {
 
-inline constexpr u32 kLow29 = 0x1FFFFFFF;
 inline constexpr u32 kPageOffsetBits = (1u << kPageShift) - 1;
 
 // A page of code placed at run time (RAM only: anything outside the window is clean).
 inline bool page_dirty(u32 pc)
 {
-    return (pc & kLow29 & ~kRamMask) == 0 && dirty_ram_is_dirty(pc & kRamMask);
+    return (pc & kPhysMask & ~kRamMask) == 0 && dirty_ram_is_dirty(pc & kRamMask);
 }
 
 struct LeanRun {
@@ -50,7 +49,7 @@ struct LeanRun {
               g_rfe_escape_pending;
     // An open batch of the "all ones" kind is charged the slow way.
     return off == 0 && g_psx_cyc_batch < 0x80000000u && g_psx_icache_active >= 0 &&
-           ((cur & kLow29) >> kPageShift) == known_page;
+           ((cur & kPhysMask) >> kPageShift) == known_page;
 }
 
 // Runs from run.cur while the modes allow (kTags: the instruction cache is on); see lean_run.cpp.

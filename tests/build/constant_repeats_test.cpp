@@ -22,7 +22,6 @@ const std::vector<std::vector<std::string>> kSourceGroups = {{"runtime", "fronte
 // Repeats the tree still has, each to be folded into its owner's header. The list only
 // shrinks: a repeat not in it fails, and so does an entry that no longer repeats.
 const std::set<std::string> kStillRepeated = {
-    "kLow29 = 0x1FFFFFFF", // the game text's dispatch, the lean run and the interpreter
 };
 
 } // namespace
