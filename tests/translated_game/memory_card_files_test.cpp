@@ -433,6 +433,30 @@ TEST(CardNameList, CopiesEveryNameIntoTwentyByteSlotsWithTheSearchPathsCopy)
     }
 }
 
+// ---- Cycles ----
+
+// The directory without a name, its loads untimed: the prologue (10 instructions), the
+// wildcard search (7), its test (2), the epilogue (4, two loads) on an empty card; each file
+// adds a pass of the loop (9, three loads) and its test (2).
+TEST(CardDirList, CyclesOfTheUnnamedListingAndOfALoopPass)
+{
+    GameMachine g;
+    Card card(g);
+    auto cycles_with = [&](u32 files) {
+        card.files.clear();
+        for (u32 i = 0; i < files; ++i)
+            card.files[std::string(1, static_cast<char>('A' + i))] = std::string(8192, '\0');
+        EXPECT_EQ(g.call(kCardDirList, {0, 0, kSummary}), End::Returned);
+        return g.cycles();
+    };
+    cycles_with(3);  // the code in the cache, loop included
+    g.time_loads(false);
+    EXPECT_EQ(cycles_with(0), instructions_of({{0x800FE848, 0x800FE870}, {0x800FE8A8, 0x800FE8CC}, {0x800FE8F8, 0x800FE908}}) - 2);
+    const u64 one = cycles_with(1), three = cycles_with(3);
+    EXPECT_EQ((three - one) / 2, instructions_of({{0x800FE8CC, 0x800FE8F8}}) - 3);
+    EXPECT_EQ((three - one) % 2, 0u);
+}
+
 // ---- Resume points ----
 
 TEST(CardFileRoutines, AnInterruptAtEveryBlockStartLeavesTheSameResults)
