@@ -105,7 +105,6 @@ inline constexpr u32 kGpuSetTexturedSprite16 = GAME_ENTRY(kGpuSetTexturedSprite1
 inline constexpr u32 kGpuSetRectangle = GAME_ENTRY(kGpuSetRectangle);
 inline constexpr u32 kGpuSetFlatQuad = GAME_ENTRY(kGpuSetFlatQuad);
 inline constexpr u32 kGpuSetFlatTexturedQuad = GAME_ENTRY(kGpuSetFlatTexturedQuad);
-inline constexpr u32 kGpuSetTexturedSprite16 = GAME_ENTRY(kGpuSetTexturedSprite16);
 inline constexpr u32 kGpuSetTexturedSprite = GAME_ENTRY(kGpuSetTexturedSprite);
 
 // `gpu_packet`: the tag (next address in bits 0-23, length in 24-31), then the command words.
