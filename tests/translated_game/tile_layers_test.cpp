@@ -21,36 +21,6 @@ namespace {
 using namespace gametest;
 using namespace game;
 
-// The mode tables as the game's data holds them (only the rows the cases use are needed; all
-// are laid out).
-void put_mode_tables(GameMachine& g)
-{
-    g.put_word(kCameraXModeTable, kCameraTrackPlayer);
-    g.put_word(kCameraXModeTable + 4, kCameraAutoscroll);
-    const u32 y_modes[] = {kCameraClamp, kCameraClampSlope3, kCameraClamp, kCameraClampSlope4};
-    for (u32 i = 0; i < 4; ++i)
-        g.put_word(kCameraYModeTable + 4 * i, y_modes[i]);
-    const u32 layer1[] = {0x80102560, 0x801025BC, 0x801025F0, 0x80102650, 0x801026DC, 0x80102740,
-                          0x801027A4, 0x801027EC, 0x80102840, 0x801028A8, 0x801028FC, 0x80102950};
-    for (u32 i = 0; i < 12; ++i)
-        g.put_word(kLayer1ModeTable + 4 * i, layer1[i]);
-    const u32 layer2[] = {0x801029F8, 0x80102A4C, 0x80102A80, 0x80102AD4, 0x80102B48, 0x80102BA0, 0x80102BFC,
-                          0x80102C50, 0x80102CB4, 0x80102D08, 0x80102D70, 0x80102DC4, 0x80102DD8, 0x80102E24};
-    for (u32 i = 0; i < 14; ++i)
-        g.put_word(kLayer2ModeTable + 4 * i, layer2[i]);
-}
-
-void put_layer(GameMachine& g, u32 k, u8 enable, u8 mode, u8 depth, i16 x, i16 y)
-{
-    const u32 rec = kLayerRecord0 + kLayerRecordBytes * k;
-    g.m.fill(rec, kLayerRecordBytes, 0);
-    put_byte(g, rec + kLayerEnable, enable);
-    put_byte(g, rec + kLayerMode, mode);
-    put_byte(g, rec + kLayerDepth, depth);
-    g.put_half(rec + kLayerX, static_cast<u16>(x));
-    g.put_half(rec + kLayerY, static_cast<u16>(y));
-}
-
 i16 layer_x(const GameMachine& g, u32 k)
 {
     return static_cast<i16>(g.half(kLayerRecord0 + kLayerRecordBytes * k + kLayerX));
@@ -81,7 +51,7 @@ TEST(TileLayers, AScrollingSceneDrawnFrameByFrame)
     scene.fade_flags = 0x04;  // layer 2 on the faded palettes
     scene.put(g);
     scene.upload();
-    put_mode_tables(g);
+    put_layer_mode_tables(g);
 
     // The camera follows the player (x-mode 0, y-mode 0) with its limits already at their
     // targets: x within [0, 400], y within [0, 1000], the dead zone [40, 160].
