@@ -456,6 +456,8 @@ TexturedQuad textured_quad_from(const std::string& bytes)
     q.clut = read_le16(bytes, 14);
     q.page = read_le16(bytes, 22);
     return q;
+}
+
 // ---- Tile maps: descriptors and blocks of the layer drawing ----
 std::string tile_descriptor_bytes(const std::vector<TileDescriptor>& descriptors)
 {
