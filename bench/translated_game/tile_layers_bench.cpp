@@ -16,9 +16,11 @@
 #include "runtime/machine/psx_cycles.h"
 #include "tests/translated_game/gpu_machine.h"
 #include "tests/translated_game/object_fixtures.h"
+#include "tests/translated_game/sprite_scene.h"
 #include "tests/translated_game/tile_scene.h"
 #include "translated_game/camera_addresses.h"
 #include "translated_game/object_addresses.h"
+#include "translated_game/renderer_addresses.h"
 #include "translated_game/tile_map_addresses.h"
 
 namespace {
@@ -47,28 +49,22 @@ TileScene scene_of(Fill fill)
     return s;
 }
 
-void put_layer(GameMachine& g, u32 k, u8 mode, u8 depth)
-{
-    const u32 rec = kLayerRecord0 + kLayerRecordBytes * k;
-    g.m.fill(rec, kLayerRecordBytes, 0);
-    put_byte(g, rec + kLayerEnable, 1);
-    put_byte(g, rec + kLayerMode, mode);
-    put_byte(g, rec + kLayerDepth, depth);
-}
-
-void tile_frame(benchmark::State& state, Fill fill, bool render)
+// With `objects`, the frame's 64 objects of four pieces each (sixty_four_objects, the view at
+// 0) drawn before the layers into the same ordering table, as the scene's frame draws them.
+void tile_frame(benchmark::State& state, Fill fill, bool render, bool objects = false)
 {
     GpuMachine g;
+    if (objects) {
+        sprites::upload_scene_vram();
+        sprites::put_scene(g, sprites::sixty_four_objects(4), 0);
+    }
     const TileScene scene = scene_of(fill);
     scene.put(g);
     scene.upload();
-    g.put_word(kCameraXModeTable, kCameraTrackPlayer);
-    g.put_word(kCameraYModeTable, kCameraClamp);
-    g.put_word(kLayer1ModeTable, kLayer1X1of2Y1of2);
-    g.put_word(kLayer2ModeTable + 4 * 3, kLayer2AutoWrap);
-    put_layer(g, 0, 0, 2);
-    put_layer(g, 1, 0, 1);
-    put_layer(g, 2, 3, 0);
+    put_layer_mode_tables(g);
+    put_layer(g, 0, 1, 0, 2, 0, 0);
+    put_layer(g, 1, 1, 0, 1, 0, 0);
+    put_layer(g, 2, 1, 3, 0, 0, 0);
     g.put_half(kLayerRecord0 + kLayerXMax, 4000);
     g.put_half(kLayerRecord0 + kLayerTargetXMax, 4000);
     g.put_half(kLayerRecord0 + kLayerYMax, 4000);
@@ -91,9 +87,12 @@ void tile_frame(benchmark::State& state, Fill fill, bool render)
         start_tile_frame(g, b, 0);
         const u64 start = psx_cycle_count;
         g.call(kScrollOffsetUpdate);
+        if (objects)
+            g.call(kObjDrawAll);
         g.call(kTileLayersDraw, {}, {}, 600);
         cycles += psx_cycle_count - start;
-        sprites += (scratch_word(kTilePoolNext) - (kPrimPool + kPrimPoolBytes * b)) / kTileSpriteBytes;
+        sprites += (scratch_word(kTilePoolNext) - (kPrimPool + kPrimPoolBytes * b)) / kTileSpriteBytes +
+                   (objects ? g.half(kObjQuadsLastFrame) : 0);
         if (render)
             send_tile_frame(g);
         ++frames;
@@ -109,5 +108,8 @@ BENCHMARK_CAPTURE(tile_frame, full_built, Fill::Full, false)->Unit(benchmark::kM
 BENCHMARK_CAPTURE(tile_frame, half_built, Fill::Half, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(tile_frame, scene_rendered, Fill::Scene, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(tile_frame, full_rendered, Fill::Full, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(tile_frame, scene_64_sprites_built, Fill::Scene, false, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(tile_frame, scene_64_sprites_rendered, Fill::Scene, true, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(tile_frame, full_64_sprites_rendered, Fill::Full, true, true)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "runtime/gpu/gpu.h"
 #include "runtime/machine/memory.h"
+#include "tests/translated_game/object_fixtures.h"
 #include "translated_game/camera_addresses.h"
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/object_addresses.h"
