@@ -2,15 +2,20 @@
 // speed, layer 2 drifting and wrapping), then the layers drawn into the primitive pool and the
 // ordering table, and (in the rendered shapes) the table sent to the software renderer, against
 // the 16.7 ms of a field. Each row reports the guest cycles a frame takes (guest_cycles), their
-// share of a field's 33,868,800 / 60 = 564,480 (field_share) and the sprites drawn (sprites);
-// the host time is the benchmark's own. Shapes: the tests' scene (about 1/7 of its tiles
-// empty), every tile filled, half of them empty; built only, or built and rendered.
+// share of a field's 33,868,800 / 60 = 564,480 (field_share) and the sprites drawn (sprites:
+// the layers' tiles and the objects' quads); the host time is the benchmark's own. Shapes: the
+// tests' scene (about 1/7 of its tiles empty), every tile filled, half of them empty; built
+// only, or built and rendered; and the whole 2D frame, the scene or every tile filled with 64
+// sprites of four pieces drawn before the layers into the same table.
 //
 // Measured 2026-12-29 (Debian 12, g++ 12, the normal build; the 15-core machine shared with
 // other builds, load average about 55, so host times are high): the scene 702 sprites a frame,
 // 107,000 guest cycles (19% of a field), 0.82 ms CPU built and 1.35 ms built and rendered; every
 // tile filled 1,008 sprites, 139,500 cycles (25%), 1.31 ms and 1.78 ms; half empty 356 sprites,
-// 70,600 cycles (13%), 0.59 ms. Against the field's 16.7 ms.
+// 70,600 cycles (13%), 0.59 ms. The whole 2D frame (measured again the same day, load average
+// about 6): the scene with 64 sprites 918 sprites and quads, 157,100 cycles (28%), 1.02 ms
+// built and 1.77 ms built and rendered (166,000 cycles); every tile filled with 64 sprites
+// 1,264, 193,700 cycles (34%), 2.05 ms rendered. Against the field's 16.7 ms.
 #include <benchmark/benchmark.h>
 
 #include "runtime/machine/psx_cycles.h"
