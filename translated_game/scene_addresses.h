@@ -31,7 +31,7 @@ inline constexpr u32 kSceneStateTable = 0x8013791C;     // `scene_state_table`: 
 inline constexpr u32 kSceneSubstateTable = 0x80137930;  // `scene_substate_table`: code addresses
 inline constexpr u32 kSceneBytes[] = {0x801D284C, 0x801D1848};
 inline constexpr u32 kSceneWords[] = {0x801B2944, 0x801B2940, 0x801B293C, 0x801B2938};  // in the order cleared
-// `module_entry` (the loaded module's routine) is kModuleEntry of cd_request_addresses.h.
+// `module_entry` (kModuleEntry), the loaded module's routine, is the code-module loader's (cd_request_addresses.h).
 inline constexpr u32 kPaletteDirty = 0x8016CA90;        // `palette_dirty`: byte
 inline constexpr u32 kSceneMovie = 3;
 inline constexpr i32 kCameraXWrap = 1280, kCameraXBack = 1024;
