@@ -6,9 +6,7 @@
 // same maps, tiles, sprite images and positions in the table's depth order.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "tests/translated_game/gpu_machine.h"
@@ -56,17 +54,13 @@ sprites::Scene objects_of(u32 f, i32 px, i32 py, i32 cx, i32 cy)
     return s;
 }
 
-struct Frame {
-    i32 cx, cy, l1x, l1y, l2x;
-};
-
 // The picture of a frame: the layers' sets and the object depths at the table's entries,
 // entry 0 first: layer 2 (0), the back objects (1), layer 1's set A (2), the middle objects
 // (3), layer 1's set B (4), layer 0's set A (5), the front objects (6), layer 0's set B (7).
 // The pictures a fault would give beside it: every object after the layers (the objects at
 // the wrong entries), or no object at all.
 enum class Objects { InTheTable, OnTop, None };
-gpu::Picture picture_of(const TileScene& tiles, const sprites::Scene& objects, const Frame& f, u16 background,
+gpu::Picture picture_of(const TileScene& tiles, const sprites::Scene& objects, const ScrollPath& f, u16 background,
                         Objects drawn = Objects::InTheTable)
 {
     gpu::Picture p;
@@ -110,31 +104,8 @@ TEST(SceneFrameDrawing, LayersAndObjectsOfAScrollingSceneInOneTable)
     tiles.fade_flags = 0x04;  // layer 2 on the faded palettes; the objects keep the neutral tint
     tiles.put(g);
     tiles.upload();
-    put_layer_mode_tables(g);
-
-    // The camera follows the player within x [0, 400], y [0, 1000], dead zone [40, 160];
-    // layer 1 at half its speed from just short of the map's wrap edge; layer 2 drifting 23 a
-    // frame and wrapping within [0x100, 0x150].
-    put_layer(g, 0, 1, 0, 2, 40, 200);
-    g.put_half(kLayerRecord0 + kLayerDeadTop, 40);
-    g.put_half(kLayerRecord0 + kLayerDeadBottom, 160);
-    for (auto [target, current, value] : {std::tuple{kLayerTargetXMax, kLayerXMax, 400},
-                                          {kLayerTargetXMin, kLayerXMin, 0},
-                                          {kLayerTargetYMax, kLayerYMax, 1000},
-                                          {kLayerTargetYMin, kLayerYMin, 0}}) {
-        g.put_half(kLayerRecord0 + target, static_cast<u16>(value));
-        g.put_half(kLayerRecord0 + current, static_cast<u16>(value));
-    }
-    put_layer(g, 1, 1, 0, 1, 0, 0);
-    g.put_half(kLayerRecord1 + kLayerBaseX, 16);
-    g.put_half(kLayerRecord1 + kLayerBaseY, 8000);
-    put_layer(g, 2, 1, 3, 0, 0x100, 0);
-    g.put_half(kLayerRecord2 + kLayerBaseY, 48);
-    g.put_half(kLayerRecord2 + kLayerWrapUpper, 0x150);
-    g.put_half(kLayerRecord2 + kLayerWrapLower, 0x100);
-    g.put_half(kLayerRecord2 + kLayerWrapSubtract, 0x40);
-    g.put_half(kLayerRecord2 + kLayerWrapAdd, 0x40);
-    g.put_half(kLayerRecord2 + kLayerDrift, 23);
+    ScrollPath path;
+    ScrollPath::put(g);
 
     // The scene's frame: sub-state 0's handler, the module queueing this frame's objects
     // after the lists are cleared, then the objects and the layers drawn.
@@ -146,34 +117,14 @@ TEST(SceneFrameDrawing, LayersAndObjectsOfAScrollingSceneInOneTable)
     g.record_calls(kModule, 0, 0, [&](CPUState*) { sprites::put_objects(g, objects); });
 
     constexpr u16 kBackground = 0x2108;
-    i32 px = 200, py = 300, cy = 200, l2x = 0x100;
-    bool held = false, wrapped = false, crossed_edge = false;
     for (u32 frame = 0; frame < 7; ++frame) {
         SCOPED_TRACE("frame " + std::to_string(frame));
-        const i32 saved_x = px, saved_y = py;
-        px += 60;
-        py += 37;
-        g.put_half(kPlayerRecord + kObjXPixel, static_cast<u16>(px));
-        g.put_half(kPlayerRecord + kObjYPixel, static_cast<u16>(py));
-        g.put_half(kPlayerRecord + kObjPrevX, static_cast<u16>(saved_x));
-        g.put_half(kPlayerRecord + kObjPrevY, static_cast<u16>(saved_y));
+        path.step(g);
         ASSERT_EQ(g.call(kScrollOffsetUpdate), End::Returned);
+        ASSERT_EQ(static_cast<i16>(g.half(kCameraX)), path.cx);
+        ASSERT_EQ(static_cast<i16>(g.half(kLayerRecord0 + kLayerY)), path.cy);
 
-        // The positions by the tests' own arithmetic.
-        const i32 cx = std::clamp(px - 160, 0, 400);
-        held = held || px - 160 > 400;
-        cy = std::clamp(std::clamp(cy, py - 160, py - 40), 0, 1000);
-        l2x += 23;
-        if (l2x > 0x150) {
-            l2x -= 0x40;
-            wrapped = true;
-        }
-        const Frame f{cx, cy, 16 + cx / 2, 8000 + cy / 2, l2x};
-        crossed_edge = crossed_edge || (f.l1y & 8191) + static_cast<i32>(kSceneHeight) > 8192;
-        ASSERT_EQ(static_cast<i16>(g.half(kCameraX)), cx);
-        ASSERT_EQ(static_cast<i16>(g.half(kLayerRecord0 + kLayerY)), cy);
-
-        objects = objects_of(frame, px, py, cx, cy);
+        objects = objects_of(frame, path.px, path.py, path.cx, path.cy);
         const u32 b = frame & 1;
         start_tile_frame(g, b, kBackground);
         ASSERT_EQ(g.call(kSceneFrame, {}, {}, 1200), End::Returned);
@@ -181,16 +132,16 @@ TEST(SceneFrameDrawing, LayersAndObjectsOfAScrollingSceneInOneTable)
         EXPECT_EQ(g.half(kObjQuadsLastFrame), 8u * 4 + 2) << "every piece: eight objects of four, one of two";
         EXPECT_GT(send_tile_frame(g), 0u);
 
-        const gpu::Picture want = picture_of(tiles, objects, f, kBackground);
+        const gpu::Picture want = picture_of(tiles, objects, path, kBackground);
         std::string first;
         EXPECT_EQ(area_differences(want, &first), 0u) << "first at " << first;
         // The objects show, and the picture tells the table's order apart.
-        EXPECT_GT(pixels_between(want, picture_of(tiles, objects, f, kBackground, Objects::None)), 500u);
-        EXPECT_GT(pixels_between(want, picture_of(tiles, objects, f, kBackground, Objects::OnTop)), 500u);
+        EXPECT_GT(pixels_between(want, picture_of(tiles, objects, path, kBackground, Objects::None)), 500u);
+        EXPECT_GT(pixels_between(want, picture_of(tiles, objects, path, kBackground, Objects::OnTop)), 500u);
     }
-    EXPECT_TRUE(held) << "the camera reached its x max";
-    EXPECT_TRUE(wrapped) << "layer 2 wrapped";
-    EXPECT_TRUE(crossed_edge) << "layer 1 drawn across the map's wrap edge";
+    EXPECT_TRUE(path.held) << "the camera reached its x max";
+    EXPECT_TRUE(path.wrapped) << "layer 2 wrapped";
+    EXPECT_TRUE(path.crossed_edge) << "layer 1 drawn across the map's wrap edge";
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "tests/translated_game/tile_scene.h"
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 
 #include "runtime/gpu/gpu.h"
 #include "runtime/machine/memory.h"
@@ -189,6 +191,53 @@ void put_layer(GameMachine& g, u32 k, u8 enable, u8 mode, u8 depth, i16 x, i16 y
     put_byte(g, rec + kLayerDepth, depth);
     g.put_half(rec + kLayerX, static_cast<u16>(x));
     g.put_half(rec + kLayerY, static_cast<u16>(y));
+}
+
+void ScrollPath::put(GameMachine& g)
+{
+    put_layer_mode_tables(g);
+    put_layer(g, 0, 1, 0, 2, 40, 200);
+    g.put_half(kLayerRecord0 + kLayerDeadTop, 40);
+    g.put_half(kLayerRecord0 + kLayerDeadBottom, 160);
+    for (auto [target, current, value] : {std::tuple{kLayerTargetXMax, kLayerXMax, 400},
+                                          {kLayerTargetXMin, kLayerXMin, 0},
+                                          {kLayerTargetYMax, kLayerYMax, 1000},
+                                          {kLayerTargetYMin, kLayerYMin, 0}}) {
+        g.put_half(kLayerRecord0 + target, static_cast<u16>(value));
+        g.put_half(kLayerRecord0 + current, static_cast<u16>(value));
+    }
+    put_layer(g, 1, 1, 0, 1, 0, 0);
+    g.put_half(kLayerRecord1 + kLayerBaseX, 16);
+    g.put_half(kLayerRecord1 + kLayerBaseY, 8000);
+    put_layer(g, 2, 1, 3, 0, 0x100, 0);
+    g.put_half(kLayerRecord2 + kLayerBaseY, 48);
+    g.put_half(kLayerRecord2 + kLayerWrapUpper, 0x150);
+    g.put_half(kLayerRecord2 + kLayerWrapLower, 0x100);
+    g.put_half(kLayerRecord2 + kLayerWrapSubtract, 0x40);
+    g.put_half(kLayerRecord2 + kLayerWrapAdd, 0x40);
+    g.put_half(kLayerRecord2 + kLayerDrift, 23);
+}
+
+void ScrollPath::step(GameMachine& g)
+{
+    g.put_half(kPlayerRecord + kObjPrevX, static_cast<u16>(px));
+    g.put_half(kPlayerRecord + kObjPrevY, static_cast<u16>(py));
+    px += 60;
+    py += 37;
+    g.put_half(kPlayerRecord + kObjXPixel, static_cast<u16>(px));
+    g.put_half(kPlayerRecord + kObjYPixel, static_cast<u16>(py));
+
+    cx = std::clamp(px - 160, 0, 400);
+    held = held || px - 160 > 400;
+    cy = std::clamp(std::clamp(cy, py - 160, py - 40), 0, 1000);  // kept in the dead zone, then limited
+    l2x += 23;
+    if (l2x > 0x150) {
+        l2x -= 0x40;
+        wrapped = true;
+    }
+    l1x = 16 + cx / 2;
+    l1y = 8000 + cy / 2;
+    crossed_edge = crossed_edge || (l1y & 8191) + static_cast<i32>(kSceneHeight) > 8192;
 }
 
 u32 scratch_word(u32 offset)
