@@ -99,7 +99,7 @@ TEST(SceneFrameDrawing, LayersAndObjectsOfAScrollingSceneInOneTable)
 {
     GpuMachine g;
     sprites::upload_scene_vram();
-    put_scene(g, objects_of(0, 0, 0, 0, 0), 0);
+    put_scene(g, objects_of(0, 0, 0, 0, 0), 0);  // the sprite banks; the module queues the objects
     TileScene tiles = TileScene::standard();
     tiles.fade_flags = 0x04;  // layer 2 on the faded palettes; the objects keep the neutral tint
     tiles.put(g);
