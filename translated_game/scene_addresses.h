@@ -7,6 +7,8 @@
 #include "runtime/kit/game_entries.h"
 #include "runtime/machine/psx_types.h"
 #include "translated_game/game_main_addresses.h"  // `scene_task`'s entry, which the root task chains to
+#include "translated_game/renderer_addresses.h"   // `obj_draw_all`, which the frame calls
+#include "translated_game/tile_map_addresses.h"   // `tile_layers_draw`, which the frame calls
 
 namespace game {
 
@@ -33,9 +35,5 @@ inline constexpr u32 kSceneWords[] = {0x801B2944, 0x801B2940, 0x801B293C, 0x801B
 inline constexpr u32 kPaletteDirty = 0x8016CA90;        // `palette_dirty`: byte
 inline constexpr u32 kSceneMovie = 3;
 inline constexpr i32 kCameraXWrap = 1280, kCameraXBack = 1024;
-
-// Routines of other areas the scene routines call.
-inline constexpr u32 kObjDrawAll = 0x800F88FC;          // `obj_draw_all`
-inline constexpr u32 kTileLayersDraw = 0x800F96C0;      // `tile_layers_draw`
 
 } // namespace game

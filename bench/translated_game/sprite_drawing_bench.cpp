@@ -35,20 +35,6 @@ constexpr double kCyclesPerField = 33868800.0 / 60;
 
 enum class After { Nothing, Finish, Render };
 
-Scene sixty_four(u32 pieces)
-{
-    Scene s;
-    std::vector<SpritePiece> frame;
-    for (u32 i = 0; i < pieces; ++i)
-        frame.push_back({static_cast<u16>(0x11 * i), static_cast<i8>(16 * (i % 4) - 32), static_cast<i8>(16 * (i / 4) - 16)});
-    s.banks = {{frame}};
-    for (u32 i = 0; i < 64; ++i)
-        s.objects.push_back({i == 63 ? kPlayerList : i % 13, static_cast<i32>(20 + (i * 37) % 280),
-                             static_cast<i32>(30 + (i * 53) % 180), static_cast<u8>(i % 13),
-                             static_cast<u8>((i & 3) << 6), 0, 0});
-    return s;
-}
-
 void put_finish(GameMachine& g)
 {
     std::string line;
@@ -78,7 +64,7 @@ void object_drawing(benchmark::State& state, u32 pieces, After after)
 {
     GpuMachine g;
     upload_scene_vram();
-    const Scene scene = sixty_four(pieces);
+    const Scene scene = sixty_four_objects(pieces);
     if (after == After::Finish)
         put_finish(g);
     u64 cycles = 0, frames = 0;

@@ -2,23 +2,30 @@
 // speed, layer 2 drifting and wrapping), then the layers drawn into the primitive pool and the
 // ordering table, and (in the rendered shapes) the table sent to the software renderer, against
 // the 16.7 ms of a field. Each row reports the guest cycles a frame takes (guest_cycles), their
-// share of a field's 33,868,800 / 60 = 564,480 (field_share) and the sprites drawn (sprites);
-// the host time is the benchmark's own. Shapes: the tests' scene (about 1/7 of its tiles
-// empty), every tile filled, half of them empty; built only, or built and rendered.
+// share of a field's 33,868,800 / 60 = 564,480 (field_share) and the sprites drawn (sprites:
+// the layers' tiles and the objects' quads); the host time is the benchmark's own. Shapes: the
+// tests' scene (about 1/7 of its tiles empty), every tile filled, half of them empty; built
+// only, or built and rendered; and the whole 2D frame, the scene or every tile filled with 64
+// sprites of four pieces drawn before the layers into the same table.
 //
 // Measured 2026-12-29 (Debian 12, g++ 12, the normal build; the 15-core machine shared with
 // other builds, load average about 55, so host times are high): the scene 702 sprites a frame,
 // 107,000 guest cycles (19% of a field), 0.82 ms CPU built and 1.35 ms built and rendered; every
 // tile filled 1,008 sprites, 139,500 cycles (25%), 1.31 ms and 1.78 ms; half empty 356 sprites,
-// 70,600 cycles (13%), 0.59 ms. Against the field's 16.7 ms.
+// 70,600 cycles (13%), 0.59 ms. The whole 2D frame (measured again the same day, load average
+// about 6): the scene with 64 sprites 918 sprites and quads, 157,100 cycles (28%), 1.02 ms
+// built and 1.77 ms built and rendered (166,000 cycles); every tile filled with 64 sprites
+// 1,264, 193,700 cycles (34%), 2.05 ms rendered. Against the field's 16.7 ms.
 #include <benchmark/benchmark.h>
 
 #include "runtime/machine/psx_cycles.h"
 #include "tests/translated_game/gpu_machine.h"
 #include "tests/translated_game/object_fixtures.h"
+#include "tests/translated_game/sprite_scene.h"
 #include "tests/translated_game/tile_scene.h"
 #include "translated_game/camera_addresses.h"
 #include "translated_game/object_addresses.h"
+#include "translated_game/renderer_addresses.h"
 #include "translated_game/tile_map_addresses.h"
 
 namespace {
@@ -47,28 +54,22 @@ TileScene scene_of(Fill fill)
     return s;
 }
 
-void put_layer(GameMachine& g, u32 k, u8 mode, u8 depth)
-{
-    const u32 rec = kLayerRecord0 + kLayerRecordBytes * k;
-    g.m.fill(rec, kLayerRecordBytes, 0);
-    put_byte(g, rec + kLayerEnable, 1);
-    put_byte(g, rec + kLayerMode, mode);
-    put_byte(g, rec + kLayerDepth, depth);
-}
-
-void tile_frame(benchmark::State& state, Fill fill, bool render)
+// With `objects`, the frame's 64 objects of four pieces each (sixty_four_objects, the view at
+// 0) drawn before the layers into the same ordering table, as the scene's frame draws them.
+void tile_frame(benchmark::State& state, Fill fill, bool render, bool objects = false)
 {
     GpuMachine g;
+    if (objects) {
+        sprites::upload_scene_vram();
+        sprites::put_scene(g, sprites::sixty_four_objects(4), 0);
+    }
     const TileScene scene = scene_of(fill);
     scene.put(g);
     scene.upload();
-    g.put_word(kCameraXModeTable, kCameraTrackPlayer);
-    g.put_word(kCameraYModeTable, kCameraClamp);
-    g.put_word(kLayer1ModeTable, kLayer1X1of2Y1of2);
-    g.put_word(kLayer2ModeTable + 4 * 3, kLayer2AutoWrap);
-    put_layer(g, 0, 0, 2);
-    put_layer(g, 1, 0, 1);
-    put_layer(g, 2, 3, 0);
+    put_layer_mode_tables(g);
+    put_layer(g, 0, 1, 0, 2, 0, 0);
+    put_layer(g, 1, 1, 0, 1, 0, 0);
+    put_layer(g, 2, 1, 3, 0, 0, 0);
     g.put_half(kLayerRecord0 + kLayerXMax, 4000);
     g.put_half(kLayerRecord0 + kLayerTargetXMax, 4000);
     g.put_half(kLayerRecord0 + kLayerYMax, 4000);
@@ -91,9 +92,12 @@ void tile_frame(benchmark::State& state, Fill fill, bool render)
         start_tile_frame(g, b, 0);
         const u64 start = psx_cycle_count;
         g.call(kScrollOffsetUpdate);
+        if (objects)
+            g.call(kObjDrawAll);
         g.call(kTileLayersDraw, {}, {}, 600);
         cycles += psx_cycle_count - start;
-        sprites += (scratch_word(kTilePoolNext) - (kPrimPool + kPrimPoolBytes * b)) / kTileSpriteBytes;
+        sprites += (scratch_word(kTilePoolNext) - (kPrimPool + kPrimPoolBytes * b)) / kTileSpriteBytes +
+                   (objects ? g.half(kObjQuadsLastFrame) : 0);
         if (render)
             send_tile_frame(g);
         ++frames;
@@ -109,5 +113,8 @@ BENCHMARK_CAPTURE(tile_frame, full_built, Fill::Full, false)->Unit(benchmark::kM
 BENCHMARK_CAPTURE(tile_frame, half_built, Fill::Half, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(tile_frame, scene_rendered, Fill::Scene, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(tile_frame, full_rendered, Fill::Full, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(tile_frame, scene_64_sprites_built, Fill::Scene, false, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(tile_frame, scene_64_sprites_rendered, Fill::Scene, true, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(tile_frame, full_64_sprites_rendered, Fill::Full, true, true)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -17,6 +17,8 @@ constexpr u32 kBankSpacing = 0x800;
 // Back to front: entry 1 (lists 11, 10), entry 3 (9, 8, 7, 6, 12, the player, 5, 4, 3, 2),
 // entry 6 (1, 0); within a list the object queued last is drawn first.
 const u32 kListsBackToFront[] = {11, 10, 9, 8, 7, 6, 12, kPlayerList, 5, 4, 3, 2, 1, 0};
+// Where each depth's lists start and end in that order.
+constexpr size_t kDepthStart[] = {0, 2, 12, 0}, kDepthEnd[] = {2, 12, 14, 14};
 
 } // namespace
 
@@ -88,6 +90,14 @@ void put_scene(GameMachine& g, const Scene& scene, u32 buffer)
         g.put_word(kSpriteBankOffsets + 4 * b, kBankSpacing * b);
         g.put_bytes(kSpriteBankData + kBankSpacing * b, sprite_bank_bytes(scene.banks[b]));
     }
+    put_objects(g, scene);
+    put_byte(g, kFrameIndex, static_cast<u8>(buffer));
+    put_byte(g, kFadeFlags, 0);
+    clear_table(g, buffer);
+}
+
+void put_objects(GameMachine& g, const Scene& scene)
+{
     u8 counts[kDrawLists] = {};
     put_byte(g, kPlayerRecord + kObjVisible, 0);
     for (size_t i = 0; i < scene.objects.size(); ++i) {
@@ -110,9 +120,20 @@ void put_scene(GameMachine& g, const Scene& scene, u32 buffer)
         put_byte(g, kDrawListCounts + l, counts[l]);
     g.put_half(kObjViewX, scene.view_x);
     g.put_half(kObjViewY, scene.view_y);
-    put_byte(g, kFrameIndex, static_cast<u8>(buffer));
-    put_byte(g, kFadeFlags, 0);
-    clear_table(g, buffer);
+}
+
+Scene sixty_four_objects(u32 pieces)
+{
+    Scene s;
+    std::vector<SpritePiece> frame;
+    for (u32 i = 0; i < pieces; ++i)
+        frame.push_back({static_cast<u16>(0x11 * i), static_cast<i8>(16 * (i % 4) - 32), static_cast<i8>(16 * (i / 4) - 16)});
+    s.banks = {{frame}};
+    for (u32 i = 0; i < 64; ++i)
+        s.objects.push_back({i == 63 ? kPlayerList : i % 13, static_cast<i32>(20 + (i * 37) % 280),
+                             static_cast<i32>(30 + (i * 53) % 180), static_cast<u8>(i % 13),
+                             static_cast<u8>((i & 3) << 6), 0, 0});
+    return s;
 }
 
 void clear_table(GameMachine& g, u32 buffer)
@@ -142,9 +163,8 @@ u32 draw_table(GameMachine& g, u32 buffer)
     return packets;
 }
 
-std::vector<u16> expected_area(const Scene& scene, u16 background)
+void paint_objects(const Scene& scene, ObjectDepth depth, const std::function<void(u32, u32, u16)>& put)
 {
-    std::vector<u16> area(kAreaWidth * kAreaHeight, background);
     auto paint = [&](const SceneObject& o) {
         const i32 sx = static_cast<i16>(o.x - scene.view_x), sy = static_cast<i16>(o.y - scene.view_y);
         for (const SpritePiece& p : scene.banks[o.bank][o.frame & 0x7FFF]) {
@@ -167,14 +187,21 @@ std::vector<u16> expected_area(const Scene& scene, u16 background)
                     const u32 u = mirror_x ? ul + 15 - k : ul + k, v = mirror_y ? vt + 15 - j : vt + j;
                     const u16 colour = palette_colour(row, column, texel_index(u, v));
                     if (colour != 0)
-                        area[y * kAreaWidth + x] = colour;
+                        put(static_cast<u32>(x), static_cast<u32>(y), colour);
                 }
         }
     };
-    for (u32 list : kListsBackToFront)
+    const auto d = static_cast<size_t>(depth);
+    for (size_t l = kDepthStart[d]; l < kDepthEnd[d]; ++l)
         for (size_t i = scene.objects.size(); i-- > 0;)
-            if (scene.objects[i].list == list)
+            if (scene.objects[i].list == kListsBackToFront[l])
                 paint(scene.objects[i]);
+}
+
+std::vector<u16> expected_area(const Scene& scene, u16 background)
+{
+    std::vector<u16> area(kAreaWidth * kAreaHeight, background);
+    paint_objects(scene, ObjectDepth::All, [&](u32 x, u32 y, u16 colour) { area[y * kAreaWidth + x] = colour; });
     return area;
 }
 

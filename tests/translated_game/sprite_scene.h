@@ -78,13 +78,24 @@ void set_drawing_buffer(u32 buffer, u16 background);
 // The scene into guest RAM: banks, records, lists and counts, the view, `frame_index` and the
 // buffer's table cleared.
 void put_scene(GameMachine& g, const Scene& scene, u32 buffer);
+// The objects alone: their records, the lists and counts, the player's visibility, the view.
+void put_objects(GameMachine& g, const Scene& scene);
 // Buffer b made the one being built (`frame_index`, `frame_current`), its table cleared.
 void clear_table(GameMachine& g, u32 buffer);
 // Where object i's record lies.
 u32 record_of_object(const Scene& scene, size_t i);
+// 64 objects of `pieces` 16 x 16 pieces each (frame 0 of bank 0), spread over the 13 lists
+// and the player, some flipped, all within the area with the view at 0.
+Scene sixty_four_objects(u32 pieces);
 // The table of buffer b sent to GP0 from entry 0; returns the packets sent.
 u32 draw_table(GameMachine& g, u32 buffer);
 
+// The lists the frame's passes put at one ordering-table entry: lists 11 and 10 behind
+// (entry 1), lists 9-2 with list 12 and the player (entry 3), lists 1 and 0 in front (entry 6).
+enum class ObjectDepth { Back, Middle, Front, All };
+// The pieces of the objects at `depth`, back to front, each opaque texel handed to `put` at
+// its area position (x, y), clipped to the area.
+void paint_objects(const Scene& scene, ObjectDepth depth, const std::function<void(u32, u32, u16)>& put);
 // The picture of buffer b's area as the frame should leave it.
 std::vector<u16> expected_area(const Scene& scene, u16 background);
 // The area as VRAM holds it.

@@ -21,36 +21,6 @@ namespace {
 using namespace gametest;
 using namespace game;
 
-// The mode tables as the game's data holds them (only the rows the cases use are needed; all
-// are laid out).
-void put_mode_tables(GameMachine& g)
-{
-    g.put_word(kCameraXModeTable, kCameraTrackPlayer);
-    g.put_word(kCameraXModeTable + 4, kCameraAutoscroll);
-    const u32 y_modes[] = {kCameraClamp, kCameraClampSlope3, kCameraClamp, kCameraClampSlope4};
-    for (u32 i = 0; i < 4; ++i)
-        g.put_word(kCameraYModeTable + 4 * i, y_modes[i]);
-    const u32 layer1[] = {0x80102560, 0x801025BC, 0x801025F0, 0x80102650, 0x801026DC, 0x80102740,
-                          0x801027A4, 0x801027EC, 0x80102840, 0x801028A8, 0x801028FC, 0x80102950};
-    for (u32 i = 0; i < 12; ++i)
-        g.put_word(kLayer1ModeTable + 4 * i, layer1[i]);
-    const u32 layer2[] = {0x801029F8, 0x80102A4C, 0x80102A80, 0x80102AD4, 0x80102B48, 0x80102BA0, 0x80102BFC,
-                          0x80102C50, 0x80102CB4, 0x80102D08, 0x80102D70, 0x80102DC4, 0x80102DD8, 0x80102E24};
-    for (u32 i = 0; i < 14; ++i)
-        g.put_word(kLayer2ModeTable + 4 * i, layer2[i]);
-}
-
-void put_layer(GameMachine& g, u32 k, u8 enable, u8 mode, u8 depth, i16 x, i16 y)
-{
-    const u32 rec = kLayerRecord0 + kLayerRecordBytes * k;
-    g.m.fill(rec, kLayerRecordBytes, 0);
-    put_byte(g, rec + kLayerEnable, enable);
-    put_byte(g, rec + kLayerMode, mode);
-    put_byte(g, rec + kLayerDepth, depth);
-    g.put_half(rec + kLayerX, static_cast<u16>(x));
-    g.put_half(rec + kLayerY, static_cast<u16>(y));
-}
-
 i16 layer_x(const GameMachine& g, u32 k)
 {
     return static_cast<i16>(g.half(kLayerRecord0 + kLayerRecordBytes * k + kLayerX));
@@ -81,64 +51,13 @@ TEST(TileLayers, AScrollingSceneDrawnFrameByFrame)
     scene.fade_flags = 0x04;  // layer 2 on the faded palettes
     scene.put(g);
     scene.upload();
-    put_mode_tables(g);
-
-    // The camera follows the player (x-mode 0, y-mode 0) with its limits already at their
-    // targets: x within [0, 400], y within [0, 1000], the dead zone [40, 160].
-    put_layer(g, 0, 1, 0, 2, 40, 200);
-    const u32 cam = kLayerRecord0;
-    g.put_half(cam + kLayerDeadTop, 40);
-    g.put_half(cam + kLayerDeadBottom, 160);
-    for (auto [target, current, value] : {std::tuple{kLayerTargetXMax, kLayerXMax, 400},
-                                          {kLayerTargetXMin, kLayerXMin, 0},
-                                          {kLayerTargetYMax, kLayerYMax, 1000},
-                                          {kLayerTargetYMin, kLayerYMin, 0}}) {
-        g.put_half(cam + target, static_cast<u16>(value));
-        g.put_half(cam + current, static_cast<u16>(value));
-    }
-    // Layer 1 at half the camera's speed, its base y just short of the map's wrap edge.
-    put_layer(g, 1, 1, 0, 1, 0, 0);
-    g.put_half(kLayerRecord1 + kLayerBaseX, 16);
-    g.put_half(kLayerRecord1 + kLayerBaseY, 8000);
-    // Layer 2 drifting 23 a frame and wrapping within [0x100, 0x150].
-    put_layer(g, 2, 1, 3, 0, 0x100, 0);
-    const u32 l2 = kLayerRecord2;
-    g.put_half(l2 + kLayerBaseY, 48);
-    g.put_half(l2 + kLayerWrapUpper, 0x150);
-    g.put_half(l2 + kLayerWrapLower, 0x100);
-    g.put_half(l2 + kLayerWrapSubtract, 0x40);
-    g.put_half(l2 + kLayerWrapAdd, 0x40);
-    g.put_half(l2 + kLayerDrift, 23);
-
-    i32 px = 200, py = 300, cy = 200, l2x = 0x100;
-    bool held = false, wrapped = false, crossed_edge = false;
+    ScrollPath path;
+    ScrollPath::put(g);
     for (u32 frame = 0; frame < 7; ++frame) {
-        const i32 saved_x = px, saved_y = py;
-        px += 60;
-        py += 37;
-        g.put_half(kPlayerRecord + kObjXPixel, static_cast<u16>(px));
-        g.put_half(kPlayerRecord + kObjYPixel, static_cast<u16>(py));
-        g.put_half(kPlayerRecord + kObjPrevX, static_cast<u16>(saved_x));
-        g.put_half(kPlayerRecord + kObjPrevY, static_cast<u16>(saved_y));
+        path.step(g);
         ASSERT_EQ(g.call(kScrollOffsetUpdate), End::Returned) << "frame " << frame;
-
-        // The positions by the tests' own arithmetic.
-        const i32 cx = std::min(std::max(px - 160, 0), 400);
-        held = held || px - 160 > 400;
-        if (py - cy < 40)
-            cy = py - 40;
-        if (py - cy > 160)
-            cy = py - 160;
-        cy = std::min(std::max(cy, 0), 1000);
-        l2x += 23;
-        if (l2x > 0x150) {
-            l2x -= 0x40;
-            wrapped = true;
-        } else if (l2x < 0x100) {
-            l2x += 0x40;
-        }
-        const i16 l1x = static_cast<i16>(16 + cx / 2), l1y = static_cast<i16>(8000 + cy / 2);
-        crossed_edge = crossed_edge || (l1y & 8191) + kSceneHeight > 8192;
+        const i32 cx = path.cx, cy = path.cy, l2x = path.l2x;
+        const i16 l1x = static_cast<i16>(path.l1x), l1y = static_cast<i16>(path.l1y);
         ASSERT_EQ(layer_x(g, 0), cx) << "frame " << frame;
         ASSERT_EQ(layer_y(g, 0), cy) << "frame " << frame;
         ASSERT_EQ(layer_x(g, 1), l1x) << "frame " << frame;
@@ -168,9 +87,9 @@ TEST(TileLayers, AScrollingSceneDrawnFrameByFrame)
         EXPECT_EQ(scratch_word(kTilePoolNext), kPrimPool + kPrimPoolBytes * b + kTileSpriteBytes * sprites)
             << "frame " << frame;
     }
-    EXPECT_TRUE(held) << "the camera reached its x max";
-    EXPECT_TRUE(wrapped) << "layer 2 wrapped";
-    EXPECT_TRUE(crossed_edge) << "layer 1 drawn across the map's wrap edge";
+    EXPECT_TRUE(path.held) << "the camera reached its x max";
+    EXPECT_TRUE(path.wrapped) << "layer 2 wrapped";
+    EXPECT_TRUE(path.crossed_edge) << "layer 1 drawn across the map's wrap edge";
 }
 
 // ---- The packets of one layer ----

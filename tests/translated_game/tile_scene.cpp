@@ -1,9 +1,13 @@
 #include "tests/translated_game/tile_scene.h"
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 
 #include "runtime/gpu/gpu.h"
 #include "runtime/machine/memory.h"
+#include "tests/translated_game/object_fixtures.h"
+#include "translated_game/camera_addresses.h"
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/tile_map_addresses.h"
@@ -109,7 +113,7 @@ void TileScene::upload() const
     }
 }
 
-void TileScene::compose(gpu::Picture& picture, u32 layer, i16 x, i16 y) const
+void TileScene::compose(gpu::Picture& picture, u32 layer, i16 x, i16 y, Tiles tiles) const
 {
     const u32 base = fade_flags >> layer & 1 ? kClutFaded : kClutUnfaded;
     for (u32 sy = 0; sy < kSceneHeight; ++sy)
@@ -119,7 +123,7 @@ void TileScene::compose(gpu::Picture& picture, u32 layer, i16 x, i16 y) const
             const i32 column = mx >> 8;
             const u8 block = maps[layer].at(32 * (my >> 8) + column);
             const u16 entry = blocks.at(block)[16 * (my >> 4 & 15) + (mx >> 4 & 15)];
-            if (entry == kTileEmpty)
+            if (entry == kTileEmpty || (tiles != Tiles::Both && ((entry & kTileSetB) != 0) != (tiles == Tiles::SetB)))
                 continue;
             const TileDescriptor& d = descriptors.at(entry & kTileIndexMask);
             const u32 index = texel(d.slot & 7, (d.cell & 15) * 16 + (mx & 15), (d.cell & 0xF0) + (my & 15));
@@ -159,6 +163,81 @@ u32 send_tile_frame(const GameMachine& g)
             ++words;
         }
     return words;
+}
+
+void put_layer_mode_tables(GameMachine& g)
+{
+    g.put_word(kCameraXModeTable, kCameraTrackPlayer);
+    g.put_word(kCameraXModeTable + 4, kCameraAutoscroll);
+    const u32 y_modes[] = {kCameraClamp, kCameraClampSlope3, kCameraClamp, kCameraClampSlope4};
+    for (u32 i = 0; i < 4; ++i)
+        g.put_word(kCameraYModeTable + 4 * i, y_modes[i]);
+    const u32 layer1[] = {0x80102560, 0x801025BC, 0x801025F0, 0x80102650, 0x801026DC, 0x80102740,
+                          0x801027A4, 0x801027EC, 0x80102840, 0x801028A8, 0x801028FC, 0x80102950};
+    for (u32 i = 0; i < 12; ++i)
+        g.put_word(kLayer1ModeTable + 4 * i, layer1[i]);
+    const u32 layer2[] = {0x801029F8, 0x80102A4C, 0x80102A80, 0x80102AD4, 0x80102B48, 0x80102BA0, 0x80102BFC,
+                          0x80102C50, 0x80102CB4, 0x80102D08, 0x80102D70, 0x80102DC4, 0x80102DD8, 0x80102E24};
+    for (u32 i = 0; i < 14; ++i)
+        g.put_word(kLayer2ModeTable + 4 * i, layer2[i]);
+}
+
+void put_layer(GameMachine& g, u32 k, u8 enable, u8 mode, u8 depth, i16 x, i16 y)
+{
+    const u32 rec = kLayerRecord0 + kLayerRecordBytes * k;
+    g.m.fill(rec, kLayerRecordBytes, 0);
+    put_byte(g, rec + kLayerEnable, enable);
+    put_byte(g, rec + kLayerMode, mode);
+    put_byte(g, rec + kLayerDepth, depth);
+    g.put_half(rec + kLayerX, static_cast<u16>(x));
+    g.put_half(rec + kLayerY, static_cast<u16>(y));
+}
+
+void ScrollPath::put(GameMachine& g)
+{
+    put_layer_mode_tables(g);
+    put_layer(g, 0, 1, 0, 2, 40, 200);
+    g.put_half(kLayerRecord0 + kLayerDeadTop, 40);
+    g.put_half(kLayerRecord0 + kLayerDeadBottom, 160);
+    for (auto [target, current, value] : {std::tuple{kLayerTargetXMax, kLayerXMax, 400},
+                                          {kLayerTargetXMin, kLayerXMin, 0},
+                                          {kLayerTargetYMax, kLayerYMax, 1000},
+                                          {kLayerTargetYMin, kLayerYMin, 0}}) {
+        g.put_half(kLayerRecord0 + target, static_cast<u16>(value));
+        g.put_half(kLayerRecord0 + current, static_cast<u16>(value));
+    }
+    put_layer(g, 1, 1, 0, 1, 0, 0);
+    g.put_half(kLayerRecord1 + kLayerBaseX, 16);
+    g.put_half(kLayerRecord1 + kLayerBaseY, 8000);
+    put_layer(g, 2, 1, 3, 0, 0x100, 0);
+    g.put_half(kLayerRecord2 + kLayerBaseY, 48);
+    g.put_half(kLayerRecord2 + kLayerWrapUpper, 0x150);
+    g.put_half(kLayerRecord2 + kLayerWrapLower, 0x100);
+    g.put_half(kLayerRecord2 + kLayerWrapSubtract, 0x40);
+    g.put_half(kLayerRecord2 + kLayerWrapAdd, 0x40);
+    g.put_half(kLayerRecord2 + kLayerDrift, 23);
+}
+
+void ScrollPath::step(GameMachine& g)
+{
+    g.put_half(kPlayerRecord + kObjPrevX, static_cast<u16>(px));
+    g.put_half(kPlayerRecord + kObjPrevY, static_cast<u16>(py));
+    px += 60;
+    py += 37;
+    g.put_half(kPlayerRecord + kObjXPixel, static_cast<u16>(px));
+    g.put_half(kPlayerRecord + kObjYPixel, static_cast<u16>(py));
+
+    cx = std::clamp(px - 160, 0, 400);
+    held = held || px - 160 > 400;
+    cy = std::clamp(std::clamp(cy, py - 160, py - 40), 0, 1000);  // kept in the dead zone, then limited
+    l2x += 23;
+    if (l2x > 0x150) {
+        l2x -= 0x40;
+        wrapped = true;
+    }
+    l1x = 16 + cx / 2;
+    l1y = 8000 + cy / 2;
+    crossed_edge = crossed_edge || (l1y & 8191) + static_cast<i32>(kSceneHeight) > 8192;
 }
 
 u32 scratch_word(u32 offset)

@@ -41,9 +41,12 @@ struct TileScene {
     // The texture page value of slot s.
     u32 page(u32 slot) const { return page_base + 0x18u + slot; }
 
+    // The tiles of a layer that go into its depth's two ordering-table entries: set A (the
+    // entry behind), set B (the one in front) or both.
+    enum class Tiles { SetA, SetB, Both };
     // Layer k drawn over `picture` at scroll (x, y) into the 320 x 240 area at VRAM (0, 0):
-    // what its sprites leave, empty tiles and transparent texels keeping what was there.
-    void compose(gpu::Picture& picture, u32 layer, i16 x, i16 y) const;
+    // what its sprites of `tiles` leave, empty tiles and transparent texels keeping what was there.
+    void compose(gpu::Picture& picture, u32 layer, i16 x, i16 y, Tiles tiles = Tiles::Both) const;
 };
 
 inline constexpr u32 kSceneWidth = 320, kSceneHeight = 240;
@@ -55,6 +58,27 @@ void start_tile_frame(GameMachine& g, u32 b, u16 background);
 // The current record's ordering table walked from entry 0 and every packet's words written to
 // GP0, as the GPU library's drawing of the table sends them.
 u32 send_tile_frame(const GameMachine& g);
+// The camera's and the two layers' mode tables as the game's data holds them (every row).
+void put_layer_mode_tables(GameMachine& g);
+// Layer k's record cleared, then its enable byte, mode, depth selector and position set.
+void put_layer(GameMachine& g, u32 k, u8 enable, u8 mode, u8 depth, i16 x, i16 y);
+// The scroll of the frame-by-frame scenes: the camera follows the player (x-mode 0, y-mode 0)
+// with its limits already at their targets (x within [0, 400], y within [0, 1000], the dead
+// zone [40, 160]), layer 1 at half its speed from just short of the map's wrap edge, layer 2
+// drifting 23 a frame and wrapping within [0x100, 0x150]; the player walks 60, 37 a frame from
+// (200, 300), so that the camera reaches its x limit and layer 1 crosses the wrap edge.
+struct ScrollPath {
+    i32 px = 200, py = 300;                         // the player
+    i32 cx = 40, cy = 200, l1x = 0, l1y = 0, l2x = 0x100;  // the layers' positions
+    bool held = false, wrapped = false, crossed_edge = false;
+
+    // The mode tables and the three layers' records (layer 0 the camera) into RAM.
+    static void put(GameMachine& g);
+    // The player moved on (its last position kept as the previous one) and the positions the
+    // scroll driver should then leave worked out by the tests' own arithmetic.
+    void step(GameMachine& g);
+};
+
 // A word of the scratchpad at `offset` (the tile routines' context), read and written directly.
 u32 scratch_word(u32 offset);
 void put_scratch_word(u32 offset, u32 value);
