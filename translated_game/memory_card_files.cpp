@@ -98,6 +98,29 @@ constexpr u32 kFailed = 0xFFFFFFFF;
         r[SP] += frame;                                                                                    \
         RETURN();
 
+// The transfer of the request's buffer and count through `stub`: the
+// attempts reset, the buffer and the count read again at every attempt, the result (0 when
+// every attempt failed; a short count stands) kept at sp+36 across the close, the epilogue.
+#define CARD_TRANSFER(stub, reset, loop, after, failed, wait, waited, close, closed, out)                   \
+    LABEL(reset)                                                                                           \
+        RUN(1);                                                                                            \
+        r[S1] = kCardAttempts;                                                                             \
+    LABEL(loop)                                                                                            \
+        r[A1] = LOAD32(r[S0] + kCardReqBuffer);                                                            \
+        r[A2] = LOAD32(r[S0] + kCardReqCount);                                                             \
+        RUN(2);                                                                                            \
+        r[A0] = r[S2];                                                                                     \
+        CALL(stub, after);                                                                                 \
+    RESUME(after)                                                                                          \
+        RUN(3);                                                                                            \
+        r[S1] -= 1;                                                                                        \
+        STORE32(r[SP] + 36, r[V0]);                                                                        \
+        GOTO_IF(r[V0] != kFailed, close);                                                                  \
+    NOT_TAKEN(failed)                                                                                      \
+        CARD_TRANSFER_RETRY(0, close, wait, waited, loop)                                                  \
+    LABEL(close)                                                                                           \
+        CARD_FILE_CLOSE_AND_OUT(40, closed, out)
+
 // memcard_file_read(a0 port, a1 request): s0 the request, s1 the attempts left, s2 the
 // descriptor; the read's result kept at sp+36 across the close.
 GAME_ROUTINE(kCardFileRead, 57, 0x800FE344, not_taken(0x800FE350), 0x800FE364, 0x800FE374, not_taken(0x800FE384),
@@ -117,25 +140,9 @@ GAME_ROUTINE(kCardFileRead, 57, 0x800FE344, not_taken(0x800FE350), 0x800FE364, 0
         GOTO_IF(r[V0] != kFailed, 0x800FE39C);
     NOT_TAKEN(0x800FE384)
         CARD_RETRY(0, 0x800FE3E4, 0x800FE38C, 0x800FE394, 0x800FE364)
-    // The read, the buffer and the count taken again at every attempt; a short read stands.
-    LABEL(0x800FE39C)
-        RUN(1);
-        r[S1] = kCardAttempts;
-    LABEL(0x800FE3A0)
-        r[A1] = LOAD32(r[S0] + kCardReqBuffer);
-        r[A2] = LOAD32(r[S0] + kCardReqCount);
-        RUN(2);
-        r[A0] = r[S2];
-        CALL(kFileReadStub, 0x800FE3B0);
-    RESUME(0x800FE3B0)
-        RUN(3);
-        r[S1] -= 1;
-        STORE32(r[SP] + 36, r[V0]);
-        GOTO_IF(r[V0] != kFailed, 0x800FE3D8);
-    NOT_TAKEN(0x800FE3C0)
-        CARD_TRANSFER_RETRY(0, 0x800FE3D8, 0x800FE3C8, 0x800FE3D0, 0x800FE3A0)
-    LABEL(0x800FE3D8)
-        CARD_FILE_CLOSE_AND_OUT(40, 0x800FE3E0, 0x800FE3E4)
+    // The read.
+        CARD_TRANSFER(kFileReadStub, 0x800FE39C, 0x800FE3A0, 0x800FE3B0, 0x800FE3C0,
+                      0x800FE3C8, 0x800FE3D0, 0x800FE3D8, 0x800FE3E0, 0x800FE3E4)
     ROUTINE_END
 }
 
@@ -186,24 +193,8 @@ GAME_ROUTINE(kCardFileWrite, 85, 0x800FE434, not_taken(0x800FE440), 0x800FE454, 
         GOTO_IF(r[V0] != kFailed, 0x800FE4F0);
     NOT_TAKEN(0x800FE4D8)
         CARD_RETRY(0, 0x800FE538, 0x800FE4E0, 0x800FE4E8, 0x800FE4B8)
-    LABEL(0x800FE4F0)
-        RUN(1);
-        r[S1] = kCardAttempts;
-    LABEL(0x800FE4F4)
-        r[A1] = LOAD32(r[S0] + kCardReqBuffer);
-        r[A2] = LOAD32(r[S0] + kCardReqCount);
-        RUN(2);
-        r[A0] = r[S2];
-        CALL(kFileWriteStub, 0x800FE504);
-    RESUME(0x800FE504)
-        RUN(3);
-        r[S1] -= 1;
-        STORE32(r[SP] + 36, r[V0]);
-        GOTO_IF(r[V0] != kFailed, 0x800FE52C);
-    NOT_TAKEN(0x800FE514)
-        CARD_TRANSFER_RETRY(0, 0x800FE52C, 0x800FE51C, 0x800FE524, 0x800FE4F4)
-    LABEL(0x800FE52C)
-        CARD_FILE_CLOSE_AND_OUT(40, 0x800FE534, 0x800FE538)
+        CARD_TRANSFER(kFileWriteStub, 0x800FE4F0, 0x800FE4F4, 0x800FE504, 0x800FE514,
+                      0x800FE51C, 0x800FE524, 0x800FE52C, 0x800FE534, 0x800FE538)
     ROUTINE_END
 }
 

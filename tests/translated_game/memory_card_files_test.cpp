@@ -426,7 +426,7 @@ TEST(CardNameList, CopiesEveryNameIntoTwentyByteSlotsWithTheSearchPathsCopy)
         EXPECT_EQ(g.r[kV0], c.names.empty() ? 0u : 1u);
         ASSERT_EQ(card.calls(kFirstFileStub), 1u);
         EXPECT_EQ(g.text(g.calls_of(kFirstFileStub)[0].a[0]), std::string("bu") + char('0' + c.port) + "0:*");
-        EXPECT_EQ(g.bytes(kCardSearchPath, 7), std::string("bu00:*\0", 7)) << "the data itself unchanged";
+        EXPECT_EQ(g.bytes(kCardSearchPath, kCardSearchPathBytes), std::string("bu00:*\0", 7)) << "the data itself unchanged";
         for (size_t i = 0; i < c.names.size(); ++i)
             EXPECT_EQ(g.text(kSlots + 20 * static_cast<u32>(i)), c.names[i]);
         EXPECT_EQ(g.bytes(kSlots + 20 * static_cast<u32>(c.names.size()), 1), "\x77") << "no slot past the last";
@@ -451,7 +451,8 @@ TEST(CardDirList, CyclesOfTheUnnamedListingAndOfALoopPass)
     };
     cycles_with(3);  // the code in the cache, loop included
     g.time_loads(false);
-    EXPECT_EQ(cycles_with(0), instructions_of({{0x800FE848, 0x800FE870}, {0x800FE8A8, 0x800FE8CC}, {0x800FE8F8, 0x800FE908}}) - 2);
+    EXPECT_EQ(cycles_with(0),
+              instructions_of({{0x800FE848, 0x800FE870}, {0x800FE8A8, 0x800FE8CC}, {0x800FE8F8, 0x800FE908}}) - 2);
     const u64 one = cycles_with(1), three = cycles_with(3);
     EXPECT_EQ((three - one) / 2, instructions_of({{0x800FE8CC, 0x800FE8F8}}) - 3);
     EXPECT_EQ((three - one) % 2, 0u);
