@@ -127,6 +127,14 @@ inline constexpr u32 kCardDirectoryLoadStub = kernel_call_stub(kVectorA0, 0xAC);
 inline constexpr u32 kCardDriverInitStub = kernel_call_stub(kVectorB0, 0x4A);
 inline constexpr u32 kCardDriverStartStub = kernel_call_stub(kVectorB0, 0x4B);
 inline constexpr u32 kCardFilesInitStub = kernel_call_stub(kVectorA0, 0x70);
+// The card files' and directory's.
+inline constexpr u32 kStrcpyStub = kernel_call_stub(kVectorA0, 0x19);
+inline constexpr u32 kFileOpenStub = kernel_call_stub(kVectorB0, 0x32);
+inline constexpr u32 kFileReadStub = kernel_call_stub(kVectorB0, 0x34);
+inline constexpr u32 kFileWriteStub = kernel_call_stub(kVectorB0, 0x35);
+inline constexpr u32 kFileCloseStub = kernel_call_stub(kVectorB0, 0x36);
+inline constexpr u32 kFirstFileStub = kernel_call_stub(kVectorB0, 0x42);
+inline constexpr u32 kNextFileStub = kernel_call_stub(kVectorB0, 0x43);
 
 // ---- Critical sections (SYSCALL 1 and 2), four instructions each ----
 #define GAME_ENTRY_kEnterCriticalSection GAME_AT(800D6744)
