@@ -105,8 +105,9 @@ TEST(CdQueueConsume, AFailedReadDiscardsTheQueueAndRestartsAStreamedRequestOnly)
         EXPECT_TRUE(g.m.calls_to(kCdSlotImage).empty());
         EXPECT_EQ(byte_of(g, kVramUploadCount), 0u);
         ASSERT_EQ(g.calls_of(kCdStreamRecover).size(), direct ? 0u : 1u);
-        if (!direct)
+        if (!direct) {
             EXPECT_EQ(g.calls_of(kCdStreamRecover)[0].a[0], kRecord);
+        }
     }
 }
 
@@ -220,12 +221,14 @@ TEST(CdStreamRecover, CleansUpAndStartsTheReadAgain)
             EXPECT_TRUE(g.calls_of(kBankBodyTransferPiece).empty());
         }
         ASSERT_EQ(g.calls_of(kBankClose).size(), c.closes ? 1u : 0u);
-        if (c.closes)
+        if (c.closes) {
             EXPECT_EQ(g.calls_of(kBankClose)[0].a[0], 0xFFFFFFF5u);
+        }
         const auto prints = g.m.calls_to(kPrintfStub);
         ASSERT_EQ(prints.size(), c.message != 0 ? 1u : 0u);
-        if (c.message != 0)
+        if (c.message != 0) {
             EXPECT_EQ(prints[0].a[0], c.message);
+        }
         EXPECT_EQ(record_byte(g, kCdrBankPending), 0u);
         ASSERT_EQ(g.calls_of(kCdStreamReadBegin).size(), 1u);
         EXPECT_EQ(g.calls_of(kCdStreamReadBegin)[0].a[0], kRecord);

@@ -41,7 +41,7 @@ GameImage cd_request_image();
 // (if any) is read at each call, and what it gives is kept in order.
 struct Answers {
     std::vector<u32> values;
-    std::vector<u32> seen;
+    std::vector<u32> seen = {};
 };
 void answer_from(GameMachine& g, u32 callee, Answers& answers, std::function<u32()> seen = {});
 

@@ -247,8 +247,9 @@ TEST(CdDirectSectorCb, TakesGoodSectorsAndStartsTheLoadOverAfterABadOne)
             EXPECT_EQ(g.calls_of(kCdReadyWaitEntry)[0].a[0], 1u);
             EXPECT_EQ(g.calls_of(kCdReadyWaitEntry)[0].a[1], kRecord + kCdrDriveResult);
         }
-        if (c.restarted)
+        if (c.restarted) {
             EXPECT_EQ(g.calls_of(kCdDirectReadBegin)[0].a[0], kRecord);
+        }
     }
 }
 

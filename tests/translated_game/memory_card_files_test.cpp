@@ -239,8 +239,9 @@ TEST(CardFileRead, AttemptsThirtyAPhaseAndClosesWhatItOpened)
         }
         for (const auto& call : g.calls_of(kFileCloseStub))
             EXPECT_EQ(call.a[0], kFd);
-        if (c.result)
+        if (c.result) {
             EXPECT_EQ(g.bytes(kBuffer, c.result), pattern(c.result, 3));
+        }
     }
 }
 

@@ -257,8 +257,9 @@ TEST(BgmStopResume, PauseOrPlayOnTheOpenSequenceOnly)
             ASSERT_EQ(r.g.call(c.routine), End::Returned);
             const auto& calls = r.g.calls_of(c.callee);
             ASSERT_EQ(calls.size(), c.calls ? 1u : 0u);
-            if (c.calls)
+            if (c.calls) {
                 EXPECT_EQ(calls[0].a[0], static_cast<u32>(static_cast<i32>(static_cast<i16>(c.handle))));
+            }
             EXPECT_EQ(state_of(r.g), (State{5, c.handle, 6, 0})) << "the handle stays";
         }
     }

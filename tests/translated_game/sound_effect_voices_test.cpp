@@ -195,8 +195,9 @@ TEST(SfxVoiceAlloc, EachEffectStartsOnItsVoiceOrIsRefused)
         const auto& starts = g.calls_of(kVoiceNoteOnOne);
         const std::vector<biostest::Dispatch> asked = g.m.calls_to(kSpuKeyStatus);
         ASSERT_EQ(asked.size(), c.asks ? 1u : 0u);
-        if (c.asks)
+        if (c.asks) {
             EXPECT_EQ(asked[0].a[0], 1u << e.voice());
+        }
         if (!c.starts) {
             EXPECT_TRUE(starts.empty());
             EXPECT_EQ(voice_tables(g), before) << "a refused effect changes neither table";
