@@ -1,0 +1,58 @@
+// Guest addresses the scene handlers, the stage set-up and the message engine share: the
+// screen-effect record, the scene variables of both scene machines, the stage variables, the
+// stage-select screen's sub-mode record, the progress record and item flags, and the message
+// records. Each area adds its own fields in its block below; the routines, their rows and
+// their tests read them from here.
+#pragma once
+
+#include "runtime/machine/psx_types.h"
+#include "translated_game/renderer_addresses.h"  // the message window, frame and line array the renderer draws
+#include "translated_game/scene_addresses.h"     // `scene_state` and `scene_substate` (scene_id, play_scene_id)
+
+namespace game {
+
+// ---- Scene variables (both scene machines) ----
+// `scene_id` is kSceneState and `play_scene_id` kSceneSubstate (scene_addresses.h).
+inline constexpr u32 kSceneStep = 0x801D1848;        // `scene_step`: signed byte
+inline constexpr u32 kPendingSceneId = 0x801D284C;   // `pending_scene_id`: byte
+inline constexpr u32 kSceneTimer = 0x801B2938;       // `scene_timer`: word
+inline constexpr u32 kTitleSoundTimer = 0x801B293C;  // `title_sound_timer`: word
+inline constexpr u32 kDemoTimer = 0x801B2944;        // `demo_timer`: word
+
+// ---- Screen-effect record ----
+inline constexpr u32 kEffectState = 0x8015D224;  // `effect_state`, 12 bytes
+inline constexpr u32 kEffectPhase = 0x00;        // byte
+inline constexpr u32 kEffectNumber = 0x01;       // byte
+inline constexpr u32 kEffectRunning = 0x02;      // byte: `running`
+inline constexpr u32 kEffectFrame = 0x08;        // word: frame counter
+
+// ---- Stage-select sub-mode record ----
+inline constexpr u32 kSubmodeState = 0x8017054C;  // `submode_state`, 15 bytes
+
+// ---- Stage variables ----
+inline constexpr u32 kStageVars = 0x801C336C;    // `stage_vars`
+inline constexpr u32 kProgressPhase = 0x00;      // byte: `progress_phase`
+inline constexpr u32 kProgressCount = 0x01;      // byte: `progress_count`
+inline constexpr u32 kStage = 0x02;              // byte: `stage`
+inline constexpr u32 kResumeFlag = 0x03;         // byte: `resume_flag`
+inline constexpr u32 kLives = 0x04;              // byte: `lives`
+inline constexpr u32 kStageArea = 0x05;          // byte: `stage_area`
+inline constexpr u32 kStageEntryMark = 0x06;     // byte
+inline constexpr u32 kStageReload = 0x07;        // byte: `stage_reload`
+inline constexpr u32 kStagePart = 0x08;          // byte: `stage_part`
+inline constexpr u32 kStageTileAnimSet = 0x09;   // byte: the area's tile-animation set-up number
+inline constexpr u32 kStagePaletteCycleSet = 0x0A;  // byte: its palette-cycle set-up number
+inline constexpr u32 kStageLayerSet = 0x0B;      // byte: its layer set-up number
+inline constexpr u32 kStagePerStageBytes = 0x0C; // bytes +12..+19
+
+// ---- Progress and item flags ----
+inline constexpr u32 kProgressRecord = 0x8016D2F0;  // `progress_record`
+inline constexpr u32 kItemFlags = 0x801C3340;       // `item_flags`, 24 bytes (the player's stage flags)
+inline constexpr u32 kItemFlagsBytes = 24;
+
+// ---- Message records ----
+// `message_window` is kMessageWindow, `message_frame` kMessageFrame and `message_lines`
+// kTextGrid (renderer_addresses.h).
+inline constexpr u32 kMessageTable = 0x800A0000;  // `message_table`
+
+} // namespace game
