@@ -158,6 +158,7 @@ struct ProbeStep {
     u32 port;
     u32 code;
     std::vector<u32> marked;  // the events left marked after it, all seven in view
+    std::string calls;        // the card calls made: I status, A acceptance, D directory load
 };
 
 // The driver ends every transfer with an event of its own class (0xF0000011: done 0x0004,
@@ -170,12 +171,13 @@ struct ProbeStep {
 // delivered with the last) the driver's done is left marked, and after one whose card did
 // not answer only the driver's time-out is.
 const ProbeStep kProbeSteps[] = {
-    {"a formatted card put in: new, accepted, its directory loaded", Card::Formatted, 0, 0x80, {DrvDone}},
-    {"the same card again: readable", Card::Keep, 0, 0x00, {DrvDone}},
-    {"an empty slot: the status and the directory load time out", Card::Pulled, 1, 0x02, {DrvTimeout}},
-    {"an unformatted card put in: new, accepted, its load finds no header", Card::Unformatted, 1, 0x83, {DrvDone}},
-    {"the unformatted card again: an ordinary probe, the load's new card", Card::Keep, 1, 0x03, {DrvDone}},
-    {"the formatted card pulled out", Card::Pulled, 0, 0x02, {DrvTimeout}},
+    {"a formatted card put in: new, accepted, its directory loaded", Card::Formatted, 0, 0x80, {DrvDone}, "IAD"},
+    {"the same card again: readable", Card::Keep, 0, 0x00, {DrvDone}, "ID"},
+    {"port 2: the kernel refuses unit 0x20's status request", Card::Keep, 2, 0x04, {DrvDone}, "I"},
+    {"an empty slot: the status and the directory load time out", Card::Pulled, 1, 0x02, {DrvTimeout}, "ID"},
+    {"an unformatted card put in: new, accepted, its load finds no header", Card::Unformatted, 1, 0x83, {DrvDone}, "IAD"},
+    {"the unformatted card again: an ordinary probe, the load's new card", Card::Keep, 1, 0x03, {DrvDone}, "ID"},
+    {"the formatted card pulled out", Card::Pulled, 0, 0x02, {DrvTimeout}, "ID"},
 };
 
 TEST(CardProbeOnTheKernel, CardsPutInReadAgainPulledOutAndUnformatted)
@@ -193,9 +195,25 @@ TEST(CardProbeOnTheKernel, CardsPutInReadAgainPulledOutAndUnformatted)
             c.slots.insert(p, std::string(kFrames * kFrame, '\0'));
         else if (s.card == Card::Pulled)
             c.slots.pull(p);
+        c.g.forget_calls();
         ASSERT_EQ(c.g.call(kCardProbe, {s.port}, {}, 600), End::Returned);
         EXPECT_EQ(c.g.r[kV0], s.code);
         EXPECT_EQ(c.marked(), s.marked);
+        std::string calls;
+        for (const biostest::Dispatch& d : c.g.m.dispatches()) {
+            const u32 at = d.pc | 0x80000000;
+            if (at == kCardInfoStub || at == kCardSector63Clear || at == kCardDirectoryLoadStub) {
+                calls += at == kCardInfoStub ? 'I' : at == kCardSector63Clear ? 'A' : 'D';
+                EXPECT_EQ(d.a[0], s.port << 4) << "the unit";
+            }
+        }
+        EXPECT_EQ(calls, s.calls);
+        // A new card's acceptance writes sector 63 with no source of its own: the bytes at
+        // address 0 (a card put in here had zeros there).
+        if (s.card == Card::Formatted || s.card == Card::Unformatted) {
+            EXPECT_TRUE(c.slots.image(p).substr(63 * kFrame, kFrame) == c.g.bytes(0x80000000, kFrame));
+            EXPECT_NE(c.g.bytes(0x80000000, kFrame), std::string(kFrame, '\0'));
+        }
     }
 }
 
@@ -363,6 +381,21 @@ TEST(CardFilesOnTheKernel, FilesOnACardTheBiosFormatted)
             EXPECT_TRUE(frame(f) == expected) << "frame " << f;
         }
     }
+
+    // The empty second slot: nothing to list. Then the card pulled out: every open's header
+    // read times out, so the read gives up after its 30 attempts with nothing open.
+    EXPECT_EQ(q.run(kCardDirList, {1, 0, kSummary}), 0u);
+    EXPECT_EQ(c.g.half(kSummary + kCardSumFiles), 0u);
+    EXPECT_EQ(c.g.word(kSummary + kCardSumSizes), 0u);
+    EXPECT_EQ(q.run(kCardNameList, {1, kSlots}), 0u);
+    c.slots.pull(0);
+    q.set(a.name, kBack, static_cast<u32>(a.data.size()));
+    c.g.forget_calls();
+    ASSERT_EQ(c.g.call(kCardFileRead, {0, kReq}, {}, 6000), End::Returned);
+    EXPECT_EQ(c.g.r[kV0], 0u);
+    EXPECT_EQ(c.g.m.calls_to(kFileOpenStub).size(), kCardAttempts);
+    EXPECT_EQ(c.g.m.calls_to(kFileReadStub).size(), 0u);
+    EXPECT_EQ(c.g.m.calls_to(kFileCloseStub).size(), 0u);
 }
 
 } // namespace
