@@ -219,7 +219,8 @@ TEST(CardProbeOnTheKernel, CardsPutInReadAgainPulledOutAndUnformatted)
 
 // ---- The file routines on a card of the BIOS's own format ----
 
-constexpr u32 kReq = 0x80150040, kName = 0x80150060, kBuffer = 0x80151000, kBack = 0x80154000;
+// Two buffers of a two-block file each, below the card event handles (0x80155630).
+constexpr u32 kReq = 0x80150040, kName = 0x80150060, kBuffer = 0x80150200, kBack = 0x80153000;
 constexpr u32 kSummary = 0x80150080, kSlots = 0x80150100;
 
 std::string pattern(u32 n, u32 seed)
@@ -382,12 +383,30 @@ TEST(CardFilesOnTheKernel, FilesOnACardTheBiosFormatted)
         }
     }
 
-    // The empty second slot: nothing to list. Then the card pulled out: every open's header
-    // read times out, so the read gives up after its 30 attempts with nothing open.
+    // The empty second slot: nothing to list.
     EXPECT_EQ(q.run(kCardDirList, {1, 0, kSummary}), 0u);
     EXPECT_EQ(c.g.half(kSummary + kCardSumFiles), 0u);
     EXPECT_EQ(c.g.word(kSummary + kCardSumSizes), 0u);
     EXPECT_EQ(q.run(kCardNameList, {1, kSlots}), 0u);
+    // A formatted card put into it: the port digit takes a file there and only there.
+    c.slots.insert(1, formatted_card());
+    ASSERT_EQ(c.g.call(kCardProbe, {1}, {}, 600), End::Returned);
+    ASSERT_EQ(c.g.r[kV0], 0x80u) << "a new card, read";
+    c.g.put_bytes(kBuffer, a.data);
+    q.set(a.name, kBuffer, static_cast<u32>(a.data.size()));
+    EXPECT_EQ(q.run(kCardFileWrite, {1, kReq, 0}), a.data.size());
+    EXPECT_EQ(q.run(kCardDirList, {1, 0, kSummary}), 1u);
+    EXPECT_EQ(c.g.half(kSummary + kCardSumFiles), 1u);
+    EXPECT_EQ(q.run(kCardDirList, {0, 0, kSummary}), 1u);
+    EXPECT_EQ(c.g.half(kSummary + kCardSumFiles), 2u) << "the first card's files only";
+    {
+        const std::string second = c.slots.image(1);
+        ASSERT_EQ(second.size(), kFrames * kFrame);
+        expect_dir_frame(second.substr(kFrame, kFrame), {0x51, kBlock, 0xFFFF, a.name}, 1);
+        EXPECT_TRUE(second.substr(64 * kFrame, a.data.size()) == a.data);
+    }
+    // The first card pulled out: every open's header read times out, so the read gives up
+    // after its 30 attempts with nothing open.
     c.slots.pull(0);
     q.set(a.name, kBack, static_cast<u32>(a.data.size()));
     c.g.forget_calls();
