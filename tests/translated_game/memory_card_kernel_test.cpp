@@ -3,12 +3,14 @@
 // call of the probe and of the file routines runs through the kernel's tables into them, the
 // driver talking to the memory-card model over the serial port, its transfers ended by the
 // serial and vertical-blank interrupts the kernel takes while the game's waits poll.
-//   - The probe against a card inserted, read again, pulled out, and an unformatted one: its
-//     code and which of the seven events are left marked after it, by the test's own table
-//     of what the driver and the file system deliver for each transfer.
+//   - The probe against a card put in, read again, pulled out, an unformatted one and a
+//     port the kernel refuses: its code, the card calls it made with their unit, which of
+//     the seven events are left marked after it (the test's own table of what the driver
+//     and the file system deliver for each transfer), a new card's sector-63 write.
 //   - The file routines on a card the BIOS's own format made: files written (created in
 //     8192-byte blocks), read back and compared, the directory counted and listed; the card
-//     image's directory frames and blocks against the test's own layout of the card format.
+//     image's directory frames and blocks against the test's own layout of the card format;
+//     a file on the second card kept there, and a read from a card pulled out.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -283,6 +285,13 @@ TEST(CardFilesOnTheKernel, FilesOnACardTheBiosFormatted)
     // The game's screens probe a card before they use it, which accepts a new one.
     ASSERT_EQ(c.g.call(kCardProbe, {0}, {}, 600), End::Returned);
     ASSERT_EQ(c.g.r[kV0], 0x83u) << "a new card without a header";
+    Request q{c};
+    c.g.put_half(kSummary + kCardSumFound, 7);
+    c.g.put_bytes(kName, std::string("BESLUS-0042A") + std::string(1, '\0'));
+    EXPECT_EQ(q.run(kCardDirList, {0, kName, kSummary}), 0u) << "nothing to list before the format";
+    EXPECT_EQ(c.g.half(kSummary + kCardSumFound), 0u);
+    EXPECT_EQ(c.g.half(kSummary + kCardSumFiles), 0u);
+    EXPECT_EQ(q.run(kCardNameList, {0, kSlots}), 0u);
     c.g.put_bytes(kTexts, std::string("bu00:\0", 6));
     ASSERT_EQ(c.g.call(kFormatStub, {kTexts}, {}, 600), End::Returned);
     ASSERT_EQ(c.g.r[kV0], 1u) << "formatted";
@@ -295,7 +304,6 @@ TEST(CardFilesOnTheKernel, FilesOnACardTheBiosFormatted)
 
     const CardFile a{"BESLUS-0042A", pattern(3 * kFrame, 1)};
     const CardFile b{"BESLUS-0042BCD", pattern(kBlock + 2 * kFrame, 2)};  // 14 characters, two blocks
-    Request q{c};
     c.g.put_bytes(kBuffer, a.data);
     q.set(a.name, kBuffer, static_cast<u32>(a.data.size()));
     EXPECT_EQ(q.run(kCardFileWrite, {0, kReq, 0}), a.data.size()) << "a created and written";
