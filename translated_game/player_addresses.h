@@ -165,3 +165,94 @@ inline constexpr u32 kVariantColourBlocks = 0x8018FC40;   // 32-byte blocks
 inline constexpr u32 kVariantColourBlockBytes = 32;
 
 } // namespace game
+
+// ---- Grapple and swing, volley, timed mode, scripted pose, thrown, defeat burst, exit ----
+namespace game {
+
+// Action states and exit steps these routines choose.
+inline constexpr u8 kActStand = 0, kActJump = 3, kActFall = 4, kActLadder = 6, kActHurt = 8;
+inline constexpr u8 kActSwim = 16, kActFreeMove = 18, kActTimedRun = 24;
+inline constexpr u8 kTopPlay = 2;
+
+// Grapple sub-state 5 and the swing's constants.
+inline constexpr u8 kGrappleSwinging = 5;
+inline constexpr u8 kGrappleCaught = 2;
+inline constexpr i32 kSwingRadiusMost = 0x400000;  // 64 pixels
+inline constexpr u8 kSwingEaseFrames = 12;
+inline constexpr u8 kSwingStep = 3;
+inline constexpr u32 kSwingFarSide = 192;
+inline constexpr i32 kSwingLeaveVy = 0x20000;
+
+// The exit's camera limits (layer 0, camera_addresses.h): the x ones and the y ones.
+inline constexpr u32 kExitCameraXLimits[4] = {0x801D2926, 0x801D2928, 0x801D292E, 0x801D2930};
+inline constexpr u32 kExitCameraYLimits[4] = {0x801D292A, 0x801D292C, 0x801D2932, 0x801D2934};
+inline constexpr u32 kExitCameraXMode = 0x801D2915, kExitCameraYMode = 0x801D2917;
+inline constexpr u32 kExitViewMiddle = 160;
+inline constexpr i32 kExitRiseVy = 0x80000;
+inline constexpr u8 kExitAwardEffects = 64;
+inline constexpr u8 kAwardEffectKind = 0x61;
+inline constexpr u8 kGaugeFullHigh = 40;  // the high byte of a full gauge
+
+// The other player areas' routines these call by address.
+#define GAME_ENTRY_kPlayerStateRun GAME_AT(8010F208)
+inline constexpr u32 kPlayerStateRun = GAME_ENTRY(kPlayerStateRun);  // `player_state_run`: a1 = pad
+#define GAME_ENTRY_kPlayerAirStep GAME_AT(8010F33C)
+inline constexpr u32 kPlayerAirStep = GAME_ENTRY(kPlayerAirStep);    // v0 0: the rise is over
+#define GAME_ENTRY_kPlayerFallStep GAME_AT(8010F3D0)
+inline constexpr u32 kPlayerFallStep = GAME_ENTRY(kPlayerFallStep);  // v0 0: landed
+#define GAME_ENTRY_kPlayerSwimMotion GAME_AT(8010F460)
+inline constexpr u32 kPlayerSwimMotion = GAME_ENTRY(kPlayerSwimMotion);
+#define GAME_ENTRY_kPlayerFreeMoveStep GAME_AT(80110F2C)
+inline constexpr u32 kPlayerFreeMoveStep = GAME_ENTRY(kPlayerFreeMoveStep);
+
+// Grapple state 21 and its sub-states.
+#define GAME_ENTRY_kPlayerStateGrapple GAME_AT(8010DDB0)
+inline constexpr u32 kPlayerStateGrapple = GAME_ENTRY(kPlayerStateGrapple);
+#define GAME_ENTRY_kPlayerGrappleGround GAME_AT(8010DEA0)
+inline constexpr u32 kPlayerGrappleGround = GAME_ENTRY(kPlayerGrappleGround);
+#define GAME_ENTRY_kPlayerGrappleRise GAME_AT(8010DEF4)
+inline constexpr u32 kPlayerGrappleRise = GAME_ENTRY(kPlayerGrappleRise);
+#define GAME_ENTRY_kPlayerGrappleFall GAME_AT(8010DF88)
+inline constexpr u32 kPlayerGrappleFall = GAME_ENTRY(kPlayerGrappleFall);
+#define GAME_ENTRY_kPlayerGrappleLadder GAME_AT(8010E01C)
+inline constexpr u32 kPlayerGrappleLadder = GAME_ENTRY(kPlayerGrappleLadder);
+#define GAME_ENTRY_kPlayerGrappleFreeMove GAME_AT(8010E060)
+inline constexpr u32 kPlayerGrappleFreeMove = GAME_ENTRY(kPlayerGrappleFreeMove);
+#define GAME_ENTRY_kPlayerGrappleSwing GAME_AT(8010E0A8)
+inline constexpr u32 kPlayerGrappleSwing = GAME_ENTRY(kPlayerGrappleSwing);
+#define GAME_ENTRY_kPlayerGrappleSwim GAME_AT(8010E1CC)
+inline constexpr u32 kPlayerGrappleSwim = GAME_ENTRY(kPlayerGrappleSwim);
+
+// Volley (22), scripted pose (25), thrown (26).
+#define GAME_ENTRY_kPlayerVolley GAME_AT(8010E21C)
+inline constexpr u32 kPlayerVolley = GAME_ENTRY(kPlayerVolley);
+#define GAME_ENTRY_kPlayerScriptedPose GAME_AT(8010EA24)
+inline constexpr u32 kPlayerScriptedPose = GAME_ENTRY(kPlayerScriptedPose);
+#define GAME_ENTRY_kPlayerThrown GAME_AT(8010EA70)
+inline constexpr u32 kPlayerThrown = GAME_ENTRY(kPlayerThrown);
+
+// Defeat burst (top state 3) and the exit sequence (top state 4) with its award steps.
+#define GAME_ENTRY_kPlayerDeathBurst GAME_AT(8010EB88)
+inline constexpr u32 kPlayerDeathBurst = GAME_ENTRY(kPlayerDeathBurst);
+#define GAME_ENTRY_kPlayerTopExit GAME_AT(8010EC40)
+inline constexpr u32 kPlayerTopExit = GAME_ENTRY(kPlayerTopExit);
+#define GAME_ENTRY_kPlayerExitStart GAME_AT(8010EC7C)
+inline constexpr u32 kPlayerExitStart = GAME_ENTRY(kPlayerExitStart);
+#define GAME_ENTRY_kPlayerExitWalk GAME_AT(8010ED30)
+inline constexpr u32 kPlayerExitWalk = GAME_ENTRY(kPlayerExitWalk);
+#define GAME_ENTRY_kPlayerExitChoose GAME_AT(8010EE18)
+inline constexpr u32 kPlayerExitChoose = GAME_ENTRY(kPlayerExitChoose);
+#define GAME_ENTRY_kPlayerExitPose GAME_AT(8010EEB8)
+inline constexpr u32 kPlayerExitPose = GAME_ENTRY(kPlayerExitPose);
+#define GAME_ENTRY_kPlayerExitRise GAME_AT(8010EF20)
+inline constexpr u32 kPlayerExitRise = GAME_ENTRY(kPlayerExitRise);
+#define GAME_ENTRY_kPlayerExitDone GAME_AT(8010EFB8)
+inline constexpr u32 kPlayerExitDone = GAME_ENTRY(kPlayerExitDone);
+#define GAME_ENTRY_kPlayerExitJump GAME_AT(8010EFDC)
+inline constexpr u32 kPlayerExitJump = GAME_ENTRY(kPlayerExitJump);
+#define GAME_ENTRY_kPlayerExitAward GAME_AT(8010F02C)
+inline constexpr u32 kPlayerExitAward = GAME_ENTRY(kPlayerExitAward);
+#define GAME_ENTRY_kPlayerExitLand GAME_AT(8010F1C8)
+inline constexpr u32 kPlayerExitLand = GAME_ENTRY(kPlayerExitLand);
+
+} // namespace game
