@@ -255,4 +255,33 @@ inline constexpr u32 kPlayerExitAward = GAME_ENTRY(kPlayerExitAward);
 #define GAME_ENTRY_kPlayerExitLand GAME_AT(8010F1C8)
 inline constexpr u32 kPlayerExitLand = GAME_ENTRY(kPlayerExitLand);
 
+
+// The timed mode: entries 23 and 24, its sub-states and its helpers.
+#define GAME_ENTRY_kPlayerTimedModeEnter GAME_AT(8010E344)
+inline constexpr u32 kPlayerTimedModeEnter = GAME_ENTRY(kPlayerTimedModeEnter);
+#define GAME_ENTRY_kPlayerTimedModeRun GAME_AT(8010E39C)
+inline constexpr u32 kPlayerTimedModeRun = GAME_ENTRY(kPlayerTimedModeRun);
+#define GAME_ENTRY_kPlayerTimedStand GAME_AT(8010E4F4)
+inline constexpr u32 kPlayerTimedStand = GAME_ENTRY(kPlayerTimedStand);
+#define GAME_ENTRY_kPlayerTimedTurn GAME_AT(8010E634)
+inline constexpr u32 kPlayerTimedTurn = GAME_ENTRY(kPlayerTimedTurn);
+#define GAME_ENTRY_kPlayerTimedJump GAME_AT(8010E6D4)
+inline constexpr u32 kPlayerTimedJump = GAME_ENTRY(kPlayerTimedJump);
+#define GAME_ENTRY_kPlayerTimedFall GAME_AT(8010E774)
+inline constexpr u32 kPlayerTimedFall = GAME_ENTRY(kPlayerTimedFall);
+#define GAME_ENTRY_kPlayerTimedDrive GAME_AT(8010E7F8)
+inline constexpr u32 kPlayerTimedDrive = GAME_ENTRY(kPlayerTimedDrive);
+#define GAME_ENTRY_kPlayerTimedAirStep GAME_AT(8010E8F8)
+inline constexpr u32 kPlayerTimedAirStep = GAME_ENTRY(kPlayerTimedAirStep);
+#define GAME_ENTRY_kPlayerTimedShot GAME_AT(8010E94C)
+inline constexpr u32 kPlayerTimedShot = GAME_ENTRY(kPlayerTimedShot);
+inline constexpr u8 kTimedEnergyFull = 40;
+inline constexpr u32 kTimedDrainFrames = 60;      // the counter runs 0-60: a unit every 61 frames
+inline constexpr i32 kTimedTopSpeed = 0x40000;    // 4 pixels a frame
+inline constexpr i32 kTimedAccel = 0x2000;
+inline constexpr i32 kTimedSoundSpeed = 0x20000;  // the speed sound's mark
+inline constexpr i32 kTimedJumpVy = 0x5C900;
+inline constexpr u8 kTimedShotKind = 17;
+inline constexpr u32 kTimedShotsMost = 5;
+
 } // namespace game
