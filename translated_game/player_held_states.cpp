@@ -13,6 +13,17 @@
 using namespace kit;
 using namespace game;
 
+// One test of the volley's end: v1 = `state` and on to the store at 0x8010E31C while the record's
+// `flag` is set, else on at `next`.
+#define STATE_IF_SET(flag, state, taken, next)                                                               \
+        r[V0] = LOAD8U(r[S0] + (flag));                                                                        \
+        RUN(2);                                                                                                \
+        r[V1] = state;                                                                                         \
+        GOTO_IF(r[V0] == 0, next);                                                                             \
+    NOT_TAKEN(taken)                                                                                           \
+        RUN(2);                                                                                                \
+        GOTO(0x8010E31C);
+
 // player_volley: 24-byte frame, s0 the record; v1 the state that follows, chosen at the end.
 GAME_ROUTINE(kPlayerVolley, 74, not_taken(0x8010E238), 0x8010E264, 0x8010E26C, 0x8010E274, not_taken(0x8010E280),
              not_taken(0x8010E298), 0x8010E2A0, not_taken(0x8010E2A8), label(0x8010E2B8), not_taken(0x8010E2D0),
@@ -79,29 +90,11 @@ GAME_ROUTINE(kPlayerVolley, 74, not_taken(0x8010E238), 0x8010E264, 0x8010E26C, 0
         STORE8(r[S0] + kPlayerProtectScript, 0);
         STORE8(r[S0] + kPlayerSubState, 0);
         STORE8(r[S0] + kPlayerSubState2, 0);
-        r[V0] = LOAD8U(r[S0] + kPlayerFreeMove);
-        RUN(2);
-        r[V1] = kActFreeMove;
-        GOTO_IF(r[V0] == 0, 0x8010E2F0);
-    NOT_TAKEN(0x8010E2E8)
-        RUN(2);
-        GOTO(0x8010E31C);
+    STATE_IF_SET(kPlayerFreeMove, kActFreeMove, 0x8010E2E8, 0x8010E2F0)
     LABEL(0x8010E2F0)
-        r[V0] = LOAD8U(r[S0] + kPlayerOnLadder);
-        RUN(2);
-        r[V1] = kActLadder;
-        GOTO_IF(r[V0] == 0, 0x8010E304);
-    NOT_TAKEN(0x8010E2FC)
-        RUN(2);
-        GOTO(0x8010E31C);
+    STATE_IF_SET(kPlayerOnLadder, kActLadder, 0x8010E2FC, 0x8010E304)
     LABEL(0x8010E304)
-        r[V0] = LOAD8U(r[S0] + kPlayerAirborne);
-        RUN(2);
-        r[V1] = kActFall;
-        GOTO_IF(r[V0] == 0, 0x8010E318);
-    NOT_TAKEN(0x8010E310)
-        RUN(2);
-        GOTO(0x8010E31C);
+    STATE_IF_SET(kPlayerAirborne, kActFall, 0x8010E310, 0x8010E318)
     LABEL(0x8010E318)
         RUN(1);
         r[V1] = kActStand;

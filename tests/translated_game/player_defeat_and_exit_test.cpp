@@ -11,24 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/translated_game/object_fixtures.h"
+#include "tests/translated_game/player_fixtures.h"
 #include "translated_game/camera_addresses.h"
 #include "translated_game/game_sound_addresses.h"
-#include "translated_game/player_addresses.h"
 
 namespace {
 
 using namespace gametest;
 using namespace game;
 
-constexpr u32 kP = kPlayerRecord;
-constexpr u32 kRecordBytes = 168;
 constexpr u32 kStageByte = kStageVars + kStage;
-
-void clear_player(GameMachine& g)
-{
-    g.put_bytes(kP, std::string(kRecordBytes, '\0'));
-}
 
 void fill_pool(GameMachine& g, const ObjPool& pool, char byte)
 {
@@ -51,14 +43,6 @@ void put_exit_steps(GameMachine& g)
                          kPlayerExitDone,  kPlayerExitJump, kPlayerExitAward,  kPlayerExitLand};
     for (u32 i = 0; i < std::size(steps); ++i)
         g.put_word(kPlayerExitSteps + 4 * i, steps[i]);
-}
-
-std::vector<u32> a1_of(const std::vector<GameMachine::GuestCall>& calls)
-{
-    std::vector<u32> out;
-    for (const auto& c : calls)
-        out.push_back(c.a[1]);
-    return out;
 }
 
 // ---- The defeat burst ----
@@ -142,12 +126,12 @@ TEST(PlayerDefeatAndExit, TheBurstIsMadeOnceAndLaterFramesCostTheirTwoBlocks)
     put_byte(g, kP + kPlayerTopState, 3);
     ASSERT_EQ(g.call(kPlayerDeathBurst, {kP}), End::Returned);
     ASSERT_EQ(records_in_use(g, kPoolP3).size(), 16u);
-    const std::string player = g.bytes(kP, kRecordBytes), pool = g.bytes(kPoolP3.base, kPoolP3.bytes());
+    const std::string player = g.bytes(kP, kPlayerRecordBytes), pool = g.bytes(kPoolP3.base, kPoolP3.bytes());
     g.forget_calls();
     g.time_loads(false);
     for (int frame = 0; frame < 2; ++frame)
         ASSERT_EQ(g.call(kPlayerDeathBurst, {kP}), End::Returned);
-    EXPECT_EQ(g.bytes(kP, kRecordBytes), player);
+    EXPECT_EQ(g.bytes(kP, kPlayerRecordBytes), player);
     EXPECT_EQ(g.bytes(kPoolP3.base, kPoolP3.bytes()), pool) << "no retry on a later frame";
     EXPECT_TRUE(g.calls_of(kObjAnimSet).empty());
     // The entry block and the frame's close; their loads are +3 and the three saved words.
@@ -166,7 +150,7 @@ TEST(PlayerDefeatAndExit, TheBurstResumedAtEachBlockStart)
             put_byte(g, record_of(kPoolP3, k * (i == 1 ? 3 : 1) % kPoolP3.records) + kObjInUse, 1);
         g.put_half(kP + kObjXPixel, static_cast<u16>(40 + i));
         const End end = g.call(kPlayerDeathBurst, {kP});
-        return std::to_string(static_cast<int>(end)) + g.bytes(kP, kRecordBytes) +
+        return std::to_string(static_cast<int>(end)) + g.bytes(kP, kPlayerRecordBytes) +
                g.bytes(kPoolP3.base, kPoolP3.bytes()) + std::to_string(g.r[29]);
     };
     EXPECT_EQ(check_resumes(g, {0x8010EBE4, 0x8010EBF0}, std::size(taken), run), std::vector<u32>{});
@@ -283,7 +267,7 @@ TEST(PlayerDefeatAndExit, TheWalkStepsTowardTheTargetAndAdvancesWithinAPixelOnTh
         g.put_half(kP + kPlayerScriptTargetX, static_cast<u16>(cases[i].target));
         put_byte(g, kP + kPlayerContact, cases[i].ground ? kContactFloor : 0);
         const End end = g.call(kPlayerExitWalk, {kP});
-        return std::to_string(static_cast<int>(end)) + g.bytes(kP, kRecordBytes) +
+        return std::to_string(static_cast<int>(end)) + g.bytes(kP, kPlayerRecordBytes) +
                std::to_string(g.calls_of(kPlayerStateRun).size()) + std::to_string(g.r[16]);
     };
     EXPECT_EQ(check_resumes(g, {0x8010ED84, 0x8010EDB4}, std::size(cases), run), std::vector<u32>{});
@@ -388,8 +372,8 @@ TEST(PlayerDefeatAndExit, TheDepartureWalkedFrameByFrame)
         EXPECT_EQ(byte_at(g, kExitRiseFlag), f >= 2 + kPoseSteps ? 1 : 0) << f;
     }
     EXPECT_EQ(got, want);
-    EXPECT_EQ(a1_of(g.calls_of(kObjAnimSet)), (std::vector<u32>{33, 10}));
-    EXPECT_EQ(a1_of(g.calls_of(kPlayerStateRun)), (std::vector<u32>{0}));  // step 2 alone runs it here
+    EXPECT_EQ(args_of(g.calls_of(kObjAnimSet), 1), (std::vector<u32>{33, 10}));
+    EXPECT_EQ(args_of(g.calls_of(kPlayerStateRun), 1), (std::vector<u32>{0}));  // step 2 alone runs it here
     ASSERT_EQ(g.calls_of(kSfxPlay).size(), 1u);
     EXPECT_EQ(g.calls_of(kSfxPlay)[0].a[0], 6u);
     EXPECT_EQ(static_cast<i16>(g.half(kP + kObjYPixel)), kY0 - 8 * static_cast<i32>(rise));
@@ -483,7 +467,7 @@ TEST(PlayerDefeatAndExit, TheAwardBranchWalkedFrameByFrame)
     ASSERT_EQ(byte_at(g, kP + kPlayerState), 7);
     EXPECT_EQ(byte_at(g, kP + kPlayerAwardLeft), kExitAwardEffects);
     EXPECT_EQ(byte_at(g, kP + kPlayerAwardCount), 1);
-    EXPECT_EQ(a1_of(g.calls_of(kPlayerStateRun)), (std::vector<u32>{0, 0x40, 0x40, 0x40, 0x40, 0x40}));
+    EXPECT_EQ(args_of(g.calls_of(kPlayerStateRun), 1), (std::vector<u32>{0, 0x40, 0x40, 0x40, 0x40, 0x40}));
 
     // Step 7: effects on frames 1, 4, ... 190, the variant on 214, step 8 chosen on 234.
     u8 dir = 0xF0;
@@ -548,9 +532,9 @@ TEST(PlayerDefeatAndExit, TheAwardBranchWalkedFrameByFrame)
     EXPECT_EQ(byte_at(g, kP + kPlayerState), 8);
     ASSERT_TRUE(frame());
     EXPECT_EQ(byte_at(g, kP + kPlayerState), 3);
-    EXPECT_EQ(a1_of(g.calls_of(kPlayerStateRun)).back(), 0u);
+    EXPECT_EQ(args_of(g.calls_of(kPlayerStateRun), 1).back(), 0u);
     ASSERT_TRUE(frame());
-    EXPECT_EQ(a1_of(g.calls_of(kObjAnimSet)), (std::vector<u32>{33}));
+    EXPECT_EQ(args_of(g.calls_of(kObjAnimSet), 1), (std::vector<u32>{33}));
 }
 
 TEST(PlayerDefeatAndExit, TheAwardStepResumedAtEachBlockStart)
@@ -582,7 +566,7 @@ TEST(PlayerDefeatAndExit, TheAwardStepResumedAtEachBlockStart)
         put_byte(g, kP + kPlayerSubState, c.phase);
         put_byte(g, kP + kPlayerAwardDir, 0x80);
         const End end = g.call(kPlayerExitAward, {kP});
-        return std::to_string(static_cast<int>(end)) + g.bytes(kP, kRecordBytes) +
+        return std::to_string(static_cast<int>(end)) + g.bytes(kP, kPlayerRecordBytes) +
                g.bytes(kPoolMain.base, kPoolMain.bytes()) + g.bytes(kVariantRecords, 64) +
                std::to_string(byte_at(g, kSelectedVariant));
     };

@@ -12,16 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/translated_game/object_fixtures.h"
-#include "translated_game/player_addresses.h"
+#include "tests/translated_game/player_fixtures.h"
 
 namespace {
 
 using namespace gametest;
 using namespace game;
 
-constexpr u32 kP = kPlayerRecord;
-constexpr u32 kRecordBytes = 168;
 constexpr u8 kSwingAnims[16] = {43, 43, 43, 43, 43, 44, 45, 46, 47, 48, 49, 50, 51, 51, 51, 51};
 
 // The test's quarter sine: 32768 sin, so that a speed in 1/256 pixel gives 16.16 pixels.
@@ -50,14 +47,6 @@ void put_tables(GameMachine& g)
         put_byte(g, kPlayerSwingAnims + i, kSwingAnims[i]);
     for (u32 i = 0; i <= 64; ++i)
         g.put_half(kQuarterSineTable + 2 * i, sine_entry(i));
-}
-
-void clear_player(GameMachine& g)
-{
-    g.put_bytes(kP, std::string(kRecordBytes, '\0'));
-    put_byte(g, kP + kObjInUse, 1);
-    put_byte(g, kP + kPlayerTopState, kTopPlay);
-    put_byte(g, kP + kPlayerState, 21);
 }
 
 // Every double of the sub-states logs its call by name (and its animation arguments), in order.
@@ -127,7 +116,7 @@ TEST(PlayerGrappleStates, TheCarriedOnSubStatesHandBackOnceTheLineIsGone)
         rig.log.clear();
         rig.air_v0 = c.air_v0;
         rig.fall_v0 = c.fall_v0;
-        clear_player(g);
+        player_in_state(g, 21);
         put_byte(g, kP + kPlayerSubState, c.sub);
         put_byte(g, kP + kPlayerSubState2, 9);
         put_byte(g, kP + kPlayerGrapple, c.line);
@@ -170,7 +159,7 @@ TEST(PlayerGrappleStates, ACatchStartsTheSwingFromTheDistanceAndTheDirectionToTh
     for (const Case& c : cases) {
         rig.log.clear();
         g.forget_calls();
-        clear_player(g);
+        player_in_state(g, 21);
         constexpr i16 kAx = 300, kAy = 200;
         put_byte(g, kP + kPlayerSubState, c.sub);
         put_byte(g, kP + kPlayerSubState2, 9);
@@ -232,7 +221,7 @@ void walk_swing(bool facing_right)
     const i16 dx = facing_right ? -65 : 65;  // the catch at 65 pixels on the far side
     GrappleRig rig;
     GameMachine& g = rig.g;
-    clear_player(g);
+    player_in_state(g, 21);
     put_byte(g, kP + kObjFlip, facing_right ? kFlipX : 0);
     put_byte(g, kP + kPlayerGrapple, kGrappleCaught);
     put_byte(g, kP + kPlayerOnLadder, 1);
@@ -325,7 +314,7 @@ TEST(PlayerGrappleStates, TheSwingPositionPicksTheAnimationAndEndsPastTheFarSide
     GameMachine& g = rig.g;
     for (const Case& c : cases) {
         rig.log.clear();
-        clear_player(g);
+        player_in_state(g, 21);
         put_byte(g, kP + kPlayerSubState, 5);
         put_byte(g, kP + kPlayerGrapple, 1);
         put_byte(g, kP + kPlayerTimer, c.angle);
@@ -354,7 +343,7 @@ TEST(PlayerGrappleStates, TheStateAndTheSwingResumedAtEachBlockStart)
     const auto run = [&](size_t i) {
         const Case& c = cases[i];
         rig.log.clear();
-        clear_player(g);
+        player_in_state(g, 21);
         put_byte(g, kP + kPlayerSubState, c.sub);
         put_byte(g, kP + kPlayerGrapple, c.line);
         put_byte(g, kP + kPlayerTimer2, c.timer2);
@@ -367,7 +356,7 @@ TEST(PlayerGrappleStates, TheStateAndTheSwingResumedAtEachBlockStart)
         g.put_half(kP + kObjXPixel, static_cast<u16>(500 + c.dx));
         g.put_half(kP + kObjYPixel, 90);
         const End end = g.call(kPlayerStateGrapple, {kP});
-        std::string left = std::to_string(static_cast<int>(end)) + g.bytes(kP, kRecordBytes);
+        std::string left = std::to_string(static_cast<int>(end)) + g.bytes(kP, kPlayerRecordBytes);
         for (const auto& s : rig.log)
             left += s + ";";
         return left + std::to_string(g.r[16]) + std::to_string(g.r[17]);

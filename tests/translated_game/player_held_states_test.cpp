@@ -10,25 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/translated_game/object_fixtures.h"
+#include "tests/translated_game/player_fixtures.h"
 #include "translated_game/game_sound_addresses.h"
-#include "translated_game/player_addresses.h"
 
 namespace {
 
 using namespace gametest;
 using namespace game;
 
-constexpr u32 kP = kPlayerRecord;
-constexpr u32 kRecordBytes = 168;
-
-void clear_player(GameMachine& g, u8 state)
-{
-    g.put_bytes(kP, std::string(kRecordBytes, '\0'));
-    put_byte(g, kP + kObjInUse, 1);
-    put_byte(g, kP + kPlayerTopState, kTopPlay);
-    put_byte(g, kP + kPlayerState, state);
-}
 
 u32 kind13_records(const GameMachine& g)
 {
@@ -36,14 +25,6 @@ u32 kind13_records(const GameMachine& g)
     for (u32 i = 0; i < kPoolP2.records; ++i)
         n += byte_at(g, record_of(kPoolP2, i) + kObjInUse) == 1 && byte_at(g, record_of(kPoolP2, i) + kObjKind) == 13;
     return n;
-}
-
-std::vector<u32> a0_of(const std::vector<GameMachine::GuestCall>& calls, int arg)
-{
-    std::vector<u32> out;
-    for (const auto& c : calls)
-        out.push_back(c.a[arg]);
-    return out;
 }
 
 // ---- Volley ----
@@ -57,7 +38,7 @@ TEST(PlayerHeldStates, TheVolleyWalkedThroughItsEightyFrames)
     g.record_calls(kObjAnimStep);
     g.record_calls(kSfxPlay);
     g.put_bytes(kPoolP2.base, std::string(kPoolP2.bytes(), '\0'));
-    clear_player(g, 22);
+    player_in_state(g, 22);
     put_byte(g, kP + kPlayerProtectScript, 1);
     put_byte(g, kP + kPlayerAirborne, 1);
     g.put_word(kP + kObjX, 0x00640000);
@@ -88,11 +69,11 @@ TEST(PlayerHeldStates, TheVolleyWalkedThroughItsEightyFrames)
         EXPECT_EQ(byte_at(g, kP + kPlayerProtectScript), f == 80 ? 0 : 1) << f;
     }
     EXPECT_EQ(spawned + lost, 9u);
-    EXPECT_EQ(a0_of(g.calls_of(kObjAnimSet), 1), std::vector<u32>{75});
+    EXPECT_EQ(args_of(g.calls_of(kObjAnimSet), 1), std::vector<u32>{75});
     EXPECT_EQ(g.calls_of(kObjAnimSet)[0].a[0], kP);
-    EXPECT_EQ(a0_of(g.calls_of(kSfxPlay), 0), std::vector<u32>{47});
+    EXPECT_EQ(args_of(g.calls_of(kSfxPlay), 0), std::vector<u32>{47});
     EXPECT_EQ(g.calls_of(kObjAnimStep).size(), 80u);
-    EXPECT_EQ(a0_of(g.calls_of(kObjAnimStep), 0), std::vector<u32>(80, kP));
+    EXPECT_EQ(args_of(g.calls_of(kObjAnimStep), 0), std::vector<u32>(80, kP));
     EXPECT_EQ(byte_at(g, kP + kPlayerSubState), 0);
     EXPECT_EQ(byte_at(g, kP + kPlayerSubState2), 0);
 }
@@ -108,7 +89,7 @@ TEST(PlayerHeldStates, TheVolleyEndsInTheStateTheFlagsChooseInTheirOrder)
     GameMachine g;
     g.record_calls(kObjAnimStep);
     for (const Case& c : cases) {
-        clear_player(g, 22);
+        player_in_state(g, 22);
         put_byte(g, kP + kPlayerSubState, 1);
         put_byte(g, kP + kPlayerSubState2, 3);
         put_byte(g, kP + kPlayerTimer2, 1);
@@ -136,13 +117,13 @@ TEST(PlayerHeldStates, TheVolleyResumedAtEachBlockStart)
     g.record_calls(kSfxPlay);
     const auto run = [&](size_t i) {
         g.put_bytes(kPoolP2.base, std::string(kPoolP2.bytes(), '\0'));
-        clear_player(g, 22);
+        player_in_state(g, 22);
         put_byte(g, kP + kPlayerSubState, cases[i].sub);
         put_byte(g, kP + kPlayerTimer, cases[i].timer);
         put_byte(g, kP + kPlayerTimer2, cases[i].timer2);
         put_byte(g, kP + kPlayerAirborne, 1);
         const End end = g.call(kPlayerVolley, {kP});
-        return std::to_string(static_cast<int>(end)) + g.bytes(kP, kRecordBytes) +
+        return std::to_string(static_cast<int>(end)) + g.bytes(kP, kPlayerRecordBytes) +
                g.bytes(kPoolP2.base, kPoolP2.bytes()) + std::to_string(g.r[29]);
     };
     EXPECT_EQ(check_resumes(g, {0x8010E264, 0x8010E26C, 0x8010E274, 0x8010E2A0}, std::size(cases), run),
@@ -156,7 +137,7 @@ TEST(PlayerHeldStates, TheScriptedPoseIsSetUpOnItsFirstFrameAndHeldAfter)
     GameMachine g;
     g.record_calls(kObjAnimSet);
     g.record_calls(kObjAnimStep);
-    clear_player(g, 25);
+    player_in_state(g, 25);
     put_byte(g, kP + kPlayerScriptFacing, kFlipX);
     put_byte(g, kP + kPlayerPoseAnim, 88);
     put_byte(g, kP + kPlayerAirborne, 1);
@@ -175,7 +156,7 @@ TEST(PlayerHeldStates, TheScriptedPoseIsSetUpOnItsFirstFrameAndHeldAfter)
     EXPECT_EQ(g.calls_of(kObjAnimSet)[0].ra, kSentinel) << "a tail call with the caller's return";
     EXPECT_TRUE(g.calls_of(kObjAnimStep).empty()) << "not stepped on the first frame";
 
-    const std::string held = g.bytes(kP, kRecordBytes);
+    const std::string held = g.bytes(kP, kPlayerRecordBytes);
     put_byte(g, kP + kPlayerScriptFacing, 0);  // read on a first frame only
     for (int f = 0; f < 3; ++f) {
         ASSERT_TRUE(frame());
@@ -185,7 +166,7 @@ TEST(PlayerHeldStates, TheScriptedPoseIsSetUpOnItsFirstFrameAndHeldAfter)
     }
     std::string want = held;
     want[kPlayerScriptFacing] = 0;
-    EXPECT_EQ(g.bytes(kP, kRecordBytes), want) << "nothing moves, nothing changes state";
+    EXPECT_EQ(g.bytes(kP, kPlayerRecordBytes), want) << "nothing moves, nothing changes state";
 
     put_byte(g, kP + kPlayerSubState, 0);
     put_byte(g, kP + kPlayerPoseAnim, 12);
@@ -215,7 +196,7 @@ TEST(PlayerHeldStates, TheThrowSetsUpAndPlaysTheSoundTheRandomValueChooses)
     for (const Case& c : cases) {
         g.forget_calls();
         random = c.random;
-        clear_player(g, 26);
+        player_in_state(g, 26);
         for (u32 f : cleared)
             put_byte(g, kP + f, 1);
         put_byte(g, kP + kPlayerTimedByte155, 1);  // a byte next to them, left
@@ -267,7 +248,7 @@ TEST(PlayerHeldStates, TheFlightEndsAtASideContactWithTheDamageTaken)
     g.record_calls(kSfxPlay);
     for (const Case& c : cases) {
         g.forget_calls();
-        clear_player(g, 26);
+        player_in_state(g, 26);
         put_byte(g, kP + kPlayerSubState, c.first_frame ? 0 : 1);
         put_byte(g, kP + kObjMapContact, c.contact);
         put_byte(g, kP + kPlayerDropDamage, c.damage);
@@ -297,7 +278,7 @@ TEST(PlayerHeldStates, TheFlightMovesAlongXOnlyUntilTheWall)
     g.record_calls(kObjAnimSet);
     g.record_calls(kObjAnimStep);
     g.record_calls(kSfxPlay);
-    clear_player(g, 26);
+    player_in_state(g, 26);
     g.put_word(kP + kObjVx, kVx);
     g.put_word(kP + kObjX, 0x00200000);
     g.put_word(kP + kObjY, 0x00300000);
@@ -332,7 +313,7 @@ TEST(PlayerHeldStates, TheThrowResumedAtEachBlockStart)
     const auto run = [&](size_t i) {
         g.forget_calls();
         random = cases[i].random;
-        clear_player(g, 26);
+        player_in_state(g, 26);
         put_byte(g, kP + kPlayerSubState, cases[i].sub);
         put_byte(g, kP + kObjMapContact, cases[i].contact);
         put_byte(g, kP + kObjLife, 20);
@@ -340,7 +321,7 @@ TEST(PlayerHeldStates, TheThrowResumedAtEachBlockStart)
         g.put_word(kP + kObjVx, 0x10000);
         const End end = g.call(kPlayerThrown, {kP});
         const auto& sounds = g.calls_of(kSfxPlay);
-        return std::to_string(static_cast<int>(end)) + g.bytes(kP, kRecordBytes) + " sound " +
+        return std::to_string(static_cast<int>(end)) + g.bytes(kP, kPlayerRecordBytes) + " sound " +
                (sounds.empty() ? "-" : std::to_string(sounds[0].a[0]));
     };
     EXPECT_EQ(check_resumes(g, {0x8010EAC8, 0x8010EAD0, 0x8010EB00, 0x8010EB18, 0x8010EB20}, std::size(cases), run),

@@ -9,25 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/translated_game/object_fixtures.h"
+#include "tests/translated_game/player_fixtures.h"
 #include "translated_game/game_sound_addresses.h"
-#include "translated_game/player_addresses.h"
 
 namespace {
 
 using namespace gametest;
 using namespace game;
 
-constexpr u32 kP = kPlayerRecord;
-constexpr u32 kRecordBytes = 168;
-
-std::vector<u32> args_of(const std::vector<GameMachine::GuestCall>& calls, int arg)
-{
-    std::vector<u32> out;
-    for (const auto& c : calls)
-        out.push_back(c.a[arg]);
-    return out;
-}
 
 struct TimedRig {
     GameMachine g;
@@ -54,10 +43,7 @@ struct TimedRig {
         g.forget_calls();
         steps = 0;
         end_on_step = 0;
-        g.put_bytes(kP, std::string(kRecordBytes, '\0'));
-        put_byte(g, kP + kObjInUse, 1);
-        put_byte(g, kP + kPlayerTopState, kTopPlay);
-        put_byte(g, kP + kPlayerState, state);
+        player_in_state(g, state);
         put_byte(g, kP + kPlayerAltLife, 1);
         put_byte(g, kP + kPlayerSubState2, 1);  // the stand's set-up made
         put_byte(g, kP + kPlayerContact, kContactFloor);
@@ -426,7 +412,7 @@ TEST(PlayerTimedMode, TheModeResumedAtEachBlockStart)
         g.put_word(kP + kObjVx, static_cast<u32>(c.vx));
         put_byte(g, kP + kPlayerTimedLanding, 1);
         const End end = g.call(kPlayerTimedModeRun, {kP});
-        std::string left = std::to_string(static_cast<int>(end)) + g.bytes(kP, kRecordBytes) +
+        std::string left = std::to_string(static_cast<int>(end)) + g.bytes(kP, kPlayerRecordBytes) +
                            g.bytes(kPoolP2.base, kPoolP2.bytes()) + std::to_string(byte_at(g, kTimedModeActive));
         for (u32 a : args_of(g.calls_of(kObjAnimSet), 1))
             left += " a" + std::to_string(a);
