@@ -7,6 +7,7 @@
 
 #include "runtime/kit/game_entries.h"
 #include "runtime/machine/psx_types.h"
+#include "translated_game/camera_addresses.h"     // the camera the exit sequence holds still
 #include "translated_game/game_mode_addresses.h"  // the stage flags and the stage byte the player reads
 #include "translated_game/object_addresses.h"     // `player_record` and the object fields it begins with
 #include "translated_game/tile_map_addresses.h"   // the map contact bits
@@ -169,7 +170,7 @@ inline constexpr u32 kVariantColourBlockBytes = 32;
 // ---- Grapple and swing, volley, timed mode, scripted pose, thrown, defeat burst, exit ----
 namespace game {
 
-// Action states and exit steps these routines choose.
+// Action states these routines hand the player on to.
 inline constexpr u8 kActStand = 0, kActJump = 3, kActFall = 4, kActLadder = 6, kActHurt = 8;
 inline constexpr u8 kActSwim = 16, kActFreeMove = 18, kActTimedRun = 24;
 inline constexpr u8 kTopPlay = 2;
@@ -183,11 +184,13 @@ inline constexpr u8 kSwingStep = 3;
 inline constexpr u32 kSwingFarSide = 192;
 inline constexpr i32 kSwingLeaveVy = 0x20000;
 
-// The exit's camera limits (layer 0, camera_addresses.h): the x ones and the y ones.
-inline constexpr u32 kExitCameraXLimits[4] = {0x801D2926, 0x801D2928, 0x801D292E, 0x801D2930};
-inline constexpr u32 kExitCameraYLimits[4] = {0x801D292A, 0x801D292C, 0x801D2932, 0x801D2934};
-inline constexpr u32 kExitCameraXMode = 0x801D2915, kExitCameraYMode = 0x801D2917;
-inline constexpr u32 kExitViewMiddle = 160;
+// The camera words the exit sequence holds the view still with: the x and y limits and the
+// two mode bytes of layer 0.
+inline constexpr u32 kExitCameraXLimits[4] = {kLayerRecord0 + kLayerTargetXMax, kLayerRecord0 + kLayerTargetXMin,
+                                              kLayerRecord0 + kLayerXMax, kLayerRecord0 + kLayerXMin};
+inline constexpr u32 kExitCameraYLimits[4] = {kLayerRecord0 + kLayerTargetYMax, kLayerRecord0 + kLayerTargetYMin,
+                                              kLayerRecord0 + kLayerYMax, kLayerRecord0 + kLayerYMin};
+inline constexpr u32 kExitCameraXMode = kLayerRecord0 + kLayerMode, kExitCameraYMode = kLayerRecord0 + kLayerYMode;
 inline constexpr i32 kExitRiseVy = 0x80000;
 inline constexpr u8 kExitAwardEffects = 64;
 inline constexpr u8 kAwardEffectKind = 0x61;
@@ -254,7 +257,6 @@ inline constexpr u32 kPlayerExitJump = GAME_ENTRY(kPlayerExitJump);
 inline constexpr u32 kPlayerExitAward = GAME_ENTRY(kPlayerExitAward);
 #define GAME_ENTRY_kPlayerExitLand GAME_AT(8010F1C8)
 inline constexpr u32 kPlayerExitLand = GAME_ENTRY(kPlayerExitLand);
-
 
 // The timed mode: entries 23 and 24, its sub-states and its helpers.
 #define GAME_ENTRY_kPlayerTimedModeEnter GAME_AT(8010E344)

@@ -6,7 +6,6 @@
 // the departure (a pose, a rise off the top of the view, the done flag). The handlers keep the
 // record in s0 across their calls.
 #include "runtime/kit/translated_kit.h"
-#include "translated_game/camera_addresses.h"
 #include "translated_game/game_sound_addresses.h"
 #include "translated_game/guest_frames.h"
 #include "translated_game/object_addresses.h"
@@ -125,7 +124,7 @@ GAME_ROUTINE(kPlayerExitStart, 45, not_taken(0x8010ED14), not_taken(0x8010ED24),
         STORE16(kExitCameraYLimits[2], r[T1]);
         STORE16(kExitCameraYLimits[3], r[T1]);
         RUN(1);
-        STORE16(r[A0] + kPlayerScriptTargetX, r[T0] + kExitViewMiddle);
+        STORE16(r[A0] + kPlayerScriptTargetX, r[T0] + kPlayerViewCentre);
         STORE32(r[A0] + kObjVy, 0);
         STORE16(r[A0] + kPlayerSavedPadPrevious, 0);
         STORE8(r[A0] + kPlayerCharge, 0);

@@ -398,6 +398,59 @@ TEST(PlayerDefeatAndExit, TheDoneStepLaterCostsItsTwoBlocks)
     EXPECT_EQ(g.cycles(), instructions_of({{0x8010EFB8, 0x8010EFC4}, {0x8010EFD4, 0x8010EFDC}}) - 1);
 }
 
+TEST(PlayerDefeatAndExit, TheExitStepsResumedAtEachBlockStart)
+{
+    struct Case {
+        u8 step, sub;
+        i16 frame_entry, y;
+        u8 stage, airborne;
+        i32 vy;
+    } cases[] = {
+        {0, 0, 0, 100, 0, 0, 0},    {2, 0, 0, 100, 0, 0, 0},       {2, 0, 0, 100, 1, 0, 0},
+        {3, 0, 0, 100, 0, 0, 0},    {3, 1, -1, 100, 0, 0, 0},      {4, 0, 0, 100, 0, 0, 0},
+        {4, 1, 0, 45, 0, 0, 0},     {5, 0, 0, 100, 0, 0, 0},       {6, 0, 0, 100, 0, 0, 0x10000},
+        {6, 0, 0, 100, 0, 0, -1},   {8, 0, 0, 100, 0, 1, 0},       {8, 0, 0, 100, 0, 0, 0},
+    };
+    GameMachine g;
+    put_exit_steps(g);
+    put_byte(g, kStageVariantAwards, 4);
+    g.record_calls(kObjAnimSet);
+    g.record_calls(kObjAnimStep);
+    g.record_calls(kSfxPlay);
+    g.record_calls(kPlayerStateRun);
+    const auto run = [&](size_t i) {
+        const Case& c = cases[i];
+        g.forget_calls();
+        clear_player(g);
+        g.put_bytes(kVariantRecords, std::string(16 * kVariantRecordBytes, '\0'));
+        put_byte(g, kExitDoneFlag, 0);
+        put_byte(g, kExitRiseFlag, 0);
+        g.put_half(kCameraX, 20);
+        g.put_half(kCameraY, 40);
+        put_byte(g, kStageByte, c.stage);
+        put_byte(g, kP + kPlayerTopState, 4);
+        put_byte(g, kP + kPlayerState, c.step);
+        put_byte(g, kP + kPlayerSubState, c.sub);
+        put_byte(g, kP + kPlayerAirborne, c.airborne);
+        put_byte(g, kP + kPlayerContact, kContactFloor);
+        g.put_half(kP + kObjXPixel, 180);
+        g.put_half(kP + kObjYPixel, static_cast<u16>(c.y));
+        g.put_half(kP + kObjFrame, static_cast<u16>(c.frame_entry));
+        g.put_word(kP + kObjVy, static_cast<u32>(c.vy));
+        const End end = g.call(kPlayerTopExit, {kP});
+        std::string left = std::to_string(static_cast<int>(end)) + g.bytes(kP, kPlayerRecordBytes) +
+                           std::to_string(byte_at(g, kExitDoneFlag)) + std::to_string(byte_at(g, kExitRiseFlag)) +
+                           std::to_string(byte_at(g, kSelectedVariant)) + g.bytes(kCameraX - 6, 0x30);
+        for (u32 callee : {kObjAnimSet, kObjAnimStep, kSfxPlay, kPlayerStateRun})
+            for (const auto& call : g.calls_of(callee))
+                left += " " + std::to_string(callee) + ":" + std::to_string(call.a[0]) + "," + std::to_string(call.a[1]);
+        return left;
+    };
+    const std::vector<u32> starts{0x8010EC6C, 0x8010EE34, 0x8010EEE4, 0x8010EEEC, 0x8010EF0C, 0x8010EF4C,
+                                  0x8010EF68, 0x8010EF70, 0x8010EF78, 0x8010EFA4, 0x8010EFF4, 0x8010F1E4};
+    EXPECT_EQ(check_resumes(g, starts, std::size(cases), run), std::vector<u32>{});
+}
+
 // ---- The award branch, frame by frame ----
 
 struct AwardRig {
