@@ -140,14 +140,15 @@ TEST(PlayerDefeatAndExit, TheBurstIsMadeOnceAndLaterFramesCostTheirTwoBlocks)
 
 TEST(PlayerDefeatAndExit, TheBurstResumedAtEachBlockStart)
 {
-    const u32 taken[] = {0, 5, 62};  // the third case leaves every record taken
+    // Records taken before the burst: none, the first 5, all but the last 2, all.
+    const u32 taken[] = {0, 5, 62, 64};
     GameMachine g;
     g.record_calls(kObjAnimSet);
     const auto run = [&](size_t i) {
         clear_player(g);
         fill_pool(g, kPoolP3, '\0');
-        for (u32 k = 0; k < (i == 2 ? kPoolP3.records : taken[i]); ++k)
-            put_byte(g, record_of(kPoolP3, k * (i == 1 ? 3 : 1) % kPoolP3.records) + kObjInUse, 1);
+        for (u32 k = 0; k < taken[i]; ++k)
+            put_byte(g, record_of(kPoolP3, k) + kObjInUse, 1);
         g.put_half(kP + kObjXPixel, static_cast<u16>(40 + i));
         const End end = g.call(kPlayerDeathBurst, {kP});
         return std::to_string(static_cast<int>(end)) + g.bytes(kP, kPlayerRecordBytes) +
