@@ -2,7 +2,7 @@
 // the angle from the anchor toward the player, nothing restarted while swinging), the sub-states
 // that carry on an ordinary state and hand it back once the line is gone (the calls in their
 // order, the states and animations they hand back with), and the swing frame by frame on both
-// facings against the test's own table of positions from the Part's constants. The rising,
+// facings against the test's own table of positions from the swing's constants. The rising,
 // falling, free-move and swim steps are other areas' routines: doubles stand in for them and
 // report what the case says (the rise over, a landing), which is what the sub-states' changes
 // then depend on.
@@ -210,7 +210,7 @@ TEST(PlayerGrappleStates, ACatchStartsTheSwingFromTheDistanceAndTheDirectionToTh
             EXPECT_EQ(byte_at(g, kP + kPlayerTimer), 0x9A - 3) << c.name;
         }
     }
-    // The Part's own figure for a catch at 65 pixels.
+    // The easing step of a catch at 65 pixels: -65536 / 12 truncated.
     EXPECT_EQ((kSwingRadiusMost - (65 << 16)) / 12, -0x1555);
 }
 
@@ -298,7 +298,7 @@ TEST(PlayerGrappleStates, TheSwingFacingRightWalkedFrameByFrame)
 
 TEST(PlayerGrappleStates, TheSwingPositionPicksTheAnimationAndEndsPastTheFarSide)
 {
-    // The animation by position as the Part lists it: 0-71 43, 72-87 44, ... 152-167 49,
+    // The animation by position: 0-71 43, 72-87 44, ... 152-167 49,
     // 184-192 51; the swing ends past 192.
     struct Case {
         u8 angle, flip;
