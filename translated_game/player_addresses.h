@@ -220,7 +220,7 @@ inline constexpr u32 kPlayerVariantCycle = GAME_ENTRY(kPlayerVariantCycle);     
 inline constexpr u32 kPlayerFaceInput = 0x80110810;        // `player_face_input`
 inline constexpr u32 kPlayerLockonFreeAll = 0x8011145C;    // `player_lockon_free_all`
 inline constexpr u32 kPlayerLockonFire = 0x80111658;       // `player_lockon_fire`
-// The constants of the air and water motion.
+// The figures of the motion steps, the fire routines and the variant selection.
 inline constexpr u32 kAirSpeed = 0x18000;                  // vx with a direction held in the air
 inline constexpr u32 kSwimSpeed = 0x20000, kSwimGravity = 0x2000;
 inline constexpr u32 kSwimSinkLimit = 0xFFFD0000;          // -3 pixels a frame

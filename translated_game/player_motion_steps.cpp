@@ -49,33 +49,38 @@ GAME_ROUTINE(kPlayerAirControl, 15, not_taken(0x8010F314), not_taken(0x8010F320)
     ROUTINE_END
 }
 
+// The start of a step in the air: ay from +84, the facing from the input unless a grapple line
+// holds it, the horizontal speed, the accelerated move; s0 the player, on at `after`.
+#define AIR_MOVE(face, control, move, after)                                                                   \
+    OPEN_FRAME(24, 1);                                                                                         \
+    RUN(1);                                                                                                    \
+    r[S0] = r[A0];                                                                                             \
+    r[V0] = LOAD32(r[S0] + kPlayerGravity);                                                                    \
+    STORE32(r[S0] + kObjAy, r[V0]);                                                                            \
+    r[V0] = LOAD8U(r[S0] + kPlayerGrapple);                                                                    \
+    RUN(2);                                                                                                    \
+    GOTO_IF(r[V0] != 0, control);                                                                              \
+    NOT_TAKEN(face)                                                                                            \
+        RUN(2);                                                                                                \
+        r[A0] = r[S0];                                                                                         \
+        CALL(kPlayerFaceInput, control);                                                                       \
+    RESUME(control)                                                                                            \
+        RUN(2);                                                                                                \
+        r[A0] = r[S0];                                                                                         \
+        CALL(kPlayerAirControl, move);                                                                         \
+    RESUME(move)                                                                                               \
+        RUN(2);                                                                                                \
+        r[A0] = r[S0];                                                                                         \
+        CALL(kObjMoveAccel, after);                                                                            \
+    RESUME(after)
+
 // player_air_step: 1 while the rise goes on; 0 once vy went below 0 (at once when no jump
 // button is held) or the head met a ceiling, vy then 0. s0 the player.
 GAME_ROUTINE(kPlayerAirStep, 37, not_taken(0x8010F360), 0x8010F368, 0x8010F370, 0x8010F378, not_taken(0x8010F388),
              label(0x8010F390), not_taken(0x8010F39C), not_taken(0x8010F3AC), label(0x8010F3B4), label(0x8010F3BC))
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(1);
-        r[S0] = r[A0];
-        r[V0] = LOAD32(r[S0] + kPlayerGravity);
-        STORE32(r[S0] + kObjAy, r[V0]);
-        r[V0] = LOAD8U(r[S0] + kPlayerGrapple);
-        RUN(2);
-        GOTO_IF(r[V0] != 0, 0x8010F368);
-    NOT_TAKEN(0x8010F360)
-        RUN(2);
-        r[A0] = r[S0];
-        CALL(kPlayerFaceInput, 0x8010F368);
-    RESUME(0x8010F368)
-        RUN(2);
-        r[A0] = r[S0];
-        CALL(kPlayerAirControl, 0x8010F370);
-    RESUME(0x8010F370)
-        RUN(2);
-        r[A0] = r[S0];
-        CALL(kObjMoveAccel, 0x8010F378);
-    RESUME(0x8010F378)
+        AIR_MOVE(0x8010F360, 0x8010F368, 0x8010F370, 0x8010F378)
         r[V0] = LOAD16U(r[S0] + kPlayerPadHeld);
         RUN(3);
         GOTO_IF((r[V0] & kPadJumps) != 0, 0x8010F390);
@@ -109,27 +114,7 @@ GAME_ROUTINE(kPlayerFallStep, 36, not_taken(0x8010F3F4), 0x8010F3FC, 0x8010F404,
              label(0x8010F428), not_taken(0x8010F43C), 0x8010F448, label(0x8010F44C))
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(1);
-        r[S0] = r[A0];
-        r[V0] = LOAD32(r[S0] + kPlayerGravity);
-        STORE32(r[S0] + kObjAy, r[V0]);
-        r[V0] = LOAD8U(r[S0] + kPlayerGrapple);
-        RUN(2);
-        GOTO_IF(r[V0] != 0, 0x8010F3FC);
-    NOT_TAKEN(0x8010F3F4)
-        RUN(2);
-        r[A0] = r[S0];
-        CALL(kPlayerFaceInput, 0x8010F3FC);
-    RESUME(0x8010F3FC)
-        RUN(2);
-        r[A0] = r[S0];
-        CALL(kPlayerAirControl, 0x8010F404);
-    RESUME(0x8010F404)
-        RUN(2);
-        r[A0] = r[S0];
-        CALL(kObjMoveAccel, 0x8010F40C);
-    RESUME(0x8010F40C)
+        AIR_MOVE(0x8010F3F4, 0x8010F3FC, 0x8010F404, 0x8010F40C)
         r[V0] = LOAD32(r[S0] + kObjVy);
         r[V1] = LOAD32(r[S0] + kPlayerFallLimit);
         RUN(4);

@@ -173,6 +173,24 @@ GAME_ROUTINE(kPlayerShotCheck, 118, not_taken(0x8010F65C), not_taken(0x8010F668)
     RUN(1);                                                                                                    \
     STORE8(kVariantLiveCounts, r[V1] + 1)
 
+// A record of the second pool into s4 (returning to `taken`; a full pool returns 0), and on a
+// ladder the facing refreshed from the input first; on at `write`.
+#define TAKE_SHOT_RECORD(taken, ladder, face, write)                                                           \
+    CALL(kObjAllocP2, taken);                                                                                  \
+    RESUME(taken)                                                                                              \
+        RUN(3);                                                                                                \
+        r[S4] = r[V0];                                                                                         \
+        GOTO_IF(r[V0] == 0, 0x8010FA98);                                                                       \
+    NOT_TAKEN(ladder)                                                                                          \
+        r[V0] = LOAD8U(r[S0] + kPlayerOnLadder);                                                               \
+        RUN(2);                                                                                                \
+        GOTO_IF(r[V0] == 0, write);                                                                            \
+    NOT_TAKEN(face)                                                                                            \
+        RUN(2);                                                                                                \
+        r[A0] = r[S0];                                                                                         \
+        CALL(kPlayerFaceInput, write);                                                                         \
+    RESUME(write)
+
 // player_shot_button: s0 the player, s1 the button's held bits, s2 its new bits, s3 the
 // charge, s4 the record taken. 1 after a record was taken, else 0.
 GAME_ROUTINE(kPlayerShotButton, 175, not_taken(0x8010F860), not_taken(0x8010F86C), not_taken(0x8010F878),
@@ -209,20 +227,7 @@ GAME_ROUTINE(kPlayerShotButton, 175, not_taken(0x8010F860), not_taken(0x8010F86C
         GOTO_IF(r[V0] == 3, 0x8010FA98);
     NOT_TAKEN(0x8010F88C)
         RUN(2);
-        CALL(kObjAllocP2, 0x8010F894);
-    RESUME(0x8010F894)
-        RUN(3);
-        r[S4] = r[V0];
-        GOTO_IF(r[V0] == 0, 0x8010FA98);
-    NOT_TAKEN(0x8010F8A0)
-        r[V0] = LOAD8U(r[S0] + kPlayerOnLadder);
-        RUN(2);
-        GOTO_IF(r[V0] == 0, 0x8010F8B4);
-    NOT_TAKEN(0x8010F8AC)
-        RUN(2);
-        r[A0] = r[S0];
-        CALL(kPlayerFaceInput, 0x8010F8B4);
-    RESUME(0x8010F8B4)
+        TAKE_SHOT_RECORD(0x8010F894, 0x8010F8A0, 0x8010F8AC, 0x8010F8B4);
         r[V0] = LOAD16U(r[S0] + kObjXPixel);
         STORE16(r[S4] + kObjXPixel, r[V0]);
         r[V0] = LOAD16U(r[S0] + kObjYPixel);
@@ -277,20 +282,7 @@ GAME_ROUTINE(kPlayerShotButton, 175, not_taken(0x8010F860), not_taken(0x8010F86C
         GOTO_IF((r[S2] & 0xFFFF) == 0, 0x8010F9F8);
     NOT_TAKEN(0x8010F978)
         RUN(2);
-        CALL(kObjAllocP2, 0x8010F980);
-    RESUME(0x8010F980)
-        RUN(3);
-        r[S4] = r[V0];
-        GOTO_IF(r[V0] == 0, 0x8010FA98);
-    NOT_TAKEN(0x8010F98C)
-        r[V0] = LOAD8U(r[S0] + kPlayerOnLadder);
-        RUN(2);
-        GOTO_IF(r[V0] == 0, 0x8010F9A0);
-    NOT_TAKEN(0x8010F998)
-        RUN(2);
-        r[A0] = r[S0];
-        CALL(kPlayerFaceInput, 0x8010F9A0);
-    RESUME(0x8010F9A0)
+        TAKE_SHOT_RECORD(0x8010F980, 0x8010F98C, 0x8010F998, 0x8010F9A0);
         NORMAL_SHOT_WRITES;
         RUN(1);
         r[V0] = LOAD8U(kShotBurstEnable);
@@ -315,20 +307,7 @@ GAME_ROUTINE(kPlayerShotButton, 175, not_taken(0x8010F860), not_taken(0x8010F86C
         GOTO_IF((r[V0] & 3) != 0, 0x8010FA98);
     NOT_TAKEN(0x8010FA2C)
         RUN(2);
-        CALL(kObjAllocP2, 0x8010FA34);
-    RESUME(0x8010FA34)
-        RUN(3);
-        r[S4] = r[V0];
-        GOTO_IF(r[V0] == 0, 0x8010FA98);
-    NOT_TAKEN(0x8010FA40)
-        r[V0] = LOAD8U(r[S0] + kPlayerOnLadder);
-        RUN(2);
-        GOTO_IF(r[V0] == 0, 0x8010FA54);
-    NOT_TAKEN(0x8010FA4C)
-        RUN(2);
-        r[A0] = r[S0];
-        CALL(kPlayerFaceInput, 0x8010FA54);
-    RESUME(0x8010FA54)
+        TAKE_SHOT_RECORD(0x8010FA34, 0x8010FA40, 0x8010FA4C, 0x8010FA54);
         NORMAL_SHOT_WRITES;
         RUN(4);
         GOTO(0x8010FAA0);

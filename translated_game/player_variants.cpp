@@ -42,6 +42,17 @@ constexpr u8 kRecordHeld = 0x80;      // in use, kept by its behaviour
     RUN(3);                                                                                                    \
     STORE16(gauge_of(r[v]), paid(r[gauge], r[T2]))
 
+// The gauge paid, then a record of the second pool into s1 (returning to `taken`); a full pool
+// goes on at `none` with the gauge paid.
+#define PAY_AND_TAKE(taken, none)                                                                              \
+    PAY_GAUGE(V1, V0);                                                                                         \
+    RUN(2);                                                                                                    \
+    CALL(kObjAllocP2, taken);                                                                                  \
+    RESUME(taken)                                                                                              \
+        RUN(3);                                                                                                \
+        r[S1] = r[V0];                                                                                         \
+        GOTO_IF(r[V0] == 0, none)
+
 // The selected variant into v1 and its gauge (signed) into v0.
 #define LOAD_VARIANT_GAUGE                                                                                     \
     RUN(1);                                                                                                    \
@@ -216,13 +227,7 @@ GAME_ROUTINE(kPlayerVariantGrapple, 106, not_taken(0x8010FD20), 0x8010FD48, not_
         RUN(3);
         GOTO_IF(r[V0] == 0, 0x8010FE78);
     NOT_TAKEN(0x8010FD20)
-        PAY_GAUGE(V1, V0);
-        RUN(2);
-        CALL(kObjAllocP2, 0x8010FD48);
-    RESUME(0x8010FD48)
-        RUN(3);
-        r[S1] = r[V0];
-        GOTO_IF(r[V0] == 0, 0x8010FE78);
+        PAY_AND_TAKE(0x8010FD48, 0x8010FE78);
     NOT_TAKEN(0x8010FD54)
         RUN(1);
         STORE8(r[S1] + kObjInUse, kRecordHeld);
@@ -332,13 +337,7 @@ GAME_ROUTINE(kPlayerVariantAction, 96, not_taken(0x8010FED0), 0x8010FEF8, not_ta
         RUN(3);
         GOTO_IF(r[V0] == 0, 0x8010FFF8);
     NOT_TAKEN(0x8010FED0)
-        PAY_GAUGE(V1, V0);
-        RUN(2);
-        CALL(kObjAllocP2, 0x8010FEF8);
-    RESUME(0x8010FEF8)
-        RUN(3);
-        r[S1] = r[V0];
-        GOTO_IF(r[V0] == 0, 0x8010FFF8);
+        PAY_AND_TAKE(0x8010FEF8, 0x8010FFF8);
     NOT_TAKEN(0x8010FF04)
         RUN(1);
         STORE8(r[S1] + kObjInUse, kRecordHeld);
