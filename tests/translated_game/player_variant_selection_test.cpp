@@ -47,6 +47,7 @@ TEST(PlayerVariantSelection, FramesOfSelection)
         {"a new press with both held steps on from 0", {0, 2, 5}, 5, 0, {{kBoth, kUp, 2, 2}, {kBoth, 0, 0, 1}, {kBoth, kUp, 0, 0}}},
         {"up wins over down", {0, 3, 9}, 3, 0, {{kUp, kBoth, 9, 1}}},
         {"only 0 available: a whole turn back to 0", {0}, 0, 0, {{kUp, kUp, 0, 1}, {kDown, kDown, 0, 1}}},
+        {"only the selected one available: a whole turn back to it", {3}, 3, 0, {{kUp, kUp, 3, 1}, {kDown, kDown, 3, 1}}},
         {"down from 0 wraps to 15", {0, 15}, 0, 0, {{kDown, kDown, 15, 1}, {kUp, kUp, 0, 1}}},
         {"the lock", {0, 2, 5}, 2, 1, {{kUp, kUp, 2, 0}, {kBoth, 0, 2, 0}}},
         {"nothing available: 0 after a turn", {}, 3, 0, {{kUp, kUp, 0, 1}, {kDown, kDown, 0, 1}}},
