@@ -165,6 +165,82 @@ inline constexpr u32 kVariantCostsAlt = 0x80139394;       // halves, with stage 
 inline constexpr u32 kVariantColourBlocks = 0x8018FC40;   // 32-byte blocks
 inline constexpr u32 kVariantColourBlockBytes = 32;
 
+// ---- Player action dispatch, motion steps, jump and fall tests, animation choice, shots, ----
+// ---- variant actions and variant selection                                            ----
+#define GAME_ENTRY_kPlayerStateRun GAME_AT(8010F208)
+inline constexpr u32 kPlayerStateRun = GAME_ENTRY(kPlayerStateRun);                  // `player_state_run`
+#define GAME_ENTRY_kPlayerAirControl GAME_AT(8010F300)
+inline constexpr u32 kPlayerAirControl = GAME_ENTRY(kPlayerAirControl);              // `player_air_control`
+#define GAME_ENTRY_kPlayerAirStep GAME_AT(8010F33C)
+inline constexpr u32 kPlayerAirStep = GAME_ENTRY(kPlayerAirStep);                    // `player_air_step`
+#define GAME_ENTRY_kPlayerFallStep GAME_AT(8010F3D0)
+inline constexpr u32 kPlayerFallStep = GAME_ENTRY(kPlayerFallStep);                  // `player_fall_step`
+#define GAME_ENTRY_kPlayerSwimMotion GAME_AT(8010F460)
+inline constexpr u32 kPlayerSwimMotion = GAME_ENTRY(kPlayerSwimMotion);              // `player_swim_motion`
+#define GAME_ENTRY_kPlayerTryJump GAME_AT(8010F508)
+inline constexpr u32 kPlayerTryJump = GAME_ENTRY(kPlayerTryJump);                    // `player_try_jump`
+#define GAME_ENTRY_kPlayerTryFall GAME_AT(8010F548)
+inline constexpr u32 kPlayerTryFall = GAME_ENTRY(kPlayerTryFall);                    // `player_try_fall`
+#define GAME_ENTRY_kPlayerTryStroke GAME_AT(8010F570)
+inline constexpr u32 kPlayerTryStroke = GAME_ENTRY(kPlayerTryStroke);                // `player_try_stroke`
+#define GAME_ENTRY_kPlayerShotCheck GAME_AT(8010F634)
+inline constexpr u32 kPlayerShotCheck = GAME_ENTRY(kPlayerShotCheck);                // `player_shot_check`
+#define GAME_ENTRY_kPlayerShotButton GAME_AT(8010F80C)
+inline constexpr u32 kPlayerShotButton = GAME_ENTRY(kPlayerShotButton);              // `player_shot_button`
+#define GAME_ENTRY_kPlayerVariantDispatch GAME_AT(8010FAC8)
+inline constexpr u32 kPlayerVariantDispatch = GAME_ENTRY(kPlayerVariantDispatch);    // `player_variant_dispatch`
+#define GAME_ENTRY_kPlayerVariantNone GAME_AT(8010FBAC)
+inline constexpr u32 kPlayerVariantNone = GAME_ENTRY(kPlayerVariantNone);            // variant 0
+#define GAME_ENTRY_kPlayerVariantSingle GAME_AT(8010FBB4)
+inline constexpr u32 kPlayerVariantSingle = GAME_ENTRY(kPlayerVariantSingle);        // variant 1
+#define GAME_ENTRY_kPlayerVariantCounted GAME_AT(8010FC64)
+inline constexpr u32 kPlayerVariantCounted = GAME_ENTRY(kPlayerVariantCounted);      // variants 2, 4, 5, 8
+#define GAME_ENTRY_kPlayerVariantGrapple GAME_AT(8010FCEC)
+inline constexpr u32 kPlayerVariantGrapple = GAME_ENTRY(kPlayerVariantGrapple);      // variant 3
+#define GAME_ENTRY_kPlayerVariantAction GAME_AT(8010FE94)
+inline constexpr u32 kPlayerVariantAction = GAME_ENTRY(kPlayerVariantAction);        // variant 7
+#define GAME_ENTRY_kPlayerVariantPlain GAME_AT(80110014)
+inline constexpr u32 kPlayerVariantPlain = GAME_ENTRY(kPlayerVariantPlain);          // variant 6
+#define GAME_ENTRY_kPlayerVariantPlainCopy GAME_AT(80110074)
+inline constexpr u32 kPlayerVariantPlainCopy = GAME_ENTRY(kPlayerVariantPlainCopy);  // no caller
+#define GAME_ENTRY_kPlayerVariantState22 GAME_AT(801100D4)
+inline constexpr u32 kPlayerVariantState22 = GAME_ENTRY(kPlayerVariantState22);      // variant 9
+#define GAME_ENTRY_kPlayerVariantState22Tail GAME_AT(801100F0)
+inline constexpr u32 kPlayerVariantState22Tail = GAME_ENTRY(kPlayerVariantState22Tail);
+#define GAME_ENTRY_kPlayerVariantSpawn GAME_AT(80110168)
+inline constexpr u32 kPlayerVariantSpawn = GAME_ENTRY(kPlayerVariantSpawn);          // `player_variant_spawn`
+#define GAME_ENTRY_kPlayerShotPose GAME_AT(80110280)
+inline constexpr u32 kPlayerShotPose = GAME_ENTRY(kPlayerShotPose);                  // `player_shot_pose`
+#define GAME_ENTRY_kPlayerAnimByState GAME_AT(80110344)
+inline constexpr u32 kPlayerAnimByState = GAME_ENTRY(kPlayerAnimByState);            // `player_anim_by_state`
+#define GAME_ENTRY_kPlayerAnimStepByState GAME_AT(80110398)
+inline constexpr u32 kPlayerAnimStepByState = GAME_ENTRY(kPlayerAnimStepByState);    // `player_anim_step_by_state`
+#define GAME_ENTRY_kPlayerVariantCycle GAME_AT(80110424)
+inline constexpr u32 kPlayerVariantCycle = GAME_ENTRY(kPlayerVariantCycle);          // `player_variant_cycle`
+// Routines of the input, lock-on and state areas these call by address.
+inline constexpr u32 kPlayerFaceInput = 0x80110810;        // `player_face_input`
+inline constexpr u32 kPlayerLockonFreeAll = 0x8011145C;    // `player_lockon_free_all`
+inline constexpr u32 kPlayerLockonFire = 0x80111658;       // `player_lockon_fire`
+// The figures of the motion steps, the fire routines and the variant selection.
+inline constexpr u32 kAirSpeed = 0x18000;                  // vx with a direction held in the air
+inline constexpr u32 kSwimSpeed = 0x20000, kSwimGravity = 0x2000;
+inline constexpr u32 kSwimSinkLimit = 0xFFFD0000;          // -3 pixels a frame
+inline constexpr u32 kStrokeRise = 0x30000;
+inline constexpr u8 kStrokeTime = 55, kStrokeBurst = 30;
+inline constexpr u32 kSoundLanding = 2, kSoundStroke = 82;
+inline constexpr u8 kStateJump = 3, kStateFall = 4, kStateSwim = 16;
+inline constexpr u8 kVariantChangeFlash = 4;               // +137 after a change of the selection
+inline constexpr u32 kVariantCount = 16;
+inline constexpr u32 kShotLimitRaise = kItemFlags + 7;     // byte: `shot_limit_raise`, 5 live shots
+inline constexpr u32 kShotBurstEnable = kItemFlags + 10;   // byte: `shot_burst_enable`
+inline constexpr u32 kShotLimit = 3, kShotLimitRaised = 5;
+inline constexpr u8 kChargeShotLeast = 31, kChargeFull = 255;
+inline constexpr u8 kBurstFrames = 14, kBurstSecond = 7;
+inline constexpr u8 kShotLockFrames = 12;
+inline constexpr u8 kShotKindNormal = 0, kShotKindCharged = 1, kShotKindFullLevel1 = 16, kShotKindFullLevel2 = 15;
+inline constexpr u8 kShotAnimStanding = 25, kShotAnimLadder = 28;
+inline constexpr u8 kStateLadderHold = 11;
+
 } // namespace game
 
 // ---- Grapple and swing, volley, timed mode, scripted pose, thrown, defeat burst, exit ----
