@@ -66,6 +66,11 @@ inline void put_substate_tables(GameMachine& g)
          {game::kPlayerSlideStart, game::kPlayerSlideLaunch, game::kPlayerSlideMove, game::kPlayerSlideEnd}},
         {game::kPlayerHurtSubstates,
          {game::kPlayerHurtStart, game::kPlayerHurtKnockback, game::kPlayerHurtLow, game::kPlayerHurtPushed}},
+        {game::kPlayerPoseSubstates, {game::kPlayerPoseInit, game::kPlayerPoseCue1, game::kPlayerPoseCue2}},
+        {game::kPlayerSwimSubstates, {game::kPlayerSwimStart, game::kPlayerSwimStroke, game::kPlayerSwimSettle}},
+        {game::kPlayerActionSubstates,
+         {game::kPlayerActionAnimGround, game::kPlayerActionAnimRise, game::kPlayerActionAnimFall,
+          game::kPlayerActionAnimLadder, game::kPlayerActionAnimFreeMove}},
     };
     for (const auto& [table, words] : tables)
         for (size_t i = 0; i < words.size(); ++i)
@@ -77,7 +82,8 @@ inline void record_player_helpers(GameMachine& g)
 {
     for (u32 callee : {game::kPlayerFall, game::kPlayerShotCheck, game::kPlayerSlideTurn, game::kPlayerTryJump,
                        game::kPlayerTryFall, game::kPlayerTargetContact, game::kPlayerDustTimer, game::kPlayerSlideTest,
-                       game::kPlayerFreeMoveStep})
+                       game::kPlayerFreeMoveStep, game::kPlayerAnimByState, game::kPlayerAnimStepByState,
+                       game::kPlayerFaceInput, game::kPlayerStrokeTest, game::kPlayerTryLadder})
         g.record_calls(callee);
 }
 
