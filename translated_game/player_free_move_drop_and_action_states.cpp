@@ -24,14 +24,6 @@ constexpr u8 kDropBlinkTime = 90;
 constexpr u8 kStateFall = 4, kStateLadder = 6, kStateFreeMove = 18;
 constexpr u8 kActionFalling = 2;
 
-// The drop's sound of a random number: 4 for the low bits 0-7, else 78 when even, 77 when odd.
-constexpr u32 drop_sound(u32 r)
-{
-    if ((r & 15) < 8)
-        return 4;
-    return (r & 1) == 0 ? 78 : 77;
-}
-
 } // namespace
 
 // player_state_free_move: facing right and airborne on the first frame, then every frame the
@@ -93,7 +85,7 @@ GAME_ROUTINE(kPlayerDropState, 100, not_taken(0x8010DA50), 0x8010DA84, 0x8010DA9
         CALL(kRngNext, 0x8010DA9C);
     RESUME(0x8010DA9C)
         RUN(10);
-        r[A0] = drop_sound(r[V0]);
+        r[A0] = player_random_sound(r[V0]);
         CALL(kSfxPlay, 0x8010DAC4);
     RESUME(0x8010DAC4)
         r[V0] = LOAD8U(r[S0] + kPlayerAirborne);
@@ -103,9 +95,7 @@ GAME_ROUTINE(kPlayerDropState, 100, not_taken(0x8010DA50), 0x8010DA84, 0x8010DA9
         PLAYER_CALL(kObjAnimStep, 0x8010DAD8);
     RESUME(0x8010DAD8)
         // The lead-in plays with the player held in place until its end-marked entry.
-        r[V0] = LOAD16S(r[S0] + kObjFrame);
-        RUN(2);
-        GOTO_IF(static_cast<i32>(r[V0]) >= 0, 0x8010DBB0);
+        GOTO_UNLESS_LAST_ENTRY(2, 0x8010DBB0);
     NOT_TAKEN(0x8010DAE4)
         r[V0] = LOAD8U(r[S0] + kPlayerContact);
         RUN(3);
@@ -124,7 +114,7 @@ GAME_ROUTINE(kPlayerDropState, 100, not_taken(0x8010DA50), 0x8010DA84, 0x8010DA9
         CALL(kRngNext, 0x8010DB20);
     RESUME(0x8010DB20)
         RUN(10);
-        r[A0] = drop_sound(r[V0]);
+        r[A0] = player_random_sound(r[V0]);
         CALL(kSfxPlay, 0x8010DB48);
     RESUME(0x8010DB48)
         // The damage, once: the life floored at 0.
@@ -137,9 +127,7 @@ GAME_ROUTINE(kPlayerDropState, 100, not_taken(0x8010DA50), 0x8010DA84, 0x8010DA9
     LABEL(0x8010DB78)
         PLAYER_CALL(kObjAnimStep, 0x8010DB80);
     RESUME(0x8010DB80)
-        r[V0] = LOAD16S(r[S0] + kObjFrame);
-        RUN(2);
-        GOTO_IF(static_cast<i32>(r[V0]) >= 0, 0x8010DBB0);
+        GOTO_UNLESS_LAST_ENTRY(2, 0x8010DBB0);
     NOT_TAKEN(0x8010DB8C)
         RUN(3);
         r[V0] = 1;
@@ -160,12 +148,7 @@ GAME_ROUTINE(kPlayerActionAnim, 15, 0x8010DBF0)
 {
     ROUTINE_BEGIN
         OPEN_RA_FRAME(24);
-        r[V0] = LOAD8U(r[A0] + kPlayerSubState);
-        RUN(4);
-        r[V0] = kPlayerActionSubstates + 4 * r[V0];
-        r[V0] = LOAD32(r[V0]);
-        RUN(3);
-        CALL(r[V0], 0x8010DBF0);
+        PLAYER_SUBSTATE_CALL(A0, kPlayerActionSubstates, 0x8010DBF0);
     RESUME(0x8010DBF0)
         CLOSE_RA_FRAME(24);
     ROUTINE_END
@@ -178,9 +161,7 @@ GAME_ROUTINE(kPlayerActionAnimGround, 17, 0x8010DC18, not_taken(0x8010DC24), lab
         PLAYER_OPEN();
         PLAYER_CALL(kObjAnimStep, 0x8010DC18);
     RESUME(0x8010DC18)
-        r[V0] = LOAD16S(r[S0] + kObjFrame);
-        RUN(2);
-        GOTO_IF(static_cast<i32>(r[V0]) >= 0, 0x8010DC30);
+        GOTO_UNLESS_LAST_ENTRY(2, 0x8010DC30);
     NOT_TAKEN(0x8010DC24)
         STORE8(r[S0] + kPlayerState, 0);
         STORE8(r[S0] + kPlayerSubState, 0);
@@ -208,9 +189,7 @@ GAME_ROUTINE(kPlayerActionAnimRise, 27, 0x8010DC5C, not_taken(0x8010DC64), label
     LABEL(0x8010DC6C)
         PLAYER_CALL(kObjAnimStep, 0x8010DC74);
     RESUME(0x8010DC74)
-        r[V0] = LOAD16S(r[S0] + kObjFrame);
-        RUN(2);
-        GOTO_IF(static_cast<i32>(r[V0]) >= 0, 0x8010DCA0);
+        GOTO_UNLESS_LAST_ENTRY(2, 0x8010DCA0);
     NOT_TAKEN(0x8010DC80)
         RUN(1);
         r[V0] = kStateFall;
@@ -243,9 +222,7 @@ GAME_ROUTINE(kPlayerActionAnimFall, 28, 0x8010DCC8, not_taken(0x8010DCD0), label
     LABEL(0x8010DCD8)
         PLAYER_CALL(kObjAnimStep, 0x8010DCE0);
     RESUME(0x8010DCE0)
-        r[V0] = LOAD16S(r[S0] + kObjFrame);
-        RUN(2);
-        GOTO_IF(static_cast<i32>(r[V0]) >= 0, 0x8010DD0C);
+        GOTO_UNLESS_LAST_ENTRY(2, 0x8010DD0C);
     NOT_TAKEN(0x8010DCEC)
         RUN(1);
         r[V0] = kStateFall;
@@ -268,9 +245,7 @@ GAME_ROUTINE(kPlayerActionAnimLadder, 17, 0x8010DD38, not_taken(0x8010DD44), lab
         PLAYER_OPEN();
         PLAYER_CALL(kObjAnimStep, 0x8010DD38);
     RESUME(0x8010DD38)
-        r[V0] = LOAD16S(r[S0] + kObjFrame);
-        RUN(2);
-        GOTO_IF(static_cast<i32>(r[V0]) >= 0, 0x8010DD54);
+        GOTO_UNLESS_LAST_ENTRY(2, 0x8010DD54);
     NOT_TAKEN(0x8010DD44)
         RUN(1);
         STORE8(r[S0] + kPlayerState, kStateLadder);
@@ -291,9 +266,7 @@ GAME_ROUTINE(kPlayerActionAnimFreeMove, 19, 0x8010DD7C, 0x8010DD84, not_taken(0x
     RESUME(0x8010DD7C)
         PLAYER_CALL(kObjAnimStep, 0x8010DD84);
     RESUME(0x8010DD84)
-        r[V0] = LOAD16S(r[S0] + kObjFrame);
-        RUN(2);
-        GOTO_IF(static_cast<i32>(r[V0]) >= 0, 0x8010DDA0);
+        GOTO_UNLESS_LAST_ENTRY(2, 0x8010DDA0);
     NOT_TAKEN(0x8010DD90)
         RUN(1);
         STORE8(r[S0] + kPlayerState, kStateFreeMove);

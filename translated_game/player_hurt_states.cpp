@@ -46,12 +46,7 @@ GAME_ROUTINE(kPlayerHurt, 15, 0x8010CDE4)
 {
     ROUTINE_BEGIN
         OPEN_RA_FRAME(24);
-        r[V0] = LOAD8U(r[A0] + kPlayerSubState);
-        RUN(4);
-        r[V0] = kPlayerHurtSubstates + 4 * r[V0];
-        r[V0] = LOAD32(r[V0]);
-        RUN(3);
-        CALL(r[V0], 0x8010CDE4);
+        PLAYER_SUBSTATE_CALL(A0, kPlayerHurtSubstates, 0x8010CDE4);
     RESUME(0x8010CDE4)
         CLOSE_RA_FRAME(24);
     ROUTINE_END
@@ -182,9 +177,7 @@ GAME_ALIAS_BODY(kPlayerHurtKnockback, 37, (kPlayerHurtKnockbackSlot), 0x8010CF90
     NOT_TAKEN(0x8010CF9C)
         PLAYER_CALL(kObjMove, 0x8010CFA4);
     RESUME(0x8010CFA4)
-        r[V0] = LOAD16S(r[S0] + kObjFrame);
-        RUN(4);
-        GOTO_IF(static_cast<i32>(r[V0]) >= 0, 0x8010CFFC);
+        GOTO_UNLESS_LAST_ENTRY(4, 0x8010CFFC);
     NOT_TAKEN(0x8010CFB8)
         STORE8(r[S0] + kPlayerAirborne, 0);
         STORE8(r[S0] + kPlayerSubState, 0);
@@ -287,9 +280,7 @@ GAME_ROUTINE(kPlayerHurtPushed, 39, 0x8010D130, not_taken(0x8010D13C), 0x8010D16
         STORE32(r[S0] + kObjVy, 0);
         PLAYER_CALL(kObjMove, 0x8010D164);
     RESUME(0x8010D164)
-        r[V0] = LOAD16S(r[S0] + kObjFrame);
-        RUN(3);
-        GOTO_IF(static_cast<i32>(r[V0]) >= 0, 0x8010D1A0);
+        GOTO_UNLESS_LAST_ENTRY(3, 0x8010D1A0);
     NOT_TAKEN(0x8010D174)
         RUN(1);
         r[V0] = kStateFreeMove;

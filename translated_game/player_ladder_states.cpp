@@ -55,13 +55,7 @@ GAME_ROUTINE(kPlayerLadder, 38, not_taken(0x8010C854), not_taken(0x8010C864), 0x
         RUN(3);
         GOTO_IF(r[V0] == 0, 0x8010C898);
     NOT_TAKEN(0x8010C864)
-        r[V0] = LOAD8U(r[S0] + kPlayerSubState);
-        RUN(4);
-        r[V0] = kPlayerLadderSubstates + 4 * r[V0];
-        r[V0] = LOAD32(r[V0]);
-        RUN(3);
-        r[A0] = r[S0];
-        CALL(r[V0], 0x8010C888);
+        PLAYER_SUBSTATE_CALL(S0, kPlayerLadderSubstates, 0x8010C888);
     RESUME(0x8010C888)
         PLAYER_CALL(kPlayerShotCheck, 0x8010C890);
     RESUME(0x8010C890)
@@ -248,9 +242,7 @@ GAME_ROUTINE(kPlayerLadderExitTop, 35, not_taken(0x8010D1D0), 0x8010D1E4, 0x8010
         RUN(2);
         STORE16(r[S0] + kObjYPixel, r[V1] - r[V0]);
     LABEL(0x8010D208)
-        r[V0] = LOAD16S(r[S0] + kObjFrame);
-        RUN(3);
-        GOTO_IF(static_cast<i32>(r[V0]) >= 0, 0x8010D22C);
+        GOTO_UNLESS_LAST_ENTRY(3, 0x8010D22C);
     NOT_TAKEN(0x8010D218)
         RUN(1);
         STORE8(r[S0] + kPlayerState, kStateStand);
@@ -291,9 +283,7 @@ GAME_ROUTINE(kPlayerLadderEnterTop, 39, not_taken(0x8010D25C), 0x8010D280, 0x801
         RUN(2);
         STORE16(r[S0] + kObjYPixel, r[V1] + r[V0]);
     LABEL(0x8010D2A4)
-        r[V0] = LOAD16S(r[S0] + kObjFrame);
-        RUN(3);
-        GOTO_IF(static_cast<i32>(r[V0]) >= 0, 0x8010D2C8);
+        GOTO_UNLESS_LAST_ENTRY(3, 0x8010D2C8);
     NOT_TAKEN(0x8010D2B4)
         RUN(1);
         r[V0] = kStateLadder;

@@ -23,14 +23,6 @@ constexpr u8 kIndexSwimSlow = 23, kIndexSwimStroke = 21, kIndexJump = 4, kIndexS
 constexpr u8 kStateJump = 3, kStateFall = 4;
 constexpr i32 kSurfaceExitDepth = 8;
 
-// The cue's sound of a random number: 4 for the low bits 0-7, else 78 when even, 77 when odd.
-constexpr u32 cue_sound(u32 r)
-{
-    if ((r & 15) < 8)
-        return 4;
-    return (r & 1) == 0 ? 78 : 77;
-}
-
 } // namespace
 
 // player_state_pose: the sub-state of +3, then one animation step.
@@ -38,13 +30,7 @@ GAME_ROUTINE(kPlayerPose, 20, 0x8010D5D4, 0x8010D5DC)
 {
     ROUTINE_BEGIN
         PLAYER_OPEN();
-        r[V0] = LOAD8U(r[S0] + kPlayerSubState);
-        RUN(4);
-        r[V0] = kPlayerPoseSubstates + 4 * r[V0];
-        r[V0] = LOAD32(r[V0]);
-        RUN(3);
-        r[A0] = r[S0];
-        CALL(r[V0], 0x8010D5D4);
+        PLAYER_SUBSTATE_CALL(S0, kPlayerPoseSubstates, 0x8010D5D4);
     RESUME(0x8010D5D4)
         PLAYER_CALL(kObjAnimStep, 0x8010D5DC);
     RESUME(0x8010D5DC)
@@ -90,7 +76,7 @@ GAME_ROUTINE(kPlayerPoseCue1, 23, 0x8010D65C, 0x8010D664, 0x8010D684)
         CALL(kRngNext, 0x8010D664);
     RESUME(0x8010D664)
         RUN(8);
-        r[A0] = cue_sound(r[V0]);
+        r[A0] = player_random_sound(r[V0]);
         CALL(kSfxPlay, 0x8010D684);
     RESUME(0x8010D684)
         PLAYER_CLOSE();
@@ -120,13 +106,7 @@ GAME_ROUTINE(kPlayerSwim, 61, 0x8010D6F0, 0x8010D6F8, 0x8010D700, 0x8010D708, 0x
 {
     ROUTINE_BEGIN
         PLAYER_OPEN();
-        r[V0] = LOAD8U(r[S0] + kPlayerSubState);
-        RUN(4);
-        r[V0] = kPlayerSwimSubstates + 4 * r[V0];
-        r[V0] = LOAD32(r[V0]);
-        RUN(3);
-        r[A0] = r[S0];
-        CALL(r[V0], 0x8010D6F0);
+        PLAYER_SUBSTATE_CALL(S0, kPlayerSwimSubstates, 0x8010D6F0);
     RESUME(0x8010D6F0)
         PLAYER_CALL(kPlayerFaceInput, 0x8010D6F8);
     RESUME(0x8010D6F8)

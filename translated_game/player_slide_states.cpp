@@ -33,13 +33,7 @@ GAME_ROUTINE(kPlayerSlide, 33, 0x8010CAFC, 0x8010CB04, not_taken(0x8010CB18), no
 {
     ROUTINE_BEGIN
         PLAYER_OPEN();
-        r[V0] = LOAD8U(r[S0] + kPlayerSubState);
-        RUN(4);
-        r[V0] = kPlayerSlideSubstates + 4 * r[V0];
-        r[V0] = LOAD32(r[V0]);
-        RUN(3);
-        r[A0] = r[S0];
-        CALL(r[V0], 0x8010CAFC);
+        PLAYER_SUBSTATE_CALL(S0, kPlayerSlideSubstates, 0x8010CAFC);
     RESUME(0x8010CAFC)
         PLAYER_CALL(kPlayerSlideTurn, 0x8010CB04);
     RESUME(0x8010CB04)
@@ -234,9 +228,7 @@ GAME_ALIAS_BODY(kPlayerSlideEnd, 19, (kPlayerSlideEndBody), 0x8010CD84, not_take
         r[S0] = r[A0];
         PLAYER_CALL(kObjAnimStep, 0x8010CD84);
     RESUME(0x8010CD84)
-        r[V0] = LOAD16S(r[S0] + kObjFrame);
-        RUN(2);
-        GOTO_IF(static_cast<i32>(r[V0]) >= 0, 0x8010CD9C);
+        GOTO_UNLESS_LAST_ENTRY(2, 0x8010CD9C);
     NOT_TAKEN(0x8010CD90)
         STORE8(r[S0] + kPlayerState, 0);
         STORE8(r[S0] + kPlayerSubState, 0);

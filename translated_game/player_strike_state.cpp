@@ -59,9 +59,7 @@ GAME_ROUTINE(kPlayerStrike, 65, not_taken(0x8010D368), 0x8010D37C, 0x8010D384, n
         RUN(1);
         STORE8(r[V1] + kObjFlip, r[V0]);
     LABEL(0x8010D3D4)
-        r[V0] = LOAD16S(r[S0] + kObjFrame);
-        RUN(3);
-        GOTO_IF(static_cast<i32>(r[V0]) >= 0, 0x8010D418);
+        GOTO_UNLESS_LAST_ENTRY(3, 0x8010D418);
     NOT_TAKEN(0x8010D3E4)
         r[V0] = LOAD8U(r[S0] + kPlayerFreeMove);
         RUN(2);

@@ -19,13 +19,6 @@ namespace {
 using namespace gametest;
 using namespace game;
 
-u32 rng_step(u32& state)
-{
-    const u32 t = (3 * state) >> 16;
-    state = ((state + t) & 0xFFFF) | t << 16;
-    return state & 0xFFFF;
-}
-
 u32 drop_sound_of(u32 r)
 {
     return (r & 15) < 8 ? 4 : (r & 1) == 0 ? 78 : 77;
@@ -46,9 +39,7 @@ struct Rig {
     GameMachine g;
     Rig()
     {
-        put_substate_tables(g);
-        record_player_helpers(g);
-        g.record_calls(kSfxPlay);
+        set_up_player_states(g);
     }
 };
 

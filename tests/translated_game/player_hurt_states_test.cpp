@@ -29,22 +29,12 @@ struct Rig {
     GameMachine g;
     Rig()
     {
-        put_substate_tables(g);
-        record_player_helpers(g);
-        g.record_calls(kSfxPlay);
+        set_up_player_states(g);
         for (u32 n : {18u, 63u})
             put_player_anim(g, n, kHurtAnim);
         put_player_anim(g, 29, kHurtLowAnim);
     }
 };
-
-// The random word as rng_next steps it: t = 3 state >> 16, low half state + t, high half t.
-u32 rng_step(u32& state)
-{
-    const u32 t = (3 * state) >> 16;
-    state = ((state + t) & 0xFFFF) | t << 16;
-    return state & 0xFFFF;
-}
 
 u32 hurt_sound_of(u32 r)
 {

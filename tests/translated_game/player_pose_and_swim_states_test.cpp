@@ -24,20 +24,11 @@ struct PoseRig {
     GameMachine g;
     PoseRig()
     {
-        put_substate_tables(g);
-        record_player_helpers(g);
-        g.record_calls(kSfxPlay);
+        set_up_player_states(g);
         for (u32 n : {30u, 31u, 32u})
             put_player_anim(g, n, kPoseAnim);
     }
 };
-
-u32 rng_step(u32& state)
-{
-    const u32 t = (3 * state) >> 16;
-    state = ((state + t) & 0xFFFF) | t << 16;
-    return state & 0xFFFF;
-}
 
 TEST(PlayerPose, TheFirstFrameAndTheCuesStartTheirAnimationsAndEveryFrameStepsIt)
 {
@@ -67,8 +58,9 @@ TEST(PlayerPose, TheFirstFrameAndTheCuesStartTheirAnimationsAndEveryFrameStepsIt
     for (u32 f : {kPlayerActionBusy, kPlayerGrapple, kPlayerBurst, kPlayerAnimLock, kPlayerLowPosture})
         EXPECT_EQ(pbyte(g, f), 0) << f;
     u32 state = 0x0009;
+    EXPECT_EQ(rng_step(state), 9u);
+    EXPECT_EQ(g.word(kRngState), state) << "one number drawn";
     ASSERT_EQ(g.calls_of(kSfxPlay).size(), 1u);
-    EXPECT_EQ(g.calls_of(kSfxPlay)[0].a[0], (rng_step(state) & 15) < 8 ? 4u : 77u);
     EXPECT_EQ(g.calls_of(kSfxPlay)[0].a[0], 77u) << "9: not below 8, odd";
 }
 

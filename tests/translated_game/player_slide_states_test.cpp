@@ -26,9 +26,7 @@ struct Rig {
     GameMachine g;
     Rig()
     {
-        put_substate_tables(g);
-        record_player_helpers(g);
-        g.record_calls(kSfxPlay);
+        set_up_player_states(g);
         put_player_anim(g, 16, kSlideAnim);
         put_player_anim(g, 17, kGetUpAnim);
     }

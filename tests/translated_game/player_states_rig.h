@@ -1,8 +1,9 @@
 // What the tests of the player's state handlers share: the player record read and written by
 // field, the sub-state tables of the game's data laid in with the handlers' addresses, the
 // player's animation bank (bank 0) holding the scripts a case gives, recording doubles for the
-// player routines of other areas the handlers call, and a model of a script played by
-// obj_anim_set and obj_anim_step (no loops) for the positions a case works out.
+// player routines of other areas the handlers call, the random numbers as rng_next draws them,
+// and a model of a script played by obj_anim_set and obj_anim_step (no loops) for the
+// positions a case works out.
 #pragma once
 
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "tests/translated_game/game_records.h"
 #include "tests/translated_game/object_fixtures.h"
+#include "translated_game/game_sound_addresses.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/player_addresses.h"
 
@@ -85,6 +87,24 @@ inline void record_player_helpers(GameMachine& g)
                        game::kPlayerFreeMoveStep, game::kPlayerAnimByState, game::kPlayerAnimStepByState,
                        game::kPlayerFaceInput, game::kPlayerStrokeTest, game::kPlayerTryLadder})
         g.record_calls(callee);
+}
+
+// What every state's case starts from: the tables, the helpers' doubles and a recording
+// sfx_play (what the sound layer does with an effect is not the handlers' business).
+inline void set_up_player_states(GameMachine& g)
+{
+    put_substate_tables(g);
+    record_player_helpers(g);
+    g.record_calls(game::kSfxPlay);
+}
+
+// The random word as rng_next steps it (t = 3 state >> 16, low half state + t, high half t);
+// the number drawn.
+inline u32 rng_step(u32& state)
+{
+    const u32 t = (3 * state) >> 16;
+    state = ((state + t) & 0xFFFF) | t << 16;
+    return state & 0xFFFF;
 }
 
 // A player record in use, top state 2, in action state `state`/`sub`, at pixel (x, y).
