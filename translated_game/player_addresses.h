@@ -284,6 +284,7 @@ inline constexpr u32 kPlayerTryLadder = GAME_ENTRY(kPlayerTryLadder);
 inline constexpr u32 kPlayerTargetContact = GAME_ENTRY(kPlayerTargetContact);
 #define GAME_ENTRY_kPlayerFreeMoveStep GAME_AT(80110F2C)
 inline constexpr u32 kPlayerFreeMoveStep = GAME_ENTRY(kPlayerFreeMoveStep);
+// The stage flags and the bytes of other records these states read.
 inline constexpr u32 kStageFlagFastSlide = kItemFlags + 15;   // 4-pixel slide with a dust cloud
 inline constexpr u32 kStageFlagHurtStill = kItemFlags + 2;    // no hurt drift, 120-frame blink, a kind-7 object
 inline constexpr u32 kStageFlagFastLadder = kItemFlags + 17;  // two climbing steps a frame

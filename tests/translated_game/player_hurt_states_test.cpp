@@ -238,6 +238,23 @@ TEST(PlayerHurt, TheHurtUnderALowCeilingStandsSlidesOnOrFalls)
     }
 }
 
+// The knock-back entered at its first call's delay slot, inside a caller's frame: s0 taken from
+// a0 there and the frame's rest run without the first animation step.
+TEST(PlayerHurt, TheKnockbackEnteredAtTheDelaySlotSkipsTheFirstStep)
+{
+    Rig rig;
+    GameMachine& g = rig.g;
+    put_player(g, 8, 1, 100, 100);
+    g.call(kObjAnimSet, {kPlayerRecord, 18});
+    put_pword(g, kObjVx, 0xFFFE0000);
+    g.forget_calls();
+    ASSERT_EQ(g.call(kPlayerHurtKnockbackSlot, {kPlayerRecord}, {0, kSentinel}), End::Returned);
+    EXPECT_TRUE(g.m.calls_to(kObjAnimStep).empty());
+    EXPECT_EQ(pbyte(g, kObjFrameTimer), 2) << "the animation not stepped";
+    EXPECT_EQ(phalf(g, kObjXPixel), 98) << "the first entry's parameter is 0: the drift";
+    EXPECT_EQ(pbyte(g, kPlayerSubState), 1);
+}
+
 TEST(PlayerHurt, AnInterruptAtAResumePointOfTheFirstFrameLeavesTheSameFrame)
 {
     struct Case {

@@ -241,6 +241,35 @@ TEST(PlayerSlide, TheFastLaunchMakesADustCloudOrRaisesTheRisingEffects)
     }
 }
 
+// The getting up entered at its second entry, with sp already lowered by the caller's frame:
+// the same frame as from the first (the stand on the last entry, the slide test), s0 and ra
+// kept in that frame.
+TEST(PlayerSlide, TheGettingUpsSecondEntryRunsTheSameFrame)
+{
+    std::string records[2];
+    for (int second = 0; second < 2; ++second) {
+        Rig rig;
+        GameMachine& g = rig.g;
+        put_player(g, 7, 3, 150, 90);
+        put_pbyte(g, kPlayerLowPosture, 1);
+        g.call(kObjAnimSetAt, {kPlayerRecord, 17, 1});  // on the last entry, two ticks left
+        put_pbyte(g, kObjFrameTimer, 2);
+        g.r[16] = 0x12345678;
+        const End end = second ? g.call(kPlayerSlideEndBody, {kPlayerRecord}, {0, kSentinel})
+                               : g.call(kPlayerSlideEnd, {kPlayerRecord});
+        ASSERT_EQ(end, End::Returned) << second;
+        records[second] = g.bytes(kPlayerRecord, kPlayerRecordBytes);
+        EXPECT_EQ(pbyte(g, kPlayerState), 0) << second;
+        EXPECT_EQ(pbyte(g, kPlayerLowPosture), 0) << second;
+        EXPECT_EQ(g.calls_of(kPlayerSlideTest).size(), 1u) << second;
+        if (second) {
+            EXPECT_EQ(g.word(kStack + 16), 0x12345678u) << "s0 kept at sp + 16";
+            EXPECT_EQ(g.r[16], 0x12345678u) << "s0 given back";
+        }
+    }
+    EXPECT_EQ(records[1], records[0]);
+}
+
 TEST(PlayerSlide, AnInterruptAtAResumePointOfTheLaunchLeavesTheSameFrame)
 {
     struct Case {
