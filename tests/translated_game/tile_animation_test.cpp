@@ -277,8 +277,9 @@ TEST(TileAnimation, FramesReachVramStepByStep)
     put_byte(g, kVramUploadCount, 0);
     ASSERT_EQ(g.call(kTileAnimSetup), End::Returned);
     for (u32 step = 0; step < std::size(shown); ++step) {
-        if (step > 0)
+        if (step > 0) {
             ASSERT_EQ(g.call(kTileAnimStep), End::Returned);
+        }
         ASSERT_EQ(g.call(kVramUploadFlush), End::Returned);
         EXPECT_TRUE(frame_in_vram(shown[step])) << "step " << step << ": frame " << shown[step];
     }
