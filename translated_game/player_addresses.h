@@ -363,3 +363,120 @@ inline constexpr u8 kTimedShotKind = 17;
 inline constexpr u32 kTimedShotsMost = 5;
 
 } // namespace game
+
+namespace game {
+
+// ---- The ladder, slide, hurt, strike, scripted, pose, swim, free-move, drop and action-animation states ----
+#define GAME_ENTRY_kPlayerLadder GAME_AT(8010C834)
+inline constexpr u32 kPlayerLadder = GAME_ENTRY(kPlayerLadder);
+#define GAME_ENTRY_kPlayerLadderGrab GAME_AT(8010C8CC)
+inline constexpr u32 kPlayerLadderGrab = GAME_ENTRY(kPlayerLadderGrab);
+#define GAME_ENTRY_kPlayerLadderClimbUp GAME_AT(8010C930)
+inline constexpr u32 kPlayerLadderClimbUp = GAME_ENTRY(kPlayerLadderClimbUp);
+#define GAME_ENTRY_kPlayerLadderClimbDown GAME_AT(8010CA04)
+inline constexpr u32 kPlayerLadderClimbDown = GAME_ENTRY(kPlayerLadderClimbDown);
+#define GAME_ENTRY_kPlayerSlide GAME_AT(8010CAC8)
+inline constexpr u32 kPlayerSlide = GAME_ENTRY(kPlayerSlide);
+#define GAME_ENTRY_kPlayerSlideStart GAME_AT(8010CB4C)
+inline constexpr u32 kPlayerSlideStart = GAME_ENTRY(kPlayerSlideStart);
+#define GAME_ENTRY_kPlayerSlideLaunch GAME_AT(8010CB80)
+inline constexpr u32 kPlayerSlideLaunch = GAME_ENTRY(kPlayerSlideLaunch);
+#define GAME_ENTRY_kPlayerSlideMove GAME_AT(8010CCD0)
+inline constexpr u32 kPlayerSlideMove = GAME_ENTRY(kPlayerSlideMove);
+#define GAME_ENTRY_kPlayerSlideEnd GAME_AT(8010CD6C)
+inline constexpr u32 kPlayerSlideEnd = GAME_ENTRY(kPlayerSlideEnd);
+#define GAME_ENTRY_kPlayerSlideEndBody GAME_AT(8010CD70)
+inline constexpr u32 kPlayerSlideEndBody = GAME_ENTRY(kPlayerSlideEndBody);
+#define GAME_ENTRY_kPlayerHurt GAME_AT(8010CDB8)
+inline constexpr u32 kPlayerHurt = GAME_ENTRY(kPlayerHurt);
+#define GAME_ENTRY_kPlayerHurtStart GAME_AT(8010CDF4)
+inline constexpr u32 kPlayerHurtStart = GAME_ENTRY(kPlayerHurtStart);
+#define GAME_ENTRY_kPlayerHurtKnockback GAME_AT(8010CF7C)
+inline constexpr u32 kPlayerHurtKnockback = GAME_ENTRY(kPlayerHurtKnockback);
+#define GAME_ENTRY_kPlayerHurtKnockbackSlot GAME_AT(8010CF8C)
+inline constexpr u32 kPlayerHurtKnockbackSlot = GAME_ENTRY(kPlayerHurtKnockbackSlot);
+#define GAME_ENTRY_kPlayerHurtLow GAME_AT(8010D010)
+inline constexpr u32 kPlayerHurtLow = GAME_ENTRY(kPlayerHurtLow);
+#define GAME_ENTRY_kPlayerHurtPushed GAME_AT(8010D118)
+inline constexpr u32 kPlayerHurtPushed = GAME_ENTRY(kPlayerHurtPushed);
+#define GAME_ENTRY_kPlayerLadderExitTop GAME_AT(8010D1B4)
+inline constexpr u32 kPlayerLadderExitTop = GAME_ENTRY(kPlayerLadderExitTop);
+#define GAME_ENTRY_kPlayerLadderEnterTop GAME_AT(8010D240)
+inline constexpr u32 kPlayerLadderEnterTop = GAME_ENTRY(kPlayerLadderEnterTop);
+#define GAME_ENTRY_kPlayerLadderHold GAME_AT(8010D2DC)
+inline constexpr u32 kPlayerLadderHold = GAME_ENTRY(kPlayerLadderHold);
+#define GAME_ENTRY_kPlayerStrike GAME_AT(8010D34C)
+inline constexpr u32 kPlayerStrike = GAME_ENTRY(kPlayerStrike);
+#define GAME_ENTRY_kPlayerScriptWalk GAME_AT(8010D450)
+inline constexpr u32 kPlayerScriptWalk = GAME_ENTRY(kPlayerScriptWalk);
+#define GAME_ENTRY_kPlayerScriptHold GAME_AT(8010D548)
+inline constexpr u32 kPlayerScriptHold = GAME_ENTRY(kPlayerScriptHold);
+#define GAME_ENTRY_kPlayerPose GAME_AT(8010D5A0)
+inline constexpr u32 kPlayerPose = GAME_ENTRY(kPlayerPose);
+#define GAME_ENTRY_kPlayerPoseInit GAME_AT(8010D5F0)
+inline constexpr u32 kPlayerPoseInit = GAME_ENTRY(kPlayerPoseInit);
+#define GAME_ENTRY_kPlayerPoseCue1 GAME_AT(8010D63C)
+inline constexpr u32 kPlayerPoseCue1 = GAME_ENTRY(kPlayerPoseCue1);
+#define GAME_ENTRY_kPlayerPoseCue2 GAME_AT(8010D698)
+inline constexpr u32 kPlayerPoseCue2 = GAME_ENTRY(kPlayerPoseCue2);
+#define GAME_ENTRY_kPlayerSwim GAME_AT(8010D6BC)
+inline constexpr u32 kPlayerSwim = GAME_ENTRY(kPlayerSwim);
+#define GAME_ENTRY_kPlayerSwimStart GAME_AT(8010D7B0)
+inline constexpr u32 kPlayerSwimStart = GAME_ENTRY(kPlayerSwimStart);
+#define GAME_ENTRY_kPlayerSwimStroke GAME_AT(8010D82C)
+inline constexpr u32 kPlayerSwimStroke = GAME_ENTRY(kPlayerSwimStroke);
+#define GAME_ENTRY_kPlayerSwimSettle GAME_AT(8010D890)
+inline constexpr u32 kPlayerSwimSettle = GAME_ENTRY(kPlayerSwimSettle);
+#define GAME_ENTRY_kPlayerScriptJump GAME_AT(8010D93C)
+inline constexpr u32 kPlayerScriptJump = GAME_ENTRY(kPlayerScriptJump);
+#define GAME_ENTRY_kPlayerFreeMoveState GAME_AT(8010D9CC)
+inline constexpr u32 kPlayerFreeMoveState = GAME_ENTRY(kPlayerFreeMoveState);
+#define GAME_ENTRY_kPlayerDropState GAME_AT(8010DA34)
+inline constexpr u32 kPlayerDropState = GAME_ENTRY(kPlayerDropState);
+#define GAME_ENTRY_kPlayerActionAnim GAME_AT(8010DBC4)
+inline constexpr u32 kPlayerActionAnim = GAME_ENTRY(kPlayerActionAnim);
+#define GAME_ENTRY_kPlayerActionAnimGround GAME_AT(8010DC00)
+inline constexpr u32 kPlayerActionAnimGround = GAME_ENTRY(kPlayerActionAnimGround);
+#define GAME_ENTRY_kPlayerActionAnimRise GAME_AT(8010DC44)
+inline constexpr u32 kPlayerActionAnimRise = GAME_ENTRY(kPlayerActionAnimRise);
+#define GAME_ENTRY_kPlayerActionAnimFall GAME_AT(8010DCB0)
+inline constexpr u32 kPlayerActionAnimFall = GAME_ENTRY(kPlayerActionAnimFall);
+#define GAME_ENTRY_kPlayerActionAnimLadder GAME_AT(8010DD20)
+inline constexpr u32 kPlayerActionAnimLadder = GAME_ENTRY(kPlayerActionAnimLadder);
+#define GAME_ENTRY_kPlayerActionAnimFreeMove GAME_AT(8010DD64)
+inline constexpr u32 kPlayerActionAnimFreeMove = GAME_ENTRY(kPlayerActionAnimFreeMove);
+// What they call of the other player routines, by address (beside those of the block above).
+#define GAME_ENTRY_kPlayerFall GAME_AT(8010C698)
+inline constexpr u32 kPlayerFall = GAME_ENTRY(kPlayerFall);
+#define GAME_ENTRY_kPlayerTryJump GAME_AT(8010F508)
+inline constexpr u32 kPlayerTryJump = GAME_ENTRY(kPlayerTryJump);
+#define GAME_ENTRY_kPlayerTryFall GAME_AT(8010F548)
+inline constexpr u32 kPlayerTryFall = GAME_ENTRY(kPlayerTryFall);
+#define GAME_ENTRY_kPlayerStrokeTest GAME_AT(8010F570)
+inline constexpr u32 kPlayerStrokeTest = GAME_ENTRY(kPlayerStrokeTest);
+#define GAME_ENTRY_kPlayerShotCheck GAME_AT(8010F634)
+inline constexpr u32 kPlayerShotCheck = GAME_ENTRY(kPlayerShotCheck);
+#define GAME_ENTRY_kPlayerAnimByState GAME_AT(80110344)
+inline constexpr u32 kPlayerAnimByState = GAME_ENTRY(kPlayerAnimByState);
+#define GAME_ENTRY_kPlayerAnimStepByState GAME_AT(80110398)
+inline constexpr u32 kPlayerAnimStepByState = GAME_ENTRY(kPlayerAnimStepByState);
+#define GAME_ENTRY_kPlayerFaceInput GAME_AT(80110810)
+inline constexpr u32 kPlayerFaceInput = GAME_ENTRY(kPlayerFaceInput);
+#define GAME_ENTRY_kPlayerSlideTurn GAME_AT(80110840)
+inline constexpr u32 kPlayerSlideTurn = GAME_ENTRY(kPlayerSlideTurn);
+#define GAME_ENTRY_kPlayerSlideTest GAME_AT(80110920)
+inline constexpr u32 kPlayerSlideTest = GAME_ENTRY(kPlayerSlideTest);
+#define GAME_ENTRY_kPlayerDustTimer GAME_AT(80110A04)
+inline constexpr u32 kPlayerDustTimer = GAME_ENTRY(kPlayerDustTimer);
+#define GAME_ENTRY_kPlayerTryLadder GAME_AT(80110B3C)
+inline constexpr u32 kPlayerTryLadder = GAME_ENTRY(kPlayerTryLadder);
+#define GAME_ENTRY_kPlayerTargetContact GAME_AT(80110BEC)
+inline constexpr u32 kPlayerTargetContact = GAME_ENTRY(kPlayerTargetContact);
+// The stage flags and the bytes of other records these states read.
+inline constexpr u32 kStageFlagFastSlide = kItemFlags + 15;   // 4-pixel slide with a dust cloud
+inline constexpr u32 kStageFlagHurtStill = kItemFlags + 2;    // no hurt drift, 120-frame blink, a kind-7 object
+inline constexpr u32 kStageFlagFastLadder = kItemFlags + 17;  // two climbing steps a frame
+inline constexpr u32 kDustPaletteBase = 0x80159F6D;           // byte, + 11 the dust cloud's palette
+inline constexpr u32 kTargetContactCode = 84;                 // byte of the target object
+
+} // namespace game
