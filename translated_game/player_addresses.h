@@ -164,4 +164,116 @@ inline constexpr u32 kVariantCostsAlt = 0x80139394;       // halves, with stage 
 inline constexpr u32 kVariantColourBlocks = 0x8018FC40;   // 32-byte blocks
 inline constexpr u32 kVariantColourBlockBytes = 32;
 
+// ---- The player update, the set-up, entrance and play top states, the ground and air states ----
+#define GAME_ENTRY_kPlayerUpdate GAME_AT(8010BC48)
+inline constexpr u32 kPlayerUpdate = GAME_ENTRY(kPlayerUpdate);  // `player_update`: once a frame, a0 = the record
+#define GAME_ENTRY_kPlayerTopInit GAME_AT(8010BD84)
+inline constexpr u32 kPlayerTopInit = GAME_ENTRY(kPlayerTopInit);  // top state 0: the set-up
+#define GAME_ENTRY_kPlayerTopEntrance GAME_AT(8010BEE0)
+inline constexpr u32 kPlayerTopEntrance = GAME_ENTRY(kPlayerTopEntrance);  // top state 1: the entrance step of +2
+#define GAME_ENTRY_kPlayerEntranceWait GAME_AT(8010BF1C)
+inline constexpr u32 kPlayerEntranceWait = GAME_ENTRY(kPlayerEntranceWait);  // entrance step 0
+#define GAME_ENTRY_kPlayerEntranceDrop GAME_AT(8010C000)
+inline constexpr u32 kPlayerEntranceDrop = GAME_ENTRY(kPlayerEntranceDrop);  // entrance step 1
+#define GAME_ENTRY_kPlayerEntranceLand GAME_AT(8010C0A0)
+inline constexpr u32 kPlayerEntranceLand = GAME_ENTRY(kPlayerEntranceLand);  // entrance step 2
+#define GAME_ENTRY_kPlayerEntranceWalkIn GAME_AT(8010C114)
+inline constexpr u32 kPlayerEntranceWalkIn = GAME_ENTRY(kPlayerEntranceWalkIn);  // entrance step 3
+#define GAME_ENTRY_kPlayerTopPlay GAME_AT(8010C184)
+inline constexpr u32 kPlayerTopPlay = GAME_ENTRY(kPlayerTopPlay);  // top state 2: play
+#define GAME_ENTRY_kPlayerStand GAME_AT(8010C2BC)
+inline constexpr u32 kPlayerStand = GAME_ENTRY(kPlayerStand);  // action state 0
+#define GAME_ENTRY_kPlayerStep GAME_AT(8010C3D8)
+inline constexpr u32 kPlayerStep = GAME_ENTRY(kPlayerStep);  // action state 1
+#define GAME_ENTRY_kPlayerWalk GAME_AT(8010C4DC)
+inline constexpr u32 kPlayerWalk = GAME_ENTRY(kPlayerWalk);  // action state 2: its frame and +3, on into the body
+#define GAME_ENTRY_kPlayerWalkBody GAME_AT(8010C4F0)
+inline constexpr u32 kPlayerWalkBody = GAME_ENTRY(kPlayerWalkBody);
+#define GAME_ENTRY_kPlayerJump GAME_AT(8010C5B8)
+inline constexpr u32 kPlayerJump = GAME_ENTRY(kPlayerJump);  // action state 3
+#define GAME_ENTRY_kPlayerFall GAME_AT(8010C698)
+inline constexpr u32 kPlayerFall = GAME_ENTRY(kPlayerFall);  // action state 4
+#define GAME_ENTRY_kPlayerLand GAME_AT(8010C748)
+inline constexpr u32 kPlayerLand = GAME_ENTRY(kPlayerLand);  // action state 5
+
+// What the update reads and writes beside the record.
+inline constexpr u32 kModeTaskRunning = kEffectState + kEffectRunning;  // byte: the entrance waits while set
+inline constexpr u32 kPlayerColourBlock0 = kVariantColourBlocks;        // variant 0's colours, applied by the set-up
+inline constexpr u32 kVariantRecordsEnd = kVariantRecords + 16 * kVariantRecordBytes;
+inline constexpr u32 kStageFlag1 = kItemFlags + 1;                      // byte: the second cost table
+inline constexpr u16 kPadHorizontal = kPadLeft | kPadRight;
+inline constexpr u8 kPlayerEntranceDropSound = 0, kPlayerDefeatSound = 5;
+inline constexpr u32 kPlayerDropSpeed = 0xFFF80000;                     // vy: 8 pixels a frame down
+inline constexpr u32 kPlayerWalkInSpeed = 0x20000;                      // vx: 2 pixels a frame right
+inline constexpr u32 kPlayerWalkLeft = 0xFFFE8000, kPlayerWalkRight = 0x18000;  // vx: 1.5 pixels a frame
+inline constexpr u32 kPlayerJumpSpeed = 0x5C900, kPlayerHighJumpSpeed = 0x669D8;  // vy at launch
+inline constexpr u8 kPlayerRewalkFrames = 5, kPlayerStepFrames = 5;
+// Animations the states start and step (bank 0).
+inline constexpr u8 kAnimWalk = 0, kAnimStand = 2, kAnimJump = 4, kAnimFall = 6, kAnimLand = 8;
+inline constexpr u8 kAnimEntrance = 10, kAnimEntranceLand = 11, kAnimStep = 26;
+// The action states these handlers set.
+inline constexpr u8 kStateStand = 0, kStateStep = 1, kStateWalk = 2, kStateJump = 3, kStateFall = 4,
+                    kStateLand = 5, kStateLadderFromTop = 10, kStateFreeMove = 18;
+inline constexpr u8 kTileLadderTop = 46;                                // `map_tile_attr` of a ladder's top tile
+
+// Callees of the other player areas, by address until their areas have them.
+#define GAME_ENTRY_kPlayerLadder GAME_AT(8010C834)
+inline constexpr u32 kPlayerLadder = GAME_ENTRY(kPlayerLadder);  // action state 6
+#define GAME_ENTRY_kPlayerDeathBurst GAME_AT(8010EB88)
+inline constexpr u32 kPlayerDeathBurst = GAME_ENTRY(kPlayerDeathBurst);  // top state 3
+#define GAME_ENTRY_kPlayerTopExit GAME_AT(8010EC40)
+inline constexpr u32 kPlayerTopExit = GAME_ENTRY(kPlayerTopExit);  // top state 4
+#define GAME_ENTRY_kPlayerAirStep GAME_AT(8010F33C)
+inline constexpr u32 kPlayerAirStep = GAME_ENTRY(kPlayerAirStep);  // v0 = 1 while the rise goes on
+#define GAME_ENTRY_kPlayerFallStep GAME_AT(8010F3D0)
+inline constexpr u32 kPlayerFallStep = GAME_ENTRY(kPlayerFallStep);  // v0 = 0 on landing
+#define GAME_ENTRY_kPlayerTryJump GAME_AT(8010F508)
+inline constexpr u32 kPlayerTryJump = GAME_ENTRY(kPlayerTryJump);
+#define GAME_ENTRY_kPlayerTryFall GAME_AT(8010F548)
+inline constexpr u32 kPlayerTryFall = GAME_ENTRY(kPlayerTryFall);
+#define GAME_ENTRY_kPlayerTryStroke GAME_AT(8010F570)
+inline constexpr u32 kPlayerTryStroke = GAME_ENTRY(kPlayerTryStroke);
+#define GAME_ENTRY_kPlayerShotCheck GAME_AT(8010F634)
+inline constexpr u32 kPlayerShotCheck = GAME_ENTRY(kPlayerShotCheck);
+#define GAME_ENTRY_kPlayerAnimByState GAME_AT(80110344)
+inline constexpr u32 kPlayerAnimByState = GAME_ENTRY(kPlayerAnimByState);  // a1 = the base animation
+#define GAME_ENTRY_kPlayerAnimStepByState GAME_AT(80110398)
+inline constexpr u32 kPlayerAnimStepByState = GAME_ENTRY(kPlayerAnimStepByState);  // a1 = the base animation
+#define GAME_ENTRY_kPlayerVariantCycle GAME_AT(80110424)
+inline constexpr u32 kPlayerVariantCycle = GAME_ENTRY(kPlayerVariantCycle);
+#define GAME_ENTRY_kPlayerChargeInput GAME_AT(801106E0)
+inline constexpr u32 kPlayerChargeInput = GAME_ENTRY(kPlayerChargeInput);
+#define GAME_ENTRY_kPlayerFaceInput GAME_AT(80110810)
+inline constexpr u32 kPlayerFaceInput = GAME_ENTRY(kPlayerFaceInput);
+#define GAME_ENTRY_kPlayerSlideTest GAME_AT(80110920)
+inline constexpr u32 kPlayerSlideTest = GAME_ENTRY(kPlayerSlideTest);
+#define GAME_ENTRY_kPlayerHeadProbe GAME_AT(80110958)
+inline constexpr u32 kPlayerHeadProbe = GAME_ENTRY(kPlayerHeadProbe);
+#define GAME_ENTRY_kPlayerLadderTileProbe GAME_AT(80110AB4)
+inline constexpr u32 kPlayerLadderTileProbe = GAME_ENTRY(kPlayerLadderTileProbe);
+#define GAME_ENTRY_kPlayerTryLadder GAME_AT(80110B3C)
+inline constexpr u32 kPlayerTryLadder = GAME_ENTRY(kPlayerTryLadder);
+#define GAME_ENTRY_kPlayerTargetContact GAME_AT(80110BEC)
+inline constexpr u32 kPlayerTargetContact = GAME_ENTRY(kPlayerTargetContact);
+#define GAME_ENTRY_kPlayerTargetJump GAME_AT(80110C78)
+inline constexpr u32 kPlayerTargetJump = GAME_ENTRY(kPlayerTargetJump);
+#define GAME_ENTRY_kPlayerFixedObjectContact GAME_AT(80110D28)
+inline constexpr u32 kPlayerFixedObjectContact = GAME_ENTRY(kPlayerFixedObjectContact);
+#define GAME_ENTRY_kPlayerLethalCheck GAME_AT(80110DB4)
+inline constexpr u32 kPlayerLethalCheck = GAME_ENTRY(kPlayerLethalCheck);
+#define GAME_ENTRY_kPlayerSurfaceLineTest GAME_AT(80110E44)
+inline constexpr u32 kPlayerSurfaceLineTest = GAME_ENTRY(kPlayerSurfaceLineTest);
+#define GAME_ENTRY_kPlayerRisingFxStep GAME_AT(8011108C)
+inline constexpr u32 kPlayerRisingFxStep = GAME_ENTRY(kPlayerRisingFxStep);
+#define GAME_ENTRY_kPlayerPaletteFlash GAME_AT(80111238)
+inline constexpr u32 kPlayerPaletteFlash = GAME_ENTRY(kPlayerPaletteFlash);
+#define GAME_ENTRY_kPlayerLockonRecount GAME_AT(801113A8)
+inline constexpr u32 kPlayerLockonRecount = GAME_ENTRY(kPlayerLockonRecount);
+#define GAME_ENTRY_kPlayerUpdateHook GAME_AT(80111850)
+inline constexpr u32 kPlayerUpdateHook = GAME_ENTRY(kPlayerUpdateHook);  // empty
+#define GAME_ENTRY_kPalettePatch16 GAME_AT(80112040)
+inline constexpr u32 kPalettePatch16 = GAME_ENTRY(kPalettePatch16);  // a0 = a 32-byte colour block
+#define GAME_ENTRY_kObjSpriteRefresh GAME_AT(80103184)
+inline constexpr u32 kObjSpriteRefresh = GAME_ENTRY(kObjSpriteRefresh);  // a0 = a record
+
 } // namespace game
