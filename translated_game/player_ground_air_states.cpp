@@ -6,17 +6,13 @@
 #include "translated_game/game_sound_addresses.h"
 #include "translated_game/guest_frames.h"
 #include "translated_game/player_addresses.h"
+#include "translated_game/player_steps.h"
 
 using namespace kit;
 using namespace game;
 
-// A call of a player routine with a0 = the record in s0 (the jal and the move in its delay slot).
-#define CALL_ON_PLAYER(routine, back)                                                                          \
-    RUN(2);                                                                                                    \
-    r[A0] = r[S0];                                                                                             \
-    CALL(routine, back)
-
-// The same with a1 = the state's base animation (set before the jal, a0 in its delay slot).
+// A call of a player routine with a1 = the state's base animation (set before the jal) and
+// a0 = the record in s0 (in its delay slot).
 #define CALL_WITH_ANIM(routine, anim, back)                                                                    \
     RUN(3);                                                                                                    \
     r[A1] = (anim);                                                                                            \

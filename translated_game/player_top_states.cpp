@@ -8,6 +8,7 @@
 #include "translated_game/game_sound_addresses.h"
 #include "translated_game/guest_frames.h"
 #include "translated_game/player_addresses.h"
+#include "translated_game/player_steps.h"
 #include "translated_game/spawn_addresses.h"
 
 using namespace kit;
@@ -22,12 +23,6 @@ using namespace game;
     RUN(3);                                                                                                    \
     r[V0] = r[V0] | r[V1] | r[A0] | r[A1];                                                                     \
     STORE8(r[S0] + kPlayerHitGuard, r[V0])
-
-// A call of a player routine with a0 = the record in s0 (the jal and the move in its delay slot).
-#define CALL_ON_PLAYER(routine, back)                                                                          \
-    RUN(2);                                                                                                    \
-    r[A0] = r[S0];                                                                                             \
-    CALL(routine, back)
 
 // player_update. 24-byte frame, s0 (the record) at +16, ra at +20.
 GAME_ROUTINE(kPlayerUpdate, 79, 0x8010BCC0, 0x8010BCC8, 0x8010BCD0, 0x8010BCD8, 0x8010BCF4, 0x8010BD28, 0x8010BD34,

@@ -521,6 +521,7 @@ TEST(PlayerOnStage, WalkingNFrames)
     constexpr i32 kX0 = 48;
     GameMachine g;
     put_standing_on_stage(g, kX0);
+    PlayerRecordBounds bounds(g);
     const i32 rest_y = static_cast<i32>(g.word(kP + kObjY));
     for (u32 n = 1; n <= 40; ++n) {
         const PlayerView v = run_player_frame(g, kPadRight);
@@ -546,6 +547,7 @@ TEST(PlayerOnStage, WalkingNFrames)
     EXPECT_EQ(v.flip, 0);
     v = run_player_frame(g, kPadLeft);
     EXPECT_EQ(v.x, x_walked - 0x18000);
+    EXPECT_EQ(bounds.stores, 0u);
 }
 
 // A jump press on the floor: the stand's frame hands over to the jump (through the jump

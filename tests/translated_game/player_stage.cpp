@@ -147,4 +147,13 @@ PlayerView run_player_frame(GameMachine& g, u16 pad)
     return player_view(g);
 }
 
+PlayerRecordBounds::PlayerRecordBounds(GameMachine& g)
+{
+    g.m.on_store = [this](u32 address, u32, u32 width) {
+        const u32 a = address & 0x1FFFFFFF, first = (kPlayerRecord & 0x1FFFFFFF) + kPlayerLastField + 1;
+        if (a + width > first && a < first + (kPlayerRecordBytes - kPlayerLastField - 1) + 2)
+            ++stores;
+    };
+}
+
 } // namespace gametest

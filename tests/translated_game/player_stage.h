@@ -68,4 +68,11 @@ std::string text_of(const PlayerView& v);
 // bits newly pressed; the player update; the map collision on the player record.
 PlayerView run_player_frame(GameMachine& g, u16 pad);
 
+// Counts the guest's stores into the record's last six bytes (+162 to +167), which no player
+// routine uses, and into the two bytes after the record, from its construction on.
+struct PlayerRecordBounds {
+    u32 stores = 0;
+    explicit PlayerRecordBounds(GameMachine& g);
+};
+
 } // namespace gametest

@@ -45,6 +45,23 @@ u32 top_double(u32 i)
     return kTopDoubles + 0x10 * i;
 }
 
+// The player helpers of the update that do not exist yet, standing in as doing nothing.
+void stand_in_update_helpers(GameMachine& g)
+{
+    for (u32 callee : kUpdateCallees)
+        g.record_calls(callee);
+    for (u32 callee : kUpdateTail)
+        g.record_calls(callee);
+    g.record_calls(kPalettePatch16);
+}
+
+// The top-state table pointing at the doubles.
+void put_top_doubles(GameMachine& g)
+{
+    for (u32 i = 0; i < 5; ++i)
+        g.put_word(kPlayerTopStates + 4 * i, top_double(i));
+}
+
 // ---- player_update ----
 
 struct UpdateCase {
@@ -71,8 +88,7 @@ const UpdateCase kUpdateCases[] = {
 TEST(PlayerUpdate, BookkeepingBoxesAndCallOrder)
 {
     GameMachine g;
-    for (u32 i = 0; i < 5; ++i)
-        g.put_word(kPlayerTopStates + 4 * i, top_double(i));
+    put_top_doubles(g);
     for (const UpdateCase& c : kUpdateCases) {
         g.put_bytes(kP, std::string(kPlayerRecordBytes, '\0'));
         g.put_word(kP + kObjX, 0x00640000 | 0x1234);
@@ -159,12 +175,8 @@ TEST(PlayerUpdate, BookkeepingBoxesAndCallOrder)
 TEST(PlayerUpdate, CostsItsSpan)
 {
     GameMachine g;
-    for (u32 i = 0; i < 5; ++i)
-        g.put_word(kPlayerTopStates + 4 * i, top_double(i));
-    for (u32 callee : kUpdateCallees)
-        g.record_calls(callee);
-    for (u32 callee : kUpdateTail)
-        g.record_calls(callee);
+    put_top_doubles(g);
+    stand_in_update_helpers(g);
     g.record_calls(top_double(0));
     g.put_bytes(kP, std::string(kPlayerRecordBytes, '\0'));
     g.time_loads(false);
@@ -176,12 +188,8 @@ TEST(PlayerUpdate, CostsItsSpan)
 TEST(PlayerUpdate, ResumedAtEachCallReturn)
 {
     GameMachine g;
-    for (u32 i = 0; i < 5; ++i)
-        g.put_word(kPlayerTopStates + 4 * i, top_double(i));
-    for (u32 callee : kUpdateCallees)
-        g.record_calls(callee);
-    for (u32 callee : kUpdateTail)
-        g.record_calls(callee);
+    put_top_doubles(g);
+    stand_in_update_helpers(g);
     for (u32 i = 0; i < 5; ++i)
         g.record_calls(top_double(i), 0, 0, [&](CPUState*) { set_field(g, kPlayerLowPosture, 1); });
     const u8 tops[] = {0, 2, 4};
@@ -524,17 +532,7 @@ TEST(PlayerEntrance, WalkInResumedAtItsCallReturns)
     EXPECT_EQ(check_resumes(g, {0x8010C12C, 0x8010C134}, std::size(lives), run), std::vector<u32>{});
 }
 
-// ---- A whole drop entrance on the test stage, frame by frame ----
-
-// The player helpers of the update that do not exist yet, standing in as doing nothing.
-void stand_in_update_helpers(GameMachine& g)
-{
-    for (u32 callee : kUpdateCallees)
-        g.record_calls(callee);
-    for (u32 callee : kUpdateTail)
-        g.record_calls(callee);
-    g.record_calls(kPalettePatch16);
-}
+// ---- Whole entrances on the test stage, frame by frame ----
 
 TEST(PlayerEntrance, ADropOntoTheStageFloor)
 {
@@ -542,6 +540,7 @@ TEST(PlayerEntrance, ADropOntoTheStageFloor)
     put_player_stage(g);
     put_player_tables(g);
     stand_in_update_helpers(g);
+    PlayerRecordBounds bounds(g);
     // The play state's first frame ends the walk: stand it in to stop there.
     g.record_calls(kPlayerTopPlay);
     g.record_calls(kSfxPlay);
@@ -588,6 +587,41 @@ TEST(PlayerEntrance, ADropOntoTheStageFloor)
     EXPECT_EQ(v.y, rest);
     EXPECT_EQ(g.calls_of(kPlayerTopPlay).size(), 0u);
     EXPECT_EQ(g.calls_of(kSfxPlay).size(), 1u) << "the drop's sound, once";
+    EXPECT_EQ(bounds.stores, 0u);
+}
+
+// The walk-in, asked for by other game code after the set-up (which clears the entrance kind):
+// from the camera's left edge less 16 at 2 pixels a frame, life up by one a frame, play in the
+// free-move state on the 40th frame, 80 pixels on, whatever the map.
+TEST(PlayerEntrance, AWalkInOntoTheStage)
+{
+    constexpr i32 kCameraX = 32;
+    GameMachine g;
+    put_player_stage(g);
+    put_player_tables(g);
+    stand_in_update_helpers(g);
+    g.record_calls(kPlayerTopPlay);
+    PlayerRecordBounds bounds(g);
+    g.put_half(kLayerRecord0 + kLayerX, kCameraX);
+    put_player_as_set_up(g);
+    run_player_frame(g, 0);
+    set_field(g, kPlayerFreeMove, 1);
+    PlayerView v = run_player_frame(g, 0);
+    EXPECT_EQ(v.state, 3);
+    EXPECT_EQ(v.x >> 16, kCameraX - 16);
+    EXPECT_EQ(v.y >> 16, kStageCameraY + 120);
+    EXPECT_EQ(byte_at(g, kScreenClampMode), 2);
+    for (u32 k = 1; k <= 40; ++k) {
+        v = run_player_frame(g, 0);
+        ASSERT_EQ(v.life, k);
+        ASSERT_EQ(v.top, k < 40 ? 1 : 2) << k;
+        ASSERT_EQ(v.x, (kCameraX - 16 + 2 * static_cast<i32>(k)) << 16) << k;
+        ASSERT_EQ(v.y >> 16, kStageCameraY + 120) << k;
+    }
+    EXPECT_EQ(v.state, kStateFreeMove);
+    EXPECT_EQ(byte_at(g, kScreenClampMode), 1);
+    EXPECT_EQ(g.calls_of(kPlayerTopPlay).size(), 0u);
+    EXPECT_EQ(bounds.stores, 0u);
 }
 
 // ---- player_top_play ----
