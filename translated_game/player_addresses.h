@@ -196,7 +196,7 @@ inline constexpr u32 kPlayerFall = GAME_ENTRY(kPlayerFall);  // action state 4
 #define GAME_ENTRY_kPlayerLand GAME_AT(8010C748)
 inline constexpr u32 kPlayerLand = GAME_ENTRY(kPlayerLand);  // action state 5
 
-// What the update reads and writes beside the record.
+// What these routines read and write beside the record, and the values they set.
 inline constexpr u32 kModeTaskRunning = kEffectState + kEffectRunning;  // byte: the entrance waits while set
 inline constexpr u32 kPlayerColourBlock0 = kVariantColourBlocks;        // variant 0's colours, applied by the set-up
 inline constexpr u32 kVariantRecordsEnd = kVariantRecords + 16 * kVariantRecordBytes;
@@ -217,12 +217,6 @@ inline constexpr u8 kStateStand = 0, kStateStep = 1, kStateWalk = 2, kStateJump 
 inline constexpr u8 kTileLadderTop = 46;                                // `map_tile_attr` of a ladder's top tile
 
 // Callees of the other player areas, by address until their areas have them.
-#define GAME_ENTRY_kPlayerLadder GAME_AT(8010C834)
-inline constexpr u32 kPlayerLadder = GAME_ENTRY(kPlayerLadder);  // action state 6
-#define GAME_ENTRY_kPlayerDeathBurst GAME_AT(8010EB88)
-inline constexpr u32 kPlayerDeathBurst = GAME_ENTRY(kPlayerDeathBurst);  // top state 3
-#define GAME_ENTRY_kPlayerTopExit GAME_AT(8010EC40)
-inline constexpr u32 kPlayerTopExit = GAME_ENTRY(kPlayerTopExit);  // top state 4
 #define GAME_ENTRY_kPlayerAirStep GAME_AT(8010F33C)
 inline constexpr u32 kPlayerAirStep = GAME_ENTRY(kPlayerAirStep);  // v0 = 1 while the rise goes on
 #define GAME_ENTRY_kPlayerFallStep GAME_AT(8010F3D0)
