@@ -267,7 +267,5 @@ inline constexpr u32 kPlayerLockonRecount = GAME_ENTRY(kPlayerLockonRecount);
 inline constexpr u32 kPlayerUpdateHook = GAME_ENTRY(kPlayerUpdateHook);  // empty
 #define GAME_ENTRY_kPalettePatch16 GAME_AT(80112040)
 inline constexpr u32 kPalettePatch16 = GAME_ENTRY(kPalettePatch16);  // a0 = a 32-byte colour block
-#define GAME_ENTRY_kObjSpriteRefresh GAME_AT(80103184)
-inline constexpr u32 kObjSpriteRefresh = GAME_ENTRY(kObjSpriteRefresh);  // a0 = a record
 
 } // namespace game
