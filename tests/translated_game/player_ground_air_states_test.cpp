@@ -501,7 +501,7 @@ void put_standing_on_stage(GameMachine& g, i32 x)
     put_player_tables(g);
     stand_in_tests(g);
     for (u32 callee : {kPlayerLadderTileProbe, kPlayerHeadProbe, kPlayerSurfaceLineTest, kPlayerRisingFxStep,
-                       kPlayerPaletteFlash, kPlayerUpdateHook, kObjSpriteRefresh, kPlayerLockonRecount,
+                       kPlayerPaletteFlash, kPlayerUpdateHook, kPlayerLockonRecount,
                        kPlayerVariantCycle, kPlayerChargeInput, kPlayerLethalCheck})
         g.record_calls(callee);
     put_on_ground(g, kStateStand, 1);

@@ -3,7 +3,8 @@
 // walk-in, and a whole drop entrance on the test stage; the play state's hold, defeat and
 // blink. Routines of the player areas not built yet are recording doubles (g.record_calls);
 // where a result depends on one, the double does what its description says and the case
-// says so. The animation routines, the move and the map collision run for real.
+// says so. The animation routines, the move, the sprite refresh and the map collision run
+// for real.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -50,8 +51,8 @@ void stand_in_update_helpers(GameMachine& g)
 {
     for (u32 callee : kUpdateCallees)
         g.record_calls(callee);
-    for (u32 callee : kUpdateTail)
-        g.record_calls(callee);
+    g.record_calls(kPlayerPaletteFlash);
+    g.record_calls(kPlayerUpdateHook);
     g.record_calls(kPalettePatch16);
 }
 
@@ -131,7 +132,6 @@ TEST(PlayerUpdate, BookkeepingBoxesAndCallOrder)
             });
         g.record_calls(kPlayerPaletteFlash, 0, 0, seen(at_palette));
         g.record_calls(kPlayerUpdateHook, 0, 0, seen(at_hook));
-        g.record_calls(kObjSpriteRefresh);
         ASSERT_EQ(g.call(kPlayerUpdate, {kP}), End::Returned) << c.what;
 
         EXPECT_EQ(g.half(kP + kObjPrevX), 0x64) << c.what;
@@ -164,7 +164,7 @@ TEST(PlayerUpdate, BookkeepingBoxesAndCallOrder)
         all.insert(all.end(), kUpdateTail.begin(), kUpdateTail.end());
         EXPECT_EQ(g.m.sequence_of(all), order) << c.what;
         for (u32 a : order)
-            for (const auto& call : g.calls_of(a))
+            for (const auto& call : g.m.calls_to(a))
                 EXPECT_EQ(call.a[0], kP) << std::hex << a << " " << c.what;
     }
 }
@@ -178,6 +178,7 @@ TEST(PlayerUpdate, CostsItsSpan)
     put_top_doubles(g);
     stand_in_update_helpers(g);
     g.record_calls(top_double(0));
+    g.record_calls(kObjSpriteRefresh);  // the update's own cycles only
     g.put_bytes(kP, std::string(kPlayerRecordBytes, '\0'));
     g.time_loads(false);
     for (int warm = 0; warm < 2; ++warm)
