@@ -24,6 +24,21 @@ using namespace game;
     STORE8(r[S0] + kPlayerState, (state));                                                                     \
     STORE8(r[S0] + kPlayerSubState, 0)
 
+// The row of tests every ground state runs, each of which may set the action state: the jump,
+// the slide, the fall, then the animation's step of the state's base animation `anim` and the
+// fire test; the blocks at the five calls' returns.
+#define GROUND_TESTS(anim, jumped, slid, fell, stepped, shot)                                                  \
+        CALL_ON_PLAYER(kPlayerTryJump, jumped);                                                                \
+    RESUME(jumped)                                                                                             \
+        CALL_ON_PLAYER(kPlayerSlideTest, slid);                                                                \
+    RESUME(slid)                                                                                               \
+        CALL_ON_PLAYER(kPlayerTryFall, fell);                                                                  \
+    RESUME(fell)                                                                                               \
+        CALL_WITH_ANIM(kPlayerAnimStepByState, anim, stepped);                                                 \
+    RESUME(stepped)                                                                                            \
+        CALL_ON_PLAYER(kPlayerShotCheck, shot);                                                                \
+    RESUME(shot)
+
 namespace {
 
 // The jump sound from one random value: 1 in 12 of 16 cases, else 60 when it is even, else 54.
@@ -72,16 +87,7 @@ GAME_ROUTINE(kPlayerStand, 71, not_taken(0x8010C2D8), 0x8010C2F4, not_taken(0x80
         RUN(4);
         SET_STATE(r[V0] != 0 ? kStateWalk : kStateStep);
     LABEL(0x8010C33C)
-        CALL_ON_PLAYER(kPlayerTryJump, 0x8010C344);
-    RESUME(0x8010C344)
-        CALL_ON_PLAYER(kPlayerSlideTest, 0x8010C34C);
-    RESUME(0x8010C34C)
-        CALL_ON_PLAYER(kPlayerTryFall, 0x8010C354);
-    RESUME(0x8010C354)
-        CALL_WITH_ANIM(kPlayerAnimStepByState, kAnimStand, 0x8010C360);
-    RESUME(0x8010C360)
-        CALL_ON_PLAYER(kPlayerShotCheck, 0x8010C368);
-    RESUME(0x8010C368)
+        GROUND_TESTS(kAnimStand, 0x8010C344, 0x8010C34C, 0x8010C354, 0x8010C360, 0x8010C368)
         r[V0] = LOAD8U(r[S0] + kPlayerActionStarted);
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x8010C3A8);
@@ -150,16 +156,7 @@ GAME_ROUTINE(kPlayerStep, 65, not_taken(0x8010C3F4), 0x8010C408, label(0x8010C42
     NOT_TAKEN(0x8010C460)
         SET_STATE(kStateStand);
     LABEL(0x8010C468)
-        CALL_ON_PLAYER(kPlayerTryJump, 0x8010C470);
-    RESUME(0x8010C470)
-        CALL_ON_PLAYER(kPlayerSlideTest, 0x8010C478);
-    RESUME(0x8010C478)
-        CALL_ON_PLAYER(kPlayerTryFall, 0x8010C480);
-    RESUME(0x8010C480)
-        CALL_WITH_ANIM(kPlayerAnimStepByState, kAnimStep, 0x8010C48C);
-    RESUME(0x8010C48C)
-        CALL_ON_PLAYER(kPlayerShotCheck, 0x8010C494);
-    RESUME(0x8010C494)
+        GROUND_TESTS(kAnimStep, 0x8010C470, 0x8010C478, 0x8010C480, 0x8010C48C, 0x8010C494)
         CALL_ON_PLAYER(kPlayerTryLadder, 0x8010C49C);
     RESUME(0x8010C49C)
         CALL_ON_PLAYER(kPlayerTargetContact, 0x8010C4A4);
@@ -217,16 +214,7 @@ GAME_ROUTINE(kPlayerWalkBody, 50, not_taken(0x8010C4F8), 0x8010C510, label(0x801
         RUN(1);
         STORE8(r[S0] + kPlayerRewalk, kPlayerRewalkFrames);
     LABEL(0x8010C55C)
-        CALL_ON_PLAYER(kPlayerTryJump, 0x8010C564);
-    RESUME(0x8010C564)
-        CALL_ON_PLAYER(kPlayerSlideTest, 0x8010C56C);
-    RESUME(0x8010C56C)
-        CALL_ON_PLAYER(kPlayerTryFall, 0x8010C574);
-    RESUME(0x8010C574)
-        CALL_WITH_ANIM(kPlayerAnimStepByState, kAnimWalk, 0x8010C580);
-    RESUME(0x8010C580)
-        CALL_ON_PLAYER(kPlayerShotCheck, 0x8010C588);
-    RESUME(0x8010C588)
+        GROUND_TESTS(kAnimWalk, 0x8010C564, 0x8010C56C, 0x8010C574, 0x8010C580, 0x8010C588)
         CALL_ON_PLAYER(kPlayerTryLadder, 0x8010C590);
     RESUME(0x8010C590)
         CALL_ON_PLAYER(kPlayerTargetContact, 0x8010C598);
@@ -385,16 +373,7 @@ GAME_ROUTINE(kPlayerLand, 59, not_taken(0x8010C764), 0x8010C780, 0x8010C788, not
         RUN(2);
         SET_STATE(r[V0] != 0 ? kStateWalk : kStateStep);
     LABEL(0x8010C7D4)
-        CALL_ON_PLAYER(kPlayerTryJump, 0x8010C7DC);
-    RESUME(0x8010C7DC)
-        CALL_ON_PLAYER(kPlayerSlideTest, 0x8010C7E4);
-    RESUME(0x8010C7E4)
-        CALL_ON_PLAYER(kPlayerTryFall, 0x8010C7EC);
-    RESUME(0x8010C7EC)
-        CALL_WITH_ANIM(kPlayerAnimStepByState, kAnimLand, 0x8010C7F8);
-    RESUME(0x8010C7F8)
-        CALL_ON_PLAYER(kPlayerShotCheck, 0x8010C800);
-    RESUME(0x8010C800)
+        GROUND_TESTS(kAnimLand, 0x8010C7DC, 0x8010C7E4, 0x8010C7EC, 0x8010C7F8, 0x8010C800)
         CALL_ON_PLAYER(kPlayerTryLadder, 0x8010C808);
     RESUME(0x8010C808)
         RUN(6);
