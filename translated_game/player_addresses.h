@@ -96,7 +96,8 @@ inline constexpr u32 kPlayerLastField = 161;       // nothing of the player code
 
 // The top states and the action states (+2 in top state 2) the handlers hand the player on to.
 inline constexpr u8 kTopSetUp = 0, kTopEntrance = 1, kTopPlay = 2, kTopDefeat = 3, kTopExit = 4;
-inline constexpr u8 kStateStand = 0, kStateJump = 3, kStateFall = 4, kStateLadder = 6, kStateSlide = 7;
+inline constexpr u8 kStateStand = 0, kStateStep = 1, kStateWalk = 2, kStateJump = 3, kStateFall = 4;
+inline constexpr u8 kStateLand = 5, kStateLadder = 6, kStateSlide = 7, kStateLadderFromTop = 10;
 inline constexpr u8 kStateHurt = 8, kStateClimbOffTop = 9, kStateLadderHold = 11, kStateStrike = 12;
 inline constexpr u8 kStateScriptHold = 14, kStateSwim = 16, kStateFreeMove = 18, kStateAction = 20;
 inline constexpr u8 kStateGrapple = 21, kStateVolley = 22, kStateTimed = 24;
@@ -244,6 +245,88 @@ inline constexpr u8 kBurstFrames = 14, kBurstSecond = 7;
 inline constexpr u8 kShotLockFrames = 12;
 inline constexpr u8 kShotKindNormal = 0, kShotKindCharged = 1, kShotKindFullLevel1 = 16, kShotKindFullLevel2 = 15;
 inline constexpr u8 kShotAnimStanding = 25, kShotAnimLadder = 28;
+// ---- The player update, the set-up, entrance and play top states, the ground and air states ----
+#define GAME_ENTRY_kPlayerUpdate GAME_AT(8010BC48)
+inline constexpr u32 kPlayerUpdate = GAME_ENTRY(kPlayerUpdate);  // `player_update`: once a frame, a0 = the record
+#define GAME_ENTRY_kPlayerTopInit GAME_AT(8010BD84)
+inline constexpr u32 kPlayerTopInit = GAME_ENTRY(kPlayerTopInit);  // top state 0: the set-up
+#define GAME_ENTRY_kPlayerTopEntrance GAME_AT(8010BEE0)
+inline constexpr u32 kPlayerTopEntrance = GAME_ENTRY(kPlayerTopEntrance);  // top state 1: the entrance step of +2
+#define GAME_ENTRY_kPlayerEntranceWait GAME_AT(8010BF1C)
+inline constexpr u32 kPlayerEntranceWait = GAME_ENTRY(kPlayerEntranceWait);  // entrance step 0
+#define GAME_ENTRY_kPlayerEntranceDrop GAME_AT(8010C000)
+inline constexpr u32 kPlayerEntranceDrop = GAME_ENTRY(kPlayerEntranceDrop);  // entrance step 1
+#define GAME_ENTRY_kPlayerEntranceLand GAME_AT(8010C0A0)
+inline constexpr u32 kPlayerEntranceLand = GAME_ENTRY(kPlayerEntranceLand);  // entrance step 2
+#define GAME_ENTRY_kPlayerEntranceWalkIn GAME_AT(8010C114)
+inline constexpr u32 kPlayerEntranceWalkIn = GAME_ENTRY(kPlayerEntranceWalkIn);  // entrance step 3
+#define GAME_ENTRY_kPlayerTopPlay GAME_AT(8010C184)
+inline constexpr u32 kPlayerTopPlay = GAME_ENTRY(kPlayerTopPlay);  // top state 2: play
+#define GAME_ENTRY_kPlayerStand GAME_AT(8010C2BC)
+inline constexpr u32 kPlayerStand = GAME_ENTRY(kPlayerStand);  // action state 0
+#define GAME_ENTRY_kPlayerStep GAME_AT(8010C3D8)
+inline constexpr u32 kPlayerStep = GAME_ENTRY(kPlayerStep);  // action state 1
+#define GAME_ENTRY_kPlayerWalk GAME_AT(8010C4DC)
+inline constexpr u32 kPlayerWalk = GAME_ENTRY(kPlayerWalk);  // action state 2: its frame and +3, on into the body
+#define GAME_ENTRY_kPlayerWalkBody GAME_AT(8010C4F0)
+inline constexpr u32 kPlayerWalkBody = GAME_ENTRY(kPlayerWalkBody);
+#define GAME_ENTRY_kPlayerJump GAME_AT(8010C5B8)
+inline constexpr u32 kPlayerJump = GAME_ENTRY(kPlayerJump);  // action state 3
+#define GAME_ENTRY_kPlayerFall GAME_AT(8010C698)
+inline constexpr u32 kPlayerFall = GAME_ENTRY(kPlayerFall);  // action state 4
+#define GAME_ENTRY_kPlayerLand GAME_AT(8010C748)
+inline constexpr u32 kPlayerLand = GAME_ENTRY(kPlayerLand);  // action state 5
+
+// What these routines read and write beside the record, and the values they set.
+inline constexpr u32 kModeTaskRunning = kEffectState + kEffectRunning;  // byte: the entrance waits while set
+inline constexpr u32 kPlayerColourBlock0 = kVariantColourBlocks;        // variant 0's colours, applied by the set-up
+inline constexpr u32 kVariantRecordsEnd = kVariantRecords + 16 * kVariantRecordBytes;
+inline constexpr u32 kStageFlag1 = kItemFlags + 1;                      // byte: the second cost table
+inline constexpr u16 kPadHorizontal = kPadLeft | kPadRight;
+inline constexpr u8 kPlayerEntranceDropSound = 0, kPlayerDefeatSound = 5;
+inline constexpr u32 kPlayerDropSpeed = 0xFFF80000;                     // vy: 8 pixels a frame down
+inline constexpr u32 kPlayerWalkInSpeed = 0x20000;                      // vx: 2 pixels a frame right
+inline constexpr u32 kPlayerWalkLeft = 0xFFFE8000, kPlayerWalkRight = 0x18000;  // vx: 1.5 pixels a frame
+inline constexpr u32 kPlayerJumpSpeed = 0x5C900, kPlayerHighJumpSpeed = 0x669D8;  // vy at launch
+inline constexpr u8 kPlayerRewalkFrames = 5, kPlayerStepFrames = 5;
+// Animations the states start and step (bank 0).
+inline constexpr u8 kAnimWalk = 0, kAnimStand = 2, kAnimJump = 4, kAnimFall = 6, kAnimLand = 8;
+inline constexpr u8 kAnimEntrance = 10, kAnimEntranceLand = 11, kAnimStep = 26;
+inline constexpr u8 kTileLadderTop = 46;                                // `map_tile_attr` of a ladder's top tile
+
+// Callees of the other player areas, by address until their areas have them.
+#define GAME_ENTRY_kPlayerChargeInput GAME_AT(801106E0)
+inline constexpr u32 kPlayerChargeInput = GAME_ENTRY(kPlayerChargeInput);
+#define GAME_ENTRY_kPlayerFaceInput GAME_AT(80110810)
+inline constexpr u32 kPlayerFaceInput = GAME_ENTRY(kPlayerFaceInput);
+#define GAME_ENTRY_kPlayerSlideTest GAME_AT(80110920)
+inline constexpr u32 kPlayerSlideTest = GAME_ENTRY(kPlayerSlideTest);
+#define GAME_ENTRY_kPlayerHeadProbe GAME_AT(80110958)
+inline constexpr u32 kPlayerHeadProbe = GAME_ENTRY(kPlayerHeadProbe);
+#define GAME_ENTRY_kPlayerLadderTileProbe GAME_AT(80110AB4)
+inline constexpr u32 kPlayerLadderTileProbe = GAME_ENTRY(kPlayerLadderTileProbe);
+#define GAME_ENTRY_kPlayerTryLadder GAME_AT(80110B3C)
+inline constexpr u32 kPlayerTryLadder = GAME_ENTRY(kPlayerTryLadder);
+#define GAME_ENTRY_kPlayerTargetContact GAME_AT(80110BEC)
+inline constexpr u32 kPlayerTargetContact = GAME_ENTRY(kPlayerTargetContact);
+#define GAME_ENTRY_kPlayerTargetJump GAME_AT(80110C78)
+inline constexpr u32 kPlayerTargetJump = GAME_ENTRY(kPlayerTargetJump);
+#define GAME_ENTRY_kPlayerFixedObjectContact GAME_AT(80110D28)
+inline constexpr u32 kPlayerFixedObjectContact = GAME_ENTRY(kPlayerFixedObjectContact);
+#define GAME_ENTRY_kPlayerLethalCheck GAME_AT(80110DB4)
+inline constexpr u32 kPlayerLethalCheck = GAME_ENTRY(kPlayerLethalCheck);
+#define GAME_ENTRY_kPlayerSurfaceLineTest GAME_AT(80110E44)
+inline constexpr u32 kPlayerSurfaceLineTest = GAME_ENTRY(kPlayerSurfaceLineTest);
+#define GAME_ENTRY_kPlayerRisingFxStep GAME_AT(8011108C)
+inline constexpr u32 kPlayerRisingFxStep = GAME_ENTRY(kPlayerRisingFxStep);
+#define GAME_ENTRY_kPlayerPaletteFlash GAME_AT(80111238)
+inline constexpr u32 kPlayerPaletteFlash = GAME_ENTRY(kPlayerPaletteFlash);
+#define GAME_ENTRY_kPlayerLockonRecount GAME_AT(801113A8)
+inline constexpr u32 kPlayerLockonRecount = GAME_ENTRY(kPlayerLockonRecount);
+#define GAME_ENTRY_kPlayerUpdateHook GAME_AT(80111850)
+inline constexpr u32 kPlayerUpdateHook = GAME_ENTRY(kPlayerUpdateHook);  // empty
+#define GAME_ENTRY_kPalettePatch16 GAME_AT(80112040)
+inline constexpr u32 kPalettePatch16 = GAME_ENTRY(kPalettePatch16);  // a0 = a 32-byte colour block
 
 } // namespace game
 
@@ -438,22 +521,12 @@ inline constexpr u32 kPlayerActionAnimLadder = GAME_ENTRY(kPlayerActionAnimLadde
 #define GAME_ENTRY_kPlayerActionAnimFreeMove GAME_AT(8010DD64)
 inline constexpr u32 kPlayerActionAnimFreeMove = GAME_ENTRY(kPlayerActionAnimFreeMove);
 // What they call of the other player routines, by address (beside those of the block above).
-#define GAME_ENTRY_kPlayerFall GAME_AT(8010C698)
-inline constexpr u32 kPlayerFall = GAME_ENTRY(kPlayerFall);
 #define GAME_ENTRY_kPlayerStrokeTest GAME_AT(8010F570)
 inline constexpr u32 kPlayerStrokeTest = GAME_ENTRY(kPlayerStrokeTest);
-#define GAME_ENTRY_kPlayerFaceInput GAME_AT(80110810)
-inline constexpr u32 kPlayerFaceInput = GAME_ENTRY(kPlayerFaceInput);
 #define GAME_ENTRY_kPlayerSlideTurn GAME_AT(80110840)
 inline constexpr u32 kPlayerSlideTurn = GAME_ENTRY(kPlayerSlideTurn);
-#define GAME_ENTRY_kPlayerSlideTest GAME_AT(80110920)
-inline constexpr u32 kPlayerSlideTest = GAME_ENTRY(kPlayerSlideTest);
 #define GAME_ENTRY_kPlayerDustTimer GAME_AT(80110A04)
 inline constexpr u32 kPlayerDustTimer = GAME_ENTRY(kPlayerDustTimer);
-#define GAME_ENTRY_kPlayerTryLadder GAME_AT(80110B3C)
-inline constexpr u32 kPlayerTryLadder = GAME_ENTRY(kPlayerTryLadder);
-#define GAME_ENTRY_kPlayerTargetContact GAME_AT(80110BEC)
-inline constexpr u32 kPlayerTargetContact = GAME_ENTRY(kPlayerTargetContact);
 // The stage flags and the bytes of other records these states read.
 inline constexpr u32 kStageFlagFastSlide = kItemFlags + 15;   // 4-pixel slide with a dust cloud
 inline constexpr u32 kStageFlagHurtStill = kItemFlags + 2;    // no hurt drift, 120-frame blink, a kind-7 object
