@@ -7,6 +7,7 @@
 
 #include "runtime/kit/game_entries.h"
 #include "runtime/machine/psx_types.h"
+#include "translated_game/game_main_addresses.h"  // the source palette the selection colours patch
 #include "translated_game/game_mode_addresses.h"  // the stage flags and the stage byte the player reads
 #include "translated_game/object_addresses.h"     // `player_record` and the object fields it begins with
 #include "translated_game/tile_map_addresses.h"   // the map contact bits
@@ -163,5 +164,113 @@ inline constexpr u32 kVariantCosts = 0x80139380;          // halves
 inline constexpr u32 kVariantCostsAlt = 0x80139394;       // halves, with stage flag 1
 inline constexpr u32 kVariantColourBlocks = 0x8018FC40;   // 32-byte blocks
 inline constexpr u32 kVariantColourBlockBytes = 32;
+
+// ---- The player helpers: map probes, surface line, input and contact tests, charge, control
+// entries, lock-on markers, pad routines, status accessors and the selection colours ----
+#define GAME_ENTRY_kPlayerChargeStep GAME_AT(801105C8)
+inline constexpr u32 kPlayerChargeStep = GAME_ENTRY(kPlayerChargeStep);
+#define GAME_ENTRY_kPlayerChargeStepVariant GAME_AT(80110628)
+inline constexpr u32 kPlayerChargeStepVariant = GAME_ENTRY(kPlayerChargeStepVariant);
+#define GAME_ENTRY_kPlayerChargeInput GAME_AT(801106E0)
+inline constexpr u32 kPlayerChargeInput = GAME_ENTRY(kPlayerChargeInput);
+#define GAME_ENTRY_kPlayerFaceInput GAME_AT(80110810)
+inline constexpr u32 kPlayerFaceInput = GAME_ENTRY(kPlayerFaceInput);
+#define GAME_ENTRY_kPlayerSlideTurn GAME_AT(80110840)
+inline constexpr u32 kPlayerSlideTurn = GAME_ENTRY(kPlayerSlideTurn);
+#define GAME_ENTRY_kPlayerSlideTest GAME_AT(80110920)
+inline constexpr u32 kPlayerSlideTest = GAME_ENTRY(kPlayerSlideTest);
+#define GAME_ENTRY_kPlayerHeadProbe GAME_AT(80110958)
+inline constexpr u32 kPlayerHeadProbe = GAME_ENTRY(kPlayerHeadProbe);
+#define GAME_ENTRY_kPlayerDustTimer GAME_AT(80110A04)
+inline constexpr u32 kPlayerDustTimer = GAME_ENTRY(kPlayerDustTimer);
+#define GAME_ENTRY_kPlayerLadderTileProbe GAME_AT(80110AB4)
+inline constexpr u32 kPlayerLadderTileProbe = GAME_ENTRY(kPlayerLadderTileProbe);
+#define GAME_ENTRY_kPlayerTryLadder GAME_AT(80110B3C)
+inline constexpr u32 kPlayerTryLadder = GAME_ENTRY(kPlayerTryLadder);
+#define GAME_ENTRY_kPlayerTargetContact GAME_AT(80110BEC)
+inline constexpr u32 kPlayerTargetContact = GAME_ENTRY(kPlayerTargetContact);
+#define GAME_ENTRY_kPlayerTargetJump GAME_AT(80110C78)
+inline constexpr u32 kPlayerTargetJump = GAME_ENTRY(kPlayerTargetJump);
+#define GAME_ENTRY_kPlayerFixedObjectContact GAME_AT(80110D28)
+inline constexpr u32 kPlayerFixedObjectContact = GAME_ENTRY(kPlayerFixedObjectContact);
+#define GAME_ENTRY_kPlayerLethalCheck GAME_AT(80110DB4)
+inline constexpr u32 kPlayerLethalCheck = GAME_ENTRY(kPlayerLethalCheck);
+#define GAME_ENTRY_kPlayerSurfaceLineTest GAME_AT(80110E44)
+inline constexpr u32 kPlayerSurfaceLineTest = GAME_ENTRY(kPlayerSurfaceLineTest);
+#define GAME_ENTRY_kPlayerFreeMoveStep GAME_AT(80110F2C)
+inline constexpr u32 kPlayerFreeMoveStep = GAME_ENTRY(kPlayerFreeMoveStep);
+#define GAME_ENTRY_kPlayerRisingFxStep GAME_AT(8011108C)
+inline constexpr u32 kPlayerRisingFxStep = GAME_ENTRY(kPlayerRisingFxStep);
+#define GAME_ENTRY_kPlayerRisingFxSpawn GAME_AT(80111180)
+inline constexpr u32 kPlayerRisingFxSpawn = GAME_ENTRY(kPlayerRisingFxSpawn);
+#define GAME_ENTRY_kPlayerPaletteFlash GAME_AT(80111238)
+inline constexpr u32 kPlayerPaletteFlash = GAME_ENTRY(kPlayerPaletteFlash);
+#define GAME_ENTRY_kPlayerLockonRecount GAME_AT(801113A8)
+inline constexpr u32 kPlayerLockonRecount = GAME_ENTRY(kPlayerLockonRecount);
+#define GAME_ENTRY_kPlayerLockonReset GAME_AT(80111434)
+inline constexpr u32 kPlayerLockonReset = GAME_ENTRY(kPlayerLockonReset);
+#define GAME_ENTRY_kPlayerLockonFreeAll GAME_AT(8011145C)
+inline constexpr u32 kPlayerLockonFreeAll = GAME_ENTRY(kPlayerLockonFreeAll);
+#define GAME_ENTRY_kPlayerLockonSpawn GAME_AT(80111510)
+inline constexpr u32 kPlayerLockonSpawn = GAME_ENTRY(kPlayerLockonSpawn);
+#define GAME_ENTRY_kPlayerLockonFire GAME_AT(80111658)
+inline constexpr u32 kPlayerLockonFire = GAME_ENTRY(kPlayerLockonFire);
+#define GAME_ENTRY_kPlayerPadNudge GAME_AT(801117B8)
+inline constexpr u32 kPlayerPadNudge = GAME_ENTRY(kPlayerPadNudge);
+#define GAME_ENTRY_kPlayerUpdateHook GAME_AT(80111850)
+inline constexpr u32 kPlayerUpdateHook = GAME_ENTRY(kPlayerUpdateHook);
+#define GAME_ENTRY_kPlayerPadQuery GAME_AT(80111858)
+inline constexpr u32 kPlayerPadQuery = GAME_ENTRY(kPlayerPadQuery);
+#define GAME_ENTRY_kPlayerAnimTick GAME_AT(801118CC)
+inline constexpr u32 kPlayerAnimTick = GAME_ENTRY(kPlayerAnimTick);
+#define GAME_ENTRY_kPlayerSetHold GAME_AT(80111904)
+inline constexpr u32 kPlayerSetHold = GAME_ENTRY(kPlayerSetHold);
+#define GAME_ENTRY_kPlayerForceState GAME_AT(801119E0)
+inline constexpr u32 kPlayerForceState = GAME_ENTRY(kPlayerForceState);
+#define GAME_ENTRY_kPlayerForceState17 GAME_AT(80111AA0)
+inline constexpr u32 kPlayerForceState17 = GAME_ENTRY(kPlayerForceState17);
+#define GAME_ENTRY_kPlayerClearState GAME_AT(80111AF0)
+inline constexpr u32 kPlayerClearState = GAME_ENTRY(kPlayerClearState);
+#define GAME_ENTRY_kPlayerTryState15Flags GAME_AT(80111B28)
+inline constexpr u32 kPlayerTryState15Flags = GAME_ENTRY(kPlayerTryState15Flags);
+#define GAME_ENTRY_kPlayerTryState15 GAME_AT(80111BB0)
+inline constexpr u32 kPlayerTryState15 = GAME_ENTRY(kPlayerTryState15);
+#define GAME_ENTRY_kPlayerReleaseHold GAME_AT(80111C28)
+inline constexpr u32 kPlayerReleaseHold = GAME_ENTRY(kPlayerReleaseHold);
+#define GAME_ENTRY_kPlayerHeldSubstate2 GAME_AT(80111C90)
+inline constexpr u32 kPlayerHeldSubstate2 = GAME_ENTRY(kPlayerHeldSubstate2);
+#define GAME_ENTRY_kPlayerDamageInPlace GAME_AT(80111CB4)
+inline constexpr u32 kPlayerDamageInPlace = GAME_ENTRY(kPlayerDamageInPlace);
+#define GAME_ENTRY_kPlayerHit GAME_AT(80111D34)
+inline constexpr u32 kPlayerHit = GAME_ENTRY(kPlayerHit);
+#define GAME_ENTRY_kPlayerForceState18 GAME_AT(80111EA0)
+inline constexpr u32 kPlayerForceState18 = GAME_ENTRY(kPlayerForceState18);
+#define GAME_ENTRY_kPlayerForceState19 GAME_AT(80111EF8)
+inline constexpr u32 kPlayerForceState19 = GAME_ENTRY(kPlayerForceState19);
+#define GAME_ENTRY_kPlayerForceState25 GAME_AT(80111F68)
+inline constexpr u32 kPlayerForceState25 = GAME_ENTRY(kPlayerForceState25);
+#define GAME_ENTRY_kPlayerForceState26 GAME_AT(80111F9C)
+inline constexpr u32 kPlayerForceState26 = GAME_ENTRY(kPlayerForceState26);
+#define GAME_ENTRY_kObjFollowLayer0 GAME_AT(80111FF4)
+inline constexpr u32 kObjFollowLayer0 = GAME_ENTRY(kObjFollowLayer0);
+#define GAME_ENTRY_kPalettePatch16 GAME_AT(80112040)
+inline constexpr u32 kPalettePatch16 = GAME_ENTRY(kPalettePatch16);
+#define GAME_ENTRY_kSelectionApply GAME_AT(8011207C)
+inline constexpr u32 kSelectionApply = GAME_ENTRY(kSelectionApply);
+// `player_release` (kPlayerRelease) and `player_halt` (kPlayerToState4) are spawn_addresses.h's.
+// Called by address only: their areas translate them.
+inline constexpr u32 kObjSpriteRefresh = 0x80103184;  // `obj_sprite_refresh`: a0 record
+inline constexpr u32 kPlayerShotPose = 0x80110280;    // `player_shot_pose`: a0 player
+inline constexpr u32 kNearestTarget = 0x801120CC;     // `nearest_target`: a0 x, a1 y; v0 record or 0
+// What these routines read and write beside the record.
+inline constexpr u32 kVariantLiveCount1 = kVariantLiveCounts + 1;  // variant 1's projectiles: no target tests at 0
+inline constexpr u32 kVariant8Gauge = kVariantRecords + 8 * kVariantRecordBytes + kVariantGauge;
+inline constexpr u32 kVariant8CostOffset = 16;                     // in the table `variant_cost_table_ptr` names
+inline constexpr u32 kChargeRateDouble = kItemFlags + 6;           // byte: the charge rises by 2
+inline constexpr u32 kPlayerReserve = 133;                         // byte: takes the damage while +132 is set
+inline constexpr u32 kPlayerHalted = kExitRequest;                 // byte: `player_halted`
+inline constexpr u32 kPalettePatchEntries = kPaletteSource + 2 * 128;  // entries 128-143 of the source palette
+inline constexpr u32 kSurfaceCrossDown = 0x51, kSurfaceCrossUp = 0x53;  // sound numbers
+inline constexpr u32 kLockonMarkerKind = 6, kLockonShotKind = 12, kLockonVariant = 8;
 
 } // namespace game
