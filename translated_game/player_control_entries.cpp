@@ -181,72 +181,46 @@ GAME_ROUTINE(kPlayerClearState, 14)
 }
 
 // The two ways into the pose state: refused (v0 = 0, nothing written) at the first of +103,
-// +113 and +132 that is set.
+// +113 and +132 that is set. PROTECT() stores what the flags form sets beside the state.
+#define TRY_POSE_STATE(entry, n, b1, b2, b3, nope, pad, PROTECT)                                                  \
+    GAME_ROUTINE(entry, n, not_taken(b1), not_taken(b2), not_taken(b3), label(nope))                           \
+    {                                                                                                          \
+        ROUTINE_BEGIN                                                                                          \
+            r[V0] = LOAD8U(kP + kPlayerByte103);                                                               \
+            RUN(2);                                                                                            \
+            GOTO_IF(r[V0] != 0, nope);                                                                         \
+        NOT_TAKEN(b1)                                                                                          \
+            r[V0] = LOAD8U(kP + kPlayerHitGuard);                                                              \
+            RUN(2);                                                                                            \
+            GOTO_IF(r[V0] != 0, nope);                                                                         \
+        NOT_TAKEN(b2)                                                                                          \
+            r[V0] = LOAD8U(kP + kPlayerAltLife);                                                               \
+            RUN(2);                                                                                            \
+            GOTO_IF(r[V0] != 0, nope);                                                                         \
+        NOT_TAKEN(b3)                                                                                          \
+            RUN(3);                                                                                            \
+            STORE8(kP + kPlayerByte103, 1);                                                                    \
+            PROTECT();                                                                                         \
+            RUN(3);                                                                                            \
+            STORE8(kP + kPlayerState, kStatePose);                                                             \
+            STORE8(kP + kPlayerSubState, 0);                                                                   \
+            STORE8(kP + kPlayerSubState2, 0);                                                                  \
+            RUN(pad);                                                                                          \
+            r[V0] = 1;                                                                                         \
+            STORE8(kP + kPlayerByte150, 0);                                                                    \
+            RETURN();                                                                                          \
+        LABEL(nope)                                                                                            \
+            RUN(2);                                                                                            \
+            r[V0] = 0;                                                                                         \
+            RETURN();                                                                                          \
+        ROUTINE_END                                                                                            \
+    }
 
-// player_try_state15_flags: also the protection source and its fold set.
-GAME_ROUTINE(kPlayerTryState15Flags, 34, not_taken(0x80111B34), not_taken(0x80111B40), not_taken(0x80111B4C), label(0x80111BA8))
-{
-    ROUTINE_BEGIN
-        r[V0] = LOAD8U(kP + kPlayerByte103);
-        RUN(2);
-        GOTO_IF(r[V0] != 0, 0x80111BA8);
-    NOT_TAKEN(0x80111B34)
-        r[V0] = LOAD8U(kP + kPlayerHitGuard);
-        RUN(2);
-        GOTO_IF(r[V0] != 0, 0x80111BA8);
-    NOT_TAKEN(0x80111B40)
-        r[V0] = LOAD8U(kP + kPlayerAltLife);
-        RUN(2);
-        GOTO_IF(r[V0] != 0, 0x80111BA8);
-    NOT_TAKEN(0x80111B4C)
-        RUN(3);
-        STORE8(kP + kPlayerByte103, 1);
-        STORE8(kP + kPlayerProtectScript, 1);
-        STORE8(kP + kPlayerHitGuard, 1);
-        RUN(3);
-        STORE8(kP + kPlayerState, kStatePose);
-        STORE8(kP + kPlayerSubState, 0);
-        STORE8(kP + kPlayerSubState2, 0);
-        RUN(10);
-        r[V0] = 1;
-        STORE8(kP + kPlayerByte150, 0);
-        RETURN();
-    LABEL(0x80111BA8)
-        RUN(2);
-        r[V0] = 0;
-        RETURN();
-    ROUTINE_END
-}
+// The flags form also sets the protection source and its fold at once.
+#define PROTECT_TOO()                                                                                          \
+    STORE8(kP + kPlayerProtectScript, 1);                                                                      \
+    STORE8(kP + kPlayerHitGuard, 1)
+#define PROTECT_NOTHING() (void)0
 
-// player_try_state15.
-GAME_ROUTINE(kPlayerTryState15, 30, not_taken(0x80111BBC), not_taken(0x80111BC8), not_taken(0x80111BD4), label(0x80111C20))
-{
-    ROUTINE_BEGIN
-        r[V0] = LOAD8U(kP + kPlayerByte103);
-        RUN(2);
-        GOTO_IF(r[V0] != 0, 0x80111C20);
-    NOT_TAKEN(0x80111BBC)
-        r[V0] = LOAD8U(kP + kPlayerHitGuard);
-        RUN(2);
-        GOTO_IF(r[V0] != 0, 0x80111C20);
-    NOT_TAKEN(0x80111BC8)
-        r[V0] = LOAD8U(kP + kPlayerAltLife);
-        RUN(2);
-        GOTO_IF(r[V0] != 0, 0x80111C20);
-    NOT_TAKEN(0x80111BD4)
-        RUN(3);
-        STORE8(kP + kPlayerByte103, 1);
-        RUN(3);
-        STORE8(kP + kPlayerState, kStatePose);
-        STORE8(kP + kPlayerSubState, 0);
-        STORE8(kP + kPlayerSubState2, 0);
-        RUN(8);
-        r[V0] = 1;
-        STORE8(kP + kPlayerByte150, 0);
-        RETURN();
-    LABEL(0x80111C20)
-        RUN(2);
-        r[V0] = 0;
-        RETURN();
-    ROUTINE_END
-}
+TRY_POSE_STATE(kPlayerTryState15Flags, 34, 0x80111B34, 0x80111B40, 0x80111B4C, 0x80111BA8, 10, PROTECT_TOO)
+TRY_POSE_STATE(kPlayerTryState15, 30, 0x80111BBC, 0x80111BC8, 0x80111BD4, 0x80111C20, 8, PROTECT_NOTHING)

@@ -32,6 +32,23 @@ constexpr i32 burst_vx(u32 r)
 
 } // namespace
 
+// A crossing: its sound, the player on the crossing layer and the effect pair put on the line
+// (a1 = line - y).
+#define CROSSING(start, sound, after_sound, after_pair)                                                         \
+    NOT_TAKEN(start)                                                                                           \
+        RUN(2);                                                                                                \
+        r[A0] = (sound);                                                                                       \
+        CALL(kSfxPlay, after_sound);                                                                           \
+    RESUME(after_sound)                                                                                        \
+        RUN(1);                                                                                                \
+        STORE8(r[S0] + kObjDrawLayer, kCrossingLayer);                                                         \
+        r[V0] = LOAD16S(kSurfaceLineY);                                                                        \
+        r[V1] = LOAD16S(r[S0] + kObjYPixel);                                                                   \
+        RUN(3);                                                                                                \
+        r[A0] = r[S0];                                                                                         \
+        r[A1] = r[V0] - r[V1];                                                                                 \
+        CALL(kFxSpawnPair, after_pair);
+
 // player_surface_line_test: a0 = player. 24-byte frame, s0 the player. The flag, gravity and
 // fall limit are written every frame; a crossing also plays its sound, puts the player on
 // layer 6 and spawns the pair of effects on the line, and the way down starts the burst.
@@ -49,19 +66,7 @@ GAME_ROUTINE(kPlayerSurfaceLineTest, 58, not_taken(0x80110E80), not_taken(0x8011
         r[V0] = LOAD8U(r[S0] + kPlayerBelowSurface);
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x80110EB8);
-    NOT_TAKEN(0x80110E8C)
-        RUN(2);
-        r[A0] = kSurfaceCrossDown;
-        CALL(kSfxPlay, 0x80110E94);
-    RESUME(0x80110E94)
-        RUN(1);
-        STORE8(r[S0] + kObjDrawLayer, kCrossingLayer);
-        r[V0] = LOAD16S(kSurfaceLineY);
-        r[V1] = LOAD16S(r[S0] + kObjYPixel);
-        RUN(3);
-        r[A0] = r[S0];
-        r[A1] = r[V0] - r[V1];
-        CALL(kFxSpawnPair, 0x80110EB0);
+    CROSSING(0x80110E8C, kSurfaceCrossDown, 0x80110E94, 0x80110EB0)
     RESUME(0x80110EB0)
         RUN(1);
         STORE8(r[S0] + kPlayerRiseEffects, kBurstFrames);
@@ -77,19 +82,7 @@ GAME_ROUTINE(kPlayerSurfaceLineTest, 58, not_taken(0x80110E80), not_taken(0x8011
         r[V0] = LOAD8U(r[S0] + kPlayerBelowSurface);
         RUN(2);
         GOTO_IF(r[V0] == 0, 0x80110F04);
-    NOT_TAKEN(0x80110EE0)
-        RUN(2);
-        r[A0] = kSurfaceCrossUp;
-        CALL(kSfxPlay, 0x80110EE8);
-    RESUME(0x80110EE8)
-        RUN(1);
-        STORE8(r[S0] + kObjDrawLayer, kCrossingLayer);
-        r[V0] = LOAD16S(kSurfaceLineY);
-        r[V1] = LOAD16S(r[S0] + kObjYPixel);
-        RUN(3);
-        r[A0] = r[S0];
-        r[A1] = r[V0] - r[V1];
-        CALL(kFxSpawnPair, 0x80110F04);
+    CROSSING(0x80110EE0, kSurfaceCrossUp, 0x80110EE8, 0x80110F04)
     RESUME(0x80110F04)
         RUN(1);
         STORE32(r[S0] + kPlayerGravity, kGravityAbove);
