@@ -15,8 +15,6 @@ namespace {
 using namespace gametest;
 using namespace game;
 
-constexpr u32 kLow29 = 0x1FFFFFFF;
-
 u32 block(u32 n)
 {
     return kVariantColourBlocks + 32 * n;
@@ -96,7 +94,7 @@ TEST(PlayerCharge, TheFireButtonsFrameByFrame)
     put_byte(g, kP + kPlayerCharge, 5);
     g.record_calls(kPlayerLockonFreeAll);
     g.record_calls(kPalettePatch16);
-    const u32 kF = kPlayerLockonFreeAll & kLow29, kPatch = kPalettePatch16 & kLow29;
+    const u32 kF = kPlayerLockonFreeAll, kPatch = kPalettePatch16;
     const InputFrame frames[] = {
         {"0x80 held charges", kPadFireA, kPadFireA, 0, 6, {}},
         {"0x80 pressed again changes nothing", kPadFireA, kPadFireA, 0, 7, {}},

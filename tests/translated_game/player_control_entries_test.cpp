@@ -191,7 +191,7 @@ TEST(PlayerControlEntries, TheAnimationTickStepsAndRefreshesThePlayer)
     g.record_calls(kObjSpriteRefresh);
     ASSERT_EQ(g.call(kPlayerAnimTick), End::Returned);
     EXPECT_EQ(g.m.sequence_of({kObjAnimStep, kObjSpriteRefresh}),
-              (std::vector<u32>{kObjAnimStep & 0x1FFFFFFF, kObjSpriteRefresh & 0x1FFFFFFF}));
+              (std::vector<u32>{kObjAnimStep, kObjSpriteRefresh}));
     ASSERT_EQ(g.calls_of(kObjAnimStep).size(), 1u);
     EXPECT_EQ(g.calls_of(kObjAnimStep)[0].a[0], kP);
     ASSERT_EQ(g.calls_of(kObjSpriteRefresh).size(), 1u);

@@ -17,8 +17,6 @@ namespace {
 using namespace gametest;
 using namespace game;
 
-constexpr u32 kLow29 = 0x1FFFFFFF;
-
 void free_fx_pool(GameMachine& g, u32 taken = 0)
 {
     for (u32 i = 0; i < kPoolFx.records; ++i)
@@ -73,7 +71,7 @@ TEST(PlayerSurfaceEffects, TheLineTestOverBothCrossings)
         }
         if (!f.sounds.empty()) {
             EXPECT_EQ(g.m.sequence_of({kSfxPlay, kFxSpawnPair}),
-                      (std::vector<u32>{kSfxPlay & kLow29, kFxSpawnPair & kLow29}))
+                      (std::vector<u32>{kSfxPlay, kFxSpawnPair}))
                 << f.y;
         }
     }
