@@ -234,4 +234,32 @@ TEST(PlayerCharge, TheButtonHandlingResumedAtItsCallsReturns)
               std::vector<u32>{});
 }
 
+TEST(PlayerCharge, TheVariantStepAndTheFlashResumedAtTheirCallsReturns)
+{
+    struct Run {
+        u32 routine;
+        u8 variant, timer, charge;
+    } const runs[] = {{kPlayerChargeStepVariant, 8, 0, 40}, {kPlayerChargeStepVariant, 3, 0, 40},
+                      {kPlayerPaletteFlash, 3, 2, 0},       {kPlayerPaletteFlash, 3, 0, 50}};
+    GameMachine g;
+    g.record_calls(kPlayerLockonSpawn);
+    g.record_calls(kPalettePatch16);
+    g.put_bytes(kVariantChargeLimits, std::string(16, '\x50'));
+    const auto run = [&](size_t i) {
+        clear_player(g);
+        put_byte(g, kSelectedVariant, runs[i].variant);
+        put_byte(g, kP + kPlayerSelectTimer, runs[i].timer);
+        put_byte(g, kP + kPlayerCharge, runs[i].charge);
+        g.forget_calls();
+        const End end = g.call(runs[i].routine, {kP});
+        std::string patched;
+        for (const auto& c : g.calls_of(kPalettePatch16))
+            patched += std::to_string(c.a[0]) + " ";
+        return std::to_string(static_cast<int>(end)) + " " + g.bytes(kP, kPlayerBytes) + " spawns " +
+               std::to_string(g.calls_of(kPlayerLockonSpawn).size()) + " patched " + patched + " sp " +
+               std::to_string(g.r[29]);
+    };
+    EXPECT_EQ(check_resumes(g, {0x80110664, 0x80111394}, std::size(runs), run), std::vector<u32>{});
+}
+
 } // namespace

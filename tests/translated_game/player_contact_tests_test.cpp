@@ -162,4 +162,25 @@ TEST(PlayerContactTests, TheJumpResumedAtItsCallsReturn)
     EXPECT_EQ(check_resumes(g, {0x80110CD0}, std::size(overlaps), run), std::vector<u32>{});
 }
 
+TEST(PlayerContactTests, TheContactAndFixedObjectResumedAtTheirCallsReturn)
+{
+    struct Run {
+        u32 routine;
+        bool overlap;
+    } const runs[] = {{kPlayerTargetContact, true}, {kPlayerTargetContact, false},
+                      {kPlayerFixedObjectContact, true}, {kPlayerFixedObjectContact, false}};
+    GameMachine g;
+    const auto run = [&](size_t i) {
+        put_world(g, {1, true, runs[i].overlap});
+        g.put_word(kP + kObjVx, 0x8000);
+        g.put_bytes(kObjFixed96, std::string(kObjFixed96Bytes, '\0'));
+        put_byte(g, kObjFixed96 + kObjInUse, 1);
+        put_byte(g, kObjFixed96 + kObjByte4, 1);
+        const End end = g.call(runs[i].routine, {kP});
+        return std::to_string(static_cast<int>(end)) + " " + g.bytes(kP, kPlayerBytes) + " code " +
+               std::to_string(byte_at(g, kTarget + kCode)) + " sp " + std::to_string(g.r[29]);
+    };
+    EXPECT_EQ(check_resumes(g, {0x80110C18, 0x80110D64}, std::size(runs), run), std::vector<u32>{});
+}
+
 } // namespace

@@ -262,4 +262,19 @@ TEST(PlayerInputSteps, TheSlideTurnAndLadderGrabResumedAtTheirCallsReturns)
     EXPECT_EQ(check_resumes(g, {0x801108A0, 0x80110B8C}, 2, run), std::vector<u32>{});
 }
 
+TEST(PlayerInputSteps, TheFreeMoveStepResumedAtItsCallsReturn)
+{
+    const u16 helds[] = {kPadLeft | kPadDown, 0};
+    GameMachine g;
+    const auto run = [&](size_t i) {
+        clear_player(g);
+        g.put_half(kP + kPlayerPadHeld, helds[i]);
+        g.put_word(kP + kObjVx, 0x1000);
+        const End end = g.call(kPlayerFreeMoveStep, {kP});
+        return std::to_string(static_cast<int>(end)) + " " + g.bytes(kP, kPlayerBytes) + " sp " +
+               std::to_string(g.r[29]);
+    };
+    EXPECT_EQ(check_resumes(g, {0x8011107C}, std::size(helds), run), std::vector<u32>{});
+}
+
 } // namespace

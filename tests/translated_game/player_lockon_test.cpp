@@ -325,4 +325,38 @@ TEST(PlayerLockon, TheLaunchResumedAtItsCallsReturns)
     EXPECT_EQ(check_resumes(g, {0x8011168C, 0x80111790}, std::size(runs), run), std::vector<u32>{});
 }
 
+TEST(PlayerLockon, TheSpawnAndTheReleaseResumedAtTheirCallsReturns)
+{
+    struct Run {
+        u32 routine;
+        u32 nearest;  // what nearest_target answers
+        u32 p3_taken;
+    } const runs[] = {{kPlayerLockonSpawn, 1, 0}, {kPlayerLockonSpawn, 0, 0}, {kPlayerLockonSpawn, 1, 64},
+                      {kPlayerLockonFreeAll, 0, 0}, {kPlayerLockonReset, 0, 0}};
+    GameMachine g;
+    const auto run = [&](size_t i) {
+        clear_pools(g);
+        clear_player(g);
+        put_byte(g, kP + kPlayerCharge, 200);
+        for (u32 k = 0; k < runs[i].p3_taken; ++k)
+            put_byte(g, marker(k), 1);
+        if (runs[i].routine != kPlayerLockonSpawn) {
+            put_byte(g, target(0), 1);
+            put_byte(g, target(0) + kObjTargetCount, 2);
+            for (const u32 s : {1u, 4u}) {
+                put_marker(g, marker(s), 1, 6);
+                file(g, s, marker(s), target(0));
+            }
+        }
+        g.forget_calls();
+        g.record_calls(kNearestTarget, 0, runs[i].nearest != 0 ? target(2) : 0);
+        const End end = g.call(runs[i].routine, {kP});
+        return std::to_string(static_cast<int>(end)) + " " + g.bytes(kLockonCount, 1) + g.bytes(kLockonTargets, 48) +
+               g.bytes(marker(0), 64 * 6) + " lock " + std::to_string(byte_at(g, target(0) + kObjTargetCount)) +
+               " " + std::to_string(byte_at(g, target(2) + kObjTargetCount)) + " sp " + std::to_string(g.r[29]);
+    };
+    EXPECT_EQ(check_resumes(g, {0x801115AC, 0x801115BC, 0x801114A0, 0x8011144C}, std::size(runs), run),
+              std::vector<u32>{});
+}
+
 } // namespace

@@ -186,4 +186,21 @@ TEST(PlayerMapProbes, TheHeadProbeResumedAtItsCallsReturns)
     EXPECT_EQ(check_resumes(g, {0x8011099C, 0x801109B4, 0x801109CC}, std::size(tiles), run), std::vector<u32>{});
 }
 
+TEST(PlayerMapProbes, TheLadderProbeResumedAtItsCallsReturns)
+{
+    const Tiles tiles[] = {{{{64, 94}, 46}, {{64, 100}, 15}}, {{{64, 94}, 46}}, {}};
+    GameMachine g;
+    const auto run = [&](size_t i) {
+        clear_player(g);
+        put_position(g, 64, 100);
+        g.forget_calls();
+        answer_from(g, tiles[i]);
+        const End end = g.call(kPlayerLadderTileProbe, {kP});
+        return std::to_string(static_cast<int>(end)) + " flag " +
+               std::to_string(byte_at(g, kP + kPlayerLadderTile)) + " asked " +
+               std::to_string(points_asked(g).size()) + " sp " + std::to_string(g.r[29]);
+    };
+    EXPECT_EQ(check_resumes(g, {0x80110AE4, 0x80110B08}, std::size(tiles), run), std::vector<u32>{});
+}
+
 } // namespace

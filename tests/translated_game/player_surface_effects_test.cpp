@@ -300,4 +300,35 @@ TEST(PlayerSurfaceEffects, TheLineTestResumedAtItsCallsReturns)
               std::vector<u32>{});
 }
 
+TEST(PlayerSurfaceEffects, TheBurstDustAndSpawnResumedAtTheirCallsReturns)
+{
+    struct Run {
+        u32 routine;
+        u8 below, count;  // the burst or the dust timer
+    } const runs[] = {{kPlayerRisingFxStep, 1, 5}, {kPlayerDustTimer, 1, 5}, {kPlayerDustTimer, 0, 5},
+                      {kPlayerRisingFxSpawn, 0, 0}};
+    GameMachine g;
+    u32 drawn = 0;
+    g.record_calls(kRngNext, 0, 0, [&](CPUState* ctx) { ctx->gpr[2] = drawn++ * 3; });
+    g.record_calls(kFxSpawnXy);
+    const auto run = [&](size_t i) {
+        clear_player(g);
+        free_fx_pool(g);
+        drawn = 0;
+        g.put_half(kP + kObjXPixel, 50);
+        g.put_half(kP + kObjYPixel, 60);
+        put_byte(g, kP + kPlayerBelowSurface, runs[i].below);
+        put_byte(g, kP + kPlayerRiseEffects, runs[i].count);
+        put_byte(g, kP + kPlayerTimer2, runs[i].count);
+        g.forget_calls();
+        const End end = g.call(runs[i].routine, {kP, static_cast<u32>(-10), 20});
+        return std::to_string(static_cast<int>(end)) + " " + g.bytes(kP, kPlayerBytes) +
+               g.bytes(record_of(kPoolFx, 0), 64) + " ground " + std::to_string(g.calls_of(kFxSpawnXy).size()) +
+               " sp " + std::to_string(g.r[29]);
+    };
+    EXPECT_EQ(check_resumes(g, {0x801110C4, 0x801110E8, 0x8011112C, 0x80110A44, 0x80110AA0, 0x801111A4},
+                            std::size(runs), run),
+              std::vector<u32>{});
+}
+
 } // namespace
