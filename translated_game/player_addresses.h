@@ -259,7 +259,6 @@ inline constexpr u32 kPalettePatch16 = GAME_ENTRY(kPalettePatch16);
 inline constexpr u32 kSelectionApply = GAME_ENTRY(kSelectionApply);
 // `player_release` (kPlayerRelease) and `player_halt` (kPlayerToState4) are spawn_addresses.h's.
 // Called by address only: their areas translate them.
-inline constexpr u32 kObjSpriteRefresh = 0x80103184;  // `obj_sprite_refresh`: a0 record
 inline constexpr u32 kPlayerShotPose = 0x80110280;    // `player_shot_pose`: a0 player
 inline constexpr u32 kNearestTarget = 0x801120CC;     // `nearest_target`: a0 x, a1 y; v0 record or 0
 // What these routines read and write beside the record.
