@@ -11,8 +11,6 @@ using namespace game;
 
 namespace {
 
-constexpr u32 kFacingRight = 0x40;
-constexpr u32 kOnGround = 0x80;
 constexpr u32 kStateWalk = 2, kStateLadder = 6, kStateSlide = 7, kStateLadderHold = 11;
 constexpr u32 kSlideGetUp = 3, kAnimGetUp = 17, kAnimLadderHold = 36;
 constexpr u32 kLadderColumn = 0x1FF0, kTileMiddle = 8;
@@ -39,7 +37,7 @@ GAME_ROUTINE(kPlayerFaceInput, 12)
         r[V0] = LOAD16U(r[A0] + kPlayerPadHeld);
         RUN(8);
         STORE8_OR_RUN((r[V0] & (kPadLeft | kPadRight)) != 0, r[A0] + kObjFlip,
-                      (r[V0] & kPadLeft) != 0 ? 0 : kFacingRight);
+                      (r[V0] & kPadLeft) != 0 ? 0 : kFlipX);
         RUN(2);
         RETURN();
     ROUTINE_END
@@ -57,7 +55,7 @@ GAME_ROUTINE(kPlayerSlideTurn, 56, not_taken(0x8011085C), not_taken(0x80110868),
         r[V0] = LOAD8U(r[A0] + kPlayerContact);
         RUN(3);
         r[S0] = r[A0];
-        GOTO_IF((r[V0] & kOnGround) == 0, 0x8011090C);
+        GOTO_IF((r[V0] & kContactFloor) == 0, 0x8011090C);
     NOT_TAKEN(0x8011085C)
         r[V0] = LOAD8U(r[S0] + kPlayerScriptFlagB);
         RUN(2);
@@ -99,7 +97,7 @@ GAME_ROUTINE(kPlayerSlideTurn, 56, not_taken(0x8011085C), not_taken(0x80110868),
         STORE32(r[S0] + kObjVx, 0 - r[V0]);
         r[V0] = LOAD8U(r[S0] + kObjFlip);
         RUN(2);
-        STORE8(r[S0] + kObjFlip, r[V0] ^ kFacingRight);
+        STORE8(r[S0] + kObjFlip, r[V0] ^ kFlipX);
         GOTO(0x8011090C);
     LABEL(0x801108FC)
         RUN(1);
