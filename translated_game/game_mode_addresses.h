@@ -80,4 +80,27 @@ inline constexpr u32 kImageEntryTables = 0x8013A3F4;  // `image_entry_tables`: b
 inline constexpr u32 kFrameIndexMask = 0x0FFF;
 inline constexpr u32 kImageOffsetMask = 0x00FFFFFF;    // an entry's offset from `image_base`; its tiles above
 
+// ---- Spawn scans ----
+// The table is kSpawnList (object_addresses.h), its allocators reached through
+// `obj_alloc_indexed` (kSpawnAllocCall); the camera is layer record 0 (camera_addresses.h).
+#define GAME_ENTRY_kSpawnScanScroll GAME_AT(80101ACC)
+inline constexpr u32 kSpawnScanScroll = GAME_ENTRY(kSpawnScanScroll);    // `spawn_scan_scroll`
+#define GAME_ENTRY_kSpawnScanWindow GAME_AT(80101BF0)
+inline constexpr u32 kSpawnScanWindow = GAME_ENTRY(kSpawnScanWindow);    // `spawn_scan_window`
+#define GAME_ENTRY_kSpawnScanRect GAME_AT(80101C54)
+inline constexpr u32 kSpawnScanRect = GAME_ENTRY(kSpawnScanRect);        // a0 x0, a1 x1, a2 y0, a3 y1; sp+16 dx, sp+20 dy
+#define GAME_ENTRY_kSpawnStatesClear GAME_AT(80101DBC)
+inline constexpr u32 kSpawnStatesClear = GAME_ENTRY(kSpawnStatesClear);  // `spawn_states_clear`
+inline constexpr u32 kSpawnScrollAfterRight = 0x80101B2C, kSpawnScrollAfterLeft = 0x80101B60;
+inline constexpr u32 kSpawnScrollAfterDown = 0x80101BAC, kSpawnScrollAfterUp = 0x80101BE0;
+inline constexpr u32 kSpawnWindowAfterScan = 0x80101C44;
+inline constexpr u32 kSpawnRectAfterAlloc = 0x80101D2C;
+inline constexpr u32 kSpawnEntries = 256;
+inline constexpr u32 kSpawnState = 0, kSpawnKind = 1, kSpawnParam = 2, kSpawnAllocator = 3;  // bytes
+inline constexpr u32 kSpawnX = 4, kSpawnY = 6;                                               // s16
+inline constexpr u8 kSpawnAlive = 0x80, kSpawnListEnd = 255;
+// The window around the camera's corner, and the depth of a band the camera exposes.
+inline constexpr i32 kSpawnLeft = -48, kSpawnRight = 368, kSpawnTop = -48, kSpawnBottom = 288;
+inline constexpr i32 kSpawnBand = 32;
+
 } // namespace game

@@ -7,6 +7,7 @@
 
 #include "runtime/kit/game_entries.h"
 #include "runtime/machine/psx_types.h"
+#include "translated_game/camera_addresses.h"     // the camera the exit sequence holds still
 #include "translated_game/game_main_addresses.h"  // the source palette the selection colours patch
 #include "translated_game/game_mode_addresses.h"  // the stage flags and the stage byte the player reads
 #include "translated_game/object_addresses.h"     // `player_record` and the object fields it begins with
@@ -271,5 +272,124 @@ inline constexpr u32 kPlayerHalted = kExitRequest;                 // byte: `pla
 inline constexpr u32 kPalettePatchEntries = kPaletteSource + 2 * 128;  // entries 128-143 of the source palette
 inline constexpr u32 kSurfaceCrossDown = 0x51, kSurfaceCrossUp = 0x53;  // sound numbers
 inline constexpr u32 kLockonMarkerKind = 6, kLockonShotKind = 12, kLockonVariant = 8;
+
+} // namespace game
+
+// ---- Grapple and swing, volley, timed mode, scripted pose, thrown, defeat burst, exit ----
+namespace game {
+
+// Action states these routines hand the player on to.
+inline constexpr u8 kActStand = 0, kActJump = 3, kActFall = 4, kActLadder = 6, kActHurt = 8;
+inline constexpr u8 kActSwim = 16, kActFreeMove = 18, kActTimedRun = 24;
+inline constexpr u8 kTopPlay = 2;
+
+// Grapple sub-state 5 and the swing's constants.
+inline constexpr u8 kGrappleSwinging = 5;
+inline constexpr u8 kGrappleCaught = 2;
+inline constexpr i32 kSwingRadiusMost = 0x400000;  // 64 pixels
+inline constexpr u8 kSwingEaseFrames = 12;
+inline constexpr u8 kSwingStep = 3;
+inline constexpr u32 kSwingFarSide = 192;
+inline constexpr i32 kSwingLeaveVy = 0x20000;
+
+// The camera words the exit sequence holds the view still with: the x and y limits and the
+// two mode bytes of layer 0.
+inline constexpr u32 kExitCameraXLimits[4] = {kLayerRecord0 + kLayerTargetXMax, kLayerRecord0 + kLayerTargetXMin,
+                                              kLayerRecord0 + kLayerXMax, kLayerRecord0 + kLayerXMin};
+inline constexpr u32 kExitCameraYLimits[4] = {kLayerRecord0 + kLayerTargetYMax, kLayerRecord0 + kLayerTargetYMin,
+                                              kLayerRecord0 + kLayerYMax, kLayerRecord0 + kLayerYMin};
+inline constexpr u32 kExitCameraXMode = kLayerRecord0 + kLayerMode, kExitCameraYMode = kLayerRecord0 + kLayerYMode;
+inline constexpr i32 kExitRiseVy = 0x80000;
+inline constexpr u8 kExitAwardEffects = 64;
+inline constexpr u8 kAwardEffectKind = 0x61;
+inline constexpr u8 kGaugeFullHigh = 40;  // the high byte of a full gauge
+
+// The other player areas' routines these call by address.
+#define GAME_ENTRY_kPlayerStateRun GAME_AT(8010F208)
+inline constexpr u32 kPlayerStateRun = GAME_ENTRY(kPlayerStateRun);  // `player_state_run`: a1 = pad
+#define GAME_ENTRY_kPlayerAirStep GAME_AT(8010F33C)
+inline constexpr u32 kPlayerAirStep = GAME_ENTRY(kPlayerAirStep);    // v0 0: the rise is over
+#define GAME_ENTRY_kPlayerFallStep GAME_AT(8010F3D0)
+inline constexpr u32 kPlayerFallStep = GAME_ENTRY(kPlayerFallStep);  // v0 0: landed
+#define GAME_ENTRY_kPlayerSwimMotion GAME_AT(8010F460)
+inline constexpr u32 kPlayerSwimMotion = GAME_ENTRY(kPlayerSwimMotion);
+
+// Grapple state 21 and its sub-states.
+#define GAME_ENTRY_kPlayerStateGrapple GAME_AT(8010DDB0)
+inline constexpr u32 kPlayerStateGrapple = GAME_ENTRY(kPlayerStateGrapple);
+#define GAME_ENTRY_kPlayerGrappleGround GAME_AT(8010DEA0)
+inline constexpr u32 kPlayerGrappleGround = GAME_ENTRY(kPlayerGrappleGround);
+#define GAME_ENTRY_kPlayerGrappleRise GAME_AT(8010DEF4)
+inline constexpr u32 kPlayerGrappleRise = GAME_ENTRY(kPlayerGrappleRise);
+#define GAME_ENTRY_kPlayerGrappleFall GAME_AT(8010DF88)
+inline constexpr u32 kPlayerGrappleFall = GAME_ENTRY(kPlayerGrappleFall);
+#define GAME_ENTRY_kPlayerGrappleLadder GAME_AT(8010E01C)
+inline constexpr u32 kPlayerGrappleLadder = GAME_ENTRY(kPlayerGrappleLadder);
+#define GAME_ENTRY_kPlayerGrappleFreeMove GAME_AT(8010E060)
+inline constexpr u32 kPlayerGrappleFreeMove = GAME_ENTRY(kPlayerGrappleFreeMove);
+#define GAME_ENTRY_kPlayerGrappleSwing GAME_AT(8010E0A8)
+inline constexpr u32 kPlayerGrappleSwing = GAME_ENTRY(kPlayerGrappleSwing);
+#define GAME_ENTRY_kPlayerGrappleSwim GAME_AT(8010E1CC)
+inline constexpr u32 kPlayerGrappleSwim = GAME_ENTRY(kPlayerGrappleSwim);
+
+// Volley (22), scripted pose (25), thrown (26).
+#define GAME_ENTRY_kPlayerVolley GAME_AT(8010E21C)
+inline constexpr u32 kPlayerVolley = GAME_ENTRY(kPlayerVolley);
+#define GAME_ENTRY_kPlayerScriptedPose GAME_AT(8010EA24)
+inline constexpr u32 kPlayerScriptedPose = GAME_ENTRY(kPlayerScriptedPose);
+#define GAME_ENTRY_kPlayerThrown GAME_AT(8010EA70)
+inline constexpr u32 kPlayerThrown = GAME_ENTRY(kPlayerThrown);
+
+// Defeat burst (top state 3) and the exit sequence (top state 4) with its award steps.
+#define GAME_ENTRY_kPlayerDeathBurst GAME_AT(8010EB88)
+inline constexpr u32 kPlayerDeathBurst = GAME_ENTRY(kPlayerDeathBurst);
+#define GAME_ENTRY_kPlayerTopExit GAME_AT(8010EC40)
+inline constexpr u32 kPlayerTopExit = GAME_ENTRY(kPlayerTopExit);
+#define GAME_ENTRY_kPlayerExitStart GAME_AT(8010EC7C)
+inline constexpr u32 kPlayerExitStart = GAME_ENTRY(kPlayerExitStart);
+#define GAME_ENTRY_kPlayerExitWalk GAME_AT(8010ED30)
+inline constexpr u32 kPlayerExitWalk = GAME_ENTRY(kPlayerExitWalk);
+#define GAME_ENTRY_kPlayerExitChoose GAME_AT(8010EE18)
+inline constexpr u32 kPlayerExitChoose = GAME_ENTRY(kPlayerExitChoose);
+#define GAME_ENTRY_kPlayerExitPose GAME_AT(8010EEB8)
+inline constexpr u32 kPlayerExitPose = GAME_ENTRY(kPlayerExitPose);
+#define GAME_ENTRY_kPlayerExitRise GAME_AT(8010EF20)
+inline constexpr u32 kPlayerExitRise = GAME_ENTRY(kPlayerExitRise);
+#define GAME_ENTRY_kPlayerExitDone GAME_AT(8010EFB8)
+inline constexpr u32 kPlayerExitDone = GAME_ENTRY(kPlayerExitDone);
+#define GAME_ENTRY_kPlayerExitJump GAME_AT(8010EFDC)
+inline constexpr u32 kPlayerExitJump = GAME_ENTRY(kPlayerExitJump);
+#define GAME_ENTRY_kPlayerExitAward GAME_AT(8010F02C)
+inline constexpr u32 kPlayerExitAward = GAME_ENTRY(kPlayerExitAward);
+#define GAME_ENTRY_kPlayerExitLand GAME_AT(8010F1C8)
+inline constexpr u32 kPlayerExitLand = GAME_ENTRY(kPlayerExitLand);
+
+// The timed mode: entries 23 and 24, its sub-states and its helpers.
+#define GAME_ENTRY_kPlayerTimedModeEnter GAME_AT(8010E344)
+inline constexpr u32 kPlayerTimedModeEnter = GAME_ENTRY(kPlayerTimedModeEnter);
+#define GAME_ENTRY_kPlayerTimedModeRun GAME_AT(8010E39C)
+inline constexpr u32 kPlayerTimedModeRun = GAME_ENTRY(kPlayerTimedModeRun);
+#define GAME_ENTRY_kPlayerTimedStand GAME_AT(8010E4F4)
+inline constexpr u32 kPlayerTimedStand = GAME_ENTRY(kPlayerTimedStand);
+#define GAME_ENTRY_kPlayerTimedTurn GAME_AT(8010E634)
+inline constexpr u32 kPlayerTimedTurn = GAME_ENTRY(kPlayerTimedTurn);
+#define GAME_ENTRY_kPlayerTimedJump GAME_AT(8010E6D4)
+inline constexpr u32 kPlayerTimedJump = GAME_ENTRY(kPlayerTimedJump);
+#define GAME_ENTRY_kPlayerTimedFall GAME_AT(8010E774)
+inline constexpr u32 kPlayerTimedFall = GAME_ENTRY(kPlayerTimedFall);
+#define GAME_ENTRY_kPlayerTimedDrive GAME_AT(8010E7F8)
+inline constexpr u32 kPlayerTimedDrive = GAME_ENTRY(kPlayerTimedDrive);
+#define GAME_ENTRY_kPlayerTimedAirStep GAME_AT(8010E8F8)
+inline constexpr u32 kPlayerTimedAirStep = GAME_ENTRY(kPlayerTimedAirStep);
+#define GAME_ENTRY_kPlayerTimedShot GAME_AT(8010E94C)
+inline constexpr u32 kPlayerTimedShot = GAME_ENTRY(kPlayerTimedShot);
+inline constexpr u8 kTimedEnergyFull = 40;
+inline constexpr u32 kTimedDrainFrames = 60;      // the counter runs 0-60: a unit every 61 frames
+inline constexpr i32 kTimedTopSpeed = 0x40000;    // 4 pixels a frame
+inline constexpr i32 kTimedAccel = 0x2000;
+inline constexpr i32 kTimedSoundSpeed = 0x20000;  // the speed sound's mark
+inline constexpr i32 kTimedJumpVy = 0x5C900;
+inline constexpr u8 kTimedShotKind = 17;
+inline constexpr u32 kTimedShotsMost = 5;
 
 } // namespace game

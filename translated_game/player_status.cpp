@@ -17,7 +17,7 @@ namespace {
 
 constexpr u32 kP = kPlayerRecord;
 constexpr u32 kStateFall = 4, kStateHurt = 8, kStatePose = 15, kStateForced18 = 18, kStateForced19 = 19;
-constexpr u32 kStateScriptedPose = 25, kStateForced26 = 26, kTopPlay = 2, kTopHalted = 4;
+constexpr u32 kStateScriptedPose = 25, kStateForced26 = 26, kTopHalted = 4;
 constexpr u32 kHitTaken = 2, kPoseReleased = 2, kScrollConstant = 1, kPaletteEntries = 16;
 
 // A counter less the damage's low byte, 0 where the damage is not below it.

@@ -225,7 +225,7 @@ TEST(PlayerCharge, TheButtonHandlingResumedAtItsCallsReturns)
         g.put_half(kP + kPlayerPadPressed, runs[i].pressed);
         g.forget_calls();
         const End end = g.call(kPlayerChargeInput, {kP});
-        return std::to_string(static_cast<int>(end)) + " " + g.bytes(kP, kPlayerBytes) + " frees " +
+        return std::to_string(static_cast<int>(end)) + " " + g.bytes(kP, kPlayerRecordBytes) + " frees " +
                std::to_string(g.calls_of(kPlayerLockonFreeAll).size()) + " patches " +
                std::to_string(g.calls_of(kPalettePatch16).size()) + " sp " + std::to_string(g.r[29]);
     };
@@ -255,7 +255,7 @@ TEST(PlayerCharge, TheVariantStepAndTheFlashResumedAtTheirCallsReturns)
         std::string patched;
         for (const auto& c : g.calls_of(kPalettePatch16))
             patched += std::to_string(c.a[0]) + " ";
-        return std::to_string(static_cast<int>(end)) + " " + g.bytes(kP, kPlayerBytes) + " spawns " +
+        return std::to_string(static_cast<int>(end)) + " " + g.bytes(kP, kPlayerRecordBytes) + " spawns " +
                std::to_string(g.calls_of(kPlayerLockonSpawn).size()) + " patched " + patched + " sp " +
                std::to_string(g.r[29]);
     };

@@ -156,7 +156,7 @@ TEST(PlayerContactTests, TheJumpResumedAtItsCallsReturn)
         put_byte(g, kP + kPlayerAirborne, 1);
         g.put_half(kP + kPlayerPadHeld, 0x20);
         const End end = g.call(kPlayerTargetJump, {kP});
-        return std::to_string(static_cast<int>(end)) + " " + g.bytes(kP, kPlayerBytes) + " code " +
+        return std::to_string(static_cast<int>(end)) + " " + g.bytes(kP, kPlayerRecordBytes) + " code " +
                std::to_string(byte_at(g, kTarget + kCode)) + " sp " + std::to_string(g.r[29]);
     };
     EXPECT_EQ(check_resumes(g, {0x80110CD0}, std::size(overlaps), run), std::vector<u32>{});
@@ -177,7 +177,7 @@ TEST(PlayerContactTests, TheContactAndFixedObjectResumedAtTheirCallsReturn)
         put_byte(g, kObjFixed96 + kObjInUse, 1);
         put_byte(g, kObjFixed96 + kObjByte4, 1);
         const End end = g.call(runs[i].routine, {kP});
-        return std::to_string(static_cast<int>(end)) + " " + g.bytes(kP, kPlayerBytes) + " code " +
+        return std::to_string(static_cast<int>(end)) + " " + g.bytes(kP, kPlayerRecordBytes) + " code " +
                std::to_string(byte_at(g, kTarget + kCode)) + " sp " + std::to_string(g.r[29]);
     };
     EXPECT_EQ(check_resumes(g, {0x80110C18, 0x80110D64}, std::size(runs), run), std::vector<u32>{});

@@ -22,7 +22,7 @@ using Bytes = std::map<u32, u8>;  // offset -> value
 
 void put_marked_player(GameMachine& g, const Bytes& bytes)
 {
-    g.put_bytes(kP, std::string(kPlayerBytes, kMark));
+    g.put_bytes(kP, std::string(kPlayerRecordBytes, kMark));
     for (const auto& [offset, value] : bytes)
         put_byte(g, kP + offset, value);
 }
@@ -30,7 +30,7 @@ void put_marked_player(GameMachine& g, const Bytes& bytes)
 // The record as it must be: the marker everywhere but where the case sets or expects a value.
 std::string expected_record(const Bytes& before, const Bytes& writes)
 {
-    std::string s(kPlayerBytes, kMark);
+    std::string s(kPlayerRecordBytes, kMark);
     for (const auto& [offset, value] : before)
         s[offset] = static_cast<char>(value);
     for (const auto& [offset, value] : writes)
@@ -54,7 +54,7 @@ void run_cases(const Case* cases, size_t count)
         put_marked_player(g, c.before);
         g.r[2] = 0xDEAD;
         ASSERT_EQ(call_with(g, c.routine, c.args), End::Returned) << c.what;
-        EXPECT_EQ(g.bytes(kP, kPlayerBytes), expected_record(c.before, c.writes)) << c.what;
+        EXPECT_EQ(g.bytes(kP, kPlayerRecordBytes), expected_record(c.before, c.writes)) << c.what;
         if (c.v0 != ~0u) {
             EXPECT_EQ(g.r[2], c.v0) << c.what;
         }

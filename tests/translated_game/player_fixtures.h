@@ -1,13 +1,13 @@
-// What the tests of the player helpers share: the player record cleared and its fields read
-// and written directly, and the doubles of the map's attribute lookup and the hitbox overlap
-// that answer from the case's own map or overlap and keep every call's arguments.
+// What the tests of the player's states and helpers share: the record cleared or put in a play
+// state, its fields read directly, one argument of every call a double kept, a call with a
+// case's arguments, and the doubles of the map's attribute lookup and the hitbox overlap that
+// answer from the case's own map or overlap and keep every call's arguments.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/object_fixtures.h"
 #include "translated_game/hit_solid_addresses.h"
 #include "translated_game/player_addresses.h"
@@ -15,11 +15,29 @@
 namespace gametest {
 
 inline constexpr u32 kP = game::kPlayerRecord;
-inline constexpr u32 kPlayerBytes = 168;
 
+// The record as the scene reset leaves it: all its bytes 0.
 inline void clear_player(GameMachine& g)
 {
-    g.put_bytes(kP, std::string(kPlayerBytes, '\0'));
+    g.put_bytes(kP, std::string(game::kPlayerRecordBytes, '\0'));
+}
+
+// The record in use, in play (top state 2), in action state `state`, everything else 0.
+inline void player_in_state(GameMachine& g, u8 state)
+{
+    clear_player(g);
+    put_byte(g, kP + game::kObjInUse, 1);
+    put_byte(g, kP + game::kPlayerTopState, game::kTopPlay);
+    put_byte(g, kP + game::kPlayerState, state);
+}
+
+// Argument `arg` (0-3: a0-a3) of each call, in order.
+inline std::vector<u32> args_of(const std::vector<GameMachine::GuestCall>& calls, int arg)
+{
+    std::vector<u32> out;
+    for (const auto& c : calls)
+        out.push_back(c.a[arg]);
+    return out;
 }
 
 inline i32 s16_at(const GameMachine& g, u32 address)

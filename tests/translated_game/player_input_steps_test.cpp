@@ -256,7 +256,7 @@ TEST(PlayerInputSteps, TheSlideTurnAndLadderGrabResumedAtTheirCallsReturns)
         g.put_half(kP + kObjPrevX, 0x77);
         g.forget_calls();
         const End end = g.call(i == 0 ? kPlayerSlideTurn : kPlayerTryLadder, {kP});
-        return std::to_string(static_cast<int>(end)) + " " + g.bytes(kP, kPlayerBytes) + " anims " +
+        return std::to_string(static_cast<int>(end)) + " " + g.bytes(kP, kPlayerRecordBytes) + " anims " +
                std::to_string(g.calls_of(kObjAnimSet).size()) + " sp " + std::to_string(g.r[29]);
     };
     EXPECT_EQ(check_resumes(g, {0x801108A0, 0x80110B8C}, 2, run), std::vector<u32>{});
@@ -271,7 +271,7 @@ TEST(PlayerInputSteps, TheFreeMoveStepResumedAtItsCallsReturn)
         g.put_half(kP + kPlayerPadHeld, helds[i]);
         g.put_word(kP + kObjVx, 0x1000);
         const End end = g.call(kPlayerFreeMoveStep, {kP});
-        return std::to_string(static_cast<int>(end)) + " " + g.bytes(kP, kPlayerBytes) + " sp " +
+        return std::to_string(static_cast<int>(end)) + " " + g.bytes(kP, kPlayerRecordBytes) + " sp " +
                std::to_string(g.r[29]);
     };
     EXPECT_EQ(check_resumes(g, {0x8011107C}, std::size(helds), run), std::vector<u32>{});

@@ -74,12 +74,12 @@ TEST(PlayerPadRoutines, TheHookAndAnIdleNudgeCostTheirBlocks)
 {
     GameMachine g;
     clear_player(g);
-    const std::string before = g.bytes(kP, kPlayerBytes);
+    const std::string before = g.bytes(kP, kPlayerRecordBytes);
     g.time_loads(false);
     for (int warm = 0; warm < 2; ++warm)
         ASSERT_EQ(g.call(kPlayerUpdateHook, {kP}), End::Returned);
     EXPECT_EQ(g.cycles(), instructions_of({{kPlayerUpdateHook, kPlayerUpdateHook + 8}}));
-    EXPECT_EQ(g.bytes(kP, kPlayerBytes), before);
+    EXPECT_EQ(g.bytes(kP, kPlayerRecordBytes), before);
     for (int warm = 0; warm < 2; ++warm)
         ASSERT_EQ(g.call(kPlayerPadNudge, {kP}), End::Returned);
     EXPECT_EQ(g.cycles(), instructions_of({{kPlayerPadNudge, 0x801117D0}, {0x801117DC, 0x801117F4},

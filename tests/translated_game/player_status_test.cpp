@@ -47,18 +47,18 @@ void run_cases(const Case* cases, size_t count)
     GameMachine g;
     for (size_t i = 0; i < count; ++i) {
         const Case& c = cases[i];
-        g.put_bytes(kP, std::string(kPlayerBytes, kMark));
+        g.put_bytes(kP, std::string(kPlayerRecordBytes, kMark));
         for (const auto& [offset, value] : c.before)
             put_byte(g, kP + offset, value);
         put_byte(g, kPlayerHalted, 0);
         g.r[2] = 0xDEAD;
         ASSERT_EQ(call_with(g, c.routine, c.args), End::Returned) << c.what;
-        std::string want(kPlayerBytes, kMark);
+        std::string want(kPlayerRecordBytes, kMark);
         for (const auto& [offset, value] : c.before)
             want[offset] = static_cast<char>(value);
         for (const auto& [offset, value] : c.writes)
             want[offset] = static_cast<char>(value);
-        EXPECT_EQ(g.bytes(kP, kPlayerBytes), want) << c.what;
+        EXPECT_EQ(g.bytes(kP, kPlayerRecordBytes), want) << c.what;
         if (c.v0 != ~0u) {
             EXPECT_EQ(g.r[2], c.v0) << c.what;
         }

@@ -292,7 +292,7 @@ TEST(PlayerSurfaceEffects, TheLineTestResumedAtItsCallsReturns)
         put_byte(g, kP + kPlayerBelowSurface, runs[i].flag);
         g.forget_calls();
         const End end = g.call(kPlayerSurfaceLineTest, {kP});
-        return std::to_string(static_cast<int>(end)) + " " + g.bytes(kP, kPlayerBytes) + " sounds " +
+        return std::to_string(static_cast<int>(end)) + " " + g.bytes(kP, kPlayerRecordBytes) + " sounds " +
                std::to_string(g.calls_of(kSfxPlay).size()) + " pairs " +
                std::to_string(g.calls_of(kFxSpawnPair).size()) + " sp " + std::to_string(g.r[29]);
     };
@@ -322,7 +322,7 @@ TEST(PlayerSurfaceEffects, TheBurstDustAndSpawnResumedAtTheirCallsReturns)
         put_byte(g, kP + kPlayerTimer2, runs[i].count);
         g.forget_calls();
         const End end = g.call(runs[i].routine, {kP, static_cast<u32>(-10), 20});
-        return std::to_string(static_cast<int>(end)) + " " + g.bytes(kP, kPlayerBytes) +
+        return std::to_string(static_cast<int>(end)) + " " + g.bytes(kP, kPlayerRecordBytes) +
                g.bytes(record_of(kPoolFx, 0), 64) + " ground " + std::to_string(g.calls_of(kFxSpawnXy).size()) +
                " sp " + std::to_string(g.r[29]);
     };
