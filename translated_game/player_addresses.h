@@ -8,6 +8,7 @@
 #include "runtime/kit/game_entries.h"
 #include "runtime/machine/psx_types.h"
 #include "translated_game/camera_addresses.h"     // the camera the exit sequence holds still
+#include "translated_game/game_main_addresses.h"  // the source palette the selection colours patch
 #include "translated_game/game_mode_addresses.h"  // the stage flags and the stage byte the player reads
 #include "translated_game/object_addresses.h"     // `player_record` and the object fields it begins with
 #include "translated_game/tile_map_addresses.h"   // the map contact bits
@@ -226,8 +227,10 @@ inline constexpr u32 kPlayerAnimStepByState = GAME_ENTRY(kPlayerAnimStepByState)
 #define GAME_ENTRY_kPlayerVariantCycle GAME_AT(80110424)
 inline constexpr u32 kPlayerVariantCycle = GAME_ENTRY(kPlayerVariantCycle);          // `player_variant_cycle`
 // Routines of the input, lock-on and state areas these call by address.
-inline constexpr u32 kPlayerLockonFreeAll = 0x8011145C;    // `player_lockon_free_all`
-inline constexpr u32 kPlayerLockonFire = 0x80111658;       // `player_lockon_fire`
+#define GAME_ENTRY_kPlayerLockonFreeAll GAME_AT(8011145C)
+inline constexpr u32 kPlayerLockonFreeAll = GAME_ENTRY(kPlayerLockonFreeAll);  // `player_lockon_free_all`
+#define GAME_ENTRY_kPlayerLockonFire GAME_AT(80111658)
+inline constexpr u32 kPlayerLockonFire = GAME_ENTRY(kPlayerLockonFire);  // `player_lockon_fire`
 // The figures of the motion steps, the fire routines and the variant selection.
 inline constexpr u32 kAirSpeed = 0x18000;                  // vx with a direction held in the air
 inline constexpr u32 kSwimSpeed = 0x20000, kSwimGravity = 0x2000;
@@ -295,14 +298,24 @@ inline constexpr u8 kAnimEntrance = 10, kAnimEntranceLand = 11, kAnimStep = 26;
 inline constexpr u8 kTileLadderTop = 46;                                // `map_tile_attr` of a ladder's top tile
 
 // Callees of the other player areas, by address until their areas have them.
+// ---- The player helpers: map probes, surface line, input and contact tests, charge, control
+// entries, lock-on markers, pad routines, status accessors and the selection colours ----
+#define GAME_ENTRY_kPlayerChargeStep GAME_AT(801105C8)
+inline constexpr u32 kPlayerChargeStep = GAME_ENTRY(kPlayerChargeStep);
+#define GAME_ENTRY_kPlayerChargeStepVariant GAME_AT(80110628)
+inline constexpr u32 kPlayerChargeStepVariant = GAME_ENTRY(kPlayerChargeStepVariant);
 #define GAME_ENTRY_kPlayerChargeInput GAME_AT(801106E0)
 inline constexpr u32 kPlayerChargeInput = GAME_ENTRY(kPlayerChargeInput);
 #define GAME_ENTRY_kPlayerFaceInput GAME_AT(80110810)
 inline constexpr u32 kPlayerFaceInput = GAME_ENTRY(kPlayerFaceInput);
+#define GAME_ENTRY_kPlayerSlideTurn GAME_AT(80110840)
+inline constexpr u32 kPlayerSlideTurn = GAME_ENTRY(kPlayerSlideTurn);
 #define GAME_ENTRY_kPlayerSlideTest GAME_AT(80110920)
 inline constexpr u32 kPlayerSlideTest = GAME_ENTRY(kPlayerSlideTest);
 #define GAME_ENTRY_kPlayerHeadProbe GAME_AT(80110958)
 inline constexpr u32 kPlayerHeadProbe = GAME_ENTRY(kPlayerHeadProbe);
+#define GAME_ENTRY_kPlayerDustTimer GAME_AT(80110A04)
+inline constexpr u32 kPlayerDustTimer = GAME_ENTRY(kPlayerDustTimer);
 #define GAME_ENTRY_kPlayerLadderTileProbe GAME_AT(80110AB4)
 inline constexpr u32 kPlayerLadderTileProbe = GAME_ENTRY(kPlayerLadderTileProbe);
 #define GAME_ENTRY_kPlayerTryLadder GAME_AT(80110B3C)
@@ -319,6 +332,10 @@ inline constexpr u32 kPlayerLethalCheck = GAME_ENTRY(kPlayerLethalCheck);
 inline constexpr u32 kPlayerSurfaceLineTest = GAME_ENTRY(kPlayerSurfaceLineTest);
 #define GAME_ENTRY_kPlayerRisingFxStep GAME_AT(8011108C)
 inline constexpr u32 kPlayerRisingFxStep = GAME_ENTRY(kPlayerRisingFxStep);
+#define GAME_ENTRY_kPlayerFreeMoveStep GAME_AT(80110F2C)
+inline constexpr u32 kPlayerFreeMoveStep = GAME_ENTRY(kPlayerFreeMoveStep);
+#define GAME_ENTRY_kPlayerRisingFxSpawn GAME_AT(80111180)
+inline constexpr u32 kPlayerRisingFxSpawn = GAME_ENTRY(kPlayerRisingFxSpawn);
 #define GAME_ENTRY_kPlayerPaletteFlash GAME_AT(80111238)
 inline constexpr u32 kPlayerPaletteFlash = GAME_ENTRY(kPlayerPaletteFlash);
 #define GAME_ENTRY_kPlayerLockonRecount GAME_AT(801113A8)
@@ -327,6 +344,61 @@ inline constexpr u32 kPlayerLockonRecount = GAME_ENTRY(kPlayerLockonRecount);
 inline constexpr u32 kPlayerUpdateHook = GAME_ENTRY(kPlayerUpdateHook);  // empty
 #define GAME_ENTRY_kPalettePatch16 GAME_AT(80112040)
 inline constexpr u32 kPalettePatch16 = GAME_ENTRY(kPalettePatch16);  // a0 = a 32-byte colour block
+#define GAME_ENTRY_kPlayerLockonReset GAME_AT(80111434)
+inline constexpr u32 kPlayerLockonReset = GAME_ENTRY(kPlayerLockonReset);
+#define GAME_ENTRY_kPlayerLockonSpawn GAME_AT(80111510)
+inline constexpr u32 kPlayerLockonSpawn = GAME_ENTRY(kPlayerLockonSpawn);
+#define GAME_ENTRY_kPlayerPadNudge GAME_AT(801117B8)
+inline constexpr u32 kPlayerPadNudge = GAME_ENTRY(kPlayerPadNudge);
+#define GAME_ENTRY_kPlayerPadQuery GAME_AT(80111858)
+inline constexpr u32 kPlayerPadQuery = GAME_ENTRY(kPlayerPadQuery);
+#define GAME_ENTRY_kPlayerAnimTick GAME_AT(801118CC)
+inline constexpr u32 kPlayerAnimTick = GAME_ENTRY(kPlayerAnimTick);
+#define GAME_ENTRY_kPlayerSetHold GAME_AT(80111904)
+inline constexpr u32 kPlayerSetHold = GAME_ENTRY(kPlayerSetHold);
+#define GAME_ENTRY_kPlayerForceState GAME_AT(801119E0)
+inline constexpr u32 kPlayerForceState = GAME_ENTRY(kPlayerForceState);
+#define GAME_ENTRY_kPlayerForceState17 GAME_AT(80111AA0)
+inline constexpr u32 kPlayerForceState17 = GAME_ENTRY(kPlayerForceState17);
+#define GAME_ENTRY_kPlayerClearState GAME_AT(80111AF0)
+inline constexpr u32 kPlayerClearState = GAME_ENTRY(kPlayerClearState);
+#define GAME_ENTRY_kPlayerTryState15Flags GAME_AT(80111B28)
+inline constexpr u32 kPlayerTryState15Flags = GAME_ENTRY(kPlayerTryState15Flags);
+#define GAME_ENTRY_kPlayerTryState15 GAME_AT(80111BB0)
+inline constexpr u32 kPlayerTryState15 = GAME_ENTRY(kPlayerTryState15);
+#define GAME_ENTRY_kPlayerReleaseHold GAME_AT(80111C28)
+inline constexpr u32 kPlayerReleaseHold = GAME_ENTRY(kPlayerReleaseHold);
+#define GAME_ENTRY_kPlayerHeldSubstate2 GAME_AT(80111C90)
+inline constexpr u32 kPlayerHeldSubstate2 = GAME_ENTRY(kPlayerHeldSubstate2);
+#define GAME_ENTRY_kPlayerDamageInPlace GAME_AT(80111CB4)
+inline constexpr u32 kPlayerDamageInPlace = GAME_ENTRY(kPlayerDamageInPlace);
+#define GAME_ENTRY_kPlayerHit GAME_AT(80111D34)
+inline constexpr u32 kPlayerHit = GAME_ENTRY(kPlayerHit);
+#define GAME_ENTRY_kPlayerForceState18 GAME_AT(80111EA0)
+inline constexpr u32 kPlayerForceState18 = GAME_ENTRY(kPlayerForceState18);
+#define GAME_ENTRY_kPlayerForceState19 GAME_AT(80111EF8)
+inline constexpr u32 kPlayerForceState19 = GAME_ENTRY(kPlayerForceState19);
+#define GAME_ENTRY_kPlayerForceState25 GAME_AT(80111F68)
+inline constexpr u32 kPlayerForceState25 = GAME_ENTRY(kPlayerForceState25);
+#define GAME_ENTRY_kPlayerForceState26 GAME_AT(80111F9C)
+inline constexpr u32 kPlayerForceState26 = GAME_ENTRY(kPlayerForceState26);
+#define GAME_ENTRY_kObjFollowLayer0 GAME_AT(80111FF4)
+inline constexpr u32 kObjFollowLayer0 = GAME_ENTRY(kObjFollowLayer0);
+#define GAME_ENTRY_kSelectionApply GAME_AT(8011207C)
+inline constexpr u32 kSelectionApply = GAME_ENTRY(kSelectionApply);
+// `player_release` (kPlayerRelease) and `player_halt` (kPlayerToState4) are spawn_addresses.h's.
+// Called by address only: their areas translate them.
+inline constexpr u32 kNearestTarget = 0x801120CC;     // `nearest_target`: a0 x, a1 y; v0 record or 0
+// What these routines read and write beside the record.
+inline constexpr u32 kVariantLiveCount1 = kVariantLiveCounts + 1;  // variant 1's projectiles: no target tests at 0
+inline constexpr u32 kVariant8Gauge = kVariantRecords + 8 * kVariantRecordBytes + kVariantGauge;
+inline constexpr u32 kVariant8CostOffset = 16;                     // in the table `variant_cost_table_ptr` names
+inline constexpr u32 kChargeRateDouble = kItemFlags + 6;           // byte: the charge rises by 2
+inline constexpr u32 kPlayerReserve = 133;                         // byte: takes the damage while +132 is set
+inline constexpr u32 kPlayerHalted = kExitRequest;                 // byte: `player_halted`
+inline constexpr u32 kPalettePatchEntries = kPaletteSource + 2 * 128;  // entries 128-143 of the source palette
+inline constexpr u32 kSurfaceCrossDown = 0x51, kSurfaceCrossUp = 0x53;  // sound numbers
+inline constexpr u32 kLockonMarkerKind = 6, kLockonShotKind = 12, kLockonVariant = 8;
 
 } // namespace game
 
@@ -356,8 +428,6 @@ inline constexpr u8 kAwardEffectKind = 0x61;
 inline constexpr u8 kGaugeFullHigh = 40;  // the high byte of a full gauge
 
 // The other player areas' routines these call by address.
-#define GAME_ENTRY_kPlayerFreeMoveStep GAME_AT(80110F2C)
-inline constexpr u32 kPlayerFreeMoveStep = GAME_ENTRY(kPlayerFreeMoveStep);
 
 // Grapple state 21 and its sub-states.
 #define GAME_ENTRY_kPlayerStateGrapple GAME_AT(8010DDB0)
@@ -523,10 +593,6 @@ inline constexpr u32 kPlayerActionAnimFreeMove = GAME_ENTRY(kPlayerActionAnimFre
 // What they call of the other player routines, by address (beside those of the block above).
 #define GAME_ENTRY_kPlayerStrokeTest GAME_AT(8010F570)
 inline constexpr u32 kPlayerStrokeTest = GAME_ENTRY(kPlayerStrokeTest);
-#define GAME_ENTRY_kPlayerSlideTurn GAME_AT(80110840)
-inline constexpr u32 kPlayerSlideTurn = GAME_ENTRY(kPlayerSlideTurn);
-#define GAME_ENTRY_kPlayerDustTimer GAME_AT(80110A04)
-inline constexpr u32 kPlayerDustTimer = GAME_ENTRY(kPlayerDustTimer);
 // The stage flags and the bytes of other records these states read.
 inline constexpr u32 kStageFlagFastSlide = kItemFlags + 15;   // 4-pixel slide with a dust cloud
 inline constexpr u32 kStageFlagHurtStill = kItemFlags + 2;    // no hurt drift, 120-frame blink, a kind-7 object

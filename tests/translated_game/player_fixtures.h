@@ -1,13 +1,17 @@
 // What the tests of the player's states and helpers share: the record cleared, put in a play
-// state, its fields written and read by offset; one argument of every call a double kept; and
-// the doubles and the animation bank the later areas' routines stand in with.
+// state, its fields written and read by offset; one argument of every call a double kept; a
+// call with a case's arguments; the doubles and the animation bank the later areas' routines
+// stand in with; and the doubles of the map's attribute lookup and the hitbox overlap that
+// answer from the case's own map or overlap and keep every call's arguments.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/translated_game/game_records.h"
 #include "tests/translated_game/object_fixtures.h"
+#include "translated_game/hit_solid_addresses.h"
 #include "translated_game/player_addresses.h"
 
 namespace gametest {
@@ -37,7 +41,6 @@ inline std::vector<u32> args_of(const std::vector<GameMachine::GuestCall>& calls
         out.push_back(c.a[arg]);
     return out;
 }
-
 
 inline constexpr u32 kV0 = 2;
 
@@ -110,6 +113,37 @@ inline void fill_p2(GameMachine& g, u32 taken)
         g.put_bytes(record_of(pool, i), std::string(pool.record_bytes, static_cast<char>(kPoolFill)));
         put_byte(g, record_of(pool, i), i < taken ? 1 : 0);
     }
+}
+
+inline i32 s16_at(const GameMachine& g, u32 address)
+{
+    return static_cast<i16>(g.half(address));
+}
+
+inline i32 s32_at(const GameMachine& g, u32 address)
+{
+    return static_cast<i32>(g.word(address));
+}
+
+// A call with the case's arguments (at most four).
+inline End call_with(GameMachine& g, u32 entry, const std::vector<u32>& a)
+{
+    const auto at = [&](size_t i) { return i < a.size() ? a[i] : 0u; };
+    return g.call(entry, {at(0), at(1), at(2), at(3)});
+}
+
+// map_tile_attr answering attr(x, y) for the pixel position it is asked about.
+inline void answer_tile_attr(GameMachine& g, std::function<u32(i32, i32)> attr)
+{
+    g.record_calls(game::kMapTileAttr, 0, 0, [attr](CPUState* ctx) {
+        ctx->gpr[2] = attr(static_cast<i32>(ctx->gpr[4]), static_cast<i32>(ctx->gpr[5]));
+    });
+}
+
+// hitbox_overlap answering `overlap`.
+inline void answer_overlap(GameMachine& g, bool overlap)
+{
+    g.record_calls(game::kHitboxOverlap, 0, overlap ? 1 : 0);
 }
 
 } // namespace gametest
