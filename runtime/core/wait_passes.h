@@ -42,6 +42,9 @@ extern i32 g_wait_passes_enabled;
 // Passes counted rather than run, and how many times that was done.
 extern u64 g_wait_passes_counted;
 extern u64 g_wait_pass_counts;
+// Counts of passes that move counters which ran to the pass where the words go another way
+// (the loop's own exit on its count, say).
+extern u64 g_wait_pass_counts_to_exit;
 // Bumped by every reset (what watches passes elsewhere forgets them then).
 extern u64 g_wait_pass_resets;
 
@@ -58,7 +61,9 @@ struct PsxWaitPassObserver {
 };
 extern PsxWaitPassObserver g_wait_pass_observer;
 
-void psx_wait_pass_look(CPUState* ctx, u32 pc);
+// `text`: a run of the game's text the RAM-code dispatcher's stretch makes itself (a
+// dispatch that runs a row, as a table row's does).
+void psx_wait_pass_look(CPUState* ctx, u32 pc, bool text = false);
 // Forgets any pass being measured (a new machine, a restored state).
 void psx_wait_pass_reset();
 // Whether passes that make no dispatch may be counted: counting on, nothing that watches
@@ -68,9 +73,15 @@ bool psx_wait_passes_machine_plain();
 // A pass watched at the dispatches is given up (a loop inside a routine spans it).
 void psx_wait_pass_stand_down();
 
-// At every dispatch of the loop, before the pc runs.
+// At every dispatch of the loop, before the pc runs; at every run of game text that the
+// RAM-code dispatcher's stretch goes on to itself, before it runs.
 [[gnu::always_inline]] inline void psx_wait_pass_dispatch(CPUState* ctx, u32 pc)
 {
     if ((pc == g_wait_pass_hot.watch_pc) | (--g_wait_pass_hot.left == 0)) [[unlikely]]
         psx_wait_pass_look(ctx, pc);
+}
+[[gnu::always_inline]] inline void psx_wait_pass_text_run(CPUState* ctx, u32 pc)
+{
+    if ((pc == g_wait_pass_hot.watch_pc) | (--g_wait_pass_hot.left == 0)) [[unlikely]]
+        psx_wait_pass_look(ctx, pc, true);
 }

@@ -910,6 +910,8 @@ namespace {
             return pc;
         pc = slot;
         g_exec_phase = 3;
+        // The counted wait passes see the stretch's runs as the dispatch loop's.
+        psx_wait_pass_text_run(ctx, pc);
         run_next_at_once(ctx, pc, next);
     }
 }
@@ -1019,6 +1021,7 @@ int dirty_ram_dispatch_game_text_run(CPUState* ctx, u32 pc, u32 return_pc)
                     g_dirty_interp_active = active;
                     goto after_entry_steps;
                 }
+                psx_wait_pass_text_run(ctx, pc);
             }
             g_dirty_interp_active = active;
         }
