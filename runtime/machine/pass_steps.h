@@ -23,8 +23,10 @@
 
 #include "runtime/machine/psx_types.h"
 
-inline constexpr u32 kPassMostInsns = 64;
-inline constexpr u32 kPassMostTransfers = 8;
+// A pass that calls routines (a wait asking the blank count and the drive's state each pass)
+// runs to some hundred instructions and a dozen transfers.
+inline constexpr u32 kPassMostInsns = 128;
+inline constexpr u32 kPassMostTransfers = 16;
 inline constexpr u32 kPassMostWords = 8;
 inline constexpr u32 kPassMostStores = 8;
 // More passes than any caller counts at once.
