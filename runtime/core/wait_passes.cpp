@@ -46,7 +46,7 @@ struct PassStart {
     u64 horizon;  // the service point then: no device event comes before it
     u32 batch_limit;
     i32 depth, nesting;
-    u64 fast_none, fast_sr, full_checks, io, stores, hits;
+    u64 fast_none, fast_sr, full_checks, io, stores, hits, text_runs;
 };
 
 struct WaitPass {
@@ -54,7 +54,6 @@ struct WaitPass {
     bool arm_next = false;  // the next dispatch is a pass start to try
     u32 anchor = 0;         // armed: the pass's start; else the pc seen last, waited for again
     u32 dispatches = 0;     // since the anchor
-    u32 text_runs = 0;      // of them, runs of game text the stretch made
     bool hook_quiet = true; // armed: the interception hook does nothing at the pass's pcs
     u32 tries = 0;
     u32 rest = kFirstRest;
@@ -62,6 +61,7 @@ struct WaitPass {
     // Armed on a pass that moves counters: what its words say it moves (every other store
     // must still find its value in place), and the moved words at its start.
     bool moving = false;
+    u32 unread_anchor = 0;  // the last anchor whose words the counting cannot follow
     PassSteps plan;
     u32 word_start[kPassMostWords];
 };
@@ -121,6 +121,7 @@ void take_start(const CPUState* ctx)
     s.io = g_mmio_access_count;
     s.stores = g_guest_store_count;
     s.hits = g_dispatch_static_hits;
+    s.text_runs = g_dispatch_text_runs;
 }
 
 // A unit's ready cycle as the pass leaves it: as it was and already passed at the start (the
@@ -152,13 +153,14 @@ u64 exits_now()
     return g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
 }
 
-// Whether the pass just ended repeats itself (the bus's record closed): the machine as at its
-// start, bar the clock and what follows it, and every count it moved accounted for.
-bool pass_repeats(const CPUState* ctx)
+// Whether the pass just ended came round as a wait's pass does, whatever it stored: the
+// machine as at its start but for the clock, what follows it and what the pass stored, and
+// every count it moved accounted for but its stores.
+bool came_round()
 {
     const PassStart& s = s_wp.start;
     const PsxBusWatch& w = g_psx_bus_watch;
-    if (w.spoiled || !s_wp.hook_quiet || !machine_keeps_still())
+    if (!s_wp.hook_quiet || !machine_keeps_still())
         return false;
     const u64 d = psx_cycle_count - s.clock;
     // A pass that reached the service point may have met a device event after its reads:
@@ -166,13 +168,24 @@ bool pass_repeats(const CPUState* ctx)
     if (d == 0 || d > kLongestPass || psx_cycle_count >= s.horizon || g_psx_dispatch_depth != s.depth ||
         g_psx_cyc_bb_defer != s.nesting || g_psx_cyc_batch_limit != s.batch_limit)
         return false;
-    // Every check took the inline fast exit and none made the upkeep; the bus saw every store
-    // and I/O access; every dispatch ran a row of the table or of the game's text.
-    if (psx_irq_full_check_entries() != s.full_checks ||
-        exits_now() / kIrqPollInterval != (s.fast_none + s.fast_sr) / kIrqPollInterval ||
-        g_guest_store_count - s.stores != w.stores || g_mmio_access_count - s.io != w.reads ||
-        g_dispatch_static_hits - s.hits + s_wp.text_runs != s_wp.dispatches)
+    // Every check took the inline fast exit and none made the upkeep; the bus saw every I/O
+    // access; every dispatch ran a row of the table or of the game's text.
+    return psx_irq_full_check_entries() == s.full_checks &&
+           exits_now() / kIrqPollInterval == (s.fast_none + s.fast_sr) / kIrqPollInterval &&
+           g_mmio_access_count - s.io == w.reads &&
+           g_dispatch_static_hits - s.hits + (g_dispatch_text_runs - s.text_runs) == s_wp.dispatches;
+}
+
+// Whether the pass just ended repeats itself (the bus's record closed): it came round, its
+// stores found their values in place (a moving pass's moved its words by their steps), and
+// the CPU is as at its start (a moving pass's registers moved by theirs).
+bool pass_repeats(const CPUState* ctx)
+{
+    const PassStart& s = s_wp.start;
+    const PsxBusWatch& w = g_psx_bus_watch;
+    if (w.spoiled || !came_round() || g_guest_store_count - s.stores != w.stores)
         return false;
+    const u64 d = psx_cycle_count - s.clock;
     // The recorder would record the passes' dispatches as the last pass's.
     if (g_machine_hooks.fntrace_record != nullptr && !g_wait_pass_observer.may_count(s_wp.dispatches, s.clock))
         return false;
@@ -196,8 +209,13 @@ bool pass_repeats(const CPUState* ctx)
 // recorder installed) the stack pointer and return address it records left alone.
 bool moving_plan(const CPUState* ctx, u32 pc, PassSteps* plan)
 {
-    if (psx_pass_steps_read(pc, ctx->gpr, plan, true) != PassVerdict::kCounts || (plan->regs | plan->words) == 0 ||
-        plan->words > kBusWatchMovingWords || !psx_pass_stores_plain(*plan))
+    if (pc == s_wp.unread_anchor)
+        return false;
+    const PassVerdict verdict = psx_pass_steps_read(pc, ctx->gpr, plan, true);
+    if (verdict == PassVerdict::kNever)
+        s_wp.unread_anchor = pc;
+    if (verdict != PassVerdict::kCounts || (plan->regs | plan->words) == 0 || plan->words > kBusWatchMovingWords ||
+        !psx_pass_stores_plain(*plan))
         return false;
     constexpr u32 kRecorded = 1u << 29 | 1u << 31;
     return g_machine_hooks.fntrace_record == nullptr || (plan->regs & kRecorded) == 0;
@@ -270,6 +288,7 @@ void count_passes(CPUState* ctx, u64 n)
     g_mmio_access_count += n * (g_mmio_access_count - s.io);
     g_guest_store_count += n * (g_guest_store_count - s.stores);
     g_dispatch_static_hits += n * (g_dispatch_static_hits - s.hits);
+    g_dispatch_text_runs += n * (g_dispatch_text_runs - s.text_runs);
     if (g_machine_hooks.fntrace_record != nullptr)
         g_wait_pass_observer.owed(s_wp.dispatches, n, d);
     psx_cycle_count += cycles;
@@ -286,7 +305,7 @@ void seek(u32 pc)
 }
 
 // A pass from pc watched; `plan`: one whose words say it moves counters.
-void arm(const CPUState* ctx, u32 pc, bool text, const PassSteps* plan = nullptr)
+void arm(const CPUState* ctx, u32 pc, const PassSteps* plan = nullptr)
 {
     if (!machine_keeps_still()) {
         seek(pc);
@@ -309,7 +328,6 @@ void arm(const CPUState* ctx, u32 pc, bool text, const PassSteps* plan = nullptr
     s_wp.arm_next = false;
     s_wp.anchor = pc;
     s_wp.dispatches = 1;  // the anchor's own
-    s_wp.text_runs = text ? 1 : 0;
     s_wp.hook_quiet = hook_quiet_at(pc);
     g_wait_pass_hot = {pc, 1};  // every dispatch of the pass is seen
 }
@@ -355,7 +373,7 @@ void psx_wait_pass_reset()
     ++g_wait_pass_resets;
 }
 
-void psx_wait_pass_look(CPUState* ctx, u32 pc, bool text)
+void psx_wait_pass_look(CPUState* ctx, u32 pc)
 {
     if (!g_wait_passes_enabled) {
         if (s_wp.armed)
@@ -366,7 +384,7 @@ void psx_wait_pass_look(CPUState* ctx, u32 pc, bool text)
     }
     if (!s_wp.armed) {
         if (s_wp.arm_next || pc == s_wp.anchor)
-            arm(ctx, pc, text);
+            arm(ctx, pc);
         else
             seek(pc);
         return;
@@ -376,11 +394,10 @@ void psx_wait_pass_look(CPUState* ctx, u32 pc, bool text)
             give_up();
             // This dispatch is the next try.
             if (s_wp.arm_next)
-                arm(ctx, pc, text);
+                arm(ctx, pc);
             return;
         }
         s_wp.hook_quiet = s_wp.hook_quiet && hook_quiet_at(pc);
-        s_wp.text_runs += text ? 1 : 0;
         g_wait_pass_hot.left = 1;
         return;
     }
@@ -389,8 +406,8 @@ void psx_wait_pass_look(CPUState* ctx, u32 pc, bool text)
     if (!pass_repeats(ctx)) {
         // A pass that changed what it stores may be one that moves counters: the next one
         // is watched as such when its words say so.
-        if (!s_wp.moving && moving_plan(ctx, pc, &plan))
-            return arm(ctx, pc, text, &plan);
+        if (!s_wp.moving && came_round() && moving_plan(ctx, pc, &plan))
+            return arm(ctx, pc, &plan);
         give_up();
         return;
     }
@@ -400,7 +417,7 @@ void psx_wait_pass_look(CPUState* ctx, u32 pc, bool text)
         if (const u64 n = passes_that_fit(); n != 0)
             count_passes(ctx, n);
         // The next pass is run and watched again: it may read what has changed by now.
-        return arm(ctx, pc, text);
+        return arm(ctx, pc);
     }
     // The passes from here as the words say them: counted while they go the way and move
     // what the one watched went and moved, short of the first that would go another way.
@@ -413,5 +430,5 @@ void psx_wait_pass_look(CPUState* ctx, u32 pc, bool text)
         count_passes(ctx, n);
         psx_pass_steps_make(plan, n, ctx->gpr);
     }
-    arm(ctx, pc, text, &plan);
+    arm(ctx, pc, &plan);
 }

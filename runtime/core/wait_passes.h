@@ -61,9 +61,7 @@ struct PsxWaitPassObserver {
 };
 extern PsxWaitPassObserver g_wait_pass_observer;
 
-// `text`: a run of the game's text the RAM-code dispatcher's stretch makes itself (a
-// dispatch that runs a row, as a table row's does).
-void psx_wait_pass_look(CPUState* ctx, u32 pc, bool text = false);
+void psx_wait_pass_look(CPUState* ctx, u32 pc);
 // Forgets any pass being measured (a new machine, a restored state).
 void psx_wait_pass_reset();
 // Whether passes that make no dispatch may be counted: counting on, nothing that watches
@@ -79,9 +77,4 @@ void psx_wait_pass_stand_down();
 {
     if ((pc == g_wait_pass_hot.watch_pc) | (--g_wait_pass_hot.left == 0)) [[unlikely]]
         psx_wait_pass_look(ctx, pc);
-}
-[[gnu::always_inline]] inline void psx_wait_pass_text_run(CPUState* ctx, u32 pc)
-{
-    if ((pc == g_wait_pass_hot.watch_pc) | (--g_wait_pass_hot.left == 0)) [[unlikely]]
-        psx_wait_pass_look(ctx, pc, true);
 }

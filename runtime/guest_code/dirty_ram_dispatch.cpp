@@ -910,8 +910,9 @@ namespace {
             return pc;
         pc = slot;
         g_exec_phase = 3;
-        // The counted wait passes see the stretch's runs as the dispatch loop's.
-        psx_wait_pass_text_run(ctx, pc);
+        // A dispatch for the counted wait passes, and a run of a row (the run calls the body).
+        psx_wait_pass_dispatch(ctx, pc);
+        ++g_dispatch_text_runs;
         run_next_at_once(ctx, pc, next);
     }
 }
@@ -945,9 +946,13 @@ int dirty_ram_dispatch_game_text_run(CPUState* ctx, u32 pc, u32 return_pc)
     if (!aligned_game_text(pc)) [[unlikely]]
         return 0;
     const PsxGameDispatchEntry* entry = psx_game_entry_pristine_hit(pc);
+    // The counted wait passes see each run after the first (the loop's own dispatch saw
+    // that) as one of the loop's dispatches.
+    bool first = true;
     if (entry == nullptr || g_lsf_window_armed) [[unlikely]] {
         if (!first_tier_settle(ctx, pc))
             return 0;
+        first = false;
         goto after_run;
     }
     for (;;) {
@@ -959,6 +964,9 @@ int dirty_ram_dispatch_game_text_run(CPUState* ctx, u32 pc, u32 return_pc)
             if (g_interp_ram == nullptr) [[unlikely]]
                 g_interp_ram = memory_get_ram_ptr();
             for (;;) {
+                if (!first)
+                    psx_wait_pass_dispatch(ctx, pc);
+                first = false;
                 // game_text_run<false> with the flag held: the run ...
                 ++g_mixed_depth;
                 g_exec_phase = 3;
@@ -1021,7 +1029,6 @@ int dirty_ram_dispatch_game_text_run(CPUState* ctx, u32 pc, u32 return_pc)
                     g_dirty_interp_active = active;
                     goto after_entry_steps;
                 }
-                psx_wait_pass_text_run(ctx, pc);
             }
             g_dirty_interp_active = active;
         }
