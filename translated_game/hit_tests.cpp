@@ -7,6 +7,7 @@
 #include "translated_game/guest_frames.h"
 #include "translated_game/hit_solid_addresses.h"
 #include "translated_game/object_addresses.h"
+#include "translated_game/player_addresses.h"
 #include "translated_game/object_idioms.h"
 
 using namespace kit;

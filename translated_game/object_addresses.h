@@ -250,11 +250,4 @@ inline constexpr u32 kPointDistanceTail = GAME_ENTRY(kPointDistanceTail);
 #define GAME_ENTRY_kIsqrt GAME_AT(80105514)
 inline constexpr u32 kIsqrt = GAME_ENTRY(kIsqrt);
 
-// ---- `player_record` fields beyond the object layout ----
-inline constexpr u32 kPlayerState = 2;      // byte
-inline constexpr u32 kPlayerSubState = 3;   // byte
-inline constexpr u32 kPlayerByte103 = 103;  // byte: cleared by a hit
-inline constexpr u32 kPlayerHitGuard = 113; // byte: no hit while nonzero; a hit ORs in 1
-inline constexpr u32 kPlayerAltLife = 132;  // byte: while nonzero damage goes to `alt_life_counter`
-
 } // namespace game

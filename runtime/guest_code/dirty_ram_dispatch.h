@@ -19,14 +19,8 @@ struct CPUState;
 // when it is not a call that must come back). 1 = handled: the pc slot holds the next
 // guest pc (0 when the guest function returned); 0 = not handled.
 int dirty_ram_dispatch(CPUState* ctx, u32 pc, u32 stop_pc);
-// Its first tier alone (game text whose translation stands): 1 when it ran, else 0 with
-// nothing done that shows.
-int dirty_ram_dispatch_game_text(CPUState* ctx, u32 pc, u32 stop_pc);
-// The dispatch loop's game-text tier (its hook): the first tier for pc, then, while the
-// loop would only go on with the pc slot to more game text, the loop's steps and tiers for
-// each next pc (runtime/core/dispatch_steps.h). 0 when the first tier declined pc; 1 when
-// something ran, and the loop goes on from the pc slot as after any run.
-int dirty_ram_dispatch_game_text_run(CPUState* ctx, u32 pc, u32 return_pc);
+// (Its first tier alone, for game text whose translation stands, is the game text's
+// dispatch: game_text_dispatch.h.)
 // Fills the machine's hooks this layer owns: the dispatch loop hands RAM code to the
 // dispatcher above, translated block starts offer themselves to the precise slicer, and a
 // state restore resyncs the interpreter. Start-up calls it before

@@ -14,7 +14,7 @@
 
 #include "runtime/host_input/psx_keybinds.h"
 #include "tests/fuzz/driver/fuzz_target.h"
-#include "tests/runtime/sio/host_input_doubles.h"
+#include "tests/runtime/host_input/host_input_doubles.h"
 
 namespace fs = std::filesystem;
 

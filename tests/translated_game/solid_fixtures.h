@@ -7,6 +7,7 @@
 
 #include "tests/translated_game/object_fixtures.h"
 #include "translated_game/hit_solid_addresses.h"
+#include "translated_game/player_addresses.h"  // the player fields the hit tests read and write
 
 namespace gametest {
 

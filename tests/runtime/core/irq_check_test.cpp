@@ -15,7 +15,7 @@
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/machine/psx_cycles.h"
 #include "runtime/machine/timers.h"
-#include "tests/runtime/core/device_rig.h"
+#include "tests/runtime/machine/device_rig.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "runtime/machine/memory.h"
 #include "runtime/machine/psx_cycles.h"
 #include "runtime/kit/translated_kit.h"
-#include "tests/runtime/core/device_rig.h"
+#include "tests/runtime/machine/device_rig.h"
 
 using namespace kit;
 

@@ -9,7 +9,7 @@
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/kit/translated_kit.h"
 #include "tests/runtime/core/dispatch_doubles.h"
-#include "tests/runtime/core/kit_routines.h"
+#include "tests/runtime/kit/kit_routines.h"
 #include "tests/runtime/core/test_bios.h"
 #include "tests/support/test_support.h"
 

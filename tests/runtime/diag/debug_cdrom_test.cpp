@@ -20,7 +20,7 @@
 #include "runtime/cdrom/cdrom_diag.h"
 #include "tests/runtime/core/test_bios.h"
 #include "tests/runtime/diag/debug_client.h"
-#include "tests/runtime/disc/cdrom_fixture.h"
+#include "tests/runtime/cdrom/cdrom_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {

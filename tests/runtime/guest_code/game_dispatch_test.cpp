@@ -14,6 +14,7 @@
 #include "runtime/kit/translated_kit.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/game_dispatch.h"
+#include "runtime/guest_code/game_text_dispatch.h"
 #include "runtime/guest_code/lockstep_compare.h"
 #include "tests/runtime/core/test_bios.h"
 #include "tests/support/test_support.h"
@@ -441,7 +442,7 @@ TEST_F(GameDispatch, AComparedFunctionRunsOnThatAnswerUntilAStoreChangesIt)
         EXPECT_EQ(psx_game_entry_pristine_hit(kWithResume), nullptr);
         EXPECT_EQ(psx_game_entry_pristine_hit(kResumePoint), nullptr);
         EXPECT_EQ(psx_game_entry_unchanged(kResumePoint), nullptr);
-        EXPECT_EQ(dirty_ram_dispatch_game_text(ctx, kResumePoint, 0x800C9000), 0) << "the first tier declines it";
+        EXPECT_EQ(game_text_dispatch(ctx, kResumePoint, 0x800C9000), 0) << "the first tier declines it";
         EXPECT_EQ(psx_dispatch_game_compiled(ctx, kWithResume), 0);
         EXPECT_EQ(psx_game_text_native_ok(kResumePoint), 0);
         EXPECT_TRUE(s_ran.empty());
@@ -544,7 +545,7 @@ TEST_F(GameDispatch, TheFirstTierSettlesStandingGameTextFromItsFirstWordToItsLas
         ctx->pc = 0x12345678;
         const i32 depth = g_mixed_depth;
         const i32 active = g_dirty_interp_active;
-        EXPECT_EQ(dirty_ram_dispatch_game_text(ctx, c.pc, 0), c.settled) << std::hex << c.pc;
+        EXPECT_EQ(game_text_dispatch(ctx, c.pc, 0), c.settled) << std::hex << c.pc;
         EXPECT_EQ(s_ran.empty(), c.settled == 0) << std::hex << c.pc;
         if (c.settled == 0) {
             EXPECT_EQ(ctx->pc, 0x12345678u) << std::hex << c.pc;
@@ -612,8 +613,8 @@ TEST_F(GameDispatch, GameTextBackToBackGetsTheLoopsStepsForEveryDispatch)
         s_record = nullptr;
         return rec;
     };
-    const LoopRecord alone = run(dirty_ram_dispatch_game_text);
-    const LoopRecord chained = run(dirty_ram_dispatch_game_text_run);
+    const LoopRecord alone = run(game_text_dispatch);
+    const LoopRecord chained = run(game_text_dispatch_run);
 
     const std::vector<u32> dispatched = {kChainCaller, kChainLeaf,           0x800D100C, kChainChanged,
                                          0x800D1014,   0x80000000 | kLogService, 0x800D101C, kChainServed,
@@ -656,8 +657,8 @@ TEST_F(GameDispatch, GameTextBackToBackShowsItsFlagsBetweenRunsAsTheLoopLeavesTh
         g_exec_phase = saved.phase;
         return std::pair{rec, s_flags_seen};
     };
-    const auto [alone, alone_seen] = run(dirty_ram_dispatch_game_text);
-    const auto [chained, chained_seen] = run(dirty_ram_dispatch_game_text_run);
+    const auto [alone, alone_seen] = run(game_text_dispatch);
+    const auto [chained, chained_seen] = run(game_text_dispatch_run);
 
     // Every run sees its own flags; the mark and the entry hook see the caller's.
     const i32 m = g_mixed_depth;
@@ -706,8 +707,8 @@ TEST_F(GameDispatch, GameTextBackToBackAsksAnInterceptionTheRecorderInstalled)
         g_exec_phase = saved.phase;
         return std::pair{rec, s_flags_seen};
     };
-    const auto [alone, alone_seen] = run(dirty_ram_dispatch_game_text);
-    const auto [chained, chained_seen] = run(dirty_ram_dispatch_game_text_run);
+    const auto [alone, alone_seen] = run(game_text_dispatch);
+    const auto [chained, chained_seen] = run(game_text_dispatch_run);
 
     const i32 m = g_mixed_depth;
     const std::vector<FlagsSeen> start = {
@@ -755,8 +756,8 @@ TEST_F(GameDispatch, GameTextBackToBackGivesAWindowSetBetweenRunsEveryLaterEntry
         g_exec_phase = saved.phase;
         return rec;
     };
-    const Record alone = run(dirty_ram_dispatch_game_text);
-    const Record chained = run(dirty_ram_dispatch_game_text_run);
+    const Record alone = run(game_text_dispatch);
+    const Record chained = run(game_text_dispatch_run);
 
     // Every game entry from the leaf's first on: the leaf's four, the caller's seven resume
     // points and the two hook setters (the changed function is interpreted).
@@ -828,8 +829,8 @@ TEST_F(GameDispatch, GameTextBackToBackOwesTheUpkeepAndTakesInterruptsAsTheLoopD
     };
     for (bool irq_enabled : {false, true}) {
         for (u32 upkeep_at = 1; upkeep_at <= 16; ++upkeep_at) {
-            const Record alone = run(dirty_ram_dispatch_game_text, irq_enabled, upkeep_at);
-            const Record chained = run(dirty_ram_dispatch_game_text_run, irq_enabled, upkeep_at);
+            const Record alone = run(game_text_dispatch, irq_enabled, upkeep_at);
+            const Record chained = run(game_text_dispatch_run, irq_enabled, upkeep_at);
             EXPECT_TRUE(chained == alone) << "interrupt enabled " << irq_enabled << ", upkeep at exit " << upkeep_at;
             EXPECT_EQ(chained.pc_slot, 0u) << "the call came back to its return pc";
             EXPECT_FALSE(chained.polls.empty() && upkeep_at < chained.fast_exits) << upkeep_at;

@@ -29,7 +29,7 @@
 #include "runtime/gpu/ws_engine.h"
 #include "tests/runtime/core/test_bios.h"
 #include "tests/runtime/guest_code/pipeline/pipeline_support.h"
-#include "tests/runtime/render/ws_test_support.h"
+#include "tests/runtime/gpu/ws_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;

@@ -15,7 +15,7 @@
 #include "runtime/guest_code/ws_interp.h"
 #include "runtime/gpu/ws_engine.h"
 #include "tests/runtime/core/test_bios.h"
-#include "tests/runtime/render/ws_test_support.h"
+#include "tests/runtime/gpu/ws_test_support.h"
 
 #include "guest/ws_sites.h"
 

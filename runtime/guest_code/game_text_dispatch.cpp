@@ -1,0 +1,367 @@
+#include "runtime/guest_code/game_text_dispatch.h"
+
+#include <bit>
+
+#include "runtime/core/dispatch_steps.h"
+#include "runtime/core/irq_check.h"
+#include "runtime/core/psx_bios_backend.h"
+#include "runtime/core/psx_bios_table.h"
+#include "runtime/core/wait_passes.h"
+#include "runtime/guest_code/dirty_ram_dispatch.h"
+#include "runtime/guest_code/game_dispatch.h"
+#include "runtime/guest_code/interp.h"
+#include "runtime/guest_code/ram_dispatch_steps.h"
+#include "runtime/machine/lockstep.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/machine_state.h"
+#include "runtime/machine/memory.h"
+
+using namespace ram_dispatch_detail;
+
+// The RAM-code dispatcher's tier 1 asked before the rest of it, in the dispatcher's own
+// order of effects: the recursion guard and the game-start mark (both come to the same when
+// the full dispatcher repeats them), then, only for an entry that will run, the active and
+// phase flags, the run and steps 13 and 14. Nothing before the answer depends on those
+// flags. Only aligned game text is settled here: the exception sentinel and the two counted
+// sites lie below the text, so none of their steps applies.
+static_assert((kSiteA954 & kPhysMask) < kGameTextPhysStart && (kSite46264 & kPhysMask) < kGameTextPhysStart &&
+              (kExceptionSentinel & kPhysMask) < kGameTextPhysStart);
+
+namespace {
+
+// An entry of the game's table found with its bytes unchanged: it always runs (the run
+// answers 1), in phase 3, and the phase the caller gives follows it.
+[[gnu::always_inline]] inline void run_unchanged_entry(CPUState* ctx, u32 pc, const PsxGameDispatchEntry* entry,
+                                                       i32 after)
+{
+    g_exec_phase = 3;
+    psx_game_run_entry(ctx, pc, entry);
+    g_exec_phase = after;
+    if (g_lsf_armed) [[unlikely]]
+        ls_func_exit(pc, ctx, 1);
+}
+
+// The run of the first tier for an entry that will run. kWindow: a lockstep window is set,
+// so its entry hook runs and may change the phase; without one the phase inside is this
+// dispatch's own 1. (Nothing between the caller's read of the window flag and the hook's
+// place here can set it.)
+template <bool kWindow>
+[[gnu::always_inline]] inline int game_text_run(CPUState* ctx, u32 pc, const PsxGameDispatchEntry* entry)
+{
+    const i32 active = g_dirty_interp_active;
+    const i32 phase = g_exec_phase;
+    g_dirty_interp_active = 1;
+    g_exec_phase = 1;
+    if (g_interp_ram == nullptr) [[unlikely]]
+        g_interp_ram = memory_get_ram_ptr();
+    ++g_mixed_depth;
+    i32 inner = 1;
+    if constexpr (kWindow) {
+        ls_func_enter(pc, ctx);
+        inner = g_exec_phase;
+    }
+    run_unchanged_entry(ctx, pc, entry, inner);
+    --g_mixed_depth;
+    handled(ctx, pc);
+    g_dirty_interp_active = active;
+    g_exec_phase = phase;
+    return 1;
+}
+
+[[gnu::noinline]] int game_text_run_in_window(CPUState* ctx, u32 pc, const PsxGameDispatchEntry* entry)
+{
+    return game_text_run<true>(ctx, pc, entry);
+}
+
+// The first tier when the cache has no pristine answer for pc: the table and the bytes
+// decide in full.
+[[gnu::noinline]] int game_text_in_full(CPUState* ctx, u32 pc)
+{
+    const PsxGameDispatchEntry* entry = game_table_detail::entry_unchanged_in_full(pc);
+    if (entry == nullptr)
+        return 0;
+    if (g_lsf_window_armed)
+        return game_text_run<true>(ctx, pc, entry);
+    return game_text_run<false>(ctx, pc, entry);
+}
+
+// The first tier's own test of pc: aligned game text. Rotated by two, a misaligned offset
+// has a top bit set and fails the bound too.
+inline bool aligned_game_text(u32 pc)
+{
+    return std::rotr((pc & kPhysMask) - kGameTextPhysStart, 2) <= (kGameTextLastOffset >> 2);
+}
+
+// The first tier for aligned game text after its guard and mark: runs the standing
+// translation (1), or declines with nothing done that shows (0).
+[[gnu::always_inline]] inline int first_tier_settle(CPUState* ctx, u32 pc)
+{
+    const PsxGameDispatchEntry* entry = psx_game_entry_pristine_hit(pc);
+    if (entry == nullptr) [[unlikely]]
+        return game_text_in_full(ctx, pc);
+    if (g_lsf_window_armed) [[unlikely]]
+        return game_text_run_in_window(ctx, pc, entry);
+    return game_text_run<false>(ctx, pc, entry);
+}
+
+[[gnu::always_inline]] inline void guard_and_mark(CPUState* ctx, u32 pc)
+{
+    recursion_guard();
+    g_machine_hooks.fntrace_maybe_mark_game_started(ctx, pc);
+}
+
+} // namespace
+
+int game_text_dispatch(CPUState* ctx, u32 pc, u32 /*return_pc*/)
+{
+    guard_and_mark(ctx, pc);
+    if (!aligned_game_text(pc)) [[unlikely]]
+        return 0;
+    return first_tier_settle(ctx, pc);
+}
+
+namespace {
+
+// After a run in the stretch below: true when the loop's after-run steps and its test of
+// the successor come to nothing but going on with the pc slot, slot: no lockstep run
+// armed (nor any other of the dispatch's rare conditions), no escape or bail pending, a
+// successor that is not the call's return address (so no pc-zero record either), and no
+// exit pump due or longer gap to note. Reads only.
+[[gnu::always_inline]] inline bool ran_quietly(u32 slot, u32 return_pc)
+{
+    const u64 gap = g_dirty_ram_insns_run - g_dirty_ram_state.s_last_dirty_irq_pump_insns;
+    if ((psx_dispatch_watched_by_dispatch() | g_rfe_escape_pending | static_cast<u32>(g_psx_call_bail)) != 0)
+        return false;
+    return slot != 0 && slot != return_pc && gap <= g_dirty_pump_max_gap_insns && gap <= kInterpPumpGap;
+}
+
+// The tests the stretch makes of each next pc after its entry steps, for pc, once none of
+// the dispatch's rare conditions holds (so the BIOS table has no rows in the game's text, no
+// lockstep window is set, no interception is installed and the game-start mark is inert):
+// the table is current, the guard passes at once and the cache holds a pristine hit (which
+// is word-aligned game text, so the address test is in it). The hit, or null when any test
+// fails. Reads only.
+[[gnu::always_inline]] inline const PsxGameDispatchEntry* stretch_goes_on_at_unwatched(u32 pc)
+{
+    if (*bios_table::g_table.live_generation != bios_table::g_table.generation || g_psx_dispatch_depth >= g_recursion_limit)
+        return nullptr;
+    return psx_game_entry_pristine_hit(pc);
+}
+
+// The same with the rare conditions tested first.
+[[gnu::always_inline]] inline const PsxGameDispatchEntry* stretch_goes_on_at(u32 pc)
+{
+    if (psx_dispatch_watched_by_dispatch() != 0)
+        return nullptr;
+    return stretch_goes_on_at_unwatched(pc);
+}
+
+// For the stretch without a recorder, after a run that left the pc slot = slot: the hit
+// the next run is for when the run ended quietly (ran_quietly), the loop's entry steps call
+// nothing (no recorder, mod check, text translation or interception), the stretch's tests
+// pass (no lockstep window set among them), and the interrupt check at the entry would find
+// the batch empty and nothing watched (no native library's pending cycles, handler,
+// deferred switch or idle skipper). Null otherwise. Reads only: the words that are all zero
+// then are tested together.
+[[gnu::always_inline]] inline const PsxGameDispatchEntry* next_runs_at_once(u32 slot, u32 return_pc)
+{
+    const u64 gap = g_dirty_ram_insns_run - g_dirty_ram_state.s_last_dirty_irq_pump_insns;
+    const uintptr_t calls = reinterpret_cast<uintptr_t>(g_machine_hooks.fntrace_record) |
+                            reinterpret_cast<uintptr_t>(g_machine_hooks.mod_runtime_on_dispatch) |
+                            reinterpret_cast<uintptr_t>(g_psx_bios_hle_hook) |
+                            reinterpret_cast<uintptr_t>(g_overlay_flush_pending_cycles);
+    // (The dispatch's rare conditions, lockstep and text translation among them, are tested
+    // with the stretch's own.)
+    const u32 words = g_rfe_escape_pending | static_cast<u32>(g_psx_call_bail) | static_cast<u32>(g_idle_skip_enabled) |
+                      g_psx_cyc_batch;
+    if ((calls | psx_irq_check_busy() | words) != 0 || slot == 0 || slot == return_pc ||
+        gap > g_dirty_pump_max_gap_insns || gap > kInterpPumpGap)
+        return nullptr;
+    return stretch_goes_on_at(slot);
+}
+
+// The run of a hit next_runs_at_once gave, in its phase 3 with the nesting level the last
+// run left counted: psx_game_run_entry, with what that test saw. The entry check's flush
+// then has nothing to close and its quiet test comes to the due test; the pc slot, which the
+// loop's entry steps clear, is cleared only before a call that can see it (the check in
+// full, the upkeep), since the run's own resume pc is stored next.
+[[gnu::always_inline]] inline void run_next_at_once(CPUState* ctx, u32 pc, const PsxGameDispatchEntry* entry)
+{
+    const u32 resume_pc = entry->resume_pc;
+    const PsxTranslatedFn function = entry->function;
+    if (g_irq_check.last_check_cycle != psx_cycle_count || ((g_irq_check.last_check_pc ^ pc) & kPhysMask) != 0) {
+        if (!psx_irq_none_due(ctx)) [[unlikely]] {
+            ctx->pc = 0;
+            psx_check_interrupts_at_slow(ctx, pc);
+        } else if (psx_irq_fast_exit_count()) [[unlikely]] {
+            ctx->pc = 0;
+            psx_irq_fast_exit_upkeep(ctx, pc);
+        }
+    }
+    ctx->pc = resume_pc;
+    if (pc == g_vsync_query_hle_func && psx_vsync_query_hle_try(ctx, pc)) [[unlikely]]
+        return;
+    function(ctx);
+}
+
+// Without a recorder, after the run of pc: while that run ends quietly and the next can
+// start at once, runs the next (see game_text_dispatch_run), in the phase 3 and
+// nesting level the last run left set. The pc of the last run, whose end is still to be
+// made (the caller makes it in its order, with every test read again).
+[[gnu::noinline]] u32 run_next_while_at_once(CPUState* ctx, u32 pc, u32 return_pc)
+{
+    for (;;) {
+        const u32 slot = ctx->pc;
+        const PsxGameDispatchEntry* next = next_runs_at_once(slot, return_pc);
+        if (next == nullptr) [[unlikely]]
+            return pc;
+        pc = slot;
+        g_exec_phase = 3;
+        // A dispatch for the counted wait passes, and a run of a row (the run calls the body).
+        psx_wait_pass_dispatch(ctx, pc);
+        ++g_dispatch_text_runs;
+        run_next_at_once(ctx, pc, next);
+    }
+}
+
+} // namespace
+
+// The loop's own steps between two runs, taken here while game text follows game text
+// (dispatch_steps.h): once pc ran, each next pc gets the loop's entry steps and the loop's
+// tiers in the loop's order. Whatever the loop would decide itself (an escape or bail, no
+// successor, the call's return address, the interception) goes back to it, and so does a
+// next pc this tier would decline by its address alone (the loop's tiers then ask it, and
+// it declines after its guard and mark, as always).
+//
+// While pristine hits follow each other and nothing between two runs calls out (no entry
+// hook, mod check, text translation or interception, the inert game-start mark, no table
+// to rebuild, no deep nesting), nothing can see the active flag between the runs: the
+// chain then sets it once for the lot and restores it when it leaves that stretch, instead
+// of restoring and setting it again between every two runs. The diagnostics' recorder, the
+// one entry hook a program has, is called within the stretch with the flag given back
+// around it; the tests after it see whatever it changed.
+//
+// Without the recorder, when a run ends quietly and the next one can start at once (all
+// the tests of the steps between the two read first, together), nothing between the two
+// runs calls out either: the phase and nesting level the first run's end would give back
+// are only set again before the next, and the pc slot is overwritten by the next resume pc,
+// so the next run starts with none of those stores. Every step that would do more is taken
+// as before, from the first run's end.
+int game_text_dispatch_run(CPUState* ctx, u32 pc, u32 return_pc)
+{
+    guard_and_mark(ctx, pc);
+    if (!aligned_game_text(pc)) [[unlikely]]
+        return 0;
+    const PsxGameDispatchEntry* entry = psx_game_entry_pristine_hit(pc);
+    // The counted wait passes see each run after the first (the loop's own dispatch saw
+    // that) as one of the loop's dispatches.
+    bool first = true;
+    if (entry == nullptr || g_lsf_window_armed) [[unlikely]] {
+        if (!first_tier_settle(ctx, pc))
+            return 0;
+        first = false;
+        goto after_run;
+    }
+    for (;;) {
+        // A pristine hit without a lockstep window, its guard and mark done: the stretch.
+        {
+            const i32 active = g_dirty_interp_active;
+            const i32 phase = g_exec_phase;
+            g_dirty_interp_active = 1;
+            if (g_interp_ram == nullptr) [[unlikely]]
+                g_interp_ram = memory_get_ram_ptr();
+            for (;;) {
+                if (!first)
+                    psx_wait_pass_dispatch(ctx, pc);
+                first = false;
+                // game_text_run<false> with the flag held: the run ...
+                ++g_mixed_depth;
+                g_exec_phase = 3;
+                psx_game_run_entry(ctx, pc, entry);
+                if (g_machine_hooks.fntrace_record == nullptr) {
+                    pc = run_next_while_at_once(ctx, pc, return_pc);
+                } else if (const u32 slot = ctx->pc; ran_quietly(slot, return_pc)) [[likely]] {
+                    // The run's end comes to the nesting level and the phase given back.
+                    --g_mixed_depth;
+                    g_exec_phase = phase;
+                    pc = slot;
+                    goto entry_steps_with_recorder;
+                }
+                // ... and the run's end, in its order.
+                g_exec_phase = 1;
+                if (g_lsf_armed) [[unlikely]]
+                    ls_func_exit(pc, ctx, 1);
+                --g_mixed_depth;
+                handled(ctx, pc);
+                g_exec_phase = phase;
+                if (!psx_dispatch_goes_on(ctx, return_pc)) [[unlikely]]
+                    break;
+                pc = ctx->pc;
+                // The entry steps without the interception: the diagnostics' recorder (it
+                // sees the flags as the loop leaves them) or nothing, then the pc slot.
+                if (g_machine_hooks.fntrace_record != nullptr) {
+                entry_steps_with_recorder:
+                    g_dirty_interp_active = active;
+                    g_machine_hooks.fntrace_record(ctx, pc);
+                    ctx->pc = 0;
+                    // The interception as the loop's entry steps make it (the recorder may
+                    // have installed it). It is one of the rare conditions, which the
+                    // stretch's tests decline for: with none holding there is none, and
+                    // with one the run is settled from the entry steps on.
+                    if (psx_dispatch_watched_by_dispatch() != 0) [[unlikely]] {
+                        if (auto intercept = g_psx_bios_hle_hook) {
+                            if (intercept(ctx, pc & kPhysMask)) {
+                                ctx->pc = ctx->gpr[kRegRa];
+                                return 1;
+                            }
+                        }
+                        goto after_entry_steps;
+                    }
+                    g_dirty_interp_active = 1;
+                } else {
+                    if (!psx_dispatch_entry_steps_call_nothing()) [[unlikely]]
+                        break;
+                    ctx->pc = 0;
+                    if (psx_dispatch_watched_by_dispatch() != 0) [[unlikely]] {
+                        g_dirty_interp_active = active;
+                        goto after_entry_steps;
+                    }
+                }
+                // A miss, or a pc outside aligned game text (never a hit), is settled from
+                // the entry steps on, where the tests repeated read only.
+                // (A lockstep window is among the rare conditions the stretch's tests decline
+                // for: its run is then settled from the entry steps on too.)
+                entry = stretch_goes_on_at_unwatched(pc);
+                if (entry == nullptr) [[unlikely]] {
+                    g_dirty_interp_active = active;
+                    goto after_entry_steps;
+                }
+            }
+            g_dirty_interp_active = active;
+        }
+        // Each step below is the one the stretch left at; a test it repeats reads only.
+    after_run:
+        if (!psx_dispatch_goes_on(ctx, return_pc))
+            return 1;
+        pc = ctx->pc;
+        if (psx_dispatch_entry_steps(ctx, pc))
+            return 1;
+    after_entry_steps:
+        if (!aligned_game_text(pc))
+            break;
+        bios_table::refresh();
+        if (!bios_table::g_table.no_text_rows)
+            break;
+        guard_and_mark(ctx, pc);
+        entry = psx_game_entry_pristine_hit(pc);
+        if (entry == nullptr || g_lsf_window_armed) [[unlikely]] {
+            if (!first_tier_settle(ctx, pc)) {
+                psx_dispatch_game_text_rest(ctx, pc, return_pc);
+                return 1;
+            }
+            goto after_run;
+        }
+    }
+    psx_dispatch_tiers(ctx, pc, return_pc);
+    return 1;
+}

@@ -1,0 +1,19 @@
+// The game text's dispatch: the dispatch loop's tier for the game's own text while its
+// translation stands (the RAM-code dispatcher's first tier, asked before the rest of it),
+// and the loop's own steps between two runs while game text follows game text, so that a
+// chain of translated game routines goes from one to the next without coming back to the
+// loop. Anything else, and anything the loop decides itself, goes back to the loop.
+#pragma once
+
+#include "runtime/machine/psx_types.h"
+
+struct CPUState;
+
+// The first tier alone: 1 when the standing translation of pc ran, else 0 with nothing
+// done that shows.
+int game_text_dispatch(CPUState* ctx, u32 pc, u32 stop_pc);
+// The dispatch loop's game-text tier (its hook): the first tier for pc, then, while the
+// loop would only go on with the pc slot to more game text, the loop's steps and tiers for
+// each next pc (runtime/core/dispatch_steps.h). 0 when the first tier declined pc; 1 when
+// something ran, and the loop goes on from the pc slot as after any run.
+int game_text_dispatch_run(CPUState* ctx, u32 pc, u32 return_pc);

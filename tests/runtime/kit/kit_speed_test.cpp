@@ -1,0 +1,169 @@
+// Translated bodies against the interpreter on the same guest words (kit_speed.h): for each
+// routine and each form (instruction by instruction, description level), the translated run
+// leaves the same registers and memory and takes the same guest cycles as the interpreted
+// words, both at the bodies' own address (translations off) and where no body covers them;
+// the translated run interprets nothing, the interpreted ones run every instruction.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "runtime/kit/translated_kit_base.h"
+#include "runtime/guest_code/dirty_ram_dispatch.h"
+#include "tests/runtime/kit/kit_speed.h"
+
+namespace {
+
+using namespace kitspeed;
+
+// The results each routine must give, worked out from its words.
+u32 expected_v0(const Case& c)
+{
+    u32 sum = 0;
+    switch (c.routine) {
+    case Routine::StrLen:
+        return c.size;
+    case Routine::WordCopy:
+        return 0x80020000 + 4 * c.size;
+    case Routine::Calls:
+        for (u32 i = 1; i <= c.size; ++i)
+            sum += 2 * i + 3;
+        return sum;
+    case Routine::KernelCalls:
+        for (u32 i = 1; i <= c.size; ++i)
+            sum += i;
+        return sum;
+    }
+    return 0;
+}
+
+struct Form {
+    const char* name;
+    Copy copy;
+};
+
+class KitSpeed : public ::testing::Test {
+protected:
+    void SetUp() override { boot(); }
+};
+
+std::string hex(const std::vector<u8>& bytes)
+{
+    std::string out;
+    for (u8 b : bytes) {
+        static const char kDigits[] = "0123456789abcdef";
+        out += kDigits[b >> 4];
+        out += kDigits[b & 15];
+        out += ' ';
+    }
+    return out;
+}
+
+// What each run must show equal: results, memory, guest cycles and (for bodies written
+// instruction by instruction) the scoreboard. A description-level load names no register,
+// so its scoreboard differs from the words' while its cycles do not.
+void expect_same(const Outcome& translated, const Outcome& interpreted, bool per_instruction)
+{
+    for (u32 i = 1; i < 32; ++i)
+        EXPECT_EQ(translated.gpr[i], interpreted.gpr[i]) << "register " << i;
+    EXPECT_EQ(translated.hi, interpreted.hi);
+    EXPECT_EQ(translated.lo, interpreted.lo);
+    EXPECT_EQ(translated.data, interpreted.data) << "the data and the stack frame";
+    EXPECT_EQ(translated.cycles, interpreted.cycles) << "guest cycles";
+    // The credit of no register (slot 32) is where translated code parks the last load's
+    // latency and the interpreter clears it; nothing's timing reads it.
+    if (!per_instruction)
+        return;
+    std::vector<u8> a = translated.scoreboard, b = interpreted.scoreboard;
+    a.at(32) = b.at(32) = 0;
+    EXPECT_EQ(hex(a), hex(b)) << "the load-delay scoreboard";
+}
+
+// An interpreted run, and the instructions the interpreter ran in it (the dispatch loop
+// runs the kernel's call stubs in place, interpreted or not).
+Outcome interpret(Copy copy, const Case& c)
+{
+    const u64 before = g_dirty_ram_insns_run;
+    Outcome out = run_once(copy, c);
+    const u32 stubs = c.routine == Routine::KernelCalls ? 4 * c.size : 0;
+    EXPECT_EQ(g_dirty_ram_insns_run - before, instructions(c) - stubs) << "the interpreter ran every instruction";
+    return out;
+}
+
+TEST_F(KitSpeed, TranslatedBodiesMatchTheInterpretedWordsInResultsAndCycles)
+{
+    const Form forms[] = {{"per instruction", Copy::Instructions}, {"description level", Copy::Description}};
+    for (const Case& c : kCases) {
+        // The words where no translated body covers them.
+        SCOPED_TRACE(c.name);
+        const Outcome plain = interpret(Copy::Plain, c);
+        EXPECT_EQ(plain.gpr[2], expected_v0(c));
+        EXPECT_GE(plain.cycles, instructions(c));
+        if (c.routine == Routine::WordCopy) {
+            EXPECT_TRUE(std::equal(plain.data.begin(), plain.data.begin() + 4 * c.size, plain.data.begin() + 0x200))
+                << "the words were copied";
+        }
+        for (const Form& f : forms) {
+            SCOPED_TRACE(f.name);
+            // The same words where the bodies were written from, with translations off and on.
+            set_translations(false);
+            const Outcome in_place = interpret(f.copy, c);
+            set_translations(true);
+            const u64 before = g_dirty_ram_insns_run;
+            const Outcome translated = run_once(f.copy, c);
+            EXPECT_EQ(g_dirty_ram_insns_run - before, 0u) << "the translated run interpreted nothing";
+            expect_same(translated, in_place, f.copy == Copy::Instructions);
+            // Again, with every block measured that can be: the same, whatever ran before.
+            const Outcome again = run_once(f.copy, c);
+            expect_same(again, in_place, f.copy == Copy::Instructions);
+            EXPECT_EQ(hex(again.scoreboard), hex(translated.scoreboard));
+            // The plain copy's registers hold its own addresses; its results must agree, and
+            // so must its cycles where only game code runs (its kernel half lies in the
+            // kernel's window where no body covers it, a tier of its own).
+            EXPECT_EQ(translated.gpr[2], plain.gpr[2]);
+            EXPECT_EQ(translated.data, plain.data);
+            if (c.routine != Routine::KernelCalls) {
+                EXPECT_EQ(translated.cycles, plain.cycles) << "guest cycles";
+            }
+        }
+    }
+}
+
+// A kept loop whose loads or stores leave RAM part way: the copy's source, then its
+// destination, runs from the last words of RAM's mirrors into what lies above them. Each
+// such pass must go on the long way from the load or store that left RAM, with the cycles
+// and the scoreboard the loop would have had by then, so every run equals the interpreter's.
+TEST_F(KitSpeed, KeptLoopsThatLeaveRamPartWayMatchTheInterpreter)
+{
+    const Case& copy = kCases[1];
+    ASSERT_EQ(copy.routine, Routine::WordCopy);
+    struct Crossing {
+        const char* name;
+        u32 reg;  // a0 the destination, a1 the source
+    };
+    const Crossing crossings[] = {{"the source", 5}, {"the destination", 4}};
+    const Form forms[] = {{"per instruction", Copy::Instructions}, {"description level", Copy::Description}};
+    for (const Crossing& x : crossings) {
+        SCOPED_TRACE(x.name);
+        for (const Form& f : forms) {
+            SCOPED_TRACE(f.name);
+            Start s = prepare(f.copy, copy);
+            s.gpr[x.reg] = 0x807FFFC0;  // 16 words of RAM, then none
+            set_translations(false);
+            const Outcome interpreted = run_once_from(s);
+            set_translations(true);
+            const u64 ends = g_psx_kept_ends, left_off = g_psx_kept_left_off;
+            // The first run measures the loop, the second finds it measured.
+            const Outcome first = run_once_from(s);
+            expect_same(first, interpreted, f.copy == Copy::Instructions);
+            const Outcome second = run_once_from(s);
+            expect_same(second, interpreted, f.copy == Copy::Instructions);
+            EXPECT_EQ(hex(second.scoreboard), hex(first.scoreboard));
+            EXPECT_GE(g_psx_kept_ends - ends, 16u) << "the loop ran kept";
+            EXPECT_GE(g_psx_kept_left_off - left_off, 1u) << "a kept pass went on the long way";
+        }
+    }
+    EXPECT_EQ(g_psx_kept_strays, 0u);
+}
+
+} // namespace

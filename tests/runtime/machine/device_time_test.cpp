@@ -1,0 +1,244 @@
+// Device time kept by the next event, on the real interrupt controller, root counters and
+// DMA: accesses to the bus's own registers leave the devices behind while no event is due,
+// and what the guest reads, when its interrupts come and what a snapshot holds are what
+// syncing every device at every access gives.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "runtime/machine/device_ports.h"
+#include "runtime/machine/dma.h"
+#include "runtime/machine/interrupts.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/psx_cycles.h"
+#include "runtime/machine/snapshot_codec.h"
+#include "runtime/machine/timers.h"
+#include "tests/runtime/machine/device_rig.h"
+
+namespace {
+
+constexpr u32 counter_reg(u32 counter, u32 r) { return kTimersBase + 16 * counter + r; }
+constexpr u32 kTimer2Bit = 1u << (kIrqLineTimer0 + 2);
+constexpr u32 kOneShotTarget = kTimerResetOnTarget | kTimerIrqOnTarget;
+constexpr u32 kRepeatTarget = kTimerResetOnTarget | kTimerIrqOnTarget | kTimerIrqRepeat;
+
+void charge(u32 n)
+{
+    psx_cyc_charge(n);
+    psx_cyc_batch_flush();
+}
+
+// Counter 2 on the system clock, counting from 0 at the write to its target.
+void program_counter2(u32 mode, u32 target)
+{
+    psx_write_word(counter_reg(2, kTimerRegTarget), target);
+    psx_write_word(counter_reg(2, kTimerRegMode), mode);
+}
+
+// Polls I_STAT one cycle at a time until `bits` show; the clock at the read that saw them.
+u64 poll_until(u32 bits, u32 most)
+{
+    for (u32 i = 0; i < most; ++i) {
+        if (psx_read_word(kIStatAddress) & bits)
+            return psx_get_cycle_count();
+        charge(1);
+    }
+    return 0;
+}
+
+// ---- What the guest sees, step by step, against syncing everything at every access ----
+
+struct Seen {
+    u64 clock;
+    u32 address;
+    u32 value;
+    bool operator==(const Seen&) const = default;
+};
+
+struct Outcome {
+    std::vector<Seen> reads;
+    std::vector<u64> vblanks;
+    std::vector<std::pair<u32, i32>> raises;
+    std::vector<u8> timers, interrupts, dma;
+    u64 clock = 0;
+};
+
+std::vector<u8> section(SnapshotSection s)
+{
+    std::vector<u8> out(256);
+    SnapshotCodec io = SnapshotCodec::writing(out.data(), out.size());
+    EXPECT_TRUE(s(io));
+    out.resize(io.offset());
+    return out;
+}
+
+// A guest-like script: long polls of I_STAT and I_MASK between counter reads and
+// reprogramming, acknowledges, ordering-table clears whose completion raises the DMA line,
+// across several vertical blanks. eager: every access is made with the devices synced
+// first, as if each one were a device access. drive_busy: the CD-ROM says it may not lag
+// (as while it reads), so no sync is quiet and every device access after a read that keeps
+// the events steps the devices with the one scan after the step.
+Outcome run_script(bool eager, bool drive_busy = false)
+{
+    rig::fresh_machine();
+    const auto idle = g_device_ports.cdrom_idle;
+    if (drive_busy)
+        g_device_ports.cdrom_idle = []() -> int { return 0; };
+    i_mask = 0x7FF;
+    psx_write_word(kDmaDpcrAddress, kDmaDpcrReset | 0x08000000);  // channel 6 enabled
+    psx_write_word(kDmaDicrAddress, 0x00C00000);                  // its interrupt, master enable
+    Outcome o;
+    u32 seed = 12345;
+    auto next = [&seed](u32 n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    auto before = [eager] {
+        if (eager)
+            psx_devices_timing_changed();
+    };
+    auto read = [&](u32 address) {
+        before();
+        const u32 v = psx_read_word(address);
+        o.reads.push_back({psx_get_cycle_count(), address, v});
+        return v;
+    };
+    auto write = [&](u32 address, u32 value) {
+        before();
+        psx_write_word(address, value);
+    };
+    for (u32 step = 0; step < 6000; ++step) {
+        switch (next(16)) {
+        case 0:
+            write(counter_reg(next(3), kTimerRegTarget), 50 + next(4000));
+            write(counter_reg(next(3), kTimerRegMode), next(2) ? kRepeatTarget : kOneShotTarget);
+            break;
+        case 1:
+            read(counter_reg(next(3), kTimerRegCount));
+            break;
+        case 2:
+            read(counter_reg(next(3), kTimerRegMode));
+            break;
+        case 3: {
+            const u32 stat = read(kIStatAddress);
+            write(kIStatAddress, ~stat);
+            break;
+        }
+        case 4:
+            write(kDmaBase + 0x60, 0x1000 + 4 * next(64));  // channel 6: MADR, BCR, CHCR
+            write(kDmaBase + 0x64, 1 + next(32));
+            write(kDmaBase + 0x68, 0x11000002);
+            break;
+        case 5:
+            read(kDmaDicrAddress);
+            break;
+        case 6:
+            read(kIMaskAddress);
+            break;
+        default:
+            for (u32 n = next(40); n > 0; --n) {
+                charge(1 + next(400));
+                read(kIStatAddress);
+            }
+            charge(1 + next(3000));
+            break;
+        }
+    }
+    o.vblanks = rig::state.gpu.vblank_tick_cycles;
+    o.raises = rig::state.irq_raises;
+    o.timers = section(timers_snapshot_section);
+    o.interrupts = section(interrupts_snapshot_section);
+    o.dma = section(dma_snapshot_section);
+    o.clock = psx_get_cycle_count();
+    g_device_ports.cdrom_idle = idle;
+    return o;
+}
+
+class DeviceTime : public DeviceTest {};
+
+TEST_F(DeviceTime, QuietAccessesSeeWhatSyncingEveryDeviceAtEveryAccessGives)
+{
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "the drive busy" : "the drive idle");
+        const Outcome lazy = run_script(false, busy);
+        const Outcome eager = run_script(true, busy);
+        ASSERT_GT(lazy.vblanks.size(), 3u) << "the script crosses several vertical blanks";
+        EXPECT_EQ(lazy.clock, eager.clock);
+        ASSERT_EQ(lazy.reads.size(), eager.reads.size());
+        for (size_t i = 0; i < lazy.reads.size(); ++i)
+            ASSERT_EQ(lazy.reads[i], eager.reads[i]) << "read " << i << " at cycle " << eager.reads[i].clock << " of 0x"
+                                                     << std::hex << eager.reads[i].address;
+        EXPECT_EQ(lazy.vblanks, eager.vblanks);
+        EXPECT_EQ(lazy.raises, eager.raises);
+        EXPECT_EQ(lazy.timers, eager.timers) << "the snapshot holds the counters as synced";
+        EXPECT_EQ(lazy.interrupts, eager.interrupts);
+        EXPECT_EQ(lazy.dma, eager.dma);
+    }
+}
+
+// A counter reprogrammed while the guest polls I_STAT: the write brings its interrupt
+// closer than the event the machine was keeping (the next vertical blank), and the poll sees
+// it at exactly its cycle, not one read later.
+TEST_F(DeviceTime, AnEventTheWriteMovedCloserIsSeenOnItsCycle)
+{
+    i_mask = 0x7FF;
+    for (int i = 0; i < 50; ++i) {
+        charge(7);
+        ASSERT_EQ(psx_read_word(kIStatAddress) & kTimer2Bit, 0u);
+    }
+    EXPECT_LT(g_root_counters.timers[2].count, 350u) << "the counter was left behind by the quiet reads";
+    program_counter2(kOneShotTarget, 40);
+    const u64 written = psx_get_cycle_count();
+    EXPECT_EQ(poll_until(kTimer2Bit, 100), written + 40);
+}
+
+// A snapshot loaded while the machine keeps a far event (the vertical blank): the loaded
+// counter's interrupt, 30 cycles after the saved clock, is found afresh and seen on its
+// cycle.
+TEST_F(DeviceTime, ALoadedSnapshotsEventIsFoundAfresh)
+{
+    i_mask = 0x7FF;
+    program_counter2(kOneShotTarget, 30);
+    const u64 saved_at = psx_get_cycle_count();
+    const std::vector<u8> timers = section(timers_snapshot_section);
+    const std::vector<u8> clock = section(psx_cycles_snapshot_section);
+
+    ASSERT_EQ(poll_until(kTimer2Bit, 100), saved_at + 30);
+    psx_write_word(kIStatAddress, ~kTimer2Bit);
+    // The one-shot counter has no event left: the machine keeps the next vertical blank.
+    for (int i = 0; i < 200; ++i) {
+        charge(50);
+        ASSERT_EQ(psx_read_word(kIStatAddress) & kTimer2Bit, 0u);
+    }
+
+    SnapshotCodec t = SnapshotCodec::loading(timers.data(), timers.size());
+    ASSERT_TRUE(timers_snapshot_section(t));
+    SnapshotCodec c = SnapshotCodec::loading(clock.data(), clock.size());
+    ASSERT_TRUE(psx_cycles_snapshot_section(c));
+    psx_cycles_resync_after_restore(ctx);
+    ASSERT_EQ(psx_get_cycle_count(), saved_at);
+    EXPECT_EQ(poll_until(kTimer2Bit, 100), saved_at + 30);
+}
+
+// Whatever reads a device's state outside its registers reads it as synced: the counters'
+// snapshot and the event horizon after a run of quiet reads.
+TEST_F(DeviceTime, ObserversSeeTheDevicesAsOfTheLastSync)
+{
+    i_mask = 0x7FF;
+    program_counter2(kRepeatTarget, 1000);
+    const u64 start = psx_get_cycle_count();
+    for (int i = 0; i < 60; ++i) {
+        charge(10);
+        psx_read_word(kIStatAddress);
+    }
+    const u64 last_sync = psx_get_cycle_count();
+    charge(5);  // not synced yet: the devices stand at the last sync
+    u16 counts[3], targets[3];
+    u32 modes[3], toggles[3], fracs[3];
+    timers_get_snapshot(counts, modes, targets, toggles, fracs);
+    EXPECT_EQ(counts[2], last_sync - start);
+    EXPECT_EQ(cycles_to_next_event(), 1000 - (last_sync - start));
+}
+
+} // namespace

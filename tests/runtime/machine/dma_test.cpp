@@ -1,0 +1,418 @@
+// The DMA controller as the guest programs it through the bus: DPCR and DICR, block
+// transfers with their delayed completions, the paced MDEC and CD-ROM channels, the
+// ordering-table clear, over-long transfers, cancellation and snapshot section 12.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/dma.h"
+#include "runtime/machine/interrupts.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/psx_cycles.h"
+#include "tests/runtime/machine/device_rig.h"
+
+namespace {
+
+constexpr u32 madr_of(u32 n) { return kDmaBase + 16 * n + kDmaRegMadr; }
+constexpr u32 bcr_of(u32 n) { return kDmaBase + 16 * n + kDmaRegBcr; }
+constexpr u32 chcr_of(u32 n) { return kDmaBase + 16 * n + kDmaRegChcr; }
+constexpr u32 sync(u32 mode) { return mode << kChcrSyncShift; }
+
+class DmaTest : public DeviceTest {
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        i_mask = 1u << kIrqLineDma;
+        u32 all = 0;
+        for (u32 n = 0; n < kDmaChannels; ++n)
+            all |= dpcr_enable_bit(n);
+        psx_write_word(kDmaDpcrAddress, kDmaDpcrReset | all);
+    }
+    void start(u32 n, u32 madr, u32 bcr, u32 chcr)
+    {
+        psx_write_word(madr_of(n), madr);
+        psx_write_word(bcr_of(n), bcr);
+        psx_write_word(chcr_of(n), chcr | kChcrStart);
+    }
+    bool busy(u32 n) { return (psx_read_word(chcr_of(n)) & kChcrStart) != 0; }
+    size_t dma_raises()
+    {
+        size_t n = 0;
+        for (const auto& r : rig::state.irq_raises)
+            n += r.first == kIrqLineDma ? 1 : 0;
+        return n;
+    }
+    void put(u32 address, u32 value) { psx_write_word(address, value); }
+};
+
+TEST_F(DmaTest, ControlRegistersAfterInit)
+{
+    dma_init();
+    EXPECT_EQ(psx_read_word(kDmaDpcrAddress), 0x07654321u);
+    EXPECT_EQ(psx_read_word(kDmaDicrAddress), 0u);
+    EXPECT_EQ(psx_read_word(kDmaBase + 0x0C), 0u) << "the fourth word of a channel";
+    EXPECT_EQ(psx_read_word(0x1F8010F8), 0u) << "after DICR";
+}
+
+TEST_F(DmaTest, AGpuBlockTransferIsBusyForItsWordsThenFlagsAndRaisesOnce)
+{
+    for (u32 i = 0; i < 16; ++i)
+        put(0x1000 + 4 * i, 0xE1000000 + i);
+    psx_write_word(kDmaDicrAddress, 0x00840000);
+    start(kDmaChGpu, 0x1000, 16, kChcrFromRam | sync(kSyncBlock));
+
+    auto gp0 = doubles::calls_of("gpu_write_gp0");
+    ASSERT_EQ(gp0.size(), 16u) << "the words go out at once";
+    for (u32 i = 0; i < 16; ++i)
+        EXPECT_EQ(gp0[i].a, 0xE1000000 + i);
+    EXPECT_EQ(doubles::calls_of("gpu_set_gp0_source")[3].a, 0x100Cu);
+    EXPECT_EQ(psx_read_word(madr_of(kDmaChGpu)), 0x1040u);
+
+    rig::run_cycles(15);
+    EXPECT_TRUE(busy(kDmaChGpu)) << "15 cycles after the start";
+    EXPECT_EQ(dma_raises(), 0u);
+    rig::run_cycles(1);
+    EXPECT_FALSE(busy(kDmaChGpu)) << "16 cycles after the start";
+    EXPECT_EQ(psx_read_word(kDmaDicrAddress), 0x84840000u) << "flag 26 and the master flag";
+    EXPECT_EQ(dma_raises(), 1u);
+    EXPECT_TRUE(i_stat & (1u << kIrqLineDma));
+
+    // A second completion while the flag is still pending raises nothing.
+    start(kDmaChGpu, 0x1000, 1, kChcrFromRam);
+    rig::run_cycles(1);
+    EXPECT_EQ(dma_raises(), 1u);
+
+    psx_write_word(kDmaDicrAddress, 0x04840000);  // writing the flag acknowledges it
+    EXPECT_EQ(psx_read_word(kDmaDicrAddress), 0x00840000u);
+}
+
+TEST_F(DmaTest, DicrWritesRaiseWhenTheMasterFlagRises)
+{
+    struct Case {
+        const char* what;
+        u32 first;
+        u32 second;
+        size_t raises;
+        u32 read_after;
+    };
+    const Case cases[] = {
+        {"force bit", 0, 0x00008000, 1, 0x80008000},
+        {"force bit while it was set", 0x00008000, 0x00008000, 1, 0x80008000},
+        {"enables without a flag", 0, 0x00FF0000, 0, 0x00FF0000},
+        {"low bits stored, flags not writable", 0, 0x7F00007F, 0, 0x0000007F},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dma_init();
+        rig::state.irq_raises.clear();
+        psx_write_word(kDmaDicrAddress, c.first);
+        psx_write_word(kDmaDicrAddress, c.second);
+        EXPECT_EQ(dma_raises(), c.raises);
+        EXPECT_EQ(psx_read_word(kDmaDicrAddress), c.read_after);
+    }
+
+    // A pending flag with the master enable written afterwards.
+    dma_init();
+    rig::state.irq_raises.clear();
+    psx_write_word(kDmaDpcrAddress, 0x0FFFFFFF);
+    psx_write_word(kDmaDicrAddress, 0x00840000);
+    start(kDmaChOtc, 0x100, 1, 0);  // completes at once: not enabled in DICR, no flag
+    EXPECT_EQ(psx_read_word(kDmaDicrAddress), 0x00840000u);
+    start(kDmaChGpu, 0x1000, 0x00000000, kChcrFromRam | sync(kSyncBlocks));  // 0 words: at once
+    EXPECT_EQ(psx_read_word(kDmaDicrAddress), 0x84840000u);
+    EXPECT_EQ(dma_raises(), 1u);
+    psx_write_word(kDmaDicrAddress, 0x00040000);  // master enable off: master flag drops
+    EXPECT_EQ(psx_read_word(kDmaDicrAddress), 0x04040000u);
+    psx_write_word(kDmaDicrAddress, 0x00840000);  // on again with the flag pending
+    EXPECT_EQ(dma_raises(), 2u);
+}
+
+TEST_F(DmaTest, OrderingTableClearLinksEachWordToTheOneBelow)
+{
+    start(kDmaChOtc, 0x1FFFFC, 4, 0);
+    EXPECT_EQ(psx_read_word(0x1FFFFC), 0x1FFFF8u);
+    EXPECT_EQ(psx_read_word(0x1FFFF8), 0x1FFFF4u);
+    EXPECT_EQ(psx_read_word(0x1FFFF4), 0x1FFFF0u);
+    EXPECT_EQ(psx_read_word(0x1FFFF0), 0xFFFFFFu);
+    EXPECT_EQ(psx_read_word(0x1FFFEC), 0u) << "nothing below";
+    EXPECT_FALSE(busy(kDmaChOtc)) << "completes at once";
+    EXPECT_EQ(psx_read_word(madr_of(kDmaChOtc)), 0x1FFFFCu) << "MADR unchanged";
+
+    // A table that starts at the bottom of RAM wraps at every step.
+    start(kDmaChOtc, 0x4, 3, 0);
+    EXPECT_EQ(psx_read_word(0x4), 0x000000u);
+    EXPECT_EQ(psx_read_word(0x0), 0xFFFFFCu);
+    EXPECT_EQ(psx_read_word(0x1FFFFC), 0xFFFFFFu);
+}
+
+TEST_F(DmaTest, DelayedCompletionsByChannel)
+{
+    struct Case {
+        const char* what;
+        u32 channel;
+        u32 bcr;
+        u32 chcr;
+        u64 cycles;  // from the start to the completion
+    };
+    const Case cases[] = {
+        {"SPU 0x10 blocks of 0x10 words", kDmaChSpu, 0x00100010, kChcrFromRam | sync(kSyncBlocks), 12288},
+        {"SPU to RAM, 3 words", kDmaChSpu, 3, 0, 144},
+        {"GPU to RAM, 2 blocks of 4", kDmaChGpu, 0x00020004, sync(kSyncBlocks), 8},
+        {"GPU block of 0x10000 (BCR 0)", kDmaChGpu, 0, kChcrFromRam, 0x10000},
+        {"PIO at once", kDmaChPio, 8, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dma_init();
+        psx_write_word(kDmaDpcrAddress, 0x0FFFFFFF);
+        start(c.channel, 0x2000, c.bcr, c.chcr);
+        if (c.cycles == 0) {
+            EXPECT_FALSE(busy(c.channel));
+            continue;
+        }
+        EXPECT_EQ(dma_cycles_to_internal_event(), c.cycles) << "the next service point";
+        rig::run_cycles(c.cycles - 1);
+        EXPECT_TRUE(busy(c.channel));
+        rig::run_cycles(1);
+        EXPECT_FALSE(busy(c.channel));
+    }
+    EXPECT_EQ(rig::state.spu.written.size(), 0x100u);
+}
+
+TEST_F(DmaTest, TransfersLongerThanRamAreClampedAndTheMachineGoesOn)
+{
+    start(kDmaChSpu, 0, 0x00801000, kChcrFromRam | sync(kSyncBlocks));
+    EXPECT_EQ(rig::state.spu.written.size(), 0x80000u) << "exactly RAM's words: accepted";
+
+    rig::run_cycles(48ull * 0x80000);
+    ASSERT_FALSE(busy(kDmaChSpu));
+    rig::state.spu.written.clear();
+    testing::internal::CaptureStderr();
+    start(kDmaChSpu, 0, 0x00811000, kChcrFromRam | sync(kSyncBlocks));
+    std::string first = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rig::state.spu.written.size(), 0x80000u) << "0x81000 words asked, one pass over RAM moved";
+    EXPECT_NE(first.find("DMA ch4 insane transfer length 0x81000 words"), std::string::npos) << first;
+    EXPECT_TRUE(busy(kDmaChSpu));
+    rig::run_cycles(48ull * 0x80000);
+    EXPECT_FALSE(busy(kDmaChSpu)) << "it completes like any transfer";
+
+    testing::internal::CaptureStderr();
+    start(kDmaChSpu, 0, 0xFFFF0000, kChcrFromRam | sync(kSyncBlocks));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "logged once";
+}
+
+TEST_F(DmaTest, MdecOutMovesOneWordPerFourteenCyclesOfCredit)
+{
+    start(kDmaChMdecOut, 0x3000, 32, 0);
+    rig::run_cycles(100);
+    const DmaAsyncTransfer& r = g_dma.mdec_async[1];
+    EXPECT_EQ(r.total - r.remaining, 7u);
+    EXPECT_EQ(r.credit, 2u);
+    EXPECT_EQ(psx_read_word(0x3000), 0xA000u);
+    EXPECT_EQ(psx_read_word(0x3018), 0xA006u);
+    EXPECT_EQ(psx_read_word(madr_of(kDmaChMdecOut)), 0x301Cu);
+    EXPECT_TRUE(busy(kDmaChMdecOut));
+
+    rig::state.mdec.read_ready = false;  // the MDEC has nothing: no credit builds up
+    rig::run_cycles(1000);
+    EXPECT_EQ(r.total - r.remaining, 7u);
+    rig::state.mdec.read_ready = true;
+    rig::run_cycles(25 * 14);
+    EXPECT_FALSE(busy(kDmaChMdecOut));
+    EXPECT_EQ(psx_read_word(0x3000 + 31 * 4), 0xA000u + 31);
+}
+
+TEST_F(DmaTest, MdecInHandsContiguousRamToTheMdecInChunks)
+{
+    for (u32 i = 0; i < 64; ++i)
+        put(0x1FFF00 + 4 * i, 0x100 + i);  // runs into the end of RAM
+    put(0, 0x777);
+    start(kDmaChMdecIn, 0x1FFF00, 80, kChcrFromRam);
+    rig::run_cycles(200);
+    ASSERT_EQ(rig::state.mdec.in.size(), 80u);
+    EXPECT_EQ(rig::state.mdec.in[63], 0x100u + 63);
+    EXPECT_EQ(rig::state.mdec.in[64], 0x777u) << "wrapped to the start of RAM";
+    EXPECT_FALSE(busy(kDmaChMdecIn));
+    EXPECT_GE(rig::state.mdec.block_calls, 2u) << "split at the end of RAM";
+
+    // Wrong direction: the transfer ends at the next advance.
+    start(kDmaChMdecIn, 0x1000, 8, 0);
+    rig::run_cycles(1);
+    EXPECT_FALSE(busy(kDmaChMdecIn));
+}
+
+TEST_F(DmaTest, CdromWordsLandInRamAreMarkedAsCodeAndLogged)
+{
+    rig::state.cdrom.setloc_lba = 1234;
+    for (u32 i = 0; i < 8; ++i)
+        rig::state.cdrom.words.push_back(0xCD000000 + i);
+    psx_write_word(kDmaDicrAddress, 0x00880000);
+    start(kDmaChCdrom, 0x80040000, 8, 0);
+    EXPECT_EQ(dma_cdrom_transfer_active(), 1);
+    rig::run_cycles(3);
+    EXPECT_EQ(psx_read_word(0x40008), 0xCD000002u);
+    EXPECT_TRUE(busy(kDmaChCdrom));
+    rig::run_cycles(5);
+    EXPECT_FALSE(busy(kDmaChCdrom));
+    EXPECT_EQ(psx_read_word(0x4001C), 0xCD000007u);
+    EXPECT_TRUE(dirty_ram_is_dirty(0x40000)) << "code may have arrived";
+    EXPECT_EQ(psx_read_word(kDmaDicrAddress) & 0x88000000, 0x88000000u);
+    ASSERT_EQ(cd_dma_log_get_total(), 1u);
+    i32 lba;
+    u32 address, length;
+    cd_dma_log_get_entry(0, &lba, &address, &length);
+    EXPECT_EQ(lba, 1234);
+    EXPECT_EQ(address, 0x40000u);
+    EXPECT_EQ(length, 32u);
+    cd_dma_log_get_entry(1, &lba, &address, &length);
+    EXPECT_EQ(lba, -1);
+
+    // Without a data request the channel waits.
+    rig::state.cdrom.request = false;
+    rig::state.cdrom.words = {1, 2};
+    start(kDmaChCdrom, 0x50000, 2, 0);
+    rig::run_cycles(100);
+    EXPECT_TRUE(busy(kDmaChCdrom));
+    EXPECT_EQ(g_dma.cdrom_async.remaining, 2u);
+}
+
+TEST_F(DmaTest, CancellingACdromTransferLeavesNoFlagAndALaterStartBeginsAfresh)
+{
+    psx_write_word(kDmaDicrAddress, 0x00880000);
+    for (u32 i = 0; i < 4; ++i)
+        rig::state.cdrom.words.push_back(i + 1);
+    start(kDmaChCdrom, 0x6000, 16, 0);
+    rig::run_cycles(4);
+    EXPECT_EQ(g_dma.cdrom_async.remaining, 12u);
+
+    psx_write_word(chcr_of(kDmaChCdrom), 0);
+    EXPECT_FALSE(g_dma.cdrom_async.active);
+    rig::run_cycles(100);
+    EXPECT_EQ(psx_read_word(kDmaDicrAddress), 0x00880000u) << "no completion";
+    EXPECT_EQ(dma_raises(), 0u);
+
+    for (u32 i = 0; i < 4; ++i)
+        rig::state.cdrom.words.push_back(0x50 + i);
+    start(kDmaChCdrom, 0x7000, 4, 0);
+    EXPECT_EQ(g_dma.cdrom_async.total, 4u);
+    rig::run_cycles(4);
+    EXPECT_FALSE(busy(kDmaChCdrom));
+    EXPECT_EQ(psx_read_word(0x7000), 0x50u);
+    EXPECT_EQ(dma_raises(), 1u);
+
+    // A CD-ROM transfer from RAM is dropped: no completion, no flag.
+    start(kDmaChCdrom, 0x7000, 4, kChcrFromRam);
+    EXPECT_FALSE(busy(kDmaChCdrom));
+    EXPECT_EQ(dma_raises(), 1u);
+}
+
+TEST_F(DmaTest, AChannelDisabledInDpcrDoesNotStart)
+{
+    psx_write_word(kDmaDpcrAddress, kDmaDpcrReset);  // channel 6 enable (bit 27) is clear
+    start(kDmaChOtc, 0x1000, 4, 0);
+    EXPECT_TRUE(busy(kDmaChOtc));
+    EXPECT_EQ(psx_read_word(0x1000), 0u);
+}
+
+TEST_F(DmaTest, SnapshotSectionTwelveRoundTripsAndRejectsOtherSizes)
+{
+    start(kDmaChSpu, 0x2000, 0x00100010, kChcrFromRam | sync(kSyncBlocks));
+    start(kDmaChMdecOut, 0x3000, 32, 0);
+    put(0x8000, 0x00FFFFFF);
+    start(kDmaChGpu, 0x8000, 0, kChcrFromRam | sync(kSyncLinkedList));
+    rig::run_cycles(50);
+    psx_write_word(kDmaDicrAddress, 0x00FF8000);
+
+    ASSERT_EQ(dma_snapshot_bytes(), 249u);
+    u8 saved[249];
+    dma_snapshot_write(saved);
+    DmaState before = g_dma;
+    // The stored layout: DPCR at 84, the walker at 146, the delayed completions at 186.
+    const auto word_at = [&](size_t offset) {
+        u32 v;
+        std::memcpy(&v, saved + offset, 4);
+        return v;
+    };
+    EXPECT_EQ(word_at(84), before.dpcr);
+    EXPECT_EQ(word_at(88), before.dicr);
+    EXPECT_EQ(saved[146], before.gpu_linked_list.active);
+    EXPECT_EQ(word_at(150), before.gpu_linked_list.start_address);
+    EXPECT_EQ(saved[186 + 9 * kDmaChSpu], before.delayed_complete[kDmaChSpu].pending);
+    EXPECT_EQ(word_at(186 + 9 * kDmaChSpu + 5), before.delayed_complete[kDmaChSpu].cycles_left);
+    dma_init();
+
+    u8 wrong[250] = {};
+    EXPECT_FALSE(dma_snapshot_read(wrong, 248));
+    EXPECT_FALSE(dma_snapshot_read(wrong, 250));
+    EXPECT_EQ(g_dma.dpcr, kDmaDpcrReset) << "a refused read changes nothing";
+
+    rig::state.gpu = rig::Gpu{};
+    ASSERT_TRUE(dma_snapshot_read(saved, 249));
+    EXPECT_EQ(0, std::memcmp(g_dma.channels, before.channels, sizeof before.channels));
+    EXPECT_EQ(g_dma.dicr, before.dicr);
+    EXPECT_EQ(g_dma.mdec_async[1].remaining, before.mdec_async[1].remaining);
+    EXPECT_EQ(g_dma.mdec_async[1].credit, before.mdec_async[1].credit);
+    EXPECT_EQ(g_dma.delayed_complete[kDmaChSpu].cycles_left, before.delayed_complete[kDmaChSpu].cycles_left);
+    EXPECT_EQ(0, std::memcmp(&g_dma.gpu_linked_list, &before.gpu_linked_list, sizeof before.gpu_linked_list));
+
+    u8 again[249];
+    dma_snapshot_write(again);
+    EXPECT_EQ(0, std::memcmp(saved, again, sizeof saved));
+}
+
+// A transfer's credit is the cycles it has not spent on words yet: never more than a few
+// in a running machine, and a linked-list node holds at most 255 words. A section holding
+// millions of either would move that many words at once.
+TEST_F(DmaTest, SnapshotSectionTwelveRefusesCountsNoMachineHolds)
+{
+    start(kDmaChMdecOut, 0x3000, 32, 0);
+    rig::run_cycles(50);
+    u8 saved[249];
+    dma_snapshot_write(saved);
+    const DmaState before = g_dma;
+    // The credit of MDEC in, MDEC out and CD-ROM.
+    for (size_t offset : {102u, 120u, 138u}) {
+        u8 changed[249];
+        std::memcpy(changed, saved, sizeof saved);
+        const u32 credit = 0x00100000;
+        std::memcpy(changed + offset, &credit, 4);
+        EXPECT_FALSE(dma_snapshot_read(changed, 249)) << offset;
+        EXPECT_EQ(0, std::memcmp(g_dma.mdec_async, before.mdec_async, sizeof before.mdec_async)) << offset;
+    }
+    // The walker's word count, at 146 + 16.
+    for (u32 words : {0xFFu, 0x100u, 0x7FFFFFFFu}) {
+        u8 changed[249];
+        std::memcpy(changed, saved, sizeof saved);
+        std::memcpy(changed + 162, &words, 4);
+        EXPECT_EQ(dma_snapshot_read(changed, 249), words <= 0xFF) << words;
+    }
+    EXPECT_TRUE(dma_snapshot_read(saved, 249));
+}
+
+TEST_F(DmaTest, ARestoredActiveWalkerIsAnnouncedToTheWidescreenEngineAgain)
+{
+    for (u32 i = 0; i < 3; ++i)
+        put(0x8000 + 4 * i, 0x8000 + 4 * (i + 1));  // three empty nodes
+    put(0x800C, 0x00FFFFFF);
+    start(kDmaChGpu, 0x8000, 0, kChcrFromRam | sync(kSyncLinkedList));
+    rig::run_cycles(8 * 2);  // two headers read: rank 1
+    u8 saved[249];
+    dma_snapshot_write(saved);
+
+    rig::state.gpu = rig::Gpu{};
+    ASSERT_TRUE(dma_snapshot_read(saved, 249));
+    EXPECT_EQ(rig::state.gpu.ws_ends, 1) << "the walker that was active is ended first";
+    EXPECT_EQ(rig::state.gpu.ws_begins, 1);
+    ASSERT_EQ(rig::state.gpu.ws_prepasses.size(), 1u);
+    EXPECT_EQ(rig::state.gpu.ws_prepasses[0], 0x8000u);
+    ASSERT_EQ(rig::state.gpu.ws_restored_ranks.size(), 1u);
+    EXPECT_EQ(rig::state.gpu.ws_restored_ranks[0], 1);
+
+    rig::run_cycles(8 * 2);
+    EXPECT_FALSE(busy(kDmaChGpu)) << "the restored walk finishes";
+    EXPECT_EQ(g_dma.channels[kDmaChGpu].madr, 0xFFFFFFu);
+}
+
+} // namespace
