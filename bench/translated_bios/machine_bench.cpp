@@ -287,14 +287,24 @@ void BM_IntroShell(benchmark::State& state)
 }
 BENCHMARK(BM_IntroShell)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// counted_waits.c as a main loop calling a routine once a field (mode 1), and its words.
+struct MainLoop {
+    Guest g = load_guest("counted_waits");
+    u32 mode = g.symbol("bench_wait_mode"), passes = g.symbol("bench_wait_passes");
+    u32 routine = g.symbol("bench_routine"), fields = g.symbol("bench_fields");
+    u32 timeouts = g.symbol("bench_timeouts");
+
+    bool found() const { return g.pc != 0 && mode != 0 && passes != 0 && routine != 0 && fields != 0 && timeouts != 0; }
+};
+
 void BM_TranslatedVsync(benchmark::State& state)
 {
-    const Guest g = load_guest("counted_waits");
-    const u32 mode = g.symbol("bench_wait_mode"), passes = g.symbol("bench_wait_passes");
-    const u32 routine = g.symbol("bench_routine"), fields = g.symbol("bench_fields");
-    const u32 timeouts = g.symbol("bench_timeouts");
-    if (g.pc == 0 || mode == 0 || passes == 0 || routine == 0 || fields == 0 || timeouts == 0)
+    const MainLoop loop;
+    if (!loop.found())
         return state.SkipWithError("counted_waits.exe or its symbols are missing");
+    const Guest& g = loop.g;
+    const u32 mode = loop.mode, passes = loop.passes, routine = loop.routine, fields = loop.fields;
+    const u32 timeouts = loop.timeouts;
     gametest::GameImage image = gametest::GameImage::standard();
     gametest::add_vsync_wait_loop_code(image);
     double guest_cycles = 0;
@@ -338,12 +348,12 @@ BENCHMARK(BM_TranslatedVsync)->Unit(benchmark::kMillisecond)->Iterations(1);
 // call_wait (0), istat_wait (1) and gpustat_wait (2).
 void BM_TranslatedWait(benchmark::State& state)
 {
-    const Guest g = load_guest("counted_waits");
-    const u32 mode = g.symbol("bench_wait_mode"), passes = g.symbol("bench_wait_passes");
-    const u32 routine = g.symbol("bench_routine"), fields = g.symbol("bench_fields");
-    const u32 timeouts = g.symbol("bench_timeouts");
-    if (g.pc == 0 || mode == 0 || passes == 0 || routine == 0 || fields == 0 || timeouts == 0)
+    const MainLoop loop;
+    if (!loop.found())
         return state.SkipWithError("counted_waits.exe or its symbols are missing");
+    const Guest& g = loop.g;
+    const u32 mode = loop.mode, passes = loop.passes, routine = loop.routine, fields = loop.fields;
+    const u32 timeouts = loop.timeouts;
     const i64 which = state.range(0);
     constexpr u32 kEntries[] = {benchwaits::kCallWait, benchwaits::kIStatWait, benchwaits::kGpuStatWait};
     gametest::GameImage image = gametest::GameImage::standard();
