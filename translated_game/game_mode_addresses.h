@@ -5,7 +5,9 @@
 // their tests read them from here.
 #pragma once
 
+#include "runtime/kit/game_entries.h"
 #include "runtime/machine/psx_types.h"
+#include "translated_game/game_main_addresses.h"  // the pad words and the button configuration
 #include "translated_game/renderer_addresses.h"  // the message window, frame and line array the renderer draws
 #include "translated_game/scene_addresses.h"     // `scene_state` and `scene_substate` (scene_id, play_scene_id)
 
@@ -54,5 +56,28 @@ inline constexpr u32 kItemFlagsBytes = 24;
 // `message_window` is kMessageWindow, `message_frame` kMessageFrame and `message_lines`
 // kTextGrid (renderer_addresses.h).
 inline constexpr u32 kMessageTable = 0x800A0000;  // `message_table`
+
+// ---- The player's buttons ----
+#define GAME_ENTRY_kPadToPlayerInput GAME_AT(801019D0)
+inline constexpr u32 kPadToPlayerInput = GAME_ENTRY(kPadToPlayerInput);  // `pad_to_player_input`
+// `button_config` is kOptionBlock (game_main_addresses.h): 7 masks of pad bits, entry i raising
+// logical bit kButtonConfigBits[i].
+inline constexpr u16 kButtonConfigBits[] = {0x0080, 0x0010, 0x0040, 0x0020, 0x0004, 0x0008, 0x0800};
+inline constexpr u32 kButtonConfigEntries = 7;
+inline constexpr u16 kPadDirections = 0xF000;  // passed through unchanged
+
+// ---- Object sprite images ----
+#define GAME_ENTRY_kObjSpriteRefresh GAME_AT(80103184)
+inline constexpr u32 kObjSpriteRefresh = GAME_ENTRY(kObjSpriteRefresh);  // `obj_sprite_refresh`: a0 record
+#define GAME_ENTRY_kObjSpriteReload GAME_AT(80103224)
+inline constexpr u32 kObjSpriteReload = GAME_ENTRY(kObjSpriteReload);    // `obj_sprite_reload`: a0 record
+inline constexpr u32 kObjSpriteRefreshAfterQueue = 0x8010320C;
+inline constexpr u32 kObjSpriteReloadAfterQueue = 0x80103298;
+#define GAME_ENTRY_kVramUploadQueue GAME_AT(8010B940)
+inline constexpr u32 kVramUploadQueue = GAME_ENTRY(kVramUploadQueue);    // `vram_upload_queue`: a0 data, a1 slot, a2 tiles
+inline constexpr u32 kFrameImageTables = 0x8013A428;  // `frame_image_tables`: by image set, bytes by frame index
+inline constexpr u32 kImageEntryTables = 0x8013A3F4;  // `image_entry_tables`: by image set, words by image
+inline constexpr u32 kFrameIndexMask = 0x0FFF;
+inline constexpr u32 kImageOffsetMask = 0x00FFFFFF;    // an entry's offset from `image_base`; its tiles above
 
 } // namespace game
