@@ -253,13 +253,9 @@ int game_text_dispatch_run(CPUState* ctx, u32 pc, u32 return_pc)
     if (!aligned_game_text(pc)) [[unlikely]]
         return 0;
     const PsxGameDispatchEntry* entry = psx_game_entry_pristine_hit(pc);
-    // The counted wait passes see each run after the first (the loop's own dispatch saw
-    // that) as one of the loop's dispatches.
-    bool first = true;
     if (entry == nullptr || g_lsf_window_armed) [[unlikely]] {
         if (!first_tier_settle(ctx, pc))
             return 0;
-        first = false;
         goto after_run;
     }
     for (;;) {
@@ -271,9 +267,6 @@ int game_text_dispatch_run(CPUState* ctx, u32 pc, u32 return_pc)
             if (g_interp_ram == nullptr) [[unlikely]]
                 g_interp_ram = memory_get_ram_ptr();
             for (;;) {
-                if (!first)
-                    psx_wait_pass_dispatch(ctx, pc);
-                first = false;
                 // game_text_run<false> with the flag held: the run ...
                 ++g_mixed_depth;
                 g_exec_phase = 3;
@@ -301,6 +294,9 @@ int game_text_dispatch_run(CPUState* ctx, u32 pc, u32 return_pc)
                 // sees the flags as the loop leaves them) or nothing, then the pc slot.
                 if (g_machine_hooks.fntrace_record != nullptr) {
                 entry_steps_with_recorder:
+                    // Each next pc is a dispatch for the counted wait passes, before its
+                    // entry steps as the loop's are (the loop's own dispatch saw the first).
+                    psx_wait_pass_dispatch(ctx, pc);
                     g_dirty_interp_active = active;
                     g_machine_hooks.fntrace_record(ctx, pc);
                     ctx->pc = 0;
@@ -321,6 +317,7 @@ int game_text_dispatch_run(CPUState* ctx, u32 pc, u32 return_pc)
                 } else {
                     if (!psx_dispatch_entry_steps_call_nothing()) [[unlikely]]
                         break;
+                    psx_wait_pass_dispatch(ctx, pc);
                     ctx->pc = 0;
                     if (psx_dispatch_watched_by_dispatch() != 0) [[unlikely]] {
                         g_dirty_interp_active = active;
@@ -344,6 +341,7 @@ int game_text_dispatch_run(CPUState* ctx, u32 pc, u32 return_pc)
         if (!psx_dispatch_goes_on(ctx, return_pc))
             return 1;
         pc = ctx->pc;
+        psx_wait_pass_dispatch(ctx, pc);
         if (psx_dispatch_entry_steps(ctx, pc))
             return 1;
     after_entry_steps:
