@@ -10,6 +10,7 @@
 #include "translated_game/game_main_addresses.h"  // the pad words and the button configuration
 #include "translated_game/renderer_addresses.h"  // the message window, frame and line array the renderer draws
 #include "translated_game/scene_addresses.h"     // `scene_state` and `scene_substate` (scene_id, play_scene_id)
+#include "translated_game/tile_map_addresses.h"  // the block map and the tile blocks the stage lists write
 
 namespace game {
 
@@ -79,5 +80,51 @@ inline constexpr u32 kFrameImageTables = 0x8013A428;  // `frame_image_tables`: b
 inline constexpr u32 kImageEntryTables = 0x8013A3F4;  // `image_entry_tables`: by image set, words by image
 inline constexpr u32 kFrameIndexMask = 0x0FFF;
 inline constexpr u32 kImageOffsetMask = 0x00FFFFFF;    // an entry's offset from `image_base`; its tiles above
+
+// ---- Spawn scans ----
+// The table is kSpawnList (object_addresses.h), its allocators reached through
+// `obj_alloc_indexed` (kSpawnAllocCall); the camera is layer record 0 (camera_addresses.h).
+#define GAME_ENTRY_kSpawnScanScroll GAME_AT(80101ACC)
+inline constexpr u32 kSpawnScanScroll = GAME_ENTRY(kSpawnScanScroll);    // `spawn_scan_scroll`
+#define GAME_ENTRY_kSpawnScanWindow GAME_AT(80101BF0)
+inline constexpr u32 kSpawnScanWindow = GAME_ENTRY(kSpawnScanWindow);    // `spawn_scan_window`
+#define GAME_ENTRY_kSpawnScanRect GAME_AT(80101C54)
+inline constexpr u32 kSpawnScanRect = GAME_ENTRY(kSpawnScanRect);        // a0 x0, a1 x1, a2 y0, a3 y1; sp+16 dx, sp+20 dy
+#define GAME_ENTRY_kSpawnStatesClear GAME_AT(80101DBC)
+inline constexpr u32 kSpawnStatesClear = GAME_ENTRY(kSpawnStatesClear);  // `spawn_states_clear`
+inline constexpr u32 kSpawnScrollAfterRight = 0x80101B2C, kSpawnScrollAfterLeft = 0x80101B60;
+inline constexpr u32 kSpawnScrollAfterDown = 0x80101BAC, kSpawnScrollAfterUp = 0x80101BE0;
+inline constexpr u32 kSpawnWindowAfterScan = 0x80101C44;
+inline constexpr u32 kSpawnRectAfterAlloc = 0x80101D2C;
+inline constexpr u32 kSpawnEntries = 256;
+inline constexpr u32 kSpawnState = 0, kSpawnKind = 1, kSpawnParam = 2, kSpawnAllocator = 3;  // bytes
+inline constexpr u32 kSpawnX = 4, kSpawnY = 6;                                               // s16
+inline constexpr u8 kSpawnAlive = 0x80, kSpawnListEnd = 255;
+// The window around the camera's corner, and the depth of a band the camera exposes.
+inline constexpr i32 kSpawnLeft = -48, kSpawnRight = 368, kSpawnTop = -48, kSpawnBottom = 288;
+inline constexpr i32 kSpawnBand = 32;
+
+// ---- Stage lists and tile writes ----
+// The tile blocks are kBlockStore and layer 0's block map kBlockMap (tile_map_addresses.h).
+#define GAME_ENTRY_kStageListApplyOrigin GAME_AT(80102ECC)
+inline constexpr u32 kStageListApplyOrigin = GAME_ENTRY(kStageListApplyOrigin);  // a0 list
+#define GAME_ENTRY_kStageListApply GAME_AT(80102EF4)
+inline constexpr u32 kStageListApply = GAME_ENTRY(kStageListApply);              // a0 list, a1 dx, a2 dy
+#define GAME_ENTRY_kTileRunHorizontal GAME_AT(80102FDC)
+inline constexpr u32 kTileRunHorizontal = GAME_ENTRY(kTileRunHorizontal);        // a0 entry, a1 map, a2 tx, a3 ty
+#define GAME_ENTRY_kTileRunVertical GAME_AT(80103088)
+inline constexpr u32 kTileRunVertical = GAME_ENTRY(kTileRunVertical);            // the same
+#define GAME_ENTRY_kMapTileSet GAME_AT(80103134)
+inline constexpr u32 kMapTileSet = GAME_ENTRY(kMapTileSet);                      // a0 x, a1 y, a2 tile
+inline constexpr u32 kStageListOriginAfterApply = 0x80102EE4;
+inline constexpr u32 kStageListAfterHorizontal = 0x80102FA0, kStageListAfterVertical = 0x80102FB0;
+inline constexpr u32 kStageListTable = 0x8013C620;  // `stage_list_table`: by stage, then by list
+inline constexpr u32 kTileRunTable = 0x8013C33C;    // `tile_run_table`: tile values by run
+inline constexpr u32 kBlockMapTable = 0x80138340;   // `block_map_table`: by flags bits 0-1
+inline constexpr u32 kBlockMapLayer1 = 0x8016F334, kBlockMapLayer2 = 0x8016F734;
+inline constexpr u32 kListRun = 0, kListFlags = 2, kListCount = 3, kListX = 4, kListY = 6;  // half, byte, byte, s16, s16
+inline constexpr u32 kListEntryBytes = 8;
+inline constexpr u16 kListEnd = 0xFFFF;
+inline constexpr u8 kListHorizontal = 4;  // flags bit 2; bits 0-1 the map
 
 } // namespace game

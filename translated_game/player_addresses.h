@@ -7,6 +7,7 @@
 
 #include "runtime/kit/game_entries.h"
 #include "runtime/machine/psx_types.h"
+#include "translated_game/camera_addresses.h"     // the camera the exit sequence holds still
 #include "translated_game/game_mode_addresses.h"  // the stage flags and the stage byte the player reads
 #include "translated_game/object_addresses.h"     // `player_record` and the object fields it begins with
 #include "translated_game/tile_map_addresses.h"   // the map contact bits
@@ -163,5 +164,319 @@ inline constexpr u32 kVariantCosts = 0x80139380;          // halves
 inline constexpr u32 kVariantCostsAlt = 0x80139394;       // halves, with stage flag 1
 inline constexpr u32 kVariantColourBlocks = 0x8018FC40;   // 32-byte blocks
 inline constexpr u32 kVariantColourBlockBytes = 32;
+
+// ---- Player action dispatch, motion steps, jump and fall tests, animation choice, shots, ----
+// ---- variant actions and variant selection                                            ----
+#define GAME_ENTRY_kPlayerStateRun GAME_AT(8010F208)
+inline constexpr u32 kPlayerStateRun = GAME_ENTRY(kPlayerStateRun);                  // `player_state_run`
+#define GAME_ENTRY_kPlayerAirControl GAME_AT(8010F300)
+inline constexpr u32 kPlayerAirControl = GAME_ENTRY(kPlayerAirControl);              // `player_air_control`
+#define GAME_ENTRY_kPlayerAirStep GAME_AT(8010F33C)
+inline constexpr u32 kPlayerAirStep = GAME_ENTRY(kPlayerAirStep);                    // `player_air_step`
+#define GAME_ENTRY_kPlayerFallStep GAME_AT(8010F3D0)
+inline constexpr u32 kPlayerFallStep = GAME_ENTRY(kPlayerFallStep);                  // `player_fall_step`
+#define GAME_ENTRY_kPlayerSwimMotion GAME_AT(8010F460)
+inline constexpr u32 kPlayerSwimMotion = GAME_ENTRY(kPlayerSwimMotion);              // `player_swim_motion`
+#define GAME_ENTRY_kPlayerTryJump GAME_AT(8010F508)
+inline constexpr u32 kPlayerTryJump = GAME_ENTRY(kPlayerTryJump);                    // `player_try_jump`
+#define GAME_ENTRY_kPlayerTryFall GAME_AT(8010F548)
+inline constexpr u32 kPlayerTryFall = GAME_ENTRY(kPlayerTryFall);                    // `player_try_fall`
+#define GAME_ENTRY_kPlayerTryStroke GAME_AT(8010F570)
+inline constexpr u32 kPlayerTryStroke = GAME_ENTRY(kPlayerTryStroke);                // `player_try_stroke`
+#define GAME_ENTRY_kPlayerShotCheck GAME_AT(8010F634)
+inline constexpr u32 kPlayerShotCheck = GAME_ENTRY(kPlayerShotCheck);                // `player_shot_check`
+#define GAME_ENTRY_kPlayerShotButton GAME_AT(8010F80C)
+inline constexpr u32 kPlayerShotButton = GAME_ENTRY(kPlayerShotButton);              // `player_shot_button`
+#define GAME_ENTRY_kPlayerVariantDispatch GAME_AT(8010FAC8)
+inline constexpr u32 kPlayerVariantDispatch = GAME_ENTRY(kPlayerVariantDispatch);    // `player_variant_dispatch`
+#define GAME_ENTRY_kPlayerVariantNone GAME_AT(8010FBAC)
+inline constexpr u32 kPlayerVariantNone = GAME_ENTRY(kPlayerVariantNone);            // variant 0
+#define GAME_ENTRY_kPlayerVariantSingle GAME_AT(8010FBB4)
+inline constexpr u32 kPlayerVariantSingle = GAME_ENTRY(kPlayerVariantSingle);        // variant 1
+#define GAME_ENTRY_kPlayerVariantCounted GAME_AT(8010FC64)
+inline constexpr u32 kPlayerVariantCounted = GAME_ENTRY(kPlayerVariantCounted);      // variants 2, 4, 5, 8
+#define GAME_ENTRY_kPlayerVariantGrapple GAME_AT(8010FCEC)
+inline constexpr u32 kPlayerVariantGrapple = GAME_ENTRY(kPlayerVariantGrapple);      // variant 3
+#define GAME_ENTRY_kPlayerVariantAction GAME_AT(8010FE94)
+inline constexpr u32 kPlayerVariantAction = GAME_ENTRY(kPlayerVariantAction);        // variant 7
+#define GAME_ENTRY_kPlayerVariantPlain GAME_AT(80110014)
+inline constexpr u32 kPlayerVariantPlain = GAME_ENTRY(kPlayerVariantPlain);          // variant 6
+#define GAME_ENTRY_kPlayerVariantPlainCopy GAME_AT(80110074)
+inline constexpr u32 kPlayerVariantPlainCopy = GAME_ENTRY(kPlayerVariantPlainCopy);  // no caller
+#define GAME_ENTRY_kPlayerVariantState22 GAME_AT(801100D4)
+inline constexpr u32 kPlayerVariantState22 = GAME_ENTRY(kPlayerVariantState22);      // variant 9
+#define GAME_ENTRY_kPlayerVariantState22Tail GAME_AT(801100F0)
+inline constexpr u32 kPlayerVariantState22Tail = GAME_ENTRY(kPlayerVariantState22Tail);
+#define GAME_ENTRY_kPlayerVariantSpawn GAME_AT(80110168)
+inline constexpr u32 kPlayerVariantSpawn = GAME_ENTRY(kPlayerVariantSpawn);          // `player_variant_spawn`
+#define GAME_ENTRY_kPlayerShotPose GAME_AT(80110280)
+inline constexpr u32 kPlayerShotPose = GAME_ENTRY(kPlayerShotPose);                  // `player_shot_pose`
+#define GAME_ENTRY_kPlayerAnimByState GAME_AT(80110344)
+inline constexpr u32 kPlayerAnimByState = GAME_ENTRY(kPlayerAnimByState);            // `player_anim_by_state`
+#define GAME_ENTRY_kPlayerAnimStepByState GAME_AT(80110398)
+inline constexpr u32 kPlayerAnimStepByState = GAME_ENTRY(kPlayerAnimStepByState);    // `player_anim_step_by_state`
+#define GAME_ENTRY_kPlayerVariantCycle GAME_AT(80110424)
+inline constexpr u32 kPlayerVariantCycle = GAME_ENTRY(kPlayerVariantCycle);          // `player_variant_cycle`
+// Routines of the input, lock-on and state areas these call by address.
+inline constexpr u32 kPlayerFaceInput = 0x80110810;        // `player_face_input`
+inline constexpr u32 kPlayerLockonFreeAll = 0x8011145C;    // `player_lockon_free_all`
+inline constexpr u32 kPlayerLockonFire = 0x80111658;       // `player_lockon_fire`
+// The figures of the motion steps, the fire routines and the variant selection.
+inline constexpr u32 kAirSpeed = 0x18000;                  // vx with a direction held in the air
+inline constexpr u32 kSwimSpeed = 0x20000, kSwimGravity = 0x2000;
+inline constexpr u32 kSwimSinkLimit = 0xFFFD0000;          // -3 pixels a frame
+inline constexpr u32 kStrokeRise = 0x30000;
+inline constexpr u8 kStrokeTime = 55, kStrokeBurst = 30;
+inline constexpr u32 kSoundLanding = 2, kSoundStroke = 82;
+inline constexpr u8 kStateJump = 3, kStateFall = 4, kStateSwim = 16;
+inline constexpr u8 kVariantChangeFlash = 4;               // +137 after a change of the selection
+inline constexpr u32 kVariantCount = 16;
+inline constexpr u32 kShotLimitRaise = kItemFlags + 7;     // byte: `shot_limit_raise`, 5 live shots
+inline constexpr u32 kShotBurstEnable = kItemFlags + 10;   // byte: `shot_burst_enable`
+inline constexpr u32 kShotLimit = 3, kShotLimitRaised = 5;
+inline constexpr u8 kChargeShotLeast = 31, kChargeFull = 255;
+inline constexpr u8 kBurstFrames = 14, kBurstSecond = 7;
+inline constexpr u8 kShotLockFrames = 12;
+inline constexpr u8 kShotKindNormal = 0, kShotKindCharged = 1, kShotKindFullLevel1 = 16, kShotKindFullLevel2 = 15;
+inline constexpr u8 kShotAnimStanding = 25, kShotAnimLadder = 28;
+inline constexpr u8 kStateLadderHold = 11;
+
+} // namespace game
+
+// ---- Grapple and swing, volley, timed mode, scripted pose, thrown, defeat burst, exit ----
+namespace game {
+
+// Action states these routines hand the player on to.
+inline constexpr u8 kActStand = 0, kActJump = 3, kActFall = 4, kActLadder = 6, kActHurt = 8;
+inline constexpr u8 kActSwim = 16, kActFreeMove = 18, kActTimedRun = 24;
+inline constexpr u8 kTopPlay = 2;
+
+// Grapple sub-state 5 and the swing's constants.
+inline constexpr u8 kGrappleSwinging = 5;
+inline constexpr u8 kGrappleCaught = 2;
+inline constexpr i32 kSwingRadiusMost = 0x400000;  // 64 pixels
+inline constexpr u8 kSwingEaseFrames = 12;
+inline constexpr u8 kSwingStep = 3;
+inline constexpr u32 kSwingFarSide = 192;
+inline constexpr i32 kSwingLeaveVy = 0x20000;
+
+// The camera words the exit sequence holds the view still with: the x and y limits and the
+// two mode bytes of layer 0.
+inline constexpr u32 kExitCameraXLimits[4] = {kLayerRecord0 + kLayerTargetXMax, kLayerRecord0 + kLayerTargetXMin,
+                                              kLayerRecord0 + kLayerXMax, kLayerRecord0 + kLayerXMin};
+inline constexpr u32 kExitCameraYLimits[4] = {kLayerRecord0 + kLayerTargetYMax, kLayerRecord0 + kLayerTargetYMin,
+                                              kLayerRecord0 + kLayerYMax, kLayerRecord0 + kLayerYMin};
+inline constexpr u32 kExitCameraXMode = kLayerRecord0 + kLayerMode, kExitCameraYMode = kLayerRecord0 + kLayerYMode;
+inline constexpr i32 kExitRiseVy = 0x80000;
+inline constexpr u8 kExitAwardEffects = 64;
+inline constexpr u8 kAwardEffectKind = 0x61;
+inline constexpr u8 kGaugeFullHigh = 40;  // the high byte of a full gauge
+
+// The other player areas' routines these call by address.
+#define GAME_ENTRY_kPlayerStateRun GAME_AT(8010F208)
+inline constexpr u32 kPlayerStateRun = GAME_ENTRY(kPlayerStateRun);  // `player_state_run`: a1 = pad
+#define GAME_ENTRY_kPlayerAirStep GAME_AT(8010F33C)
+inline constexpr u32 kPlayerAirStep = GAME_ENTRY(kPlayerAirStep);    // v0 0: the rise is over
+#define GAME_ENTRY_kPlayerFallStep GAME_AT(8010F3D0)
+inline constexpr u32 kPlayerFallStep = GAME_ENTRY(kPlayerFallStep);  // v0 0: landed
+#define GAME_ENTRY_kPlayerSwimMotion GAME_AT(8010F460)
+inline constexpr u32 kPlayerSwimMotion = GAME_ENTRY(kPlayerSwimMotion);
+#define GAME_ENTRY_kPlayerFreeMoveStep GAME_AT(80110F2C)
+inline constexpr u32 kPlayerFreeMoveStep = GAME_ENTRY(kPlayerFreeMoveStep);
+
+// Grapple state 21 and its sub-states.
+#define GAME_ENTRY_kPlayerStateGrapple GAME_AT(8010DDB0)
+inline constexpr u32 kPlayerStateGrapple = GAME_ENTRY(kPlayerStateGrapple);
+#define GAME_ENTRY_kPlayerGrappleGround GAME_AT(8010DEA0)
+inline constexpr u32 kPlayerGrappleGround = GAME_ENTRY(kPlayerGrappleGround);
+#define GAME_ENTRY_kPlayerGrappleRise GAME_AT(8010DEF4)
+inline constexpr u32 kPlayerGrappleRise = GAME_ENTRY(kPlayerGrappleRise);
+#define GAME_ENTRY_kPlayerGrappleFall GAME_AT(8010DF88)
+inline constexpr u32 kPlayerGrappleFall = GAME_ENTRY(kPlayerGrappleFall);
+#define GAME_ENTRY_kPlayerGrappleLadder GAME_AT(8010E01C)
+inline constexpr u32 kPlayerGrappleLadder = GAME_ENTRY(kPlayerGrappleLadder);
+#define GAME_ENTRY_kPlayerGrappleFreeMove GAME_AT(8010E060)
+inline constexpr u32 kPlayerGrappleFreeMove = GAME_ENTRY(kPlayerGrappleFreeMove);
+#define GAME_ENTRY_kPlayerGrappleSwing GAME_AT(8010E0A8)
+inline constexpr u32 kPlayerGrappleSwing = GAME_ENTRY(kPlayerGrappleSwing);
+#define GAME_ENTRY_kPlayerGrappleSwim GAME_AT(8010E1CC)
+inline constexpr u32 kPlayerGrappleSwim = GAME_ENTRY(kPlayerGrappleSwim);
+
+// Volley (22), scripted pose (25), thrown (26).
+#define GAME_ENTRY_kPlayerVolley GAME_AT(8010E21C)
+inline constexpr u32 kPlayerVolley = GAME_ENTRY(kPlayerVolley);
+#define GAME_ENTRY_kPlayerScriptedPose GAME_AT(8010EA24)
+inline constexpr u32 kPlayerScriptedPose = GAME_ENTRY(kPlayerScriptedPose);
+#define GAME_ENTRY_kPlayerThrown GAME_AT(8010EA70)
+inline constexpr u32 kPlayerThrown = GAME_ENTRY(kPlayerThrown);
+
+// Defeat burst (top state 3) and the exit sequence (top state 4) with its award steps.
+#define GAME_ENTRY_kPlayerDeathBurst GAME_AT(8010EB88)
+inline constexpr u32 kPlayerDeathBurst = GAME_ENTRY(kPlayerDeathBurst);
+#define GAME_ENTRY_kPlayerTopExit GAME_AT(8010EC40)
+inline constexpr u32 kPlayerTopExit = GAME_ENTRY(kPlayerTopExit);
+#define GAME_ENTRY_kPlayerExitStart GAME_AT(8010EC7C)
+inline constexpr u32 kPlayerExitStart = GAME_ENTRY(kPlayerExitStart);
+#define GAME_ENTRY_kPlayerExitWalk GAME_AT(8010ED30)
+inline constexpr u32 kPlayerExitWalk = GAME_ENTRY(kPlayerExitWalk);
+#define GAME_ENTRY_kPlayerExitChoose GAME_AT(8010EE18)
+inline constexpr u32 kPlayerExitChoose = GAME_ENTRY(kPlayerExitChoose);
+#define GAME_ENTRY_kPlayerExitPose GAME_AT(8010EEB8)
+inline constexpr u32 kPlayerExitPose = GAME_ENTRY(kPlayerExitPose);
+#define GAME_ENTRY_kPlayerExitRise GAME_AT(8010EF20)
+inline constexpr u32 kPlayerExitRise = GAME_ENTRY(kPlayerExitRise);
+#define GAME_ENTRY_kPlayerExitDone GAME_AT(8010EFB8)
+inline constexpr u32 kPlayerExitDone = GAME_ENTRY(kPlayerExitDone);
+#define GAME_ENTRY_kPlayerExitJump GAME_AT(8010EFDC)
+inline constexpr u32 kPlayerExitJump = GAME_ENTRY(kPlayerExitJump);
+#define GAME_ENTRY_kPlayerExitAward GAME_AT(8010F02C)
+inline constexpr u32 kPlayerExitAward = GAME_ENTRY(kPlayerExitAward);
+#define GAME_ENTRY_kPlayerExitLand GAME_AT(8010F1C8)
+inline constexpr u32 kPlayerExitLand = GAME_ENTRY(kPlayerExitLand);
+
+// The timed mode: entries 23 and 24, its sub-states and its helpers.
+#define GAME_ENTRY_kPlayerTimedModeEnter GAME_AT(8010E344)
+inline constexpr u32 kPlayerTimedModeEnter = GAME_ENTRY(kPlayerTimedModeEnter);
+#define GAME_ENTRY_kPlayerTimedModeRun GAME_AT(8010E39C)
+inline constexpr u32 kPlayerTimedModeRun = GAME_ENTRY(kPlayerTimedModeRun);
+#define GAME_ENTRY_kPlayerTimedStand GAME_AT(8010E4F4)
+inline constexpr u32 kPlayerTimedStand = GAME_ENTRY(kPlayerTimedStand);
+#define GAME_ENTRY_kPlayerTimedTurn GAME_AT(8010E634)
+inline constexpr u32 kPlayerTimedTurn = GAME_ENTRY(kPlayerTimedTurn);
+#define GAME_ENTRY_kPlayerTimedJump GAME_AT(8010E6D4)
+inline constexpr u32 kPlayerTimedJump = GAME_ENTRY(kPlayerTimedJump);
+#define GAME_ENTRY_kPlayerTimedFall GAME_AT(8010E774)
+inline constexpr u32 kPlayerTimedFall = GAME_ENTRY(kPlayerTimedFall);
+#define GAME_ENTRY_kPlayerTimedDrive GAME_AT(8010E7F8)
+inline constexpr u32 kPlayerTimedDrive = GAME_ENTRY(kPlayerTimedDrive);
+#define GAME_ENTRY_kPlayerTimedAirStep GAME_AT(8010E8F8)
+inline constexpr u32 kPlayerTimedAirStep = GAME_ENTRY(kPlayerTimedAirStep);
+#define GAME_ENTRY_kPlayerTimedShot GAME_AT(8010E94C)
+inline constexpr u32 kPlayerTimedShot = GAME_ENTRY(kPlayerTimedShot);
+inline constexpr u8 kTimedEnergyFull = 40;
+inline constexpr u32 kTimedDrainFrames = 60;      // the counter runs 0-60: a unit every 61 frames
+inline constexpr i32 kTimedTopSpeed = 0x40000;    // 4 pixels a frame
+inline constexpr i32 kTimedAccel = 0x2000;
+inline constexpr i32 kTimedSoundSpeed = 0x20000;  // the speed sound's mark
+inline constexpr i32 kTimedJumpVy = 0x5C900;
+inline constexpr u8 kTimedShotKind = 17;
+inline constexpr u32 kTimedShotsMost = 5;
+
+} // namespace game
+
+namespace game {
+
+// ---- The ladder, slide, hurt, strike, scripted, pose, swim, free-move, drop and action-animation states ----
+#define GAME_ENTRY_kPlayerLadder GAME_AT(8010C834)
+inline constexpr u32 kPlayerLadder = GAME_ENTRY(kPlayerLadder);
+#define GAME_ENTRY_kPlayerLadderGrab GAME_AT(8010C8CC)
+inline constexpr u32 kPlayerLadderGrab = GAME_ENTRY(kPlayerLadderGrab);
+#define GAME_ENTRY_kPlayerLadderClimbUp GAME_AT(8010C930)
+inline constexpr u32 kPlayerLadderClimbUp = GAME_ENTRY(kPlayerLadderClimbUp);
+#define GAME_ENTRY_kPlayerLadderClimbDown GAME_AT(8010CA04)
+inline constexpr u32 kPlayerLadderClimbDown = GAME_ENTRY(kPlayerLadderClimbDown);
+#define GAME_ENTRY_kPlayerSlide GAME_AT(8010CAC8)
+inline constexpr u32 kPlayerSlide = GAME_ENTRY(kPlayerSlide);
+#define GAME_ENTRY_kPlayerSlideStart GAME_AT(8010CB4C)
+inline constexpr u32 kPlayerSlideStart = GAME_ENTRY(kPlayerSlideStart);
+#define GAME_ENTRY_kPlayerSlideLaunch GAME_AT(8010CB80)
+inline constexpr u32 kPlayerSlideLaunch = GAME_ENTRY(kPlayerSlideLaunch);
+#define GAME_ENTRY_kPlayerSlideMove GAME_AT(8010CCD0)
+inline constexpr u32 kPlayerSlideMove = GAME_ENTRY(kPlayerSlideMove);
+#define GAME_ENTRY_kPlayerSlideEnd GAME_AT(8010CD6C)
+inline constexpr u32 kPlayerSlideEnd = GAME_ENTRY(kPlayerSlideEnd);
+#define GAME_ENTRY_kPlayerSlideEndBody GAME_AT(8010CD70)
+inline constexpr u32 kPlayerSlideEndBody = GAME_ENTRY(kPlayerSlideEndBody);
+#define GAME_ENTRY_kPlayerHurt GAME_AT(8010CDB8)
+inline constexpr u32 kPlayerHurt = GAME_ENTRY(kPlayerHurt);
+#define GAME_ENTRY_kPlayerHurtStart GAME_AT(8010CDF4)
+inline constexpr u32 kPlayerHurtStart = GAME_ENTRY(kPlayerHurtStart);
+#define GAME_ENTRY_kPlayerHurtKnockback GAME_AT(8010CF7C)
+inline constexpr u32 kPlayerHurtKnockback = GAME_ENTRY(kPlayerHurtKnockback);
+#define GAME_ENTRY_kPlayerHurtKnockbackSlot GAME_AT(8010CF8C)
+inline constexpr u32 kPlayerHurtKnockbackSlot = GAME_ENTRY(kPlayerHurtKnockbackSlot);
+#define GAME_ENTRY_kPlayerHurtLow GAME_AT(8010D010)
+inline constexpr u32 kPlayerHurtLow = GAME_ENTRY(kPlayerHurtLow);
+#define GAME_ENTRY_kPlayerHurtPushed GAME_AT(8010D118)
+inline constexpr u32 kPlayerHurtPushed = GAME_ENTRY(kPlayerHurtPushed);
+#define GAME_ENTRY_kPlayerLadderExitTop GAME_AT(8010D1B4)
+inline constexpr u32 kPlayerLadderExitTop = GAME_ENTRY(kPlayerLadderExitTop);
+#define GAME_ENTRY_kPlayerLadderEnterTop GAME_AT(8010D240)
+inline constexpr u32 kPlayerLadderEnterTop = GAME_ENTRY(kPlayerLadderEnterTop);
+#define GAME_ENTRY_kPlayerLadderHold GAME_AT(8010D2DC)
+inline constexpr u32 kPlayerLadderHold = GAME_ENTRY(kPlayerLadderHold);
+#define GAME_ENTRY_kPlayerStrike GAME_AT(8010D34C)
+inline constexpr u32 kPlayerStrike = GAME_ENTRY(kPlayerStrike);
+#define GAME_ENTRY_kPlayerScriptWalk GAME_AT(8010D450)
+inline constexpr u32 kPlayerScriptWalk = GAME_ENTRY(kPlayerScriptWalk);
+#define GAME_ENTRY_kPlayerScriptHold GAME_AT(8010D548)
+inline constexpr u32 kPlayerScriptHold = GAME_ENTRY(kPlayerScriptHold);
+#define GAME_ENTRY_kPlayerPose GAME_AT(8010D5A0)
+inline constexpr u32 kPlayerPose = GAME_ENTRY(kPlayerPose);
+#define GAME_ENTRY_kPlayerPoseInit GAME_AT(8010D5F0)
+inline constexpr u32 kPlayerPoseInit = GAME_ENTRY(kPlayerPoseInit);
+#define GAME_ENTRY_kPlayerPoseCue1 GAME_AT(8010D63C)
+inline constexpr u32 kPlayerPoseCue1 = GAME_ENTRY(kPlayerPoseCue1);
+#define GAME_ENTRY_kPlayerPoseCue2 GAME_AT(8010D698)
+inline constexpr u32 kPlayerPoseCue2 = GAME_ENTRY(kPlayerPoseCue2);
+#define GAME_ENTRY_kPlayerSwim GAME_AT(8010D6BC)
+inline constexpr u32 kPlayerSwim = GAME_ENTRY(kPlayerSwim);
+#define GAME_ENTRY_kPlayerSwimStart GAME_AT(8010D7B0)
+inline constexpr u32 kPlayerSwimStart = GAME_ENTRY(kPlayerSwimStart);
+#define GAME_ENTRY_kPlayerSwimStroke GAME_AT(8010D82C)
+inline constexpr u32 kPlayerSwimStroke = GAME_ENTRY(kPlayerSwimStroke);
+#define GAME_ENTRY_kPlayerSwimSettle GAME_AT(8010D890)
+inline constexpr u32 kPlayerSwimSettle = GAME_ENTRY(kPlayerSwimSettle);
+#define GAME_ENTRY_kPlayerScriptJump GAME_AT(8010D93C)
+inline constexpr u32 kPlayerScriptJump = GAME_ENTRY(kPlayerScriptJump);
+#define GAME_ENTRY_kPlayerFreeMoveState GAME_AT(8010D9CC)
+inline constexpr u32 kPlayerFreeMoveState = GAME_ENTRY(kPlayerFreeMoveState);
+#define GAME_ENTRY_kPlayerDropState GAME_AT(8010DA34)
+inline constexpr u32 kPlayerDropState = GAME_ENTRY(kPlayerDropState);
+#define GAME_ENTRY_kPlayerActionAnim GAME_AT(8010DBC4)
+inline constexpr u32 kPlayerActionAnim = GAME_ENTRY(kPlayerActionAnim);
+#define GAME_ENTRY_kPlayerActionAnimGround GAME_AT(8010DC00)
+inline constexpr u32 kPlayerActionAnimGround = GAME_ENTRY(kPlayerActionAnimGround);
+#define GAME_ENTRY_kPlayerActionAnimRise GAME_AT(8010DC44)
+inline constexpr u32 kPlayerActionAnimRise = GAME_ENTRY(kPlayerActionAnimRise);
+#define GAME_ENTRY_kPlayerActionAnimFall GAME_AT(8010DCB0)
+inline constexpr u32 kPlayerActionAnimFall = GAME_ENTRY(kPlayerActionAnimFall);
+#define GAME_ENTRY_kPlayerActionAnimLadder GAME_AT(8010DD20)
+inline constexpr u32 kPlayerActionAnimLadder = GAME_ENTRY(kPlayerActionAnimLadder);
+#define GAME_ENTRY_kPlayerActionAnimFreeMove GAME_AT(8010DD64)
+inline constexpr u32 kPlayerActionAnimFreeMove = GAME_ENTRY(kPlayerActionAnimFreeMove);
+// What they call of the other player routines, by address (beside those of the block above).
+#define GAME_ENTRY_kPlayerFall GAME_AT(8010C698)
+inline constexpr u32 kPlayerFall = GAME_ENTRY(kPlayerFall);
+#define GAME_ENTRY_kPlayerTryJump GAME_AT(8010F508)
+inline constexpr u32 kPlayerTryJump = GAME_ENTRY(kPlayerTryJump);
+#define GAME_ENTRY_kPlayerTryFall GAME_AT(8010F548)
+inline constexpr u32 kPlayerTryFall = GAME_ENTRY(kPlayerTryFall);
+#define GAME_ENTRY_kPlayerStrokeTest GAME_AT(8010F570)
+inline constexpr u32 kPlayerStrokeTest = GAME_ENTRY(kPlayerStrokeTest);
+#define GAME_ENTRY_kPlayerShotCheck GAME_AT(8010F634)
+inline constexpr u32 kPlayerShotCheck = GAME_ENTRY(kPlayerShotCheck);
+#define GAME_ENTRY_kPlayerAnimByState GAME_AT(80110344)
+inline constexpr u32 kPlayerAnimByState = GAME_ENTRY(kPlayerAnimByState);
+#define GAME_ENTRY_kPlayerAnimStepByState GAME_AT(80110398)
+inline constexpr u32 kPlayerAnimStepByState = GAME_ENTRY(kPlayerAnimStepByState);
+#define GAME_ENTRY_kPlayerFaceInput GAME_AT(80110810)
+inline constexpr u32 kPlayerFaceInput = GAME_ENTRY(kPlayerFaceInput);
+#define GAME_ENTRY_kPlayerSlideTurn GAME_AT(80110840)
+inline constexpr u32 kPlayerSlideTurn = GAME_ENTRY(kPlayerSlideTurn);
+#define GAME_ENTRY_kPlayerSlideTest GAME_AT(80110920)
+inline constexpr u32 kPlayerSlideTest = GAME_ENTRY(kPlayerSlideTest);
+#define GAME_ENTRY_kPlayerDustTimer GAME_AT(80110A04)
+inline constexpr u32 kPlayerDustTimer = GAME_ENTRY(kPlayerDustTimer);
+#define GAME_ENTRY_kPlayerTryLadder GAME_AT(80110B3C)
+inline constexpr u32 kPlayerTryLadder = GAME_ENTRY(kPlayerTryLadder);
+#define GAME_ENTRY_kPlayerTargetContact GAME_AT(80110BEC)
+inline constexpr u32 kPlayerTargetContact = GAME_ENTRY(kPlayerTargetContact);
+// The stage flags and the bytes of other records these states read.
+inline constexpr u32 kStageFlagFastSlide = kItemFlags + 15;   // 4-pixel slide with a dust cloud
+inline constexpr u32 kStageFlagHurtStill = kItemFlags + 2;    // no hurt drift, 120-frame blink, a kind-7 object
+inline constexpr u32 kStageFlagFastLadder = kItemFlags + 17;  // two climbing steps a frame
+inline constexpr u32 kDustPaletteBase = 0x80159F6D;           // byte, + 11 the dust cloud's palette
+inline constexpr u32 kTargetContactCode = 84;                 // byte of the target object
 
 } // namespace game

@@ -10,6 +10,7 @@
 
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/game_records.h"
+#include "tests/translated_game/object_fixtures.h"
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/object_addresses.h"
 
@@ -26,11 +27,6 @@ constexpr u32 kImageEntries = 0x801E1000;  // set 2's image entries
 constexpr u8 kSet = 2;
 constexpr u32 kImageBase = 0x80020000;
 constexpr u16 kSlot = 0x1234;
-
-void put_byte(GameMachine& g, u32 address, u8 value)
-{
-    g.put_bytes(address, std::string(1, static_cast<char>(value)));
-}
 
 // Frames 0x010-0x01F show image 5, 0x020 image 6 (no tiles), 0xFFF image 7; every other frame
 // image 1.

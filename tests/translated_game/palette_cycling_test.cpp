@@ -12,6 +12,7 @@
 
 #include "runtime/gpu/gpu.h"
 #include "tests/translated_game/game_records.h"
+#include "tests/translated_game/object_fixtures.h"
 #include "tests/translated_game/gpu_machine.h"
 #include "tests/translated_game/sprite_scene.h"
 #include "translated_game/gpu_addresses.h"
@@ -49,16 +50,6 @@ const std::vector<std::vector<Step>> kSequenceSteps = {
     {{10, 6, 1, 3}, {10, 7, 0, 1}, {11, 8, 3, 0}, {255, 1, 0, 0}},
     {{0, 9, 1, 4}, {0, 10, 1, 4}, {255, 2, 0, 0}},
 };
-
-void put_byte(GameMachine& g, u32 address, u8 value)
-{
-    g.put_bytes(address, std::string(1, static_cast<char>(value)));
-}
-
-u8 byte_at(const GameMachine& g, u32 address)
-{
-    return static_cast<u8>(g.bytes(address, 1)[0]);
-}
 
 std::string bank_bytes()
 {

@@ -14,6 +14,7 @@
 
 #include "runtime/gpu/gpu.h"
 #include "tests/translated_game/game_records.h"
+#include "tests/translated_game/object_fixtures.h"
 #include "tests/translated_game/gpu_machine.h"
 #include "tests/translated_game/sprite_scene.h"
 #include "translated_game/gpu_addresses.h"
@@ -44,16 +45,6 @@ struct Upload {
     u16 x, y, w, h;
     bool operator==(const Upload&) const = default;
 };
-
-void put_byte(GameMachine& g, u32 address, u8 value)
-{
-    g.put_bytes(address, std::string(1, static_cast<char>(value)));
-}
-
-u8 byte_at(const GameMachine& g, u32 address)
-{
-    return static_cast<u8>(g.bytes(address, 1)[0]);
-}
 
 // The area's set: tile_anim_tables[stage] -> a table whose word `set` is the entries.
 void put_area(GameMachine& g, const std::vector<EntrySpec>& entries)

@@ -13,7 +13,7 @@
 #include "runtime/sound_host/host_audio_output.h"
 #include "runtime/sound_host/host_volume.h"
 #include "runtime/sound/spu.h"
-#include "tests/runtime/sound/host_audio_support.h"
+#include "tests/runtime/sound_host/host_audio_support.h"
 #include "tests/runtime/sound/spu_test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/runtime/sound/host_audio_support.h"
+#include "tests/runtime/sound_host/host_audio_support.h"
 
 #include <SDL.h>
 

@@ -15,7 +15,7 @@
 #include "runtime/sound_host/host_audio_output.h"
 #include "runtime/sound_host/psx_sdl_audio.h"
 #include "runtime/sound/spu.h"
-#include "tests/runtime/sound/host_audio_support.h"
+#include "tests/runtime/sound_host/host_audio_support.h"
 #include "tests/runtime/sound/spu_test_support.h"
 
 namespace {

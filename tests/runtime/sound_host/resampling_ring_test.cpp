@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "runtime/sound_host/resampling_ring.h"
-#include "tests/runtime/sound/host_audio_support.h"
+#include "tests/runtime/sound_host/host_audio_support.h"
 
 namespace {
 

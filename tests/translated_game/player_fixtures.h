@@ -1,0 +1,115 @@
+// What the tests of the player's states and helpers share: the record cleared, put in a play
+// state, its fields written and read by offset; one argument of every call a double kept; and
+// the doubles and the animation bank the later areas' routines stand in with.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/translated_game/game_records.h"
+#include "tests/translated_game/object_fixtures.h"
+#include "translated_game/player_addresses.h"
+
+namespace gametest {
+
+inline constexpr u32 kP = game::kPlayerRecord;
+
+// The record as the scene reset leaves it: all its bytes 0.
+inline void clear_player(GameMachine& g)
+{
+    g.put_bytes(kP, std::string(game::kPlayerRecordBytes, '\0'));
+}
+
+// The record in use, in play (top state 2), in action state `state`, everything else 0.
+inline void player_in_state(GameMachine& g, u8 state)
+{
+    clear_player(g);
+    put_byte(g, kP + game::kObjInUse, 1);
+    put_byte(g, kP + game::kPlayerTopState, game::kTopPlay);
+    put_byte(g, kP + game::kPlayerState, state);
+}
+
+// Argument `arg` (0-3: a0-a3) of each call, in order.
+inline std::vector<u32> args_of(const std::vector<GameMachine::GuestCall>& calls, int arg)
+{
+    std::vector<u32> out;
+    for (const auto& c : calls)
+        out.push_back(c.a[arg]);
+    return out;
+}
+
+
+inline constexpr u32 kV0 = 2;
+
+inline u32 pf(u32 field)
+{
+    return game::kPlayerRecord + field;
+}
+
+inline void put_player_byte(GameMachine& g, u32 field, u8 v)
+{
+    put_byte(g, pf(field), v);
+}
+
+inline u8 player_byte(const GameMachine& g, u32 field)
+{
+    return byte_at(g, pf(field));
+}
+
+inline i32 player_word(const GameMachine& g, u32 field)
+{
+    return static_cast<i32>(g.word(pf(field)));
+}
+
+// The facing step of the input area as its description gives it: bit 0x40 of +37 set by a
+// held right, cleared by a held left, kept otherwise.
+inline void stand_in_face_input(GameMachine& g)
+{
+    g.record_calls(game::kPlayerFaceInput, 0, 0, [&g](CPUState*) {
+        const u16 held = g.half(pf(game::kPlayerPadHeld));
+        u8 flip = player_byte(g, game::kObjFlip);
+        if (held & game::kPadRight)
+            flip |= 0x40;
+        else if (held & game::kPadLeft)
+            flip &= static_cast<u8>(~0x40);
+        put_player_byte(g, game::kObjFlip, flip);
+    });
+}
+
+// The player's animation bank for the tests: every animation n a script of kAnimEntries
+// entries of kAnimTime steps each, whose frame words name it and the entry (anim_frame), so
+// that the frame word shows which animation runs and where.
+inline constexpr u32 kAnimBankList = 0x80150000, kAnimScripts = 0x80150400;
+inline constexpr u8 kAnimBank = 5, kAnimTime = 9;
+inline constexpr u32 kAnimEntries = 8, kAnimScriptBytes = 4 * kAnimEntries;
+
+constexpr u16 anim_frame(u32 n, u32 i)
+{
+    return static_cast<u16>(n * 16 + i);
+}
+
+inline void put_anim_bank(GameMachine& g)
+{
+    g.put_word(game::kAnimBankTable + 4 * kAnimBank, kAnimBankList);
+    for (u32 n = 0; n < 256; ++n) {
+        g.put_word(kAnimBankList + 4 * n, kAnimScripts + kAnimScriptBytes * n);
+        std::vector<AnimEntry> script;
+        for (u32 i = 0; i < kAnimEntries; ++i)
+            script.push_back({anim_frame(n, i), kAnimTime, static_cast<u8>(i)});
+        g.put_bytes(kAnimScripts + kAnimScriptBytes * n, anim_script_bytes(script));
+    }
+}
+
+// The second pool filled with 0x66 bytes, its first `taken` records in use.
+inline constexpr u8 kPoolFill = 0x66;
+
+inline void fill_p2(GameMachine& g, u32 taken)
+{
+    const game::ObjPool& pool = game::kPoolP2;
+    for (u32 i = 0; i < pool.records; ++i) {
+        g.put_bytes(record_of(pool, i), std::string(pool.record_bytes, static_cast<char>(kPoolFill)));
+        put_byte(g, record_of(pool, i), i < taken ? 1 : 0);
+    }
+}
+
+} // namespace gametest
