@@ -94,6 +94,13 @@ inline constexpr u32 kPlayerAwardDir = 160;        // byte: exit award direction
 inline constexpr u32 kPlayerActionStarted = 161;   // byte: cleared at every update's start
 inline constexpr u32 kPlayerLastField = 161;       // nothing of the player code goes beyond it
 
+// The top states and the action states (+2 in top state 2) the handlers hand the player on to.
+inline constexpr u8 kTopSetUp = 0, kTopEntrance = 1, kTopPlay = 2, kTopDefeat = 3, kTopExit = 4;
+inline constexpr u8 kStateStand = 0, kStateJump = 3, kStateFall = 4, kStateLadder = 6, kStateSlide = 7;
+inline constexpr u8 kStateHurt = 8, kStateClimbOffTop = 9, kStateLadderHold = 11, kStateStrike = 12;
+inline constexpr u8 kStateScriptHold = 14, kStateSwim = 16, kStateFreeMove = 18, kStateAction = 20;
+inline constexpr u8 kStateGrapple = 21, kStateVolley = 22, kStateTimed = 24;
+
 // Pad bits (1 = pressed).
 inline constexpr u16 kPadUp = 0x1000, kPadRight = 0x2000, kPadDown = 0x4000, kPadLeft = 0x8000;
 inline constexpr u16 kPadAnyDirection = 0xF000;
@@ -218,7 +225,6 @@ inline constexpr u32 kPlayerAnimStepByState = GAME_ENTRY(kPlayerAnimStepByState)
 #define GAME_ENTRY_kPlayerVariantCycle GAME_AT(80110424)
 inline constexpr u32 kPlayerVariantCycle = GAME_ENTRY(kPlayerVariantCycle);          // `player_variant_cycle`
 // Routines of the input, lock-on and state areas these call by address.
-inline constexpr u32 kPlayerFaceInput = 0x80110810;        // `player_face_input`
 inline constexpr u32 kPlayerLockonFreeAll = 0x8011145C;    // `player_lockon_free_all`
 inline constexpr u32 kPlayerLockonFire = 0x80111658;       // `player_lockon_fire`
 // The figures of the motion steps, the fire routines and the variant selection.
@@ -228,7 +234,6 @@ inline constexpr u32 kSwimSinkLimit = 0xFFFD0000;          // -3 pixels a frame
 inline constexpr u32 kStrokeRise = 0x30000;
 inline constexpr u8 kStrokeTime = 55, kStrokeBurst = 30;
 inline constexpr u32 kSoundLanding = 2, kSoundStroke = 82;
-inline constexpr u8 kStateJump = 3, kStateFall = 4, kStateSwim = 16;
 inline constexpr u8 kVariantChangeFlash = 4;               // +137 after a change of the selection
 inline constexpr u32 kVariantCount = 16;
 inline constexpr u32 kShotLimitRaise = kItemFlags + 7;     // byte: `shot_limit_raise`, 5 live shots
@@ -239,17 +244,12 @@ inline constexpr u8 kBurstFrames = 14, kBurstSecond = 7;
 inline constexpr u8 kShotLockFrames = 12;
 inline constexpr u8 kShotKindNormal = 0, kShotKindCharged = 1, kShotKindFullLevel1 = 16, kShotKindFullLevel2 = 15;
 inline constexpr u8 kShotAnimStanding = 25, kShotAnimLadder = 28;
-inline constexpr u8 kStateLadderHold = 11;
 
 } // namespace game
 
 // ---- Grapple and swing, volley, timed mode, scripted pose, thrown, defeat burst, exit ----
 namespace game {
 
-// Action states these routines hand the player on to.
-inline constexpr u8 kActStand = 0, kActJump = 3, kActFall = 4, kActLadder = 6, kActHurt = 8;
-inline constexpr u8 kActSwim = 16, kActFreeMove = 18, kActTimedRun = 24;
-inline constexpr u8 kTopPlay = 2;
 
 // Grapple sub-state 5 and the swing's constants.
 inline constexpr u8 kGrappleSwinging = 5;
@@ -273,14 +273,6 @@ inline constexpr u8 kAwardEffectKind = 0x61;
 inline constexpr u8 kGaugeFullHigh = 40;  // the high byte of a full gauge
 
 // The other player areas' routines these call by address.
-#define GAME_ENTRY_kPlayerStateRun GAME_AT(8010F208)
-inline constexpr u32 kPlayerStateRun = GAME_ENTRY(kPlayerStateRun);  // `player_state_run`: a1 = pad
-#define GAME_ENTRY_kPlayerAirStep GAME_AT(8010F33C)
-inline constexpr u32 kPlayerAirStep = GAME_ENTRY(kPlayerAirStep);    // v0 0: the rise is over
-#define GAME_ENTRY_kPlayerFallStep GAME_AT(8010F3D0)
-inline constexpr u32 kPlayerFallStep = GAME_ENTRY(kPlayerFallStep);  // v0 0: landed
-#define GAME_ENTRY_kPlayerSwimMotion GAME_AT(8010F460)
-inline constexpr u32 kPlayerSwimMotion = GAME_ENTRY(kPlayerSwimMotion);
 #define GAME_ENTRY_kPlayerFreeMoveStep GAME_AT(80110F2C)
 inline constexpr u32 kPlayerFreeMoveStep = GAME_ENTRY(kPlayerFreeMoveStep);
 
@@ -448,18 +440,8 @@ inline constexpr u32 kPlayerActionAnimFreeMove = GAME_ENTRY(kPlayerActionAnimFre
 // What they call of the other player routines, by address (beside those of the block above).
 #define GAME_ENTRY_kPlayerFall GAME_AT(8010C698)
 inline constexpr u32 kPlayerFall = GAME_ENTRY(kPlayerFall);
-#define GAME_ENTRY_kPlayerTryJump GAME_AT(8010F508)
-inline constexpr u32 kPlayerTryJump = GAME_ENTRY(kPlayerTryJump);
-#define GAME_ENTRY_kPlayerTryFall GAME_AT(8010F548)
-inline constexpr u32 kPlayerTryFall = GAME_ENTRY(kPlayerTryFall);
 #define GAME_ENTRY_kPlayerStrokeTest GAME_AT(8010F570)
 inline constexpr u32 kPlayerStrokeTest = GAME_ENTRY(kPlayerStrokeTest);
-#define GAME_ENTRY_kPlayerShotCheck GAME_AT(8010F634)
-inline constexpr u32 kPlayerShotCheck = GAME_ENTRY(kPlayerShotCheck);
-#define GAME_ENTRY_kPlayerAnimByState GAME_AT(80110344)
-inline constexpr u32 kPlayerAnimByState = GAME_ENTRY(kPlayerAnimByState);
-#define GAME_ENTRY_kPlayerAnimStepByState GAME_AT(80110398)
-inline constexpr u32 kPlayerAnimStepByState = GAME_ENTRY(kPlayerAnimStepByState);
 #define GAME_ENTRY_kPlayerFaceInput GAME_AT(80110810)
 inline constexpr u32 kPlayerFaceInput = GAME_ENTRY(kPlayerFaceInput);
 #define GAME_ENTRY_kPlayerSlideTurn GAME_AT(80110840)

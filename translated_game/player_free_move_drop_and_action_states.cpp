@@ -21,7 +21,7 @@ constexpr u8 kFacingRight = 0x40;
 constexpr u8 kAnimDropLeadIn = 76, kAnimDropLanding = 78;
 constexpr u32 kDropSpeed = 0xFFF80000;  // -0x80000: 8 pixels a frame down
 constexpr u8 kDropBlinkTime = 90;
-constexpr u8 kStateFall = 4, kStateLadder = 6, kStateFreeMove = 18;
+
 constexpr u8 kActionFalling = 2;
 
 } // namespace

@@ -99,7 +99,7 @@ GAME_ROUTINE(kPlayerGrappleGround, 21, 0x8010DEB8, not_taken(0x8010DEC4), 0x8010
     RESUME(0x8010DEB8)
         LEAVE_WHILE_LINE_OUT(0x8010DEE0);
     NOT_TAKEN(0x8010DEC4)
-        STORE8(r[S0] + kPlayerState, kActStand);
+        STORE8(r[S0] + kPlayerState, kStateStand);
         STORE8(r[S0] + kPlayerSubState, 0);
         STORE8(r[S0] + kPlayerSubState2, 0);
         RUN(1);
@@ -162,7 +162,7 @@ GAME_ROUTINE(kPlayerGrappleRise, 37, 0x8010DF08, not_taken(0x8010DF10), 0x8010DF
     RESUME(0x8010DF44)
         LEAVE_WHILE_LINE_OUT(0x8010DF74);
     NOT_TAKEN(0x8010DF50)
-        RESUME_ORDINARY(kActJump, 0x8010DF74);
+        RESUME_ORDINARY(kStateJump, 0x8010DF74);
     RESUME(0x8010DF74)
         CLOSE_FRAME(24, 1);
     ROUTINE_END
@@ -204,7 +204,7 @@ GAME_ROUTINE(kPlayerGrappleFall, 37, 0x8010DF9C, not_taken(0x8010DFA4), 0x8010DF
     RESUME(0x8010DFD8)
         LEAVE_WHILE_LINE_OUT(0x8010E008);
     NOT_TAKEN(0x8010DFE4)
-        RESUME_ORDINARY(kActFall, 0x8010E008);
+        RESUME_ORDINARY(kStateFall, 0x8010E008);
     RESUME(0x8010E008)
         CLOSE_FRAME(24, 1);
     ROUTINE_END
@@ -223,7 +223,7 @@ GAME_ROUTINE(kPlayerGrappleLadder, 17, 0x8010E030, not_taken(0x8010E03C), label(
         LEAVE_WHILE_LINE_OUT(0x8010E04C);
     NOT_TAKEN(0x8010E03C)
         RUN(1);
-        STORE8(r[S0] + kPlayerState, kActLadder);
+        STORE8(r[S0] + kPlayerState, kStateLadder);
         STORE8(r[S0] + kPlayerSubState, 0);
         STORE8(r[S0] + kPlayerSubState2, 0);
     LABEL(0x8010E04C)
@@ -248,7 +248,7 @@ GAME_ROUTINE(kPlayerGrappleFreeMove, 18, 0x8010E074, 0x8010E07C, not_taken(0x801
         LEAVE_WHILE_LINE_OUT(0x8010E094);
     NOT_TAKEN(0x8010E088)
         RUN(1);
-        STORE8(r[S0] + kPlayerState, kActFreeMove);
+        STORE8(r[S0] + kPlayerState, kStateFreeMove);
         STORE8(r[S0] + kPlayerSubState, 0);
     LABEL(0x8010E094)
         CLOSE_FRAME(24, 1);
@@ -322,7 +322,7 @@ GAME_ROUTINE(kPlayerGrappleSwing, 73, not_taken(0x8010E0C8), label(0x8010E0EC), 
         GOTO_IF(r[S1] <= kSwingFarSide, 0x8010E1B4);
     NOT_TAKEN(0x8010E180)
         RUN(1);
-        STORE8(r[S0] + kPlayerState, kActFall);
+        STORE8(r[S0] + kPlayerState, kStateFall);
         STORE8(r[S0] + kPlayerSubState, 0);
         STORE8(r[S0] + kPlayerSubState2, 0);
         RUN(1);
@@ -356,7 +356,7 @@ GAME_ROUTINE(kPlayerGrappleSwim, 20, 0x8010E1E0, 0x8010E1E8, not_taken(0x8010E1F
         LEAVE_WHILE_LINE_OUT(0x8010E208);
     NOT_TAKEN(0x8010E1F4)
         RUN(1);
-        STORE8(r[S0] + kPlayerState, kActSwim);
+        STORE8(r[S0] + kPlayerState, kStateSwim);
         RUN(1);
         STORE8(r[S0] + kPlayerSubState, 1);
         STORE8(r[S0] + kPlayerSubState2, 0);

@@ -90,14 +90,14 @@ GAME_ROUTINE(kPlayerVolley, 74, not_taken(0x8010E238), 0x8010E264, 0x8010E26C, 0
         STORE8(r[S0] + kPlayerProtectScript, 0);
         STORE8(r[S0] + kPlayerSubState, 0);
         STORE8(r[S0] + kPlayerSubState2, 0);
-    STATE_IF_SET(kPlayerFreeMove, kActFreeMove, 0x8010E2E8, 0x8010E2F0)
+    STATE_IF_SET(kPlayerFreeMove, kStateFreeMove, 0x8010E2E8, 0x8010E2F0)
     LABEL(0x8010E2F0)
-    STATE_IF_SET(kPlayerOnLadder, kActLadder, 0x8010E2FC, 0x8010E304)
+    STATE_IF_SET(kPlayerOnLadder, kStateLadder, 0x8010E2FC, 0x8010E304)
     LABEL(0x8010E304)
-    STATE_IF_SET(kPlayerAirborne, kActFall, 0x8010E310, 0x8010E318)
+    STATE_IF_SET(kPlayerAirborne, kStateFall, 0x8010E310, 0x8010E318)
     LABEL(0x8010E318)
         RUN(1);
-        r[V1] = kActStand;
+        r[V1] = kStateStand;
     LABEL(0x8010E31C)
         RUN(4);
         STORE8(r[S0] + kPlayerState, r[V1]);
@@ -197,7 +197,7 @@ GAME_ROUTINE(kPlayerThrown, 70, not_taken(0x8010EA8C), 0x8010EAC8, 0x8010EAD0, n
         RUN(8);
         STORE8(r[S0] + kObjFlip, (r[V0] & kContactPushedRight) != 0 ? 0 : kFlipX);
         RUN(1);
-        STORE8(r[S0] + kPlayerState, kActHurt);
+        STORE8(r[S0] + kPlayerState, kStateHurt);
         STORE8(r[S0] + kPlayerSubState, 0);
         STORE8(r[S0] + kPlayerSubState2, 0);
         r[V0] = LOAD8U(r[S0] + kPlayerDropDamage);

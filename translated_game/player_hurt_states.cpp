@@ -19,7 +19,7 @@ namespace {
 constexpr u32 kHurtSlideSpeed = 0x30000, kFastSlideSpeed = 0x40000, kKnockbackSpeed = 0x20000;
 constexpr u8 kAnimKnockback = 18, kAnimHurtLow = 29, kAnimKnockbackTimed = 63;
 constexpr u8 kSubKnockback = 1, kSubHurtLow = 2, kSubPushed = 3;
-constexpr u8 kStateStand = 0, kStateFall = 4, kStateSlide = 7, kStateFreeMove = 18, kStateTimed = 24;
+
 constexpr u8 kSlideMoving = 2;
 constexpr u8 kBlinkTime = 90, kBlinkTimeLong = 120;
 constexpr u8 kKindHurtMark = 7;

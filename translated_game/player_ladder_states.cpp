@@ -18,7 +18,7 @@ namespace {
 constexpr u32 kClimbUpSpeed = 0x14000;       // 1.25 pixels a frame, vy positive up
 constexpr u32 kClimbDownSpeed = 0xFFFEC000;  // -0x14000
 constexpr u8 kAnimClimbOffTop = 12, kAnimClimbOnTop = 13, kAnimClimbUp = 14, kAnimClimbDown = 15;
-constexpr u8 kStateStand = 0, kStateFall = 4, kStateLadder = 6, kStateClimbOffTop = 9;
+
 constexpr u8 kSubClimbUp = 1, kSubClimbDown = 2;
 
 // Up or down alone: a word with both counts as neither, so that the two climbing handlers

@@ -20,7 +20,7 @@ namespace {
 constexpr u8 kAnimPose = 30, kAnimCue1 = 31, kAnimCue2 = 32;
 constexpr u8 kSwimSettleFrames = 5;
 constexpr u8 kIndexSwimSlow = 23, kIndexSwimStroke = 21, kIndexJump = 4, kIndexStand = 2, kIndexFall = 6;
-constexpr u8 kStateJump = 3, kStateFall = 4;
+
 constexpr i32 kSurfaceExitDepth = 8;
 
 } // namespace

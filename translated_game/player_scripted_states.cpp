@@ -14,7 +14,7 @@ using namespace game;
 
 namespace {
 
-constexpr u8 kStateJump = 3, kStateScriptHold = 14;
+
 constexpr u16 kJumpButton = 0x40;
 
 // The walk's pad word: toward the target, with a jump button while that side is blocked.

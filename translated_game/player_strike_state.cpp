@@ -15,7 +15,7 @@ namespace {
 
 constexpr u8 kAnimStrike = 20;
 constexpr u8 kStruck = 4;
-constexpr u8 kStateFreeMove = 18, kRewalkFrames = 5;
+constexpr u8 kRewalkFrames = 5;
 
 } // namespace
 

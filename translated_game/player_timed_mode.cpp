@@ -42,7 +42,7 @@ GAME_ROUTINE(kPlayerTimedModeEnter, 22, 0x8010E38C)
     ROUTINE_BEGIN
         OPEN_RA_FRAME(24);
         RUN(1);
-        STORE8(r[A0] + kPlayerState, kActTimedRun);
+        STORE8(r[A0] + kPlayerState, kStateTimed);
         STORE8(r[A0] + kPlayerSubState, 0);
         STORE8(r[A0] + kPlayerSubState2, 0);
         STORE8(r[A0] + kPlayerProtectScript, 0);
@@ -117,7 +117,7 @@ GAME_ROUTINE(kPlayerTimedModeRun, 86, 0x8010E3C8, not_taken(0x8010E3E4), not_tak
         RUN(1);
         STORE8(kTimedModeActive, 0);
         RUN(1);
-        STORE8(r[S0] + kPlayerState, kActFall);
+        STORE8(r[S0] + kPlayerState, kStateFall);
         STORE8(r[S0] + kPlayerSubState, 0);
         STORE8(r[S0] + kPlayerSubState2, 0);
         STORE32(r[S0] + kObjVy, 0);
@@ -138,7 +138,7 @@ GAME_ROUTINE(kPlayerTimedModeRun, 86, 0x8010E3C8, not_taken(0x8010E3E4), not_tak
         STORE8(kStatusDisplayB, 1);
         STORE8(r[S0] + kPlayerAltLife, 0);
         RUN(1);
-        STORE8(r[S0] + kPlayerState, kActJump);
+        STORE8(r[S0] + kPlayerState, kStateJump);
         STORE8(r[S0] + kPlayerSubState, 0);
         STORE8(r[S0] + kPlayerSubState2, 0);
         STORE32(r[S0] + kObjVy, 0);

@@ -27,7 +27,7 @@ constexpr u32 paid(u32 gauge, u32 cost)
 
 constexpr u32 kHandledVariants = 10;  // entries of `variant_handlers`
 constexpr u8 kKindGrappleLine = 11, kKindAction = 10;
-constexpr u8 kStateStrike = 12, kStateAction = 20, kStateGrapple = 21, kStateVolley = 22;
+
 constexpr u8 kRecordHeld = 0x80;      // in use, kept by its behaviour
 
 } // namespace

@@ -273,7 +273,7 @@ void walk_swing(bool facing_right)
         ASSERT_LT(frames, 100u);
     }
     EXPECT_EQ(frames, 12u + 43u) << "12 easing frames and 43 swinging ones";
-    EXPECT_EQ(byte_at(g, kP + kPlayerState), kActFall);
+    EXPECT_EQ(byte_at(g, kP + kPlayerState), kStateFall);
     EXPECT_EQ(byte_at(g, kP + kPlayerSubState), 0);
     EXPECT_EQ(byte_at(g, kP + kPlayerSubState2), 0);
     EXPECT_EQ(byte_at(g, kP + kPlayerAirborne), 1);

@@ -260,7 +260,7 @@ TEST(PlayerHeldStates, TheFlightEndsAtASideContactWithTheDamageTaken)
         ASSERT_EQ(g.call(kPlayerThrown, {kP}), End::Returned);
         EXPECT_EQ(byte_at(g, kP + kObjFlip), c.flip) << int(c.contact);
         EXPECT_EQ(byte_at(g, kP + kObjLife), c.life_after) << int(c.damage) << " of " << int(c.life);
-        EXPECT_EQ(byte_at(g, kP + kPlayerState), kActHurt);
+        EXPECT_EQ(byte_at(g, kP + kPlayerState), kStateHurt);
         EXPECT_EQ(byte_at(g, kP + kPlayerSubState), 0);
         EXPECT_EQ(byte_at(g, kP + kPlayerSubState2), 0);
         EXPECT_EQ(g.word(kP + kObjX), 0x00500000u) << "no move at the wall";
@@ -294,7 +294,7 @@ TEST(PlayerHeldStates, TheFlightMovesAlongXOnlyUntilTheWall)
     ASSERT_EQ(g.call(kPlayerThrown, {kP}), End::Returned);
     EXPECT_EQ(g.word(kP + kObjX), 0x00200000u + 4 * kVx);
     EXPECT_EQ(byte_at(g, kP + kObjLife), 22);
-    EXPECT_EQ(byte_at(g, kP + kPlayerState), kActHurt);
+    EXPECT_EQ(byte_at(g, kP + kPlayerState), kStateHurt);
     EXPECT_EQ(g.calls_of(kObjAnimStep).size(), 4u);
 }
 

@@ -73,7 +73,7 @@ TEST(PlayerTimedMode, TheStartSetsTheModeUpInOneFrame)
     g.put_word(kP + kObjVx, 0x31000);
     g.put_word(kP + kObjAx, 0x700);
     ASSERT_EQ(g.call(kPlayerTimedModeEnter, {kP}), End::Returned);
-    EXPECT_EQ(byte_at(g, kP + kPlayerState), kActTimedRun);
+    EXPECT_EQ(byte_at(g, kP + kPlayerState), kStateTimed);
     EXPECT_EQ(byte_at(g, kP + kPlayerSubState), 0);
     EXPECT_EQ(byte_at(g, kP + kPlayerSubState2), 0);
     EXPECT_EQ(byte_at(g, kP + kPlayerAltLife), 1);
@@ -98,10 +98,10 @@ TEST(PlayerTimedMode, TheEnergyRunsOutInThe2440thFrame)
             EXPECT_EQ(byte_at(g, kP + kPlayerTimer), 0) << f;
         }
         if (f < 40 * 61) {
-            ASSERT_EQ(byte_at(g, kP + kPlayerState), kActTimedRun) << f;
+            ASSERT_EQ(byte_at(g, kP + kPlayerState), kStateTimed) << f;
         }
     }
-    EXPECT_EQ(byte_at(g, kP + kPlayerState), kActFall);
+    EXPECT_EQ(byte_at(g, kP + kPlayerState), kStateFall);
     EXPECT_EQ(byte_at(g, kP + kPlayerSubState), 0);
     EXPECT_EQ(byte_at(g, kP + kPlayerSubState2), 0);
     EXPECT_EQ(byte_at(g, kP + kPlayerAltLife), 0);
