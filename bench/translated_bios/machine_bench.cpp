@@ -18,7 +18,13 @@
 //   - translated_vsync: the translated game's vertical-sync routine waiting for the next blank
 //     (mode 0), called once a field by the main loop of counted_waits.c, on the game harness
 //     with the interrupt manager and its vertical-blank layer installed and the words of the
-//     routine's poll loop in the game image, as the game's own text holds its loop.
+//     routine's poll loop in the game image, as the game's own text holds its loop;
+//   - translated_wait (guest/translated_waits.s, translated in translated_waits_routines.cpp,
+//     its words in the game image), called once a field by the same main loop: a wait whose
+//     every pass calls a routine for the blank count and counts itself in a RAM word, as the
+//     game's CD command waits do (shape 0, the interrupt manager installed); an I_STAT poll
+//     with its passes counted in a register (shape 1, interrupts off); the same poll behind a
+//     read of GPUSTAT's ready bit (shape 2).
 // Each row runs twice: as the machine's own hooks stand, and (program_hooks/...) with the
 // program's start-up hooks of the diagnostics installed, whose recorder sees every dispatch,
 // as the program runs.
@@ -43,6 +49,8 @@
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/gpu_render.h"
+#include "bench/translated_bios/translated_waits.h"
+#include "guest/bench_translated_waits.h"
 #include "tests/runtime/disc/disc_fixture.h"
 #include "tests/support/test_support.h"
 #include "tests/translated_bios/bios_machine.h"
@@ -279,14 +287,24 @@ void BM_IntroShell(benchmark::State& state)
 }
 BENCHMARK(BM_IntroShell)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// counted_waits.c as a main loop calling a routine once a field (mode 1), and its words.
+struct MainLoop {
+    Guest g = load_guest("counted_waits");
+    u32 mode = g.symbol("bench_wait_mode"), passes = g.symbol("bench_wait_passes");
+    u32 routine = g.symbol("bench_routine"), fields = g.symbol("bench_fields");
+    u32 timeouts = g.symbol("bench_timeouts");
+
+    bool found() const { return g.pc != 0 && mode != 0 && passes != 0 && routine != 0 && fields != 0 && timeouts != 0; }
+};
+
 void BM_TranslatedVsync(benchmark::State& state)
 {
-    const Guest g = load_guest("counted_waits");
-    const u32 mode = g.symbol("bench_wait_mode"), passes = g.symbol("bench_wait_passes");
-    const u32 routine = g.symbol("bench_routine"), fields = g.symbol("bench_fields");
-    const u32 timeouts = g.symbol("bench_timeouts");
-    if (g.pc == 0 || mode == 0 || passes == 0 || routine == 0 || fields == 0 || timeouts == 0)
+    const MainLoop loop;
+    if (!loop.found())
         return state.SkipWithError("counted_waits.exe or its symbols are missing");
+    const Guest& g = loop.g;
+    const u32 mode = loop.mode, passes = loop.passes, routine = loop.routine, fields = loop.fields;
+    const u32 timeouts = loop.timeouts;
     gametest::GameImage image = gametest::GameImage::standard();
     gametest::add_vsync_wait_loop_code(image);
     double guest_cycles = 0;
@@ -327,6 +345,57 @@ void BM_TranslatedVsync(benchmark::State& state)
 }
 BENCHMARK(BM_TranslatedVsync)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// call_wait (0), istat_wait (1) and gpustat_wait (2).
+void BM_TranslatedWait(benchmark::State& state)
+{
+    const MainLoop loop;
+    if (!loop.found())
+        return state.SkipWithError("counted_waits.exe or its symbols are missing");
+    const Guest& g = loop.g;
+    const u32 mode = loop.mode, passes = loop.passes, routine = loop.routine, fields = loop.fields;
+    const u32 timeouts = loop.timeouts;
+    const i64 which = state.range(0);
+    constexpr u32 kEntries[] = {benchwaits::kCallWait, benchwaits::kIStatWait, benchwaits::kGpuStatWait};
+    gametest::GameImage image = gametest::GameImage::standard();
+    image.code(benchwaits::kCallWait, std::vector<u32>(std::begin(guest_words::bench_translated_waits),
+                                                      std::end(guest_words::bench_translated_waits)));
+    double guest_cycles = 0;
+    u64 counted = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            gametest::GameMachine gm(image);
+            BiosMachine& m = gm.m;
+            if (which == 0 && gm.call(game::kInstallCallbackManager) != End::Returned)
+                return state.SkipWithError("the interrupt manager did not install");
+            m.log_only({});
+            gr_set_backend(GR_KIND_SOFTWARE);
+            gpu_init();
+            load_program(m, g);
+            if (which != 0) {
+                m.ctx->cop0[kCop0Sr] = 0;
+                i_mask = 0;
+            }
+            m.put_word(mode, 1);
+            m.put_word(routine, kEntries[which]);
+            m.put_word(passes, 0x10000);
+            const u64 start = psx_get_cycle_count(), before = g_loop_passes_counted + g_wait_passes_counted;
+            state.ResumeTiming();
+            const End end = m.call(g.pc, {}, fields_to_run());
+            state.PauseTiming();
+            guest_cycles += static_cast<double>(psx_get_cycle_count() - start);
+            counted += g_loop_passes_counted + g_wait_passes_counted - before;
+            // Every wait but the last (the run ends inside it) ends on its blank.
+            if (end != End::OutOfTime || m.word(fields) + 2 < fields_to_run() || m.word(timeouts) != 0)
+                return state.SkipWithError("the wait did not return on every blank");  // timing stays paused
+        }
+        state.ResumeTiming();
+    }
+    report(state, guest_cycles);
+    state.counters["passes_counted"] = static_cast<double>(counted);
+}
+BENCHMARK(BM_TranslatedWait)->ArgName("shape")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // A row with the program's start-up hooks of the diagnostics installed; the machine's own
 // are back after it.
 void program_hooks(benchmark::State& state, void (*row)(benchmark::State&))
@@ -350,5 +419,12 @@ BENCHMARK_CAPTURE(program_hooks, GpuListPerField, BM_GpuListPerField)->Unit(benc
 BENCHMARK_CAPTURE(program_hooks, GpuListCountedWait, BM_GpuListCountedWait)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(program_hooks, IntroShell, BM_IntroShell)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(program_hooks, TranslatedVsync, BM_TranslatedVsync)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(program_hooks, TranslatedWait, BM_TranslatedWait)
+    ->ArgName("shape")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace

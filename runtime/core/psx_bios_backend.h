@@ -97,6 +97,9 @@ extern u64 g_psx_bail_resolved;
 // dispatch.
 void psx_bail_flattened_count();
 extern u64 g_dispatch_static_hits;
+// Runs of the game's translated rows (psx_game_run_entry and the RAM-code dispatcher's
+// stretch), which the wait passes hold to the dispatches they see as the table's hits.
+extern u64 g_dispatch_text_runs;
 // The last kernel call whose stub (0xA0, 0xB0, 0xC0) the loop ran: the vector's address
 // times 256 plus the function number (0xC016 for C0:16h); 0 before the first.
 extern u32 g_psx_last_kernel_call;

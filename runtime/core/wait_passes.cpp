@@ -11,6 +11,7 @@
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/machine/memory.h"
+#include "runtime/machine/pass_steps.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/machine/psx_cycles.h"
 #include "runtime/machine/psx_icache.h"
@@ -20,6 +21,7 @@ PsxWaitPassObserver g_wait_pass_observer = {nullptr, nullptr, nullptr};
 i32 g_wait_passes_enabled = 1;
 u64 g_wait_passes_counted = 0;
 u64 g_wait_pass_counts = 0;
+u64 g_wait_pass_counts_to_exit = 0;
 u64 g_wait_pass_resets = 0;
 
 namespace {
@@ -44,7 +46,7 @@ struct PassStart {
     u64 horizon;  // the service point then: no device event comes before it
     u32 batch_limit;
     i32 depth, nesting;
-    u64 fast_none, fast_sr, full_checks, io, stores, hits;
+    u64 fast_none, fast_sr, full_checks, io, stores, hits, text_runs;
 };
 
 struct WaitPass {
@@ -56,6 +58,12 @@ struct WaitPass {
     u32 tries = 0;
     u32 rest = kFirstRest;
     PassStart start;
+    // Armed on a pass that moves counters: what its words say it moves (every other store
+    // must still find its value in place), and the moved words at its start.
+    bool moving = false;
+    u32 unread_anchor = 0;  // the last anchor whose words the counting cannot follow
+    PassSteps plan;
+    u32 word_start[kPassMostWords];
 };
 WaitPass s_wp;
 
@@ -113,6 +121,7 @@ void take_start(const CPUState* ctx)
     s.io = g_mmio_access_count;
     s.stores = g_guest_store_count;
     s.hits = g_dispatch_static_hits;
+    s.text_runs = g_dispatch_text_runs;
 }
 
 // A unit's ready cycle as the pass leaves it: as it was and already passed at the start (the
@@ -122,10 +131,14 @@ bool ready_follows(u64 then, u64 now, u64 start_clock, u64 d)
     return (now == then && then <= start_clock) || now == then + d;
 }
 
-// The CPU as the pass found it: everything but the pc slot, the ready cycles following.
+// The CPU as the pass found it: everything but the pc slot, the ready cycles following, and
+// the registers a moving pass moves each moved on by its step.
 bool cpu_as_at_start(const CPUState* ctx, const PassStart& s, u64 d)
 {
-    const auto* a = reinterpret_cast<const u8*>(&s.cpu);
+    CPUState then = s.cpu;
+    if (s_wp.moving)
+        psx_pass_steps_make_registers(s_wp.plan, 1, then.gpr);
+    const auto* a = reinterpret_cast<const u8*>(&then);
     const auto* b = reinterpret_cast<const u8*>(ctx);
     constexpr size_t kPc = offsetof(CPUState, pc), kAfterPc = kPc + sizeof(u32);
     constexpr size_t kReady = offsetof(CPUState, muldiv_ready_cycle), kCredit = offsetof(CPUState, credit);
@@ -140,13 +153,14 @@ u64 exits_now()
     return g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
 }
 
-// Whether the pass just ended repeats itself (the bus's record closed): the machine as at its
-// start, bar the clock and what follows it, and every count it moved accounted for.
-bool pass_repeats(const CPUState* ctx)
+// Whether the pass just ended came round as a wait's pass does, whatever it stored: the
+// machine as at its start but for the clock, what follows it and what the pass stored, and
+// every count it moved accounted for but its stores.
+bool came_round()
 {
     const PassStart& s = s_wp.start;
     const PsxBusWatch& w = g_psx_bus_watch;
-    if (w.spoiled || !s_wp.hook_quiet || !machine_keeps_still())
+    if (!s_wp.hook_quiet || !machine_keeps_still())
         return false;
     const u64 d = psx_cycle_count - s.clock;
     // A pass that reached the service point may have met a device event after its reads:
@@ -154,18 +168,71 @@ bool pass_repeats(const CPUState* ctx)
     if (d == 0 || d > kLongestPass || psx_cycle_count >= s.horizon || g_psx_dispatch_depth != s.depth ||
         g_psx_cyc_bb_defer != s.nesting || g_psx_cyc_batch_limit != s.batch_limit)
         return false;
-    // Every check took the inline fast exit and none made the upkeep; the bus saw every store
-    // and I/O access; every dispatch ran a row of the table.
-    if (psx_irq_full_check_entries() != s.full_checks ||
-        exits_now() / kIrqPollInterval != (s.fast_none + s.fast_sr) / kIrqPollInterval ||
-        g_guest_store_count - s.stores != w.stores || g_mmio_access_count - s.io != w.reads ||
-        g_dispatch_static_hits - s.hits != s_wp.dispatches)
+    // Every check took the inline fast exit and none made the upkeep; the bus saw every I/O
+    // access; every dispatch ran a row of the table or of the game's text.
+    return psx_irq_full_check_entries() == s.full_checks &&
+           exits_now() / kIrqPollInterval == (s.fast_none + s.fast_sr) / kIrqPollInterval &&
+           g_mmio_access_count - s.io == w.reads &&
+           g_dispatch_static_hits - s.hits + (g_dispatch_text_runs - s.text_runs) == s_wp.dispatches;
+}
+
+// Whether the pass just ended repeats itself (the bus's record closed): it came round, its
+// stores found their values in place (a moving pass's moved its words by their steps), and
+// the CPU is as at its start (a moving pass's registers moved by theirs).
+bool pass_repeats(const CPUState* ctx)
+{
+    const PassStart& s = s_wp.start;
+    const PsxBusWatch& w = g_psx_bus_watch;
+    if (w.spoiled || !came_round() || g_guest_store_count - s.stores != w.stores)
         return false;
+    const u64 d = psx_cycle_count - s.clock;
     // The recorder would record the passes' dispatches as the last pass's.
     if (g_machine_hooks.fntrace_record != nullptr && !g_wait_pass_observer.may_count(s_wp.dispatches, s.clock))
         return false;
+    // A moving pass made the stores its words make, and its words moved by their steps.
+    if (s_wp.moving) {
+        if (w.stores != s_wp.plan.stores)
+            return false;
+        for (u32 i = 0; i < s_wp.plan.words; ++i) {
+            u32 v;
+            std::memcpy(&v, g_psx_memory.ram + s_wp.plan.word_at[i], 4);
+            if (v != s_wp.word_start[i] + s_wp.plan.word_step[i])
+                return false;
+        }
+    }
     // The cache lines the pass filled hold what they held at its start.
     return psx_icache_journal_end_unchanged(s.icache_tag_writes) && cpu_as_at_start(ctx, s, d);
+}
+
+// What the words say a pass from pc moves, when it moves anything and can be counted so:
+// its stores plain, its moving words few enough for the bus to let through, and (with the
+// recorder installed) the stack pointer and return address it records left alone.
+bool moving_plan(const CPUState* ctx, u32 pc, PassSteps* plan)
+{
+    if (pc == s_wp.unread_anchor)
+        return false;
+    const PassVerdict verdict = psx_pass_steps_read(pc, ctx->gpr, plan, true);
+    if (verdict == PassVerdict::kNever)
+        s_wp.unread_anchor = pc;
+    if (verdict != PassVerdict::kCounts || (plan->regs | plan->words) == 0 || plan->words > kBusWatchMovingWords ||
+        !psx_pass_stores_plain(*plan))
+        return false;
+    constexpr u32 kRecorded = 1u << 29 | 1u << 31;
+    return g_machine_hooks.fntrace_record == nullptr || (plan->regs & kRecorded) == 0;
+}
+
+bool same_moves(const PassSteps& a, const PassSteps& b)
+{
+    return a.head == b.head && a.insns == b.insns && a.transfers == b.transfers && a.stores == b.stores &&
+           std::equal(a.dest, a.dest + a.transfers, b.dest) && a.regs == b.regs && a.words == b.words &&
+           std::equal(a.word_at, a.word_at + a.words, b.word_at) &&
+           std::equal(a.word_step, a.word_step + a.words, b.word_step) &&
+           [&] {
+               for (u32 q = 1; q < 32; ++q)
+                   if (((a.regs >> q) & 1) != 0 && a.reg_step[q] != b.reg_step[q])
+                       return false;
+               return true;
+           }();
 }
 
 // How many passes like the last one fit before anything they read could differ.
@@ -176,8 +243,10 @@ u64 passes_that_fit()
     const u64 now = psx_cycle_count;
     const u64 d = now - s.clock;
     u64 n = kMostPassesAtOnce;
-    // The counted passes' block ends all come before the next device event.
-    const u64 quiet_until = psx_devices_quiet_until();
+    // The counted passes' block ends all come before the next device event. A pass that
+    // moves counters and reads no device ends short of the service point instead, leaving
+    // the devices where running every pass would leave them (nothing it does syncs them).
+    const u64 quiet_until = s_wp.moving && w.reads == 0 ? psx_next_service_cycle : psx_devices_quiet_until();
     if (quiet_until <= now || psx_cycle_count != now)
         return 0;
     n = std::min(n, (quiet_until - 1 - now) / d);
@@ -219,6 +288,7 @@ void count_passes(CPUState* ctx, u64 n)
     g_mmio_access_count += n * (g_mmio_access_count - s.io);
     g_guest_store_count += n * (g_guest_store_count - s.stores);
     g_dispatch_static_hits += n * (g_dispatch_static_hits - s.hits);
+    g_dispatch_text_runs += n * (g_dispatch_text_runs - s.text_runs);
     if (g_machine_hooks.fntrace_record != nullptr)
         g_wait_pass_observer.owed(s_wp.dispatches, n, d);
     psx_cycle_count += cycles;
@@ -234,7 +304,8 @@ void seek(u32 pc)
     g_wait_pass_hot = {pc, kMostDispatchesPerPass + 1};
 }
 
-void arm(const CPUState* ctx, u32 pc)
+// A pass from pc watched; `plan`: one whose words say it moves counters.
+void arm(const CPUState* ctx, u32 pc, const PassSteps* plan = nullptr)
 {
     if (!machine_keeps_still()) {
         seek(pc);
@@ -243,6 +314,16 @@ void arm(const CPUState* ctx, u32 pc)
     take_start(ctx);
     psx_bus_watch_begin();
     psx_icache_journal_begin();
+    s_wp.moving = plan != nullptr;
+    if (plan != nullptr) {
+        s_wp.plan = *plan;
+        PsxBusWatch& w = g_psx_bus_watch;
+        w.moving = plan->words;
+        for (u32 i = 0; i < plan->words; ++i) {
+            w.moving_at[i] = plan->word_at[i];
+            std::memcpy(&s_wp.word_start[i], g_psx_memory.ram + plan->word_at[i], 4);
+        }
+    }
     s_wp.armed = true;
     s_wp.arm_next = false;
     s_wp.anchor = pc;
@@ -321,14 +402,33 @@ void psx_wait_pass_look(CPUState* ctx, u32 pc)
         return;
     }
     stop_watching();
+    PassSteps plan;
     if (!pass_repeats(ctx)) {
+        // A pass that changed what it stores may be one that moves counters: the next one
+        // is watched as such when its words say so.
+        if (!s_wp.moving && came_round() && moving_plan(ctx, pc, &plan))
+            return arm(ctx, pc, &plan);
         give_up();
         return;
     }
     s_wp.tries = 0;
     s_wp.rest = kFirstRest;
-    if (const u64 n = passes_that_fit(); n != 0)
+    if (!s_wp.moving) {
+        if (const u64 n = passes_that_fit(); n != 0)
+            count_passes(ctx, n);
+        // The next pass is run and watched again: it may read what has changed by now.
+        return arm(ctx, pc);
+    }
+    // The passes from here as the words say them: counted while they go the way and move
+    // what the one watched went and moved, short of the first that would go another way.
+    if (!moving_plan(ctx, pc, &plan) || !same_moves(plan, s_wp.plan)) {
+        give_up();
+        return;
+    }
+    if (const u64 n = std::min(passes_that_fit(), plan.same); n != 0) {
+        g_wait_pass_counts_to_exit += n == plan.same ? 1 : 0;
         count_passes(ctx, n);
-    // The next pass is run and watched again: it may read what has changed by now.
-    arm(ctx, pc);
+        psx_pass_steps_make(plan, n, ctx->gpr);
+    }
+    arm(ctx, pc, &plan);
 }

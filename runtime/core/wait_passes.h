@@ -18,10 +18,18 @@
 // (the snapshot, rewind and self-check polls and the debug server's turn) are added to the
 // clock and to every count the passes move (the checks' fast exits, I/O accesses, stores,
 // dispatches; the devices' own counts of reads by making those reads), and the next pass
-// runs as usual. The diagnostics' recorder, which sees every dispatch, is handed the counted
-// passes' dispatches (PsxWaitPassObserver). Anything else that watches dispatches, stores or
-// I/O, a handler running, an interrupt due, lockstep, data shards or exact stepping keeps
-// every pass run.
+// runs as usual. A pass whose stores change what they store, or that leaves registers
+// otherwise than it found them, may be one that moves counters (a poll count in RAM or in a
+// register, with a call each pass): when the words from its anchor say what it moves
+// (pass_steps.h, followed through the calls), the next pass is watched again as such, and
+// it must leave exactly those steps, every other store finding its value in place; the passes
+// after it are counted as above, each place set that many steps on, and they stop short of the
+// first pass the words say goes another way (a count's end). The RAM-code dispatcher's
+// stretch of game text shows each run it goes on to as a dispatch, and the runs of the
+// game's rows are counted as the table's hits are. The diagnostics' recorder, which sees
+// every dispatch, is handed the counted passes' dispatches (PsxWaitPassObserver). Anything
+// else that watches dispatches, stores or I/O, a handler running, an interrupt due, lockstep,
+// data shards or exact stepping keeps every pass run.
 #pragma once
 
 #include "runtime/machine/cpu_state.h"
@@ -42,6 +50,9 @@ extern i32 g_wait_passes_enabled;
 // Passes counted rather than run, and how many times that was done.
 extern u64 g_wait_passes_counted;
 extern u64 g_wait_pass_counts;
+// Counts of passes that move counters which ran to the pass where the words go another way
+// (the loop's own exit on its count, say).
+extern u64 g_wait_pass_counts_to_exit;
 // Bumped by every reset (what watches passes elsewhere forgets them then).
 extern u64 g_wait_pass_resets;
 
@@ -68,7 +79,8 @@ bool psx_wait_passes_machine_plain();
 // A pass watched at the dispatches is given up (a loop inside a routine spans it).
 void psx_wait_pass_stand_down();
 
-// At every dispatch of the loop, before the pc runs.
+// At every dispatch of the loop, before the pc runs; at every run of game text that the
+// RAM-code dispatcher's stretch goes on to itself, before it runs.
 [[gnu::always_inline]] inline void psx_wait_pass_dispatch(CPUState* ctx, u32 pc)
 {
     if ((pc == g_wait_pass_hot.watch_pc) | (--g_wait_pass_hot.left == 0)) [[unlikely]]

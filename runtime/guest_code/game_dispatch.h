@@ -17,6 +17,7 @@
 #include "runtime/core/guest_routines.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/load_accel.h"
+#include "runtime/core/psx_bios_backend.h"
 #include "runtime/machine/psx_types.h"
 
 // One entry: a function entry (resume_pc 0) or a resume point (resume_pc = guest_pc), both
@@ -138,6 +139,7 @@ inline const PsxGameDispatchEntry* psx_game_entry_unchanged(u32 pc)
     const PsxTranslatedFn function = entry->function;
     psx_check_interrupts_dispatch_entry(ctx, pc);
     ctx->pc = resume_pc;
+    ++g_dispatch_text_runs;
     // Only the accelerator's configured routine is ever served.
     if (pc == g_vsync_query_hle_func && psx_vsync_query_hle_try(ctx, pc)) [[unlikely]]
         return 1;

@@ -6,6 +6,7 @@
 #include "runtime/core/irq_check.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_bios_table.h"
+#include "runtime/core/wait_passes.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/game_dispatch.h"
 #include "runtime/guest_code/interp.h"
@@ -216,6 +217,9 @@ namespace {
             return pc;
         pc = slot;
         g_exec_phase = 3;
+        // A dispatch for the counted wait passes, and a run of a row (the run calls the body).
+        psx_wait_pass_dispatch(ctx, pc);
+        ++g_dispatch_text_runs;
         run_next_at_once(ctx, pc, next);
     }
 }
@@ -290,6 +294,9 @@ int game_text_dispatch_run(CPUState* ctx, u32 pc, u32 return_pc)
                 // sees the flags as the loop leaves them) or nothing, then the pc slot.
                 if (g_machine_hooks.fntrace_record != nullptr) {
                 entry_steps_with_recorder:
+                    // Each next pc is a dispatch for the counted wait passes, before its
+                    // entry steps as the loop's are (the loop's own dispatch saw the first).
+                    psx_wait_pass_dispatch(ctx, pc);
                     g_dirty_interp_active = active;
                     g_machine_hooks.fntrace_record(ctx, pc);
                     ctx->pc = 0;
@@ -310,6 +317,7 @@ int game_text_dispatch_run(CPUState* ctx, u32 pc, u32 return_pc)
                 } else {
                     if (!psx_dispatch_entry_steps_call_nothing()) [[unlikely]]
                         break;
+                    psx_wait_pass_dispatch(ctx, pc);
                     ctx->pc = 0;
                     if (psx_dispatch_watched_by_dispatch() != 0) [[unlikely]] {
                         g_dirty_interp_active = active;
@@ -333,6 +341,7 @@ int game_text_dispatch_run(CPUState* ctx, u32 pc, u32 return_pc)
         if (!psx_dispatch_goes_on(ctx, return_pc))
             return 1;
         pc = ctx->pc;
+        psx_wait_pass_dispatch(ctx, pc);
         if (psx_dispatch_entry_steps(ctx, pc))
             return 1;
     after_entry_steps:

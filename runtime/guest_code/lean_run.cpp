@@ -906,6 +906,12 @@ bool count_refused_before(u32 head)
     return true;
 }
 
+// The longest pass the lean run measures for counting, and its most transfers: the loops it
+// meets are short, and a longer pass is one the words read (pass_steps.h) may follow for
+// other callers.
+constexpr u32 kLeanPassMostInsns = 64;
+constexpr u32 kLeanPassMostTransfers = 8;
+
 struct CountedLoop {
     // The lean run's heads the kept loop and counting refused (odd: none), and the passes of
     // miss_head that could not be counted: a head is refused after a few.
@@ -923,8 +929,8 @@ struct CountedLoop {
     // The measured pass's transfers before the closing one: where each went, and the run's
     // clock + pairs_less at its tail (before the tail's own step), from that at the head.
     u32 tails;
-    u32 dest[kPassMostTransfers];
-    u64 tail_at[kPassMostTransfers];
+    u32 dest[kLeanPassMostTransfers];
+    u64 tail_at[kLeanPassMostTransfers];
     // The measured pass up to its closing tail.
     u64 d_clock, d_insns_less_clock, d_pairs_less, d_limit, closing_at;
     u32 reads;
@@ -1796,7 +1802,7 @@ keep_complete: {
     // A transfer on inside the pass being measured, its tail made (not one back to a head):
     // its place in the pass is noted, and the measurement goes on; else it ends.
 keep_inner_tail:
-    if (dest > tail_from && dest - kept.head < kPassMostInsns * 4 && counted.tails < kPassMostTransfers - 1) {
+    if (dest > tail_from && dest - kept.head < kLeanPassMostInsns * 4 && counted.tails < kLeanPassMostTransfers - 1) {
         counted.dest[counted.tails] = dest;
         counted.tail_at[counted.tails++] = clock + pairs_less + 1 - (keep_clock0 + keep_pl0);
     } else {

@@ -85,7 +85,10 @@ void loop_give_up(u32 next)
 bool loop_take_start(CPUState* ctx, u32 start)
 {
     LoopWatch& w = s_loop;
-    if (psx_pass_steps_read(start, ctx->gpr, &w.plan) != PassVerdict::kCounts || w.plan.interrupt_reads != 0)
+    // Reads of I_STAT and I_MASK give what they gave until a device's event, while the bus
+    // makes them plainly (pass_steps.h reads them as they stand).
+    if (psx_pass_steps_read(start, ctx->gpr, &w.plan) != PassVerdict::kCounts ||
+        (w.plan.interrupt_reads != 0 && psx_bus_interrupt_reads_plain() == 0))
         return false;
     std::memcpy(w.gpr, ctx->gpr, sizeof w.gpr);
     std::memcpy(w.scoreboard, ctx->credit, kLoopScoreboardBytes);
@@ -106,7 +109,8 @@ bool loop_pass_as_read(const CPUState* ctx, LoopCounts* moved)
     const LoopWatch& w = s_loop;
     const LoopCounts now = LoopCounts::now();
     const LoopCounts& then = w.counts;
-    if (now.clock == then.clock || now.clock >= w.horizon || now.full_checks != then.full_checks || now.io != then.io || now.hits != then.hits ||
+    if (now.clock == then.clock || now.clock >= w.horizon || now.full_checks != then.full_checks ||
+        now.io - then.io != w.plan.interrupt_reads || now.hits != then.hits ||
         now.left_off != then.left_off || now.strays != then.strays || now.tag_writes != then.tag_writes ||
         now.stores - then.stores != w.plan.stores || g_psx_dispatch_depth != w.depth || g_psx_cyc_bb_defer != w.nesting ||
         std::memcmp(ctx->credit, w.scoreboard, kLoopScoreboardBytes) != 0)
@@ -120,7 +124,7 @@ bool loop_pass_as_read(const CPUState* ctx, LoopCounts* moved)
         if (v != w.word_start[i] + w.plan.word_step[i])
             return false;
     }
-    *moved = {now.clock - then.clock, now.fast_none - then.fast_none, now.fast_sr - then.fast_sr, 0, 0,
+    *moved = {now.clock - then.clock, now.fast_none - then.fast_none, now.fast_sr - then.fast_sr, 0, now.io - then.io,
               now.stores - then.stores, 0, now.kept_ends - then.kept_ends, 0, 0, 0};
     return true;
 }
@@ -133,8 +137,8 @@ bool same_way(const PassSteps& a, const PassSteps& b)
 
 bool same_moves(const LoopCounts& a, const LoopCounts& b)
 {
-    return a.clock == b.clock && a.fast_none == b.fast_none && a.fast_sr == b.fast_sr && a.stores == b.stores &&
-           a.kept_ends == b.kept_ends;
+    return a.clock == b.clock && a.fast_none == b.fast_none && a.fast_sr == b.fast_sr && a.io == b.io &&
+           a.stores == b.stores && a.kept_ends == b.kept_ends;
 }
 
 // The passes after the one just watched that go its way (the words read from here say how
@@ -146,6 +150,14 @@ void loop_count(CPUState* ctx, const LoopCounts& d)
     if (psx_next_service_cycle <= now + d.clock || !psx_pass_stores_plain(plan))
         return;
     u64 n = std::min<u64>(plan.same, (psx_next_service_cycle - 1 - now) / d.clock);
+    // Passes that read the interrupt registers end short of the next device event too, and
+    // their reads are still made plainly.
+    if (d.io != 0) {
+        const u64 quiet_until = psx_devices_quiet_until();
+        if (quiet_until <= now + d.clock || psx_bus_interrupt_reads_plain() == 0)
+            return;
+        n = std::min(n, (quiet_until - 1 - now) / d.clock);
+    }
     const u64 exits_per_pass = d.fast_none + d.fast_sr;
     if (exits_per_pass != 0) {
         const u64 exits = g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
@@ -162,6 +174,7 @@ void loop_count(CPUState* ctx, const LoopCounts& d)
     g_irq_check.fast_none_exits += n * d.fast_none;
     g_irq_check.fast_sr_exits += n * d.fast_sr;
     g_guest_store_count += n * d.stores;
+    g_mmio_access_count += n * d.io;
     g_psx_kept_ends += n * d.kept_ends;
     g_loop_passes_counted += n;
 }
@@ -187,8 +200,10 @@ void psx_loop_pass_look(CPUState* ctx, u32 start)
         return loop_watch(start);
     }
     g_loop_pass_hot.left = kMostEndsPerLoopPass + 1;
-    // A pass watched at the dispatches spans this loop: it is no wait pass of its own.
-    psx_wait_pass_stand_down();
+    // A pass watched at the dispatches spans this loop, when the loop's words read as one of
+    // its own (a loop that calls out is left to the dispatches): it is no wait pass then.
+    if (s_loop.at_start)
+        psx_wait_pass_stand_down();
     LoopCounts moved;
     if (s_loop.at_start && loop_pass_as_read(ctx, &moved)) {
         s_loop.tries = 0;

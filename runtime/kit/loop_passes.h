@@ -8,12 +8,14 @@
 // moves, and for how many passes it moves it the same way, is read from the guest words the
 // routine was translated from (pass_steps.h). A pass is watched from one start to the next,
 // and it must leave exactly what the words say (every register, every word they say it
-// moves, as many stores), with no I/O access, full check, dispatch, cache fill or kept block
+// moves, as many stores), with no I/O access but the word reads of I_STAT and I_MASK its
+// words make (a poll of the interrupt lines), no full check, dispatch, cache fill or kept block
 // gone the long way, and the scoreboard as it found it. After two such passes alike in
-// their cycles, fast exits, kept ends and stores, the passes that the words say go the same
-// way and that end short of the service point, none of their fast exits owing the check's
-// upkeep, are counted: every place set to its value that many steps on, their cycles, fast
-// exits, kept ends and stores added. The pass after them runs (it may be the one that leaves
+// their cycles, fast exits, I/O accesses, kept ends and stores, the passes that the words say
+// go the same way and that end short of the service point (and of the next device event when
+// they read the interrupt registers), none of their fast exits owing the check's upkeep, are
+// counted: every place set to its value that many steps on, their cycles, fast exits, I/O
+// accesses, kept ends and stores added. The pass after them runs (it may be the one that leaves
 // the loop, or one the words cannot be followed through).
 #pragma once
 

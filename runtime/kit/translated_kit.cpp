@@ -505,13 +505,16 @@ using WholeEnd = void (*)(CPUState*, const u32*, u64, u32, u32);
 template <bool Leave>
 constexpr WholeEnd whole_end = Leave ? steps_leave : steps_check;
 
-// What a quick end does after its run: nothing more for a check, the quick leave for a
-// leave.
+// What a quick end does after its run: the quick leave for a leave; for a check that goes
+// back in its routine (a loop's way round, whose blocks are not kept: a poll of an interrupt
+// register, say), the pass's end shown to the counted loop passes.
 template <bool Leave>
-[[gnu::always_inline]] inline void quick_done(CPUState* ctx, u32 to)
+[[gnu::always_inline]] inline void quick_done(CPUState* ctx, u32 pc, u32 to)
 {
     if constexpr (Leave)
         quick_leave(ctx, to);
+    else if ((to & ~kit::kCheckWithoutRow) <= pc) [[unlikely]]
+        psx_loop_pass_end(ctx, to & ~kit::kCheckWithoutRow);
 }
 
 } // namespace
@@ -642,7 +645,7 @@ template <bool Waiting, bool Leave>
 [[gnu::noinline]] void steps_lines(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
     if (quick_end<kLaterAny, Waiting, MaskView>(ctx, MaskView{masks}, shape, pc)) [[likely]] {
-        quick_done<Leave>(ctx, to);
+        quick_done<Leave>(ctx, pc, to);
         return;
     }
     with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
@@ -652,7 +655,7 @@ template <bool Waiting, bool Leave>
 [[gnu::noinline]] void steps_other(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
     if (quick_end<kLaterOne, Waiting, MaskView>(ctx, MaskView{masks}, shape, pc)) [[likely]] {
-        quick_done<Leave>(ctx, to);
+        quick_done<Leave>(ctx, pc, to);
         return;
     }
     if ((shape & kit::kRunFetchLater) != 0 && later_lines(pc, static_cast<u32>(shape & 0xFF)) > 1) {
@@ -692,7 +695,7 @@ template <bool Leave>
 [[gnu::noinline]] void steps_uncached(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 to)
 {
     if (uncached_end(ctx, masks, shape)) [[likely]] {
-        quick_done<Leave>(ctx, to);
+        quick_done<Leave>(ctx, pc, to);
         return;
     }
     whole_end<Leave>(ctx, masks, shape, pc, to);
@@ -766,7 +769,7 @@ template <bool Leave>
     } else {
         ctx->last_load_dest = static_cast<u8>(reg);
     }
-    quick_done<Leave>(ctx, to);
+    quick_done<Leave>(ctx, pc, to);
 }
 
 } // namespace
@@ -821,7 +824,7 @@ template <bool Leave>
     }
     const PlainEnd end = plain_end(ctx, nullptr, shape, pc);
     if (end == PlainEnd::kMade) [[likely]] {
-        quick_done<Leave>(ctx, to);
+        quick_done<Leave>(ctx, pc, to);
         return;
     }
     if (end == PlainEnd::kUncached) {
@@ -839,7 +842,7 @@ template <bool Leave>
         return;
     }
     if (cached_end(ctx, nullptr, shape, pc)) [[likely]] {
-        quick_done<Leave>(ctx, to);
+        quick_done<Leave>(ctx, pc, to);
         return;
     }
     with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
@@ -860,7 +863,7 @@ template <bool Leave>
         return;
     }
     if (uncached_first_end(ctx, nullptr, shape)) [[likely]] {
-        quick_done<Leave>(ctx, to);
+        quick_done<Leave>(ctx, pc, to);
         return;
     }
     with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);

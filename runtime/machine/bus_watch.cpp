@@ -43,6 +43,15 @@ u64 bus_register_repeats(u32 p)
     return kBusWatchUnbounded;
 }
 
+bool moving_word(u32 off, u32 width)
+{
+    const PsxBusWatch& w = g_psx_bus_watch;
+    for (u32 i = 0; i < w.moving && width == 4; ++i)
+        if (w.moving_at[i] == off)
+            return true;
+    return false;
+}
+
 } // namespace
 
 void psx_bus_watch_begin()
@@ -54,6 +63,7 @@ void psx_bus_watch_begin()
                                   : 0;
     g_psx_bus_watch.stores = 0;
     g_psx_bus_watch.reads = 0;
+    g_psx_bus_watch.moving = 0;
     g_psx_bus_watch.on = 1;
 }
 
@@ -105,7 +115,7 @@ void psx_bus_watch_note_store(u32 address, u32 value, u32 width)
         // memory-card guard looks at.
         const u32 r = address & kRamMask & ~(width - 1);
         if (code_pages_store_needs_work(r) || (width == 4 && value == kCardEventBusy) ||
-            held(g_psx_memory.ram + r, width) != value)
+            (held(g_psx_memory.ram + r, width) != value && !moving_word(r, width)))
             spoil();
         return;
     }

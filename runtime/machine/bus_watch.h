@@ -26,16 +26,22 @@ struct PsxBusWatchRead {
     u64 repeats;   // how many more reads may follow that do (kBusWatchUnbounded: any number)
 };
 
+inline constexpr u32 kBusWatchMovingWords = 8;
+
 struct PsxBusWatch {
     u32 on;        // recording; stores leave the bus's plain path meanwhile
     u32 spoiled;   // the pass did something a counted pass could not repeat
-    u32 stores;    // stores seen (each one stored the value its place held)
+    u32 stores;    // stores seen (each one stored the value its place held, or a moving word)
+    // RAM words (offsets) a pass may store another value in: the counters it moves, which
+    // the caller checks moved by their steps.
+    u32 moving;
+    u32 moving_at[kBusWatchMovingWords];
     u32 reads;     // I/O accesses seen, in read[] in their order (up to kBusWatchReads)
     PsxBusWatchRead read[kBusWatchReads];
 };
 extern PsxBusWatch g_psx_bus_watch;
 
-// Recording starts afresh / stops.
+// Recording starts afresh (no moving words) / stops.
 void psx_bus_watch_begin();
 void psx_bus_watch_end();
 // What n more passes' I/O accesses leave on the devices (their counts and traces of accesses),

@@ -354,19 +354,36 @@ PassVerdict transfer(Reading& s, u32 pc, u32 word, u32* dest)
     const Val a = s.r[rs], b = s.r[rt];
     const u32 taken_to = pc + 4 + (sext16(word) << 2), on = pc + 8;
     switch (op) {
-    case 0x00:
-        if ((word & 0x3F) != 0x08 || !must_stay(s, a))
+    case 0x00: {
+        const u32 funct = word & 0x3F, rd = (word >> 11) & 31;
+        if (!must_stay(s, a))
             return PassVerdict::kNever;
         if ((a.v & 3) != 0)
             return PassVerdict::kNotNow;
         *dest = a.v;
+        if (funct == 0x09) {
+            // JALR: the link is written before the delay slot runs; a link into the register
+            // jumped through is not followed.
+            if (rd == rs)
+                return PassVerdict::kNever;
+            set(s, rd, constant(on));
+            ++s.out->calls;
+        }
         return PassVerdict::kCounts;
+    }
     case 0x01:
         if (rt > 1 || !add_cond(s, Test::kBelow, biased(a), constant(kSignBias)))
             return PassVerdict::kNever;  // the linking forms, or too many tests
         *dest = (static_cast<i32>(a.v) < 0) == (rt == 0) ? taken_to : on;
         return PassVerdict::kCounts;
-    case 0x02: *dest = ((pc + 4) & 0xF0000000u) | ((word & 0x03FFFFFFu) << 2); return PassVerdict::kCounts;
+    case 0x02:
+    case 0x03:
+        *dest = ((pc + 4) & 0xF0000000u) | ((word & 0x03FFFFFFu) << 2);
+        if (op == 0x03) {
+            set(s, 31, constant(on));
+            ++s.out->calls;
+        }
+        return PassVerdict::kCounts;
     case 0x04:
     case 0x05:
         if (!add_cond(s, Test::kEqual, a, b))
@@ -473,7 +490,7 @@ PassVerdict read_steps(u32 head, const u32* gpr, PassSteps* out, Reading& s)
     s.words = s.stored_words = s.narrow_loads = s.conds = s.stills = s.interrupt_regs = 0;
     s.out = out;
     out->head = head;
-    out->insns = out->transfers = out->regs = out->words = out->stores = out->interrupt_reads = 0;
+    out->insns = out->transfers = out->regs = out->words = out->stores = out->interrupt_reads = out->calls = 0;
     if (const PassVerdict v = read_pass(s, head); v != PassVerdict::kCounts)
         return v;
 
@@ -640,26 +657,33 @@ void cache_keep(u32 head, const u32* gpr, const Reading& s, const PassSteps& out
 
 } // namespace
 
-PassVerdict psx_pass_steps_read(u32 head, const u32* gpr, PassSteps* out)
+PassVerdict psx_pass_steps_read(u32 head, const u32* gpr, PassSteps* out, bool calls)
 {
+    PassVerdict verdict = PassVerdict::kCounts;
     if (cache_holds(head, gpr)) {
         *out = s_cache.steps;
-        return PassVerdict::kCounts;
+    } else {
+        Reading s;
+        verdict = read_steps(head, gpr, out, s);
+        if (verdict == PassVerdict::kCounts)
+            cache_keep(head, gpr, s, *out);
     }
-    Reading s;
-    const PassVerdict verdict = read_steps(head, gpr, out, s);
-    if (verdict == PassVerdict::kCounts)
-        cache_keep(head, gpr, s, *out);
-    return verdict;
+    return verdict == PassVerdict::kCounts && out->calls != 0 && !calls ? PassVerdict::kNever : verdict;
 }
 
-void psx_pass_steps_make(const PassSteps& steps, u64 n, u32* gpr)
+void psx_pass_steps_make_registers(const PassSteps& steps, u64 n, u32* gpr)
 {
     const u32 times = static_cast<u32>(n);
     for (u32 m = steps.regs; m != 0; m &= m - 1) {
         const int q = std::countr_zero(m);
         gpr[q] += times * steps.reg_step[q];
     }
+}
+
+void psx_pass_steps_make(const PassSteps& steps, u64 n, u32* gpr)
+{
+    const u32 times = static_cast<u32>(n);
+    psx_pass_steps_make_registers(steps, n, gpr);
     for (u32 i = 0; i < steps.words; ++i) {
         u8* at = g_psx_memory.ram + steps.word_at[i];
         u32 v;

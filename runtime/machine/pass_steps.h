@@ -23,8 +23,10 @@
 
 #include "runtime/machine/psx_types.h"
 
-inline constexpr u32 kPassMostInsns = 64;
-inline constexpr u32 kPassMostTransfers = 8;
+// A pass that calls routines (a wait asking the blank count and the drive's state each pass)
+// runs to some hundred instructions and a dozen transfers.
+inline constexpr u32 kPassMostInsns = 128;
+inline constexpr u32 kPassMostTransfers = 16;
 inline constexpr u32 kPassMostWords = 8;
 inline constexpr u32 kPassMostStores = 8;
 // More passes than any caller counts at once.
@@ -44,6 +46,7 @@ struct PassSteps {
     u32 store_at[kPassMostStores];
     u8 store_width[kPassMostStores];
     u32 interrupt_reads;           // its word reads of I_STAT and I_MASK
+    u32 calls;                     // its jumps that link (a call and the routine's return)
     u64 same;                      // passes from here, this one first, that go this way
 };
 
@@ -53,11 +56,15 @@ enum class PassVerdict : u8 {
     kNever,   // the words do something the counting does not follow
 };
 
-// One pass from `head` with the general registers `gpr` (r0 is 0).
-PassVerdict psx_pass_steps_read(u32 head, const u32* gpr, PassSteps* out);
+// One pass from `head` with the general registers `gpr` (r0 is 0). A pass that calls a
+// routine (JAL, JALR) is followed through it only for a caller that counts passes spanning
+// routines (`calls`); for the others it is one the words do something they do not follow.
+PassVerdict psx_pass_steps_read(u32 head, const u32* gpr, PassSteps* out, bool calls = false);
 
-// Each place the pass moves set n steps on (registers in gpr, words in RAM).
+// Each place the pass moves set n steps on (registers in gpr, words in RAM); the registers
+// alone.
 void psx_pass_steps_make(const PassSteps& steps, u64 n, u32* gpr);
+void psx_pass_steps_make_registers(const PassSteps& steps, u64 n, u32* gpr);
 
 // Whether the stores of a pass are ones the bus makes plainly, as psx_ram_store_plain_at
 // would (the card's busy value aside, which psx_pass_steps_read keeps out).

@@ -12,4 +12,13 @@ namespace kitloop {
 inline constexpr u32 kInstructions = 0x800C6000;
 inline constexpr u32 kDescription = 0x800C7000;
 
+// Waits of other shapes (kit_wait_shapes.s, translated instruction by instruction in
+// kit_wait_shapes_routines.cpp): two whose every pass calls a routine for the count, the
+// polls in a RAM word and in a register; the routine they call; a poll of I_STAT with its
+// passes counted in a register.
+inline constexpr u32 kCallWait = 0x800C8000;
+inline constexpr u32 kCallWaitReg = 0x800C806C;
+inline constexpr u32 kReadCount = 0x800C80C0;
+inline constexpr u32 kIStatWait = 0x800C80D0;
+
 } // namespace kitloop

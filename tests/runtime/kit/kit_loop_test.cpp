@@ -6,16 +6,21 @@
 // (CPU, RAM, clock, cache tags and every device), the machine's counts and deliveries and the
 // wait's result must be the same in all three; the run with counting must have counted
 // passes. The wait ends on the blank, or when its polls run out: then the count must leave
-// on exactly the pass where they end.
+// on exactly the pass where they end. The waits of kit_wait_shapes.s, whose every pass calls a
+// routine for the count (a pass of two dispatches, its polls in a RAM word or a register),
+// are counted at the dispatches (wait_passes.h), and a translated poll of I_STAT with its
+// passes counted in a register is counted as a loop of its routine: both held to the same.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <ostream>
 #include <string>
 
+#include "guest/kit_wait_shapes.h"
 #include "guest/kit_loop.h"
 #include "guest/kit_loop_desc.h"
 #include "runtime/machine/code_pages.h"
+#include "runtime/machine/machine_hooks.h"
 #include "runtime/kit/loop_passes.h"
 #include "runtime/core/wait_passes.h"
 #include "runtime/cdrom/cdrom.h"
@@ -43,6 +48,7 @@ struct Case {
     u32 blank_in;  // cycles from the call to the vertical blank
     u32 result;    // 1: the blank came, 0: the polls ran out
     u64 least_counted;
+    bool delivered = true;  // the blank is delivered to the kernel's handler (else only polled)
 };
 
 void PrintTo(const Case& c, std::ostream* os)
@@ -59,6 +65,13 @@ struct Seen {
     u64 counted = 0, counts_to_exit = 0;
 };
 
+void put_text(u32 at, const u32* words, size_t n, bool translated)
+{
+    put_words(at, words, n);
+    if (translated)
+        std::memcpy(s_reference + (at - kGameTextStart), words, 4 * n);
+}
+
 Seen run(const Case& c, Way way)
 {
     ctx = boot();
@@ -69,18 +82,17 @@ Seen run(const Case& c, Way way)
     install_vector(kIrqHandler);
     // The words in RAM at both addresses; the game's reference text holds them when they are
     // to run translated (else they differ from it and run interpreted).
-    put_words(kitloop::kInstructions, guest_words::kit_loop, std::size(guest_words::kit_loop));
-    put_words(kitloop::kDescription, guest_words::kit_loop_desc, std::size(guest_words::kit_loop_desc));
     std::memset(s_reference, 0, sizeof s_reference);
-    if (way != Way::kInterpreted) {
-        std::memcpy(s_reference + (kitloop::kInstructions - kGameTextStart), guest_words::kit_loop, sizeof guest_words::kit_loop);
-        std::memcpy(s_reference + (kitloop::kDescription - kGameTextStart), guest_words::kit_loop_desc,
-                    sizeof guest_words::kit_loop_desc);
-    }
+    const bool translated = way != Way::kInterpreted;
+    put_text(kitloop::kInstructions, guest_words::kit_loop, std::size(guest_words::kit_loop), translated);
+    put_text(kitloop::kDescription, guest_words::kit_loop_desc, std::size(guest_words::kit_loop_desc), translated);
+    put_text(kitloop::kCallWait, guest_words::kit_wait_shapes, std::size(guest_words::kit_wait_shapes), translated);
     dirty_ram_register_text_image(kGameTextPhysStart, s_reference, sizeof s_reference);
     put_word(kIrqCount, 0);
-    ctx->cop0[kCop0Sr] = kSrIec | kSrIm2;
-    i_mask = kIrqVblankBit;
+    put_word(kIrqCount + 4, 0xDEAD);  // kit_call_wait's polls, which it clears
+    i_stat = 0;
+    ctx->cop0[kCop0Sr] = c.delivered ? kSrIec | kSrIm2 : 0;
+    i_mask = c.delivered ? kIrqVblankBit : 0;
     psx_devices_catch_up();
     interrupts_set_cycles_since_vblank(vblank_cycles - c.blank_in);
     psx_devices_timing_changed();
@@ -90,13 +102,19 @@ Seen run(const Case& c, Way way)
     ctx->gpr[kRegA1] = c.polls;
     ctx->gpr[kRegSp] = kStackTop;
     ctx->gpr[kRegRa] = kSentinelRa;
-    const u64 counted = g_loop_passes_counted, to_exit = g_loop_counts_to_exit;
+    const u64 counted = g_loop_passes_counted + g_wait_passes_counted;
+    const u64 to_exit = g_loop_counts_to_exit + g_wait_pass_counts_to_exit;
     const MachineCounts before = MachineCounts::now();
+    // The dispatch doubles' recorder, an observer the dispatch-level counting runs every
+    // pass for, is out of the way.
+    const auto recorder = g_machine_hooks.fntrace_record;
+    g_machine_hooks.fntrace_record = nullptr;
     psx_dispatch(ctx, c.entry);
+    g_machine_hooks.fntrace_record = recorder;
     Seen out;
     out.moved = MachineCounts::since(before);
-    out.counted = g_loop_passes_counted - counted;
-    out.counts_to_exit = g_loop_counts_to_exit - to_exit;
+    out.counted = g_loop_passes_counted + g_wait_passes_counted - counted;
+    out.counts_to_exit = g_loop_counts_to_exit + g_wait_pass_counts_to_exit - to_exit;
     g_interp_lean_off = 0;
     g_wait_passes_enabled = 1;
     out.v0 = ctx->gpr[kRegV0];
@@ -116,7 +134,7 @@ TEST_P(KitLoop, CountedPassesLeaveWhatRunningEveryPassLeaves)
     const Seen translated = run(c, Way::kTranslated);
     const Seen counted = run(c, Way::kCounted);
     EXPECT_EQ(interpreted.v0, c.result);
-    EXPECT_EQ(interpreted.deliveries, c.result);
+    EXPECT_EQ(interpreted.deliveries, c.delivered ? c.result : 0);
     EXPECT_EQ(interpreted.counted + translated.counted, 0u) << "counting off counts nothing";
     EXPECT_GE(counted.counted, c.least_counted) << "passes were counted";
     if (c.result == 0) {
@@ -138,7 +156,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{"InstructionsUntilTheBlank", kitloop::kInstructions, 0x10000, 200000, 1, 8000},
                       Case{"InstructionsPollsRunOut", kitloop::kInstructions, 3001, 400000, 0, 2900},
                       Case{"DescriptionUntilTheBlank", kitloop::kDescription, 0x10000, 200000, 1, 8000},
-                      Case{"DescriptionPollsRunOut", kitloop::kDescription, 3001, 400000, 0, 2900}),
+                      Case{"DescriptionPollsRunOut", kitloop::kDescription, 3001, 400000, 0, 2900},
+                      Case{"CallsPollsInRamUntilTheBlank", kitloop::kCallWait, 0x10000, 200000, 1, 3000},
+                      Case{"CallsPollsInRamRunOut", kitloop::kCallWait, 3001, 400000, 0, 2500},
+                      Case{"CallsPollsInRegisterUntilTheBlank", kitloop::kCallWaitReg, 0x10000, 200000, 1, 3000},
+                      Case{"CallsPollsInRegisterRunOut", kitloop::kCallWaitReg, 3001, 400000, 0, 2500},
+                      Case{"InterruptStatusUntilTheBlank", kitloop::kIStatWait, 0x10000, 200000, 1, 8000, false},
+                      Case{"InterruptStatusPollsRunOut", kitloop::kIStatWait, 3001, 400000, 0, 2900, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

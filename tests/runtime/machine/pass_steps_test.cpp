@@ -64,6 +64,7 @@ struct Case {
     std::map<u32, u32> reg_steps;
     std::map<u32, u32> word_steps;
     bool bound_by_way = true;  // the pass after `same` goes another way (else a store ends them)
+    bool calls = false;        // read for a caller that follows calls
 };
 
 void PrintTo(const Case& c, std::ostream* os)
@@ -129,13 +130,20 @@ bool step_pass(u32* r, std::vector<u32>* way)
             r[0] = 0;
         };
         const u32 op = w >> 26;
-        if (op >= 0x04 && op <= 0x07) {
+        if ((op >= 0x03 && op <= 0x07) || (op == 0x00 && (w & 0x3F) == 0x08)) {
             const u32 a = r[(w >> 21) & 31], b = r[(w >> 16) & 31];
             const bool taken = op == 0x04 ? a == b : op == 0x05 ? a != b : op == 0x06 ? static_cast<i32>(a) <= 0 : static_cast<i32>(a) > 0;
+            u32 to = taken ? pc + 4 + (static_cast<u32>(static_cast<i32>(static_cast<i16>(w))) << 2) : pc + 8;
+            if (op == 0x03) {  // JAL: the link before the delay slot
+                to = ((pc + 4) & 0xF0000000u) | ((w & 0x03FFFFFFu) << 2);
+                r[31] = pc + 8;
+            } else if (op == 0x00) {  // JR
+                to = a;
+            }
             u32 slot;
             std::memcpy(&slot, &g_psx_memory.ram[(pc + 4) & kRamMask], 4);
             exec(slot);
-            pc = taken ? pc + 4 + (static_cast<u32>(static_cast<i32>(static_cast<i16>(w))) << 2) : pc + 8;
+            pc = to;
             way->push_back(pc);
         } else {
             exec(w);
@@ -156,7 +164,7 @@ TEST_P(PassStepsRead, WhatAPassMovesAndForHowLongAsRunningItGives)
     place(c, gpr);
     i_stat = 0;
     PassSteps steps;
-    ASSERT_EQ(static_cast<int>(psx_pass_steps_read(kCode, gpr, &steps)), static_cast<int>(c.verdict));
+    ASSERT_EQ(static_cast<int>(psx_pass_steps_read(kCode, gpr, &steps, c.calls)), static_cast<int>(c.verdict));
     if (c.verdict != PassVerdict::kCounts)
         return;
     EXPECT_EQ(steps.same, c.same);
@@ -233,6 +241,16 @@ TEST_F(CoreTest, PassStepsMakeSetsEveryPlaceThatManyStepsOn)
 }
 
 constexpr u32 kIStat = 0x1F801070;
+constexpr u32 RA = 31;
+constexpr u32 jal(u32 word)
+{
+    return 0x03u << 26 | (((kCode + 4 * word) >> 2) & 0x03FFFFFFu);
+}
+constexpr u32 kJrRa = r_type(0x08, RA, 0, 0);
+// A count down in a1 whose every pass calls word 6, which reads a RAM word for it (a0 = -1
+// in the call's delay slot, as a blank count is asked for); the link as the last call left it.
+const std::vector<u32> kCallingLoop = {jal(6), addiu(A0, 0, -1), addiu(A1, A1, -1), branch(kBgtz, A1, 0, 3, 0), kNop,
+                                       kNop, lw(V0, A2, 0), kJrRa, kNop};
 
 INSTANTIATE_TEST_SUITE_P(
     Loops, PassStepsRead,
@@ -304,6 +322,14 @@ INSTANTIATE_TEST_SUITE_P(
         // A read of a device's register other than the interrupt controller's.
         Case{"AGpuStatusRead", {lw(V0, A0, 0), kNop, branch(kBeq, V0, 0, 2, 0), kNop}, {{A0, 0x1F801814}}, {},
              PassVerdict::kNever, 0, {}, {}},
+        // A pass that calls a routine: followed through it only when asked to; a link other
+        // than the one the call leaves moves once.
+        Case{"ACallFollowed", kCallingLoop, {{A0, 0xFFFFFFFF}, {A1, 5}, {A2, kData}, {RA, kCode + 8}}, {{kData, 0}},
+             PassVerdict::kCounts, 4, {{A1, 0xFFFFFFFF}}, {}, true, true},
+        Case{"ACallNotFollowed", kCallingLoop, {{A0, 0xFFFFFFFF}, {A1, 5}, {A2, kData}, {RA, kCode + 8}}, {{kData, 0}},
+             PassVerdict::kNever, 0, {}, {}},
+        Case{"ACallWithAnotherLink", kCallingLoop, {{A0, 0xFFFFFFFF}, {A1, 5}, {A2, kData}, {RA, 0x80001000}}, {{kData, 0}},
+             PassVerdict::kNotNow, 0, {}, {}, true, true},
         // A pass that leaves and never comes back to the head.
         Case{"APassThatLeaves", {addiu(A1, A1, -1), branch(kBgtz, A1, 0, 1, 0), kNop}, {{A1, 1}}, {},
              PassVerdict::kNotNow, 0, {}, {}}),

@@ -1,0 +1,89 @@
+# Waits of the shapes games write, as the translated loop tests run them
+# (kit_wait_shapes_routines.cpp is written from these words).
+#
+# Waits whose every pass calls a routine, as the game's CD command waits call the
+# vertical-sync routine for the blank count: each pass reads the test kernel's interrupt
+# count (0x80010100, which its handler advances at every delivery) through kit_read_count
+# (a0 = -1, as the count is asked for) and counts itself. a0 = the count to wait for,
+# a1 = the polls -> v0 = 1 when the count reached a0, 0 when a1 polls ran out. kit_call_wait
+# counts its polls up in a RAM word (0x80010104), kit_call_wait_reg down in s1.
+	.set noreorder
+	.set noat
+	.text
+	.globl kit_call_wait
+kit_call_wait:
+	addiu	$sp, $sp, -24
+	sw	$ra, 20($sp)
+	sw	$s1, 16($sp)
+	sw	$s0, 12($sp)
+	move	$s0, $a0
+	move	$s1, $a1
+	lui	$v1, 0x8001
+	sw	$zero, 0x0104($v1)
+1:	jal	kit_read_count
+	li	$a0, -1
+	slt	$v0, $v0, $s0
+	beqz	$v0, 3f
+	lui	$v1, 0x8001
+	lw	$v0, 0x0104($v1)
+	nop
+	addiu	$v0, $v0, 1
+	sw	$v0, 0x0104($v1)
+	bne	$v0, $s1, 1b
+	nop
+	b	4f
+	move	$v0, $zero
+3:	li	$v0, 1
+4:	lw	$ra, 20($sp)
+	lw	$s1, 16($sp)
+	lw	$s0, 12($sp)
+	jr	$ra
+	addiu	$sp, $sp, 24
+
+	.globl kit_call_wait_reg
+kit_call_wait_reg:
+	addiu	$sp, $sp, -24
+	sw	$ra, 20($sp)
+	sw	$s1, 16($sp)
+	sw	$s0, 12($sp)
+	move	$s0, $a0
+	move	$s1, $a1
+1:	jal	kit_read_count
+	li	$a0, -1
+	slt	$v0, $v0, $s0
+	beqz	$v0, 3f
+	addiu	$s1, $s1, -1
+	bnez	$s1, 1b
+	nop
+	b	4f
+	move	$v0, $zero
+3:	li	$v0, 1
+4:	lw	$ra, 20($sp)
+	lw	$s1, 16($sp)
+	lw	$s0, 12($sp)
+	jr	$ra
+	addiu	$sp, $sp, 24
+
+	.globl kit_read_count
+kit_read_count:
+	lui	$v0, 0x8001
+	lw	$v0, 0x0100($v0)
+	jr	$ra
+	nop
+
+# A poll of I_STAT's vertical-blank bit with its passes counted down in a register:
+# a1 = the polls -> v0 = 1 when the bit is up, 0 when a1 polls ran out.
+	.globl kit_istat_wait
+kit_istat_wait:
+	lui	$v1, 0x1F80
+1:	lw	$v0, 0x1070($v1)
+	nop
+	andi	$v0, $v0, 1
+	bnez	$v0, 2f
+	addiu	$a1, $a1, -1
+	bnez	$a1, 1b
+	nop
+	jr	$ra
+	move	$v0, $zero
+2:	jr	$ra
+	li	$v0, 1

@@ -1,0 +1,108 @@
+// The translated bodies of kit_wait_shapes.s (kit_loop.h), instruction by instruction: two
+// waits that call kit_read_count each pass, kit_read_count, and the poll of I_STAT.
+#include "tests/runtime/kit/kit_loop.h"
+
+#include "guest/kit_wait_shapes.h"
+#include "runtime/kit/translated_kit.h"
+
+using namespace kit;
+
+static_assert(guest_words::kit_wait_shapes_kit_call_wait == kitloop::kCallWait &&
+              guest_words::kit_wait_shapes_kit_call_wait_reg == kitloop::kCallWaitReg &&
+              guest_words::kit_wait_shapes_kit_read_count == kitloop::kReadCount &&
+              guest_words::kit_wait_shapes_kit_istat_wait == kitloop::kIStatWait);
+
+// kit_call_wait: the polls counted up in the RAM word.
+GAME_ROUTINE(800C8000, 27, label(0x800C8020), 0x800C8028, not_taken(0x800C8034), not_taken(0x800C804C),
+             label(0x800C8054), label(0x800C8058))
+{
+    ROUTINE_BEGIN
+        OP(addiu, SP, SP, -24);
+        OP(sw, RA, SP, 20);
+        OP(sw, S1, SP, 16);
+        OP(sw, S0, SP, 12);
+        OP(move, S0, A0);
+        OP(move, S1, A1);
+        OP(lui, V1, 0x8001);
+        OP(sw, ZERO, V1, 0x0104);
+    LABEL(0x800C8020)
+        JAL(0x800C80C0, OP(addiu, A0, ZERO, -1));
+    RESUME(0x800C8028)
+        OP(slt, V0, V0, S0);
+        BRANCH(OP(beq, V0, ZERO), 0x800C8054, OP(lui, V1, 0x8001));
+    NOT_TAKEN(0x800C8034)
+        OP(lw, V0, V1, 0x0104);
+        OP(nop);
+        OP(addiu, V0, V0, 1);
+        OP(sw, V0, V1, 0x0104);
+        BRANCH(OP(bne, V0, S1), 0x800C8020, OP(nop));
+    NOT_TAKEN(0x800C804C)
+        B(0x800C8058, OP(move, V0, ZERO));
+    LABEL(0x800C8054)
+        OP(addiu, V0, ZERO, 1);
+    LABEL(0x800C8058)
+        OP(lw, RA, SP, 20);
+        OP(lw, S1, SP, 16);
+        OP(lw, S0, SP, 12);
+        JR(RA, OP(addiu, SP, SP, 24));
+    ROUTINE_END
+}
+
+// kit_call_wait_reg: the polls counted down in s1.
+GAME_ROUTINE(800C806C, 21, label(0x800C8084), 0x800C808C, not_taken(0x800C8098), not_taken(0x800C80A0),
+             label(0x800C80A8), label(0x800C80AC))
+{
+    ROUTINE_BEGIN
+        OP(addiu, SP, SP, -24);
+        OP(sw, RA, SP, 20);
+        OP(sw, S1, SP, 16);
+        OP(sw, S0, SP, 12);
+        OP(move, S0, A0);
+        OP(move, S1, A1);
+    LABEL(0x800C8084)
+        JAL(0x800C80C0, OP(addiu, A0, ZERO, -1));
+    RESUME(0x800C808C)
+        OP(slt, V0, V0, S0);
+        BRANCH(OP(beq, V0, ZERO), 0x800C80A8, OP(addiu, S1, S1, -1));
+    NOT_TAKEN(0x800C8098)
+        BRANCH(OP(bne, S1, ZERO), 0x800C8084, OP(nop));
+    NOT_TAKEN(0x800C80A0)
+        B(0x800C80AC, OP(move, V0, ZERO));
+    LABEL(0x800C80A8)
+        OP(addiu, V0, ZERO, 1);
+    LABEL(0x800C80AC)
+        OP(lw, RA, SP, 20);
+        OP(lw, S1, SP, 16);
+        OP(lw, S0, SP, 12);
+        JR(RA, OP(addiu, SP, SP, 24));
+    ROUTINE_END
+}
+
+// kit_read_count: v0 = the interrupt count.
+GAME_ROUTINE(800C80C0, 4)
+{
+    ROUTINE_BEGIN
+        OP(lui, V0, 0x8001);
+        OP(lw, V0, V0, 0x0100);
+        JR(RA, OP(nop));
+    ROUTINE_END
+}
+
+// kit_istat_wait: I_STAT's blank bit polled, the polls counted down in a1.
+GAME_ROUTINE(800C80D0, 12, label(0x800C80D4), not_taken(0x800C80E8), not_taken(0x800C80F0), label(0x800C80F8))
+{
+    ROUTINE_BEGIN
+        OP(lui, V1, 0x1F80);
+    LABEL(0x800C80D4)
+        OP(lw, V0, V1, 0x1070);
+        OP(nop);
+        OP(andi, V0, V0, 1);
+        BRANCH(OP(bne, V0, ZERO), 0x800C80F8, OP(addiu, A1, A1, -1));
+    NOT_TAKEN(0x800C80E8)
+        BRANCH(OP(bne, A1, ZERO), 0x800C80D4, OP(nop));
+    NOT_TAKEN(0x800C80F0)
+        JR(RA, OP(move, V0, ZERO));
+    LABEL(0x800C80F8)
+        JR(RA, OP(addiu, V0, ZERO, 1));
+    ROUTINE_END
+}
