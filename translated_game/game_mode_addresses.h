@@ -28,6 +28,22 @@ inline constexpr u32 kEffectPhase = 0x00;        // byte
 inline constexpr u32 kEffectNumber = 0x01;       // byte
 inline constexpr u32 kEffectRunning = 0x02;      // byte: `running`
 inline constexpr u32 kEffectFrame = 0x08;        // word: frame counter
+inline constexpr u32 kEffectWorkA = 0x06;        // half, cleared at the task's start
+inline constexpr u32 kEffectWorkB = 0x0A;        // half, cleared at the task's start
+inline constexpr u32 kEffectTable = 0x801387F4;  // `effect_table`: 20 routine words by effect number
+inline constexpr u32 kEffectCount = 20;
+inline constexpr u32 kEffectSlot = 2;            // the task slot transitions run in
+#define GAME_ENTRY_kEffectStart GAME_AT(80102E84)
+inline constexpr u32 kEffectStart = GAME_ENTRY(kEffectStart);  // `effect_start`: a0 effect number
+#define GAME_ENTRY_kEffectTask GAME_AT(80109CB8)
+inline constexpr u32 kEffectTask = GAME_ENTRY(kEffectTask);    // `effect_task`: slot 2's entry
+inline constexpr u32 kEffectStartArm = 0x80102EAC;          // the kill's return; the idle way
+inline constexpr u32 kEffectStartAfterArm = 0x80102EBC;
+inline constexpr u32 kEffectTaskLoop = 0x80109CE4;          // once a frame: the routine called
+inline constexpr u32 kEffectTaskAfterRoutine = 0x80109D04;
+inline constexpr u32 kEffectTaskAfterSleep = 0x80109D18;
+inline constexpr u32 kEffectTaskEnded = 0x80109D20;
+inline constexpr u32 kEffectTaskAfterExit = 0x80109D2C;     // never reached: the exit does not return
 
 // ---- Stage-select sub-mode record ----
 inline constexpr u32 kSubmodeState = 0x8017054C;  // `submode_state`, 15 bytes
