@@ -47,6 +47,17 @@ inline constexpr u32 kEffectTaskAfterExit = 0x80109D2C;     // never reached: th
 
 // ---- Stage-select sub-mode record ----
 inline constexpr u32 kSubmodeState = 0x8017054C;  // `submode_state`, 15 bytes
+inline constexpr u32 kSubmode = 0x00;              // byte: `submode_state.submode`, 0-8
+inline constexpr u32 kSubmodeTable = 0x801379D0;   // `submode_table`: 9 handler words
+inline constexpr u32 kSubmodeCount = 9;
+#define GAME_ENTRY_kSubmodeTaskStep GAME_AT(800FF8C4)
+inline constexpr u32 kSubmodeTaskStep = GAME_ENTRY(kSubmodeTaskStep);  // `submode_task_step`
+inline constexpr u32 kSubmodeStepAfterHandler = 0x800FF8F4;
+inline constexpr u32 kSubmodeStepAfterClear = 0x800FF910;
+inline constexpr u32 kSubmodeStepAfterUpdate = 0x800FF918;
+inline constexpr u32 kSubmodeStepDone = 0x800FF920;              // the cycle step's return; sub-mode 0's way
+#define GAME_ENTRY_kFxUpdateAll GAME_AT(8011EF28)
+inline constexpr u32 kFxUpdateAll = GAME_ENTRY(kFxUpdateAll);  // `fx_update_all`
 
 // ---- Stage variables ----
 inline constexpr u32 kStageVars = 0x801C336C;    // `stage_vars`
