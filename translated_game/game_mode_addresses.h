@@ -59,6 +59,15 @@ inline constexpr u32 kSubmodeStepDone = 0x800FF920;              // the cycle st
 #define GAME_ENTRY_kFxUpdateAll GAME_AT(8011EF28)
 inline constexpr u32 kFxUpdateAll = GAME_ENTRY(kFxUpdateAll);  // `fx_update_all`
 
+// ---- Title effect rows and default layers ----
+#define GAME_ENTRY_kFxRowSpawn GAME_AT(800FF75C)
+inline constexpr u32 kFxRowSpawn = GAME_ENTRY(kFxRowSpawn);            // `fx_row_spawn`: a0 pair number
+#define GAME_ENTRY_kLayersDefaultSet GAME_AT(800FF7F0)
+inline constexpr u32 kLayersDefaultSet = GAME_ENTRY(kLayersDefaultSet);  // `layers_default_set`
+inline constexpr u32 kFxRowSpawnAfterAlloc = 0x800FF798;
+inline constexpr u32 kFxPairTable = 0x80137968;  // `fx_pair_table`: signed byte pairs {first, last}
+inline constexpr u8 kFxRowKind = 11;             // the effect objects' kind
+
 // ---- Stage variables ----
 inline constexpr u32 kStageVars = 0x801C336C;    // `stage_vars`
 inline constexpr u32 kProgressPhase = 0x00;      // byte: `progress_phase`
