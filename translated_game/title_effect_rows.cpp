@@ -1,4 +1,4 @@
-// Two pieces of the title screen's set-up: a run of effect objects, one for each value of a
+// Two steps of the title screen's set-up: a run of effect objects, one for each value of a
 // range taken from a table of signed-byte pairs (a full effect pool skips a value and goes
 // on), and the default contents of the three layer records.
 #include "runtime/kit/translated_kit.h"
