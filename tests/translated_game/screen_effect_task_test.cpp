@@ -62,8 +62,9 @@ TEST(EffectStart, ArmsSlot2AtTheTaskAndKillsItFirstOnlyWhileAnEffectRuns)
         EXPECT_EQ(g.word(slot_record(kEffectSlot) + kTaskEntry), kEffectTask);
         const auto& kills = g.calls_of(kTaskKill);
         ASSERT_EQ(kills.size(), c.kills ? 1u : 0u);
-        if (c.kills)
+        if (c.kills) {
             EXPECT_EQ(kills[0].a[0], kEffectSlot);
+        }
         EXPECT_TRUE(g.m.calls_to(kTaskChain).empty());
     }
 }
