@@ -185,5 +185,13 @@ inline constexpr u32 kMessageLocate = GAME_ENTRY(kMessageLocate);
 inline constexpr u32 kMessageLinesClear = GAME_ENTRY(kMessageLinesClear);
 #define GAME_ENTRY_kMessageFrameMove GAME_AT(80104208)
 inline constexpr u32 kMessageFrameMove = GAME_ENTRY(kMessageFrameMove);    // operand 0x13
+#define GAME_ENTRY_kMessagePrint GAME_AT(80104544)
+inline constexpr u32 kMessagePrint = GAME_ENTRY(kMessagePrint);            // a0 table, a1 number, a2 colour, a3 x, sp+16 y; v0 prompt seen
+#define GAME_ENTRY_kMessagePrintPromptStep GAME_AT(801046F0)
+inline constexpr u32 kMessagePrintPromptStep = GAME_ENTRY(kMessagePrintPromptStep);
+#define GAME_ENTRY_kMessageClose GAME_AT(80104768)
+inline constexpr u32 kMessageClose = GAME_ENTRY(kMessageClose);
+inline constexpr u8 kPrintPageToggle = 252;  // the immediate printer's large-glyph flag
+inline constexpr u8 kPrintPromptMark = 254;
 
 } // namespace game
