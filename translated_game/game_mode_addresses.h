@@ -191,6 +191,22 @@ inline constexpr u32 kMessagePrint = GAME_ENTRY(kMessagePrint);            // a0
 inline constexpr u32 kMessagePrintPromptStep = GAME_ENTRY(kMessagePrintPromptStep);
 #define GAME_ENTRY_kMessageClose GAME_AT(80104768)
 inline constexpr u32 kMessageClose = GAME_ENTRY(kMessageClose);
+#define GAME_ENTRY_kFramePathSet GAME_AT(801042D8)
+inline constexpr u32 kFramePathSet = GAME_ENTRY(kFramePathSet);    // a0 frame record
+#define GAME_ENTRY_kFramePathStep GAME_AT(80104404)
+inline constexpr u32 kFramePathStep = GAME_ENTRY(kFramePathStep);  // a0 frame record; v0 1 when done
+// The frame record's fields besides the drawn ones (kFrameShown `state`, kFrameShape `size`,
+// kFrameCentreX, kFrameCentreY: renderer_addresses.h).
+inline constexpr u32 kFramePath = 0x01;
+inline constexpr u32 kFrameSteps = 0x03;
+inline constexpr u32 kFrameTargetX = 0x08;  // s16
+inline constexpr u32 kFrameTargetY = 0x0A;
+inline constexpr u32 kFrameStepX = 0x0C;
+inline constexpr u32 kFrameStepY = 0x0E;
+inline constexpr u32 kFramePaths = 0x80138398;  // 8 bytes an entry: A.x, A.y, B.x, B.y
+inline constexpr u32 kFrameMoveSteps = 7;
+inline constexpr u32 kFarPaths = 32;            // from here the origin is placed, no movement
+inline constexpr u32 kOriginLeft = 80, kOriginUp = 26;  // the text's origin from the frame's centre
 inline constexpr u8 kPrintPageToggle = 252;  // the immediate printer's large-glyph flag
 inline constexpr u8 kPrintPromptMark = 254;
 
