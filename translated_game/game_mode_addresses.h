@@ -185,6 +185,13 @@ inline constexpr u32 kMessageLocate = GAME_ENTRY(kMessageLocate);
 inline constexpr u32 kMessageLinesClear = GAME_ENTRY(kMessageLinesClear);
 #define GAME_ENTRY_kMessageFrameMove GAME_AT(80104208)
 inline constexpr u32 kMessageFrameMove = GAME_ENTRY(kMessageFrameMove);    // operand 0x13
+#define GAME_ENTRY_kMessageTaskStart GAME_AT(801037E0)
+inline constexpr u32 kMessageTaskStart = GAME_ENTRY(kMessageTaskStart);    // a0 message number
+inline constexpr u32 kMessageTask = 0x80103830;                            // the task body slot 2 is armed with
+inline constexpr u32 kMessageSlot = 2;
+#define GAME_ENTRY_kMessageScrollShift GAME_AT(80103D80)
+inline constexpr u32 kMessageScrollShift = GAME_ENTRY(kMessageScrollShift);  // a0 window; v0 3 running, 0 done
+inline constexpr u32 kScrolledRows = 6;  // rows 0-5 scroll, rows 6-9 stay
 #define GAME_ENTRY_kMessagePrint GAME_AT(80104544)
 inline constexpr u32 kMessagePrint = GAME_ENTRY(kMessagePrint);            // a0 table, a1 number, a2 colour, a3 x, sp+16 y; v0 prompt seen
 #define GAME_ENTRY_kMessagePrintPromptStep GAME_AT(801046F0)
