@@ -143,6 +143,11 @@ inline constexpr u32 kWindowColumn = 0x10;
 inline constexpr u32 kWindowRow = 0x11;
 inline constexpr u32 kWindowClick = 0x12;         // s8 sound effect per glyph
 inline constexpr u32 kTextGridBytes = 2 * kTextLines * kTextCells;
+// The engine trusts the rows it is given: a cell store is made only inside the grid.
+constexpr bool in_text_grid(u32 address)
+{
+    return address - kTextGrid < kTextGridBytes;
+}
 inline constexpr u32 kBlinkTable = 0x80138350;    // 8 bytes: frames of each blink phase
 inline constexpr u32 kCommandTable0 = 0x80138358; // operands 0x00-0x07
 inline constexpr u32 kCommandTable1 = 0x80138378; // operands 0x10-0x15

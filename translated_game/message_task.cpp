@@ -7,15 +7,6 @@
 using namespace kit;
 using namespace game;
 
-namespace {
-
-constexpr bool in_grid(u32 address)
-{
-    return address - kTextGrid < kTextGridBytes;
-}
-
-} // namespace
-
 // a0 message number. s0 the number; 24-byte frame, s0 at +0x10, ra at +0x14.
 GAME_ROUTINE(kMessageTaskStart, 20, not_taken(0x801037FC), 0x80103804, 0x80103818)
 {
@@ -78,7 +69,7 @@ GAME_ROUTINE(kMessageScrollShift, 56, not_taken(0x80103D9C), label(0x80103DC8), 
         GOTO_IF(static_cast<i32>(r[T3]) <= 0, 0x80103DE0);
     LABEL(0x80103DC8)
         r[V0] = LOAD16U(r[T1]);
-        STORE16_OR_RUN(in_grid(r[T2]), r[T2], r[V0]);
+        STORE16_OR_RUN(in_text_grid(r[T2]), r[T2], r[V0]);
         RUN(4);
         r[T1] += 2;
         r[T2] += 2;
@@ -90,7 +81,7 @@ GAME_ROUTINE(kMessageScrollShift, 56, not_taken(0x80103D9C), label(0x80103DC8), 
         r[T1] = kScrolledRows - r[T0];
         GOTO_IF(static_cast<i32>(r[T1]) >= static_cast<i32>(kScrolledRows), 0x80103DFC);
     LABEL(0x80103DEC)
-        STORE16_OR_RUN(in_grid(kTextGrid + 2 * kTextCells * r[T1]), kTextGrid + 2 * kTextCells * r[T1], 0);
+        STORE16_OR_RUN(in_text_grid(kTextGrid + 2 * kTextCells * r[T1]), kTextGrid + 2 * kTextCells * r[T1], 0);
         RUN(3);
         r[T1] += 1;
         GOTO_IF(static_cast<i32>(r[T1]) < static_cast<i32>(kScrolledRows), 0x80103DEC);

@@ -18,11 +18,6 @@ constexpr u32 cell_at(u32 row, u32 column)
     return kTextGrid + 40 * row + 2 * column;
 }
 
-constexpr bool in_grid(u32 address)
-{
-    return address - kTextGrid < kTextGridBytes;
-}
-
 // frames, step and rows of the scroll commands 0x01-0x04: frames times the step's size is
 // the rows' height
 struct ScrollShape {
@@ -252,8 +247,8 @@ GAME_ROUTINE(kMessagePutGlyph, 19)
         r[V1] = LOAD8U(r[A0] + kWindowColumn);
         RUN(13);
         r[V0] = cell_at(r[V0], r[V1]);
-        STORE16_OR_RUN(in_grid(r[V0]), r[V0], r[A1]);
-        STORE16_OR_RUN(in_grid(r[V0] + 2), r[V0] + 2, 0);
+        STORE16_OR_RUN(in_text_grid(r[V0]), r[V0], r[A1]);
+        STORE16_OR_RUN(in_text_grid(r[V0] + 2), r[V0] + 2, 0);
         RUN(2);
         RETURN();
     ROUTINE_END
@@ -377,7 +372,7 @@ GAME_ROUTINE(kMessageFiller, 27)
         r[V1] = LOAD8U(r[A0] + kWindowColumn);
         RUN(10);
         r[V0] = cell_at(r[V0], r[V1]);
-        STORE16_OR_RUN(in_grid(r[V0]), r[V0], kFillerGlyph);
+        STORE16_OR_RUN(in_text_grid(r[V0]), r[V0], kFillerGlyph);
         RUN(11);
         r[V1] = (r[V1] + 1) % kTextCells;
         STORE8(r[A0] + kWindowColumn, r[V1]);
@@ -476,12 +471,12 @@ GAME_ROUTINE(kMessageLocate, 48, label(0x8010417C), label(0x801041AC))
         RUN(5);
         if (r[V0] == 0)
             r[T2] = 1;
-        STORE16_OR_RUN(r[T2] != 0 && in_grid(r[T0] + 2 * r[T1]), r[T0] + 2 * r[T1], kFillerGlyph);
+        STORE16_OR_RUN(r[T2] != 0 && in_text_grid(r[T0] + 2 * r[T1]), r[T0] + 2 * r[T1], kFillerGlyph);
         RUN(5);
         r[T1] += 1;
         GOTO_IF(r[T1] < r[T3], 0x8010417C);
     LABEL(0x801041AC)
-        STORE16_OR_RUN(in_grid(r[T0] + 2 * r[T3]), r[T0] + 2 * r[T3], 0);
+        STORE16_OR_RUN(in_text_grid(r[T0] + 2 * r[T3]), r[T0] + 2 * r[T3], 0);
         RUN(11);
         RETURN();
     ROUTINE_END

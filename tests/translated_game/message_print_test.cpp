@@ -8,11 +8,13 @@
 
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/game_records.h"
+#include "tests/translated_game/message_fixtures.h"
 #include "translated_game/game_mode_addresses.h"
 
 namespace {
 
 using namespace gametest;
+using namespace gametest::message;
 using namespace game;
 
 constexpr u32 kV0 = 2;
@@ -27,24 +29,6 @@ GameImage print_image()
     GameImage image = GameImage::standard();
     image.bytes(kBlinkTable, std::string(reinterpret_cast<const char*>(kBlinkLengths), 8));
     return image;
-}
-
-u32 cell(u32 row, u32 column)
-{
-    return kTextGrid + 40 * row + 2 * column;
-}
-
-u8 field(GameMachine& g, u32 offset)
-{
-    return static_cast<u8>(g.bytes(kMessageWindow + offset, 1)[0]);
-}
-
-std::string s(std::initializer_list<int> bytes)
-{
-    std::string out;
-    for (int b : bytes)
-        out += static_cast<char>(b);
-    return out;
 }
 
 // The grid as the printer must leave it: each row's glyphs then an end mark; an empty row
@@ -100,17 +84,17 @@ TEST(MessagePrint, LaysOutTenRows)
     for (int i = 0; i < 20; ++i)
         full += static_cast<char>('a' + i);
     // 19 glyphs, the flag on and a large 20th: the next row's C is small again
-    const std::string flag_at_end = std::string(19, 'a') + s({252, 'b', 'C', 0});
+    const std::string flag_at_end = std::string(19, 'a') + stream({252, 'b', 'C', 0});
     std::vector<u16> nineteen_and_large(19, 'a');
     nineteen_and_large.push_back(0x100 | 'b');
     const Layout layouts[] = {
         // each row past the text's end reads one zero byte
-        {"short rows", s({'A', 'B', 0, 'C', 'D', 0}), {{'A', 'B'}, {'C', 'D'}}, 0, 0, 0},
+        {"short rows", stream({'A', 'B', 0, 'C', 'D', 0}), {{'A', 'B'}, {'C', 'D'}}, 0, 0, 0},
         {"large glyphs: 0 and 254 are glyphs while the flag is on",
-         s({'X', 252, 'Y', 0, 254, 252, 0, 'Z', 0}), {{'X', 0x100 | 'Y', 0x100, 0x1FE}, {'Z'}}, 0, 0, 0},
-        {"a full row, then its 0 an empty row", full + s({0, 'Q', 0}), {run_of('a', 20), {}, {'Q'}}, 0, 0, 0},
+         stream({'X', 252, 'Y', 0, 254, 252, 0, 'Z', 0}), {{'X', 0x100 | 'Y', 0x100, 0x1FE}, {'Z'}}, 0, 0, 0},
+        {"a full row, then its 0 an empty row", full + stream({0, 'Q', 0}), {run_of('a', 20), {}, {'Q'}}, 0, 0, 0},
         {"the flag starts off in every row", flag_at_end, {nineteen_and_large, {'C'}}, 0, 0, 0},
-        {"the last prompt mark is kept", s({'A', 'B', 254, 'C', 0, 'D', 254, 0}), {{'A', 'B', 'C'}, {'D'}}, 1, 1, 1},
+        {"the last prompt mark is kept", stream({'A', 'B', 254, 'C', 0, 'D', 254, 0}), {{'A', 'B', 'C'}, {'D'}}, 1, 1, 1},
     };
     for (const Layout& l : layouts) {
         SCOPED_TRACE(l.name);
@@ -145,7 +129,7 @@ TEST(MessagePrint, LaysOutTenRows)
 TEST(MessagePrint, PromptBlinksAtTheMarkWithTheCursorKept)
 {
     GameMachine g(print_image());
-    put_message(g, s({'A', 'B', 254, 'C', 0, 'D', 254, 0}));
+    put_message(g, stream({'A', 'B', 254, 'C', 0, 'D', 254, 0}));
     ASSERT_EQ(g.call(kMessagePrint, {kTable, kMessage, 12, 92}, {32}), End::Returned);
     const u8 column = field(g, kWindowColumn);
     ASSERT_EQ(g.call(kMessagePrintPromptStep), End::Returned);
@@ -175,10 +159,10 @@ TEST(MessagePrint, ResumesAtCallReturns)
 {
     GameMachine g(print_image());
     const auto run = [&](size_t) {
-        put_message(g, s({'A', 252, 'B', 254, 0}));
+        put_message(g, stream({'A', 252, 'B', 254, 0}));
         EXPECT_EQ(g.call(kMessagePrint, {kTable, kMessage, 12, 24}, {61}), End::Returned);
         std::string left = le32(g.r[kV0]);
-        g.put_bytes(kMessageWindow + kWindowScrollFrames, s({1, 0}));
+        g.put_bytes(kMessageWindow + kWindowScrollFrames, stream({1, 0}));
         EXPECT_EQ(g.call(kMessagePrintPromptStep), End::Returned);
         return left + g.bytes(kMessageWindow, 24) + g.bytes(kTextGrid, kTextGridBytes);
     };

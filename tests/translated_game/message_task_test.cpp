@@ -8,25 +8,17 @@
 
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/game_records.h"
+#include "tests/translated_game/message_fixtures.h"
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/game_mode_addresses.h"
 
 namespace {
 
 using namespace gametest;
+using namespace gametest::message;
 using namespace game;
 
 constexpr u32 kV0 = 2;
-
-u8 field(GameMachine& g, u32 offset)
-{
-    return static_cast<u8>(g.bytes(kMessageWindow + offset, 1)[0]);
-}
-
-void put_field(GameMachine& g, u32 offset, u8 value)
-{
-    g.put_bytes(kMessageWindow + offset, std::string(1, static_cast<char>(value)));
-}
 
 TEST(MessageTaskStart, KillsSlotTwoOnlyWhileAWindowIsShownThenArmsIt)
 {

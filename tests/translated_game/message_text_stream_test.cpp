@@ -9,12 +9,14 @@
 
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/game_records.h"
+#include "tests/translated_game/message_fixtures.h"
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/game_sound_addresses.h"
 
 namespace {
 
 using namespace gametest;
+using namespace gametest::message;
 using namespace game;
 
 constexpr u32 kV0 = 2;
@@ -42,26 +44,11 @@ GameImage stream_image()
     return image;
 }
 
-u32 cell(u32 row, u32 column)
-{
-    return kTextGrid + 40 * row + 2 * column;
-}
-
-u8 field(GameMachine& g, u32 offset)
-{
-    return static_cast<u8>(g.bytes(kMessageWindow + offset, 1)[0]);
-}
-
-void put_field(GameMachine& g, u32 offset, u8 value)
-{
-    g.put_bytes(kMessageWindow + offset, std::string(1, static_cast<char>(value)));
-}
-
 // The window as a message starts it, on a grid of non-zero cells (so every store shows).
-void open_window(GameMachine& g, const std::string& stream)
+void open_window(GameMachine& g, const std::string& bytes)
 {
     g.put_bytes(kTextGrid, std::string(kTextGridBytes + 4, static_cast<char>(0x55)));
-    g.put_bytes(kText, stream);
+    g.put_bytes(kText, bytes);
     std::string window(24, '\0');
     window.replace(kWindowText, 4, le32(kText));
     window[kWindowShown] = 1;
@@ -70,14 +57,6 @@ void open_window(GameMachine& g, const std::string& stream)
     window[kWindowClut] = 12;
     g.put_bytes(kMessageWindow, window);
     g.put_half(kPad1Held, 0);
-}
-
-std::string s(std::initializer_list<int> bytes)
-{
-    std::string out;
-    for (int b : bytes)
-        out += static_cast<char>(b);
-    return out;
 }
 
 struct CellIs {
@@ -97,8 +76,8 @@ TEST(MessageTextStream, EveryCodeStepByStep)
     GameMachine g(stream_image());
     g.record_calls(kSfxPlay);
     // Row 2 holds 'a' 'b', an end mark and more text before the locate cuts it at column 5.
-    const std::string stream =
-        s({'H', 'I',                    // two glyphs
+    const std::string text =
+        stream({'H', 'I',                    // two glyphs
            255, 0x11, 5, 255, 0x10, 9,  // colour 5, pause 9, then the glyph in the same step
            'J', 255, 0x00, 'K',         // backspace at column 3, K over J
            252, 'L',                    // page on: a large L
@@ -109,7 +88,7 @@ TEST(MessageTextStream, EveryCodeStepByStep)
            255, 0x20, 25, 2, 255, 0x14, 1, 255, 0x14, 7, 255, 0x12, 3, 'N',  // locate (5,2), signals, speed
            255, 0x02,                    // scroll two rows
            255, 0x30, 255, 0x06});       // no command, then the end
-    open_window(g, stream);
+    open_window(g, text);
     g.put_bytes(cell(2, 0), le16('a') + le16('b') + le16(0) + le16('x') + le16('y') + le16('z') + le16('w'));
 
     const Step steps[] = {
@@ -189,18 +168,18 @@ struct Edge {
 TEST(MessageTextStream, StepEdges)
 {
     const Edge edges[] = {
-        {"21st glyph of a row", s({'Q', 'R'}), 19, 0, 0, 2, 0, 1, 0, {{0, 19, 'Q'}, {1, 0, 0}, {0, 0, 'R'}, {0, 1, 0}}, 0},
-        {"sixth new line ends", s({0, 0, 0, 0, 0, 0, 'Z'}), 4, 0, 0, 1, 1, 0, 6, {{0, 4, kPrefill}}, 0},
-        {"fifth new line goes on", s({0, 0, 0, 0, 0, 'Z'}), 0, 0, 0, 1, 0, 1, 5, {{5, 0, 'Z'}}, 0},
-        {"last cell of the grid", s({'E'}), 19, 9, 0, 1, 0, 0, 9, {{9, 19, 'E'}}, 0},
-        {"no command occupies a byte", s({255, 0x30, 'P'}), 0, 0, 0, 1, 0, 1, 0, {{0, 0, 'P'}}, 0},
-        {"held face button keeps the click off", s({255, 0x15, 3, 'S'}), 0, 0, 0x0040, 1, 0, 1, 0, {{0, 0, 'S'}}, 0},
-        {"click plays with other buttons held", s({255, 0x15, 3, 'S'}), 0, 0, 0x0800, 1, 0, 1, 0, {{0, 0, 'S'}}, 1},
-        {"clear keeps the cursor", s({255, 0x05, 'C'}), 7, 3, 0, 1, 0, 8, 3,
+        {"21st glyph of a row", stream({'Q', 'R'}), 19, 0, 0, 2, 0, 1, 0, {{0, 19, 'Q'}, {1, 0, 0}, {0, 0, 'R'}, {0, 1, 0}}, 0},
+        {"sixth new line ends", stream({0, 0, 0, 0, 0, 0, 'Z'}), 4, 0, 0, 1, 1, 0, 6, {{0, 4, kPrefill}}, 0},
+        {"fifth new line goes on", stream({0, 0, 0, 0, 0, 'Z'}), 0, 0, 0, 1, 0, 1, 5, {{5, 0, 'Z'}}, 0},
+        {"last cell of the grid", stream({'E'}), 19, 9, 0, 1, 0, 0, 9, {{9, 19, 'E'}}, 0},
+        {"no command occupies a byte", stream({255, 0x30, 'P'}), 0, 0, 0, 1, 0, 1, 0, {{0, 0, 'P'}}, 0},
+        {"held face button keeps the click off", stream({255, 0x15, 3, 'S'}), 0, 0, 0x0040, 1, 0, 1, 0, {{0, 0, 'S'}}, 0},
+        {"click plays with other buttons held", stream({255, 0x15, 3, 'S'}), 0, 0, 0x0800, 1, 0, 1, 0, {{0, 0, 'S'}}, 1},
+        {"clear keeps the cursor", stream({255, 0x05, 'C'}), 7, 3, 0, 1, 0, 8, 3,
          {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 7, 'C'}, {4, 0, 0}, {9, 0, 0}, {9, 1, kPrefill}}, 0},
-        {"backspace at column 0", s({255, 0x00, 'B'}), 0, 1, 0, 1, 0, 1, 1, {{1, 0, 'B'}, {1, 1, 0}}, 0},
-        {"filler wraps the column", s({255, 0x07, 'F'}), 19, 4, 0, 1, 0, 1, 4, {{4, 19, kFillerGlyph}, {4, 0, 'F'}, {4, 1, 0}, {5, 0, kPrefill}}, 0},
-        {"locate past the grid writes nothing", s({255, 0x20, 1, 10, 255, 0x06}), 3, 3, 0, 1, 1, 1, 6, {}, 0},
+        {"backspace at column 0", stream({255, 0x00, 'B'}), 0, 1, 0, 1, 0, 1, 1, {{1, 0, 'B'}, {1, 1, 0}}, 0},
+        {"filler wraps the column", stream({255, 0x07, 'F'}), 19, 4, 0, 1, 0, 1, 4, {{4, 19, kFillerGlyph}, {4, 0, 'F'}, {4, 1, 0}, {5, 0, kPrefill}}, 0},
+        {"locate past the grid writes nothing", stream({255, 0x20, 1, 10, 255, 0x06}), 3, 3, 0, 1, 1, 1, 6, {}, 0},
     };
     for (const Edge& e : edges) {
         SCOPED_TRACE(e.name);
@@ -279,7 +258,7 @@ TEST(MessageTextStream, LinesClearEmptiesEveryRow)
 TEST(MessageTextStream, PlainGlyphCycles)
 {
     GameMachine g(stream_image());
-    open_window(g, s({'A', 'B'}));
+    open_window(g, stream({'A', 'B'}));
     ASSERT_EQ(g.call(kMessageTextStep, {kMessageWindow}), End::Returned);
     g.time_loads(false);
     ASSERT_EQ(g.call(kMessageTextStep, {kMessageWindow}), End::Returned);
@@ -294,9 +273,9 @@ TEST(MessageTextStream, ResumesAtCallReturns)
 {
     GameMachine g(stream_image());
     g.record_calls(kSfxPlay);
-    const std::string stream = s({255, 0x15, 1, 'A', 255, 0x00, 255, 0x05, 'B'});
+    const std::string text = stream({255, 0x15, 1, 'A', 255, 0x00, 255, 0x05, 'B'});
     const auto run = [&](size_t) {
-        open_window(g, stream);
+        open_window(g, text);
         put_field(g, kWindowColumn, 4);
         put_field(g, kWindowBlink, 0x80);
         put_field(g, kWindowBlinkTimer, 3);
