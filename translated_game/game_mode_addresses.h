@@ -163,4 +163,99 @@ inline constexpr u32 kListEntryBytes = 8;
 inline constexpr u16 kListEnd = 0xFFFF;
 inline constexpr u8 kListHorizontal = 4;  // flags bit 2; bits 0-1 the map
 
+// ---- Message text stream ----
+// The window record's fields besides the ones the renderer draws from (kWindowShown is
+// `active`, kWindowClut `colour`, kWindowScrollStep, kWindowScrollOn `scroll_lines`,
+// kWindowScroll `scroll_offset`, kWindowX, kWindowY: renderer_addresses.h).
+inline constexpr u32 kWindowText = 0x00;          // word: the next stream byte
+inline constexpr u32 kWindowNumber = 0x05;
+inline constexpr u32 kWindowDelay = 0x06;
+inline constexpr u32 kWindowCountdown = 0x07;
+inline constexpr u32 kWindowPage = 0x08;          // large-glyph flag
+inline constexpr u32 kWindowBlink = 0x0A;         // bit 7 the visible phase, bits 0-2 the phase index
+inline constexpr u32 kWindowBlinkTimer = 0x0B;
+inline constexpr u32 kWindowScrollFrames = 0x0C;
+inline constexpr u32 kWindowColumn = 0x10;
+inline constexpr u32 kWindowRow = 0x11;
+inline constexpr u32 kWindowClick = 0x12;         // s8 sound effect per glyph
+inline constexpr u32 kTextGridBytes = 2 * kTextLines * kTextCells;
+// The engine trusts the rows it is given: a cell store is made only inside the grid.
+constexpr bool in_text_grid(u32 address)
+{
+    return address - kTextGrid < kTextGridBytes;
+}
+inline constexpr u32 kBlinkTable = 0x80138350;    // 8 bytes: frames of each blink phase
+inline constexpr u32 kCommandTable0 = 0x80138358; // operands 0x00-0x07
+inline constexpr u32 kCommandTable1 = 0x80138378; // operands 0x10-0x15
+inline constexpr u32 kCommandTable2 = 0x80138390; // operand 0x20
+inline constexpr u32 kClickTable = 0x80138394;    // sound effects by command 0x15's operand
+inline constexpr u16 kFillerGlyph = 126;
+inline constexpr u16 kPromptGlyph = 128;
+inline constexpr u16 kFaceButtons = 0x00F0;
+#define GAME_ENTRY_kMessagePromptStep GAME_AT(80103A34)
+inline constexpr u32 kMessagePromptStep = GAME_ENTRY(kMessagePromptStep);  // a0 window
+#define GAME_ENTRY_kMessageTextStep GAME_AT(80103B14)
+inline constexpr u32 kMessageTextStep = GAME_ENTRY(kMessageTextStep);      // a0 window; v0 0 glyph, 1 end, 2 prompt, 3 scroll
+#define GAME_ENTRY_kMessagePutGlyph GAME_AT(80103D34)
+inline constexpr u32 kMessagePutGlyph = GAME_ENTRY(kMessagePutGlyph);      // a0 window, a1 glyph
+#define GAME_ENTRY_kMessageCommand GAME_AT(80103E60)
+inline constexpr u32 kMessageCommand = GAME_ENTRY(kMessageCommand);        // a0 window at the operand; v0 bytes
+#define GAME_ENTRY_kMessageBackspace GAME_AT(80103F14)
+inline constexpr u32 kMessageBackspace = GAME_ENTRY(kMessageBackspace);
+#define GAME_ENTRY_kMessageScrollSet GAME_AT(80103F60)
+inline constexpr u32 kMessageScrollSet = GAME_ENTRY(kMessageScrollSet);    // operands 0x01-0x04
+#define GAME_ENTRY_kMessageClearCommand GAME_AT(80103FF8)
+inline constexpr u32 kMessageClearCommand = GAME_ENTRY(kMessageClearCommand);
+#define GAME_ENTRY_kMessageEndCommand GAME_AT(80104018)
+inline constexpr u32 kMessageEndCommand = GAME_ENTRY(kMessageEndCommand);
+#define GAME_ENTRY_kMessageFiller GAME_AT(80104024)
+inline constexpr u32 kMessageFiller = GAME_ENTRY(kMessageFiller);
+#define GAME_ENTRY_kMessagePause GAME_AT(80104090)
+inline constexpr u32 kMessagePause = GAME_ENTRY(kMessagePause);
+#define GAME_ENTRY_kMessageColour GAME_AT(801040A4)
+inline constexpr u32 kMessageColour = GAME_ENTRY(kMessageColour);
+#define GAME_ENTRY_kMessageSpeed GAME_AT(801040B8)
+inline constexpr u32 kMessageSpeed = GAME_ENTRY(kMessageSpeed);
+#define GAME_ENTRY_kMessageSignal GAME_AT(801040D4)
+inline constexpr u32 kMessageSignal = GAME_ENTRY(kMessageSignal);
+#define GAME_ENTRY_kMessageClick GAME_AT(801040FC)
+inline constexpr u32 kMessageClick = GAME_ENTRY(kMessageClick);
+#define GAME_ENTRY_kMessageLocate GAME_AT(8010411C)
+inline constexpr u32 kMessageLocate = GAME_ENTRY(kMessageLocate);
+#define GAME_ENTRY_kMessageLinesClear GAME_AT(801041DC)
+inline constexpr u32 kMessageLinesClear = GAME_ENTRY(kMessageLinesClear);
+#define GAME_ENTRY_kMessageFrameMove GAME_AT(80104208)
+inline constexpr u32 kMessageFrameMove = GAME_ENTRY(kMessageFrameMove);    // operand 0x13
+#define GAME_ENTRY_kMessageTaskStart GAME_AT(801037E0)
+inline constexpr u32 kMessageTaskStart = GAME_ENTRY(kMessageTaskStart);    // a0 message number
+inline constexpr u32 kMessageTask = 0x80103830;                            // the task body slot 2 is armed with
+inline constexpr u32 kMessageSlot = 2;
+#define GAME_ENTRY_kMessageScrollShift GAME_AT(80103D80)
+inline constexpr u32 kMessageScrollShift = GAME_ENTRY(kMessageScrollShift);  // a0 window; v0 3 running, 0 done
+inline constexpr u32 kScrolledRows = 6;  // rows 0-5 scroll, rows 6-9 stay
+#define GAME_ENTRY_kMessagePrint GAME_AT(80104544)
+inline constexpr u32 kMessagePrint = GAME_ENTRY(kMessagePrint);            // a0 table, a1 number, a2 colour, a3 x, sp+16 y; v0 prompt seen
+#define GAME_ENTRY_kMessagePrintPromptStep GAME_AT(801046F0)
+inline constexpr u32 kMessagePrintPromptStep = GAME_ENTRY(kMessagePrintPromptStep);
+#define GAME_ENTRY_kMessageClose GAME_AT(80104768)
+inline constexpr u32 kMessageClose = GAME_ENTRY(kMessageClose);
+#define GAME_ENTRY_kFramePathSet GAME_AT(801042D8)
+inline constexpr u32 kFramePathSet = GAME_ENTRY(kFramePathSet);    // a0 frame record
+#define GAME_ENTRY_kFramePathStep GAME_AT(80104404)
+inline constexpr u32 kFramePathStep = GAME_ENTRY(kFramePathStep);  // a0 frame record; v0 1 when done
+// The frame record's fields besides the drawn ones (kFrameShown `state`, kFrameShape `size`,
+// kFrameCentreX, kFrameCentreY: renderer_addresses.h).
+inline constexpr u32 kFramePath = 0x01;
+inline constexpr u32 kFrameSteps = 0x03;
+inline constexpr u32 kFrameTargetX = 0x08;  // s16
+inline constexpr u32 kFrameTargetY = 0x0A;
+inline constexpr u32 kFrameStepX = 0x0C;
+inline constexpr u32 kFrameStepY = 0x0E;
+inline constexpr u32 kFramePaths = 0x80138398;  // 8 bytes an entry: A.x, A.y, B.x, B.y
+inline constexpr u32 kFrameMoveSteps = 7;
+inline constexpr u32 kFarPaths = 32;            // from here the origin is placed, no movement
+inline constexpr u32 kOriginLeft = 80, kOriginUp = 26;  // the text's origin from the frame's centre
+inline constexpr u8 kPrintPageToggle = 252;  // the immediate printer's large-glyph flag
+inline constexpr u8 kPrintPromptMark = 254;
+
 } // namespace game

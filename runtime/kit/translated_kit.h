@@ -118,7 +118,8 @@
 //   SYSCALL(), BREAK(code), GTE_DATA/GTE_CTRL/SET_GTE_DATA/SET_GTE_CTRL, COP2(command)
 //   SETTLE()                the clock brought up to the last instruction, for a runtime
 //                           service that reads it
-//   STORE32_OR_RUN(cond, a, v), STORE8_OR_RUN(cond, a, v), LOAD32_OR_RUN(cond, rt, a),
+//   STORE32_OR_RUN(cond, a, v), STORE16_OR_RUN(cond, a, v), STORE8_OR_RUN(cond, a, v),
+//   LOAD32_OR_RUN(cond, rt, a),
 //   SYSCALL_OR_RUN(cond)    one instruction that is a store (a load into rt, SYSCALL) on
 //                           one way and a plain instruction on the other: the block's one
 //                           position either way (`if (c) STORE32(...); else RUN(1);` would
@@ -1806,6 +1807,7 @@ template <class D, bool Direct>
             kit_k_.run(kit_one_, 1);                                                                           \
     } while (0)
 #define STORE8_OR_RUN(cond, a, v) KIT_STORE_OR_RUN_(8, cond, a, v)
+#define STORE16_OR_RUN(cond, a, v) KIT_STORE_OR_RUN_(16, cond, a, v)
 #define STORE32_OR_RUN(cond, a, v) KIT_STORE_OR_RUN_(32, cond, a, v)
 
 #define LOAD32_OR_RUN(cond, rt, a)                                                                             \
