@@ -1,0 +1,172 @@
+// The player's walk across the whole test stage with every player routine real: the pad
+// words of a scripted walk go in frame by frame, and the state bytes and the positions that
+// come out are held to the figures the player's constants give in closed form (the launch
+// speeds, the gravity above and below the surface line, the fall limits, the walk speed).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/translated_game/object_fixtures.h"
+#include "tests/translated_game/player_stage.h"
+#include "translated_game/game_mode_addresses.h"
+
+namespace {
+
+using namespace gametest;
+using namespace game;
+
+constexpr u32 kP = kPlayerRecord;
+
+// The player's motion constants.
+constexpr i32 kJumpVy = 0x5C900;
+constexpr i32 kGravityAbove = 0x4000;
+constexpr i32 kFallLimitAbove = -0x60000;
+constexpr i32 kWalkVx = 0x18000;
+
+// Where the player stands on the stage's floor: the box's bottom on the floor's last open row.
+constexpr i32 kRestY = (kStageFloorTop - 1 - kStageBoxHalfHeight) << 16;
+
+// The player in play, standing on the stage's floor at pixel x, full life.
+void put_standing(GameMachine& g, i32 x)
+{
+    put_player_stage(g);
+    put_player_tables(g);
+    g.put_bytes(kP, std::string(kPlayerRecordBytes, '\0'));
+    put_byte(g, kP + kObjInUse, 1);
+    put_byte(g, kP + kObjVisible, 1);
+    put_byte(g, kP + kPlayerTopState, kTopPlay);
+    put_byte(g, kP + kPlayerState, kStateStand);
+    put_byte(g, kP + kPlayerSubState, 1);
+    put_byte(g, kP + kObjLife, kPlayerLifeMax);
+    put_byte(g, kP + kObjFlip, kFlipX);
+    put_byte(g, kP + kObjMapContact, kContactFloor);
+    g.put_word(kP + kObjX, static_cast<u32>(x) << 16);
+    g.put_word(kP + kObjY, static_cast<u32>(kRestY));
+    // The VRAM upload queue the sprite refresh hands a new image to belongs to the display
+    // layer, not built yet.
+    g.record_calls(kVramUploadQueue);
+}
+
+bool tracing()
+{
+    return std::getenv("PLAYER_WALK_TRACE") != nullptr;
+}
+
+PlayerView frame(GameMachine& g, u16 pad, u32 n)
+{
+    const PlayerView v = run_player_frame(g, pad);
+    if (tracing())
+        std::printf("%3u pad %04x %s\n", n, pad, text_of(v).c_str());
+    return v;
+}
+
+// A jump from standing, the jump button held to the apex: the press frame hands over to the
+// jump; from the jump's first frame vy starts at the launch speed and each frame loses the
+// gravity before the move, so the k-th rising frame moves up by vy0 - k g. The rise goes on
+// while that stays non-negative: floor(vy0 / g) frames, and the frame after moves down by
+// the negative remainder before the fall takes over with vy 0. The fall then gains g a
+// frame downward until the floor stops it.
+TEST(PlayerOnWholeStage, AJumpOnTheSpotRisesToTheApexAndLandsBack)
+{
+    GameMachine g;
+    put_standing(g, 48);
+    g.put_word(kRngState, 0);
+    PlayerRecordBounds bounds(g);
+    u32 n = 0;
+    PlayerView v = frame(g, 0, ++n);
+    ASSERT_EQ(v.state, kStateStand) << text_of(v);
+    ASSERT_EQ(v.y, kRestY);
+
+    constexpr u16 kHold = 0x20;
+    v = frame(g, kHold, ++n);
+    ASSERT_EQ(v.state, kStateJump) << text_of(v);
+    ASSERT_EQ(v.sub, 0);
+    ASSERT_EQ(v.y, kRestY);
+
+    constexpr i32 kRisingFrames = kJumpVy / kGravityAbove;
+    static_assert(kRisingFrames == 23);
+    i32 want_y = kRestY, want_vy = kJumpVy;
+    for (i32 k = 1; k <= kRisingFrames; ++k) {
+        v = frame(g, kHold, ++n);
+        want_vy -= kGravityAbove;
+        want_y -= want_vy;
+        ASSERT_EQ(v.state, kStateJump) << k << ": " << text_of(v);
+        ASSERT_EQ(v.sub, 1) << k;
+        ASSERT_EQ(v.airborne, 1) << k;
+        ASSERT_EQ(v.vy, want_vy) << k;
+        ASSERT_EQ(v.y, want_y) << k;
+        ASSERT_EQ(v.x, 48 << 16) << k << ": nothing held sideways";
+    }
+    // The apex: 23 vy0 - g (1 + ... + 23) above the floor.
+    constexpr i32 kApexRise = kRisingFrames * kJumpVy - kGravityAbove * kRisingFrames * (kRisingFrames + 1) / 2;
+    static_assert(kApexRise == 0x400F00);
+    EXPECT_EQ(kRestY - v.y, kApexRise);
+
+    // The rise's end: moved down by the remainder, vy cleared, the fall next.
+    v = frame(g, kHold, ++n);
+    constexpr i32 kOverApex = kJumpVy - (kRisingFrames + 1) * kGravityAbove;
+    static_assert(kOverApex < 0);
+    want_y -= kOverApex;
+    ASSERT_EQ(v.state, kStateFall) << text_of(v);
+    ASSERT_EQ(v.sub, 0);
+    ASSERT_EQ(v.vy, 0);
+    ASSERT_EQ(v.y, want_y);
+
+    // The fall: vy = -j g on its j-th frame, the limit far off (the drop is 64 pixels).
+    want_vy = 0;
+    i32 j = 0;
+    while (want_y - (want_vy - kGravityAbove) < kRestY) {
+        v = frame(g, kHold, ++n);
+        ++j;
+        want_vy -= kGravityAbove;
+        ASSERT_GT(want_vy, kFallLimitAbove);
+        want_y -= want_vy;
+        ASSERT_EQ(v.state, kStateFall) << j << ": " << text_of(v);
+        ASSERT_EQ(v.sub, 1) << j;
+        ASSERT_EQ(v.vy, want_vy) << j;
+        ASSERT_EQ(v.y, want_y) << j;
+    }
+    // The 64-pixel drop is covered in 22 frames (g (1 + ... + 22) short of it, 23 past it).
+    constexpr i32 kDrop = kApexRise + kOverApex;
+    static_assert(kGravityAbove * 22 * 23 / 2 < kDrop && kGravityAbove * 23 * 24 / 2 >= kDrop);
+    EXPECT_EQ(j, 22);
+
+    // The frame that would pass the floor: the collision stops the box on it; the contact
+    // it leaves is seen by the next frame's fall step, which lands (nothing held sideways:
+    // the landing pose, whose first frame clears vy) after its own move at the limit speed.
+    v = frame(g, kHold, ++n);
+    EXPECT_EQ(v.state, kStateFall) << text_of(v);
+    EXPECT_EQ(v.y >> 16, kRestY >> 16) << text_of(v);
+    EXPECT_EQ(v.vy, -23 * kGravityAbove);
+    v = frame(g, kHold, ++n);
+    EXPECT_EQ(v.state, kStateLand) << text_of(v);
+    EXPECT_EQ(v.sub, 0);
+    EXPECT_EQ(v.airborne, 0);
+    EXPECT_EQ(v.contact, kContactFloor);
+    EXPECT_EQ(v.vy, kFallLimitAbove) << "24 g, reached and not passed";
+    EXPECT_EQ(v.y >> 16, kRestY >> 16);
+    EXPECT_EQ(n, 2 + kRisingFrames + 1 + 22 + 2) << "the press, the rise, the rise's end, the fall, the stop, the landing";
+    // The landing pose holds while its animation's first entry runs, then stands.
+    for (u32 t = 0; t < kStageAnimTicks; ++t) {
+        v = frame(g, kHold, ++n);
+        EXPECT_EQ(v.state, kStateLand) << t << ": " << text_of(v);
+        EXPECT_EQ(v.sub, 1) << t;
+        EXPECT_EQ(v.vy, 0) << t;
+    }
+    v = frame(g, kHold, ++n);
+    EXPECT_EQ(v.state, kStateStand) << text_of(v);
+    EXPECT_EQ(v.sub, 0);
+    // The button still held starts no second jump; standing it stays.
+    for (int t = 0; t < 4; ++t) {
+        v = frame(g, t < 2 ? kHold : 0, ++n);
+        EXPECT_EQ(v.state, kStateStand) << t << ": " << text_of(v);
+        EXPECT_EQ(v.sub, 1) << t;
+        EXPECT_EQ(v.y >> 16, kRestY >> 16) << t;
+        EXPECT_EQ(v.x, 48 << 16) << t;
+    }
+    EXPECT_EQ(bounds.stores, 0u);
+}
+
+} // namespace
