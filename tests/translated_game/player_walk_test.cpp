@@ -24,6 +24,8 @@ constexpr i32 kJumpVy = 0x5C900;
 constexpr i32 kGravityAbove = 0x4000;
 constexpr i32 kFallLimitAbove = -0x60000;
 constexpr i32 kWalkVx = 0x18000;
+constexpr i32 kGravityBelow = 0x2000;
+constexpr i32 kFallLimitBelow = -0x30000;
 
 // Where the player stands on the stage's floor: the box's bottom on the floor's last open row.
 constexpr i32 kRestY = (kStageFloorTop - 1 - kStageBoxHalfHeight) << 16;
@@ -60,6 +62,13 @@ PlayerView frame(GameMachine& g, u16 pad, u32 n)
     if (tracing())
         std::printf("%3u pad %04x %s\n", n, pad, text_of(v).c_str());
     return v;
+}
+
+// Where the walk from pixel x0 with a direction held is after n frames: one frame to see
+// the press, five of the start (the first nudging one pixel), then the walk speed.
+i32 walked_x(i32 x0, i32 n)
+{
+    return n == 1 ? x0 << 16 : n <= 6 ? (x0 + 1) << 16 : ((x0 + 1) << 16) + kWalkVx * (n - 6);
 }
 
 // A jump from standing, the jump button held to the apex: the press frame hands over to the
@@ -166,6 +175,95 @@ TEST(PlayerOnWholeStage, AJumpOnTheSpotRisesToTheApexAndLandsBack)
         EXPECT_EQ(v.y >> 16, kRestY >> 16) << t;
         EXPECT_EQ(v.x, 48 << 16) << t;
     }
+    EXPECT_EQ(bounds.stores, 0u);
+}
+
+// Walking right off the floor into the gap: the walk goes on until the box has left the
+// floor's last tile, the next frame falls; released, the fall goes straight down, gaining
+// g a frame above the surface line and g / 2 below it (the side taken from the integer y
+// before the frame's move), limited to 3 pixels a frame below the line, onto the basin's
+// floor. Every frame's gravity and side word are the test's model of them.
+TEST(PlayerOnWholeStage, WalkingIntoTheGapFallsThroughTheSurfaceLineOntoTheBasin)
+{
+    constexpr i32 kX0 = 128;
+    GameMachine g;
+    put_standing(g, kX0);
+    g.put_word(kRngState, 0);
+    PlayerRecordBounds bounds(g);
+
+    // The first frame that sees no floor follows the first walk position whose box's left
+    // edge is inside the gap.
+    i32 last_on_floor = 6;
+    while ((walked_x(kX0, last_on_floor) >> 16) - kStageBoxHalfWidth < kStageGapLeft)
+        ++last_on_floor;
+    ASSERT_EQ(last_on_floor, 20);
+    i32 n = 0;
+    PlayerView v;
+    while (n < last_on_floor) {
+        v = frame(g, kPadRight, static_cast<u32>(++n));
+        ASSERT_EQ(v.state, n < 6 ? kStateStep : kStateWalk) << n << ": " << text_of(v);
+        ASSERT_EQ(v.x, walked_x(kX0, n)) << n;
+        ASSERT_EQ(v.y, kRestY) << n;
+        ASSERT_EQ(v.contact, kContactFloor) << n;
+    }
+    // The walk's own frame still moves, then its fall test hands over.
+    v = frame(g, kPadRight, static_cast<u32>(++n));
+    ASSERT_EQ(v.state, kStateFall) << text_of(v);
+    ASSERT_EQ(v.sub, 0);
+    ASSERT_EQ(v.x, walked_x(kX0, n));
+    ASSERT_EQ(v.y, kRestY);
+    const i32 fall_x = v.x;
+
+    constexpr i32 kBasinRestY = kStageBasinFloorTop - 1 - kStageBoxHalfHeight;
+    i32 y = kRestY, vy = 0, frames_below = 0, fall_frames = 0;
+    bool below = false;
+    for (;;) {
+        const bool now_below = (y >> 16) > kStageSurfaceLine;
+        const i32 gravity = now_below ? kGravityBelow : kGravityAbove;
+        const i32 limit = now_below ? kFallLimitBelow : kFallLimitAbove;
+        const i32 next_vy = vy - gravity;
+        if (((y - next_vy) >> 16) > kBasinRestY)
+            break;
+        vy = next_vy;
+        y -= vy;
+        if (vy < limit)
+            vy = limit;
+        v = frame(g, 0, static_cast<u32>(++n));
+        ++fall_frames;
+        frames_below += now_below ? 1 : 0;
+        ASSERT_EQ(v.state, kStateFall) << n << ": " << text_of(v);
+        ASSERT_EQ(v.sub, 1) << n;
+        ASSERT_EQ(v.airborne, 1) << n;
+        ASSERT_EQ(v.x, fall_x) << n << ": nothing held, no drift";
+        ASSERT_EQ(v.y, y) << n;
+        ASSERT_EQ(v.vy, vy) << n;
+        ASSERT_EQ(static_cast<i32>(g.word(kP + kPlayerGravity)), gravity) << n;
+        ASSERT_EQ(static_cast<i32>(g.word(kP + kPlayerFallLimit)), limit) << n;
+        ASSERT_EQ(byte_at(g, kP + kPlayerBelowSurface), now_below ? 1 : 0) << n;
+        if (now_below && !below)
+            EXPECT_EQ(byte_at(g, kP + kPlayerRiseEffects), 64 - 1) << n << ": the crossing's burst, one spent";
+        below = now_below;
+    }
+    EXPECT_TRUE(below);
+    EXPECT_EQ(vy, kFallLimitBelow) << "the limit reached before the basin's floor";
+    EXPECT_EQ(fall_frames, 24);
+    EXPECT_EQ(frames_below, 5);
+
+    // Stopped on the basin's floor, landing on the next frame, standing after the pose.
+    v = frame(g, 0, static_cast<u32>(++n));
+    EXPECT_EQ(v.state, kStateFall) << text_of(v);
+    EXPECT_EQ(v.y >> 16, kBasinRestY);
+    v = frame(g, 0, static_cast<u32>(++n));
+    EXPECT_EQ(v.state, kStateLand) << text_of(v);
+    EXPECT_EQ(v.contact, kContactFloor);
+    EXPECT_EQ(v.y >> 16, kBasinRestY);
+    for (u32 t = 0; t < kStageAnimTicks; ++t)
+        EXPECT_EQ(frame(g, 0, static_cast<u32>(++n)).state, kStateLand) << t;
+    v = frame(g, 0, static_cast<u32>(++n));
+    EXPECT_EQ(v.state, kStateStand) << text_of(v);
+    EXPECT_EQ(v.x, fall_x);
+    EXPECT_EQ(v.y >> 16, kBasinRestY);
+    EXPECT_EQ(byte_at(g, kP + kPlayerBelowSurface), 1);
     EXPECT_EQ(bounds.stores, 0u);
 }
 
