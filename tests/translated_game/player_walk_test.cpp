@@ -4,12 +4,14 @@
 // speeds, the gravity above and below the surface line, the fall limits, the walk speed).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "tests/translated_game/object_fixtures.h"
 #include "tests/translated_game/player_stage.h"
+#include "tests/translated_game/player_states_rig.h"
 #include "translated_game/game_mode_addresses.h"
 
 namespace {
@@ -35,6 +37,7 @@ void put_standing(GameMachine& g, i32 x)
 {
     put_player_stage(g);
     put_player_tables(g);
+    put_substate_tables(g);
     g.put_bytes(kP, std::string(kPlayerRecordBytes, '\0'));
     put_byte(g, kP + kObjInUse, 1);
     put_byte(g, kP + kObjVisible, 1);
@@ -264,6 +267,79 @@ TEST(PlayerOnWholeStage, WalkingIntoTheGapFallsThroughTheSurfaceLineOntoTheBasin
     EXPECT_EQ(v.x, fall_x);
     EXPECT_EQ(v.y >> 16, kBasinRestY);
     EXPECT_EQ(byte_at(g, kP + kPlayerBelowSurface), 1);
+    EXPECT_EQ(bounds.stores, 0u);
+}
+
+// Into the gap again, and a jump press on the first frame below the surface line: the fall
+// hands over to the swim with the stroke's speeds. The swim's start runs five frames, then
+// the stroke sub-state while the stroke timer (55, one off a frame) runs; each frame moves
+// 2 pixels toward the facing and sinks with g / 2 (at most 3 pixels a frame), and the
+// integer y is kept at least 2 below the surface line. Nothing more pressed, the swimmer
+// sinks onto the basin's floor, which ends the swim on the ground before the timer runs out.
+TEST(PlayerOnWholeStage, AStrokeInTheWaterSwimsThenSinksOntoTheBasin)
+{
+    constexpr i32 kX0 = 128;
+    GameMachine g;
+    put_standing(g, kX0);
+    g.put_word(kRngState, 0);
+    PlayerRecordBounds bounds(g);
+    i32 n = 0;
+    PlayerView v;
+    do {
+        v = frame(g, kPadRight, static_cast<u32>(++n));
+        ASSERT_LT(n, 40) << text_of(v);
+    } while (v.state != kStateFall);
+    // Released, falling until the frame that starts below the surface line.
+    do {
+        v = frame(g, 0, static_cast<u32>(++n));
+        ASSERT_EQ(v.state, kStateFall) << n;
+    } while ((v.y >> 16) <= kStageSurfaceLine);
+    // This frame's fall step moves at half gravity; the stroke then sets the swim's speeds.
+    constexpr u16 kJumpButton = 0x20;
+    const i32 before_y = v.y, before_vy = v.vy;
+    v = frame(g, kJumpButton, static_cast<u32>(++n));
+    ASSERT_EQ(v.state, kStateSwim) << text_of(v);
+    ASSERT_EQ(v.sub, 0);
+    ASSERT_EQ(v.sub2, 0);
+    ASSERT_EQ(v.vy, 0x30000);
+    ASSERT_EQ(v.vx, 0x20000) << "facing right";
+    ASSERT_EQ(v.y, before_y - (before_vy - kGravityBelow)) << "the fall step's move, unclamped";
+    ASSERT_EQ(byte_at(g, kP + kPlayerStrokeTimer), 55);
+
+    constexpr i32 kBasinRestY = kStageBasinFloorTop - 1 - kStageBoxHalfHeight;
+    constexpr i32 kBasinRightX = kStageGapRight - kStageBoxHalfWidth;
+    i32 x = v.x, y = v.y, vy = v.vy;
+    u32 timer = 55;
+    for (i32 k = 1;; ++k) {
+        const i32 next_vy = vy - kGravityBelow;
+        if (((y - next_vy) >> 16) > kBasinRestY)
+            break;
+        ASSERT_LT(k, 55) << "on the floor before the stroke timer runs out";
+        vy = std::max(next_vy, kFallLimitBelow);
+        y -= next_vy;
+        if ((y >> 16) < kStageSurfaceLine + 2)
+            y = ((kStageSurfaceLine + 2) << 16) | (y & 0xFFFF);
+        x += 0x20000;
+        --timer;
+        v = frame(g, 0, static_cast<u32>(++n));
+        ASSERT_EQ(v.state, kStateSwim) << k << ": " << text_of(v);
+        ASSERT_EQ(v.sub, k < 5 ? 0 : 1) << k;
+        ASSERT_EQ(v.y, y) << k;
+        ASSERT_EQ(v.vy, vy) << k;
+        if ((x >> 16) <= kBasinRightX)
+            ASSERT_EQ(v.x, x) << k;
+        else
+            ASSERT_LE(v.x >> 16, kBasinRightX) << k << ": the basin's wall holds the swimmer";
+        ASSERT_EQ(byte_at(g, kP + kPlayerStrokeTimer), timer) << k;
+    }
+    // Stopped on the floor by the collision; the next frame's contact ends the swim standing.
+    v = frame(g, 0, static_cast<u32>(++n));
+    EXPECT_EQ(v.state, kStateSwim) << text_of(v);
+    EXPECT_EQ(v.y >> 16, kBasinRestY);
+    v = frame(g, 0, static_cast<u32>(++n));
+    EXPECT_EQ(v.state, kStateStand) << text_of(v);
+    EXPECT_EQ(v.sub, 0);
+    EXPECT_EQ(v.y >> 16, kBasinRestY);
     EXPECT_EQ(bounds.stores, 0u);
 }
 
