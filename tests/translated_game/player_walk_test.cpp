@@ -343,4 +343,90 @@ TEST(PlayerOnWholeStage, AStrokeInTheWaterSwimsThenSinksOntoTheBasin)
     EXPECT_EQ(bounds.stores, 0u);
 }
 
+// Up held at the ladder's foot: the grab test takes the ladder and centres x on its column,
+// the grab's frame starts the climb, then 1.25 pixels a frame upward until the tile 10
+// pixels above the integer y is open: the climb off the top, y snapped to the row + 6. The
+// climb-off animation here lifts by its entries' parameters onto the platform, where the
+// player stands.
+TEST(PlayerOnWholeStage, ClimbingTheLadderOntoThePlatform)
+{
+    constexpr i32 kClimbVy = 0x14000;
+    constexpr i32 kColumnCentre = kStageLadderLeft + 8;
+    constexpr i32 kPlatformRestY = kStagePlatformTop - 1 - kStageBoxHalfHeight;
+    GameMachine g;
+    put_standing(g, kColumnCentre - 2);
+    g.put_word(kRngState, 0);
+    // Snapped to the top tile's row + 6, 19 pixels are left to the platform's standing height.
+    constexpr i32 kSnapY = kStagePlatformTop + 6;
+    ScriptModel off_top{{{0x00C0, 1, 0}, {0x00C1, 1, 6}, {0x00C2, 1, 6}, {0x80C3, 1, kSnapY - kPlatformRestY - 12}}};
+    put_player_anim(g, 12, off_top.script);
+    PlayerRecordBounds bounds(g);
+    i32 n = 0;
+    PlayerView v = frame(g, 0, ++n);
+    ASSERT_EQ(v.state, kStateStand);
+    v = frame(g, kPadUp, ++n);
+    ASSERT_EQ(v.state, kStateLadder) << text_of(v);
+    ASSERT_EQ(v.sub, 0);
+    ASSERT_EQ(v.x, kColumnCentre << 16) << "centred on the ladder's column";
+    ASSERT_EQ(v.y, kRestY);
+    v = frame(g, kPadUp, ++n);
+    ASSERT_EQ(v.state, kStateLadder) << text_of(v);
+    ASSERT_EQ(v.sub, 1) << "the up-side climb";
+    ASSERT_EQ(v.airborne, 1);
+    ASSERT_EQ(v.y, kRestY) << "the grab does not move";
+
+    i32 y = kRestY, k = 0;
+    for (;;) {
+        y -= kClimbVy;
+        ++k;
+        v = frame(g, kPadUp, ++n);
+        ASSERT_EQ(v.x, kColumnCentre << 16) << k;
+        ASSERT_EQ(v.vy, kClimbVy) << k;
+        if ((y >> 16) - 10 < kStagePlatformTop)
+            break;
+        ASSERT_EQ(v.state, kStateLadder) << k << ": " << text_of(v);
+        ASSERT_EQ(v.sub, 1) << k;
+        ASSERT_EQ(v.y, y) << k;
+    }
+    // 147 - 1.25 k first below 90 at k = 46.
+    EXPECT_EQ(k, 46);
+    EXPECT_EQ(v.state, kStateClimbOffTop) << text_of(v);
+    EXPECT_EQ(v.sub, 0);
+    EXPECT_EQ(v.y, (kSnapY << 16) | (y & 0xFFFF)) << "the row + 6, the fraction kept";
+    y = v.y;
+
+    off_top.start();
+    for (u32 t = 0;; ++t) {
+        ASSERT_LT(t, off_top.script.size());
+        off_top.step();
+        y -= off_top.param() << 16;
+        v = frame(g, 0, ++n);
+        ASSERT_EQ(v.y, y) << t << ": " << text_of(v);
+        if (off_top.last())
+            break;
+        ASSERT_EQ(v.state, kStateClimbOffTop) << t;
+        ASSERT_EQ(v.sub, 1) << t;
+    }
+    EXPECT_EQ(v.state, kStateStand) << text_of(v);
+    EXPECT_EQ(v.sub, 0);
+    EXPECT_EQ(v.airborne, 0);
+    EXPECT_EQ(v.y >> 16, kPlatformRestY);
+    // That frame moved up, so the collision probed the box's top edge and reported no floor:
+    // the stand's fall test falls, the fall step of the next frame finds the floor the
+    // unmoved frame's collision reported, and the landing pose runs before standing.
+    const u8 after[] = {kStateFall, kStateLand, kStateLand, kStateLand, kStateLand, kStateStand};
+    for (u8 want : after) {
+        v = frame(g, 0, ++n);
+        EXPECT_EQ(v.state, want) << n << ": " << text_of(v);
+        EXPECT_EQ(v.y >> 16, kPlatformRestY) << n;
+    }
+    for (int t = 0; t < 4; ++t) {
+        v = frame(g, 0, ++n);
+        EXPECT_EQ(v.state, kStateStand) << t << ": " << text_of(v);
+        EXPECT_EQ(v.contact, kContactFloor) << t << ": on the platform";
+        EXPECT_EQ(v.y >> 16, kPlatformRestY) << t;
+    }
+    EXPECT_EQ(bounds.stores, 0u);
+}
+
 } // namespace
