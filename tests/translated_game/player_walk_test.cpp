@@ -429,4 +429,62 @@ TEST(PlayerOnWholeStage, ClimbingTheLadderOntoThePlatform)
     EXPECT_EQ(bounds.stores, 0u);
 }
 
+// Walking onto the lethal tiles: the frame whose collision stands the box's centre on the
+// lethal column leaves its attribute in the contact byte; the next frame's lethal check,
+// after the walk's own frame, takes the whole life and ends play in that frame (top state 3,
+// the action bytes cleared, the player hidden); the frame after, the defeat burst takes the
+// record out of use and releases sixteen bursts at the player's position; later frames add
+// nothing.
+TEST(PlayerOnWholeStage, TheLethalTileEndsPlayInTheDefeatBurst)
+{
+    constexpr i32 kX0 = 470;
+    GameMachine g;
+    put_standing(g, kX0);
+    g.put_word(kRngState, 0);
+    PlayerRecordBounds bounds(g);
+    i32 n = 0;
+    PlayerView v;
+    do {
+        v = frame(g, kPadRight, ++n);
+        ASSERT_EQ(v.top, kTopPlay) << n;
+        ASSERT_EQ(v.life, kPlayerLifeMax) << n;
+        ASSERT_EQ(v.x, walked_x(kX0, n)) << n;
+        ASSERT_LT(n, 40);
+    } while ((v.x >> 16) < kStageLethalLeft);
+    ASSERT_EQ(n, 23) << "470 + 1 + 1.5 (n - 6) first reaches 496 at n = 23";
+    EXPECT_EQ(byte_at(g, kP + kObjVerticalProbe), kStageLethal);
+    const i32 last_x = walked_x(kX0, n + 1);
+
+    v = frame(g, kPadRight, ++n);
+    EXPECT_EQ(v.x, last_x) << "the walk's frame ran before the check";
+    EXPECT_EQ(v.life, 0);
+    EXPECT_EQ(v.top, kTopDefeat);
+    EXPECT_EQ(v.state, 0);
+    EXPECT_EQ(v.sub, 0);
+    EXPECT_EQ(v.sub2, 0);
+    EXPECT_EQ(byte_at(g, kP + kObjVisible), 0);
+    EXPECT_EQ(byte_at(g, kP + kObjInUse), 1);
+    for (u32 i = 0; i < kPoolP3.records; ++i)
+        ASSERT_EQ(byte_at(g, record_of(kPoolP3, i) + kObjInUse), 0) << i;
+
+    for (int t = 0; t < 3; ++t) {
+        v = frame(g, t == 0 ? kPadRight : 0, ++n);
+        EXPECT_EQ(v.top, kTopDefeat) << t;
+        EXPECT_EQ(v.sub, 1) << t;
+        EXPECT_EQ(byte_at(g, kP + kObjInUse), 0) << t;
+        EXPECT_EQ(v.x, last_x) << t;
+        for (u32 i = 0; i < kPoolP3.records; ++i) {
+            const u32 rec = record_of(kPoolP3, i);
+            ASSERT_EQ(byte_at(g, rec + kObjInUse), i < 16 ? 1 : 0) << t << ": record " << i;
+            if (i >= 16)
+                continue;
+            EXPECT_EQ(byte_at(g, rec + kObjKind), 0) << i;
+            EXPECT_EQ(byte_at(g, rec + kObjParam), i) << i;
+            EXPECT_EQ(g.half(rec + kObjXPixel), last_x >> 16) << i;
+            EXPECT_EQ(g.half(rec + kObjYPixel), kRestY >> 16) << i;
+        }
+    }
+    EXPECT_EQ(bounds.stores, 0u);
+}
+
 } // namespace
