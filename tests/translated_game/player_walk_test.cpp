@@ -12,6 +12,8 @@
 #include "tests/translated_game/object_fixtures.h"
 #include "tests/translated_game/player_stage.h"
 #include "tests/translated_game/player_states_rig.h"
+#include "tests/translated_game/tile_map_fixtures.h"
+#include "translated_game/hit_solid_addresses.h"
 #include "translated_game/game_mode_addresses.h"
 
 namespace {
@@ -483,6 +485,104 @@ TEST(PlayerOnWholeStage, TheLethalTileEndsPlayInTheDefeatBurst)
             EXPECT_EQ(g.half(rec + kObjXPixel), last_x >> 16) << i;
             EXPECT_EQ(g.half(rec + kObjYPixel), kRestY >> 16) << i;
         }
+    }
+    EXPECT_EQ(bounds.stores, 0u);
+}
+
+// An enemy's contact, tested by the enemy's side between two player frames: the hit takes
+// its damage off the life and puts the player in the hurt state; the hurt's first frame
+// knocks back at 2 pixels a frame away from the facing, moving on the frames whose script
+// entry has no parameter, and stands on the script's last entry with the blink running 90
+// frames (its first count in that same frame). While it runs the player cannot be hit; once
+// it is out, a hit that is not below the life empties it and play ends in the defeat burst.
+TEST(PlayerOnWholeStage, AnEnemyHitHurtsThenAFatalOneEndsPlay)
+{
+    constexpr i32 kX0 = 48;
+    constexpr u8 kDamage = 7, kFatal = 200;
+    GameMachine g;
+    put_standing(g, kX0);
+    g.put_word(kRngState, 0);
+    PlayerRecordBounds bounds(g);
+    const u32 enemy = record_of(kPoolP3, 40), enemy_box = 0x80151000;
+    g.put_bytes(enemy_box, probe_box_bytes(8, 8, 0, 0, 2));
+    put_byte(g, enemy + kObjInUse, 1);
+    put_byte(g, enemy + kObjLife, 1);
+    put_byte(g, enemy + kObjContactDamage, kDamage);
+    g.put_word(enemy + kObjHitbox, enemy_box);
+    g.put_half(enemy + kObjXPixel, kX0 + 12);
+    g.put_half(enemy + kObjYPixel, kRestY >> 16);
+    const auto hit = [&] {
+        EXPECT_EQ(g.call(kObjHitPlayer, {enemy}), End::Returned);
+        return g.r[2];
+    };
+
+    i32 n = 0;
+    PlayerView v = frame(g, 0, ++n);
+    ASSERT_EQ(hit(), 2u);
+    EXPECT_EQ(byte_at(g, kP + kObjLife), kPlayerLifeMax - kDamage);
+    EXPECT_EQ(byte_at(g, kP + kPlayerState), kStateHurt);
+    EXPECT_EQ(byte_at(g, kP + kPlayerSubState), 0);
+    EXPECT_EQ(byte_at(g, kP + kPlayerHitFlag), 1);
+    EXPECT_NE(byte_at(g, kP + kPlayerHitGuard) & 1, 0);
+
+    v = frame(g, 0, ++n);
+    EXPECT_EQ(v.state, kStateHurt) << text_of(v);
+    EXPECT_EQ(v.sub, 1) << "the knock-back";
+    EXPECT_EQ(v.vx, -0x20000) << "backwards from facing right";
+    EXPECT_EQ(v.vy, 0);
+    EXPECT_EQ(v.x, kX0 << 16);
+    EXPECT_EQ(v.life, kPlayerLifeMax - kDamage);
+    ScriptModel knock{{{16 * 18, kStageAnimTicks, 0}, {0x8000 | (16 * 18 + 1), kStageAnimTicks, 1}}};
+    knock.start();
+    i32 x = kX0 << 16;
+    for (u32 t = 0;; ++t) {
+        ASSERT_LT(t, 2u * kStageAnimTicks);
+        knock.step();
+        if (knock.param() == 0)
+            x -= 0x20000;
+        v = frame(g, 0, ++n);
+        EXPECT_EQ(v.x, x) << t << ": " << text_of(v);
+        if (knock.last())
+            break;
+        EXPECT_EQ(v.state, kStateHurt) << t;
+        EXPECT_EQ(v.sub, 1) << t;
+    }
+    EXPECT_EQ(v.state, kStateStand) << text_of(v);
+    EXPECT_EQ(v.sub, 0);
+    EXPECT_EQ(v.airborne, 0);
+    EXPECT_EQ(v.x, (kX0 - 2 * (kStageAnimTicks - 1)) << 16);
+    EXPECT_EQ(byte_at(g, kP + kPlayerBlinkTimer), 89);
+
+    // The enemy follows the player; every hit while the blink runs is refused.
+    g.put_half(enemy + kObjXPixel, static_cast<u16>((v.x >> 16) + 12));
+    for (u32 left = 88;; --left) {
+        EXPECT_EQ(hit(), 0u) << left;
+        EXPECT_EQ(byte_at(g, kP + kObjLife), kPlayerLifeMax - kDamage) << left;
+        v = frame(g, 0, ++n);
+        ASSERT_EQ(byte_at(g, kP + kPlayerBlinkTimer), left) << text_of(v);
+        ASSERT_EQ(v.state, kStateStand);
+        if (left == 0)
+            break;
+    }
+    EXPECT_EQ(byte_at(g, kP + kPlayerHitFlag), 0) << "the blink's end clears the hit flag";
+    EXPECT_EQ(byte_at(g, kP + kPlayerHitGuard), 0);
+
+    put_byte(g, enemy + kObjContactDamage, kFatal);
+    ASSERT_EQ(hit(), 2u);
+    EXPECT_EQ(byte_at(g, kP + kObjLife), 0) << "a hit not below the life empties it";
+    v = frame(g, 0, ++n);
+    EXPECT_EQ(v.top, kTopDefeat) << text_of(v);
+    EXPECT_EQ(v.state, 0);
+    EXPECT_EQ(v.sub, 0);
+    EXPECT_EQ(byte_at(g, kP + kObjVisible), 0);
+    v = frame(g, 0, ++n);
+    EXPECT_EQ(v.top, kTopDefeat);
+    EXPECT_EQ(byte_at(g, kP + kObjInUse), 0);
+    for (u32 i = 0; i < 16; ++i) {
+        const u32 rec = record_of(kPoolP3, i);
+        EXPECT_EQ(byte_at(g, rec + kObjInUse), 1) << i;
+        EXPECT_EQ(byte_at(g, rec + kObjParam), i) << i;
+        EXPECT_EQ(g.half(rec + kObjXPixel), v.x >> 16) << i;
     }
     EXPECT_EQ(bounds.stores, 0u);
 }
