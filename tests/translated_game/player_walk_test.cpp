@@ -587,4 +587,60 @@ TEST(PlayerOnWholeStage, AnEnemyHitHurtsThenAFatalOneEndsPlay)
     EXPECT_EQ(bounds.stores, 0u);
 }
 
+// Down held and a jump press on the floor: the slide. Its start frame, then the wind-up
+// until an entry without a parameter (the first here), whose launch nudges 8 pixels forward
+// and sets 3 pixels a frame with the timer at 30; the timer's 30 frames and the frame that
+// finds it at 0 move, so the slide covers 8 + 3 x 31 = 101 pixels; then the getting-up
+// animation, which does not move, runs to its last entry and the player stands.
+TEST(PlayerOnWholeStage, TheSlideCoversItsLength)
+{
+    constexpr i32 kX0 = 200;
+    constexpr i32 kSlideVx = 0x30000;
+    constexpr i32 kSlideLength = 8 + 3 * 31;
+    static_assert(kSlideLength == 101);
+    GameMachine g;
+    put_standing(g, kX0);
+    g.put_word(kRngState, 0);
+    PlayerRecordBounds bounds(g);
+    i32 n = 0;
+    PlayerView v = frame(g, kPadDown, ++n);
+    ASSERT_EQ(v.state, kStateStand) << text_of(v);
+    v = frame(g, kPadDown | 0x20, ++n);
+    ASSERT_EQ(v.state, kStateSlide) << text_of(v);
+    ASSERT_EQ(v.sub, 0);
+    v = frame(g, 0, ++n);
+    ASSERT_EQ(v.state, kStateSlide) << text_of(v);
+    ASSERT_EQ(v.sub, 1) << "the wind-up";
+    ASSERT_EQ(v.x, kX0 << 16);
+    v = frame(g, 0, ++n);
+    ASSERT_EQ(v.sub, 2) << "launched: " << text_of(v);
+    ASSERT_EQ(v.vx, kSlideVx);
+    ASSERT_EQ(v.x, (kX0 + 8) << 16);
+    ASSERT_EQ(byte_at(g, kP + kPlayerTimer), 30);
+    for (u32 timer = 30; timer > 0; --timer) {
+        v = frame(g, 0, ++n);
+        ASSERT_EQ(v.state, kStateSlide) << timer << ": " << text_of(v);
+        ASSERT_EQ(v.sub, 2) << timer;
+        ASSERT_EQ(v.x, ((kX0 + 8) << 16) + kSlideVx * static_cast<i32>(31 - timer)) << timer;
+        ASSERT_EQ(v.y, kRestY) << timer;
+        ASSERT_EQ(byte_at(g, kP + kPlayerTimer), timer - 1);
+    }
+    v = frame(g, 0, ++n);
+    EXPECT_EQ(v.state, kStateSlide) << text_of(v);
+    EXPECT_EQ(v.sub, 3) << "getting up";
+    EXPECT_EQ(v.x, (kX0 + kSlideLength) << 16);
+    ScriptModel up{{{16 * 17, kStageAnimTicks, 0}, {0x8000 | (16 * 17 + 1), kStageAnimTicks, 1}}};
+    up.start();
+    do {
+        up.step();
+        v = frame(g, 0, ++n);
+        EXPECT_EQ(v.x, (kX0 + kSlideLength) << 16) << text_of(v);
+        EXPECT_EQ(v.y, kRestY);
+        EXPECT_EQ(v.state, up.last() ? kStateStand : kStateSlide) << text_of(v);
+    } while (!up.last());
+    EXPECT_EQ(v.sub, 0);
+    EXPECT_EQ(byte_at(g, kP + kPlayerLowPosture), 0);
+    EXPECT_EQ(bounds.stores, 0u);
+}
+
 } // namespace
