@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@
 #include "tests/translated_game/player_states_rig.h"
 #include "tests/translated_game/tile_map_fixtures.h"
 #include "translated_game/hit_solid_addresses.h"
+#include "translated_game/camera_addresses.h"
 #include "translated_game/game_mode_addresses.h"
+#include "translated_game/spawn_addresses.h"
 
 namespace {
 
@@ -54,6 +57,15 @@ void put_standing(GameMachine& g, i32 x)
     // The VRAM upload queue the sprite refresh hands a new image to belongs to the display
     // layer, not built yet.
     g.record_calls(kVramUploadQueue);
+}
+
+// `player_exit_steps` as the game's data holds it.
+void put_exit_table(GameMachine& g)
+{
+    const u32 steps[] = {kPlayerExitStart, kPlayerExitWalk, kPlayerExitChoose, kPlayerExitPose, kPlayerExitRise,
+                         kPlayerExitDone,  kPlayerExitJump, kPlayerExitAward,  kPlayerExitLand};
+    for (u32 i = 0; i < std::size(steps); ++i)
+        g.put_word(kPlayerExitSteps + 4 * i, steps[i]);
 }
 
 bool tracing()
@@ -640,6 +652,81 @@ TEST(PlayerOnWholeStage, TheSlideCoversItsLength)
     } while (!up.last());
     EXPECT_EQ(v.sub, 0);
     EXPECT_EQ(byte_at(g, kP + kPlayerLowPosture), 0);
+    EXPECT_EQ(bounds.stores, 0u);
+}
+
+// The exit: the halt entry saves the action bytes and hands the player to top state 4. The
+// first step freezes the camera and aims at the view's middle (camera x + 160); the walk
+// step runs the saved standing state with right held, so the walk's own figures bring the
+// player there (within a pixel, on the floor); a stage without an award goes to the pose
+// (its animation's first entry), then the rise at 8 pixels a frame until the integer y is
+// above the camera's, then the done flag once.
+TEST(PlayerOnWholeStage, TheExitWalksToTheMiddleAndRisesOutOfView)
+{
+    constexpr i32 kCameraX = 100, kX0 = 220, kTarget = kCameraX + 160;
+    GameMachine g;
+    put_standing(g, kX0);
+    g.put_half(kLayerRecord0 + kLayerX, kCameraX);
+    put_byte(g, kStageVars + kStage, 0);
+    put_exit_table(g);
+    PlayerRecordBounds bounds(g);
+    i32 n = 0;
+    PlayerView v = frame(g, 0, ++n);
+    ASSERT_EQ(v.state, kStateStand);
+    ASSERT_EQ(g.call(kPlayerToState4, {}), End::Returned);
+    ASSERT_EQ(byte_at(g, kP + kPlayerTopState), kTopExit);
+    ASSERT_EQ(byte_at(g, kP + kPlayerSavedState), kStateStand);
+    ASSERT_EQ(byte_at(g, kP + kPlayerSavedSubState), 1);
+
+    v = frame(g, 0, ++n);
+    EXPECT_EQ(v.state, 1) << "exit step 1: " << text_of(v);
+    EXPECT_EQ(static_cast<i16>(g.half(kP + kPlayerScriptTargetX)), kTarget);
+    EXPECT_EQ(v.x, kX0 << 16);
+    // The walk: walked_x(x0, k) after k runs of the saved state; the first within a pixel
+    // of the target ends the step.
+    i32 runs = 0;
+    do {
+        ++runs;
+        v = frame(g, 0, ++n);
+        ASSERT_EQ(v.top, kTopExit) << runs;
+        ASSERT_EQ(v.x, walked_x(kX0, runs)) << runs << ": " << text_of(v);
+        ASSERT_LT(runs, 60);
+    } while (std::abs((v.x >> 16) - kTarget) > 1);
+    EXPECT_EQ(runs, 32) << "221 + 1.5 (k - 6) first within a pixel of 260 at k = 32";
+    EXPECT_EQ(v.state, 2);
+    v = frame(g, 0, ++n);
+    EXPECT_EQ(v.state, 3) << "no award on stage 0: " << text_of(v);
+    EXPECT_EQ(v.flip, kFlipX);
+    const i32 at_x = v.x;
+    for (u32 t = 0; t < kStageAnimTicks; ++t) {
+        v = frame(g, kPadLeft, ++n);
+        EXPECT_EQ(v.state, t + 1 < kStageAnimTicks ? 3 : 4) << t << ": " << text_of(v);
+        EXPECT_EQ(v.x, at_x) << t << ": the pad does nothing";
+    }
+    i32 y = v.y;
+    for (i32 k = 1;; ++k) {
+        y -= 0x80000;
+        v = frame(g, 0, ++n);
+        ASSERT_EQ(v.y, y) << k << ": " << text_of(v);
+        ASSERT_EQ(v.x, at_x) << k;
+        ASSERT_EQ(byte_at(g, kExitRiseFlag), 1) << k;
+        if ((y >> 16) < kStageCameraY) {
+            EXPECT_EQ(k, 17) << "147 - 8 k first above 16 at k = 17";
+            break;
+        }
+        ASSERT_EQ(v.state, 4) << k;
+        ASSERT_LT(k, 40);
+    }
+    EXPECT_EQ(v.state, 5);
+    EXPECT_EQ(byte_at(g, kP + kObjVisible), 0);
+    EXPECT_EQ(byte_at(g, kExitDoneFlag), 0);
+    for (int t = 0; t < 3; ++t) {
+        v = frame(g, 0, ++n);
+        EXPECT_EQ(v.state, 5) << t;
+        EXPECT_EQ(v.sub, 1) << t;
+        EXPECT_EQ(byte_at(g, kExitDoneFlag), 1) << t;
+        EXPECT_EQ(v.y, y) << t;
+    }
     EXPECT_EQ(bounds.stores, 0u);
 }
 
