@@ -68,17 +68,11 @@ void put_exit_table(GameMachine& g)
         g.put_word(kPlayerExitSteps + 4 * i, steps[i]);
 }
 
-bool tracing()
+// The next frame of a scripted walk, counted in n.
+PlayerView next_frame(GameMachine& g, u16 pad, i32& n)
 {
-    return std::getenv("PLAYER_WALK_TRACE") != nullptr;
-}
-
-PlayerView frame(GameMachine& g, u16 pad, u32 n)
-{
-    const PlayerView v = run_player_frame(g, pad);
-    if (tracing())
-        std::printf("%3u pad %04x %s\n", n, pad, text_of(v).c_str());
-    return v;
+    ++n;
+    return run_player_frame(g, pad);
 }
 
 // Where the walk from pixel x0 with a direction held is after n frames: one frame to see
@@ -100,13 +94,13 @@ TEST(PlayerOnWholeStage, AJumpOnTheSpotRisesToTheApexAndLandsBack)
     put_standing(g, 48);
     g.put_word(kRngState, 0);
     PlayerRecordBounds bounds(g);
-    u32 n = 0;
-    PlayerView v = frame(g, 0, ++n);
+    i32 n = 0;
+    PlayerView v = next_frame(g, 0, n);
     ASSERT_EQ(v.state, kStateStand) << text_of(v);
     ASSERT_EQ(v.y, kRestY);
 
     constexpr u16 kHold = 0x20;
-    v = frame(g, kHold, ++n);
+    v = next_frame(g, kHold, n);
     ASSERT_EQ(v.state, kStateJump) << text_of(v);
     ASSERT_EQ(v.sub, 0);
     ASSERT_EQ(v.y, kRestY);
@@ -115,7 +109,7 @@ TEST(PlayerOnWholeStage, AJumpOnTheSpotRisesToTheApexAndLandsBack)
     static_assert(kRisingFrames == 23);
     i32 want_y = kRestY, want_vy = kJumpVy;
     for (i32 k = 1; k <= kRisingFrames; ++k) {
-        v = frame(g, kHold, ++n);
+        v = next_frame(g, kHold, n);
         want_vy -= kGravityAbove;
         want_y -= want_vy;
         ASSERT_EQ(v.state, kStateJump) << k << ": " << text_of(v);
@@ -131,7 +125,7 @@ TEST(PlayerOnWholeStage, AJumpOnTheSpotRisesToTheApexAndLandsBack)
     EXPECT_EQ(kRestY - v.y, kApexRise);
 
     // The rise's end: moved down by the remainder, vy cleared, the fall next.
-    v = frame(g, kHold, ++n);
+    v = next_frame(g, kHold, n);
     constexpr i32 kOverApex = kJumpVy - (kRisingFrames + 1) * kGravityAbove;
     static_assert(kOverApex < 0);
     want_y -= kOverApex;
@@ -144,7 +138,7 @@ TEST(PlayerOnWholeStage, AJumpOnTheSpotRisesToTheApexAndLandsBack)
     want_vy = 0;
     i32 j = 0;
     while (want_y - (want_vy - kGravityAbove) < kRestY) {
-        v = frame(g, kHold, ++n);
+        v = next_frame(g, kHold, n);
         ++j;
         want_vy -= kGravityAbove;
         ASSERT_GT(want_vy, kFallLimitAbove);
@@ -162,11 +156,11 @@ TEST(PlayerOnWholeStage, AJumpOnTheSpotRisesToTheApexAndLandsBack)
     // The frame that would pass the floor: the collision stops the box on it; the contact
     // it leaves is seen by the next frame's fall step, which lands (nothing held sideways:
     // the landing pose, whose first frame clears vy) after its own move at the limit speed.
-    v = frame(g, kHold, ++n);
+    v = next_frame(g, kHold, n);
     EXPECT_EQ(v.state, kStateFall) << text_of(v);
     EXPECT_EQ(v.y >> 16, kRestY >> 16) << text_of(v);
     EXPECT_EQ(v.vy, -23 * kGravityAbove);
-    v = frame(g, kHold, ++n);
+    v = next_frame(g, kHold, n);
     EXPECT_EQ(v.state, kStateLand) << text_of(v);
     EXPECT_EQ(v.sub, 0);
     EXPECT_EQ(v.airborne, 0);
@@ -176,17 +170,17 @@ TEST(PlayerOnWholeStage, AJumpOnTheSpotRisesToTheApexAndLandsBack)
     EXPECT_EQ(n, 2 + kRisingFrames + 1 + 22 + 2) << "the press, the rise, the rise's end, the fall, the stop, the landing";
     // The landing pose holds while its animation's first entry runs, then stands.
     for (u32 t = 0; t < kStageAnimTicks; ++t) {
-        v = frame(g, kHold, ++n);
+        v = next_frame(g, kHold, n);
         EXPECT_EQ(v.state, kStateLand) << t << ": " << text_of(v);
         EXPECT_EQ(v.sub, 1) << t;
         EXPECT_EQ(v.vy, 0) << t;
     }
-    v = frame(g, kHold, ++n);
+    v = next_frame(g, kHold, n);
     EXPECT_EQ(v.state, kStateStand) << text_of(v);
     EXPECT_EQ(v.sub, 0);
     // The button still held starts no second jump; standing it stays.
     for (int t = 0; t < 4; ++t) {
-        v = frame(g, t < 2 ? kHold : 0, ++n);
+        v = next_frame(g, t < 2 ? kHold : 0, n);
         EXPECT_EQ(v.state, kStateStand) << t << ": " << text_of(v);
         EXPECT_EQ(v.sub, 1) << t;
         EXPECT_EQ(v.y >> 16, kRestY >> 16) << t;
@@ -217,14 +211,14 @@ TEST(PlayerOnWholeStage, WalkingIntoTheGapFallsThroughTheSurfaceLineOntoTheBasin
     i32 n = 0;
     PlayerView v;
     while (n < last_on_floor) {
-        v = frame(g, kPadRight, static_cast<u32>(++n));
+        v = next_frame(g, kPadRight, n);
         ASSERT_EQ(v.state, n < 6 ? kStateStep : kStateWalk) << n << ": " << text_of(v);
         ASSERT_EQ(v.x, walked_x(kX0, n)) << n;
         ASSERT_EQ(v.y, kRestY) << n;
         ASSERT_EQ(v.contact, kContactFloor) << n;
     }
     // The walk's own frame still moves, then its fall test hands over.
-    v = frame(g, kPadRight, static_cast<u32>(++n));
+    v = next_frame(g, kPadRight, n);
     ASSERT_EQ(v.state, kStateFall) << text_of(v);
     ASSERT_EQ(v.sub, 0);
     ASSERT_EQ(v.x, walked_x(kX0, n));
@@ -245,7 +239,7 @@ TEST(PlayerOnWholeStage, WalkingIntoTheGapFallsThroughTheSurfaceLineOntoTheBasin
         y -= vy;
         if (vy < limit)
             vy = limit;
-        v = frame(g, 0, static_cast<u32>(++n));
+        v = next_frame(g, 0, n);
         ++fall_frames;
         frames_below += now_below ? 1 : 0;
         ASSERT_EQ(v.state, kStateFall) << n << ": " << text_of(v);
@@ -257,8 +251,9 @@ TEST(PlayerOnWholeStage, WalkingIntoTheGapFallsThroughTheSurfaceLineOntoTheBasin
         ASSERT_EQ(static_cast<i32>(g.word(kP + kPlayerGravity)), gravity) << n;
         ASSERT_EQ(static_cast<i32>(g.word(kP + kPlayerFallLimit)), limit) << n;
         ASSERT_EQ(byte_at(g, kP + kPlayerBelowSurface), now_below ? 1 : 0) << n;
-        if (now_below && !below)
+        if (now_below && !below) {
             EXPECT_EQ(byte_at(g, kP + kPlayerRiseEffects), 64 - 1) << n << ": the crossing's burst, one spent";
+        }
         below = now_below;
     }
     EXPECT_TRUE(below);
@@ -267,16 +262,16 @@ TEST(PlayerOnWholeStage, WalkingIntoTheGapFallsThroughTheSurfaceLineOntoTheBasin
     EXPECT_EQ(frames_below, 5);
 
     // Stopped on the basin's floor, landing on the next frame, standing after the pose.
-    v = frame(g, 0, static_cast<u32>(++n));
+    v = next_frame(g, 0, n);
     EXPECT_EQ(v.state, kStateFall) << text_of(v);
     EXPECT_EQ(v.y >> 16, kBasinRestY);
-    v = frame(g, 0, static_cast<u32>(++n));
+    v = next_frame(g, 0, n);
     EXPECT_EQ(v.state, kStateLand) << text_of(v);
     EXPECT_EQ(v.contact, kContactFloor);
     EXPECT_EQ(v.y >> 16, kBasinRestY);
     for (u32 t = 0; t < kStageAnimTicks; ++t)
-        EXPECT_EQ(frame(g, 0, static_cast<u32>(++n)).state, kStateLand) << t;
-    v = frame(g, 0, static_cast<u32>(++n));
+        EXPECT_EQ(next_frame(g, 0, n).state, kStateLand) << t;
+    v = next_frame(g, 0, n);
     EXPECT_EQ(v.state, kStateStand) << text_of(v);
     EXPECT_EQ(v.x, fall_x);
     EXPECT_EQ(v.y >> 16, kBasinRestY);
@@ -300,18 +295,18 @@ TEST(PlayerOnWholeStage, AStrokeInTheWaterSwimsThenSinksOntoTheBasin)
     i32 n = 0;
     PlayerView v;
     do {
-        v = frame(g, kPadRight, static_cast<u32>(++n));
+        v = next_frame(g, kPadRight, n);
         ASSERT_LT(n, 40) << text_of(v);
     } while (v.state != kStateFall);
     // Released, falling until the frame that starts below the surface line.
     do {
-        v = frame(g, 0, static_cast<u32>(++n));
+        v = next_frame(g, 0, n);
         ASSERT_EQ(v.state, kStateFall) << n;
     } while ((v.y >> 16) <= kStageSurfaceLine);
     // This frame's fall step moves at half gravity; the stroke then sets the swim's speeds.
     constexpr u16 kJumpButton = 0x20;
     const i32 before_y = v.y, before_vy = v.vy;
-    v = frame(g, kJumpButton, static_cast<u32>(++n));
+    v = next_frame(g, kJumpButton, n);
     ASSERT_EQ(v.state, kStateSwim) << text_of(v);
     ASSERT_EQ(v.sub, 0);
     ASSERT_EQ(v.sub2, 0);
@@ -335,7 +330,7 @@ TEST(PlayerOnWholeStage, AStrokeInTheWaterSwimsThenSinksOntoTheBasin)
             y = ((kStageSurfaceLine + 2) << 16) | (y & 0xFFFF);
         x += 0x20000;
         --timer;
-        v = frame(g, 0, static_cast<u32>(++n));
+        v = next_frame(g, 0, n);
         ASSERT_EQ(v.state, kStateSwim) << k << ": " << text_of(v);
         ASSERT_EQ(v.sub, k < 5 ? 0 : 1) << k;
         ASSERT_EQ(v.y, y) << k;
@@ -347,10 +342,10 @@ TEST(PlayerOnWholeStage, AStrokeInTheWaterSwimsThenSinksOntoTheBasin)
         ASSERT_EQ(byte_at(g, kP + kPlayerStrokeTimer), timer) << k;
     }
     // Stopped on the floor by the collision; the next frame's contact ends the swim standing.
-    v = frame(g, 0, static_cast<u32>(++n));
+    v = next_frame(g, 0, n);
     EXPECT_EQ(v.state, kStateSwim) << text_of(v);
     EXPECT_EQ(v.y >> 16, kBasinRestY);
-    v = frame(g, 0, static_cast<u32>(++n));
+    v = next_frame(g, 0, n);
     EXPECT_EQ(v.state, kStateStand) << text_of(v);
     EXPECT_EQ(v.sub, 0);
     EXPECT_EQ(v.y >> 16, kBasinRestY);
@@ -376,14 +371,14 @@ TEST(PlayerOnWholeStage, ClimbingTheLadderOntoThePlatform)
     put_player_anim(g, 12, off_top.script);
     PlayerRecordBounds bounds(g);
     i32 n = 0;
-    PlayerView v = frame(g, 0, ++n);
+    PlayerView v = next_frame(g, 0, n);
     ASSERT_EQ(v.state, kStateStand);
-    v = frame(g, kPadUp, ++n);
+    v = next_frame(g, kPadUp, n);
     ASSERT_EQ(v.state, kStateLadder) << text_of(v);
     ASSERT_EQ(v.sub, 0);
     ASSERT_EQ(v.x, kColumnCentre << 16) << "centred on the ladder's column";
     ASSERT_EQ(v.y, kRestY);
-    v = frame(g, kPadUp, ++n);
+    v = next_frame(g, kPadUp, n);
     ASSERT_EQ(v.state, kStateLadder) << text_of(v);
     ASSERT_EQ(v.sub, 1) << "the up-side climb";
     ASSERT_EQ(v.airborne, 1);
@@ -393,7 +388,7 @@ TEST(PlayerOnWholeStage, ClimbingTheLadderOntoThePlatform)
     for (;;) {
         y -= kClimbVy;
         ++k;
-        v = frame(g, kPadUp, ++n);
+        v = next_frame(g, kPadUp, n);
         ASSERT_EQ(v.x, kColumnCentre << 16) << k;
         ASSERT_EQ(v.vy, kClimbVy) << k;
         if ((y >> 16) - 10 < kStagePlatformTop)
@@ -414,7 +409,7 @@ TEST(PlayerOnWholeStage, ClimbingTheLadderOntoThePlatform)
         ASSERT_LT(t, off_top.script.size());
         off_top.step();
         y -= off_top.param() << 16;
-        v = frame(g, 0, ++n);
+        v = next_frame(g, 0, n);
         ASSERT_EQ(v.y, y) << t << ": " << text_of(v);
         if (off_top.last())
             break;
@@ -430,12 +425,12 @@ TEST(PlayerOnWholeStage, ClimbingTheLadderOntoThePlatform)
     // unmoved frame's collision reported, and the landing pose runs before standing.
     const u8 after[] = {kStateFall, kStateLand, kStateLand, kStateLand, kStateLand, kStateStand};
     for (u8 want : after) {
-        v = frame(g, 0, ++n);
+        v = next_frame(g, 0, n);
         EXPECT_EQ(v.state, want) << n << ": " << text_of(v);
         EXPECT_EQ(v.y >> 16, kPlatformRestY) << n;
     }
     for (int t = 0; t < 4; ++t) {
-        v = frame(g, 0, ++n);
+        v = next_frame(g, 0, n);
         EXPECT_EQ(v.state, kStateStand) << t << ": " << text_of(v);
         EXPECT_EQ(v.contact, kContactFloor) << t << ": on the platform";
         EXPECT_EQ(v.y >> 16, kPlatformRestY) << t;
@@ -459,7 +454,7 @@ TEST(PlayerOnWholeStage, TheLethalTileEndsPlayInTheDefeatBurst)
     i32 n = 0;
     PlayerView v;
     do {
-        v = frame(g, kPadRight, ++n);
+        v = next_frame(g, kPadRight, n);
         ASSERT_EQ(v.top, kTopPlay) << n;
         ASSERT_EQ(v.life, kPlayerLifeMax) << n;
         ASSERT_EQ(v.x, walked_x(kX0, n)) << n;
@@ -469,7 +464,7 @@ TEST(PlayerOnWholeStage, TheLethalTileEndsPlayInTheDefeatBurst)
     EXPECT_EQ(byte_at(g, kP + kObjVerticalProbe), kStageLethal);
     const i32 last_x = walked_x(kX0, n + 1);
 
-    v = frame(g, kPadRight, ++n);
+    v = next_frame(g, kPadRight, n);
     EXPECT_EQ(v.x, last_x) << "the walk's frame ran before the check";
     EXPECT_EQ(v.life, 0);
     EXPECT_EQ(v.top, kTopDefeat);
@@ -482,7 +477,7 @@ TEST(PlayerOnWholeStage, TheLethalTileEndsPlayInTheDefeatBurst)
         ASSERT_EQ(byte_at(g, record_of(kPoolP3, i) + kObjInUse), 0) << i;
 
     for (int t = 0; t < 3; ++t) {
-        v = frame(g, t == 0 ? kPadRight : 0, ++n);
+        v = next_frame(g, t == 0 ? kPadRight : 0, n);
         EXPECT_EQ(v.top, kTopDefeat) << t;
         EXPECT_EQ(v.sub, 1) << t;
         EXPECT_EQ(byte_at(g, kP + kObjInUse), 0) << t;
@@ -529,7 +524,7 @@ TEST(PlayerOnWholeStage, AnEnemyHitHurtsThenAFatalOneEndsPlay)
     };
 
     i32 n = 0;
-    PlayerView v = frame(g, 0, ++n);
+    PlayerView v = next_frame(g, 0, n);
     ASSERT_EQ(hit(), 2u);
     EXPECT_EQ(byte_at(g, kP + kObjLife), kPlayerLifeMax - kDamage);
     EXPECT_EQ(byte_at(g, kP + kPlayerState), kStateHurt);
@@ -537,7 +532,7 @@ TEST(PlayerOnWholeStage, AnEnemyHitHurtsThenAFatalOneEndsPlay)
     EXPECT_EQ(byte_at(g, kP + kPlayerHitFlag), 1);
     EXPECT_NE(byte_at(g, kP + kPlayerHitGuard) & 1, 0);
 
-    v = frame(g, 0, ++n);
+    v = next_frame(g, 0, n);
     EXPECT_EQ(v.state, kStateHurt) << text_of(v);
     EXPECT_EQ(v.sub, 1) << "the knock-back";
     EXPECT_EQ(v.vx, -0x20000) << "backwards from facing right";
@@ -552,7 +547,7 @@ TEST(PlayerOnWholeStage, AnEnemyHitHurtsThenAFatalOneEndsPlay)
         knock.step();
         if (knock.param() == 0)
             x -= 0x20000;
-        v = frame(g, 0, ++n);
+        v = next_frame(g, 0, n);
         EXPECT_EQ(v.x, x) << t << ": " << text_of(v);
         if (knock.last())
             break;
@@ -570,7 +565,7 @@ TEST(PlayerOnWholeStage, AnEnemyHitHurtsThenAFatalOneEndsPlay)
     for (u32 left = 88;; --left) {
         EXPECT_EQ(hit(), 0u) << left;
         EXPECT_EQ(byte_at(g, kP + kObjLife), kPlayerLifeMax - kDamage) << left;
-        v = frame(g, 0, ++n);
+        v = next_frame(g, 0, n);
         ASSERT_EQ(byte_at(g, kP + kPlayerBlinkTimer), left) << text_of(v);
         ASSERT_EQ(v.state, kStateStand);
         if (left == 0)
@@ -582,12 +577,12 @@ TEST(PlayerOnWholeStage, AnEnemyHitHurtsThenAFatalOneEndsPlay)
     put_byte(g, enemy + kObjContactDamage, kFatal);
     ASSERT_EQ(hit(), 2u);
     EXPECT_EQ(byte_at(g, kP + kObjLife), 0) << "a hit not below the life empties it";
-    v = frame(g, 0, ++n);
+    v = next_frame(g, 0, n);
     EXPECT_EQ(v.top, kTopDefeat) << text_of(v);
     EXPECT_EQ(v.state, 0);
     EXPECT_EQ(v.sub, 0);
     EXPECT_EQ(byte_at(g, kP + kObjVisible), 0);
-    v = frame(g, 0, ++n);
+    v = next_frame(g, 0, n);
     EXPECT_EQ(v.top, kTopDefeat);
     EXPECT_EQ(byte_at(g, kP + kObjInUse), 0);
     for (u32 i = 0; i < 16; ++i) {
@@ -615,29 +610,29 @@ TEST(PlayerOnWholeStage, TheSlideCoversItsLength)
     g.put_word(kRngState, 0);
     PlayerRecordBounds bounds(g);
     i32 n = 0;
-    PlayerView v = frame(g, kPadDown, ++n);
+    PlayerView v = next_frame(g, kPadDown, n);
     ASSERT_EQ(v.state, kStateStand) << text_of(v);
-    v = frame(g, kPadDown | 0x20, ++n);
+    v = next_frame(g, kPadDown | 0x20, n);
     ASSERT_EQ(v.state, kStateSlide) << text_of(v);
     ASSERT_EQ(v.sub, 0);
-    v = frame(g, 0, ++n);
+    v = next_frame(g, 0, n);
     ASSERT_EQ(v.state, kStateSlide) << text_of(v);
     ASSERT_EQ(v.sub, 1) << "the wind-up";
     ASSERT_EQ(v.x, kX0 << 16);
-    v = frame(g, 0, ++n);
+    v = next_frame(g, 0, n);
     ASSERT_EQ(v.sub, 2) << "launched: " << text_of(v);
     ASSERT_EQ(v.vx, kSlideVx);
     ASSERT_EQ(v.x, (kX0 + 8) << 16);
     ASSERT_EQ(byte_at(g, kP + kPlayerTimer), 30);
     for (u32 timer = 30; timer > 0; --timer) {
-        v = frame(g, 0, ++n);
+        v = next_frame(g, 0, n);
         ASSERT_EQ(v.state, kStateSlide) << timer << ": " << text_of(v);
         ASSERT_EQ(v.sub, 2) << timer;
         ASSERT_EQ(v.x, ((kX0 + 8) << 16) + kSlideVx * static_cast<i32>(31 - timer)) << timer;
         ASSERT_EQ(v.y, kRestY) << timer;
         ASSERT_EQ(byte_at(g, kP + kPlayerTimer), timer - 1);
     }
-    v = frame(g, 0, ++n);
+    v = next_frame(g, 0, n);
     EXPECT_EQ(v.state, kStateSlide) << text_of(v);
     EXPECT_EQ(v.sub, 3) << "getting up";
     EXPECT_EQ(v.x, (kX0 + kSlideLength) << 16);
@@ -645,7 +640,7 @@ TEST(PlayerOnWholeStage, TheSlideCoversItsLength)
     up.start();
     do {
         up.step();
-        v = frame(g, 0, ++n);
+        v = next_frame(g, 0, n);
         EXPECT_EQ(v.x, (kX0 + kSlideLength) << 16) << text_of(v);
         EXPECT_EQ(v.y, kRestY);
         EXPECT_EQ(v.state, up.last() ? kStateStand : kStateSlide) << text_of(v);
@@ -671,14 +666,14 @@ TEST(PlayerOnWholeStage, TheExitWalksToTheMiddleAndRisesOutOfView)
     put_exit_table(g);
     PlayerRecordBounds bounds(g);
     i32 n = 0;
-    PlayerView v = frame(g, 0, ++n);
+    PlayerView v = next_frame(g, 0, n);
     ASSERT_EQ(v.state, kStateStand);
     ASSERT_EQ(g.call(kPlayerToState4, {}), End::Returned);
     ASSERT_EQ(byte_at(g, kP + kPlayerTopState), kTopExit);
     ASSERT_EQ(byte_at(g, kP + kPlayerSavedState), kStateStand);
     ASSERT_EQ(byte_at(g, kP + kPlayerSavedSubState), 1);
 
-    v = frame(g, 0, ++n);
+    v = next_frame(g, 0, n);
     EXPECT_EQ(v.state, 1) << "exit step 1: " << text_of(v);
     EXPECT_EQ(static_cast<i16>(g.half(kP + kPlayerScriptTargetX)), kTarget);
     EXPECT_EQ(v.x, kX0 << 16);
@@ -687,26 +682,26 @@ TEST(PlayerOnWholeStage, TheExitWalksToTheMiddleAndRisesOutOfView)
     i32 runs = 0;
     do {
         ++runs;
-        v = frame(g, 0, ++n);
+        v = next_frame(g, 0, n);
         ASSERT_EQ(v.top, kTopExit) << runs;
         ASSERT_EQ(v.x, walked_x(kX0, runs)) << runs << ": " << text_of(v);
         ASSERT_LT(runs, 60);
     } while (std::abs((v.x >> 16) - kTarget) > 1);
     EXPECT_EQ(runs, 32) << "221 + 1.5 (k - 6) first within a pixel of 260 at k = 32";
     EXPECT_EQ(v.state, 2);
-    v = frame(g, 0, ++n);
+    v = next_frame(g, 0, n);
     EXPECT_EQ(v.state, 3) << "no award on stage 0: " << text_of(v);
     EXPECT_EQ(v.flip, kFlipX);
     const i32 at_x = v.x;
     for (u32 t = 0; t < kStageAnimTicks; ++t) {
-        v = frame(g, kPadLeft, ++n);
+        v = next_frame(g, kPadLeft, n);
         EXPECT_EQ(v.state, t + 1 < kStageAnimTicks ? 3 : 4) << t << ": " << text_of(v);
         EXPECT_EQ(v.x, at_x) << t << ": the pad does nothing";
     }
     i32 y = v.y;
     for (i32 k = 1;; ++k) {
         y -= 0x80000;
-        v = frame(g, 0, ++n);
+        v = next_frame(g, 0, n);
         ASSERT_EQ(v.y, y) << k << ": " << text_of(v);
         ASSERT_EQ(v.x, at_x) << k;
         ASSERT_EQ(byte_at(g, kExitRiseFlag), 1) << k;
@@ -721,12 +716,43 @@ TEST(PlayerOnWholeStage, TheExitWalksToTheMiddleAndRisesOutOfView)
     EXPECT_EQ(byte_at(g, kP + kObjVisible), 0);
     EXPECT_EQ(byte_at(g, kExitDoneFlag), 0);
     for (int t = 0; t < 3; ++t) {
-        v = frame(g, 0, ++n);
+        v = next_frame(g, 0, n);
         EXPECT_EQ(v.state, 5) << t;
         EXPECT_EQ(v.sub, 1) << t;
         EXPECT_EQ(byte_at(g, kExitDoneFlag), 1) << t;
         EXPECT_EQ(v.y, y) << t;
     }
+    EXPECT_EQ(bounds.stores, 0u);
+}
+
+// Walking into the wall: the walk's figures until the box's right edge would enter the
+// wall's column; from then on the collision holds the integer x at the last position whose
+// box stays clear of it, the walk goes on walking, and the wall's side bit shows in the
+// frame's contact flags.
+TEST(PlayerOnWholeStage, TheWallStopsTheWalk)
+{
+    constexpr i32 kX0 = 540;
+    constexpr i32 kStopX = kStageWallLeft - 1 - kStageBoxHalfWidth;
+    constexpr u8 kContactRightWall = 0x10;
+    GameMachine g;
+    put_standing(g, kX0);
+    PlayerRecordBounds bounds(g);
+    bool stopped = false;
+    for (i32 n = 1; n <= 40; ++n) {
+        const PlayerView v = run_player_frame(g, kPadRight);
+        ASSERT_EQ(v.state, n < 6 ? kStateStep : kStateWalk) << n << ": " << text_of(v);
+        ASSERT_EQ(v.y, kRestY) << n;
+        if ((walked_x(kX0, n) >> 16) <= kStopX && !stopped) {
+            ASSERT_EQ(v.x, walked_x(kX0, n)) << n;
+            continue;
+        }
+        ASSERT_EQ(v.x >> 16, kStopX) << n << ": " << text_of(v);
+        if (stopped) {
+            ASSERT_NE(v.contact & kContactRightWall, 0) << n;
+        }
+        stopped = true;
+    }
+    EXPECT_TRUE(stopped);
     EXPECT_EQ(bounds.stores, 0u);
 }
 
