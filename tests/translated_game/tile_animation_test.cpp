@@ -34,7 +34,7 @@ constexpr u32 kEntries = 0x801E0040;
 constexpr u32 kSequences = 0x801E0100;
 constexpr u8 kStageNumber = 2, kSetNumber = 1;
 
-struct EntrySpec {
+struct EntryData {
     u16 dest;
     u8 tiles, first;
     std::vector<u8> timing;
@@ -47,14 +47,14 @@ struct Upload {
 };
 
 // The area's set: tile_anim_tables[stage] -> a table whose word `set` is the entries.
-void put_area(GameMachine& g, const std::vector<EntrySpec>& entries)
+void put_area(GameMachine& g, const std::vector<EntryData>& entries)
 {
     put_byte(g, kStageVars + kStage, kStageNumber);
     put_byte(g, kStageVars + kStageTileAnimSet, kSetNumber);
     g.put_word(kTileAnimTables + 4 * kStageNumber, kStageTable);
     g.put_word(kStageTable + 4 * kSetNumber, kEntries);
     for (u32 i = 0; i < entries.size(); ++i) {
-        const EntrySpec& e = entries[i];
+        const EntryData& e = entries[i];
         const u32 at = kEntries + kTileEntryBytes * i, sequence = kSequences + 32 * i;
         g.put_half(at + kTileEntryDest, e.dest);
         put_byte(g, at + kTileEntryTiles, e.tiles);
@@ -71,7 +71,7 @@ struct Model {
         u8 active, frame, countdown;
         u32 entry;
     } rec[3] = {};
-    std::vector<EntrySpec> entries;
+    std::vector<EntryData> entries;
     u32 cursor[3] = {};
     u8 count = 0;
     std::vector<std::pair<u8, Upload>> uploads;  // the list index each went to, and what it holds
@@ -82,7 +82,7 @@ struct Model {
     {
         Record& r = rec[k];
         const u32 i = (r.entry - kEntries) / kTileEntryBytes;
-        const EntrySpec& e = entries[i];
+        const EntryData& e = entries[i];
         uploads.push_back({count, {kTileAnimSource + 128u * e.first + 128u * e.tiles * r.frame,
                            static_cast<u16>(512 + 64 * ((e.dest >> 8) & 15) + 4 * (e.dest & 15)),
                            static_cast<u16>(256 + (e.dest & 0xF0)), static_cast<u16>(4 * e.tiles), 16}});
@@ -119,7 +119,7 @@ struct Model {
     }
 };
 
-Model model_of(const std::vector<EntrySpec>& entries)
+Model model_of(const std::vector<EntryData>& entries)
 {
     Model m;
     m.entries = entries;
@@ -168,7 +168,7 @@ std::string differences(const GameMachine& g, const Model& m, u32 uploads_before
 // Entry 0: two tiles, a countdown of 0 in its sequence (256 steps) and a loop mark going back
 // three; entry 1 unused; entry 2: one tile, the destination's top bits set, and a loop mark
 // of 0x80 that stays where it is.
-const std::vector<EntrySpec> kArea = {
+const std::vector<EntryData> kArea = {
     {0x0123, 2, 5, {9, 3, 0, 2, 0x83}},
     {0, 1, 0, {1, 1}},
     {0xF3A5, 1, 7, {4, 6, 0x80, 0x81}},
