@@ -756,4 +756,69 @@ TEST(PlayerOnWholeStage, TheWallStopsTheWalk)
     EXPECT_EQ(bounds.stores, 0u);
 }
 
+// The award branch: on a stage whose awarded variant is not available yet, the choice
+// leads to the exit jump, which runs the saved standing state with the second jump button:
+// the press frame, the normal jump's 23 rising frames and the rise's end, then the fall's
+// first frame turns vy negative and the award starts. It spawns for 234 frames with the
+// player held where the jump left it, selects the variant with its gauge's high byte at 40
+// on frame 214, then the landing step runs the saved fall onto the floor and the departure
+// follows.
+TEST(PlayerOnWholeStage, TheExitAwardJumpsAwardsAndLandsBeforeLeaving)
+{
+    constexpr i32 kCameraX = 100, kX0 = 220;
+    constexpr u8 kStageNo = 2, kVariant = 5;
+    GameMachine g;
+    put_standing(g, kX0);
+    g.put_word(kRngState, 0);
+    g.put_half(kLayerRecord0 + kLayerX, kCameraX);
+    put_byte(g, kStageVars + kStage, kStageNo);
+    put_byte(g, kStageVariantAwards + kStageNo - 1, kVariant);
+    g.put_bytes(kVariantRecords, std::string(16 * kVariantRecordBytes, '\0'));
+    put_byte(g, kSelectedVariant, 3);
+    put_exit_table(g);
+    PlayerRecordBounds bounds(g);
+    i32 n = 0;
+    next_frame(g, 0, n);
+    ASSERT_EQ(g.call(kPlayerToState4, {}), End::Returned);
+    PlayerView v;
+    do {
+        v = next_frame(g, 0, n);
+        ASSERT_LT(n, 60);
+    } while (v.state != 2);
+    v = next_frame(g, 0, n);
+    ASSERT_EQ(v.state, 6) << "the award branch: " << text_of(v);
+    EXPECT_EQ(byte_at(g, kSelectedVariant), 0);
+    const i32 ground_y = v.y, at_x = v.x;
+
+    i32 jump_frames = 0;
+    do {
+        v = next_frame(g, 0, n);
+        ++jump_frames;
+        ASSERT_LT(jump_frames, 40) << text_of(v);
+    } while (v.state == 6);
+    EXPECT_EQ(jump_frames, 1 + 23 + 1 + 1);
+    EXPECT_EQ(v.state, 7);
+    constexpr i32 kRise = 0x400F00 + (kJumpVy - 24 * kGravityAbove) - kGravityAbove;
+    EXPECT_EQ(ground_y - v.y, kRise) << "the apex less the rise's end and one fall frame";
+    EXPECT_EQ(v.x, at_x);
+    const i32 held_y = v.y;
+    for (i32 f = 1; f <= 234; ++f) {
+        v = next_frame(g, 0, n);
+        ASSERT_EQ(v.y, held_y) << f;
+        ASSERT_EQ(v.state, f < 234 ? 7 : 8) << f;
+        ASSERT_EQ(byte_at(g, kSelectedVariant), f < 214 ? 0 : kVariant) << f;
+    }
+    EXPECT_EQ(byte_at(g, kVariantRecords + kVariantRecordBytes * kVariant + kVariantGauge + 1), 40);
+    i32 land_frames = 0;
+    do {
+        v = next_frame(g, 0, n);
+        ++land_frames;
+        ASSERT_LT(land_frames, 40) << text_of(v);
+    } while (v.state == 8);
+    EXPECT_EQ(v.state, 3) << "the departure's pose: " << text_of(v);
+    EXPECT_EQ(v.y >> 16, ground_y >> 16);
+    EXPECT_EQ(v.x, at_x);
+    EXPECT_EQ(bounds.stores, 0u);
+}
+
 } // namespace
