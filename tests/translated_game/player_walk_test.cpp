@@ -37,7 +37,8 @@ constexpr i32 kFallLimitBelow = -0x30000;
 // Where the player stands on the stage's floor: the box's bottom on the floor's last open row.
 constexpr i32 kRestY = (kStageFloorTop - 1 - kStageBoxHalfHeight) << 16;
 
-// The player in play, standing on the stage's floor at pixel x, full life.
+// The player in play, standing on the stage's floor at pixel x, full life; the random
+// state at 0.
 void put_standing(GameMachine& g, i32 x)
 {
     put_player_stage(g);
@@ -54,6 +55,7 @@ void put_standing(GameMachine& g, i32 x)
     put_byte(g, kP + kObjMapContact, kContactFloor);
     g.put_word(kP + kObjX, static_cast<u32>(x) << 16);
     g.put_word(kP + kObjY, static_cast<u32>(kRestY));
+    g.put_word(kRngState, 0);
     // The VRAM upload queue the sprite refresh hands a new image to belongs to the display
     // layer, not built yet.
     g.record_calls(kVramUploadQueue);
@@ -75,6 +77,15 @@ PlayerView next_frame(GameMachine& g, u16 pad, i32& n)
     return run_player_frame(g, pad);
 }
 
+// A scripted walk: the machine, the count of stores past the record's last used byte, and
+// the frames run.
+class PlayerOnWholeStage : public testing::Test {
+protected:
+    GameMachine g;
+    PlayerRecordBounds bounds{g};
+    i32 n = 0;
+};
+
 // Where the walk from pixel x0 with a direction held is after n frames: one frame to see
 // the press, five of the start (the first nudging one pixel), then the walk speed.
 i32 walked_x(i32 x0, i32 n)
@@ -88,13 +99,9 @@ i32 walked_x(i32 x0, i32 n)
 // while that stays non-negative: floor(vy0 / g) frames, and the frame after moves down by
 // the negative remainder before the fall takes over with vy 0. The fall then gains g a
 // frame downward until the floor stops it.
-TEST(PlayerOnWholeStage, AJumpOnTheSpotRisesToTheApexAndLandsBack)
+TEST_F(PlayerOnWholeStage, AJumpOnTheSpotRisesToTheApexAndLandsBack)
 {
-    GameMachine g;
     put_standing(g, 48);
-    g.put_word(kRngState, 0);
-    PlayerRecordBounds bounds(g);
-    i32 n = 0;
     PlayerView v = next_frame(g, 0, n);
     ASSERT_EQ(v.state, kStateStand) << text_of(v);
     ASSERT_EQ(v.y, kRestY);
@@ -194,13 +201,10 @@ TEST(PlayerOnWholeStage, AJumpOnTheSpotRisesToTheApexAndLandsBack)
 // g a frame above the surface line and g / 2 below it (the side taken from the integer y
 // before the frame's move), limited to 3 pixels a frame below the line, onto the basin's
 // floor. Every frame's gravity and side word are the test's model of them.
-TEST(PlayerOnWholeStage, WalkingIntoTheGapFallsThroughTheSurfaceLineOntoTheBasin)
+TEST_F(PlayerOnWholeStage, WalkingIntoTheGapFallsThroughTheSurfaceLineOntoTheBasin)
 {
     constexpr i32 kX0 = 128;
-    GameMachine g;
     put_standing(g, kX0);
-    g.put_word(kRngState, 0);
-    PlayerRecordBounds bounds(g);
 
     // The first frame that sees no floor follows the first walk position whose box's left
     // edge is inside the gap.
@@ -208,7 +212,6 @@ TEST(PlayerOnWholeStage, WalkingIntoTheGapFallsThroughTheSurfaceLineOntoTheBasin
     while ((walked_x(kX0, last_on_floor) >> 16) - kStageBoxHalfWidth < kStageGapLeft)
         ++last_on_floor;
     ASSERT_EQ(last_on_floor, 20);
-    i32 n = 0;
     PlayerView v;
     while (n < last_on_floor) {
         v = next_frame(g, kPadRight, n);
@@ -285,14 +288,10 @@ TEST(PlayerOnWholeStage, WalkingIntoTheGapFallsThroughTheSurfaceLineOntoTheBasin
 // 2 pixels toward the facing and sinks with g / 2 (at most 3 pixels a frame), and the
 // integer y is kept at least 2 below the surface line. Nothing more pressed, the swimmer
 // sinks onto the basin's floor, which ends the swim on the ground before the timer runs out.
-TEST(PlayerOnWholeStage, AStrokeInTheWaterSwimsThenSinksOntoTheBasin)
+TEST_F(PlayerOnWholeStage, AStrokeInTheWaterSwimsThenSinksOntoTheBasin)
 {
     constexpr i32 kX0 = 128;
-    GameMachine g;
     put_standing(g, kX0);
-    g.put_word(kRngState, 0);
-    PlayerRecordBounds bounds(g);
-    i32 n = 0;
     PlayerView v;
     do {
         v = next_frame(g, kPadRight, n);
@@ -357,20 +356,16 @@ TEST(PlayerOnWholeStage, AStrokeInTheWaterSwimsThenSinksOntoTheBasin)
 // pixels above the integer y is open: the climb off the top, y snapped to the row + 6. The
 // climb-off animation here lifts by its entries' parameters onto the platform, where the
 // player stands.
-TEST(PlayerOnWholeStage, ClimbingTheLadderOntoThePlatform)
+TEST_F(PlayerOnWholeStage, ClimbingTheLadderOntoThePlatform)
 {
     constexpr i32 kClimbVy = 0x14000;
     constexpr i32 kColumnCentre = kStageLadderLeft + 8;
     constexpr i32 kPlatformRestY = kStagePlatformTop - 1 - kStageBoxHalfHeight;
-    GameMachine g;
     put_standing(g, kColumnCentre - 2);
-    g.put_word(kRngState, 0);
     // Snapped to the top tile's row + 6, 19 pixels are left to the platform's standing height.
     constexpr i32 kSnapY = kStagePlatformTop + 6;
     ScriptModel off_top{{{0x00C0, 1, 0}, {0x00C1, 1, 6}, {0x00C2, 1, 6}, {0x80C3, 1, kSnapY - kPlatformRestY - 12}}};
     put_player_anim(g, 12, off_top.script);
-    PlayerRecordBounds bounds(g);
-    i32 n = 0;
     PlayerView v = next_frame(g, 0, n);
     ASSERT_EQ(v.state, kStateStand);
     v = next_frame(g, kPadUp, n);
@@ -444,14 +439,10 @@ TEST(PlayerOnWholeStage, ClimbingTheLadderOntoThePlatform)
 // the action bytes cleared, the player hidden); the frame after, the defeat burst takes the
 // record out of use and releases sixteen bursts at the player's position; later frames add
 // nothing.
-TEST(PlayerOnWholeStage, TheLethalTileEndsPlayInTheDefeatBurst)
+TEST_F(PlayerOnWholeStage, TheLethalTileEndsPlayInTheDefeatBurst)
 {
     constexpr i32 kX0 = 470;
-    GameMachine g;
     put_standing(g, kX0);
-    g.put_word(kRngState, 0);
-    PlayerRecordBounds bounds(g);
-    i32 n = 0;
     PlayerView v;
     do {
         v = next_frame(g, kPadRight, n);
@@ -502,14 +493,11 @@ TEST(PlayerOnWholeStage, TheLethalTileEndsPlayInTheDefeatBurst)
 // entry has no parameter, and stands on the script's last entry with the blink running 90
 // frames (its first count in that same frame). While it runs the player cannot be hit; once
 // it is out, a hit that is not below the life empties it and play ends in the defeat burst.
-TEST(PlayerOnWholeStage, AnEnemyHitHurtsThenAFatalOneEndsPlay)
+TEST_F(PlayerOnWholeStage, AnEnemyHitHurtsThenAFatalOneEndsPlay)
 {
     constexpr i32 kX0 = 48;
     constexpr u8 kDamage = 7, kFatal = 200;
-    GameMachine g;
     put_standing(g, kX0);
-    g.put_word(kRngState, 0);
-    PlayerRecordBounds bounds(g);
     const u32 enemy = record_of(kPoolP3, 40), enemy_box = 0x80151000;
     g.put_bytes(enemy_box, probe_box_bytes(8, 8, 0, 0, 2));
     put_byte(g, enemy + kObjInUse, 1);
@@ -523,7 +511,6 @@ TEST(PlayerOnWholeStage, AnEnemyHitHurtsThenAFatalOneEndsPlay)
         return g.r[2];
     };
 
-    i32 n = 0;
     PlayerView v = next_frame(g, 0, n);
     ASSERT_EQ(hit(), 2u);
     EXPECT_EQ(byte_at(g, kP + kObjLife), kPlayerLifeMax - kDamage);
@@ -599,17 +586,13 @@ TEST(PlayerOnWholeStage, AnEnemyHitHurtsThenAFatalOneEndsPlay)
 // and sets 3 pixels a frame with the timer at 30; the timer's 30 frames and the frame that
 // finds it at 0 move, so the slide covers 8 + 3 x 31 = 101 pixels; then the getting-up
 // animation, which does not move, runs to its last entry and the player stands.
-TEST(PlayerOnWholeStage, TheSlideCoversItsLength)
+TEST_F(PlayerOnWholeStage, TheSlideCoversItsLength)
 {
     constexpr i32 kX0 = 200;
     constexpr i32 kSlideVx = 0x30000;
     constexpr i32 kSlideLength = 8 + 3 * 31;
     static_assert(kSlideLength == 101);
-    GameMachine g;
     put_standing(g, kX0);
-    g.put_word(kRngState, 0);
-    PlayerRecordBounds bounds(g);
-    i32 n = 0;
     PlayerView v = next_frame(g, kPadDown, n);
     ASSERT_EQ(v.state, kStateStand) << text_of(v);
     v = next_frame(g, kPadDown | 0x20, n);
@@ -656,16 +639,13 @@ TEST(PlayerOnWholeStage, TheSlideCoversItsLength)
 // player there (within a pixel, on the floor); a stage without an award goes to the pose
 // (its animation's first entry), then the rise at 8 pixels a frame until the integer y is
 // above the camera's, then the done flag once.
-TEST(PlayerOnWholeStage, TheExitWalksToTheMiddleAndRisesOutOfView)
+TEST_F(PlayerOnWholeStage, TheExitWalksToTheMiddleAndRisesOutOfView)
 {
     constexpr i32 kCameraX = 100, kX0 = 220, kTarget = kCameraX + 160;
-    GameMachine g;
     put_standing(g, kX0);
     g.put_half(kLayerRecord0 + kLayerX, kCameraX);
     put_byte(g, kStageVars + kStage, 0);
     put_exit_table(g);
-    PlayerRecordBounds bounds(g);
-    i32 n = 0;
     PlayerView v = next_frame(g, 0, n);
     ASSERT_EQ(v.state, kStateStand);
     ASSERT_EQ(g.call(kPlayerToState4, {}), End::Returned);
@@ -729,16 +709,14 @@ TEST(PlayerOnWholeStage, TheExitWalksToTheMiddleAndRisesOutOfView)
 // wall's column; from then on the collision holds the integer x at the last position whose
 // box stays clear of it, the walk goes on walking, and the wall's side bit shows in the
 // frame's contact flags.
-TEST(PlayerOnWholeStage, TheWallStopsTheWalk)
+TEST_F(PlayerOnWholeStage, TheWallStopsTheWalk)
 {
     constexpr i32 kX0 = 540;
     constexpr i32 kStopX = kStageWallLeft - 1 - kStageBoxHalfWidth;
     constexpr u8 kContactRightWall = 0x10;
-    GameMachine g;
     put_standing(g, kX0);
-    PlayerRecordBounds bounds(g);
     bool stopped = false;
-    for (i32 n = 1; n <= 40; ++n) {
+    for (n = 1; n <= 40; ++n) {
         const PlayerView v = run_player_frame(g, kPadRight);
         ASSERT_EQ(v.state, n < 6 ? kStateStep : kStateWalk) << n << ": " << text_of(v);
         ASSERT_EQ(v.y, kRestY) << n;
@@ -763,21 +741,17 @@ TEST(PlayerOnWholeStage, TheWallStopsTheWalk)
 // player held where the jump left it, selects the variant with its gauge's high byte at 40
 // on frame 214, then the landing step runs the saved fall onto the floor and the departure
 // follows.
-TEST(PlayerOnWholeStage, TheExitAwardJumpsAwardsAndLandsBeforeLeaving)
+TEST_F(PlayerOnWholeStage, TheExitAwardJumpsAwardsAndLandsBeforeLeaving)
 {
     constexpr i32 kCameraX = 100, kX0 = 220;
     constexpr u8 kStageNo = 2, kVariant = 5;
-    GameMachine g;
     put_standing(g, kX0);
-    g.put_word(kRngState, 0);
     g.put_half(kLayerRecord0 + kLayerX, kCameraX);
     put_byte(g, kStageVars + kStage, kStageNo);
     put_byte(g, kStageVariantAwards + kStageNo - 1, kVariant);
     g.put_bytes(kVariantRecords, std::string(16 * kVariantRecordBytes, '\0'));
     put_byte(g, kSelectedVariant, 3);
     put_exit_table(g);
-    PlayerRecordBounds bounds(g);
-    i32 n = 0;
     next_frame(g, 0, n);
     ASSERT_EQ(g.call(kPlayerToState4, {}), End::Returned);
     PlayerView v;
