@@ -28,9 +28,45 @@ inline constexpr u32 kEffectPhase = 0x00;        // byte
 inline constexpr u32 kEffectNumber = 0x01;       // byte
 inline constexpr u32 kEffectRunning = 0x02;      // byte: `running`
 inline constexpr u32 kEffectFrame = 0x08;        // word: frame counter
+inline constexpr u32 kEffectWorkA = 0x06;        // half, cleared at the task's start
+inline constexpr u32 kEffectWorkB = 0x0A;        // half, cleared at the task's start
+inline constexpr u32 kEffectTable = 0x801387F4;  // `effect_table`: 20 routine words by effect number
+inline constexpr u32 kEffectCount = 20;
+inline constexpr u32 kEffectSlot = 2;            // the task slot transitions run in
+#define GAME_ENTRY_kEffectStart GAME_AT(80102E84)
+inline constexpr u32 kEffectStart = GAME_ENTRY(kEffectStart);  // `effect_start`: a0 effect number
+#define GAME_ENTRY_kEffectTask GAME_AT(80109CB8)
+inline constexpr u32 kEffectTask = GAME_ENTRY(kEffectTask);    // `effect_task`: slot 2's entry
+inline constexpr u32 kEffectStartArm = 0x80102EAC;          // the kill's return; the idle way
+inline constexpr u32 kEffectStartAfterArm = 0x80102EBC;
+inline constexpr u32 kEffectTaskLoop = 0x80109CE4;          // once a frame: the routine called
+inline constexpr u32 kEffectTaskAfterRoutine = 0x80109D04;
+inline constexpr u32 kEffectTaskAfterSleep = 0x80109D18;
+inline constexpr u32 kEffectTaskEnded = 0x80109D20;
+inline constexpr u32 kEffectTaskAfterExit = 0x80109D2C;     // never reached: the exit does not return
 
 // ---- Stage-select sub-mode record ----
 inline constexpr u32 kSubmodeState = 0x8017054C;  // `submode_state`, 15 bytes
+inline constexpr u32 kSubmode = 0x00;              // byte: `submode_state.submode`, 0-8
+inline constexpr u32 kSubmodeTable = 0x801379D0;   // `submode_table`: 9 handler words
+inline constexpr u32 kSubmodeCount = 9;
+#define GAME_ENTRY_kSubmodeTaskStep GAME_AT(800FF8C4)
+inline constexpr u32 kSubmodeTaskStep = GAME_ENTRY(kSubmodeTaskStep);  // `submode_task_step`
+inline constexpr u32 kSubmodeStepAfterHandler = 0x800FF8F4;
+inline constexpr u32 kSubmodeStepAfterClear = 0x800FF910;
+inline constexpr u32 kSubmodeStepAfterUpdate = 0x800FF918;
+inline constexpr u32 kSubmodeStepDone = 0x800FF920;              // the cycle step's return; sub-mode 0's way
+#define GAME_ENTRY_kFxUpdateAll GAME_AT(8011EF28)
+inline constexpr u32 kFxUpdateAll = GAME_ENTRY(kFxUpdateAll);  // `fx_update_all`
+
+// ---- Title effect rows and default layers ----
+#define GAME_ENTRY_kFxRowSpawn GAME_AT(800FF75C)
+inline constexpr u32 kFxRowSpawn = GAME_ENTRY(kFxRowSpawn);            // `fx_row_spawn`: a0 pair number
+#define GAME_ENTRY_kLayersDefaultSet GAME_AT(800FF7F0)
+inline constexpr u32 kLayersDefaultSet = GAME_ENTRY(kLayersDefaultSet);  // `layers_default_set`
+inline constexpr u32 kFxRowSpawnAfterAlloc = 0x800FF798;
+inline constexpr u32 kFxPairTable = 0x80137968;  // `fx_pair_table`: signed byte pairs {first, last}
+inline constexpr u8 kFxRowKind = 11;             // the effect objects' kind
 
 // ---- Stage variables ----
 inline constexpr u32 kStageVars = 0x801C336C;    // `stage_vars`
