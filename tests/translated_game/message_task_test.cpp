@@ -37,8 +37,9 @@ TEST(MessageTaskStart, KillsSlotTwoOnlyWhileAWindowIsShownThenArmsIt)
         ASSERT_EQ(g.call(kMessageTaskStart, {c.number}), End::Returned);
         const auto& kills = g.calls_of(kTaskKill);
         ASSERT_EQ(kills.size(), c.kills ? 1u : 0u);
-        if (c.kills)
+        if (c.kills) {
             EXPECT_EQ(kills[0].a[0], kMessageSlot);
+        }
         const auto& starts = g.calls_of(kTaskStart);
         ASSERT_EQ(starts.size(), 1u);
         EXPECT_EQ(starts[0].a[0], kMessageSlot);

@@ -121,8 +121,9 @@ TEST(MessageTextStream, EveryCodeStepByStep)
             EXPECT_EQ(field(g, kWindowClut), 5);
             EXPECT_EQ(field(g, kWindowCountdown), 9);
         }
-        if (i == 4)
+        if (i == 4) {
             EXPECT_EQ(field(g, kWindowPage), 1);
+        }
         if (i == 6) {
             EXPECT_EQ(field(g, kWindowPage), 0);
             EXPECT_EQ(field(g, kWindowClick), 58);
@@ -197,8 +198,9 @@ TEST(MessageTextStream, StepEdges)
         for (const CellIs& c : e.cells)
             EXPECT_EQ(g.half(cell(c.row, c.column)), c.value) << "row " << c.row << " column " << c.column;
         EXPECT_EQ(g.calls_of(kSfxPlay).size(), e.clicks);
-        if (e.clicks != 0)
+        if (e.clicks != 0) {
             EXPECT_EQ(g.calls_of(kSfxPlay)[0].a[0], kClicks[3]);
+        }
         // nothing past the grid's 400 bytes
         EXPECT_EQ(g.half(kTextGrid + kTextGridBytes), kPrefill);
         EXPECT_EQ(g.half(kTextGrid + kTextGridBytes + 2), kPrefill);
