@@ -591,8 +591,6 @@ inline constexpr u32 kPlayerActionAnimLadder = GAME_ENTRY(kPlayerActionAnimLadde
 #define GAME_ENTRY_kPlayerActionAnimFreeMove GAME_AT(8010DD64)
 inline constexpr u32 kPlayerActionAnimFreeMove = GAME_ENTRY(kPlayerActionAnimFreeMove);
 // What they call of the other player routines, by address (beside those of the block above).
-#define GAME_ENTRY_kPlayerStrokeTest GAME_AT(8010F570)
-inline constexpr u32 kPlayerStrokeTest = GAME_ENTRY(kPlayerStrokeTest);
 // The stage flags and the bytes of other records these states read.
 inline constexpr u32 kStageFlagFastSlide = kItemFlags + 15;   // 4-pixel slide with a dust cloud
 inline constexpr u32 kStageFlagHurtStill = kItemFlags + 2;    // no hurt drift, 120-frame blink, a kind-7 object

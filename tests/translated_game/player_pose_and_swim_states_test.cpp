@@ -141,7 +141,7 @@ TEST(PlayerSwim, FromAStrokeToTheFallTheSubStatesRunTheirFrames)
     std::vector<u32> steps(5, 23);
     steps.insert(steps.end(), 51, 21);
     EXPECT_EQ(rig.indexes_of(kPlayerAnimStepByState), steps) << "sub-state 2 does not step";
-    for (u32 callee : {kPlayerFaceInput, kPlayerSwimMotion, kPlayerStrokeTest, kPlayerTryLadder, kPlayerShotCheck}) {
+    for (u32 callee : {kPlayerFaceInput, kPlayerSwimMotion, kPlayerTryStroke, kPlayerTryLadder, kPlayerShotCheck}) {
         EXPECT_EQ(g.calls_of(callee).size(), 61u) << std::hex << callee;
         for (const auto& c : g.calls_of(callee))
             EXPECT_EQ(c.a[0], kPlayerRecord);
@@ -201,9 +201,9 @@ TEST(PlayerSwim, TheSurfaceAndTheGroundEndTheSwimInTheirOrder)
         EXPECT_EQ(pbyte(g, kPlayerSubState2), c.state == 16 ? 1 : 0) << c.what;
         EXPECT_EQ(rig.indexes_of(kPlayerAnimByState), c.anims) << c.what;
         // The calls in their order, the shot test last.
-        EXPECT_EQ(g.m.sequence_of({kPlayerSwimStroke, kPlayerFaceInput, kPlayerSwimMotion, kPlayerStrokeTest,
+        EXPECT_EQ(g.m.sequence_of({kPlayerSwimStroke, kPlayerFaceInput, kPlayerSwimMotion, kPlayerTryStroke,
                                    kPlayerTryLadder, kPlayerShotCheck}),
-                  (std::vector<u32>{kPlayerSwimStroke, kPlayerFaceInput, kPlayerSwimMotion, kPlayerStrokeTest,
+                  (std::vector<u32>{kPlayerSwimStroke, kPlayerFaceInput, kPlayerSwimMotion, kPlayerTryStroke,
                                     kPlayerTryLadder, kPlayerShotCheck}))
             << c.what;
     }

@@ -85,7 +85,7 @@ inline void record_player_helpers(GameMachine& g)
     for (u32 callee : {game::kPlayerFall, game::kPlayerShotCheck, game::kPlayerSlideTurn, game::kPlayerTryJump,
                        game::kPlayerTryFall, game::kPlayerTargetContact, game::kPlayerDustTimer, game::kPlayerSlideTest,
                        game::kPlayerFreeMoveStep, game::kPlayerAnimByState, game::kPlayerAnimStepByState,
-                       game::kPlayerFaceInput, game::kPlayerStrokeTest, game::kPlayerTryLadder})
+                       game::kPlayerFaceInput, game::kPlayerTryStroke, game::kPlayerTryLadder})
         g.record_calls(callee);
 }
 
