@@ -100,7 +100,8 @@ inline constexpr u8 kTopSetUp = 0, kTopEntrance = 1, kTopPlay = 2, kTopDefeat = 
 inline constexpr u8 kStateStand = 0, kStateStep = 1, kStateWalk = 2, kStateJump = 3, kStateFall = 4;
 inline constexpr u8 kStateLand = 5, kStateLadder = 6, kStateSlide = 7, kStateLadderFromTop = 10;
 inline constexpr u8 kStateHurt = 8, kStateClimbOffTop = 9, kStateLadderHold = 11, kStateStrike = 12;
-inline constexpr u8 kStateScriptHold = 14, kStateSwim = 16, kStateFreeMove = 18, kStateAction = 20;
+inline constexpr u8 kStateScriptWalk = 13, kStateScriptHold = 14, kStatePose = 15, kStateSwim = 16;
+inline constexpr u8 kStateFreeMove = 18, kStateAction = 20;
 inline constexpr u8 kStateGrapple = 21, kStateVolley = 22, kStateTimed = 24;
 
 // Pad bits (1 = pressed).

@@ -7,6 +7,7 @@
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/guest_frames.h"
 #include "translated_game/player_addresses.h"
+#include "translated_game/player_state_steps.h"
 #include "translated_game/spawn_addresses.h"
 
 using namespace kit;
@@ -15,14 +16,9 @@ using namespace game;
 namespace {
 
 constexpr u32 kP = kPlayerRecord;
-constexpr u32 kStateScriptWalk = 13, kStatePose = 15;
+
 constexpr u32 kStateScriptJump = 17, kStateScriptedPose = 25;
 
-// The R3000's unsigned test state - 13 < 2.
-constexpr bool scripted_walk_or_hold(u32 state)
-{
-    return state - kStateScriptWalk < 2;
-}
 
 } // namespace
 

@@ -6,18 +6,10 @@
 #include "translated_game/game_sound_addresses.h"
 #include "translated_game/guest_frames.h"
 #include "translated_game/player_addresses.h"
-#include "translated_game/player_steps.h"
+#include "translated_game/player_state_steps.h"
 
 using namespace kit;
 using namespace game;
-
-// A call of a player routine with a1 = the state's base animation (set before the jal) and
-// a0 = the record in s0 (in its delay slot).
-#define CALL_WITH_ANIM(routine, anim, back)                                                                    \
-    RUN(3);                                                                                                    \
-    r[A1] = (anim);                                                                                            \
-    r[A0] = r[S0];                                                                                             \
-    CALL(routine, back)
 
 // A new action state with its first frame next: +2 = state, +3 = 0.
 #define SET_STATE(state)                                                                                       \
@@ -28,15 +20,15 @@ using namespace game;
 // the slide, the fall, then the animation's step of the state's base animation `anim` and the
 // fire test; the blocks at the five calls' returns.
 #define GROUND_TESTS(anim, jumped, slid, fell, stepped, shot)                                                  \
-        CALL_ON_PLAYER(kPlayerTryJump, jumped);                                                                \
+        PLAYER_CALL(kPlayerTryJump, jumped);                                                                \
     RESUME(jumped)                                                                                             \
-        CALL_ON_PLAYER(kPlayerSlideTest, slid);                                                                \
+        PLAYER_CALL(kPlayerSlideTest, slid);                                                                \
     RESUME(slid)                                                                                               \
-        CALL_ON_PLAYER(kPlayerTryFall, fell);                                                                  \
+        PLAYER_CALL(kPlayerTryFall, fell);                                                                  \
     RESUME(fell)                                                                                               \
-        CALL_WITH_ANIM(kPlayerAnimStepByState, anim, stepped);                                                 \
+        PLAYER_CALL_WITH(kPlayerAnimStepByState, anim, stepped);                                                 \
     RESUME(stepped)                                                                                            \
-        CALL_ON_PLAYER(kPlayerShotCheck, shot);                                                                \
+        PLAYER_CALL(kPlayerShotCheck, shot);                                                                \
     RESUME(shot)
 
 namespace {
@@ -67,7 +59,7 @@ GAME_ROUTINE(kPlayerStand, 71, not_taken(0x8010C2D8), 0x8010C2F4, not_taken(0x80
         STORE32(r[S0] + kObjVy, 0);
         RUN(1);
         STORE8(r[S0] + kPlayerSubState, 1);
-        CALL_WITH_ANIM(kPlayerAnimByState, kAnimStand, 0x8010C2F4);
+        PLAYER_CALL_WITH(kPlayerAnimByState, kAnimStand, 0x8010C2F4);
     RESUME(0x8010C2F4)
         r[V0] = LOAD8U(r[S0] + kPlayerRewalk);
         RUN(2);
@@ -80,7 +72,7 @@ GAME_ROUTINE(kPlayerStand, 71, not_taken(0x8010C2D8), 0x8010C2F4, not_taken(0x80
         RUN(3);
         GOTO_IF((r[V0] & kPadHorizontal) == 0, 0x8010C33C);
     NOT_TAKEN(0x8010C318)
-        CALL_ON_PLAYER(kPlayerFaceInput, 0x8010C320);
+        PLAYER_CALL(kPlayerFaceInput, 0x8010C320);
     RESUME(0x8010C320)
         // Walking on at once within the re-walk window, else the start of a walk.
         r[V0] = LOAD8U(r[S0] + kPlayerRewalk);
@@ -92,7 +84,7 @@ GAME_ROUTINE(kPlayerStand, 71, not_taken(0x8010C2D8), 0x8010C2F4, not_taken(0x80
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x8010C3A8);
     NOT_TAKEN(0x8010C374)
-        CALL_ON_PLAYER(kPlayerTryLadder, 0x8010C37C);
+        PLAYER_CALL(kPlayerTryLadder, 0x8010C37C);
     RESUME(0x8010C37C)
         r[V0] = LOAD8U(r[S0] + kObjVerticalProbe);
         RUN(3);
@@ -105,7 +97,7 @@ GAME_ROUTINE(kPlayerStand, 71, not_taken(0x8010C2D8), 0x8010C2F4, not_taken(0x80
         RUN(1);
         SET_STATE(kStateLadderFromTop);
     LABEL(0x8010C3A8)
-        CALL_ON_PLAYER(kPlayerFixedObjectContact, 0x8010C3B0);
+        PLAYER_CALL(kPlayerFixedObjectContact, 0x8010C3B0);
     RESUME(0x8010C3B0)
         RUN(5);
         CLOSE_FRAME(24, 1);
@@ -129,7 +121,7 @@ GAME_ROUTINE(kPlayerStep, 65, not_taken(0x8010C3F4), 0x8010C408, label(0x8010C42
     NOT_TAKEN(0x8010C3F4)
         RUN(1);
         STORE8(r[S0] + kPlayerSubState, 1);
-        CALL_WITH_ANIM(kPlayerAnimByState, kAnimStep, 0x8010C408);
+        PLAYER_CALL_WITH(kPlayerAnimByState, kAnimStep, 0x8010C408);
     RESUME(0x8010C408)
         RUN(1);
         STORE8(r[S0] + kPlayerStepTimer, kPlayerStepFrames);
@@ -138,7 +130,7 @@ GAME_ROUTINE(kPlayerStep, 65, not_taken(0x8010C3F4), 0x8010C408, label(0x8010C42
         RUN(3);
         STORE16(r[S0] + kObjXPixel, r[V0] != 0 ? r[V1] + 1 : r[V1] - 1);
     LABEL(0x8010C428)
-        CALL_ON_PLAYER(kPlayerFaceInput, 0x8010C430);
+        PLAYER_CALL(kPlayerFaceInput, 0x8010C430);
     RESUME(0x8010C430)
         r[V0] = LOAD8U(r[S0] + kPlayerStepTimer);
         RUN(1);
@@ -157,11 +149,11 @@ GAME_ROUTINE(kPlayerStep, 65, not_taken(0x8010C3F4), 0x8010C408, label(0x8010C42
         SET_STATE(kStateStand);
     LABEL(0x8010C468)
         GROUND_TESTS(kAnimStep, 0x8010C470, 0x8010C478, 0x8010C480, 0x8010C48C, 0x8010C494)
-        CALL_ON_PLAYER(kPlayerTryLadder, 0x8010C49C);
+        PLAYER_CALL(kPlayerTryLadder, 0x8010C49C);
     RESUME(0x8010C49C)
-        CALL_ON_PLAYER(kPlayerTargetContact, 0x8010C4A4);
+        PLAYER_CALL(kPlayerTargetContact, 0x8010C4A4);
     RESUME(0x8010C4A4)
-        CALL_ON_PLAYER(kPlayerFixedObjectContact, 0x8010C4AC);
+        PLAYER_CALL(kPlayerFixedObjectContact, 0x8010C4AC);
     RESUME(0x8010C4AC)
         RUN(7);
         CLOSE_FRAME(24, 1);
@@ -193,11 +185,11 @@ GAME_ROUTINE(kPlayerWalkBody, 50, not_taken(0x8010C4F8), 0x8010C510, label(0x801
         STORE8(r[S0] + kPlayerAirborne, 0);
         RUN(1);
         STORE8(r[S0] + kPlayerSubState, 1);
-        CALL_WITH_ANIM(kPlayerAnimByState, kAnimWalk, 0x8010C510);
+        PLAYER_CALL_WITH(kPlayerAnimByState, kAnimWalk, 0x8010C510);
     RESUME(0x8010C510)
         STORE32(r[S0] + kObjVy, 0);
     LABEL(0x8010C514)
-        CALL_ON_PLAYER(kPlayerFaceInput, 0x8010C51C);
+        PLAYER_CALL(kPlayerFaceInput, 0x8010C51C);
     RESUME(0x8010C51C)
         r[V0] = LOAD16U(r[S0] + kPlayerPadHeld);
         RUN(3);
@@ -205,7 +197,7 @@ GAME_ROUTINE(kPlayerWalkBody, 50, not_taken(0x8010C4F8), 0x8010C510, label(0x801
     NOT_TAKEN(0x8010C52C)
         RUN(3);
         STORE32(r[S0] + kObjVx, (r[V0] & kPadLeft) != 0 ? kPlayerWalkLeft : kPlayerWalkRight);
-        CALL_ON_PLAYER(kObjMove, 0x8010C544);
+        PLAYER_CALL(kObjMove, 0x8010C544);
     RESUME(0x8010C544)
         RUN(2);
         GOTO(0x8010C55C);
@@ -215,11 +207,11 @@ GAME_ROUTINE(kPlayerWalkBody, 50, not_taken(0x8010C4F8), 0x8010C510, label(0x801
         STORE8(r[S0] + kPlayerRewalk, kPlayerRewalkFrames);
     LABEL(0x8010C55C)
         GROUND_TESTS(kAnimWalk, 0x8010C564, 0x8010C56C, 0x8010C574, 0x8010C580, 0x8010C588)
-        CALL_ON_PLAYER(kPlayerTryLadder, 0x8010C590);
+        PLAYER_CALL(kPlayerTryLadder, 0x8010C590);
     RESUME(0x8010C590)
-        CALL_ON_PLAYER(kPlayerTargetContact, 0x8010C598);
+        PLAYER_CALL(kPlayerTargetContact, 0x8010C598);
     RESUME(0x8010C598)
-        CALL_ON_PLAYER(kPlayerFixedObjectContact, 0x8010C5A0);
+        PLAYER_CALL(kPlayerFixedObjectContact, 0x8010C5A0);
     RESUME(0x8010C5A0)
         RUN(1);
         CLOSE_FRAME(24, 1);
@@ -247,7 +239,7 @@ GAME_ROUTINE(kPlayerJump, 56, not_taken(0x8010C5D4), 0x8010C608, 0x8010C610, 0x8
         r[V1] = LOAD8U(r[S0] + kPlayerHighJump);
         RUN(4);
         STORE32(r[S0] + kObjVy, r[V1] != 0 ? kPlayerHighJumpSpeed : kPlayerJumpSpeed);
-        CALL_WITH_ANIM(kPlayerAnimByState, kAnimJump, 0x8010C608);
+        PLAYER_CALL_WITH(kPlayerAnimByState, kAnimJump, 0x8010C608);
     RESUME(0x8010C608)
         RUN(2);
         CALL(kRngNext, 0x8010C610);
@@ -256,7 +248,7 @@ GAME_ROUTINE(kPlayerJump, 56, not_taken(0x8010C5D4), 0x8010C608, 0x8010C610, 0x8
         r[A0] = jump_sound(r[V0]);
         CALL(kSfxPlay, 0x8010C634);
     RESUME(0x8010C634)
-        CALL_ON_PLAYER(kPlayerAirStep, 0x8010C63C);
+        PLAYER_CALL(kPlayerAirStep, 0x8010C63C);
     RESUME(0x8010C63C)
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x8010C650);
@@ -264,11 +256,11 @@ GAME_ROUTINE(kPlayerJump, 56, not_taken(0x8010C5D4), 0x8010C608, 0x8010C610, 0x8
         RUN(1);
         SET_STATE(kStateFall);
     LABEL(0x8010C650)
-        CALL_WITH_ANIM(kPlayerAnimStepByState, kAnimJump, 0x8010C65C);
+        PLAYER_CALL_WITH(kPlayerAnimStepByState, kAnimJump, 0x8010C65C);
     RESUME(0x8010C65C)
-        CALL_ON_PLAYER(kPlayerShotCheck, 0x8010C664);
+        PLAYER_CALL(kPlayerShotCheck, 0x8010C664);
     RESUME(0x8010C664)
-        CALL_ON_PLAYER(kPlayerTryLadder, 0x8010C66C);
+        PLAYER_CALL(kPlayerTryLadder, 0x8010C66C);
     RESUME(0x8010C66C)
         RUN(6);
         CLOSE_FRAME(24, 1);
@@ -293,9 +285,9 @@ GAME_ROUTINE(kPlayerFall, 44, not_taken(0x8010C6B4), 0x8010C6CC, 0x8010C6D4, not
         RUN(1);
         STORE8(r[S0] + kPlayerSubState, 1);
         STORE8(r[S0] + kPlayerAirborne, 1);
-        CALL_WITH_ANIM(kPlayerAnimByState, kAnimFall, 0x8010C6CC);
+        PLAYER_CALL_WITH(kPlayerAnimByState, kAnimFall, 0x8010C6CC);
     RESUME(0x8010C6CC)
-        CALL_ON_PLAYER(kPlayerFallStep, 0x8010C6D4);
+        PLAYER_CALL(kPlayerFallStep, 0x8010C6D4);
     RESUME(0x8010C6D4)
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x8010C708);
@@ -315,15 +307,15 @@ GAME_ROUTINE(kPlayerFall, 44, not_taken(0x8010C6B4), 0x8010C6CC, 0x8010C6D4, not
         RUN(1);
         STORE8(r[S0] + kPlayerRewalk, kPlayerRewalkFrames);
     LABEL(0x8010C708)
-        CALL_WITH_ANIM(kPlayerAnimStepByState, kAnimFall, 0x8010C714);
+        PLAYER_CALL_WITH(kPlayerAnimStepByState, kAnimFall, 0x8010C714);
     RESUME(0x8010C714)
-        CALL_ON_PLAYER(kPlayerShotCheck, 0x8010C71C);
+        PLAYER_CALL(kPlayerShotCheck, 0x8010C71C);
     RESUME(0x8010C71C)
-        CALL_ON_PLAYER(kPlayerTryStroke, 0x8010C724);
+        PLAYER_CALL(kPlayerTryStroke, 0x8010C724);
     RESUME(0x8010C724)
-        CALL_ON_PLAYER(kPlayerTryLadder, 0x8010C72C);
+        PLAYER_CALL(kPlayerTryLadder, 0x8010C72C);
     RESUME(0x8010C72C)
-        CALL_ON_PLAYER(kPlayerTargetJump, 0x8010C734);
+        PLAYER_CALL(kPlayerTargetJump, 0x8010C734);
     RESUME(0x8010C734)
         CLOSE_FRAME(24, 1);
     ROUTINE_END
@@ -348,9 +340,9 @@ GAME_ROUTINE(kPlayerLand, 59, not_taken(0x8010C764), 0x8010C780, 0x8010C788, not
         STORE8(r[S0] + kPlayerSubState, 1);
         STORE8(r[S0] + kPlayerAirborne, 0);
         STORE32(r[S0] + kObjVy, 0);
-        CALL_WITH_ANIM(kPlayerAnimByState, kAnimLand, 0x8010C780);
+        PLAYER_CALL_WITH(kPlayerAnimByState, kAnimLand, 0x8010C780);
     RESUME(0x8010C780)
-        CALL_ON_PLAYER(kPlayerFaceInput, 0x8010C788);
+        PLAYER_CALL(kPlayerFaceInput, 0x8010C788);
     RESUME(0x8010C788)
         r[V0] = LOAD16S(r[S0] + kObjFrame);
         RUN(2);
@@ -374,7 +366,7 @@ GAME_ROUTINE(kPlayerLand, 59, not_taken(0x8010C764), 0x8010C780, 0x8010C788, not
         SET_STATE(r[V0] != 0 ? kStateWalk : kStateStep);
     LABEL(0x8010C7D4)
         GROUND_TESTS(kAnimLand, 0x8010C7DC, 0x8010C7E4, 0x8010C7EC, 0x8010C7F8, 0x8010C800)
-        CALL_ON_PLAYER(kPlayerTryLadder, 0x8010C808);
+        PLAYER_CALL(kPlayerTryLadder, 0x8010C808);
     RESUME(0x8010C808)
         RUN(6);
         CLOSE_FRAME(24, 1);

@@ -50,6 +50,12 @@
 
 namespace game {
 
+// Scripted walk (13) or hold (14): the R3000's unsigned test state - 13 < 2.
+constexpr bool scripted_walk_or_hold(u32 state)
+{
+    return state - kStateScriptWalk < 2;
+}
+
 // The sound of a pose cue and of a drop, from a random number: 4 for the low bits 0-7, else 78
 // when it is even and 77 when odd.
 constexpr u32 player_random_sound(u32 r)

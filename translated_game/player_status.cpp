@@ -7,6 +7,7 @@
 #include "translated_game/camera_addresses.h"
 #include "translated_game/guest_frames.h"
 #include "translated_game/player_addresses.h"
+#include "translated_game/player_state_steps.h"
 #include "translated_game/scene_addresses.h"
 #include "translated_game/spawn_addresses.h"
 
@@ -16,7 +17,7 @@ using namespace game;
 namespace {
 
 constexpr u32 kP = kPlayerRecord;
-constexpr u32 kStatePose = 15, kStateForced18 = 18, kStateForced19 = 19;
+constexpr u32 kStateForced18 = 18, kStateForced19 = 19;
 constexpr u32 kStateScriptedPose = 25, kStateForced26 = 26, kTopHalted = 4;
 constexpr u32 kHitTaken = 2, kPoseReleased = 2, kScrollConstant = 1, kPaletteEntries = 16;
 
@@ -27,10 +28,6 @@ constexpr u32 floor_sub(u32 c, u32 damage)
     return d < c ? c - d : 0;
 }
 
-constexpr bool scripted_walk_or_hold(u32 state)
-{
-    return state - 13 < 2;
-}
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "translated_game/guest_frames.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/player_addresses.h"
+#include "translated_game/player_state_steps.h"
 
 using namespace kit;
 using namespace game;
@@ -29,12 +30,6 @@ constexpr u32 back_held(u32 flip, u32 held)
 }
 
 } // namespace
-
-// On at `on` unless the animation shows the last entry of its script.
-#define ON_UNLESS_LAST_ENTRY(on)                                                                             \
-    r[V0] = LOAD16S(r[S0] + kObjFrame);                                                                        \
-    RUN(2);                                                                                                    \
-    GOTO_IF(static_cast<i32>(r[V0]) >= 0, on)
 
 // player_timed_mode_enter (state 23): one frame that starts the mode. 24-byte frame, ra at +16.
 GAME_ROUTINE(kPlayerTimedModeEnter, 22, 0x8010E38C)
@@ -185,7 +180,7 @@ GAME_ROUTINE(kPlayerTimedStand, 80, not_taken(0x8010E510), 0x8010E544, 0x8010E54
         RUN(2);
         GOTO_IF(r[V0] == 0, 0x8010E574);
     NOT_TAKEN(0x8010E558)
-        ON_UNLESS_LAST_ENTRY(0x8010E574);
+        GOTO_UNLESS_LAST_ENTRY(2, 0x8010E574);
     NOT_TAKEN(0x8010E564)
         STORE8(r[S0] + kPlayerTimedLanding, 0);
         RUN(3);
@@ -268,14 +263,14 @@ GAME_ROUTINE(kPlayerTimedTurn, 40, 0x8010E64C, not_taken(0x8010E658), not_taken(
         RUN(2);
         GOTO_IF(r[V0] == 0, 0x8010E674);
     NOT_TAKEN(0x8010E658)
-        ON_UNLESS_LAST_ENTRY(0x8010E6AC);
+        GOTO_UNLESS_LAST_ENTRY(2, 0x8010E6AC);
     NOT_TAKEN(0x8010E664)
         STORE8(r[S0] + kPlayerSubState, 0);
         STORE8(r[S0] + kPlayerSubState2, 0);
         RUN(2);
         GOTO(0x8010E6AC);
     LABEL(0x8010E674)
-        ON_UNLESS_LAST_ENTRY(0x8010E6AC);
+        GOTO_UNLESS_LAST_ENTRY(2, 0x8010E6AC);
     NOT_TAKEN(0x8010E680)
         RUN(1);
         STORE8(r[S0] + kPlayerSubState2, 1);

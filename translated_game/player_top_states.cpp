@@ -8,7 +8,7 @@
 #include "translated_game/game_sound_addresses.h"
 #include "translated_game/guest_frames.h"
 #include "translated_game/player_addresses.h"
-#include "translated_game/player_steps.h"
+#include "translated_game/player_state_steps.h"
 #include "translated_game/spawn_addresses.h"
 
 using namespace kit;
@@ -46,13 +46,13 @@ GAME_ROUTINE(kPlayerUpdate, 79, 0x8010BCC0, 0x8010BCC8, 0x8010BCD0, 0x8010BCD8, 
         RUN(2);
         STORE8(r[S0] + kPlayerContact, r[V0] | r[V1]);
         PROTECTION_FOLD();
-        CALL_ON_PLAYER(kPlayerLadderTileProbe, 0x8010BCC0);
+        PLAYER_CALL(kPlayerLadderTileProbe, 0x8010BCC0);
     RESUME(0x8010BCC0)
-        CALL_ON_PLAYER(kPlayerHeadProbe, 0x8010BCC8);
+        PLAYER_CALL(kPlayerHeadProbe, 0x8010BCC8);
     RESUME(0x8010BCC8)
-        CALL_ON_PLAYER(kPlayerSurfaceLineTest, 0x8010BCD0);
+        PLAYER_CALL(kPlayerSurfaceLineTest, 0x8010BCD0);
     RESUME(0x8010BCD0)
-        CALL_ON_PLAYER(kPlayerRisingFxStep, 0x8010BCD8);
+        PLAYER_CALL(kPlayerRisingFxStep, 0x8010BCD8);
     RESUME(0x8010BCD8)
         r[V0] = LOAD8U(r[S0] + kPlayerTopState);
         RUN(3);
@@ -68,12 +68,12 @@ GAME_ROUTINE(kPlayerUpdate, 79, 0x8010BCC0, 0x8010BCC8, 0x8010BCD0, 0x8010BCD8, 
         r[V0] = r[V0] != 0 ? kPlayerHitBoxLow : kPlayerHitBox;
         STORE32(r[S0] + kObjProbeBox, r[V1]);
         STORE32(r[S0] + kObjHitbox, r[V0]);
-        CALL_ON_PLAYER(kPlayerPaletteFlash, 0x8010BD28);
+        PLAYER_CALL(kPlayerPaletteFlash, 0x8010BD28);
     RESUME(0x8010BD28)
         STORE8(r[S0] + kObjSolidContact, 0);
-        CALL_ON_PLAYER(kPlayerUpdateHook, 0x8010BD34);
+        PLAYER_CALL(kPlayerUpdateHook, 0x8010BD34);
     RESUME(0x8010BD34)
-        CALL_ON_PLAYER(kObjSpriteRefresh, 0x8010BD3C);
+        PLAYER_CALL(kObjSpriteRefresh, 0x8010BD3C);
     RESUME(0x8010BD3C)
         PROTECTION_FOLD();
         RUN(5);
@@ -291,9 +291,9 @@ GAME_ROUTINE(kPlayerEntranceDrop, 40, not_taken(0x8010C01C), not_taken(0x8010C02
         RUN(2);
         GOTO(0x8010C074);
     LABEL(0x8010C064)
-        CALL_ON_PLAYER(kObjMove, 0x8010C06C);
+        PLAYER_CALL(kObjMove, 0x8010C06C);
     RESUME(0x8010C06C)
-        CALL_ON_PLAYER(kObjAnimStep, 0x8010C074);
+        PLAYER_CALL(kObjAnimStep, 0x8010C074);
     RESUME(0x8010C074)
         RUN(6);
         CLOSE_FRAME(24, 1);
@@ -316,7 +316,7 @@ GAME_ROUTINE(kPlayerEntranceLand, 29, not_taken(0x8010C0C0), label(0x8010C0C8), 
         RUN(1);
         STORE8(r[S0] + kObjLife, r[V0] + 1);
     LABEL(0x8010C0C8)
-        CALL_ON_PLAYER(kObjAnimStep, 0x8010C0D0);
+        PLAYER_CALL(kObjAnimStep, 0x8010C0D0);
     RESUME(0x8010C0D0)
         r[V0] = LOAD16U(r[S0] + kObjFrame);
         RUN(3);
@@ -341,9 +341,9 @@ GAME_ROUTINE(kPlayerEntranceWalkIn, 28, 0x8010C12C, 0x8010C134, not_taken(0x8010
         OPEN_FRAME(24, 1);
         RUN(1);
         r[S0] = r[A0];
-        CALL_ON_PLAYER(kObjAnimStep, 0x8010C12C);
+        PLAYER_CALL(kObjAnimStep, 0x8010C12C);
     RESUME(0x8010C12C)
-        CALL_ON_PLAYER(kObjMove, 0x8010C134);
+        PLAYER_CALL(kObjMove, 0x8010C134);
     RESUME(0x8010C134)
         r[V0] = LOAD8U(r[S0] + kObjLife);
         RUN(2);
@@ -374,13 +374,13 @@ GAME_ROUTINE(kPlayerTopPlay, 78, 0x8010C19C, not_taken(0x8010C1A8), 0x8010C1B0, 
         OPEN_FRAME(24, 1);
         RUN(1);
         r[S0] = r[A0];
-        CALL_ON_PLAYER(kPlayerLockonRecount, 0x8010C19C);
+        PLAYER_CALL(kPlayerLockonRecount, 0x8010C19C);
     RESUME(0x8010C19C)
         r[V0] = LOAD8U(r[S0] + kPlayerHold);
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x8010C1D8);
     NOT_TAKEN(0x8010C1A8)
-        CALL_ON_PLAYER(kPlayerVariantCycle, 0x8010C1B0);
+        PLAYER_CALL(kPlayerVariantCycle, 0x8010C1B0);
     RESUME(0x8010C1B0)
         r[V0] = LOAD8U(r[S0] + kPlayerState);
         RUN(3);
@@ -389,9 +389,9 @@ GAME_ROUTINE(kPlayerTopPlay, 78, 0x8010C19C, not_taken(0x8010C1A8), 0x8010C1B0, 
         r[A0] = r[S0];
         CALL(r[V0], 0x8010C1D0);
     RESUME(0x8010C1D0)
-        CALL_ON_PLAYER(kPlayerChargeInput, 0x8010C1D8);
+        PLAYER_CALL(kPlayerChargeInput, 0x8010C1D8);
     RESUME(0x8010C1D8)
-        CALL_ON_PLAYER(kPlayerLethalCheck, 0x8010C1E0);
+        PLAYER_CALL(kPlayerLethalCheck, 0x8010C1E0);
     RESUME(0x8010C1E0)
         r[V0] = LOAD8U(r[S0] + kObjLife);
         RUN(2);

@@ -37,13 +37,6 @@ std::vector<u32> records_in_use(const GameMachine& g, const ObjPool& pool, u8 in
     return found;
 }
 
-void put_exit_steps(GameMachine& g)
-{
-    const u32 steps[] = {kPlayerExitStart, kPlayerExitWalk, kPlayerExitChoose, kPlayerExitPose, kPlayerExitRise,
-                         kPlayerExitDone,  kPlayerExitJump, kPlayerExitAward,  kPlayerExitLand};
-    for (u32 i = 0; i < std::size(steps); ++i)
-        g.put_word(kPlayerExitSteps + 4 * i, steps[i]);
-}
 
 // ---- The defeat burst ----
 

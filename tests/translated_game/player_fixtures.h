@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,16 @@ inline void answer_tile_attr(GameMachine& g, std::function<u32(i32, i32)> attr)
 inline void answer_overlap(GameMachine& g, bool overlap)
 {
     g.record_calls(game::kHitboxOverlap, 0, overlap ? 1 : 0);
+}
+
+// `player_exit_steps` as the game's data holds it: the nine exit steps' routines.
+inline void put_exit_steps(GameMachine& g)
+{
+    const u32 steps[] = {game::kPlayerExitStart, game::kPlayerExitWalk, game::kPlayerExitChoose,
+                         game::kPlayerExitPose,  game::kPlayerExitRise, game::kPlayerExitDone,
+                         game::kPlayerExitJump,  game::kPlayerExitAward, game::kPlayerExitLand};
+    for (u32 i = 0; i < std::size(steps); ++i)
+        g.put_word(game::kPlayerExitSteps + 4 * i, steps[i]);
 }
 
 } // namespace gametest

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/translated_game/object_fixtures.h"
+#include "tests/translated_game/player_fixtures.h"
 #include "tests/translated_game/player_stage.h"
 #include "tests/translated_game/player_states_rig.h"
 #include "tests/translated_game/tile_map_fixtures.h"
@@ -62,13 +63,6 @@ void put_standing(GameMachine& g, i32 x)
 }
 
 // `player_exit_steps` as the game's data holds it.
-void put_exit_table(GameMachine& g)
-{
-    const u32 steps[] = {kPlayerExitStart, kPlayerExitWalk, kPlayerExitChoose, kPlayerExitPose, kPlayerExitRise,
-                         kPlayerExitDone,  kPlayerExitJump, kPlayerExitAward,  kPlayerExitLand};
-    for (u32 i = 0; i < std::size(steps); ++i)
-        g.put_word(kPlayerExitSteps + 4 * i, steps[i]);
-}
 
 // The next frame of a scripted walk, counted in n.
 PlayerView next_frame(GameMachine& g, u16 pad, i32& n)
@@ -645,7 +639,7 @@ TEST_F(PlayerOnWholeStage, TheExitWalksToTheMiddleAndRisesOutOfView)
     put_standing(g, kX0);
     g.put_half(kLayerRecord0 + kLayerX, kCameraX);
     put_byte(g, kStageVars + kStage, 0);
-    put_exit_table(g);
+    put_exit_steps(g);
     PlayerView v = next_frame(g, 0, n);
     ASSERT_EQ(v.state, kStateStand);
     ASSERT_EQ(g.call(kPlayerToState4, {}), End::Returned);
@@ -751,7 +745,7 @@ TEST_F(PlayerOnWholeStage, TheExitAwardJumpsAwardsAndLandsBeforeLeaving)
     put_byte(g, kStageVariantAwards + kStageNo - 1, kVariant);
     g.put_bytes(kVariantRecords, std::string(16 * kVariantRecordBytes, '\0'));
     put_byte(g, kSelectedVariant, 3);
-    put_exit_table(g);
+    put_exit_steps(g);
     next_frame(g, 0, n);
     ASSERT_EQ(g.call(kPlayerToState4, {}), End::Returned);
     PlayerView v;
