@@ -258,4 +258,125 @@ inline constexpr u32 kOriginLeft = 80, kOriginUp = 26;  // the text's origin fro
 inline constexpr u8 kPrintPageToggle = 252;  // the immediate printer's large-glyph flag
 inline constexpr u8 kPrintPromptMark = 254;
 
+// ---- Stage intro and later sub-modes ----
+// The fields of `submode_state` these handlers read and write besides the sub-mode byte.
+inline constexpr u32 kSubmodeStep = 0x01;         // byte: `step`
+inline constexpr u32 kSubmodeSubstep = 0x02;      // byte: `substep`
+inline constexpr u32 kSubmodeSwapLocked = 0x03;   // byte: `swap_locked`
+inline constexpr u32 kSubmodeSelection = 0x04;    // byte: `selection`
+inline constexpr u32 kSubmodeCursor = 0x05;       // signed byte: `cursor`
+inline constexpr u32 kSubmodePage = 0x07;         // byte: `page`
+inline constexpr u32 kSubmodeInputLocked = 0x08;  // byte: `input_locked`
+inline constexpr u32 kSubmodeEntryFlags = 0x09;   // byte: `entry_flags`
+inline constexpr u32 kSubmodeDelay = 0x0A;        // u16: `delay`
+inline constexpr u32 kSubmodeTimer = 0x0C;        // byte: `timer`
+inline constexpr u32 kSubmodeTimed = 0x0D;        // byte: `timed`
+inline constexpr u32 kSubmodeNext = 0x0E;         // byte: `next_submode`
+inline constexpr u32 kEffectRunningByte = kEffectState + kEffectRunning;
+
+// The stage intro (sub-mode 4): its phase table follows the sub-mode table.
+#define GAME_ENTRY_kIntroRun GAME_AT(801000D0)
+inline constexpr u32 kIntroRun = GAME_ENTRY(kIntroRun);                // `intro_run`: a0 record
+inline constexpr u32 kIntroRunAfterPhase = 0x801000FC;
+inline constexpr u32 kIntroPhaseTable = kSubmodeTable + 4 * kSubmodeCount;  // phases 0-3
+#define GAME_ENTRY_kIntroBegin GAME_AT(8010010C)
+inline constexpr u32 kIntroBegin = GAME_ENTRY(kIntroBegin);            // `intro_begin`
+#define GAME_ENTRY_kIntroScrollFlash GAME_AT(80100124)
+inline constexpr u32 kIntroScrollFlash = GAME_ENTRY(kIntroScrollFlash);  // `intro_scroll_flash`
+inline constexpr u32 kIntroJumpFrame = 0x80100134;
+inline constexpr u32 kIntroFlashFrame = 0x801001C4;
+inline constexpr u32 kIntroScrollFlashDone = 0x8010021C;
+#define GAME_ENTRY_kIntroFadeSetup GAME_AT(80100224)
+inline constexpr u32 kIntroFadeSetup = GAME_ENTRY(kIntroFadeSetup);    // `intro_fade_setup`
+#define GAME_ENTRY_kIntroFinish GAME_AT(80100278)
+inline constexpr u32 kIntroFinish = GAME_ENTRY(kIntroFinish);          // `intro_finish`
+inline constexpr u32 kIntroFinishAfterModule = 0x80100350;
+inline constexpr u32 kIntroFinishDelayReload = 0x80100368;
+inline constexpr u32 kIntroFinishCountdown = 0x8010036C;
+inline constexpr u32 kIntroFinishAfterEffect = 0x80100388;
+inline constexpr u32 kIntroFinishAfterSound = 0x801003B4;
+inline constexpr u32 kIntroFinishEffectWait = 0x801003BC;
+inline constexpr u32 kIntroFinishAfterReset = 0x801003D8;
+inline constexpr u32 kIntroFinishDone = 0x801003E8;
+inline constexpr u32 kIntroModuleRoutine = 0x801DA368;  // in code module 0, loaded from the disc
+inline constexpr u32 kIntroSoundTable = 0x80137A02;     // `intro_sound_table`: u16 by selection
+inline constexpr u32 kIntroJumps = 24;
+inline constexpr i32 kIntroJumpStep = 512, kIntroRowEnd = 7936, kIntroRowStart = 256, kIntroRowStep = 256;
+inline constexpr u8 kIntroFlashFlags = 14;   // layers 1 and 2 faded, objects tinted
+inline constexpr u32 kIntroFlashFrames = 7;
+inline constexpr u8 kFadeBright = 255;
+inline constexpr i32 kIntroLayer2X = 768, kIntroLayer2Step = 512;
+inline constexpr u32 kIntroLayer2Frames = 5, kIntroLayer2Hold = 5;
+inline constexpr u8 kIntroFadeStep = 254;     // minus 2 a frame, as a byte
+inline constexpr u16 kIntroCountdown = 352, kIntroSoundAt = 304;
+inline constexpr u8 kIntroCloseEffect = 11;
+
+// The interlude before the later stages (sub-mode 5) and the layer reset.
+#define GAME_ENTRY_kInterludeRun GAME_AT(801003FC)
+inline constexpr u32 kInterludeRun = GAME_ENTRY(kInterludeRun);        // `interlude_run`: a0 record
+inline constexpr u32 kInterludeRunAfterStep = 0x80100428;
+inline constexpr u32 kInterludeTable = 0x80137A14;                     // `interlude_table`: steps 0-3
+#define GAME_ENTRY_kInterludeClose GAME_AT(80100438)
+inline constexpr u32 kInterludeClose = GAME_ENTRY(kInterludeClose);    // `interlude_close`
+inline constexpr u32 kInterludeCloseAfterEffect = 0x80100468, kInterludeCloseAfterReset = 0x8010048C;
+#define GAME_ENTRY_kInterludeLoad GAME_AT(801004A8)
+inline constexpr u32 kInterludeLoad = GAME_ENTRY(kInterludeLoad);      // `interlude_load`
+inline constexpr u32 kInterludeLoadAfterInit = 0x801004E0;
+inline constexpr u32 kInterludeLoadWait = 0x801004E8;  // the request's return, the wait's head
+inline constexpr u32 kInterludeLoadAfterDone = 0x801004F0;
+inline constexpr u32 kInterludeLoadAfterFrame = 0x80100500;
+inline constexpr u32 kInterludeLoadAfterSleep = 0x80100508;
+inline constexpr u32 kInterludeLoadAfterLastFrame = 0x80100518;
+inline constexpr u32 kInterludeLoadAfterLastSleep = 0x80100520;
+inline constexpr u32 kInterludeLoadAfterMusic = 0x80100528;
+inline constexpr u32 kInterludeLoadAfterBlocks = 0x80100558;
+inline constexpr u32 kInterludeLoadAfterPalette = 0x80100574;
+inline constexpr u32 kInterludeLoadAfterAlloc = 0x80100588;
+inline constexpr u32 kInterludeLoadAfterLayer0 = 0x801005B0;
+inline constexpr u32 kInterludeLoadAfterLayer1 = 0x801005C0;
+inline constexpr u32 kInterludeLoadAfterEffect = 0x801005C8;
+#define GAME_ENTRY_kInterludeScroll GAME_AT(801005FC)
+inline constexpr u32 kInterludeScroll = GAME_ENTRY(kInterludeScroll);  // `interlude_scroll`
+#define GAME_ENTRY_kInterludeLeave GAME_AT(80100660)
+inline constexpr u32 kInterludeLeave = GAME_ENTRY(kInterludeLeave);    // `interlude_leave`
+inline constexpr u32 kInterludeLeaveAfterEffect = 0x801006C0;
+inline constexpr u32 kInterludeLeaveAfterReset = 0x801006F8, kInterludeLeaveAfterStop = 0x80100700;
+#define GAME_ENTRY_kLayerInit GAME_AT(80100888)
+inline constexpr u32 kLayerInit = GAME_ENTRY(kLayerInit);              // `layer_init`: a0 layer, a1 draw parameter
+#define GAME_ENTRY_kScreenObjectsInit GAME_AT(8011C63C)
+inline constexpr u32 kScreenObjectsInit = GAME_ENTRY(kScreenObjectsInit);    // `screen_objects_init`: a0 0 or 1
+#define GAME_ENTRY_kScreenObjectsFrame GAME_AT(8011C858)
+inline constexpr u32 kScreenObjectsFrame = GAME_ENTRY(kScreenObjectsFrame);  // `screen_objects_frame`
+inline constexpr u32 kInterludeChunkTargets = 0x80137850;  // the chunk tables the load points the CD layer at
+inline constexpr u32 kInterludeChunkParams = 0x801378A8;
+inline constexpr u32 kInterludeRequest = 136;
+inline constexpr u32 kInterludeMusic = 60;
+inline constexpr u32 kLoadedTileBlocks = 0x80190040, kTileBlocksBytes = 0x1E000;  // copied to kBlockStore
+inline constexpr u32 kLoadedPalette = 0x8015A064, kPaletteBytes = 4096;          // copied to kPaletteSource
+inline constexpr u8 kInterludeFxKind = 56;
+inline constexpr u16 kInterludeFrames = 480;
+inline constexpr i32 kInterludeScrollStep = 4, kInterludeScrollEnd = 1024, kInterludeScrollStart = 256;
+inline constexpr u8 kInterludeOpenEffect = 12, kInterludeLeaveEffect = 13;
+inline constexpr u8 kInterludeFirstStage = 10;
+inline constexpr u8 kEntryFlagsKept = 0x0F;
+inline constexpr i32 kLayerInitPosition = 256;
+
+// Sub-modes 6 (the scripted sequence), 7 and 8 (the screen's entry variants).
+#define GAME_ENTRY_kSequenceSubmode GAME_AT(8010073C)
+inline constexpr u32 kSequenceSubmode = GAME_ENTRY(kSequenceSubmode);      // `sequence_submode`
+inline constexpr u32 kSequenceSubmodeAfterEffect = 0x80100764, kSequenceSubmodeAfterRun = 0x8010078C;
+#define GAME_ENTRY_kSwapEntrySubmode GAME_AT(801007BC)
+inline constexpr u32 kSwapEntrySubmode = GAME_ENTRY(kSwapEntrySubmode);    // `swap_entry_submode`
+inline constexpr u32 kSwapEntryLockTest = 0x80100804;
+inline constexpr u32 kSwapEntryCountDown = 0x80100830;
+inline constexpr u32 kSwapEntryDone = 0x80100840;
+#define GAME_ENTRY_kDelayEntrySubmode GAME_AT(80100848)
+inline constexpr u32 kDelayEntrySubmode = GAME_ENTRY(kDelayEntrySubmode);  // `delay_entry_submode`
+#define GAME_ENTRY_kSequenceRun GAME_AT(8011E05C)
+inline constexpr u32 kSequenceRun = GAME_ENTRY(kSequenceRun);  // the sequence runner: returns once its state is 7
+inline constexpr u32 kSequenceRecord = 0x801D2850;             // `sequence_record`: +0 its state
+inline constexpr u8 kSequenceStage = 14;
+inline constexpr u8 kSwapEntryCursor = 8;
+inline constexpr u8 kEntryFlagsVariantCleared = 0x03;
+
 } // namespace game
