@@ -309,7 +309,7 @@ inline constexpr i32 kIntroLayer2X = 768, kIntroLayer2Step = 512;
 inline constexpr u32 kIntroLayer2Frames = 5, kIntroLayer2Hold = 5;
 inline constexpr u8 kIntroFadeStep = 254;     // minus 2 a frame, as a byte
 inline constexpr u16 kIntroCountdown = 352, kIntroSoundAt = 304;
-inline constexpr u8 kIntroCloseEffect = 11;
+inline constexpr u8 kCloseEffect = 11;           // the effect the intro, the interlude and sub-mode 6 close with
 
 // The interlude before the later stages (sub-mode 5) and the layer reset.
 #define GAME_ENTRY_kInterludeRun GAME_AT(801003FC)
@@ -374,7 +374,6 @@ inline constexpr u32 kSwapEntryDone = 0x80100840;
 inline constexpr u32 kDelayEntrySubmode = GAME_ENTRY(kDelayEntrySubmode);  // `delay_entry_submode`
 #define GAME_ENTRY_kSequenceRun GAME_AT(8011E05C)
 inline constexpr u32 kSequenceRun = GAME_ENTRY(kSequenceRun);  // the sequence runner: returns once its state is 7
-inline constexpr u32 kSequenceRecord = 0x801D2850;             // `sequence_record`: +0 its state
 inline constexpr u8 kSequenceStage = 14;
 inline constexpr u8 kSwapEntryCursor = 8;
 inline constexpr u8 kEntryFlagsVariantCleared = 0x03;

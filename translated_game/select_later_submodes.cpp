@@ -4,6 +4,7 @@
 // and waiting for the pad to be let go, with the cursor at 8).
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/game_mode_addresses.h"
+#include "translated_game/submode_steps.h"
 
 using namespace kit;
 using namespace game;
@@ -13,28 +14,20 @@ GAME_ROUTINE(kSequenceSubmode, 32, not_taken(0x8010075C), kSequenceSubmodeAfterE
              not_taken(0x80100784), kSequenceSubmodeAfterRun, label(0x801007A8))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[RA]);
-        RUN(1);
-        r[S0] = r[A0];
+        SUBMODE_FRAME_ENTER()
         r[V0] = LOAD8U(r[S0] + kSubmodeStep);
         RUN(3);
         GOTO_IF(r[V0] != 0, 0x80100770);
     NOT_TAKEN(0x8010075C)
         RUN(2);
-        r[A0] = kIntroCloseEffect;
+        r[A0] = kCloseEffect;
         CALL(kEffectStart, kSequenceSubmodeAfterEffect);
     RESUME(kSequenceSubmodeAfterEffect)
         RUN(2);
         STORE8(r[S0] + kSubmodeStep, 1);
         GOTO(0x801007A8);
     LABEL(0x80100770)
-        RUN(1);
-        r[V0] = LOAD8U(kEffectRunningByte);
-        RUN(3);
-        GOTO_IF(r[V0] != 0, 0x801007A8);
+        SUBMODE_WHILE_EFFECT_RUNS(0x801007A8)
     NOT_TAKEN(0x80100784)
         RUN(2);
         CALL(kSequenceRun, kSequenceSubmodeAfterRun);
@@ -46,11 +39,7 @@ GAME_ROUTINE(kSequenceSubmode, 32, not_taken(0x8010075C), kSequenceSubmodeAfterE
         RUN(2);
         STORE8(kStageVars + kStage, kSequenceStage);
     LABEL(0x801007A8)
-        r[RA] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(3);
-        r[SP] += 24;
-        RETURN();
+        SUBMODE_FRAME_LEAVE(3)
     ROUTINE_END
 }
 

@@ -10,28 +10,14 @@
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/game_sound_addresses.h"
 #include "translated_game/object_addresses.h"
+#include "translated_game/submode_steps.h"
 
 using namespace kit;
 using namespace game;
 
 GAME_ROUTINE(kInterludeRun, 15, kInterludeRunAfterStep)
 {
-    ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[RA]);
-        r[V0] = LOAD8U(r[A0] + kSubmodeStep);
-        RUN(3);
-        r[V0] = kInterludeTable + 4 * r[V0];
-        r[V0] = LOAD32(r[V0]);
-        RUN(4);
-        CALL(r[V0], kInterludeRunAfterStep);
-    RESUME(kInterludeRunAfterStep)
-        r[RA] = LOAD32(r[SP] + 16);
-        RUN(3);
-        r[SP] += 24;
-        RETURN();
-    ROUTINE_END
+    SUBMODE_CALL_BY_STEP(kInterludeTable, kInterludeRunAfterStep)
 }
 
 // s0 keeps the record across the calls.
@@ -39,12 +25,7 @@ GAME_ROUTINE(kInterludeClose, 28, not_taken(0x80100458), kInterludeCloseAfterEff
              not_taken(0x80100484), kInterludeCloseAfterReset, label(0x80100498))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 20, r[RA]);
-        STORE32(r[SP] + 16, r[S0]);
-        RUN(1);
-        r[S0] = r[A0];
+        SUBMODE_FRAME_ENTER()
         r[V0] = LOAD8U(r[S0] + kSubmodeSubstep);
         RUN(3);
         GOTO_IF(r[V0] != 0, 0x80100470);
@@ -52,16 +33,13 @@ GAME_ROUTINE(kInterludeClose, 28, not_taken(0x80100458), kInterludeCloseAfterEff
         RUN(1);
         STORE8(r[S0] + kSubmodeSubstep, 1);
         RUN(2);
-        r[A0] = kIntroCloseEffect;
+        r[A0] = kCloseEffect;
         CALL(kEffectStart, kInterludeCloseAfterEffect);
     RESUME(kInterludeCloseAfterEffect)
         RUN(2);
         GOTO(0x80100498);
     LABEL(0x80100470)
-        RUN(1);
-        r[V0] = LOAD8U(kEffectRunningByte);
-        RUN(3);
-        GOTO_IF(r[V0] != 0, 0x80100498);
+        SUBMODE_WHILE_EFFECT_RUNS(0x80100498)
     NOT_TAKEN(0x80100484)
         RUN(2);
         CALL(kObjPoolsReset, kInterludeCloseAfterReset);
@@ -70,11 +48,7 @@ GAME_ROUTINE(kInterludeClose, 28, not_taken(0x80100458), kInterludeCloseAfterEff
         STORE8(r[S0] + kSubmodeStep, 1);
         STORE8(r[S0] + kSubmodeSubstep, 0);
     LABEL(0x80100498)
-        r[RA] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 24;
-        RETURN();
+        SUBMODE_FRAME_LEAVE(2)
     ROUTINE_END
 }
 
@@ -87,12 +61,8 @@ GAME_ROUTINE(kInterludeLoad, 85, kInterludeLoadAfterInit, kInterludeLoadWait, kI
              label(0x801005A0), kInterludeLoadAfterLayer0, kInterludeLoadAfterLayer1, kInterludeLoadAfterEffect)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[RA]);
-        RUN(4);
-        r[S0] = r[A0];
+        SUBMODE_FRAME_ENTER()
+        RUN(3);
         STORE32(kCdCopyTargets, kInterludeChunkTargets);
         RUN(3);
         STORE32(kCdImageTargets, kInterludeChunkParams);
@@ -184,11 +154,7 @@ GAME_ROUTINE(kInterludeLoad, 85, kInterludeLoadAfterInit, kInterludeLoadWait, kI
         r[V0] = LOAD8U(r[S0] + kSubmodeEntryFlags);
         RUN(2);
         STORE8(r[S0] + kSubmodeEntryFlags, r[V0] & kEntryFlagsKept);
-        r[RA] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(3);
-        r[SP] += 24;
-        RETURN();
+        SUBMODE_FRAME_LEAVE(3)
     ROUTINE_END
 }
 
@@ -206,16 +172,7 @@ GAME_ROUTINE(kInterludeScroll, 25, not_taken(0x8010061C), label(0x80100628), not
         STORE8(r[A0] + kSubmodeSubstep, 0);
     // Layer 1 down its map 4 pixels a frame, from 1020 back to 256.
     LABEL(0x80100628)
-        RUN(1);
-        r[V0] = LOAD16U(kLayerRecord1 + kLayerY);
-        RUN(2);
-        r[V0] += kInterludeScrollStep;
-        STORE16(kLayerRecord1 + kLayerY, r[V0]);
-        RUN(5);
-        GOTO_IF(static_cast<i16>(r[V0]) != kInterludeScrollEnd, 0x80100658);
-    NOT_TAKEN(0x80100650)
-        RUN(1);
-        STORE16(kLayerRecord1 + kLayerY, kInterludeScrollStart);
+        SUBMODE_LAYER1_SCROLL(0x80100650, 0x80100658)
     LABEL(0x80100658)
         RUN(2);
         RETURN();
@@ -228,23 +185,9 @@ GAME_ROUTINE(kInterludeLeave, 55, not_taken(0x80100698), label(0x801006A0), not_
              kInterludeLeaveAfterStop, label(0x8010072C))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[RA]);
-        RUN(1);
-        r[S0] = r[A0];
+        SUBMODE_FRAME_ENTER()
         // Layer 1 goes on scrolling until the effect has ended.
-        RUN(1);
-        r[V0] = LOAD16U(kLayerRecord1 + kLayerY);
-        RUN(2);
-        r[V0] += kInterludeScrollStep;
-        STORE16(kLayerRecord1 + kLayerY, r[V0]);
-        RUN(5);
-        GOTO_IF(static_cast<i16>(r[V0]) != kInterludeScrollEnd, 0x801006A0);
-    NOT_TAKEN(0x80100698)
-        RUN(1);
-        STORE16(kLayerRecord1 + kLayerY, kInterludeScrollStart);
+        SUBMODE_LAYER1_SCROLL(0x80100698, 0x801006A0)
     LABEL(0x801006A0)
         r[V0] = LOAD8U(r[S0] + kSubmodeSubstep);
         RUN(3);
@@ -259,10 +202,7 @@ GAME_ROUTINE(kInterludeLeave, 55, not_taken(0x80100698), label(0x801006A0), not_
         RUN(2);
         GOTO(0x8010072C);
     LABEL(0x801006C8)
-        RUN(1);
-        r[V0] = LOAD8U(kEffectRunningByte);
-        RUN(3);
-        GOTO_IF(r[V0] != 0, 0x8010072C);
+        SUBMODE_WHILE_EFFECT_RUNS(0x8010072C)
     // The effect has ended: the next of the later stages.
     NOT_TAKEN(0x801006DC)
         RUN(1);
@@ -285,11 +225,7 @@ GAME_ROUTINE(kInterludeLeave, 55, not_taken(0x80100698), label(0x801006A0), not_
         RUN(2);
         STORE8(kSceneState, 3);
     LABEL(0x8010072C)
-        r[RA] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 24;
-        RETURN();
+        SUBMODE_FRAME_LEAVE(2)
     ROUTINE_END
 }
 

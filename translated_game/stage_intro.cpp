@@ -10,28 +10,14 @@
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/game_sound_addresses.h"
 #include "translated_game/object_addresses.h"
+#include "translated_game/submode_steps.h"
 
 using namespace kit;
 using namespace game;
 
 GAME_ROUTINE(kIntroRun, 15, kIntroRunAfterPhase)
 {
-    ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[RA]);
-        r[V0] = LOAD8U(r[A0] + kSubmodeStep);
-        RUN(3);
-        r[V0] = kIntroPhaseTable + 4 * r[V0];
-        r[V0] = LOAD32(r[V0]);
-        RUN(4);
-        CALL(r[V0], kIntroRunAfterPhase);
-    RESUME(kIntroRunAfterPhase)
-        r[RA] = LOAD32(r[SP] + 16);
-        RUN(3);
-        r[SP] += 24;
-        RETURN();
-    ROUTINE_END
+    SUBMODE_CALL_BY_STEP(kIntroPhaseTable, kIntroRunAfterPhase)
 }
 
 GAME_ROUTINE(kIntroBegin, 6)
@@ -161,12 +147,7 @@ GAME_ROUTINE(kIntroFinish, 97, not_taken(0x801002A4), not_taken(0x801002CC), lab
              not_taken(0x801003D0), kIntroFinishAfterReset, kIntroFinishDone)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[RA]);
-        RUN(1);
-        r[S0] = r[A0];
+        SUBMODE_FRAME_ENTER()
         // Layer 2's frame animation, every frame of the phase.
         r[V0] = LOAD8U(r[S0] + kSubmodeTimer);
         RUN(2);
@@ -234,7 +215,7 @@ GAME_ROUTINE(kIntroFinish, 97, not_taken(0x801002A4), not_taken(0x801002CC), lab
         GOTO_IF(r[V0] != 0, 0x80100394);
     NOT_TAKEN(0x80100380)
         RUN(2);
-        r[A0] = kIntroCloseEffect;
+        r[A0] = kCloseEffect;
         CALL(kEffectStart, kIntroFinishAfterEffect);
     RESUME(kIntroFinishAfterEffect)
         RUN(2);
@@ -253,10 +234,7 @@ GAME_ROUTINE(kIntroFinish, 97, not_taken(0x801002A4), not_taken(0x801002CC), lab
         GOTO(kIntroFinishDone);
     // The closing effect started: out once the effect task has let it go.
     RESUME(kIntroFinishEffectWait)
-        RUN(1);
-        r[V0] = LOAD8U(kEffectRunningByte);
-        RUN(3);
-        GOTO_IF(r[V0] != 0, kIntroFinishDone);
+        SUBMODE_WHILE_EFFECT_RUNS(kIntroFinishDone)
     NOT_TAKEN(0x801003D0)
         RUN(2);
         CALL(kObjPoolsReset, kIntroFinishAfterReset);
@@ -266,10 +244,6 @@ GAME_ROUTINE(kIntroFinish, 97, not_taken(0x801002A4), not_taken(0x801002CC), lab
         RUN(1);
         STORE8(r[S0] + kSubmodeStep, 1);
     RESUME(kIntroFinishDone)
-        r[RA] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(3);
-        r[SP] += 24;
-        RETURN();
+        SUBMODE_FRAME_LEAVE(3)
     ROUTINE_END
 }
