@@ -78,6 +78,41 @@ TEST(InterludeClose, StartsEffect11ThenResetsTheWorldOnceItHasEnded)
     EXPECT_EQ(submode_record(g), (SubmodeRecord{.submode = 5, .step = 1, .entry_flags = 0xF0, .delay = 3}));
 }
 
+TEST(InterludeRunAndClose, ResumesLeaveWhatTheStraightRunLeaves)
+{
+    GameMachine g;
+    for (u32 i = 0; i < 4; ++i) {
+        g.put_word(kInterludeTable + 4 * i, step_handler(i));
+        g.record_calls(step_handler(i), 0, 0x100 + i);
+    }
+    g.record_calls(kEffectStart);
+    g.record_calls(kObjPoolsReset);
+    struct Start {
+        u32 routine;
+        SubmodeRecord record;
+        u8 running;
+    };
+    const Start starts[] = {
+        {kInterludeRun, {.submode = 5, .step = 2}, 0},
+        {kInterludeClose, {.submode = 5, .substep = 0}, 0},
+        {kInterludeClose, {.submode = 5, .substep = 1}, 1},
+        {kInterludeClose, {.submode = 5, .substep = 1}, 0},
+    };
+    const std::vector<u32> unreached = check_resumes(
+        g, {kInterludeRunAfterStep, kInterludeCloseAfterEffect, kInterludeCloseAfterReset}, std::size(starts),
+        [&](size_t i) {
+            put_submode_record(g, starts[i].record);
+            put_effect_running(g, starts[i].running);
+            g.forget_calls();
+            EXPECT_EQ(g.call(starts[i].routine, {kSubmodeState}), End::Returned);
+            std::string left = g.bytes(kSubmodeState, 15) + std::to_string(g.r[kV0]);
+            for (u32 a : g.m.sequence_of({step_handler(2), kEffectStart, kObjPoolsReset}))
+                left += "," + std::to_string(a);
+            return left;
+        });
+    EXPECT_TRUE(unreached.empty());
+}
+
 // The load on doubles for the loading screen, the CD layer, the sleep, the music and the
 // effect start; the request reads as done on the `waits`+1-th test.
 struct Load {

@@ -280,6 +280,35 @@ TEST(IntroFinish, FadesDownThenCountsToTheSoundAndTheEffectAndLeavesThroughSubmo
     }
 }
 
+TEST(IntroRun, ResumesAfterThePhaseWithTheHandlersResult)
+{
+    GameMachine g;
+    for (u32 i = 0; i < 4; ++i) {
+        g.put_word(kIntroPhaseTable + 4 * i, phase_handler(i));
+        g.record_calls(phase_handler(i), 0, 0x70 + i);
+    }
+    const u8 steps[] = {0, 3};
+    const std::vector<u32> unreached = check_resumes(g, {kIntroRunAfterPhase}, std::size(steps), [&](size_t i) {
+        put_submode_record(g, {.step = steps[i]});
+        g.forget_calls();
+        EXPECT_EQ(g.call(kIntroRun, {kSubmodeState}), End::Returned);
+        return std::to_string(g.r[kV0]) + "," + std::to_string(g.calls_of(phase_handler(steps[i])).size());
+    });
+    EXPECT_TRUE(unreached.empty());
+}
+
+// s0 comes back as the caller had it, also after the module's routine.
+TEST(IntroFinish, KeepsTheCallersS0)
+{
+    GameMachine g;
+    g.record_calls(kIntroModuleRoutine);
+    put_submode_record(g, {.step = 3, .timer = 2, .next = 129});
+    g.r[kS0] = 0x12345678;
+    ASSERT_EQ(g.call(kIntroFinish, {kSubmodeState}), End::Returned);
+    ASSERT_EQ(g.calls_of(kIntroModuleRoutine).size(), 1u);
+    EXPECT_EQ(g.r[kS0], 0x12345678u);
+}
+
 TEST(IntroFinish, AFadeFrameWithoutTheAnimationStepCostsItsBlocks)
 {
     GameMachine g;
