@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/runtime/guest_code/guest_program.h"
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/object_fixtures.h"
 #include "translated_game/camera_addresses.h"
 #include "translated_game/cd_request_addresses.h"
+#include "translated_game/game_main_addresses.h"
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/game_sound_addresses.h"
 #include "translated_game/player_addresses.h"
@@ -342,6 +344,8 @@ void lay_screen(GameMachine& g)
         put_byte(g, kCursorSelectionTable + p, selection_at(p));
     for (u8 s = 1; s <= 8; ++s)
         put_byte(g, kSelectionRecordTable + s, static_cast<u8>(8 - s));
+    // What a cursor of -1 reads, as an unsigned index.
+    put_byte(g, kCursorSelectionTable + 255, 0x42);
 }
 
 struct CursorIn {
@@ -438,6 +442,7 @@ TEST(StageSelectCursor, MovesSwapsConfirmsAndRefreshesTheSelection)
         {"selection 11 away from 12-15: no confirm, no move", {10, 11, 0x5A, 0, kStart},
          {10, 10, 0x5A, 0, 0, false, 0, {}}},
         {"no buttons", {7, 0x99, 0x5A, 0, 0}, {7, 7, 0x5A, 0, 0, false, 0, {}}},
+        {"cursor -1: the refresh reads it unsigned", {0xFF, 0x99, 0x5A, 0, 0}, {0xFF, 0x42, 0x5A, 0, 0, false, 0, {}}},
     };
     GameMachine g;
     lay_screen(g);
@@ -702,6 +707,173 @@ TEST(SubmodeExit, ResumesLeaveWhatTheStraightRunLeaves)
                    std::to_string(g.calls_of(kEffectStart).size());
         });
     EXPECT_TRUE(unreached.empty());
+}
+
+// ---- The walk ----
+
+// Game scene 2's stage select driven through the frame loop: slot 0 runs a guest task that
+// calls the sub-mode step once a frame and sleeps a frame (the real task services), slot 2
+// the real effect task behind the real effect start; the frame's end (the palette fade, after
+// the slot walk) notes the bytes and puts the next frame's pad word. The disc, music and
+// drawing services are doubles; the pools' reset, the copies and the allocator are real.
+constexpr u32 effect_routine(u32 n)
+{
+    return 0x80076000 + 0x10 * n;
+}
+
+struct Seen {
+    u8 submode, step, cursor, cursor_return, scene;
+    bool operator==(const Seen&) const = default;
+};
+
+std::string to_string(const Seen& s)
+{
+    return "sub-mode " + std::to_string(s.submode) + " step " + std::to_string(s.step) + " cursor " +
+           std::to_string(s.cursor) + " return " + std::to_string(s.cursor_return) + " scene " +
+           std::to_string(s.scene);
+}
+
+struct SelectWalk {
+    GameMachine g;
+    GuestProgram body = load_guest_program("game_stage_select_task");
+    std::vector<u16> pads;  // by frame, from the first
+    std::vector<Seen> seen;
+    u32 waits_left = 0, music_left = 0;
+    u32 effect_calls[2] = {0, 0};
+
+    SelectWalk()
+    {
+        for (u32 i = 0; i < kTaskSlots; ++i) {
+            const u32 slot = kTaskTable + kTaskRecordBytes * i;
+            g.put_half(slot + kTaskState, kTaskFree);
+            g.put_word(slot + kTaskStackTop, kTaskStackTop0 + kTaskStackBytes * i);
+        }
+        g.put_half(kTaskTable + kTaskState, kTaskStartPending);
+        g.put_word(kTaskTable + kTaskEntry, body.symbol("select_task"));
+        g.put_word(kTaskTable + kTaskGlobalPointer, body.gp);
+        g.put_word(kTaskCurrent, kTaskWalkEnd);
+        for (u32 callee : {kDrawSync, kVsync, kSoftResetCheck, kTextLinesClear, kFadeReset, kScreenObjectsInit,
+                           kScreenObjectsFrame, kLayerInit, kPaletteCycleBegin, kSelectModuleSetUp, kFxUpdateAll,
+                           kPaletteCycleStep, kObjDrawAll, kTileLayersDraw, kSfxPlay})
+            g.record_calls(callee);
+        // Each disc load takes one frame; the music two.
+        g.record_calls(kModuleLoad, 0, 0, [this](CPUState*) { waits_left = 1; });
+        g.record_calls(kCdRequestStart, 0, 0, [this](CPUState*) { waits_left = 1; });
+        g.record_calls(kCdRequestDone, 0, 0, [this](CPUState* ctx) {
+            ctx->gpr[kV0] = waits_left == 0 ? 1 : 0;
+            if (waits_left > 0)
+                --waits_left;
+        });
+        g.record_calls(kBgmRequest, 0, 0, [this](CPUState*) {
+            music_left = 2;
+            put_byte(g, kBgmLoading, 1);
+        });
+        // Effects 10 and 11 end on their third frame.
+        for (u32 n = 0; n < 2; ++n) {
+            g.put_word(kEffectTable + 4 * (kSelectOpenEffect + n), effect_routine(kSelectOpenEffect + n));
+            g.record_calls(effect_routine(kSelectOpenEffect + n), 0, 0,
+                           [this, n](CPUState* ctx) { ctx->gpr[kV0] = ++effect_calls[n] == 3 ? 1 : 0; });
+        }
+        g.record_calls(kPaletteFadeApply, 0, 0, [this](CPUState*) {
+            seen.push_back({field(g, kSubmode), field(g, kSubmodeStep), field(g, kSubmodeCursor),
+                            field(g, kSubmodeCursorReturn), byte_at(g, kSceneState)});
+            if (music_left > 0 && --music_left == 0)
+                put_byte(g, kBgmLoading, 0);
+            if (seen.size() < pads.size())
+                g.put_half(kPad1Pressed, pads[seen.size()]);
+            else
+                g.m.stop();
+        });
+        // The screen's tables: position p shows selection p (11 the special choice 14), the
+        // entry places selection s on position s (14 on 11), and selection 3 decides by stage
+        // record 5, which is completed.
+        lay_screen(g);
+        const u32 handlers[] = {kStageSelectEntry, kStageSelectCursor, kSubmodeExit, kSubmodeWaitSwitch};
+        for (u32 i = 0; i < std::size(handlers); ++i)
+            g.put_word(kSubmodeTable + 4 * i, handlers[i]);
+        for (u8 sel = 0; sel < 15; ++sel)
+            put_byte(g, kSelectionCursorTable + sel, sel == 14 ? 11 : sel);
+        put_byte(g, kVariantRecords + kVariantRecordBytes * 5 + kVariantAvailable, 1);
+        g.put_bytes(kR, std::string(kSubmodeStateBytes, '\0'));
+        put_byte(g, kR + kSubmodeCursor, 0x77);
+        put_byte(g, kR + kSubmodeCursorReturn, 0x77);
+        put_byte(g, kStageByte, 0);
+        put_byte(g, kPhaseByte, 2);
+        put_byte(g, kModuleCurrent, 1);
+        put_byte(g, kBgmLoading, 0);
+        put_byte(g, kSceneState, 2);
+        put_byte(g, kSceneSubstate, 0);
+        put_byte(g, kSceneStep, 0);
+        put_byte(g, kEffectState + kEffectRunning, 0);
+    }
+};
+
+TEST(StageSelectWalk, TheEntryEveryPositionTheConfirmTheWaitAndTheExitFrameByFrame)
+{
+    // Each frame's pad word and the bytes its end holds, worked out frame by frame.
+    struct Row {
+        u16 pad;
+        Seen seen;
+    };
+    std::vector<Row> rows;
+    const auto add = [&](u32 frames, u16 pad, Seen s) {
+        for (u32 i = 0; i < frames; ++i)
+            rows.push_back({pad, s});
+    };
+    // Frames 1-5: the entry waits: the module's load, request 114, one loading frame, the music's two.
+    add(5, 0, {0, 0, 0x77, 0x77, 2});
+    // Frame 6: the screen built, sub-mode 3 waiting for effect 10, which ends in frame 8.
+    add(3, 0, {3, 0, 0, 0x77, 2});
+    // Frame 9: the effect idle: the cursor sub-mode.
+    add(1, 0, {1, 0, 0, 0x77, 2});
+    // Frames 10-40: the cursor over every position, past both ends of rows and columns.
+    const u16 R = kPadRight, L = kPadLeft, U = kPadUp, D = kPadDown;
+    const struct {
+        u16 pad;
+        u8 cursor, cursor_return;
+    } moves[] = {
+        {R, 1, 0},   {R, 2, 1},   {R, 3, 2},   {R, 0, 3},   {L, 3, 0},   {D, 7, 3},  {L, 6, 7},   {L, 5, 6},
+        {L, 4, 5},   {L, 7, 4},   {R, 4, 7},   {D, 8, 4},   {R, 9, 8},   {R, 10, 9}, {R, 11, 10}, {R, 8, 11},
+        {L, 11, 8},  {L, 10, 11}, {L, 9, 10},  {L, 8, 9},   {D, 12, 8},  {R, 13, 12}, {R, 12, 13}, {L, 13, 12},
+        {U, 12, 13}, {D, 0, 12},  {U, 12, 0},  {U, 0, 12},  {R, 1, 0},   {R, 2, 1},  {R, 3, 2},
+    };
+    for (const auto& m : moves)
+        add(1, m.pad, {1, 0, m.cursor, m.cursor_return, 2});
+    // Frame 41: Start on selection 3, whose record is completed: the stage, after 48 frames.
+    add(1, 0x0800, {3, 0, 3, 2, 2});
+    add(48, 0, {3, 0, 3, 2, 2});
+    // Frame 90: the switch to sub-mode 2; 91: effect 11 started; 92-93 its frames; 94: the stage.
+    add(1, 0, {2, 0, 3, 2, 2});
+    add(3, 0, {2, 1, 3, 2, 2});
+    add(1, 0, {0, 0, 3, 2, 3});
+
+    SelectWalk w;
+    for (const Row& row : rows)
+        w.pads.push_back(row.pad);
+    w.g.put_half(kPad1Pressed, w.pads[0]);
+    ASSERT_EQ(w.g.call(kMainAfterResetCheck, {}, {}, 1000), End::Stopped) << "the walk ran to its last frame";
+    ASSERT_EQ(w.seen.size(), rows.size());
+    for (size_t f = 0; f < rows.size(); ++f)
+        EXPECT_EQ(w.seen[f], rows[f].seen) << "frame " << f + 1 << ": " << to_string(w.seen[f]) << " against "
+                                           << to_string(rows[f].seen);
+    EXPECT_EQ(byte_at(w.g, kStageByte), 3) << "the selection became the stage";
+    EXPECT_EQ(byte_at(w.g, kSceneSubstate), 0);
+    EXPECT_EQ(byte_at(w.g, kSceneStep), 0);
+    // The disc loads and the music the screen asks for.
+    ASSERT_EQ(w.g.calls_of(kModuleLoad).size(), 1u);
+    EXPECT_EQ(w.g.calls_of(kModuleLoad)[0].a[0], 0u);
+    ASSERT_EQ(w.g.calls_of(kCdRequestStart).size(), 1u);
+    EXPECT_EQ(w.g.calls_of(kCdRequestStart)[0].a[0], kSelectRequest);
+    ASSERT_EQ(w.g.calls_of(kBgmRequest).size(), 1u);
+    EXPECT_EQ(w.g.calls_of(kBgmRequest)[0].a[0], kSelectMusic);
+    std::vector<u32> sounds;
+    for (const auto& call : w.g.calls_of(kSfxPlay))
+        sounds.push_back(call.a[0]);
+    std::vector<u32> expected_sounds(std::size(moves), kSfxCursorMoved);
+    expected_sounds.push_back(kSfxConfirm);
+    EXPECT_EQ(sounds, expected_sounds);
+    EXPECT_EQ(w.effect_calls[0], 3u);
+    EXPECT_EQ(w.effect_calls[1], 3u);
 }
 
 } // namespace
