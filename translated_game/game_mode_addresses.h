@@ -342,7 +342,7 @@ inline constexpr u32 kEntryRestAfterModule = 0x800FFC08;
 inline constexpr u32 kEntryRestAfterAlloc = 0x800FFC10;
 inline constexpr u32 kEntryRestEffect = 0x800FFC2C;
 
-// stage_select_cursor (sub-mode 1), in thirteen pieces that reach one another by jumps and
+// stage_select_cursor (sub-mode 1), in thirteen stretches that reach one another by jumps and
 // falling through; s0 holds the record, s1 the cursor at the start, s2 its neighbour entry
 // (after a confirm: the sub-mode chosen), s3 the pad word.
 #define GAME_ENTRY_kStageSelectCursor GAME_AT(800FFC50)
@@ -373,7 +373,7 @@ inline constexpr u32 kCursorRefreshLoad = GAME_ENTRY(kCursorRefreshLoad);
 inline constexpr u32 kCursorRefresh = GAME_ENTRY(kCursorRefresh);
 inline constexpr u32 kCursorAfterSpecialSound = 0x800FFCCC;
 
-// submode_exit (sub-mode 2) and submode_wait_switch (sub-mode 3, fourteen pieces; s0 the record).
+// submode_exit (sub-mode 2) and submode_wait_switch (sub-mode 3, fourteen stretches; s0 the record).
 #define GAME_ENTRY_kSubmodeExit GAME_AT(800FFF68)
 inline constexpr u32 kSubmodeExit = GAME_ENTRY(kSubmodeExit);
 inline constexpr u32 kExitAfterEffectStart = 0x800FFF98;
