@@ -28,6 +28,31 @@ constexpr u32 kProgressPhaseByte = kStageVars + kProgressPhase;
 
 } // namespace
 
+// One loading frame, from the block start the caller opens: the loading screen's frame, then
+// a frame's sleep, which returns at `next`.
+#define LOADING_FRAME(sleep, next)                                                                             \
+    RUN(2);                                                                                                    \
+    CALL(kScreenObjectsFrame, sleep);                                                                          \
+    RESUME(sleep)                                                                                              \
+    RUN(2);                                                                                                    \
+    r[A0] = 1;                                                                                                 \
+    CALL(kTaskSleep, next);
+
+// A disc wait from its loop head `wait` (a request's return): done goes on at `done`, else a
+// loading frame and the test again.
+#define DISC_WAIT(wait, test, frame, sleep, next, done)                                                         \
+    RESUME(wait)                                                                                               \
+    RUN(2);                                                                                                    \
+    CALL(kCdRequestDone, test);                                                                                \
+    RESUME(test)                                                                                               \
+    RUN(2);                                                                                                    \
+    GOTO_IF(r[V0] != 0, done);                                                                                 \
+    NOT_TAKEN(frame)                                                                                           \
+    LOADING_FRAME(sleep, next)                                                                                 \
+    RESUME(next)                                                                                               \
+    RUN(2);                                                                                                    \
+    GOTO(wait);
+
 // stage_select_entry: every wait yields one frame; a disc wait tests the request first, in the
 // frame it was made, and shows a loading frame for every frame it waits. s0 holds the record.
 GAME_ROUTINE(kStageSelectEntry, 167, kEntryAfterPoolsReset, kEntryAfterScreenInit, not_taken(0x800FF998),
@@ -63,61 +88,23 @@ GAME_ROUTINE(kStageSelectEntry, 167, kEntryAfterPoolsReset, kEntryAfterScreenIni
         RUN(2);
         r[A0] = 0;
         CALL(kModuleLoad, kEntryModuleWait);
-    RESUME(kEntryModuleWait)
-        RUN(2);
-        CALL(kCdRequestDone, kEntryModuleWaitTest);
-    RESUME(kEntryModuleWaitTest)
-        RUN(2);
-        GOTO_IF(r[V0] != 0, kEntryRequest);
-    NOT_TAKEN(0x800FF9B0)
-        RUN(2);
-        CALL(kScreenObjectsFrame, kEntryModuleWaitSleep);
-    RESUME(kEntryModuleWaitSleep)
-        RUN(2);
-        r[A0] = 1;
-        CALL(kTaskSleep, kEntryModuleWaitNext);
-    RESUME(kEntryModuleWaitNext)
-        RUN(2);
-        GOTO(kEntryModuleWait);
+    DISC_WAIT(kEntryModuleWait, kEntryModuleWaitTest, 0x800FF9B0, kEntryModuleWaitSleep, kEntryModuleWaitNext,
+              kEntryRequest)
     LABEL(kEntryRequest)
         RUN(2);
         r[A0] = kSelectRequest;
         CALL(kCdRequestStart, kEntryRequestWait);
-    RESUME(kEntryRequestWait)
-        RUN(2);
-        CALL(kCdRequestDone, kEntryRequestWaitTest);
-    RESUME(kEntryRequestWaitTest)
-        RUN(2);
-        GOTO_IF(r[V0] != 0, kEntryLoaded);
-    NOT_TAKEN(0x800FF9E0)
-        RUN(2);
-        CALL(kScreenObjectsFrame, kEntryRequestWaitSleep);
-    RESUME(kEntryRequestWaitSleep)
-        RUN(2);
-        r[A0] = 1;
-        CALL(kTaskSleep, kEntryRequestWaitNext);
-    RESUME(kEntryRequestWaitNext)
-        RUN(2);
-        GOTO(kEntryRequestWait);
+    DISC_WAIT(kEntryRequestWait, kEntryRequestWaitTest, 0x800FF9E0, kEntryRequestWaitSleep, kEntryRequestWaitNext,
+              kEntryLoaded)
     // One loading frame, the music requested, then loading frames until it has started.
     LABEL(kEntryLoaded)
-        RUN(2);
-        CALL(kScreenObjectsFrame, kEntryLoadedSleep);
-    RESUME(kEntryLoadedSleep)
-        RUN(2);
-        r[A0] = 1;
-        CALL(kTaskSleep, kEntryMusic);
+        LOADING_FRAME(kEntryLoadedSleep, kEntryMusic)
     RESUME(kEntryMusic)
         RUN(2);
         r[A0] = kSelectMusic;
         CALL(kBgmRequest, kEntryMusicWait);
     RESUME(kEntryMusicWait)
-        RUN(2);
-        CALL(kScreenObjectsFrame, kEntryMusicWaitSleep);
-    RESUME(kEntryMusicWaitSleep)
-        RUN(2);
-        r[A0] = 1;
-        CALL(kTaskSleep, kEntryMusicWaitTest);
+        LOADING_FRAME(kEntryMusicWaitSleep, kEntryMusicWaitTest)
     RESUME(kEntryMusicWaitTest)
         RUN(1);
         r[V0] = LOAD8U(kBgmLoading);

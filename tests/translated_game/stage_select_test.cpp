@@ -570,6 +570,21 @@ TEST(SubmodeExit, StartsEffect11ThenWaitsThenHandsTheSelectionToTheStage)
     }
 }
 
+TEST(SubmodeExit, TheWaitingFrameCostsItsBlocks)
+{
+    GameMachine g;
+    g.time_loads(false);
+    for (int warm = 0; warm < 2; ++warm) {
+        put_byte(g, kR + kSubmodeStep, 1);
+        put_byte(g, kEffectState + kEffectRunning, 1);
+        ASSERT_EQ(g.call(kSubmodeExit, {kR}), End::Returned);
+    }
+    // the step test, the running test and the close; loads: step, running, ra, s0
+    EXPECT_EQ(g.cycles(), instructions_of({{kSubmodeExit, 0x800FFF88}, {0x800FFFA0, 0x800FFFB4},
+                                           {0x800FFFE0, kSubmodeWaitSwitch}}) -
+                              4);
+}
+
 // Sub-mode 3 frame by frame: before each call the effect's running byte and the music's
 // loading byte as the frame has them; after it the sub-mode, step and timer bytes.
 TEST(SubmodeWaitSwitch, WaitsTheTimerOrTheEffectAndTheMusicThenSwitches)
