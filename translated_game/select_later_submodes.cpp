@@ -20,7 +20,7 @@ GAME_ROUTINE(kSequenceSubmode, 32, not_taken(0x8010075C), kSequenceSubmodeAfterE
         GOTO_IF(r[V0] != 0, 0x80100770);
     NOT_TAKEN(0x8010075C)
         RUN(2);
-        r[A0] = kCloseEffect;
+        r[A0] = kSelectCloseEffect;
         CALL(kEffectStart, kSequenceSubmodeAfterEffect);
     RESUME(kSequenceSubmodeAfterEffect)
         RUN(2);

@@ -33,7 +33,7 @@ GAME_ROUTINE(kInterludeClose, 28, not_taken(0x80100458), kInterludeCloseAfterEff
         RUN(1);
         STORE8(r[S0] + kSubmodeSubstep, 1);
         RUN(2);
-        r[A0] = kCloseEffect;
+        r[A0] = kSelectCloseEffect;
         CALL(kEffectStart, kInterludeCloseAfterEffect);
     RESUME(kInterludeCloseAfterEffect)
         RUN(2);
@@ -63,9 +63,9 @@ GAME_ROUTINE(kInterludeLoad, 85, kInterludeLoadAfterInit, kInterludeLoadWait, kI
     ROUTINE_BEGIN
         SUBMODE_FRAME_ENTER()
         RUN(3);
-        STORE32(kCdCopyTargets, kInterludeChunkTargets);
+        STORE32(kCdCopyTargets, kSelectChunkTable);
         RUN(3);
-        STORE32(kCdImageTargets, kInterludeChunkParams);
+        STORE32(kCdImageTargets, kSelectChunkParams);
         RUN(2);
         r[A0] = 0;
         CALL(kScreenObjectsInit, kInterludeLoadAfterInit);
@@ -115,7 +115,7 @@ GAME_ROUTINE(kInterludeLoad, 85, kInterludeLoadAfterInit, kInterludeLoadWait, kI
         RUN(7);
         r[A0] = kPaletteSource;
         r[A1] = kLoadedPalette;
-        r[A2] = kPaletteBytes;
+        r[A2] = kSourcePaletteBytes;
         CALL(kWordCopy, kInterludeLoadAfterPalette);
     RESUME(kInterludeLoadAfterPalette)
         RUN(2);

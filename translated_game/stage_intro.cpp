@@ -215,7 +215,7 @@ GAME_ROUTINE(kIntroFinish, 97, not_taken(0x801002A4), not_taken(0x801002CC), lab
         GOTO_IF(r[V0] != 0, 0x80100394);
     NOT_TAKEN(0x80100380)
         RUN(2);
-        r[A0] = kCloseEffect;
+        r[A0] = kSelectCloseEffect;
         CALL(kEffectStart, kIntroFinishAfterEffect);
     RESUME(kIntroFinishAfterEffect)
         RUN(2);

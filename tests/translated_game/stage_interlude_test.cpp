@@ -138,8 +138,8 @@ struct Load {
         // The chunk tables are pointed at before anything is drawn or asked of the drive.
         g.record_calls(kScreenObjectsInit, 0, 0, [this](CPUState* ctx) {
             order.push_back("init " + std::to_string(ctx->gpr[4]));
-            EXPECT_EQ(g.word(kCdCopyTargets), kInterludeChunkTargets);
-            EXPECT_EQ(g.word(kCdImageTargets), kInterludeChunkParams);
+            EXPECT_EQ(g.word(kCdCopyTargets), kSelectChunkTable);
+            EXPECT_EQ(g.word(kCdImageTargets), kSelectChunkParams);
         });
     }
 };
@@ -183,7 +183,7 @@ TEST(InterludeLoad, LoadsBehindTheLoadingScreenAndSetsTheInterludeUp)
         for (u32 a : {kBackRed, kBackGreen, kBackBlue})
             put_byte(g, a, 0x5A);
         put_byte(g, kPaletteDirty, 0);
-        const std::string blocks = pattern(kTileBlocksBytes, 3), palette = pattern(kPaletteBytes, 91);
+        const std::string blocks = pattern(kTileBlocksBytes, 3), palette = pattern(kSourcePaletteBytes, 91);
         g.put_bytes(kLoadedTileBlocks, blocks);
         g.put_bytes(kLoadedPalette, palette);
         for (u32 i = 0; i < kPoolFx.records; ++i)
@@ -199,7 +199,7 @@ TEST(InterludeLoad, LoadsBehindTheLoadingScreenAndSetsTheInterludeUp)
         for (u32 a : {kBackRed, kBackGreen, kBackBlue})
             EXPECT_EQ(byte_at(g, a), 0) << std::hex << a;
         EXPECT_TRUE(g.bytes(kBlockStore, kTileBlocksBytes) == blocks) << "the tile blocks copied";
-        EXPECT_TRUE(g.bytes(kPaletteSource, kPaletteBytes) == palette) << "the palette copied";
+        EXPECT_TRUE(g.bytes(kPaletteSource, kSourcePaletteBytes) == palette) << "the palette copied";
         EXPECT_EQ(byte_at(g, kPaletteDirty), 1);
         EXPECT_EQ(byte_at(g, fx + kObjInUse), 1);
         EXPECT_EQ(byte_at(g, fx + kObjKind), c.pool_full ? 0x77 : kInterludeFxKind);

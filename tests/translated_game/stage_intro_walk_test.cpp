@@ -34,10 +34,11 @@ using namespace game;
 
 constexpr u32 kV0 = 2;
 
-// The handlers of sub-modes 0-3 (the select screen's entry, cursor, exit and delayed switch).
-constexpr u32 kSubmodeHandlers[9] = {0x800FF948, 0x800FFC50, 0x800FFF68, 0x800FFFF4, kIntroRun,
-                                     kInterludeRun,  kSequenceSubmode, kSwapEntrySubmode, kDelayEntrySubmode};
-constexpr u32 kOtherHandlers[4] = {0x800FF948, 0x800FFC50, 0x800FFF68, 0x800FFFF4};
+// The handlers of sub-modes 0-3 (the select screen's entry, cursor, exit and delayed switch)
+// stand in: the walk ends where one of them takes over.
+constexpr u32 kOtherHandlers[4] = {kStageSelectEntry, kStageSelectCursor, kSubmodeExit, kSubmodeWaitSwitch};
+constexpr u32 kSubmodeHandlers[9] = {kStageSelectEntry, kStageSelectCursor, kSubmodeExit,      kSubmodeWaitSwitch, kIntroRun,
+                                     kInterludeRun,     kSequenceSubmode,   kSwapEntrySubmode, kDelayEntrySubmode};
 constexpr u32 kPhaseHandlers[4] = {kIntroBegin, kIntroScrollFlash, kIntroFadeSetup, kIntroFinish};
 constexpr u32 kInterludeSteps[4] = {kInterludeClose, kInterludeLoad, kInterludeScroll, kInterludeLeave};
 
@@ -272,7 +273,7 @@ TEST(StageIntroWalk, FromTheIntrosFirstFrameToSubmode2)
     EXPECT_EQ(w.g.calls_of(kSfxPlay)[0].a[0], 103u) << "selection 3's sound";
     EXPECT_EQ(w.frames_of(effect_routine(11)), frame_run(449, 520));
     EXPECT_EQ(w.frames_of(kObjPoolsReset), std::vector<u32>{521});
-    EXPECT_EQ(w.frames_of(0x800FFF68), std::vector<u32>{522});
+    EXPECT_EQ(w.frames_of(kSubmodeExit), std::vector<u32>{522});
     EXPECT_EQ(w.frames_of(kDrawListsClear), frame_run(1, 522)) << "every frame drawn";
 }
 
@@ -345,7 +346,7 @@ TEST(StageIntroWalk, FromTheInterludesFirstFrameToTheNextLaterStage)
     for (u32 n : frame_run(77, 617))
         drawn.push_back(n);
     EXPECT_EQ(w.frames_of(kDrawListsClear), drawn) << "no drawing by the step while the load holds slot 0";
-    EXPECT_EQ(w.frames_of(0x800FF948), std::vector<u32>{619});
+    EXPECT_EQ(w.frames_of(kStageSelectEntry), std::vector<u32>{619});
 }
 
 // Sub-mode 6: effect 11 for 72 frames, the sequence in 73 and the screen's entry in 74.
@@ -367,7 +368,7 @@ TEST(StageIntroWalk, FromTheSequenceSubmodeBackToTheScreensEntry)
     }
     expect_frames(w.frames, want);
     EXPECT_EQ(w.frames_of(kSequenceRun), std::vector<u32>{73});
-    EXPECT_EQ(w.frames_of(0x800FF948), std::vector<u32>{74});
+    EXPECT_EQ(w.frames_of(kStageSelectEntry), std::vector<u32>{74});
 }
 
 // Sub-modes 7 and 8 as the screen's entry leaves them; after sub-mode 7's swap the pad lock is
@@ -416,7 +417,7 @@ TEST(StageIntroWalk, FromTheEntryVariantsToTheCursor)
         }
         expect_frames(w.frames, want);
         EXPECT_EQ(w.frames.back().page, c.page_after);
-        EXPECT_EQ(w.frames_of(0x800FFC50), std::vector<u32>{c.handover + 1}) << "the cursor's handler";
+        EXPECT_EQ(w.frames_of(kStageSelectCursor), std::vector<u32>{c.handover + 1}) << "the cursor's handler";
     }
 }
 
