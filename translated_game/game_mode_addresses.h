@@ -420,21 +420,28 @@ inline constexpr u32 kIntroPhaseTable = kSubmodeTable + 4 * kSubmodeCount;  // p
 inline constexpr u32 kIntroBegin = GAME_ENTRY(kIntroBegin);            // `intro_begin`
 #define GAME_ENTRY_kIntroScrollFlash GAME_AT(80100124)
 inline constexpr u32 kIntroScrollFlash = GAME_ENTRY(kIntroScrollFlash);  // `intro_scroll_flash`
-inline constexpr u32 kIntroJumpFrame = 0x80100134;
-inline constexpr u32 kIntroFlashFrame = 0x801001C4;
-inline constexpr u32 kIntroScrollFlashDone = 0x8010021C;
+#define GAME_ENTRY_kIntroJumpFrame GAME_AT(80100134)
+inline constexpr u32 kIntroJumpFrame = GAME_ENTRY(kIntroJumpFrame);  // its jump frame
+#define GAME_ENTRY_kIntroFlashFrame GAME_AT(801001C4)
+inline constexpr u32 kIntroFlashFrame = GAME_ENTRY(kIntroFlashFrame);  // its flash frame, v1 14
+#define GAME_ENTRY_kIntroScrollFlashDone GAME_AT(8010021C)
+inline constexpr u32 kIntroScrollFlashDone = GAME_ENTRY(kIntroScrollFlashDone);  // their return
 #define GAME_ENTRY_kIntroFadeSetup GAME_AT(80100224)
 inline constexpr u32 kIntroFadeSetup = GAME_ENTRY(kIntroFadeSetup);    // `intro_fade_setup`
 #define GAME_ENTRY_kIntroFinish GAME_AT(80100278)
 inline constexpr u32 kIntroFinish = GAME_ENTRY(kIntroFinish);          // `intro_finish`
 inline constexpr u32 kIntroFinishAfterModule = 0x80100350;
-inline constexpr u32 kIntroFinishDelayReload = 0x80100368;
-inline constexpr u32 kIntroFinishCountdown = 0x8010036C;
+#define GAME_ENTRY_kIntroFinishDelayReload GAME_AT(80100368)
+inline constexpr u32 kIntroFinishDelayReload = GAME_ENTRY(kIntroFinishDelayReload);
+#define GAME_ENTRY_kIntroFinishCountdown GAME_AT(8010036C)
+inline constexpr u32 kIntroFinishCountdown = GAME_ENTRY(kIntroFinishCountdown);
 inline constexpr u32 kIntroFinishAfterEffect = 0x80100388;
 inline constexpr u32 kIntroFinishAfterSound = 0x801003B4;
-inline constexpr u32 kIntroFinishEffectWait = 0x801003BC;
+#define GAME_ENTRY_kIntroFinishEffectWait GAME_AT(801003BC)
+inline constexpr u32 kIntroFinishEffectWait = GAME_ENTRY(kIntroFinishEffectWait);
 inline constexpr u32 kIntroFinishAfterReset = 0x801003D8;
-inline constexpr u32 kIntroFinishDone = 0x801003E8;
+#define GAME_ENTRY_kIntroFinishDone GAME_AT(801003E8)
+inline constexpr u32 kIntroFinishDone = GAME_ENTRY(kIntroFinishDone);
 inline constexpr u32 kIntroModuleRoutine = 0x801DA368;  // in code module 0, loaded from the disc
 inline constexpr u32 kIntroSoundTable = 0x80137A02;     // `intro_sound_table`: u16 by selection
 inline constexpr u32 kIntroJumps = 24;
@@ -493,9 +500,12 @@ inline constexpr u32 kSequenceSubmode = GAME_ENTRY(kSequenceSubmode);      // `s
 inline constexpr u32 kSequenceSubmodeAfterEffect = 0x80100764, kSequenceSubmodeAfterRun = 0x8010078C;
 #define GAME_ENTRY_kSwapEntrySubmode GAME_AT(801007BC)
 inline constexpr u32 kSwapEntrySubmode = GAME_ENTRY(kSwapEntrySubmode);    // `swap_entry_submode`
-inline constexpr u32 kSwapEntryLockTest = 0x80100804;
-inline constexpr u32 kSwapEntryCountDown = 0x80100830;
-inline constexpr u32 kSwapEntryDone = 0x80100840;
+#define GAME_ENTRY_kSwapEntryLockTest GAME_AT(80100804)
+inline constexpr u32 kSwapEntryLockTest = GAME_ENTRY(kSwapEntryLockTest);
+#define GAME_ENTRY_kSwapEntryCountDown GAME_AT(80100830)
+inline constexpr u32 kSwapEntryCountDown = GAME_ENTRY(kSwapEntryCountDown);
+#define GAME_ENTRY_kSwapEntryDone GAME_AT(80100840)
+inline constexpr u32 kSwapEntryDone = GAME_ENTRY(kSwapEntryDone);
 #define GAME_ENTRY_kDelayEntrySubmode GAME_AT(80100848)
 inline constexpr u32 kDelayEntrySubmode = GAME_ENTRY(kDelayEntrySubmode);  // `delay_entry_submode`
 #define GAME_ENTRY_kSequenceRun GAME_AT(8011E05C)

@@ -43,19 +43,18 @@ GAME_ROUTINE(kSequenceSubmode, 32, not_taken(0x8010075C), kSequenceSubmodeAfterE
     ROUTINE_END
 }
 
-// One guest function: the entry counts the delay down or makes the swap, the lock test hands
-// over to the cursor once the pad's lock is off.
-GAME_ROUTINE(kSwapEntrySubmode, 35, not_taken(0x801007CC), not_taken(0x801007DC), kSwapEntryLockTest,
-             not_taken(0x80100814), kSwapEntryCountDown, kSwapEntryDone)
+// One guest function in four pieces: the entry counts the delay down or makes the swap, the
+// lock test hands over to the cursor once the pad's lock is off.
+GAME_ROUTINE(kSwapEntrySubmode, 18, not_taken(0x801007CC), not_taken(0x801007DC))
 {
     ROUTINE_BEGIN
         r[V0] = LOAD16U(r[A0] + kSubmodeDelay);
         RUN(3);
-        GOTO_IF(r[V0] != 0, kSwapEntryCountDown);
+        JUMP_IF(r[V0] != 0, kSwapEntryCountDown);
     NOT_TAKEN(0x801007CC)
         r[V0] = LOAD8U(r[A0] + kSubmodeStep);
         RUN(3);
-        GOTO_IF(r[V0] != 0, kSwapEntryLockTest);
+        JUMP_IF(r[V0] != 0, kSwapEntryLockTest);
     // The swap: the other page, the cursor's partner, the pad locked.
     NOT_TAKEN(0x801007DC)
         RUN(1);
@@ -68,13 +67,18 @@ GAME_ROUTINE(kSwapEntrySubmode, 35, not_taken(0x801007CC), not_taken(0x801007DC)
         STORE8(r[A0] + kSubmodePage, r[V0] ^ 1);
         RUN(2);
         STORE8(r[A0] + kSubmodeCursor, r[V1] ^ 1);
-        GOTO(kSwapEntryDone);
-    RESUME(kSwapEntryLockTest)
+        JUMP(kSwapEntryDone);
+    ROUTINE_END
+}
+
+GAME_ROUTINE(kSwapEntryLockTest, 11, not_taken(0x80100814))
+{
+    ROUTINE_BEGIN
         r[V0] = LOAD8U(r[A0] + kSubmodeInputLocked);
         r[V1] = LOAD8U(r[A0] + kSubmodeEntryFlags);
         RUN(2);
         r[T0] = kSwapEntryCursor;
-        GOTO_IF(r[V0] != 0, kSwapEntryDone);
+        JUMP_IF(r[V0] != 0, kSwapEntryDone);
     NOT_TAKEN(0x80100814)
         STORE8(r[A0] + kSubmodeCursor, r[T0]);
         RUN(1);
@@ -82,12 +86,23 @@ GAME_ROUTINE(kSwapEntrySubmode, 35, not_taken(0x801007CC), not_taken(0x801007DC)
         STORE8(r[A0] + kSubmodeStep, 0);
         RUN(2);
         STORE8(r[A0] + kSubmodeEntryFlags, r[V1] & kEntryFlagsVariantCleared);
-        GOTO(kSwapEntryDone);
-    RESUME(kSwapEntryCountDown)
+        JUMP(kSwapEntryDone);
+    ROUTINE_END
+}
+
+GAME_ROUTINE(kSwapEntryCountDown, 4)
+{
+    ROUTINE_BEGIN
         r[V0] = LOAD16U(r[A0] + kSubmodeDelay);
         RUN(2);
         STORE16(r[A0] + kSubmodeDelay, r[V0] - 1);
-    RESUME(kSwapEntryDone)
+        FALL_THROUGH(kSwapEntryDone);
+    ROUTINE_END
+}
+
+GAME_ROUTINE(kSwapEntryDone, 2)
+{
+    ROUTINE_BEGIN
         RUN(2);
         RETURN();
     ROUTINE_END

@@ -34,18 +34,22 @@ GAME_ROUTINE(kIntroBegin, 6)
     ROUTINE_END
 }
 
-// One guest function: the substep picks the jump frame or the flash frame, both leaving
-// through the common return.
-GAME_ROUTINE(kIntroScrollFlash, 64, kIntroJumpFrame, not_taken(0x80100150), not_taken(0x80100190), label(0x801001A8),
-             not_taken(0x801001B8), kIntroFlashFrame, not_taken(0x801001F0), label(0x801001F4), not_taken(0x80100210),
-             kIntroScrollFlashDone)
+// One guest function in four pieces: the substep picks the jump frame or the flash frame,
+// both leaving through the common return.
+GAME_ROUTINE(kIntroScrollFlash, 4)
 {
     ROUTINE_BEGIN
         r[V0] = LOAD8U(r[A0] + kSubmodeSubstep);
         RUN(3);
         r[V1] = kIntroFlashFlags;
-        GOTO_IF(r[V0] != 0, kIntroFlashFrame);
-    RESUME(kIntroJumpFrame)
+        JUMP_IF(r[V0] != 0, kIntroFlashFrame);
+        FALL_THROUGH(kIntroJumpFrame);
+    ROUTINE_END
+}
+
+GAME_ROUTINE(kIntroJumpFrame, 36, not_taken(0x80100150), not_taken(0x80100190), label(0x801001A8), not_taken(0x801001B8))
+{
+    ROUTINE_BEGIN
         r[V0] = LOAD8U(r[A0] + kSubmodeTimer);
         RUN(2);
         STORE8(r[A0] + kSubmodeTimer, r[V0] - 1);
@@ -77,15 +81,20 @@ GAME_ROUTINE(kIntroScrollFlash, 64, kIntroJumpFrame, not_taken(0x80100150), not_
     LABEL(0x801001A8)
         r[V0] = LOAD8U(r[A0] + kSubmodeTimed);
         RUN(3);
-        GOTO_IF(r[V0] != kIntroJumps, kIntroScrollFlashDone);
+        JUMP_IF(r[V0] != kIntroJumps, kIntroScrollFlashDone);
     // The last jump made: the flash starts in the next frame.
     NOT_TAKEN(0x801001B8)
         STORE8(r[A0] + kSubmodeSubstep, 1);
         RUN(1);
         STORE8(r[A0] + kSubmodeTimer, 0);
-        GOTO(kIntroScrollFlashDone);
-    // A flash frame: odd frames bright, even ones neutral.
-    RESUME(kIntroFlashFrame)
+        JUMP(kIntroScrollFlashDone);
+    ROUTINE_END
+}
+
+// A flash frame: odd frames bright, even ones neutral.
+GAME_ROUTINE(kIntroFlashFrame, 22, not_taken(0x801001F0), label(0x801001F4), not_taken(0x80100210))
+{
+    ROUTINE_BEGIN
         RUN(1);
         STORE8(kFadeFlags, r[V1]);
         r[V0] = LOAD8U(r[A0] + kSubmodeTimer);
@@ -104,12 +113,18 @@ GAME_ROUTINE(kIntroScrollFlash, 64, kIntroJumpFrame, not_taken(0x80100150), not_
         STORE8(kFadeLevels + 1, r[A1]);
         STORE8(kFadeLevels, r[A1]);
         RUN(3);
-        GOTO_IF(r[V0] != kIntroFlashFrames, kIntroScrollFlashDone);
+        JUMP_IF(r[V0] != kIntroFlashFrames, kIntroScrollFlashDone);
     NOT_TAKEN(0x80100210)
         RUN(1);
         STORE8(r[A0] + kSubmodeStep, 2);
         STORE8(r[A0] + kSubmodeSubstep, 0);
-    RESUME(kIntroScrollFlashDone)
+        FALL_THROUGH(kIntroScrollFlashDone);
+    ROUTINE_END
+}
+
+GAME_ROUTINE(kIntroScrollFlashDone, 2)
+{
+    ROUTINE_BEGIN
         RUN(2);
         RETURN();
     ROUTINE_END
@@ -139,12 +154,10 @@ GAME_ROUTINE(kIntroFadeSetup, 21)
     ROUTINE_END
 }
 
-// s0 keeps the record across the calls; the module's routine is called with it there.
-GAME_ROUTINE(kIntroFinish, 97, not_taken(0x801002A4), not_taken(0x801002CC), label(0x801002D4), label(0x801002E4),
-             not_taken(0x801002F4), not_taken(0x80100328), kIntroFinishAfterModule, label(0x80100358),
-             kIntroFinishDelayReload, kIntroFinishCountdown, not_taken(0x80100380), kIntroFinishAfterEffect,
-             label(0x80100394), not_taken(0x8010039C), kIntroFinishAfterSound, kIntroFinishEffectWait,
-             not_taken(0x801003D0), kIntroFinishAfterReset, kIntroFinishDone)
+// One guest function in five pieces; s0 keeps the record across the calls, and the module's
+// routine is called with it there.
+GAME_ROUTINE(kIntroFinish, 60, not_taken(0x801002A4), not_taken(0x801002CC), label(0x801002D4), label(0x801002E4),
+             not_taken(0x801002F4), not_taken(0x80100328), kIntroFinishAfterModule, label(0x80100358))
 {
     ROUTINE_BEGIN
         SUBMODE_FRAME_ENTER()
@@ -185,7 +198,7 @@ GAME_ROUTINE(kIntroFinish, 97, not_taken(0x801002A4), not_taken(0x801002CC), lab
         STORE8(kFadeLevels + 1, r[V0]);
         STORE8(kFadeLevels, r[V0]);
         RUN(4);
-        GOTO_IF(r[V0] >= kFadeNeutral, kIntroFinishDone);
+        JUMP_IF(r[V0] >= kFadeNeutral, kIntroFinishDone);
     NOT_TAKEN(0x80100328)
         STORE8(kFadeFlags, 0);
         RUN(1);
@@ -198,15 +211,28 @@ GAME_ROUTINE(kIntroFinish, 97, not_taken(0x801002A4), not_taken(0x801002CC), lab
         CALL(kIntroModuleRoutine, kIntroFinishAfterModule);
     RESUME(kIntroFinishAfterModule)
         RUN(2);
-        GOTO(kIntroFinishDone);
+        JUMP(kIntroFinishDone);
     LABEL(0x80100358)
         r[V0] = LOAD8U(r[S0] + kSubmodeSwapLocked);
         RUN(3);
-        GOTO_IF(r[V0] != 0, kIntroFinishEffectWait);
-    // The countdown to the closing effect, with the selection's sound on the way.
-    RESUME(kIntroFinishDelayReload)
+        JUMP_IF(r[V0] != 0, kIntroFinishEffectWait);
+        FALL_THROUGH(kIntroFinishDelayReload);
+    ROUTINE_END
+}
+
+// The countdown to the closing effect, with the selection's sound on the way.
+GAME_ROUTINE(kIntroFinishDelayReload, 1)
+{
+    ROUTINE_BEGIN
         r[V0] = LOAD16U(r[S0] + kSubmodeDelay);
-    RESUME(kIntroFinishCountdown)
+        FALL_THROUGH(kIntroFinishCountdown);
+    ROUTINE_END
+}
+
+GAME_ROUTINE(kIntroFinishCountdown, 20, not_taken(0x80100380), kIntroFinishAfterEffect, label(0x80100394),
+             not_taken(0x8010039C), kIntroFinishAfterSound)
+{
+    ROUTINE_BEGIN
         RUN(1);
         r[V0] -= 1;
         STORE16(r[S0] + kSubmodeDelay, r[V0]);
@@ -220,10 +246,10 @@ GAME_ROUTINE(kIntroFinish, 97, not_taken(0x801002A4), not_taken(0x801002CC), lab
     RESUME(kIntroFinishAfterEffect)
         RUN(2);
         STORE8(r[S0] + kSubmodeSwapLocked, 1);
-        GOTO(kIntroFinishDone);
+        JUMP(kIntroFinishDone);
     LABEL(0x80100394)
         RUN(2);
-        GOTO_IF(r[V0] != r[AT], kIntroFinishDone);
+        JUMP_IF(r[V0] != r[AT], kIntroFinishDone);
     NOT_TAKEN(0x8010039C)
         r[V0] = LOAD8U(r[S0] + kSubmodeSelection);
         RUN(4);
@@ -231,10 +257,18 @@ GAME_ROUTINE(kIntroFinish, 97, not_taken(0x801002A4), not_taken(0x801002CC), lab
         CALL(kSfxPlay, kIntroFinishAfterSound);
     RESUME(kIntroFinishAfterSound)
         RUN(2);
-        GOTO(kIntroFinishDone);
-    // The closing effect started: out once the effect task has let it go.
-    RESUME(kIntroFinishEffectWait)
-        SUBMODE_WHILE_EFFECT_RUNS(kIntroFinishDone)
+        JUMP(kIntroFinishDone);
+    ROUTINE_END
+}
+
+// The closing effect started: out once the effect task has let it go.
+GAME_ROUTINE(kIntroFinishEffectWait, 11, not_taken(0x801003D0), kIntroFinishAfterReset)
+{
+    ROUTINE_BEGIN
+        RUN(1);
+        r[V0] = LOAD8U(kEffectRunningByte);
+        RUN(3);
+        JUMP_IF(r[V0] != 0, kIntroFinishDone);
     NOT_TAKEN(0x801003D0)
         RUN(2);
         CALL(kObjPoolsReset, kIntroFinishAfterReset);
@@ -243,7 +277,13 @@ GAME_ROUTINE(kIntroFinish, 97, not_taken(0x801002A4), not_taken(0x801002CC), lab
         STORE8(r[S0] + kSubmode, 2);
         RUN(1);
         STORE8(r[S0] + kSubmodeStep, 1);
-    RESUME(kIntroFinishDone)
+        FALL_THROUGH(kIntroFinishDone);
+    ROUTINE_END
+}
+
+GAME_ROUTINE(kIntroFinishDone, 5)
+{
+    ROUTINE_BEGIN
         SUBMODE_FRAME_LEAVE(3)
     ROUTINE_END
 }
