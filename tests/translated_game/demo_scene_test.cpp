@@ -170,6 +170,7 @@ TEST(DemoLoad, LoadsTheNextDemoBehindTheLoadingScreenAndStartsIt)
         EXPECT_EQ(byte_at(g, kPaletteDirty), 1);
         EXPECT_EQ(g.word(kDemoTimer), 1800u);
         EXPECT_EQ(byte_at(g, kDemoNumber), c.next);
+        EXPECT_TRUE(g.device_writes().empty()) << "the load writes RAM only";
     }
 }
 

@@ -123,6 +123,38 @@ TEST(GameHandover, ClearsTheFrontEndAndChainsSlot0ToTheGameScenes)
         EXPECT_EQ(g.word(a), 0u) << std::hex << a;
 }
 
+TEST(LogoSceneAndHandover, ResumesLeaveWhatTheStraightRunLeaves)
+{
+    GameMachine g;
+    CallLog calls(g, kCallees);
+    struct Case {
+        u32 entry;
+        u8 play;
+        u32 timer;
+    };
+    const Case cases[] = {{kLogoScene, 0, 0}, {kLogoScene, 1, 100}, {kGameHandover, 0, 0}};
+    const std::vector<u32> unreached = check_resumes(
+        g,
+        {kLogoSceneAfterReset, kLogoSceneAfterAnim, kLogoSceneAfterClear, kLogoSceneAfterVisible, kLogoSceneAfterDraw,
+         kGameHandoverAfterReset, kGameHandoverAfterChain},
+        std::size(cases), [&](size_t i) {
+            calls.clear();
+            put_byte(g, kSceneSubstate, cases[i].play);
+            put_byte(g, kSceneState, 3);
+            g.put_word(kSceneTimer, cases[i].timer);
+            g.put_half(kPad1Pressed, 0);
+            EXPECT_EQ(g.call(cases[i].entry), End::Returned);
+            std::string left = g.bytes(kSceneState, 1) + g.bytes(kSceneSubstate, 1) + g.bytes(kSceneTimer, 4) +
+                               g.bytes(kSprite, 64);
+            // a0 where it is an argument (the reset's is whatever the register held)
+            for (const LoggedCall& call : calls.log)
+                left += std::to_string(call.callee) + ":" +
+                        std::to_string(call.callee == kObjPoolsReset ? 0 : call.a0) + ",";
+            return left;
+        });
+    EXPECT_TRUE(unreached.empty());
+}
+
 // Whole paths: every instruction of the routine runs once; the loads are the ones the
 // description reads (ra for the hand-over; the play scene, its table word and ra for the
 // demo scene).

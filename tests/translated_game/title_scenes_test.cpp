@@ -101,6 +101,7 @@ TEST(TitleSetup, LoadsTheTitleThenOpensTheScreenOrTheMenu)
         EXPECT_EQ(byte_at(g, kSceneStep), menu ? 1 : 0);
         EXPECT_EQ(byte_at(g, kPendingSceneId), menu ? 3 : c.pending);
         EXPECT_EQ(g.word(kTitleSoundTimer), menu ? 0u : 256u);
+        EXPECT_TRUE(g.device_writes().empty()) << "the set-up writes RAM only";
     }
 }
 
@@ -288,6 +289,33 @@ TEST(TitleMenu, TakesTheMarkedItemAndMovesTheMarkRound)
         EXPECT_EQ(byte_at(g, kSceneStep), c.step_after);
         EXPECT_EQ(byte_at(g, kPendingSceneId), c.pending_after);
     }
+}
+
+TEST(TitleMenu, ResumesLeaveWhatTheStraightRunLeaves)
+{
+    GameMachine g;
+    CallLog calls(g, kCallees);
+    struct Case {
+        u8 pending;
+        u16 pad;
+    };
+    const Case cases[] = {{0, 0x0800}, {1, 0x0040}, {2, 0x4000}};
+    const std::vector<u32> unreached = check_resumes(
+        g, {kTitleMenuAfterChoiceSound, kTitleMenuAfterMusicStop, kTitleMenuAfterCloseEffect, kTitleMenuDone},
+        std::size(cases), [&](size_t i) {
+            calls.clear();
+            put_byte(g, kSceneSubstate, 2);
+            put_byte(g, kSceneStep, 1);
+            put_byte(g, kEffectState + kEffectRunning, 0);
+            put_byte(g, kPendingSceneId, cases[i].pending);
+            g.put_half(kPad1Pressed, cases[i].pad);
+            EXPECT_EQ(g.call(kTitleMenu), End::Returned);
+            std::string left = g.bytes(kSceneSubstate, 1) + g.bytes(kSceneStep, 1) + g.bytes(kPendingSceneId, 1);
+            for (const LoggedCall& call : calls.log)
+                left += std::to_string(call.callee) + ":" + std::to_string(call.a0) + ",";
+            return left;
+        });
+    EXPECT_TRUE(unreached.empty());
 }
 
 TEST(TitleLeave, WaitsForTheEffectThenTakesTheSceneTheStepNames)
