@@ -5,6 +5,7 @@
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/cd_request_addresses.h"
 #include "translated_game/game_mode_addresses.h"
+#include "translated_game/guest_frames.h"
 #include "translated_game/game_sound_addresses.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/player_addresses.h"
@@ -17,9 +18,7 @@ using namespace game;
 GAME_ROUTINE(kDemoScene, 15, kDemoSceneAfterHandler)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[RA]);
+        OPEN_RA_FRAME(24);
         RUN(1);
         r[V0] = LOAD8S(kSceneSubstate);
         RUN(3);
@@ -27,11 +26,7 @@ GAME_ROUTINE(kDemoScene, 15, kDemoSceneAfterHandler)
         RUN(3);
         CALL(r[V0], kDemoSceneAfterHandler);
     RESUME(kDemoSceneAfterHandler)
-        RUN(1);
-        r[RA] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 24;
-        RETURN();
+        CLOSE_RA_FRAME(24);
     ROUTINE_END
 }
 
@@ -48,9 +43,7 @@ GAME_ROUTINE(kDemoLoad, 128, not_taken(0x800FF250), label(0x800FF254), kDemoLoad
              kDemoLoadAfterEntries, kDemoLoadAfterEffect)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[RA]);
+        OPEN_RA_FRAME(24);
         RUN(1);
         r[V0] = LOAD8U(kDemoNumber);
         RUN(2);
@@ -219,11 +212,8 @@ GAME_ROUTINE(kDemoLoad, 128, not_taken(0x800FF250), label(0x800FF254), kDemoLoad
     RESUME(kDemoLoadAfterEffect)
         RUN(1);
         r[V0] = LOAD8U(kDemoNumber);
-        RUN(2);
+        RUN(1);
         STORE8(kDemoNumber, r[V0] + 1);
-        r[RA] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 24;
-        RETURN();
+        CLOSE_RA_FRAME(24);
     ROUTINE_END
 }

@@ -5,6 +5,7 @@
 // puts back the stage state the demo replaced and goes on to the scene chosen at its end.
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/game_mode_addresses.h"
+#include "translated_game/guest_frames.h"
 #include "translated_game/game_sound_addresses.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/renderer_addresses.h"
@@ -23,9 +24,7 @@ GAME_ROUTINE(kLogoScene, 59, not_taken(0x800FF5D8), kLogoSceneAfterReset, kLogoS
              kLogoSceneAfterDraw, label(0x800FF684), label(0x800FF69C))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[RA]);
+        OPEN_RA_FRAME(24);
         RUN(1);
         r[V0] = LOAD8S(kSceneSubstate);
         RUN(2);
@@ -97,11 +96,7 @@ GAME_ROUTINE(kLogoScene, 59, not_taken(0x800FF5D8), kLogoSceneAfterReset, kLogoS
         RUN(1);
         STORE8(kLogoSprite + kObjInUse, 0);
     LABEL(0x800FF69C)
-        RUN(1);
-        r[RA] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 24;
-        RETURN();
+        CLOSE_RA_FRAME(24);
     ROUTINE_END
 }
 
@@ -111,9 +106,7 @@ GAME_ROUTINE(kLogoScene, 59, not_taken(0x800FF5D8), kLogoSceneAfterReset, kLogoS
 GAME_ROUTINE(kGameHandover, 22, kGameHandoverAfterReset, kGameHandoverAfterChain)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[RA]);
+        OPEN_RA_FRAME(24);
         STORE8(kPendingSceneId, 0);
         STORE8(kSceneStep, 0);
         STORE8(kSceneSubstate, 0);
@@ -132,11 +125,7 @@ GAME_ROUTINE(kGameHandover, 22, kGameHandoverAfterReset, kGameHandoverAfterChain
         r[A0] = kGameSceneTask;
         CALL(kTaskChain, kGameHandoverAfterChain);
     RESUME(kGameHandoverAfterChain)
-        RUN(1);
-        r[RA] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 24;
-        RETURN();
+        CLOSE_RA_FRAME(24);
     ROUTINE_END
 }
 
@@ -148,9 +137,7 @@ GAME_ROUTINE(kDemoWatch, 65, not_taken(0x800FF494), not_taken(0x800FF4A4), kDemo
              label(0x800FF540), kDemoWatchAfterPlayback, label(0x800FF570))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[RA]);
+        OPEN_RA_FRAME(24);
         RUN(1);
         r[V0] = LOAD8U(kEffectState + kEffectRunning);
         RUN(2);
@@ -226,10 +213,6 @@ GAME_ROUTINE(kDemoWatch, 65, not_taken(0x800FF494), not_taken(0x800FF4A4), kDemo
         RUN(1);
         r[V0] = 1;
     LABEL(0x800FF570)
-        RUN(1);
-        r[RA] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 24;
-        RETURN();
+        CLOSE_RA_FRAME(24);
     ROUTINE_END
 }

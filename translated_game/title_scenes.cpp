@@ -7,6 +7,7 @@
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/cd_request_addresses.h"
 #include "translated_game/game_mode_addresses.h"
+#include "translated_game/guest_frames.h"
 #include "translated_game/game_sound_addresses.h"
 #include "translated_game/object_addresses.h"
 
@@ -23,9 +24,7 @@ GAME_ROUTINE(kTitleSetup, 77, kTitleSetupModulePoll, kTitleSetupAfterModulePoll,
              kTitleSetupAfterEffect)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[RA]);
+        OPEN_RA_FRAME(24);
         RUN(2);
         STORE32(kCdCopyTargets, kTitleChunkTable);
         RUN(2);
@@ -125,11 +124,7 @@ GAME_ROUTINE(kTitleSetup, 77, kTitleSetupModulePoll, kTitleSetupAfterModulePoll,
         r[A0] = kEffectOpen;
         CALL(kEffectStart, kTitleSetupAfterEffect);
     RESUME(kTitleSetupAfterEffect)
-        RUN(1);
-        r[RA] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 24;
-        RETURN();
+        CLOSE_RA_FRAME(24);
     ROUTINE_END
 }
 
@@ -143,9 +138,7 @@ GAME_ROUTINE(kTitleScreen, 108, not_taken(0x800FED74), not_taken(0x800FED7C), no
              not_taken(0x800FEEE0), not_taken(0x800FEEF0), kTitleScreenDone)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[RA]);
+        OPEN_RA_FRAME(24);
         RUN(1);
         r[V1] = LOAD8S(kSceneStep);
         RUN(3);
@@ -282,11 +275,7 @@ GAME_ROUTINE(kTitleScreen, 108, not_taken(0x800FED74), not_taken(0x800FED7C), no
         r[A0] = kSoundJingle;
         CALL(kSfxPlay, kTitleScreenDone);
     RESUME(kTitleScreenDone)
-        RUN(1);
-        r[RA] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 24;
-        RETURN();
+        CLOSE_RA_FRAME(24);
     ROUTINE_END
 }
 
@@ -300,9 +289,7 @@ GAME_ROUTINE(kTitleMenu, 67, not_taken(0x800FEFAC), not_taken(0x800FEFBC), not_t
              label(0x800FF078), label(0x800FF080), not_taken(0x800FF088), kTitleMenuDone)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[RA]);
+        OPEN_RA_FRAME(24);
         RUN(1);
         r[V0] = LOAD8S(kSceneStep);
         RUN(2);
@@ -388,11 +375,7 @@ GAME_ROUTINE(kTitleMenu, 67, not_taken(0x800FEFAC), not_taken(0x800FEFBC), not_t
         r[A0] = kSoundCursor;
         CALL(kSfxPlay, kTitleMenuDone);
     RESUME(kTitleMenuDone)
-        RUN(1);
-        r[RA] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 24;
-        RETURN();
+        CLOSE_RA_FRAME(24);
     ROUTINE_END
 }
 
@@ -401,9 +384,7 @@ GAME_ROUTINE(kTitleMenu, 67, not_taken(0x800FEFAC), not_taken(0x800FEFBC), not_t
 GAME_ROUTINE(kTitleLeave, 19, not_taken(0x800FF10C), kTitleLeaveAfterReset, label(0x800FF130))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[RA]);
+        OPEN_RA_FRAME(24);
         RUN(1);
         r[V0] = LOAD8U(kEffectState + kEffectRunning);
         RUN(2);
@@ -420,11 +401,7 @@ GAME_ROUTINE(kTitleLeave, 19, not_taken(0x800FF10C), kTitleLeaveAfterReset, labe
         STORE8(kSceneSubstate, 0);
         STORE8(kSceneState, r[V0]);
     LABEL(0x800FF130)
-        RUN(1);
-        r[RA] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 24;
-        RETURN();
+        CLOSE_RA_FRAME(24);
     ROUTINE_END
 }
 
@@ -437,9 +414,7 @@ GAME_ROUTINE(kTitleOption, 42, not_taken(0x800FF160), kTitleOptionAfterCloseEffe
              kTitleOptionAfterRow3, kTitleOptionAfterOpenEffect, label(0x800FF1E0))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[RA]);
+        OPEN_RA_FRAME(24);
         RUN(1);
         r[V0] = LOAD8S(kSceneStep);
         RUN(2);
@@ -496,10 +471,6 @@ GAME_ROUTINE(kTitleOption, 42, not_taken(0x800FF160), kTitleOptionAfterCloseEffe
         RUN(1);
         STORE8(kSceneSubstate, 2);
     LABEL(0x800FF1E0)
-        RUN(1);
-        r[RA] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 24;
-        RETURN();
+        CLOSE_RA_FRAME(24);
     ROUTINE_END
 }
