@@ -191,9 +191,8 @@ TEST(DemoLoad, ResumesLeaveWhatTheStraightRunLeaves)
             rig.run(demos[i], {0, 1, 0, 1, 0, 1});
             std::string left = rig.g.bytes(kDemoNumber, 1) + rig.g.bytes(kSceneSubstate, 1) +
                                rig.g.bytes(kDemoTimer, 4) + rig.g.bytes(kPlayerRecord, 5);
-            for (const LoggedCall& call : rig.calls.log)
-                left += std::to_string(call.callee) + ":" + std::to_string(call.a0) + ",";
-            return left;
+            return left + rig.calls.text({kCdRequestDone, kScreenObjectsFrame, kObjPoolsReset, kDemoInit, kAreaSetup,
+                                           kSpawnStatesClear, kSpawnScanWindow});
         });
     EXPECT_TRUE(unreached.empty());
 }

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "tests/translated_game/game_machine.h"
@@ -42,6 +44,19 @@ public:
             c->gpr[2] = script.empty() ? 0 : script[std::min(n, script.size() - 1)];
             ++n;
         };
+    }
+    // The log as text (for a resume check): each callee, with its a0 unless a0 is no argument
+    // of it (`no_a0`).
+    std::string text(std::initializer_list<u32> no_a0 = {}) const
+    {
+        std::string t;
+        for (const LoggedCall& call : log) {
+            t += std::to_string(call.callee);
+            if (std::find(no_a0.begin(), no_a0.end(), call.callee) == no_a0.end())
+                t += ":" + std::to_string(call.a0);
+            t += ",";
+        }
+        return t;
     }
     void clear()
     {

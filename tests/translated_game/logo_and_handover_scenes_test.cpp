@@ -146,11 +146,7 @@ TEST(LogoSceneAndHandover, ResumesLeaveWhatTheStraightRunLeaves)
             EXPECT_EQ(g.call(cases[i].entry), End::Returned);
             std::string left = g.bytes(kSceneState, 1) + g.bytes(kSceneSubstate, 1) + g.bytes(kSceneTimer, 4) +
                                g.bytes(kSprite, 64);
-            // a0 where it is an argument (the reset's is whatever the register held)
-            for (const LoggedCall& call : calls.log)
-                left += std::to_string(call.callee) + ":" +
-                        std::to_string(call.callee == kObjPoolsReset ? 0 : call.a0) + ",";
-            return left;
+            return left + calls.text({kObjPoolsReset});
         });
     EXPECT_TRUE(unreached.empty());
 }
@@ -276,9 +272,7 @@ TEST(DemoWatch, ResumesLeaveWhatTheStraightRunLeaves)
             EXPECT_EQ(g.call(kDemoWatch), End::Returned);
             std::string left = g.bytes(kSceneState, 1) + g.bytes(kSceneSubstate, 1) + g.bytes(kSceneStep, 1) +
                                g.bytes(kPendingSceneId, 1) + g.bytes(kDemoTimer, 4);
-            for (const LoggedCall& call : calls.log)
-                left += std::to_string(call.callee) + ",";
-            return left;
+            return left + calls.text({kBgmStop, kSfxStopAll, kDemoStateRestore, kDemoPlaybackStep});
         });
     EXPECT_TRUE(unreached.empty());
 }

@@ -105,6 +105,28 @@ TEST(TitleSetup, LoadsTheTitleThenOpensTheScreenOrTheMenu)
     }
 }
 
+// The module's busy poll: each further pass runs the poll's call block and the test after it
+// (no load); two more polls cost those blocks twice.
+TEST(TitleSetup, EachModulePollPassCostsItsTwoBlocks)
+{
+    GameMachine g;
+    CallLog calls(g, kCallees);
+    g.time_loads(false);
+    auto cycles_with = [&](std::vector<u32> module_polls) {
+        calls.clear();
+        module_polls.push_back(1);  // the request, done at once
+        calls.results(kCdRequestDone, module_polls);
+        put_byte(g, kPendingSceneId, 0);
+        EXPECT_EQ(g.call(kTitleSetup), End::Returned);
+        return g.cycles();
+    };
+    cycles_with({1});
+    const u64 once = cycles_with({1});
+    const u64 thrice = cycles_with({0, 0, 1});
+    EXPECT_EQ(thrice - once, 2 * instructions_of({{kTitleSetupModulePoll, kTitleSetupAfterModulePoll},
+                                                  {kTitleSetupAfterModulePoll, 0x800FEC24}}));
+}
+
 TEST(TitleSetup, ResumesLeaveWhatTheStraightRunLeaves)
 {
     GameMachine g;
@@ -123,9 +145,7 @@ TEST(TitleSetup, ResumesLeaveWhatTheStraightRunLeaves)
             EXPECT_EQ(g.call(kTitleSetup), End::Returned);
             std::string left = g.bytes(kSceneSubstate, 1) + g.bytes(kSceneStep, 1) + g.bytes(kPendingSceneId, 1) +
                                g.bytes(kTitleSoundTimer, 4);
-            for (const LoggedCall& call : calls.log)
-                left += std::to_string(call.callee) + ":" + std::to_string(call.a0) + ",";
-            return left;
+            return left + calls.text({kCdRequestDone, kObjPoolsReset, kLayersDefaultSet});
         });
     EXPECT_TRUE(unreached.empty());
 }
@@ -231,9 +251,7 @@ TEST(TitleScreen, ResumesLeaveWhatTheStraightRunLeaves)
             EXPECT_EQ(g.call(kTitleScreen), End::Returned);
             std::string left = g.bytes(kSceneStep, 1) + g.bytes(kSceneSubstate, 1) + g.bytes(kSceneTimer, 4) +
                                g.bytes(kFadeFlags, 4) + g.bytes(kTitleSoundTimer, 4);
-            for (const LoggedCall& call : calls.log)
-                left += std::to_string(call.callee) + ":" + std::to_string(call.a0) + ",";
-            return left;
+            return left + calls.text();
         });
     EXPECT_TRUE(unreached.empty());
 }
@@ -311,9 +329,7 @@ TEST(TitleMenu, ResumesLeaveWhatTheStraightRunLeaves)
             g.put_half(kPad1Pressed, cases[i].pad);
             EXPECT_EQ(g.call(kTitleMenu), End::Returned);
             std::string left = g.bytes(kSceneSubstate, 1) + g.bytes(kSceneStep, 1) + g.bytes(kPendingSceneId, 1);
-            for (const LoggedCall& call : calls.log)
-                left += std::to_string(call.callee) + ":" + std::to_string(call.a0) + ",";
-            return left;
+            return left + calls.text();
         });
     EXPECT_TRUE(unreached.empty());
 }
@@ -408,10 +424,7 @@ TEST(TitleOption, ResumesLeaveWhatTheStraightRunLeaves)
             put_byte(g, kSceneStep, 1);
             put_byte(g, kPendingSceneId, pendings[i]);
             EXPECT_EQ(g.call(kTitleOption), End::Returned);
-            std::string left = g.bytes(kSceneSubstate, 1);
-            for (const LoggedCall& call : calls.log)
-                left += std::to_string(call.callee) + ",";
-            return left;
+            return g.bytes(kSceneSubstate, 1) + calls.text({kOptionScreen, kLayersDefaultSet});
         });
     EXPECT_TRUE(unreached.empty());
 }
