@@ -284,6 +284,7 @@ inline constexpr u32 kDemoWatch = GAME_ENTRY(kDemoWatch);      // `demo_watch`
 inline constexpr u32 kLogoScene = GAME_ENTRY(kLogoScene);      // `logo_scene`
 #define GAME_ENTRY_kGameHandover GAME_AT(800FF6E4)
 inline constexpr u32 kGameHandover = GAME_ENTRY(kGameHandover);  // `game_handover`
+// Their resume points: the return addresses of their calls and the heads of their waits.
 inline constexpr u32 kDemoSceneAfterHandler = 0x800FF228;
 inline constexpr u32 kDemoLoadAfterScreen = 0x800FF25C;
 inline constexpr u32 kDemoLoadCommonPoll = 0x800FF270;
