@@ -18,7 +18,6 @@
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/game_sound_addresses.h"
-#include "translated_game/movie_playback_addresses.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/renderer_addresses.h"
 #include "translated_game/stage_animation_addresses.h"
@@ -117,7 +116,6 @@ public:
         g.record_calls(kCdRequestDone, 0, 0, [this](CPUState* c) {
             c->gpr[kV0] = module_polls >= 0 ? ++module_polls >= 3 : frame >= started_frame + 2;
         });
-        g.record_calls(kMoviePlayWait);
         for (u32 callee : {kBgmPlay, kBgmStop, kBgmRequest, kSfxPlay, kSfxStopAll, kWordCopy, kObjPoolsReset,
                            kLayersDefaultSet, kFxRowSpawn, kObjAnimSet, kDrawListsClear, kObjVisibleUpdate,
                            kObjDrawAll, kTileLayersDraw, kScreenObjectsInit, kScreenObjectsFrame, kDemoInit,
