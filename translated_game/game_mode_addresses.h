@@ -284,8 +284,6 @@ inline constexpr u32 kSelectionRecordTable = 0x801379C7;  // `selection_record_t
 inline constexpr u32 kNeighbourUp = 0, kNeighbourDown = 1, kNeighbourLeft = 2, kNeighbourRight = 3;
 
 // What the entry loads and starts.
-inline constexpr u32 kSelectChunkTable = 0x80137850;   // into `cd_chunk_table`
-inline constexpr u32 kSelectChunkParams = 0x801378A8;  // into `cd_chunk_params`
 inline constexpr u32 kSelectRequest = 114;             // the screen's disc data
 inline constexpr u32 kSelectMusic = 0;
 inline constexpr u32 kSelectModuleSetUp = 0x801D8EA0;  // code module 0's routine, loaded from the disc
@@ -406,6 +404,143 @@ inline constexpr u32 kWaitStepReloadTest = GAME_ENTRY(kWaitStepReloadTest);
 inline constexpr u32 kWaitSwitch = GAME_ENTRY(kWaitSwitch);
 #define GAME_ENTRY_kWaitEpilogue GAME_AT(801000BC)
 inline constexpr u32 kWaitEpilogue = GAME_ENTRY(kWaitEpilogue);
+// ---- Front-end scenes ----
+// `scene_table` is kSceneStateTable and `title_scene_table` kSceneSubstateTable
+// (scene_addresses.h); `play_scene_table` follows the title's five words.
+inline constexpr u32 kPlaySceneTable = 0x80137944;  // `play_scene_table`: demo_load, demo_watch
+// The title's handlers, entries 0-4 of `title_scene_table`.
+#define GAME_ENTRY_kTitleSetup GAME_AT(800FEBEC)
+inline constexpr u32 kTitleSetup = GAME_ENTRY(kTitleSetup);    // `title_setup`
+#define GAME_ENTRY_kTitleScreen GAME_AT(800FED58)
+inline constexpr u32 kTitleScreen = GAME_ENTRY(kTitleScreen);  // `title_screen`
+#define GAME_ENTRY_kTitleMenu GAME_AT(800FEF94)
+inline constexpr u32 kTitleMenu = GAME_ENTRY(kTitleMenu);      // `title_menu`
+#define GAME_ENTRY_kTitleLeave GAME_AT(800FF0F4)
+inline constexpr u32 kTitleLeave = GAME_ENTRY(kTitleLeave);    // `title_leave`
+#define GAME_ENTRY_kTitleOption GAME_AT(800FF148)
+inline constexpr u32 kTitleOption = GAME_ENTRY(kTitleOption);  // `title_option`
+// Scenes 2-4 of `scene_table` and the demo's two play scenes.
+#define GAME_ENTRY_kDemoScene GAME_AT(800FF1FC)
+inline constexpr u32 kDemoScene = GAME_ENTRY(kDemoScene);      // `demo_scene`
+#define GAME_ENTRY_kDemoLoad GAME_AT(800FF238)
+inline constexpr u32 kDemoLoad = GAME_ENTRY(kDemoLoad);        // `demo_load`
+#define GAME_ENTRY_kDemoWatch GAME_AT(800FF47C)
+inline constexpr u32 kDemoWatch = GAME_ENTRY(kDemoWatch);      // `demo_watch`
+#define GAME_ENTRY_kLogoScene GAME_AT(800FF5C0)
+inline constexpr u32 kLogoScene = GAME_ENTRY(kLogoScene);      // `logo_scene`
+#define GAME_ENTRY_kGameHandover GAME_AT(800FF6E4)
+inline constexpr u32 kGameHandover = GAME_ENTRY(kGameHandover);  // `game_handover`
+// Their resume points: the return addresses of their calls and the heads of their waits.
+inline constexpr u32 kDemoSceneAfterHandler = 0x800FF228;
+inline constexpr u32 kDemoLoadAfterScreen = 0x800FF25C;
+inline constexpr u32 kDemoLoadCommonPoll = 0x800FF270;
+inline constexpr u32 kDemoLoadAfterCommonPoll = 0x800FF278;
+inline constexpr u32 kDemoLoadAfterCommonFrame = 0x800FF288;
+inline constexpr u32 kDemoLoadAfterCommonSleep = 0x800FF290;
+inline constexpr u32 kDemoLoadStagePoll = 0x800FF2D0;
+inline constexpr u32 kDemoLoadAfterStagePoll = 0x800FF2D8;
+inline constexpr u32 kDemoLoadAfterStageFrame = 0x800FF2E8;
+inline constexpr u32 kDemoLoadAfterStageSleep = 0x800FF2F0;
+inline constexpr u32 kDemoLoadModulePoll = 0x800FF30C;
+inline constexpr u32 kDemoLoadAfterModulePoll = 0x800FF314;
+inline constexpr u32 kDemoLoadAfterModuleFrame = 0x800FF324;
+inline constexpr u32 kDemoLoadAfterModuleSleep = 0x800FF32C;
+inline constexpr u32 kDemoLoadAfterReset = 0x800FF348;
+inline constexpr u32 kDemoLoadAfterInit = 0x800FF350;
+inline constexpr u32 kDemoLoadAfterArea = 0x800FF358;
+inline constexpr u32 kDemoLoadAfterMusic = 0x800FF374;
+inline constexpr u32 kDemoLoadAfterTiles = 0x800FF388;
+inline constexpr u32 kDemoLoadAfterPalette = 0x800FF39C;
+inline constexpr u32 kDemoLoadAfterCycle0 = 0x800FF3A4;
+inline constexpr u32 kDemoLoadAfterCycle1 = 0x800FF3B0;
+inline constexpr u32 kDemoLoadAfterCycle2 = 0x800FF3BC;
+inline constexpr u32 kDemoLoadAfterCycle3 = 0x800FF3C8;
+inline constexpr u32 kDemoLoadAfterSpawnClear = 0x800FF3D8;
+inline constexpr u32 kDemoLoadAfterSpawnScan = 0x800FF3E0;
+inline constexpr u32 kDemoLoadAfterEntries = 0x800FF410;
+inline constexpr u32 kDemoLoadAfterEffect = 0x800FF418;
+inline constexpr u32 kLogoSceneAfterReset = 0x800FF5E0;
+inline constexpr u32 kLogoSceneAfterAnim = 0x800FF620;
+inline constexpr u32 kLogoSceneAfterClear = 0x800FF66C;
+inline constexpr u32 kLogoSceneAfterVisible = 0x800FF674;
+inline constexpr u32 kLogoSceneAfterDraw = 0x800FF67C;
+inline constexpr u32 kGameHandoverAfterReset = 0x800FF718;
+inline constexpr u32 kGameHandoverAfterChain = 0x800FF72C;
+inline constexpr u32 kDemoWatchAfterMusicStop = 0x800FF4AC;
+inline constexpr u32 kDemoWatchAfterSoundsStop = 0x800FF4B4;
+inline constexpr u32 kDemoWatchAfterRestore = 0x800FF4BC;
+inline constexpr u32 kDemoWatchAfterEndMusicStop = 0x800FF51C;
+inline constexpr u32 kDemoWatchAfterEndEffect = 0x800FF524;
+inline constexpr u32 kDemoWatchAfterPlayback = 0x800FF55C;
+inline constexpr u32 kTitleSetupModulePoll = 0x800FEC14;
+inline constexpr u32 kTitleSetupAfterModulePoll = 0x800FEC1C;
+inline constexpr u32 kTitleSetupRequestPoll = 0x800FEC2C;
+inline constexpr u32 kTitleSetupAfterRequestPoll = 0x800FEC34;
+inline constexpr u32 kTitleSetupAfterWait = 0x800FEC44;
+inline constexpr u32 kTitleSetupAfterSleep = 0x800FEC54;
+inline constexpr u32 kTitleSetupAfterMusic = 0x800FEC5C;
+inline constexpr u32 kTitleSetupAfterTiles = 0x800FEC70;
+inline constexpr u32 kTitleSetupAfterPalette = 0x800FEC84;
+inline constexpr u32 kTitleSetupAfterReset = 0x800FEC94;
+inline constexpr u32 kTitleSetupAfterLayers = 0x800FECA8;
+inline constexpr u32 kTitleSetupAfterRow0 = 0x800FECB0;
+inline constexpr u32 kTitleSetupAfterRow1 = 0x800FECC8;
+inline constexpr u32 kTitleSetupAfterRow3 = 0x800FECD0;
+inline constexpr u32 kTitleSetupAfterEffect = 0x800FED10;
+inline constexpr u32 kTitleScreenAfterPressSound = 0x800FEDA0;
+inline constexpr u32 kTitleScreenAfterPressRow = 0x800FEDA8;
+inline constexpr u32 kTitleScreenAfterTimeout = 0x800FEDE0;
+inline constexpr u32 kTitleScreenAfterFlashRow = 0x800FEE18;
+inline constexpr u32 kTitleScreenSkip = 0x800FEEA8;
+inline constexpr u32 kTitleScreenDone = 0x800FEEF8;
+inline constexpr u32 kTitleMenuAfterChoiceSound = 0x800FEFD8;
+inline constexpr u32 kTitleMenuAfterMusicStop = 0x800FF010;
+inline constexpr u32 kTitleMenuAfterCloseEffect = 0x800FF018;
+inline constexpr u32 kTitleMenuDone = 0x800FF090;
+inline constexpr u32 kTitleLeaveAfterReset = 0x800FF114;
+inline constexpr u32 kTitleOptionAfterCloseEffect = 0x800FF168;
+inline constexpr u32 kTitleOptionAfterScreen = 0x800FF1A0;
+inline constexpr u32 kTitleOptionAfterOtherScreen = 0x800FF1B0;
+inline constexpr u32 kTitleOptionAfterLayers = 0x800FF1B8;
+inline constexpr u32 kTitleOptionAfterRow0 = 0x800FF1C0;
+inline constexpr u32 kTitleOptionAfterRow1 = 0x800FF1C8;
+inline constexpr u32 kTitleOptionAfterRow3 = 0x800FF1D0;
+inline constexpr u32 kTitleOptionAfterOpenEffect = 0x800FF1D8;
+// Routines of other areas the front end calls by address.
+inline constexpr u32 kGameSceneTask = 0x801008C8;       // `game_scene_task`, slot 0's body after the hand-over
+inline constexpr u32 kAreaSetup = 0x80101814;           // `area_setup`
+inline constexpr u32 kOptionScreen = 0x8011DC78;        // the option screen of menu item 2
+inline constexpr u32 kOptionScreenOther = 0x8011F0A8;   // the other option screen: a0 variant
+inline constexpr u32 kDemoInit = 0x8011D528;            // `demo_init`
+inline constexpr u32 kDemoPlaybackStep = 0x8011D8E4;    // `demo_playback_step`
+inline constexpr u32 kDemoStateRestore = 0x8011DB0C;    // the stage state saved in the demo header put back
+// The title's loads: module 0 and request 106 to these tables; music 16.
+inline constexpr u32 kTitleChunkTable = 0x80137850;     // also the demo's stage data
+inline constexpr u32 kTitleChunkParams = 0x801378A8;
+inline constexpr u32 kCommonChunkTable = 0x80137840;    // request 113's destinations
+inline constexpr u32 kTitleModule = 0, kTitleRequest = 106, kTitleMusic = 16, kCommonRequest = 113;
+inline constexpr u32 kPaletteLoadBytes = 4096;
+inline constexpr u32 kDemoPaletteLoaded = 0x8015B06C;   // source palette entries 928-1007 as the demo loads them
+inline constexpr u32 kDemoPaletteEntries = 0x801596A4;
+inline constexpr u32 kDemoPaletteBytes = 160;
+// Effects and sounds of the title.
+inline constexpr u32 kEffectFadeIn = 0, kEffectFadeOut = 1, kEffectOpen = 2, kEffectClose = 3;
+inline constexpr u32 kSoundPress = 18, kSoundCursor = 20, kSoundJingle = 157, kSoundChoice = 346;
+inline constexpr u32 kTitleSoundAt = 192, kTitleSoundFrames = 256;
+inline constexpr u32 kAttractFrames = 1800;             // the title's wait, and a demo's length
+inline constexpr u8 kFlashFade = 11;                    // layers 0 and 1 faded, objects tinted
+inline constexpr u16 kButtonStart = 0x0800, kButtonsEnter = 0x0840, kButtonUp = 0x1000, kButtonDown = 0x4000;
+inline constexpr u16 kButtonsAny = 0x09FF;              // Select, Start and the face and shoulder buttons
+// The demo: the next demo's number, and its stage-data request and music by number; the
+// pause record whose active byte the demo clears is kStartSequenceRecord (player_addresses.h).
+inline constexpr u32 kDemoNumber = 0x80137965;          // byte
+inline constexpr u32 kDemoRequests = 0x8013794C;        // 5 words
+inline constexpr u32 kDemoMusic = 0x80137960;           // 5 bytes
+inline constexpr u32 kDemoCount = 5;
+// The logo: the effect pool's first record used as is, bank 144 at the screen's centre.
+inline constexpr u8 kLogoBank = 144;
+inline constexpr u16 kLogoX = 160, kLogoY = 112;
+inline constexpr u32 kLogoFrames = 180;
 
 // ---- Stage intro and later sub-modes ----
 // The record's fields are the stage select's (above); the closing effect is kSelectCloseEffect.

@@ -72,9 +72,9 @@ GAME_ROUTINE(kStageSelectEntry, 167, kEntryAfterPoolsReset, kEntryAfterScreenIni
         CALL(kObjPoolsReset, kEntryAfterPoolsReset);
     RESUME(kEntryAfterPoolsReset)
         RUN(3);
-        STORE32(kCdCopyTargets, kSelectChunkTable);
+        STORE32(kCdCopyTargets, kTitleChunkTable);
         RUN(3);
-        STORE32(kCdImageTargets, kSelectChunkParams);
+        STORE32(kCdImageTargets, kTitleChunkParams);
         RUN(2);
         r[A0] = 0;
         CALL(kScreenObjectsInit, kEntryAfterScreenInit);

@@ -179,8 +179,8 @@ TEST(StageSelectEntry, LoadsBehindTheLoadingScreenThenSetsTheScreenUpInOrder)
         e.run(3, 2, 0, c.module);
 
         EXPECT_EQ(e.order(), expected_entry_calls(c.module != 0, c.module_waits, c.request_waits, c.music_frames));
-        EXPECT_EQ(e.chunk_table_seen, kSelectChunkTable) << "the chunk tables are set before the first request";
-        EXPECT_EQ(e.chunk_params_seen, kSelectChunkParams);
+        EXPECT_EQ(e.chunk_table_seen, kTitleChunkTable) << "the chunk tables are set before the first request";
+        EXPECT_EQ(e.chunk_params_seen, kTitleChunkParams);
         if (c.module != 0) {
             ASSERT_EQ(e.g.calls_of(kModuleLoad).size(), 1u);
             EXPECT_EQ(e.g.calls_of(kModuleLoad)[0].a[0], 0u);
