@@ -63,9 +63,9 @@ GAME_ROUTINE(kInterludeLoad, 85, kInterludeLoadAfterInit, kInterludeLoadWait, kI
     ROUTINE_BEGIN
         SUBMODE_FRAME_ENTER()
         RUN(3);
-        STORE32(kCdCopyTargets, kSelectChunkTable);
+        STORE32(kCdCopyTargets, kTitleChunkTable);
         RUN(3);
-        STORE32(kCdImageTargets, kSelectChunkParams);
+        STORE32(kCdImageTargets, kTitleChunkParams);
         RUN(2);
         r[A0] = 0;
         CALL(kScreenObjectsInit, kInterludeLoadAfterInit);

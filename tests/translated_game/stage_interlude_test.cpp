@@ -138,8 +138,8 @@ struct Load {
         // The chunk tables are pointed at before anything is drawn or asked of the drive.
         g.record_calls(kScreenObjectsInit, 0, 0, [this](CPUState* ctx) {
             order.push_back("init " + std::to_string(ctx->gpr[4]));
-            EXPECT_EQ(g.word(kCdCopyTargets), kSelectChunkTable);
-            EXPECT_EQ(g.word(kCdImageTargets), kSelectChunkParams);
+            EXPECT_EQ(g.word(kCdCopyTargets), kTitleChunkTable);
+            EXPECT_EQ(g.word(kCdImageTargets), kTitleChunkParams);
         });
     }
 };
