@@ -395,6 +395,30 @@ TEST(GameScenes, ResumesLeaveWhatTheStraightRunLeaves)
         EXPECT_TRUE(unreached.empty());
     }
     {
+        // The task for two frames: the first frame's handler moves the scene to 3.
+        GameMachine g;
+        lay_scene_table(g);
+        g.record_calls(kSceneFrameHook);
+        u32 sleeps = 0;
+        g.record_calls(kTaskSleep, 0, 0, [&](CPUState*) {
+            if (++sleeps == 1)
+                put_byte(g, kSceneState, 3);
+            if (sleeps == 2)
+                g.m.stop();
+        });
+        const std::vector<u32> unreached = check_resumes(
+            g, {kGameSceneTaskAfterHandler, kGameSceneTaskAfterHook, kGameSceneTaskAfterSleep}, 1, [&](size_t) {
+                sleeps = 0;
+                g.forget_calls();
+                EXPECT_EQ(g.call(kGameSceneTask), End::Stopped);
+                std::string left;
+                for (u32 h : g.m.sequence_of(scene_handlers()))
+                    left += std::to_string(h) + ",";
+                return left + g.bytes(kSceneState, 1);
+            });
+        EXPECT_TRUE(unreached.empty());
+    }
+    {
         GameMachine g;
         lay_scene_table(g);
         put_byte(g, kSceneSubstate, 2);

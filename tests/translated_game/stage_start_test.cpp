@@ -229,6 +229,7 @@ TEST(StageLoad, AsksForThePartsFilesAndTheModuleBehindTheLoadingScreen)
         l.set(c.stage, c.part, c.module);
         ASSERT_EQ(l.g.call(kStageLoad), End::Returned);
         check_load(l, c);
+        EXPECT_TRUE(l.g.device_writes().empty()) << "the load's devices are the CD layer's";
     }
 }
 
