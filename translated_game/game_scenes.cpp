@@ -129,6 +129,21 @@ GAME_ROUTINE(kSelectEntryScene, 5)
     ROUTINE_END
 }
 
+// While `flag` is set, `lives` raised to `least`; a clear flag goes to the end. The flag's
+// test block, then `test` (the lives' test) and `store`; `next` follows.
+#define LIVES_AT_LEAST(flag, least, test, store, next)  \
+        RUN(1);                                         \
+        r[V0] = LOAD8U(kItemFlags + flag);              \
+        RUN(3);                                         \
+        GOTO_IF(r[V0] == 0, 0x80100B88);                \
+    NOT_TAKEN(test)                                     \
+        RUN(1);                                         \
+        r[V1] = LOAD8U(kStageVars + kLives);            \
+        RUN(3);                                         \
+        GOTO_IF(r[V1] >= least, next);                  \
+    NOT_TAKEN(store)                                    \
+        STORE8(kStageVars + kLives, least);
+
 // select_scene: the phase read once; phase 5 becomes 6 and runs the screen in the same call.
 GAME_ROUTINE(kSelectScene, 88, not_taken(0x80100A50), not_taken(0x80100A58), not_taken(0x80100A60), not_taken(0x80100A68),
              label(0x80100A70), kSelectAfterStep, label(0x80100A80), label(0x80100A98), kSelectAfterMovie, kSelectAfterLoad,
@@ -220,29 +235,9 @@ GAME_ROUTINE(kSelectScene, 88, not_taken(0x80100A50), not_taken(0x80100A58), not
         CALL(kItemFlagsBuild, kSelectAfterFlags);
     // The lives' minimum: 2 under flag 14, and 4 when flag 8 is set as well.
     RESUME(kSelectAfterFlags)
-        RUN(1);
-        r[V0] = LOAD8U(kItemFlags + kItemFlagLives2);
-        RUN(3);
-        GOTO_IF(r[V0] == 0, 0x80100B88);
-    NOT_TAKEN(0x80100B44)
-        RUN(1);
-        r[V1] = LOAD8U(kStageVars + kLives);
-        RUN(3);
-        GOTO_IF(r[V1] >= 2, 0x80100B5C);
-    NOT_TAKEN(0x80100B58)
-        STORE8(kStageVars + kLives, 2);
+        LIVES_AT_LEAST(kItemFlagLives2, 2, 0x80100B44, 0x80100B58, 0x80100B5C)
     LABEL(0x80100B5C)
-        RUN(1);
-        r[V0] = LOAD8U(kItemFlags + kItemFlagLives4);
-        RUN(3);
-        GOTO_IF(r[V0] == 0, 0x80100B88);
-    NOT_TAKEN(0x80100B70)
-        RUN(1);
-        r[V1] = LOAD8U(kStageVars + kLives);
-        RUN(3);
-        GOTO_IF(r[V1] >= 4, 0x80100B88);
-    NOT_TAKEN(0x80100B84)
-        STORE8(kStageVars + kLives, 4);
+        LIVES_AT_LEAST(kItemFlagLives4, 4, 0x80100B70, 0x80100B84, 0x80100B88)
     LABEL(0x80100B88)
         r[RA] = LOAD32(r[SP] + 16);
         RUN(2);

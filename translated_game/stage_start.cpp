@@ -187,6 +187,20 @@ GAME_ROUTINE(kStageStart, 104, kStageStartAfterReset, kStageStartAfterFlags, kSt
 #define STARTS(...) STAGE_LOAD_WAIT_STARTS(__VA_ARGS__)
 #define WAIT(...) STAGE_LOAD_WAIT(__VA_ARGS__)
 
+// The request for the stage's file of a part, from that part's table by `stage`, with the
+// stage data's chunk table and parameters; it returns at `ret`, the wait's start.
+#define STAGE_FILE_REQUEST(table, ret)                  \
+    RUN(2);                                             \
+    STORE32(kCdCopyTargets, kStageChunkTable);          \
+    RUN(2);                                             \
+    STORE32(kCdImageTargets, kStageChunkParams);        \
+    RUN(1);                                             \
+    r[V0] = LOAD8U(kStageVars + kStage);                \
+    RUN(2);                                             \
+    r[A0] = LOAD32(table + 4 * r[V0]);                  \
+    RUN(2);                                             \
+    CALL(kCdRequestStart, ret)
+
 GAME_ROUTINE(kStageLoad, 129, not_taken(0x80101504), kStageLoadAfterSecondInit, STARTS(SECOND_WAIT),
              label(0x80101580), kStageLoadAfterFirstInit, STARTS(COMMON_WAIT), label(0x801015DC),
              STARTS(FIRST_WAIT), label(0x80101650), kStageLoadAfterFrame, kStageLoadAfterSleep,
@@ -206,16 +220,7 @@ GAME_ROUTINE(kStageLoad, 129, not_taken(0x80101504), kStageLoadAfterSecondInit, 
         r[A0] = 1;
         CALL(kScreenObjectsInit, kStageLoadAfterSecondInit);
     RESUME(kStageLoadAfterSecondInit)
-        RUN(2);
-        STORE32(kCdCopyTargets, kStageChunkTable);
-        RUN(2);
-        STORE32(kCdImageTargets, kStageChunkParams);
-        RUN(1);
-        r[V0] = LOAD8U(kStageVars + kStage);
-        RUN(2);
-        r[A0] = LOAD32(kStageSecondRequests + 4 * r[V0]);
-        RUN(2);
-        CALL(kCdRequestStart, 0x80101540);
+        STAGE_FILE_REQUEST(kStageSecondRequests, 0x80101540);
     WAIT(SECOND_WAIT, kLoadSecondText, 0x80101650)
     // The first part: request 113, then the part's file.
     LABEL(0x80101580)
@@ -230,16 +235,7 @@ GAME_ROUTINE(kStageLoad, 129, not_taken(0x80101504), kStageLoadAfterSecondInit, 
         CALL(kCdRequestStart, 0x8010159C);
     WAIT(COMMON_WAIT, kLoadCommonText, 0x801015DC)
     LABEL(0x801015DC)
-        RUN(2);
-        STORE32(kCdCopyTargets, kStageChunkTable);
-        RUN(2);
-        STORE32(kCdImageTargets, kStageChunkParams);
-        RUN(1);
-        r[V0] = LOAD8U(kStageVars + kStage);
-        RUN(2);
-        r[A0] = LOAD32(kStageFirstRequests + 4 * r[V0]);
-        RUN(2);
-        CALL(kCdRequestStart, 0x80101610);
+        STAGE_FILE_REQUEST(kStageFirstRequests, 0x80101610);
     WAIT(FIRST_WAIT, kLoadFirstText, 0x80101650)
     // One more loading frame, then the stage's module unless it is the one in memory.
     LABEL(0x80101650)
