@@ -87,7 +87,7 @@ GAME_ROUTINE(kStageStart, 104, kStageStartAfterReset, kStageStartAfterFlags, kSt
         RUN(6);
         r[A0] = kPaletteSource;
         r[A1] = kLoadedPalette;
-        r[A2] = kPaletteBytes;
+        r[A2] = kSourcePaletteBytes;
         CALL(kWordCopy, kStageStartAfterPalette);
     RESUME(kStageStartAfterPalette)
         RUN(1);

@@ -308,15 +308,15 @@ struct Start : Load {
         put_byte(g, kSceneSubstate, 0);
         g.put_half(kSurfaceLineY, 0x7777);
         // The loaded copies, and working areas that play has changed.
-        std::string blocks(kTileBlocksBytes, '\0'), palette(kPaletteBytes, '\0');
+        std::string blocks(kTileBlocksBytes, '\0'), palette(kSourcePaletteBytes, '\0');
         for (u32 i = 0; i < kTileBlocksBytes; ++i)
             blocks[i] = static_cast<char>(i * 7 + (i >> 9));
-        for (u32 i = 0; i < kPaletteBytes; ++i)
+        for (u32 i = 0; i < kSourcePaletteBytes; ++i)
             palette[i] = static_cast<char>(i * 13 + 5);
         g.put_bytes(kLoadedTileBlocks, blocks);
         g.put_bytes(kLoadedPalette, palette);
         g.put_bytes(kBlockStore, std::string(kTileBlocksBytes, '\x11'));
-        g.put_bytes(kPaletteSource, std::string(kPaletteBytes, '\x22'));
+        g.put_bytes(kPaletteSource, std::string(kSourcePaletteBytes, '\x22'));
         for (u32 s = 0; s < kPaletteCycleSlotCount; ++s)
             put_byte(g, kPaletteCycleSlots + kPaletteCycleSlotBytes * s + kCycleSequence, 0xEE);
         put_byte(g, kPaletteDirty, 0);
@@ -386,7 +386,7 @@ TEST(StageStart, ResetsSetsUpLoadsWhenAskedRestoresTheStageAndStartsPlay)
         ASSERT_EQ(s.g.calls_of(kBgmRequest).size(), 1u);
         EXPECT_EQ(s.g.calls_of(kBgmRequest)[0].a[0], c.part ? second_music(c.stage) : first_music(c.stage));
         EXPECT_TRUE(s.g.bytes(kBlockStore, kTileBlocksBytes) == s.g.bytes(kLoadedTileBlocks, kTileBlocksBytes));
-        EXPECT_TRUE(s.g.bytes(kPaletteSource, kPaletteBytes) == s.g.bytes(kLoadedPalette, kPaletteBytes));
+        EXPECT_TRUE(s.g.bytes(kPaletteSource, kSourcePaletteBytes) == s.g.bytes(kLoadedPalette, kSourcePaletteBytes));
         for (u32 i = 0; i < kPaletteCycleSlotCount; ++i)
             EXPECT_EQ(byte_at(s.g, kPaletteCycleSlots + kPaletteCycleSlotBytes * i + kCycleSequence), i) << i;
         EXPECT_EQ(byte_at(s.g, kPaletteDirty), 1);
