@@ -614,7 +614,6 @@ inline constexpr u32 kStageSecondMusic = 0x80137AE4;     // bytes
 inline constexpr u32 kStageChunkTable = kTitleChunkTable;  // chunk destinations of the stage data
 inline constexpr u32 kCommonChunkTable = 0x80137840;     // request 113's: four of its own, then the stage's
 inline constexpr u32 kStageChunkParams = kTitleChunkParams;
-inline constexpr u32 kCommonRequest = 113;               // loaded before every first part's data
 inline constexpr u32 kKind3Records = 51;                 // taken from the third pool at every start
 inline constexpr u8 kKind3 = 3;
 inline constexpr u32 kEffectClearFirst = 3, kEffectClearCount = 3;  // `effect_state` +3..+5

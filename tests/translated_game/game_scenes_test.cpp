@@ -274,8 +274,9 @@ TEST(SelectScene, ChoosesByThePhaseAndPreparesTheEntryWheneverScene3IsSet)
         s.sets_scene = c.sets_scene;
         s.run(c.phase);
         EXPECT_EQ(s.calls(), c.calls);
-        if (c.phase == 2)
+        if (c.phase == 2) {
             EXPECT_EQ(s.g.calls_of(kMoviePlayWait)[0].a[0], kLaterStagesMovie);
+        }
         EXPECT_EQ(byte_at(s.g, kV + kProgressPhase), c.phase_after);
         EXPECT_EQ(byte_at(s.g, kV + kStage), c.stage_after);
         const u8 scene = byte_at(s.g, kSceneState);
