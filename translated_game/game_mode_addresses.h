@@ -507,7 +507,6 @@ inline constexpr u32 kTitleOptionAfterRow1 = 0x800FF1C8;
 inline constexpr u32 kTitleOptionAfterRow3 = 0x800FF1D0;
 inline constexpr u32 kTitleOptionAfterOpenEffect = 0x800FF1D8;
 // Routines of other areas the front end calls by address.
-inline constexpr u32 kGameSceneTask = 0x801008C8;       // `game_scene_task`, slot 0's body after the hand-over
 inline constexpr u32 kAreaSetup = 0x80101814;           // `area_setup`
 inline constexpr u32 kOptionScreen = 0x8011DC78;        // the option screen of menu item 2
 inline constexpr u32 kOptionScreenOther = 0x8011F0A8;   // the other option screen: a0 variant
@@ -517,7 +516,6 @@ inline constexpr u32 kDemoStateRestore = 0x8011DB0C;    // the stage state saved
 // The title's loads: module 0 and request 106 to these tables; music 16.
 inline constexpr u32 kTitleChunkTable = 0x80137850;     // also the demo's stage data
 inline constexpr u32 kTitleChunkParams = 0x801378A8;
-inline constexpr u32 kCommonChunkTable = 0x80137840;    // request 113's destinations
 inline constexpr u32 kTitleModule = 0, kTitleRequest = 106, kTitleMusic = 16, kCommonRequest = 113;
 inline constexpr u32 kPaletteLoadBytes = 4096;
 inline constexpr u32 kDemoPaletteLoaded = 0x8015B06C;   // source palette entries 928-1007 as the demo loads them
@@ -541,6 +539,88 @@ inline constexpr u32 kDemoCount = 5;
 inline constexpr u8 kLogoBank = 144;
 inline constexpr u16 kLogoX = 160, kLogoY = 112;
 inline constexpr u32 kLogoFrames = 180;
+
+// ---- Game scenes and stage start ----
+// The game scene task of slot 0 and its handlers: `game_scene_table` by `scene_id` (0-5) and,
+// from entry 6 on, by `play_scene_id` (the play scenes of game scene 3).
+#define GAME_ENTRY_kGameSceneTask GAME_AT(801008C8)
+inline constexpr u32 kGameSceneTask = GAME_ENTRY(kGameSceneTask);        // `game_scene_task`
+#define GAME_ENTRY_kGameStartScene GAME_AT(80100954)
+inline constexpr u32 kGameStartScene = GAME_ENTRY(kGameStartScene);      // `game_start_scene`: scene 0
+#define GAME_ENTRY_kSelectEntryScene GAME_AT(80100A20)
+inline constexpr u32 kSelectEntryScene = GAME_ENTRY(kSelectEntryScene);  // `select_entry_scene`: scene 1
+#define GAME_ENTRY_kSelectScene GAME_AT(80100A34)
+inline constexpr u32 kSelectScene = GAME_ENTRY(kSelectScene);            // `select_scene`: scene 2
+#define GAME_ENTRY_kStagePlayScene GAME_AT(80100BF8)
+inline constexpr u32 kStagePlayScene = GAME_ENTRY(kStagePlayScene);      // `stage_play_scene`: scene 3
+#define GAME_ENTRY_kStageStart GAME_AT(80100C34)
+inline constexpr u32 kStageStart = GAME_ENTRY(kStageStart);              // `stage_start`: play scene 0
+#define GAME_ENTRY_kStageLoad GAME_AT(801014E8)
+inline constexpr u32 kStageLoad = GAME_ENTRY(kStageLoad);                // `stage_load`
+inline constexpr u32 kGameSceneTable = 0x80137B04;  // `game_scene_table`: 10 routine words
+inline constexpr u32 kGameSceneEntries = 10;
+inline constexpr u32 kPlaySceneFirst = 6;           // the entry of play scene 0
+// Handlers the table holds beyond these: game scenes 4 and 5, play scenes 1-3.
+inline constexpr u32 kStageFinishedScene = 0x8010123C, kEndingScene = 0x80101460;
+inline constexpr u32 kPlayFrame = 0x80100E00, kPlayerLostFrame = 0x80100F28, kPartClearedFrame = 0x801010B0;
+// The stage set-up routines these call (by address: the set-up area carries them); the
+// loading screen is kScreenObjectsInit and kScreenObjectsFrame, the loaded copies of the tile
+// blocks and the palette kLoadedTileBlocks and kLoadedPalette (above).
+inline constexpr u32 kItemFlagsBuild = 0x80101700;     // `item_flags_build`
+inline constexpr u32 kSceneFrameHook = 0x8010179C;     // `scene_frame_hook`
+inline constexpr u32 kResourceLoadWait = 0x801017A4;   // `resource_load_wait`: request 103, waited for
+inline constexpr u32 kGameSceneTaskLoop = 0x801008F8;  // once a frame: the scene's handler
+inline constexpr u32 kGameSceneTaskAfterHandler = 0x8010091C;
+inline constexpr u32 kGameSceneTaskAfterHook = 0x80100924;
+inline constexpr u32 kGameSceneTaskAfterSleep = 0x8010092C;
+inline constexpr u32 kGameStartAfterMovie = 0x80100980;
+inline constexpr u32 kGameStartAfterLoad = 0x80100988;
+inline constexpr u32 kSelectAfterStep = 0x80100A78;
+inline constexpr u32 kSelectAfterMovie = 0x80100AA0;
+inline constexpr u32 kSelectAfterLoad = 0x80100AA8;
+inline constexpr u32 kSelectAfterFlags = 0x80100B30;
+inline constexpr u32 kStagePlayAfterHandler = 0x80100C24;
+inline constexpr u32 kStageStartAfterReset = 0x80100C54;
+inline constexpr u32 kStageStartAfterFlags = 0x80100C5C;
+inline constexpr u32 kStageStartAfterArea = 0x80100C90;
+inline constexpr u32 kStageStartAfterLoad = 0x80100CAC;     // also the way on without a load
+inline constexpr u32 kStageStartAfterMusic = 0x80100CEC;
+inline constexpr u32 kStageStartAfterBlocks = 0x80100D04;
+inline constexpr u32 kStageStartAfterPalette = 0x80100D1C;
+inline constexpr u32 kStageStartAfterCycle = 0x80100D2C;
+inline constexpr u32 kStageStartAfterClear = 0x80100D50;
+inline constexpr u32 kStageStartAfterScan = 0x80100D58;
+inline constexpr u32 kStageStartAfterAlloc = 0x80100D64;
+inline constexpr u32 kStageStartAfterEffect = 0x80100DB0;
+inline constexpr u32 kStageLoadAfterSecondInit = 0x8010150C;
+inline constexpr u32 kStageLoadAfterFirstInit = 0x80101588;
+inline constexpr u32 kStageLoadAfterFrame = 0x80101658;
+inline constexpr u32 kStageLoadAfterSleep = 0x80101660;
+// The progress the game scenes keep.
+inline constexpr u32 kProgressRecordBytes = 20;
+inline constexpr u32 kStageRecordCount = 16;        // `stage_record`: byte +0 of 4-byte records, kVariantRecords
+inline constexpr u32 kStageRecordBytes = 4;
+inline constexpr u32 kItemFlagLives2 = 14, kItemFlagLives4 = 8;  // the flags that raise `lives`
+inline constexpr u8 kNewGameLives = 2;
+inline constexpr u32 kNewGameMovie = 4, kLaterStagesMovie = 5;
+inline constexpr u8 kLaterStagesStage = 9;          // the fixed stage of phases 2 and 3
+inline constexpr u8 kStageScene = 3;                // `scene_id` of a stage's play
+// The stage start's tables, by `stage`.
+inline constexpr u32 kStageFirstRequests = 0x80137A24;   // words: the first part's CD request
+inline constexpr u32 kStageSecondRequests = 0x80137A5C;  // words: the second part's
+inline constexpr u32 kStageYLines = 0x80137A94;          // two s16 by part
+inline constexpr u32 kStageFirstMusic = 0x80137AD4;      // bytes
+inline constexpr u32 kStageSecondMusic = 0x80137AE4;     // bytes
+inline constexpr u32 kStageChunkTable = kTitleChunkTable;  // chunk destinations of the stage data
+inline constexpr u32 kCommonChunkTable = 0x80137840;     // request 113's: four of its own, then the stage's
+inline constexpr u32 kStageChunkParams = kTitleChunkParams;
+inline constexpr u32 kKind3Records = 51;                 // taken from the third pool at every start
+inline constexpr u8 kKind3 = 3;
+inline constexpr u32 kEffectClearFirst = 3, kEffectClearCount = 3;  // `effect_state` +3..+5
+// The loading screen's texts, each printed with `cd_bytes_read`: the second part's, request
+// 113's, the first part's, the module's.
+inline constexpr u32 kLoadSecondText = 0x800F75E0, kLoadCommonText = 0x800F75F0;
+inline constexpr u32 kLoadFirstText = 0x800F7600, kLoadModuleText = 0x800F7610;
 
 // ---- Stage intro and later sub-modes ----
 // The record's fields are the stage select's (above); the closing effect is kSelectCloseEffect.
