@@ -260,7 +260,7 @@ TEST(PlayerLostFrame, WaitsStartsEffect1ThenRestartsThePartOrEndsTheGame)
         expect_after(g, c.out);
         expect_drawn(g, c.drawn);
         for (const auto& call : g.calls_of(kEffectStart))
-            EXPECT_EQ(call.a[0], kPlayerLostEffect);
+            EXPECT_EQ(call.a[0], 1u) << "effect 1";
         std::string want = c.stage_vars;
         if (c.drawn || c.in.lives == 0)
             want[3] = 0x42;  // the reload byte untouched
@@ -354,7 +354,7 @@ TEST(PartClearedFrame, StartsEffect15ThenGoesOnToTheSecondPartOrTheStagesEnd)
         expect_after(g, c.out);
         expect_drawn(g, c.drawn);
         for (const auto& call : g.calls_of(kEffectStart))
-            EXPECT_EQ(call.a[0], kPartClearedEffect);
+            EXPECT_EQ(call.a[0], 15u) << "effect 15";
         EXPECT_EQ(byte_at(g, kSceneState), c.scene_id);
         EXPECT_EQ(g.bytes(kStageVars + kStageArea, 4), c.stage_vars);
         EXPECT_EQ(byte_at(g, kPendingSceneId), c.drawn ? 6 : 0);

@@ -119,7 +119,7 @@ TEST(StageFinished, RecordsTheStageMovesTheProgressAndChoosesTheNextScene)
         for (const auto& call : g.calls_of(kStageCompletion))
             EXPECT_EQ(call.a[0], c.stage - 1u);
         for (const auto& call : g.calls_of(kMoviePlayWait))
-            EXPECT_EQ(call.a[0], kSecondMovie);
+            EXPECT_EQ(call.a[0], 6u) << "movie 6";
     }
 }
 
@@ -188,7 +188,7 @@ TEST(EndingScene, PlaysMovie7ThenRunsTheSequenceThatNeverReturns)
     EXPECT_EQ(g.call(kEndingScene), End::Stopped);
     EXPECT_EQ(g.m.sequence_of({kMoviePlayWait, kEndingSequence}), (std::vector<u32>{kMoviePlayWait, kEndingSequence}));
     ASSERT_EQ(g.calls_of(kMoviePlayWait).size(), 1u);
-    EXPECT_EQ(g.calls_of(kMoviePlayWait)[0].a[0], kEndingMovie);
+    EXPECT_EQ(g.calls_of(kMoviePlayWait)[0].a[0], 7u) << "movie 7";
 }
 
 } // namespace

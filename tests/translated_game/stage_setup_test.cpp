@@ -47,7 +47,7 @@ std::array<u8, 24> expected_flags(const ItemCase& c)
     for (u8 s : c.slots)
         f[s] = 1;
     for (u32 i = 0; i < 4; ++i)
-        f[kProgressFlags + i] = c.progress[i];
+        f[18 + i] = c.progress[i];  // flags 18-21
     return f;
 }
 
@@ -278,8 +278,8 @@ TEST(ResourceLoadWait, SleepsStartsRequest103AndPollsUntilItIsDone)
         want.push_back(kTaskSleep);
         EXPECT_EQ(g.m.sequence_of({kTaskSleep, kCdRequestStart, kCdRequestDone}), want);
         ASSERT_EQ(g.calls_of(kCdRequestStart).size(), 1u);
-        EXPECT_EQ(g.calls_of(kCdRequestStart)[0].a[0], kResourceRequest);
-        EXPECT_EQ(cd.tables, (std::vector<std::pair<u32, u32>>{{kResourceChunkTable, kResourceChunkParams}}));
+        EXPECT_EQ(g.calls_of(kCdRequestStart)[0].a[0], 103u);
+        EXPECT_EQ(cd.tables, (std::vector<std::pair<u32, u32>>{{0x80137850, 0x801378A8}}));
         EXPECT_EQ(g.calls_of(kTaskSleep).size(), c.busy_polls + 2);
         for (const auto& call : g.calls_of(kTaskSleep))
             EXPECT_EQ(call.a[0], 1u);
