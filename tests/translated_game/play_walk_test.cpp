@@ -41,7 +41,6 @@ using namespace game;
 constexpr u32 kP = kPlayerRecord;
 constexpr u32 kStageStart = 0x80100C34;  // play scene 0: another area's routine, stood in
 constexpr u32 kEffectFrames = 6;         // the stand-in transition's length
-constexpr i32 kRestY = (kStageFloorTop - 1 - kStageBoxHalfHeight) << 16;
 
 // The stage variables +0..+8: phase, count, stage, resume, lives, area, entry mark, reload, part.
 struct Vars {
@@ -105,7 +104,7 @@ protected:
             g.record_calls(a);
         // The stage start puts the player back on the floor and goes on to play.
         g.record_calls(kStageStart, 0, 0, [this](CPUState*) {
-            put_standing();
+            put_player_standing(g, x0_);
             put_byte(g, kExitDoneFlag, 0);
             put_byte(g, kSceneSubstate, 1);
         });
@@ -120,26 +119,10 @@ protected:
         g.record_calls(kEndingSequence, 0, 0, [this](CPUState*) { g.m.stop(); });
     }
 
-    // The player in play, standing on the floor at x0.
-    void put_standing()
-    {
-        g.put_bytes(kP, std::string(kPlayerRecordBytes, '\0'));
-        put_byte(g, kP + kObjInUse, 1);
-        put_byte(g, kP + kObjVisible, 1);
-        put_byte(g, kP + kPlayerTopState, kTopPlay);
-        put_byte(g, kP + kPlayerState, kStateStand);
-        put_byte(g, kP + kPlayerSubState, 1);
-        put_byte(g, kP + kObjLife, kPlayerLifeMax);
-        put_byte(g, kP + kObjFlip, kFlipX);
-        put_byte(g, kP + kObjMapContact, kContactFloor);
-        g.put_word(kP + kObjX, static_cast<u32>(x0_) << 16);
-        g.put_word(kP + kObjY, static_cast<u32>(kRestY));
-    }
-
     void start(i32 x0, const Vars& vars)
     {
         x0_ = x0;
-        put_standing();
+        put_player_standing(g, x0_);
         g.put_bytes(kStageVars, vars.bytes());
         put_byte(g, kSceneState, 3);
         put_byte(g, kSceneSubstate, 1);
