@@ -147,6 +147,7 @@ TEST(PlayFrame, DrawsTheFrameAndMovesToTheLostOrClearedScene)
         });
         ASSERT_EQ(g.call(kPlayFrame), End::Returned);
         expect_after(g, c.out);
+        EXPECT_TRUE(g.device_writes().empty()) << "RAM alone";
         const bool paused = !g.calls_of(kPause).empty();
         EXPECT_EQ(g.word(kPlayFrameCounter), 42u) << "counted also when the pause runs";
         EXPECT_EQ(g.half(kObjViewX), paused ? 0 : 0x1234);

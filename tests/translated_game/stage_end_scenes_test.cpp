@@ -104,6 +104,7 @@ TEST(StageFinished, RecordsTheStageMovesTheProgressAndChoosesTheNextScene)
         stand_in(g);
         ASSERT_EQ(g.call(kStageFinished), End::Returned);
         EXPECT_EQ(g.m.sequence_of(kCallees), c.calls);
+        EXPECT_TRUE(g.device_writes().empty()) << "RAM alone";
         EXPECT_EQ(byte_at(g, kStageVars + kProgressPhase), c.phase_after);
         EXPECT_EQ(byte_at(g, kStageVars + kProgressCount), c.count_after);
         EXPECT_EQ(byte_at(g, kSubmodeState + kSubmodeEntryFlags), c.flags_after);

@@ -184,6 +184,7 @@ TEST(AreaSetup, TheAreaRecordGoesToTheCameraThePlayerAndTheStageVariables)
         g.record_calls(kTileLayerSetup, 0, 0, [&](CPUState*) { seen.push_back(g.bytes(kStageVars + kStageTileAnimSet, 3)); });
         ASSERT_EQ(g.call(kAreaSetup), End::Returned);
         expect_area(g, c.rec);
+        EXPECT_TRUE(g.device_writes().empty()) << "RAM alone";
         EXPECT_EQ(g.m.sequence_of({kTileAnimSetup, kTileLayerSetup}), (std::vector<u32>{kTileAnimSetup, kTileLayerSetup}));
         const std::string numbers{static_cast<char>(c.rec.tile_anim_set), static_cast<char>(c.rec.palette_cycle_set),
                                   static_cast<char>(c.rec.layer_set)};
