@@ -338,13 +338,11 @@ inline constexpr u32 kSecondMovie = 6, kEndingMovie = 7;
 inline constexpr u32 kResourceRequest = 103;
 inline constexpr u32 kResourceChunkTable = 0x80137850, kResourceChunkParams = 0x801378A8;
 inline constexpr u32 kStageAreaTable = 0x80138288;   // `stage_area_table`: by stage, then by area
-inline constexpr u32 kStageAreaCount = 14;
 // `area_record`, 24 bytes.
 inline constexpr u32 kAreaEntryCount = 0, kAreaDepth = 1, kAreaXMode = 2, kAreaLayer1 = 3, kAreaLayer2 = 4;  // bytes
 inline constexpr u32 kAreaTileAnimSet = 5, kAreaPaletteCycleSet = 6, kAreaLayerSet = 7;                    // bytes
 inline constexpr u32 kAreaPlayerX = 8, kAreaPlayerY = 10, kAreaCameraX = 12, kAreaCameraY = 14;             // halves
 inline constexpr u32 kAreaXLow = 16, kAreaXHigh = 18, kAreaYSecond = 20, kAreaYFirst = 22;                  // halves
-inline constexpr u32 kAreaRecordBytes = 24;
 inline constexpr u16 kFollowTop = 95, kFollowBottom = 160;  // the camera's vertical follow window
 inline constexpr u32 kItemSlots = 2, kItemSlotCount = 8;   // `progress_record` bytes: the item slots
 inline constexpr u32 kProgressBytes = 16, kProgressByteCount = 4, kProgressFlags = 18;  // copied into flags 18-21
