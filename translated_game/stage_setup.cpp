@@ -85,9 +85,9 @@ GAME_ROUTINE(kResourceLoadWait, 28, kResourceAfterFirstSleep, kResourceAfterStar
         CALL(kTaskSleep, kResourceAfterFirstSleep);
     RESUME(kResourceAfterFirstSleep)
         RUN(2);
-        STORE32(kCdCopyTargets, kResourceChunkTable);
+        STORE32(kCdCopyTargets, kSelectChunkTable);
         RUN(2);
-        STORE32(kCdImageTargets, kResourceChunkParams);
+        STORE32(kCdImageTargets, kSelectChunkParams);
         RUN(4);
         r[A0] = kResourceRequest;
         CALL(kCdRequestStart, kResourceAfterStart);
