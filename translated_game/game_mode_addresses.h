@@ -507,7 +507,6 @@ inline constexpr u32 kTitleOptionAfterRow1 = 0x800FF1C8;
 inline constexpr u32 kTitleOptionAfterRow3 = 0x800FF1D0;
 inline constexpr u32 kTitleOptionAfterOpenEffect = 0x800FF1D8;
 // Routines of other areas the front end calls by address.
-inline constexpr u32 kAreaSetup = 0x80101814;           // `area_setup`
 inline constexpr u32 kOptionScreen = 0x8011DC78;        // the option screen of menu item 2
 inline constexpr u32 kOptionScreenOther = 0x8011F0A8;   // the other option screen: a0 variant
 inline constexpr u32 kDemoInit = 0x8011D528;            // `demo_init`
@@ -560,15 +559,10 @@ inline constexpr u32 kStageLoad = GAME_ENTRY(kStageLoad);                // `sta
 inline constexpr u32 kGameSceneTable = 0x80137B04;  // `game_scene_table`: 10 routine words
 inline constexpr u32 kGameSceneEntries = 10;
 inline constexpr u32 kPlaySceneFirst = 6;           // the entry of play scene 0
-// Handlers the table holds beyond these: game scenes 4 and 5, play scenes 1-3.
-inline constexpr u32 kStageFinishedScene = 0x8010123C, kEndingScene = 0x80101460;
-inline constexpr u32 kPlayFrame = 0x80100E00, kPlayerLostFrame = 0x80100F28, kPartClearedFrame = 0x801010B0;
-// The stage set-up routines these call (by address: the set-up area carries them); the
-// loading screen is kScreenObjectsInit and kScreenObjectsFrame, the loaded copies of the tile
-// blocks and the palette kLoadedTileBlocks and kLoadedPalette (above).
-inline constexpr u32 kItemFlagsBuild = 0x80101700;     // `item_flags_build`
-inline constexpr u32 kSceneFrameHook = 0x8010179C;     // `scene_frame_hook`
-inline constexpr u32 kResourceLoadWait = 0x801017A4;   // `resource_load_wait`: request 103, waited for
+// Handlers the table holds beyond these (game scenes 4 and 5, play scenes 1-3) and the stage
+// set-up routines these call are in the play scenes' block below; the loading screen is
+// kScreenObjectsInit and kScreenObjectsFrame, the loaded copies of the tile blocks and the
+// palette kLoadedTileBlocks and kLoadedPalette (above).
 inline constexpr u32 kGameSceneTaskLoop = 0x801008F8;  // once a frame: the scene's handler
 inline constexpr u32 kGameSceneTaskAfterHandler = 0x8010091C;
 inline constexpr u32 kGameSceneTaskAfterHook = 0x80100924;
@@ -621,6 +615,94 @@ inline constexpr u32 kEffectClearFirst = 3, kEffectClearCount = 3;  // `effect_s
 // 113's, the first part's, the module's.
 inline constexpr u32 kLoadSecondText = 0x800F75E0, kLoadCommonText = 0x800F75F0;
 inline constexpr u32 kLoadFirstText = 0x800F7600, kLoadModuleText = 0x800F7610;
+
+// ---- Play scenes and stage set-up ----
+// `stage_exit` is kExitDoneFlag, `pause_lock` kStartLock, `pause_record` kStartSequenceRecord and
+// the area's entry flag kExitRiseFlag (player_addresses.h); `play_frame_count` is
+// kPlayFrameCounter and the layers kLayerRecord0-2 (camera_addresses.h); `obj_camera_x` and
+// `obj_camera_y` are kObjViewX and kObjViewY (renderer_addresses.h); `stage_record` is
+// kVariantRecords (player_addresses.h), byte +0 of a record the stage's completed mark;
+// `cd_chunk_table` is kCdCopyTargets and `cd_chunk_params` kCdImageTargets (cd_request_addresses.h);
+// the resource load stores the stage select's pair, kTitleChunkTable and kTitleChunkParams, in them.
+#define GAME_ENTRY_kPlayFrame GAME_AT(80100E00)
+inline constexpr u32 kPlayFrame = GAME_ENTRY(kPlayFrame);              // play scene 1
+#define GAME_ENTRY_kPlayerLostFrame GAME_AT(80100F28)
+inline constexpr u32 kPlayerLostFrame = GAME_ENTRY(kPlayerLostFrame);  // play scene 2
+#define GAME_ENTRY_kPartClearedFrame GAME_AT(801010B0)
+inline constexpr u32 kPartClearedFrame = GAME_ENTRY(kPartClearedFrame);  // play scene 3
+#define GAME_ENTRY_kStageFinished GAME_AT(8010123C)
+inline constexpr u32 kStageFinished = GAME_ENTRY(kStageFinished);      // game scene 4
+#define GAME_ENTRY_kEndingScene GAME_AT(80101460)
+inline constexpr u32 kEndingScene = GAME_ENTRY(kEndingScene);          // game scene 5
+#define GAME_ENTRY_kPauseRequest GAME_AT(80101488)
+inline constexpr u32 kPauseRequest = GAME_ENTRY(kPauseRequest);
+#define GAME_ENTRY_kItemFlagsBuild GAME_AT(80101700)
+inline constexpr u32 kItemFlagsBuild = GAME_ENTRY(kItemFlagsBuild);
+#define GAME_ENTRY_kSceneFrameHook GAME_AT(8010179C)
+inline constexpr u32 kSceneFrameHook = GAME_ENTRY(kSceneFrameHook);
+#define GAME_ENTRY_kResourceLoadWait GAME_AT(801017A4)
+inline constexpr u32 kResourceLoadWait = GAME_ENTRY(kResourceLoadWait);
+#define GAME_ENTRY_kAreaSetup GAME_AT(80101814)
+inline constexpr u32 kAreaSetup = GAME_ENTRY(kAreaSetup);
+#define GAME_ENTRY_kAreaSetupStage GAME_AT(80101838)
+inline constexpr u32 kAreaSetupStage = GAME_ENTRY(kAreaSetupStage);    // v1 the stage
+// Routines of later issues these call.
+#define GAME_ENTRY_kPause GAME_AT(801125AC)
+inline constexpr u32 kPause = GAME_ENTRY(kPause);                      // runs the pause to its end
+#define GAME_ENTRY_kGameOver GAME_AT(801213C4)
+inline constexpr u32 kGameOver = GAME_ENTRY(kGameOver);                // sets `scene_id` itself
+#define GAME_ENTRY_kBetweenStages GAME_AT(801218C0)
+inline constexpr u32 kBetweenStages = GAME_ENTRY(kBetweenStages);
+#define GAME_ENTRY_kEndingSequence GAME_AT(80121CD4)
+inline constexpr u32 kEndingSequence = GAME_ENTRY(kEndingSequence);    // never returns
+#define GAME_ENTRY_kStageCompletion GAME_AT(8011C944)
+inline constexpr u32 kStageCompletion = GAME_ENTRY(kStageCompletion);  // a0 stage - 1
+#define GAME_ENTRY_kTileLayerSetup GAME_AT(8011C504)
+inline constexpr u32 kTileLayerSetup = GAME_ENTRY(kTileLayerSetup);    // layers 1 and 2 by `stage_vars` +11
+// The play frame's tail: the return addresses of its calls in each of the three scenes.
+inline constexpr u32 kPlayFrameAfterScan = 0x80100E5C, kPlayFrameAfterClear = 0x80100E64;
+inline constexpr u32 kPlayFrameAfterModule = 0x80100E78, kPlayFrameAfterObjects = 0x80100E98;
+inline constexpr u32 kPlayFrameAfterLayers = 0x80100EA0, kPlayFrameAfterFinish = 0x80100EA8;
+inline constexpr u32 kPlayerLostAfterScan = 0x80101054, kPlayerLostAfterClear = 0x8010105C;
+inline constexpr u32 kPlayerLostAfterModule = 0x80101070, kPlayerLostAfterObjects = 0x80101090;
+inline constexpr u32 kPlayerLostAfterLayers = 0x80101098, kPlayerLostAfterFinish = 0x801010A0;
+inline constexpr u32 kPartClearedAfterScan = 0x801011E0, kPartClearedAfterClear = 0x801011E8;
+inline constexpr u32 kPartClearedAfterModule = 0x801011FC, kPartClearedAfterObjects = 0x8010121C;
+inline constexpr u32 kPartClearedAfterLayers = 0x80101224, kPartClearedAfterFinish = 0x8010122C;
+inline constexpr u32 kPlayFrameAfterRng = 0x80100E20, kPlayFrameAfterPad = 0x80100E28;
+inline constexpr u32 kPlayFrameAfterPauseRequest = 0x80100E30, kPlayFrameAfterPause = 0x80100E4C;
+inline constexpr u32 kPlayFrameAfterBgmStop = 0x80100EE8;
+inline constexpr u32 kPlayerLostAfterEffect = 0x80100F84, kPlayerLostAfterSfxStop = 0x80100FBC;
+inline constexpr u32 kPlayerLostAfterGameOver = 0x80101014, kPlayerLostAfterRng = 0x80101034;
+inline constexpr u32 kPartClearedAfterEffect = 0x801010E8, kPartClearedAfterBgmStop = 0x801010F0;
+inline constexpr u32 kPartClearedAfterSfxStop = 0x801011A0, kPartClearedAfterRng = 0x801011C0;
+inline constexpr u32 kStageFinishedAfterFade = 0x80101250, kStageFinishedAfterSequence = 0x80101290;
+inline constexpr u32 kStageFinishedAfterMovie = 0x801013D4, kStageFinishedAfterLoad = 0x801013DC;
+inline constexpr u32 kStageFinishedAfterScreen = 0x80101440;
+inline constexpr u32 kEndingAfterMovie = 0x80101470, kEndingAfterSequence = 0x80101478;
+inline constexpr u32 kResourceAfterFirstSleep = 0x801017B4, kResourceAfterStart = 0x801017DC;
+inline constexpr u32 kResourceAfterPoll = 0x801017E4, kResourceAfterPollSleep = 0x801017F4;
+inline constexpr u32 kResourceAfterLastSleep = 0x80101804;
+inline constexpr u32 kAreaSetupAfterTileAnim = 0x801019B8, kAreaSetupAfterLayers = 0x801019C0;
+inline constexpr u32 kPauseActive = 0x00, kPauseState = 0x01, kPauseByte2 = 0x02;  // `pause_record` bytes
+inline constexpr u16 kStartButton = 0x0800;
+inline constexpr u32 kPlayerLostFrames = 120;  // frames of the lost player before effect 1
+inline constexpr u32 kPlayerLostEffect = 1, kPartClearedEffect = 15;
+inline constexpr u8 kExitSecondPart = 0x80;    // `stage_exit` bit: the stage goes on in its second part
+inline constexpr u32 kSecondPartAreas = 0x80137AF4;  // bytes by stage: the second part's first area
+inline constexpr u32 kStageRecordIndex = 0x80137B2B; // bytes by stage 1-8: the stage's record index
+inline constexpr u32 kLastStage = 13;
+inline constexpr u32 kSecondMovie = 6, kEndingMovie = 7;
+inline constexpr u32 kResourceRequest = 103;
+inline constexpr u32 kStageAreaTable = 0x80138288;   // `stage_area_table`: by stage, then by area
+// `area_record`, 24 bytes.
+inline constexpr u32 kAreaEntryCount = 0, kAreaDepth = 1, kAreaXMode = 2, kAreaLayer1 = 3, kAreaLayer2 = 4;  // bytes
+inline constexpr u32 kAreaTileAnimSet = 5, kAreaPaletteCycleSet = 6, kAreaLayerSet = 7;                    // bytes
+inline constexpr u32 kAreaPlayerX = 8, kAreaPlayerY = 10, kAreaCameraX = 12, kAreaCameraY = 14;             // halves
+inline constexpr u32 kAreaXLow = 16, kAreaXHigh = 18, kAreaYSecond = 20, kAreaYFirst = 22;                  // halves
+inline constexpr u16 kFollowTop = 95, kFollowBottom = 160;  // the camera's vertical follow window
+inline constexpr u32 kItemSlots = 2, kItemSlotCount = 8;   // `progress_record` bytes: the item slots
+inline constexpr u32 kProgressBytes = 16, kProgressByteCount = 4, kProgressFlags = 18;  // copied into flags 18-21
 
 // ---- Stage intro and later sub-modes ----
 // The record's fields are the stage select's (above); the closing effect is kSelectCloseEffect.

@@ -117,6 +117,21 @@ void put_player_as_set_up(GameMachine& g, u8 countdown, i32 x)
     g.put_half(kPlayerRecord + kObjXPixel, static_cast<u16>(x));
 }
 
+void put_player_standing(GameMachine& g, i32 x)
+{
+    g.put_bytes(kPlayerRecord, std::string(kPlayerRecordBytes, '\0'));
+    put_byte(g, kPlayerRecord + kObjInUse, 1);
+    put_byte(g, kPlayerRecord + kObjVisible, 1);
+    put_byte(g, kPlayerRecord + kPlayerTopState, kTopPlay);
+    put_byte(g, kPlayerRecord + kPlayerState, kStateStand);
+    put_byte(g, kPlayerRecord + kPlayerSubState, 1);
+    put_byte(g, kPlayerRecord + kObjLife, kPlayerLifeMax);
+    put_byte(g, kPlayerRecord + kObjFlip, kFlipX);
+    put_byte(g, kPlayerRecord + kObjMapContact, kContactFloor);
+    g.put_word(kPlayerRecord + kObjX, static_cast<u32>(x) << 16);
+    g.put_word(kPlayerRecord + kObjY, static_cast<u32>(kStageRestY));
+}
+
 PlayerView player_view(const GameMachine& g)
 {
     const std::string b = g.bytes(kPlayerRecord, kPlayerRecordBytes);

@@ -53,6 +53,11 @@ u32 stage_anim_script(u32 animation);     // the guest address of animation n's 
 // entrance request, the entrance countdown (and the exit rise flag that comes with it), x.
 void put_player_as_set_up(GameMachine& g, u8 countdown = 0, i32 x = kStageStartX);
 
+// The record in play, standing on the stage's floor at pixel x (the box's bottom on the
+// floor's last open row) with a full life, facing right.
+inline constexpr i32 kStageRestY = (kStageFloorTop - 1 - kStageBoxHalfHeight) << 16;
+void put_player_standing(GameMachine& g, i32 x);
+
 // What a frame leaves of the player.
 struct PlayerView {
     u8 top, state, sub, sub2;

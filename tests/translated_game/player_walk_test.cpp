@@ -35,8 +35,7 @@ constexpr i32 kWalkVx = 0x18000;
 constexpr i32 kGravityBelow = 0x2000;
 constexpr i32 kFallLimitBelow = -0x30000;
 
-// Where the player stands on the stage's floor: the box's bottom on the floor's last open row.
-constexpr i32 kRestY = (kStageFloorTop - 1 - kStageBoxHalfHeight) << 16;
+constexpr i32 kRestY = kStageRestY;
 
 // The player in play, standing on the stage's floor at pixel x, full life; the random
 // state at 0.
@@ -45,17 +44,7 @@ void put_standing(GameMachine& g, i32 x)
     put_player_stage(g);
     put_player_tables(g);
     put_substate_tables(g);
-    g.put_bytes(kP, std::string(kPlayerRecordBytes, '\0'));
-    put_byte(g, kP + kObjInUse, 1);
-    put_byte(g, kP + kObjVisible, 1);
-    put_byte(g, kP + kPlayerTopState, kTopPlay);
-    put_byte(g, kP + kPlayerState, kStateStand);
-    put_byte(g, kP + kPlayerSubState, 1);
-    put_byte(g, kP + kObjLife, kPlayerLifeMax);
-    put_byte(g, kP + kObjFlip, kFlipX);
-    put_byte(g, kP + kObjMapContact, kContactFloor);
-    g.put_word(kP + kObjX, static_cast<u32>(x) << 16);
-    g.put_word(kP + kObjY, static_cast<u32>(kRestY));
+    put_player_standing(g, x);
     g.put_word(kRngState, 0);
     // The VRAM upload queue the sprite refresh hands a new image to belongs to the display
     // layer, not built yet.

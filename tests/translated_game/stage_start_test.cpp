@@ -525,7 +525,7 @@ struct Walk : Start {
 
     void lay_tables()
     {
-        const u32 handlers[] = {kGameStartScene, kSelectEntryScene, kSelectScene, kStagePlayScene, kStageFinishedScene,
+        const u32 handlers[] = {kGameStartScene, kSelectEntryScene, kSelectScene, kStagePlayScene, kStageFinished,
                                 kEndingScene,    kStageStart,       kPlayFrame,   kPlayerLostFrame, kPartClearedFrame};
         for (u32 i = 0; i < kGameSceneEntries; ++i)
             g.put_word(kGameSceneTable + 4 * i, handlers[i]);
