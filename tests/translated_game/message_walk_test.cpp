@@ -378,8 +378,12 @@ struct Walk {
 };
 
 // Run 1: no button until a tap on the prompt's 19th frame (frame 29), which passes it and,
-// the button being down in that frame, prints on at once up to the scroll.
-std::vector<Frame> tapped_run()
+// the button being down in that frame, prints on at once up to the scroll. With `closed`,
+// a task in slot 0 calls message_close in frame 15, before slot 2's pass: the close drops
+// `active`, the waiting pass sets bit 7 again at once and erases the prompt (the blink
+// restarted hidden), and from frame 16 the blink's next phase shows it again; the press
+// then leaves `active` 0 until the signal.
+std::vector<Frame> tapped_run(bool closed = false)
 {
     Walk w;
     w.set_up();
@@ -404,7 +408,18 @@ std::vector<Frame> tapped_run()
     w.end_frame();
     w.step_prompt();
     w.end_frame();  // 10: the prompt reached, not yet blinked
-    w.wait_frames(18);
+    if (closed) {
+        w.wait_frames(4);
+        w.p.set(kWindowShown, 0);
+        w.waiting(0, 0);
+        w.end_frame();  // 15
+        for (u8 left = 15; left >= 3; --left) {
+            w.waiting(0x81, left);
+            w.end_frame();
+        }
+    } else {
+        w.wait_frames(18);
+    }
     w.held = true;  // 29: the tap
     w.pressed();
     w.step_h();
@@ -543,14 +558,24 @@ void prepare(GameMachine& g, const Page& before)
 
 // The message started from the main thread, then the frame loop from after the reset check
 // until `frames` walks have run; the stand-in for the palette fade, the walk's end, keeps
-// each frame's records and sets the next frame's pad words.
-std::vector<Shown> walk_frames(GameMachine& g, const PadScript& pads, u32 frames)
+// each frame's records and sets the next frame's pad words. With `close_at`, slot 0 holds
+// an interpreted task that calls message_close in that frame and then sleeps on.
+std::vector<Shown> walk_frames(GameMachine& g, const PadScript& pads, u32 frames, u32 close_at = 0)
 {
     for (u32 i = 0; i < kTaskSlots; ++i) {
         g.put_half(slot_record(i) + kTaskState, kTaskFree);
         g.put_word(slot_record(i) + kTaskStackTop, kTaskStackTop0 + kTaskStackBytes * i);
     }
     g.put_word(kTaskCurrent, kTaskWalkEnd);
+    if (close_at != 0) {
+        // entered in the frame before (where it sleeps a frame at once), the close in the next
+        const GuestProgram body = load_guest_program("game_task_calls");
+        g.put_word(body.symbol("task_service"), kMessageClose);
+        EXPECT_EQ(g.call(kOpenThreadStub, {body.symbol("task_body"), kTaskStackTop0, body.gp}), End::Returned);
+        g.put_word(slot_record(0) + kTaskThread, g.r[kV0]);
+        g.put_half(slot_record(0) + kTaskState, kTaskSleeping);
+        g.put_half(slot_record(0) + kTaskWait, static_cast<u16>(close_at - 1));
+    }
     prepare(g, Page());
     EXPECT_EQ(g.call(kMessageTaskStart, {kNumber}), End::Returned);
     EXPECT_EQ(g.half(slot_record(kMessageSlot) + kTaskState), kTaskStartPending);
@@ -571,6 +596,8 @@ std::vector<Shown> walk_frames(GameMachine& g, const PadScript& pads, u32 frames
     g.record_calls(kPaletteFadeApply, 0, 0, [&](CPUState*) {
         seen.push_back(shown(g, clicks));
         clicks = 0;
+        if (close_at != 0 && seen.size() == close_at)
+            g.put_half(slot_record(0) + kTaskWait, 1000);  // asleep for the rest of the run
         if (seen.size() == frames)
             g.m.stop();
         else
@@ -613,16 +640,18 @@ TEST(MessageWalk, EveryCodeFrameByFrameInSlotTwo)
         const char* what;
         PadScript pads;
         std::vector<Frame> frames;
+        u32 close_at;
     };
     const Case cases[] = {
-        {"a tap at the prompt", tapped_pads, tapped_run()},
-        {"a face button held", held_pads, held_run()},
+        {"a tap at the prompt", tapped_pads, tapped_run(), 0},
+        {"a face button held", held_pads, held_run(), 0},
+        {"the window closed while the prompt waits", tapped_pads, tapped_run(true), 15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         GameMachine g(walk_image());
         put_message(g, walk_text());
-        const std::vector<Shown> seen = walk_frames(g, c.pads, static_cast<u32>(c.frames.size()));
+        const std::vector<Shown> seen = walk_frames(g, c.pads, static_cast<u32>(c.frames.size()), c.close_at);
         expect_frames(seen, c.frames, true);
     }
 }
