@@ -158,6 +158,16 @@ struct Walk {
         p.window.replace(kWindowX, 4, le16(kFrameStartX - 80) + le16(kFrameStartY - 26));
     }
 
+    // A step that ends on a glyph: the glyph and its end mark, the cursor after it, the
+    // text past it, its click.
+    void placed(u8 row, u8 column, u16 v, u32 text_after)
+    {
+        p.glyph(row, column, v);
+        p.cursor(static_cast<u8>(column + 1), row);
+        p.text(text_after);
+        click();
+    }
+
     // ---- The text steps of walk_text(), in order ----
     void step_a()
     {
@@ -165,57 +175,30 @@ struct Walk {
         p.set(kWindowCountdown, 1);
         p.set(kWindowClut, 13);
         p.set(kWindowClick, kClick);
-        p.glyph(0, 0, 'A');
-        p.cursor(1, 0);
-        p.text(10);
-        click();
+        placed(0, 0, 'A', 10);
     }
-    void step_b()
-    {
-        p.glyph(0, 1, 'B');
-        p.cursor(2, 0);
-        p.text(11);
-        click();
-    }
+    void step_b() { placed(0, 1, 'B', 11); }
     void step_large_c()
     {
         p.set(kWindowPage, 1);
-        p.glyph(0, 2, 0x100 | 'C');
-        p.cursor(3, 0);
-        p.text(13);
-        click();
+        placed(0, 2, 0x100 | 'C', 13);
     }
-    void step_large_0()
-    {
-        p.glyph(0, 3, 0x100);
-        p.cursor(4, 0);
-        p.text(14);
-        click();
-    }
+    void step_large_0() { placed(0, 3, 0x100, 14); }
     void step_e()  // the pause's countdown of 3 replaces the reloaded 1
     {
         p.set(kWindowPage, 0);
         p.set(kWindowCountdown, 3);
-        p.glyph(1, 0, 'E');
-        p.cursor(1, 1);
-        p.text(20);
-        click();
+        placed(1, 0, 'E', 20);
     }
     void step_f()
     {
         p.put(1, 1, kFillerGlyph);
-        p.glyph(1, 2, 'F');
-        p.cursor(3, 1);
-        p.text(23);
-        click();
+        placed(1, 2, 'F', 23);
     }
     void step_g()
     {
         p.glyph(1, 3, 0);  // the backspace's end mark at the cursor
-        p.glyph(1, 2, 'G');
-        p.cursor(3, 1);
-        p.text(26);
-        click();
+        placed(1, 2, 'G', 26);
     }
     void step_prompt()
     {
@@ -223,29 +206,17 @@ struct Walk {
         p.set(kWindowBlinkTimer, kBlinkLengths[0]);
         p.text(27);
     }
-    void step_h()
-    {
-        p.glyph(1, 3, 'H');
-        p.cursor(4, 1);
-        p.text(28);
-        click();
-    }
+    void step_h() { placed(1, 3, 'H', 28); }
     void step_i()  // cells 0-3 of row 1 hold text, 4 the first end mark: 4-7 filled
     {
         for (u32 column = 4; column < 8; ++column)
             p.put(1, column, kFillerGlyph);
-        p.glyph(1, 8, 'I');
-        p.cursor(9, 1);
-        p.text(33);
-        click();
+        placed(1, 8, 'I', 33);
     }
     void step_j()
     {
         p.set(kWindowShown, 3);
-        p.glyph(1, 9, 'J');
-        p.cursor(10, 1);
-        p.text(40);
-        click();
+        placed(1, 9, 'J', 40);
     }
     void step_scroll(u8 frames, i8 step, u8 lines, u32 text_after)
     {
@@ -254,35 +225,14 @@ struct Walk {
         p.set(kWindowScrollOn, lines);
         p.text(text_after);
     }
-    void step_k()
-    {
-        p.glyph(0, 0, 'K');
-        p.cursor(1, 0);
-        p.text(43);
-        click();
-    }
+    void step_k() { placed(0, 0, 'K', 43); }
     void step_l()
     {
         p.cleared();
-        p.glyph(0, 1, 'L');
-        p.cursor(2, 0);
-        p.text(46);
-        click();
+        placed(0, 1, 'L', 46);
     }
-    void step_m()
-    {
-        p.glyph(0, 2, 'M');
-        p.cursor(3, 0);
-        p.text(50);
-        click();
-    }
-    void step_n()
-    {
-        p.glyph(0, 0, 'N');
-        p.cursor(1, 0);
-        p.text(57);
-        click();
-    }
+    void step_m() { placed(0, 2, 'M', 50); }
+    void step_n() { placed(0, 0, 'N', 57); }
     void step_end_and_finish()
     {
         p.set(kWindowRow, 6);
@@ -350,6 +300,20 @@ struct Walk {
         p.set(kWindowScrollFrames, 0);
         p.set(kWindowScrollOn, 0);
         p.set(kWindowScroll, 0);
+    }
+    // After the two-row scroll is set: its eight frames, in the last of them the one-row
+    // scroll at once (a frame), then the two-row one (a frame), then N.
+    void scrolls_to_n()
+    {
+        scroll_frames(7);
+        shifted(2);
+        step_scroll(1, -8, 1, 54);
+        end_frame();
+        shifted(1);
+        step_scroll(1, -16, 2, 56);
+        end_frame();
+        shifted(2);
+        step_n();
     }
     // The frame's movement along path 2 (even, below 16: shown, size 2 for three steps and
     // 1 for four, 0 at the end), a frame a step; the text pointer rests on the operand.
@@ -439,15 +403,7 @@ std::vector<Frame> tapped_run(bool closed = false)
     w.end_frame();
     w.step_scroll(8, -2, 2, 52);
     w.end_frame();  // 42
-    w.scroll_frames(7);
-    w.shifted(2);  // 50
-    w.step_scroll(1, -8, 1, 54);
-    w.end_frame();
-    w.shifted(1);
-    w.step_scroll(1, -16, 2, 56);
-    w.end_frame();
-    w.shifted(2);
-    w.step_n();
+    w.scrolls_to_n();  // 43-52
     w.end_frame();
     w.step_end_and_finish();
     w.end_frame(kTaskFree);  // 53
@@ -488,15 +444,7 @@ std::vector<Frame> held_run()
     w.step_m();
     w.step_scroll(8, -2, 2, 52);
     w.end_frame();
-    w.scroll_frames(7);
-    w.shifted(2);  // 22
-    w.step_scroll(1, -8, 1, 54);
-    w.end_frame();
-    w.shifted(1);
-    w.step_scroll(1, -16, 2, 56);
-    w.end_frame();
-    w.shifted(2);  // 24
-    w.step_n();
+    w.scrolls_to_n();  // 15-24
     w.step_end_and_finish();
     w.end_frame(kTaskFree);
     w.end_frame(kTaskFree);
@@ -546,6 +494,13 @@ Shown shown(GameMachine& g, u32 clicks)
     return s;
 }
 
+void set_pads(GameMachine& g, const PadScript& pads, u32 frame)
+{
+    const Pads p = pads(frame);
+    g.put_half(kPad1Held, p.held);
+    g.put_half(kPad1Pressed, p.pressed);
+}
+
 void prepare(GameMachine& g, const Page& before)
 {
     std::string grid;
@@ -581,12 +536,7 @@ std::vector<Shown> walk_frames(GameMachine& g, const PadScript& pads, u32 frames
     EXPECT_EQ(g.half(slot_record(kMessageSlot) + kTaskState), kTaskStartPending);
     std::vector<Shown> seen;
     u32 clicks = 0;
-    const auto set_pads = [&](u32 frame) {
-        const Pads p = pads(frame);
-        g.put_half(kPad1Held, p.held);
-        g.put_half(kPad1Pressed, p.pressed);
-    };
-    set_pads(1);
+    set_pads(g, pads, 1);
     for (u32 callee : {kDrawSync, kVsync, kSoftResetCheck})
         g.record_calls(callee);
     g.record_calls(kSfxPlay, 0, 0, [&](CPUState* ctx) {
@@ -601,7 +551,7 @@ std::vector<Shown> walk_frames(GameMachine& g, const PadScript& pads, u32 frames
         if (seen.size() == frames)
             g.m.stop();
         else
-            set_pads(static_cast<u32>(seen.size()) + 1);
+            set_pads(g, pads, static_cast<u32>(seen.size()) + 1);
     });
     g.forget_calls();
     EXPECT_EQ(g.call(kMainAfterResetCheck, {}, {}, 20 * frames), End::Stopped);
@@ -667,17 +617,12 @@ std::vector<Shown> called_frames(GameMachine& g, const PadScript& pads)
     put_field(g, kWindowNumber, kNumber);
     std::vector<Shown> seen;
     u32 clicks = 0;
-    const auto set_pads = [&](u32 frame) {
-        const Pads p = pads(frame);
-        g.put_half(kPad1Held, p.held);
-        g.put_half(kPad1Pressed, p.pressed);
-    };
-    set_pads(1);
+    set_pads(g, pads, 1);
     g.record_calls(kSfxPlay, 0, 0, [&](CPUState*) { ++clicks; });
     g.record_calls(kTaskSleep, 0, 0, [&](CPUState*) {
         seen.push_back(shown(g, clicks));
         clicks = 0;
-        set_pads(static_cast<u32>(seen.size()) + 1);
+        set_pads(g, pads, static_cast<u32>(seen.size()) + 1);
     });
     g.record_calls(kTaskExit, 0, 0, [&](CPUState*) {
         seen.push_back(shown(g, clicks));
