@@ -1300,4 +1300,117 @@ TEST_F(PlayerOnWholeStage, TheScriptedJumpRisesLandsAndHolds)
     EXPECT_EQ(bounds.stores, 0u);
 }
 
+// Entries that hold the player where it is until other game code lets it go: the scripted
+// hold (`player_force_state` at the player's own x), the pose (`player_try_state15`) and the
+// scripted pose (`player_force_state25`). While held, the pad does nothing, the position
+// stays, the facing is the entry's; the sub-state cue (`player_held_substate2`) reaches only
+// the pose, which plays it for one frame. Each way back hands the player to the states the
+// table gives: the pose's release drops it into the fall (its own set-up left the box in the
+// air for the collision's exact probe, so three falling frames pass before the floor stops it),
+// then the landing pose and the stand.
+struct HeldCase {
+    const char* what;
+    u32 entry;
+    std::vector<u32> args;
+    u8 state, sub, airborne, flip;
+    u32 way_back;
+    std::vector<u8> after;  // the action state of each frame after the way back
+};
+
+TEST_F(PlayerOnWholeStage, AHoldingEntryKeepsThePlayerUntilItsWayBack)
+{
+    constexpr i32 kX0 = 100;
+    constexpr u32 kPoseAnim = 20;
+    const HeldCase cases[] = {
+        {"scripted hold", kPlayerForceState, {kX0, 0}, kStateScriptHold, 0, 0, 0, kPlayerRelease, {kStateStand}},
+        {"pose", kPlayerTryState15, {}, kStatePose, 0, 1, kFlipX, kPlayerReleaseHold,
+         {kStateFall, kStateFall, kStateFall, kStateLand, kStateLand, kStateLand, kStateLand, kStateStand}},
+        {"scripted pose", kPlayerForceState25, {kPoseAnim, 0}, 25, 1, 0, 0, kPlayerRelease, {kStateStand}},
+    };
+    for (const HeldCase& c : cases) {
+        put_standing(g, kX0);
+        next_frame(g, 0, n);
+        ASSERT_EQ(call_with(g, c.entry, c.args), End::Returned) << c.what;
+        ASSERT_EQ(byte_at(g, kP + kPlayerState), c.state) << c.what;
+        for (int t = 0; t < 8; ++t) {
+            if (t == 4) {
+                ASSERT_EQ(g.call(kPlayerHeldSubstate2, {}), End::Returned);
+                EXPECT_EQ(byte_at(g, kP + kPlayerSubState), c.state == kStatePose ? 2 : c.sub) << c.what;
+            }
+            const PlayerView v = next_frame(g, t % 2 ? kPadRight : kPadLeft | kJumpButton, n);
+            EXPECT_EQ(v.state, c.state) << c.what << " " << t << ": " << text_of(v);
+            EXPECT_EQ(v.sub, c.sub) << c.what << " " << t << ": the cue played and spent";
+            EXPECT_EQ(v.x, kX0 << 16) << c.what << " " << t;
+            EXPECT_EQ(v.y, kRestY) << c.what << " " << t;
+            EXPECT_EQ(v.airborne, c.airborne) << c.what << " " << t;
+            EXPECT_EQ(v.flip, c.flip) << c.what << " " << t;
+            EXPECT_EQ(v.life, kPlayerLifeMax) << c.what << " " << t;
+        }
+        ASSERT_EQ(g.call(c.way_back, {}), End::Returned) << c.what;
+        for (size_t t = 0; t < c.after.size(); ++t) {
+            const PlayerView v = next_frame(g, 0, n);
+            EXPECT_EQ(v.state, c.after[t]) << c.what << " " << t << ": " << text_of(v);
+            EXPECT_EQ(v.y >> 16, kRestY >> 16) << c.what << " " << t;
+            EXPECT_EQ(v.x, kX0 << 16) << c.what << " " << t;
+        }
+        const PlayerView v = next_frame(g, kPadRight, n);
+        EXPECT_EQ(v.state, kStateStep) << c.what << ": the pad is the player's again";
+    }
+    EXPECT_EQ(bounds.stores, 0u);
+}
+
+// Free movement, started by `player_force_state18`: facing right whatever the way, no gravity,
+// each axis gaining a quarter pixel a frame toward its held direction until 2 pixels a frame
+// and braking by the same step with the direction let go. Cleared (`player_clear_state`), the
+// player stands in the air, the fall test drops it and it lands on the floor.
+TEST_F(PlayerOnWholeStage, FreeMovementAcceleratesBrakesAndIsClearedIntoAFall)
+{
+    constexpr i32 kX0 = 100, kStep = 0x4000, kMost = 0x20000;
+    put_standing(g, kX0);
+    put_byte(g, kP + kObjFlip, 0);
+    next_frame(g, 0, n);
+    ASSERT_EQ(g.call(kPlayerForceState18, {}), End::Returned);
+    ASSERT_EQ(byte_at(g, kP + kPlayerState), kStateFreeMove);
+    // One axis of the step: the acceleration toward `dir` (1, -1, or 0 to brake), dropped at
+    // the cap.
+    const auto axis = [&](i32& v, i32 dir) {
+        i32 a = dir != 0 ? dir * kStep : v > 0 ? -kStep : v < 0 ? kStep : 0;
+        if ((a > 0 && v > kMost - 1) || (a < 0 && v <= -kMost))
+            a = 0;
+        v += a;
+    };
+    i32 x = kX0 << 16, y = kRestY, vx = 0, vy = 0;
+    for (int t = 0; t < 24; ++t) {
+        const bool held = t < 12;
+        axis(vx, held ? -1 : 0);
+        axis(vy, held ? 1 : 0);
+        x += vx;
+        y -= vy;
+        const PlayerView v = next_frame(g, held ? kPadUp | kPadLeft : 0, n);
+        ASSERT_EQ(v.state, kStateFreeMove) << t << ": " << text_of(v);
+        ASSERT_EQ(v.vx, vx) << t;
+        ASSERT_EQ(v.vy, vy) << t;
+        ASSERT_EQ(v.x, x) << t;
+        ASSERT_EQ(v.y, y) << t;
+        ASSERT_EQ(v.flip, kFlipX) << t << ": facing right moving left";
+        ASSERT_EQ(v.airborne, 1) << t;
+    }
+    EXPECT_EQ(vx, 0);
+    EXPECT_EQ(vy, 0);
+    // 8 frames to the cap (9 pixels), 4 at it, 8 braking (7 pixels): 24 pixels each way.
+    EXPECT_EQ(x, (kX0 - 24) << 16);
+    EXPECT_EQ(y, kRestY - (24 << 16));
+    ASSERT_EQ(g.call(kPlayerClearState, {}), End::Returned);
+    PlayerView v = next_frame(g, 0, n);
+    EXPECT_EQ(v.state, kStateFall) << "standing on nothing: " << text_of(v);
+    do {
+        v = next_frame(g, 0, n);
+        ASSERT_LT(n, 100) << text_of(v);
+    } while (v.state == kStateFall);
+    EXPECT_EQ(v.state, kStateLand) << text_of(v);
+    EXPECT_EQ(v.y >> 16, kRestY >> 16);
+    EXPECT_EQ(v.x, (kX0 - 24) << 16);
+    EXPECT_EQ(bounds.stores, 0u);
+}
+
 } // namespace
