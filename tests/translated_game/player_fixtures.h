@@ -147,6 +147,19 @@ inline void answer_overlap(GameMachine& g, bool overlap)
     g.record_calls(game::kHitboxOverlap, 0, overlap ? 1 : 0);
 }
 
+// `variant_handlers` as the game's data holds it: the handlers by variant 0-9.
+inline constexpr u32 kVariantHandlerTable[10] = {
+    game::kPlayerVariantNone,    game::kPlayerVariantSingle,  game::kPlayerVariantCounted,
+    game::kPlayerVariantGrapple, game::kPlayerVariantCounted, game::kPlayerVariantCounted,
+    game::kPlayerVariantPlain,   game::kPlayerVariantAction,  game::kPlayerVariantCounted,
+    game::kPlayerVariantState22};
+
+inline void put_variant_handlers(GameMachine& g)
+{
+    for (u32 v = 0; v < std::size(kVariantHandlerTable); ++v)
+        g.put_word(game::kVariantHandlers + 4 * v, kVariantHandlerTable[v]);
+}
+
 // `player_exit_steps` as the game's data holds it: the nine exit steps' routines.
 inline void put_exit_steps(GameMachine& g)
 {

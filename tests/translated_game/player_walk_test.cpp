@@ -1413,4 +1413,81 @@ TEST_F(PlayerOnWholeStage, FreeMovementAcceleratesBrakesAndIsClearedIntoAFall)
     EXPECT_EQ(bounds.stores, 0u);
 }
 
+// States the selected variant starts from fire button 0x10 on the floor, through the
+// variant handlers of the game's table: the strike (variant 1 while its projectile lives, an
+// empty gauge), the action animation (variant 7, a kind-10 record) and the volley (variant 9,
+// a kind-13 record on frames 1, 9, ..., 65 of its 80). The press frame's shot test sets the
+// state; the strike and the action end on their animation's last entry (the entry the stage's
+// two-entry scripts reach after their first entry's ticks), the volley when its 80-frame
+// countdown runs out, each standing where it started; the paid gauges are the gauge less the
+// cost.
+struct VariantStateCase {
+    const char* what;
+    u8 variant;
+    u16 gauge, cost;
+    u8 live;
+    u8 state, sub_at_press, sub;
+    u32 frames;          // in the state after the press frame, before the frame that stands
+    u8 kind;             // second-pool records the state leaves in use, of this kind
+    u32 records;
+    u16 gauge_after;
+};
+
+u32 in_use_of_kind(const GameMachine& g, u8 kind)
+{
+    u32 count = 0;
+    for (u32 i = 0; i < kPoolP2.records; ++i) {
+        const u32 rec = record_of(kPoolP2, i);
+        count += byte_at(g, rec + kObjInUse) != 0 && byte_at(g, rec + kObjKind) == kind ? 1 : 0;
+    }
+    return count;
+}
+
+TEST_F(PlayerOnWholeStage, AVariantStartsItsStateFromTheFireButton)
+{
+    constexpr i32 kX0 = 100;
+    const VariantStateCase cases[] = {
+        {"strike", 1, 0, 3, 1, kStateStrike, 0, 1, kStageAnimTicks - 1, 0, 0, 0},
+        {"action animation", 7, 10, 4, 0, kStateAction, 0, 0, kStageAnimTicks - 1, 10, 1, 6},
+        {"volley", 9, 10, 4, 0, kStateVolley, 0, 1, 79, 13, 9, 6},
+    };
+    for (const VariantStateCase& c : cases) {
+        put_standing(g, kX0);
+        put_variant_handlers(g);
+        g.put_word(kVariantCostTablePtr, kVariantCosts);
+        g.put_half(kVariantCosts + 2 * c.variant, c.cost);
+        g.put_bytes(kVariantRecords, std::string(kVariantRecordBytes * kVariantCount, '\0'));
+        g.put_half(kVariantRecords + kVariantRecordBytes * c.variant + kVariantGauge, c.gauge);
+        g.put_bytes(kVariantLiveCounts, std::string(kVariantCount, '\0'));
+        put_byte(g, kVariantLiveCounts + c.variant, c.live);
+        put_byte(g, kSelectedVariant, c.variant);
+        for (u32 i = 0; i < kPoolP2.records; ++i)
+            g.put_bytes(record_of(kPoolP2, i), std::string(kPoolP2.record_bytes, '\0'));
+        next_frame(g, 0, n);
+        PlayerView v = next_frame(g, kPadFireB, n);
+        EXPECT_EQ(v.state, c.state) << c.what << ": " << text_of(v);
+        EXPECT_EQ(v.sub, c.sub_at_press) << c.what;
+        EXPECT_EQ(g.half(kVariantRecords + kVariantRecordBytes * c.variant + kVariantGauge), c.gauge_after) << c.what;
+        for (u32 t = 0; t < c.frames; ++t) {
+            v = next_frame(g, t == 0 ? kPadFireB : 0, n);
+            ASSERT_EQ(v.state, c.state) << c.what << " " << t << ": " << text_of(v);
+            ASSERT_EQ(v.sub, c.sub) << c.what << " " << t;
+            ASSERT_EQ(v.x, kX0 << 16) << c.what << " " << t;
+            ASSERT_EQ(v.y, kRestY) << c.what << " " << t;
+        }
+        v = next_frame(g, 0, n);
+        EXPECT_EQ(v.state, kStateStand) << c.what << ": " << text_of(v);
+        EXPECT_EQ(v.sub, 0) << c.what;
+        EXPECT_EQ(v.x, kX0 << 16) << c.what;
+        EXPECT_EQ(v.y, kRestY) << c.what;
+        EXPECT_EQ(v.life, kPlayerLifeMax) << c.what;
+        if (c.kind != 0) {
+            EXPECT_EQ(in_use_of_kind(g, c.kind), c.records) << c.what;
+        }
+        v = next_frame(g, 0, n);
+        EXPECT_EQ(v.state, kStateStand) << c.what << ": it stays";
+    }
+    EXPECT_EQ(bounds.stores, 0u);
+}
+
 } // namespace
