@@ -160,6 +160,24 @@ inline void put_variant_handlers(GameMachine& g)
         g.put_word(game::kVariantHandlers + 4 * v, kVariantHandlerTable[v]);
 }
 
+// `player_timed_substates` and `player_grapple_substates` as the game's data holds them.
+inline void put_timed_substates(GameMachine& g)
+{
+    const u32 subs[] = {game::kPlayerTimedStand, game::kPlayerTimedTurn, game::kPlayerTimedJump,
+                        game::kPlayerTimedFall};
+    for (u32 i = 0; i < std::size(subs); ++i)
+        g.put_word(game::kPlayerTimedSubstates + 4 * i, subs[i]);
+}
+
+inline void put_grapple_substates(GameMachine& g)
+{
+    const u32 subs[] = {game::kPlayerGrappleGround,   game::kPlayerGrappleRise,  game::kPlayerGrappleFall,
+                        game::kPlayerGrappleLadder,   game::kPlayerGrappleFreeMove, game::kPlayerGrappleSwing,
+                        game::kPlayerGrappleSwim};
+    for (u32 i = 0; i < std::size(subs); ++i)
+        g.put_word(game::kPlayerGrappleSubstates + 4 * i, subs[i]);
+}
+
 // `player_exit_steps` as the game's data holds it: the nine exit steps' routines.
 inline void put_exit_steps(GameMachine& g)
 {

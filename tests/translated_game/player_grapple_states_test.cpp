@@ -39,10 +39,7 @@ i32 component(u32 speed, u32 dir)
 
 void put_tables(GameMachine& g)
 {
-    const u32 subs[] = {kPlayerGrappleGround, kPlayerGrappleRise,  kPlayerGrappleFall, kPlayerGrappleLadder,
-                        kPlayerGrappleFreeMove, kPlayerGrappleSwing, kPlayerGrappleSwim};
-    for (u32 i = 0; i < std::size(subs); ++i)
-        g.put_word(kPlayerGrappleSubstates + 4 * i, subs[i]);
+    put_grapple_substates(g);
     for (u32 i = 0; i < 16; ++i)
         put_byte(g, kPlayerSwingAnims + i, kSwingAnims[i]);
     for (u32 i = 0; i <= 64; ++i)

@@ -45,6 +45,8 @@ void put_standing(GameMachine& g, i32 x)
     put_player_stage(g);
     put_player_tables(g);
     put_substate_tables(g);
+    put_timed_substates(g);
+    put_grapple_substates(g);
     g.put_bytes(kP, std::string(kPlayerRecordBytes, '\0'));
     put_byte(g, kP + kObjInUse, 1);
     put_byte(g, kP + kObjVisible, 1);
@@ -1487,6 +1489,68 @@ TEST_F(PlayerOnWholeStage, AVariantStartsItsStateFromTheFireButton)
         v = next_frame(g, 0, n);
         EXPECT_EQ(v.state, kStateStand) << c.what << ": it stays";
     }
+    EXPECT_EQ(bounds.stores, 0u);
+}
+
+// The timed mode, started as the stage starts it: the stand touches the fixed object (in use,
+// kind 0, its byte +4 set, the hit boxes overlapping), which hands the player to the mode's
+// entry; the entry's frame starts the mode with 40 energy, then the mode's stand drives with
+// the facing held at 1/8 pixel a frame more each frame (no gravity, the floor under it). Up with
+// a new jump press leaves the mode for the ordinary jump, whose rise and fall end on the floor.
+TEST_F(PlayerOnWholeStage, TheFixedObjectStartsTheTimedModeAndUpWithAJumpLeavesIt)
+{
+    constexpr i32 kX0 = 60, kDrive = 0x2000;
+    put_standing(g, kX0);
+    put_byte(g, kTimedModeActive, 0);
+    const u32 box = 0x80151000;
+    g.put_bytes(box, probe_box_bytes(8, 8, 0, 0, 2));
+    g.put_bytes(kObjFixed96, std::string(kObjFixed96Bytes, '\0'));
+    put_byte(g, kObjFixed96 + kObjByte4, 1);
+    g.put_word(kObjFixed96 + kObjHitbox, box);
+    g.put_half(kObjFixed96 + kObjXPixel, kX0 + 10);
+    g.put_half(kObjFixed96 + kObjYPixel, kRestY >> 16);
+    // A frame for the update's box selection to give the player its hit box, then the object.
+    PlayerView v = next_frame(g, 0, n);
+    ASSERT_EQ(v.state, kStateStand);
+    put_byte(g, kObjFixed96 + kObjInUse, 1);
+    v = next_frame(g, 0, n);
+    EXPECT_EQ(v.state, 23) << "the fixed object's contact: " << text_of(v);
+    put_byte(g, kObjFixed96 + kObjInUse, 0);
+    v = next_frame(g, kPadRight, n);
+    EXPECT_EQ(v.state, kStateTimed) << text_of(v);
+    EXPECT_EQ(v.sub, 0);
+    EXPECT_EQ(byte_at(g, kTimedModeActive), 1);
+    EXPECT_EQ(byte_at(g, kTimedModeEnergy), 40);
+    EXPECT_EQ(byte_at(g, kP + kPlayerAltLife), 1);
+    EXPECT_EQ(v.x, kX0 << 16) << "the entry's frame does not move";
+
+    i32 x = kX0 << 16, vx = 0;
+    for (i32 k = 1; k <= 20; ++k) {
+        vx += kDrive;
+        x += vx;
+        v = next_frame(g, kPadRight, n);
+        ASSERT_EQ(v.state, kStateTimed) << k << ": " << text_of(v);
+        ASSERT_EQ(v.sub, 0) << k;
+        ASSERT_EQ(v.vx, vx) << k;
+        ASSERT_EQ(v.x, x) << k;
+        ASSERT_EQ(v.y, kRestY) << k;
+        ASSERT_EQ(v.life, kPlayerLifeMax) << k;
+    }
+    // 1/8 (1 + ... + 20) = 26.25 pixels.
+    EXPECT_EQ(x, (kX0 << 16) + 0x1A4000);
+    v = next_frame(g, kPadUp | kJumpButton, n);
+    EXPECT_EQ(v.state, kStateJump) << "out of the mode: " << text_of(v);
+    EXPECT_EQ(v.sub, 0);
+    EXPECT_EQ(v.vy, 0);
+    EXPECT_EQ(byte_at(g, kP + kPlayerAltLife), 0);
+    v = next_frame(g, kJumpButton, n);
+    EXPECT_EQ(v.state, kStateJump) << text_of(v);
+    EXPECT_EQ(v.vy, kJumpVy - kGravityAbove) << "the ordinary jump's launch";
+    do {
+        v = next_frame(g, kJumpButton, n);
+        ASSERT_LT(n, 120) << text_of(v);
+    } while (v.state != kStateLand);
+    EXPECT_EQ(v.y >> 16, kRestY >> 16);
     EXPECT_EQ(bounds.stores, 0u);
 }
 
