@@ -1417,12 +1417,13 @@ TEST_F(PlayerOnWholeStage, FreeMovementAcceleratesBrakesAndIsClearedIntoAFall)
 
 // States the selected variant starts from fire button 0x10 on the floor, through the
 // variant handlers of the game's table: the strike (variant 1 while its projectile lives, an
-// empty gauge), the action animation (variant 7, a kind-10 record) and the volley (variant 9,
-// a kind-13 record on frames 1, 9, ..., 65 of its 80). The press frame's shot test sets the
-// state; the strike and the action end on their animation's last entry (the entry the stage's
-// two-entry scripts reach after their first entry's ticks), the volley when its 80-frame
-// countdown runs out, each standing where it started; the paid gauges are the gauge less the
-// cost.
+// empty gauge), the action animation (variant 7, a kind-10 record), the volley (variant 9,
+// a kind-13 record on frames 1, 9, ..., 65 of its 80) and the grapple's line (variant 3, a
+// kind-11 record). The press frame's shot test sets the state; the strike and the action end
+// on their animation's last entry (the entry the stage's two-entry scripts reach after their
+// first entry's ticks), the volley when its 80-frame countdown runs out, the grapple on the
+// ground when the line's own behaviour reports it gone (the test clears the status as it
+// would), each standing where it started; the paid gauges are the gauge less the cost.
 struct VariantStateCase {
     const char* what;
     u8 variant;
@@ -1433,6 +1434,7 @@ struct VariantStateCase {
     u8 kind;             // second-pool records the state leaves in use, of this kind
     u32 records;
     u16 gauge_after;
+    bool line;           // the grapple's line out until the frames are done
 };
 
 u32 in_use_of_kind(const GameMachine& g, u8 kind)
@@ -1449,9 +1451,10 @@ TEST_F(PlayerOnWholeStage, AVariantStartsItsStateFromTheFireButton)
 {
     constexpr i32 kX0 = 100;
     const VariantStateCase cases[] = {
-        {"strike", 1, 0, 3, 1, kStateStrike, 0, 1, kStageAnimTicks - 1, 0, 0, 0},
-        {"action animation", 7, 10, 4, 0, kStateAction, 0, 0, kStageAnimTicks - 1, 10, 1, 6},
-        {"volley", 9, 10, 4, 0, kStateVolley, 0, 1, 79, 13, 9, 6},
+        {"strike", 1, 0, 3, 1, kStateStrike, 0, 1, kStageAnimTicks - 1, 0, 0, 0, false},
+        {"action animation", 7, 10, 4, 0, kStateAction, 0, 0, kStageAnimTicks - 1, 10, 1, 6, false},
+        {"volley", 9, 10, 4, 0, kStateVolley, 0, 1, 79, 13, 9, 6, false},
+        {"grapple line on the ground", 3, 10, 4, 0, kStateGrapple, 0, 0, 6, 11, 1, 6, true},
     };
     for (const VariantStateCase& c : cases) {
         put_standing(g, kX0);
@@ -1476,7 +1479,9 @@ TEST_F(PlayerOnWholeStage, AVariantStartsItsStateFromTheFireButton)
             ASSERT_EQ(v.sub, c.sub) << c.what << " " << t;
             ASSERT_EQ(v.x, kX0 << 16) << c.what << " " << t;
             ASSERT_EQ(v.y, kRestY) << c.what << " " << t;
+            ASSERT_EQ(byte_at(g, kP + kPlayerGrapple), c.line ? 1 : 0) << c.what << " " << t;
         }
+        put_byte(g, kP + kPlayerGrapple, 0);
         v = next_frame(g, 0, n);
         EXPECT_EQ(v.state, kStateStand) << c.what << ": " << text_of(v);
         EXPECT_EQ(v.sub, 0) << c.what;
