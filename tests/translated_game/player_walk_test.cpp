@@ -1559,4 +1559,75 @@ TEST_F(PlayerOnWholeStage, TheFixedObjectStartsTheTimedModeAndUpWithAJumpLeavesI
     EXPECT_EQ(bounds.stores, 0u);
 }
 
+// A shot fired on the ladder: the shot test faces the pad's way, fires a normal projectile
+// from the player's position and, on the ladder without a grapple, hands the climb to the
+// ladder hold, which keeps x on the column and counts the firing pose's 12 frames down; on the
+// twelfth the grab runs again on the next frame and the climb goes on at its rate.
+TEST_F(PlayerOnWholeStage, AShotOnTheLadderHoldsTheClimbForTheFiringPose)
+{
+    constexpr i32 kColumnCentre = kStageLadderLeft + 8, kClimbVy = 0x14000;
+    put_standing(g, kColumnCentre - 2);
+    for (u32 i = 0; i < kPoolP2.records; ++i)
+        g.put_bytes(record_of(kPoolP2, i), std::string(kPoolP2.record_bytes, '\0'));
+    g.put_bytes(kVariantLiveCounts, std::string(kVariantCount, '\0'));
+    put_byte(g, kSelectedVariant, 0);
+    // A charge limit the one frame's hold stays far below, so the release fires nothing.
+    put_byte(g, kVariantChargeLimits, 60);
+    next_frame(g, 0, n);
+    PlayerView v = next_frame(g, kPadUp, n);
+    ASSERT_EQ(v.state, kStateLadder) << text_of(v);
+    i32 y = kRestY;
+    for (int k = 0; k < 5; ++k) {
+        v = next_frame(g, kPadUp, n);
+        y -= k == 0 ? 0 : kClimbVy;
+        ASSERT_EQ(v.state, kStateLadder) << k << ": " << text_of(v);
+        ASSERT_EQ(v.y, y) << k;
+    }
+    // The shot frame climbs, then fires facing left (left held on the ladder).
+    y -= kClimbVy;
+    v = next_frame(g, kPadUp | kPadLeft | kPadFireA, n);
+    EXPECT_EQ(v.state, kStateLadderHold) << text_of(v);
+    EXPECT_EQ(v.sub, 0);
+    EXPECT_EQ(v.y, y);
+    EXPECT_EQ(v.flip, 0) << "faced the pad's way";
+    EXPECT_EQ(byte_at(g, kP + kPlayerAnimLock), 1);
+    EXPECT_EQ(byte_at(g, kVariantLiveCounts), 1);
+    u32 shots = 0;
+    for (u32 i = 0; i < kPoolP2.records; ++i) {
+        const u32 rec = record_of(kPoolP2, i);
+        if (byte_at(g, rec + kObjInUse) == 0)
+            continue;
+        ++shots;
+        EXPECT_EQ(byte_at(g, rec + kObjKind), 0);
+        EXPECT_EQ(byte_at(g, rec + kObjFlip), 0);
+        EXPECT_EQ(g.half(rec + kObjXPixel), kColumnCentre);
+        EXPECT_EQ(g.half(rec + kObjYPixel), static_cast<u16>(y >> 16));
+    }
+    EXPECT_EQ(shots, 1u);
+    EXPECT_EQ(byte_at(g, kP + kPlayerCharge), 1) << "one frame of the button's charge";
+    for (u32 left = 11;; --left) {
+        v = next_frame(g, kPadUp, n);
+        EXPECT_EQ(v.x, kColumnCentre << 16) << left;
+        EXPECT_EQ(v.y, y) << left << ": held while the pose runs";
+        EXPECT_EQ(byte_at(g, kP + kPlayerAnimLockCount), left) << left;
+        if (left == 0)
+            break;
+        EXPECT_EQ(v.state, kStateLadderHold) << left << ": " << text_of(v);
+    }
+    EXPECT_EQ(v.state, kStateLadder) << text_of(v);
+    EXPECT_EQ(v.sub, 0) << "the grab next";
+    EXPECT_EQ(byte_at(g, kP + kPlayerAnimLock), 0);
+    v = next_frame(g, kPadUp, n);
+    EXPECT_EQ(v.state, kStateLadder);
+    EXPECT_EQ(v.sub, 1);
+    EXPECT_EQ(v.y, y);
+    for (int k = 0; k < 3; ++k) {
+        y -= kClimbVy;
+        v = next_frame(g, kPadUp, n);
+        EXPECT_EQ(v.y, y) << k << ": climbing on";
+        EXPECT_EQ(v.state, kStateLadder) << k;
+    }
+    EXPECT_EQ(bounds.stores, 0u);
+}
+
 } // namespace
