@@ -5,6 +5,7 @@
 // answer from the case's own map or overlap and keep every call's arguments.
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -176,6 +177,19 @@ inline void put_grapple_substates(GameMachine& g)
                         game::kPlayerGrappleSwim};
     for (u32 i = 0; i < std::size(subs); ++i)
         g.put_word(game::kPlayerGrappleSubstates + 4 * i, subs[i]);
+}
+
+// The test's quarter sine as the game's `quarter_sine_table` (65 halves): 32768 sin, so that a
+// speed in 1/256 pixel gives 16.16 pixels.
+inline u16 quarter_sine_entry(u32 i)
+{
+    return static_cast<u16>(std::lround(32768.0 * std::sin(i * 3.14159265358979323846 / 128.0)));
+}
+
+inline void put_quarter_sine(GameMachine& g)
+{
+    for (u32 i = 0; i <= 64; ++i)
+        g.put_half(game::kQuarterSineTable + 2 * i, quarter_sine_entry(i));
 }
 
 // `player_exit_steps` as the game's data holds it: the nine exit steps' routines.

@@ -1630,4 +1630,90 @@ TEST_F(PlayerOnWholeStage, AShotOnTheLadderHoldsTheClimbForTheFiringPose)
     EXPECT_EQ(bounds.stores, 0u);
 }
 
+// The grapple thrown during a jump (variant 3 from fire button 0x10 while rising) carries the
+// rise on in the grapple state; when the line's behaviour reports a catch 40 pixels straight
+// above the player (the test writes the status and the anchor as it would), the swing starts
+// at that distance with no easing from straight below (direction 128), steps 3 a frame toward
+// the far horizontal on the facing side, holding the player on the circle round the anchor,
+// and ends on the first frame past it (22 frames from 128) in a fall with 2 pixels a frame
+// upward; the fall ends on the floor.
+TEST_F(PlayerOnWholeStage, TheGrappleCaughtInAJumpSwingsAndLetsGoIntoAFall)
+{
+    constexpr i32 kX0 = 60, kRadius = 40;
+    constexpr u8 kVariant = 3;
+    put_standing(g, kX0);
+    put_quarter_sine(g);
+    put_variant_handlers(g);
+    for (u32 i = 0; i < 16; ++i)
+        put_byte(g, kPlayerSwingAnims + i, 43);
+    put_byte(g, kVariantChargeLimits, 60);
+    g.put_word(kVariantCostTablePtr, kVariantCosts);
+    g.put_half(kVariantCosts + 2 * kVariant, 4);
+    g.put_bytes(kVariantRecords, std::string(kVariantRecordBytes * kVariantCount, '\0'));
+    g.put_half(kVariantRecords + kVariantRecordBytes * kVariant + kVariantGauge, 10);
+    put_byte(g, kSelectedVariant, kVariant);
+    for (u32 i = 0; i < kPoolP2.records; ++i)
+        g.put_bytes(record_of(kPoolP2, i), std::string(kPoolP2.record_bytes, '\0'));
+    next_frame(g, 0, n);
+    PlayerView v = next_frame(g, kJumpButton, n);
+    ASSERT_EQ(v.state, kStateJump);
+    for (int k = 0; k < 5; ++k)
+        v = next_frame(g, kJumpButton, n);
+    ASSERT_EQ(v.state, kStateJump) << text_of(v);
+    v = next_frame(g, kJumpButton | kPadFireB, n);
+    ASSERT_EQ(v.state, kStateGrapple) << "the line thrown: " << text_of(v);
+    ASSERT_EQ(v.sub, 1) << "from the jump: the rise";
+    EXPECT_EQ(in_use_of_kind(g, 11), 1u);
+    EXPECT_EQ(byte_at(g, kP + kPlayerGrapple), 1);
+    i32 y = v.y, vy = v.vy;
+    for (int k = 0; k < 3; ++k) {
+        vy -= kGravityAbove;
+        y -= vy;
+        v = next_frame(g, kJumpButton, n);
+        ASSERT_EQ(v.state, kStateGrapple) << k << ": " << text_of(v);
+        ASSERT_EQ(v.sub, 1) << k;
+        ASSERT_EQ(v.y, y) << k << ": the rise goes on";
+        ASSERT_EQ(v.vy, vy) << k;
+    }
+    const i32 ax = v.x >> 16, ay = (v.y >> 16) - kRadius;
+    g.put_half(kP + kPlayerAnchorX, static_cast<u16>(ax));
+    g.put_half(kP + kPlayerAnchorY, static_cast<u16>(ay));
+    put_byte(g, kP + kPlayerGrapple, kGrappleCaught);
+
+    i32 px = ax, py = ay + kRadius;
+    for (i32 k = 1;; ++k) {
+        ASSERT_LT(k, 40);
+        v = next_frame(g, 0, n);
+        const i32 dir = 128 - 3 * k, p = 256 - dir;
+        if (p > 192) {
+            EXPECT_EQ(k, 22);
+            break;
+        }
+        ASSERT_EQ(v.state, kStateGrapple) << k << ": " << text_of(v);
+        ASSERT_EQ(v.sub, kGrappleSwinging) << k;
+        ASSERT_EQ(byte_at(g, kP + kPlayerTimer), dir) << k;
+        ASSERT_EQ(static_cast<i32>(g.word(kP + kObjAx)), kRadius << 16) << k << ": the catch's distance, no easing";
+        const i32 x = v.x >> 16, yy = v.y >> 16, d2 = (x - ax) * (x - ax) + (yy - ay) * (yy - ay);
+        ASSERT_GE(d2, (kRadius - 2) * (kRadius - 2)) << k << ": on the circle at (" << x << ", " << yy << ")";
+        ASSERT_LE(d2, (kRadius + 1) * (kRadius + 1)) << k << ": on the circle at (" << x << ", " << yy << ")";
+        ASSERT_GE(x, px) << k << ": toward the facing side";
+        ASSERT_LE(yy, py) << k << ": and up";
+        px = x;
+        py = yy;
+    }
+    EXPECT_EQ(v.state, kStateFall) << text_of(v);
+    EXPECT_EQ(v.sub, 0);
+    EXPECT_EQ(v.vy, 0x20000);
+    EXPECT_EQ(v.airborne, 1);
+    EXPECT_EQ(byte_at(g, kP + kPlayerGrapple), 0);
+    EXPECT_GE(px, ax + kRadius - 2) << "let go at the far horizontal";
+    do {
+        v = next_frame(g, 0, n);
+        ASSERT_LT(n, 150) << text_of(v);
+    } while (v.state == kStateFall);
+    EXPECT_EQ(v.state, kStateLand) << text_of(v);
+    EXPECT_EQ(v.y >> 16, kRestY >> 16);
+    EXPECT_EQ(bounds.stores, 0u);
+}
+
 } // namespace
