@@ -8,7 +8,6 @@
 // then depend on.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -20,7 +19,6 @@ using namespace gametest;
 using namespace game;
 
 constexpr u8 kSwingAnims[16] = {43, 43, 43, 43, 43, 44, 45, 46, 47, 48, 49, 50, 51, 51, 51, 51};
-
 
 // A velocity component as obj_set_velocity_dir makes it from a speed and a direction over that
 // table: the entry at the direction's index in its quarter, times the speed over 128, negative

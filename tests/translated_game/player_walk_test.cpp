@@ -95,6 +95,16 @@ protected:
             ASSERT_EQ(v.state, kStateFall) << n;
         } while ((v.y >> 16) <= kStageSurfaceLine);
     }
+
+    // Frames with `pad` held until the landing pose, within 120 of them.
+    void on_to_the_landing(PlayerView& v, u16 pad = 0)
+    {
+        for (int t = 0; v.state != kStateLand; ++t) {
+            ASSERT_LT(t, 120) << text_of(v);
+            v = next_frame(g, pad, n);
+        }
+        EXPECT_EQ(v.y >> 16, kRestY >> 16) << "on the floor";
+    }
 };
 
 constexpr u16 kJumpButton = 0x20;
@@ -1405,12 +1415,7 @@ TEST_F(PlayerOnWholeStage, FreeMovementAcceleratesBrakesAndIsClearedIntoAFall)
     ASSERT_EQ(g.call(kPlayerClearState, {}), End::Returned);
     PlayerView v = next_frame(g, 0, n);
     EXPECT_EQ(v.state, kStateFall) << "standing on nothing: " << text_of(v);
-    do {
-        v = next_frame(g, 0, n);
-        ASSERT_LT(n, 100) << text_of(v);
-    } while (v.state == kStateFall);
-    EXPECT_EQ(v.state, kStateLand) << text_of(v);
-    EXPECT_EQ(v.y >> 16, kRestY >> 16);
+    ASSERT_NO_FATAL_FAILURE(on_to_the_landing(v));
     EXPECT_EQ(v.x, (kX0 - 24) << 16);
     EXPECT_EQ(bounds.stores, 0u);
 }
@@ -1551,11 +1556,7 @@ TEST_F(PlayerOnWholeStage, TheFixedObjectStartsTheTimedModeAndUpWithAJumpLeavesI
     v = next_frame(g, kJumpButton, n);
     EXPECT_EQ(v.state, kStateJump) << text_of(v);
     EXPECT_EQ(v.vy, kJumpVy - kGravityAbove) << "the ordinary jump's launch";
-    do {
-        v = next_frame(g, kJumpButton, n);
-        ASSERT_LT(n, 120) << text_of(v);
-    } while (v.state != kStateLand);
-    EXPECT_EQ(v.y >> 16, kRestY >> 16);
+    ASSERT_NO_FATAL_FAILURE(on_to_the_landing(v, kJumpButton));
     EXPECT_EQ(bounds.stores, 0u);
 }
 
@@ -1707,12 +1708,7 @@ TEST_F(PlayerOnWholeStage, TheGrappleCaughtInAJumpSwingsAndLetsGoIntoAFall)
     EXPECT_EQ(v.airborne, 1);
     EXPECT_EQ(byte_at(g, kP + kPlayerGrapple), 0);
     EXPECT_GE(px, ax + kRadius - 2) << "let go at the far horizontal";
-    do {
-        v = next_frame(g, 0, n);
-        ASSERT_LT(n, 150) << text_of(v);
-    } while (v.state == kStateFall);
-    EXPECT_EQ(v.state, kStateLand) << text_of(v);
-    EXPECT_EQ(v.y >> 16, kRestY >> 16);
+    ASSERT_NO_FATAL_FAILURE(on_to_the_landing(v));
     EXPECT_EQ(bounds.stores, 0u);
 }
 
