@@ -258,4 +258,153 @@ inline constexpr u32 kOriginLeft = 80, kOriginUp = 26;  // the text's origin fro
 inline constexpr u8 kPrintPageToggle = 252;  // the immediate printer's large-glyph flag
 inline constexpr u8 kPrintPromptMark = 254;
 
+// ---- Stage select ----
+// The sub-mode record's fields besides `submode` (the record and its table are above).
+inline constexpr u32 kSubmodeStep = 0x01;          // byte: `step`
+inline constexpr u32 kSubmodeSubstep = 0x02;       // byte: `substep`
+inline constexpr u32 kSubmodeSwapLocked = 0x03;    // byte: `swap_locked`
+inline constexpr u32 kSubmodeSelection = 0x04;     // byte: `selection`, the stage code under the cursor
+inline constexpr u32 kSubmodeCursor = 0x05;        // signed byte: `cursor`
+inline constexpr u32 kSubmodeCursorReturn = 0x06;  // byte: `cursor_return`, where Up leads from 12 and 13
+inline constexpr u32 kSubmodePage = 0x07;          // byte: `page`
+inline constexpr u32 kSubmodeInputLocked = 0x08;   // byte: `input_locked`
+inline constexpr u32 kSubmodeEntryFlags = 0x09;    // byte: `entry_flags`
+inline constexpr u32 kSubmodeDelay = 0x0A;         // half: `delay`
+inline constexpr u32 kSubmodeTimer = 0x0C;         // byte: `timer`
+inline constexpr u32 kSubmodeTimed = 0x0D;         // byte: `timed`
+inline constexpr u32 kSubmodeNext = 0x0E;          // byte: `next_submode`
+inline constexpr u32 kSubmodeStateBytes = 15;
+inline constexpr u8 kEntryFlagLate = 0x08, kEntryFlagEarly = 0x04;  // the entry's variants: to sub-mode 8, to 7
+
+// The game image's tables of the screen.
+inline constexpr u32 kSelectionCursorTable = 0x801379B8;  // `selection_cursor_table`: bytes by selection 0-14
+inline constexpr u32 kCursorNeighbourTable = 0x80137970;  // `cursor_neighbour_table`: Up, Down, Left, Right by position
+inline constexpr u32 kCursorSelectionTable = 0x801379A8;  // `cursor_selection_table`: bytes by position
+inline constexpr u32 kSelectionRecordTable = 0x801379C7;  // `selection_record_table`: by selection 1-8
+inline constexpr u32 kNeighbourUp = 0, kNeighbourDown = 1, kNeighbourLeft = 2, kNeighbourRight = 3;
+
+// What the entry loads and starts.
+inline constexpr u32 kSelectChunkTable = 0x80137850;   // into `cd_chunk_table`
+inline constexpr u32 kSelectChunkParams = 0x801378A8;  // into `cd_chunk_params`
+inline constexpr u32 kSelectRequest = 114;             // the screen's disc data
+inline constexpr u32 kSelectMusic = 0;
+inline constexpr u32 kSelectModuleSetUp = 0x801D8EA0;  // code module 0's routine, loaded from the disc
+inline constexpr u32 kSelectCycleSequence = 0x8013CB50;
+inline constexpr u8 kSelectFxKind = 38, kSelectFxParam = 128;
+inline constexpr u32 kSelectOpenEffect = 10, kSelectCloseEffect = 11;
+inline constexpr u32 kIntroMusic = 34;                 // requested before sub-mode 4
+inline constexpr u32 kLoadedTileBlocks = 0x80190040;   // the tile blocks as the disc data delivers them
+inline constexpr u32 kTileBlocksBytes = 0x1E000;
+inline constexpr u32 kLoadedPalette = 0x8015A064;      // the palette as delivered
+inline constexpr u32 kSourcePaletteBytes = 4096;
+#define GAME_ENTRY_kScreenObjectsInit GAME_AT(8011C63C)
+inline constexpr u32 kScreenObjectsInit = GAME_ENTRY(kScreenObjectsInit);    // `screen_objects_init`: a0 0 or 1
+#define GAME_ENTRY_kScreenObjectsFrame GAME_AT(8011C858)
+inline constexpr u32 kScreenObjectsFrame = GAME_ENTRY(kScreenObjectsFrame);  // `screen_objects_frame`
+#define GAME_ENTRY_kLayerInit GAME_AT(80100888)
+inline constexpr u32 kLayerInit = GAME_ENTRY(kLayerInit);  // `layer_init`: a0 layer record, a1 draw parameter
+
+// The cursor's buttons (the d-pad's are kPadUp and its kin, player_addresses.h) and sounds.
+inline constexpr u16 kConfirmButtons = 0x0840;  // Start, Cross
+inline constexpr u32 kSfxConfirm = 152, kSfxConfirmSpecial = 229, kSfxCursorMoved = 299;
+inline constexpr u8 kSelectionSpecial = 14;  // the choice that also writes `stage`
+inline constexpr u8 kLeaveFrames = 48;       // a confirm's wait before the chosen sub-mode
+
+// stage_select_entry (sub-mode 0) and its second half, entered only by falling through.
+#define GAME_ENTRY_kStageSelectEntry GAME_AT(800FF948)
+inline constexpr u32 kStageSelectEntry = GAME_ENTRY(kStageSelectEntry);
+#define GAME_ENTRY_kStageSelectEntryRest GAME_AT(800FFBE4)
+inline constexpr u32 kStageSelectEntryRest = GAME_ENTRY(kStageSelectEntryRest);
+inline constexpr u32 kEntryAfterPoolsReset = 0x800FF95C;
+inline constexpr u32 kEntryAfterScreenInit = 0x800FF984;
+inline constexpr u32 kEntryModuleWait = 0x800FF9A0;    // the module's disc wait: the done test
+inline constexpr u32 kEntryModuleWaitTest = 0x800FF9A8;
+inline constexpr u32 kEntryModuleWaitSleep = 0x800FF9B8;
+inline constexpr u32 kEntryModuleWaitNext = 0x800FF9C0;
+inline constexpr u32 kEntryRequest = 0x800FF9C8;
+inline constexpr u32 kEntryRequestWait = 0x800FF9D0;   // request 114's disc wait
+inline constexpr u32 kEntryRequestWaitTest = 0x800FF9D8;
+inline constexpr u32 kEntryRequestWaitSleep = 0x800FF9E8;
+inline constexpr u32 kEntryRequestWaitNext = 0x800FF9F0;
+inline constexpr u32 kEntryLoaded = 0x800FF9F8;
+inline constexpr u32 kEntryLoadedSleep = 0x800FFA00;
+inline constexpr u32 kEntryMusic = 0x800FFA08;
+inline constexpr u32 kEntryMusicWait = 0x800FFA10;     // a loading frame, then `bgm_loading` tested
+inline constexpr u32 kEntryMusicWaitSleep = 0x800FFA18;
+inline constexpr u32 kEntryMusicWaitTest = 0x800FFA20;
+inline constexpr u32 kEntryAfterLayer0 = 0x800FFB78;
+inline constexpr u32 kEntryAfterLayer1 = 0x800FFB88;
+inline constexpr u32 kEntryAfterLayer2 = 0x800FFB98;
+inline constexpr u32 kEntryAfterTileCopy = 0x800FFBB8;
+inline constexpr u32 kEntryAfterPaletteCopy = 0x800FFBD0;
+inline constexpr u32 kEntryRestAfterCycle = 0x800FFBF8;
+inline constexpr u32 kEntryRestAfterModule = 0x800FFC08;
+inline constexpr u32 kEntryRestAfterAlloc = 0x800FFC10;
+inline constexpr u32 kEntryRestEffect = 0x800FFC2C;
+
+// stage_select_cursor (sub-mode 1), in thirteen stretches that reach one another by jumps and
+// falling through; s0 holds the record, s1 the cursor at the start, s2 its neighbour entry
+// (after a confirm: the sub-mode chosen), s3 the pad word.
+#define GAME_ENTRY_kStageSelectCursor GAME_AT(800FFC50)
+inline constexpr u32 kStageSelectCursor = GAME_ENTRY(kStageSelectCursor);
+#define GAME_ENTRY_kCursorConfirmChoice GAME_AT(800FFC90)
+inline constexpr u32 kCursorConfirmChoice = GAME_ENTRY(kCursorConfirmChoice);
+#define GAME_ENTRY_kCursorConfirmSound GAME_AT(800FFD14)
+inline constexpr u32 kCursorConfirmSound = GAME_ENTRY(kCursorConfirmSound);
+#define GAME_ENTRY_kCursorConfirmInterlude GAME_AT(800FFD18)
+inline constexpr u32 kCursorConfirmInterlude = GAME_ENTRY(kCursorConfirmInterlude);
+#define GAME_ENTRY_kCursorConfirmStage GAME_AT(800FFD20)
+inline constexpr u32 kCursorConfirmStage = GAME_ENTRY(kCursorConfirmStage);
+#define GAME_ENTRY_kCursorConfirmStore GAME_AT(800FFD78)
+inline constexpr u32 kCursorConfirmStore = GAME_ENTRY(kCursorConfirmStore);
+#define GAME_ENTRY_kCursorLeave GAME_AT(800FFD80)
+inline constexpr u32 kCursorLeave = GAME_ENTRY(kCursorLeave);
+#define GAME_ENTRY_kCursorSwap GAME_AT(800FFDA0)
+inline constexpr u32 kCursorSwap = GAME_ENTRY(kCursorSwap);
+#define GAME_ENTRY_kCursorMovesEntry GAME_AT(800FFDF0)
+inline constexpr u32 kCursorMovesEntry = GAME_ENTRY(kCursorMovesEntry);
+#define GAME_ENTRY_kCursorMoves GAME_AT(800FFDF4)
+inline constexpr u32 kCursorMoves = GAME_ENTRY(kCursorMoves);
+#define GAME_ENTRY_kCursorReturnKeep GAME_AT(800FFF00)
+inline constexpr u32 kCursorReturnKeep = GAME_ENTRY(kCursorReturnKeep);
+#define GAME_ENTRY_kCursorRefreshLoad GAME_AT(800FFF38)
+inline constexpr u32 kCursorRefreshLoad = GAME_ENTRY(kCursorRefreshLoad);
+#define GAME_ENTRY_kCursorRefresh GAME_AT(800FFF3C)
+inline constexpr u32 kCursorRefresh = GAME_ENTRY(kCursorRefresh);
+inline constexpr u32 kCursorAfterSpecialSound = 0x800FFCCC;
+
+// submode_exit (sub-mode 2) and submode_wait_switch (sub-mode 3, fourteen stretches; s0 the record).
+#define GAME_ENTRY_kSubmodeExit GAME_AT(800FFF68)
+inline constexpr u32 kSubmodeExit = GAME_ENTRY(kSubmodeExit);
+inline constexpr u32 kExitAfterEffectStart = 0x800FFF98;
+inline constexpr u32 kExitAfterCycleStop = 0x800FFFC8;
+#define GAME_ENTRY_kSubmodeWaitSwitch GAME_AT(800FFFF4)
+inline constexpr u32 kSubmodeWaitSwitch = GAME_ENTRY(kSubmodeWaitSwitch);
+#define GAME_ENTRY_kWaitStepTest GAME_AT(8010000C)
+inline constexpr u32 kWaitStepTest = GAME_ENTRY(kWaitStepTest);
+#define GAME_ENTRY_kWaitTimedLoad GAME_AT(80100014)
+inline constexpr u32 kWaitTimedLoad = GAME_ENTRY(kWaitTimedLoad);
+#define GAME_ENTRY_kWaitTimedTest GAME_AT(80100018)
+inline constexpr u32 kWaitTimedTest = GAME_ENTRY(kWaitTimedTest);
+#define GAME_ENTRY_kWaitEffectTest GAME_AT(80100028)
+inline constexpr u32 kWaitEffectTest = GAME_ENTRY(kWaitEffectTest);
+#define GAME_ENTRY_kWaitEffectIdle GAME_AT(80100034)
+inline constexpr u32 kWaitEffectIdle = GAME_ENTRY(kWaitEffectIdle);
+#define GAME_ENTRY_kWaitEffectIdleOn GAME_AT(80100038)
+inline constexpr u32 kWaitEffectIdleOn = GAME_ENTRY(kWaitEffectIdleOn);
+#define GAME_ENTRY_kWaitTimer GAME_AT(80100040)
+inline constexpr u32 kWaitTimer = GAME_ENTRY(kWaitTimer);
+#define GAME_ENTRY_kWaitOver GAME_AT(8010006C)
+inline constexpr u32 kWaitOver = GAME_ENTRY(kWaitOver);
+#define GAME_ENTRY_kWaitCountDown GAME_AT(80100074)
+inline constexpr u32 kWaitCountDown = GAME_ENTRY(kWaitCountDown);
+#define GAME_ENTRY_kWaitStepReload GAME_AT(80100084)
+inline constexpr u32 kWaitStepReload = GAME_ENTRY(kWaitStepReload);
+#define GAME_ENTRY_kWaitStepReloadTest GAME_AT(8010008C)
+inline constexpr u32 kWaitStepReloadTest = GAME_ENTRY(kWaitStepReloadTest);
+#define GAME_ENTRY_kWaitSwitch GAME_AT(80100094)
+inline constexpr u32 kWaitSwitch = GAME_ENTRY(kWaitSwitch);
+#define GAME_ENTRY_kWaitEpilogue GAME_AT(801000BC)
+inline constexpr u32 kWaitEpilogue = GAME_ENTRY(kWaitEpilogue);
+
 } // namespace game
