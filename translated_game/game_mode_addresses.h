@@ -228,7 +228,8 @@ inline constexpr u32 kMessageLinesClear = GAME_ENTRY(kMessageLinesClear);
 inline constexpr u32 kMessageFrameMove = GAME_ENTRY(kMessageFrameMove);    // operand 0x13
 #define GAME_ENTRY_kMessageTaskStart GAME_AT(801037E0)
 inline constexpr u32 kMessageTaskStart = GAME_ENTRY(kMessageTaskStart);    // a0 message number
-inline constexpr u32 kMessageTask = 0x80103830;                            // the task body slot 2 is armed with
+#define GAME_ENTRY_kMessageTask GAME_AT(80103830)
+inline constexpr u32 kMessageTask = GAME_ENTRY(kMessageTask);              // the task body slot 2 is armed with
 inline constexpr u32 kMessageSlot = 2;
 #define GAME_ENTRY_kMessageScrollShift GAME_AT(80103D80)
 inline constexpr u32 kMessageScrollShift = GAME_ENTRY(kMessageScrollShift);  // a0 window; v0 3 running, 0 done
@@ -257,6 +258,28 @@ inline constexpr u32 kFarPaths = 32;            // from here the origin is place
 inline constexpr u32 kOriginLeft = 80, kOriginUp = 26;  // the text's origin from the frame's centre
 inline constexpr u8 kPrintPageToggle = 252;  // the immediate printer's large-glyph flag
 inline constexpr u8 kPrintPromptMark = 254;
+
+// ---- Message task ----
+// The task body's block starts: the calls' returns, the loop's pass and the finish.
+inline constexpr u32 kMessageTaskAfterClear = 0x80103854;   // the set-up's grid clear
+inline constexpr u32 kMessageTaskLoop = 0x80103918;         // one pass
+inline constexpr u32 kMessageTaskAfterStep = 0x80103948;    // the text step
+inline constexpr u32 kMessageTaskHeldCheck = 0x8010394C;
+inline constexpr u32 kMessageTaskNotPrinting = 0x80103974;
+inline constexpr u32 kMessageTaskAfterScroll = 0x80103988;
+inline constexpr u32 kMessageTaskWaitCheck = 0x8010398C;
+inline constexpr u32 kMessageTaskNotPressed = 0x801039C4;
+inline constexpr u32 kMessageTaskBlink = 0x801039D0;
+inline constexpr u32 kMessageTaskAfterBlink = 0x801039DC;   // the prompt step's return, the pass's end
+inline constexpr u32 kMessageTaskSleepOrFinish = 0x801039F0;
+inline constexpr u32 kMessageTaskAfterSleep = 0x80103A04;
+inline constexpr u32 kMessageTaskFinish = 0x80103A0C;
+inline constexpr u32 kMessageTaskAfterLastClear = 0x80103A18;
+inline constexpr u32 kMessageTaskAfterExit = 0x80103A20;    // never reached: the exit ends the thread
+inline constexpr u8 kMessageStartDelay = 4;
+inline constexpr u8 kMessageStartColour = 12;
+// The task's step state, the text step's results.
+inline constexpr u32 kStepPrinting = 0, kStepEnded = 1, kStepPrompt = 2, kStepScrolling = 3;
 
 // ---- Stage select ----
 // The sub-mode record's fields besides `submode` (the record and its table are above).
