@@ -727,4 +727,111 @@ inline constexpr u16 kFollowTop = 95, kFollowBottom = 160;  // the camera's vert
 inline constexpr u32 kItemSlots = 2, kItemSlotCount = 8;   // `progress_record` bytes: the item slots
 inline constexpr u32 kProgressBytes = 16, kProgressByteCount = 4, kProgressFlags = 18;  // copied into flags 18-21
 
+// ---- Stage intro and later sub-modes ----
+// The record's fields are the stage select's (above); the closing effect is kSelectCloseEffect.
+inline constexpr u32 kEffectRunningByte = kEffectState + kEffectRunning;
+
+// The stage intro (sub-mode 4): its phase table follows the sub-mode table.
+#define GAME_ENTRY_kIntroRun GAME_AT(801000D0)
+inline constexpr u32 kIntroRun = GAME_ENTRY(kIntroRun);                // `intro_run`: a0 record
+inline constexpr u32 kIntroRunAfterPhase = 0x801000FC;
+inline constexpr u32 kIntroPhaseTable = kSubmodeTable + 4 * kSubmodeCount;  // phases 0-3
+#define GAME_ENTRY_kIntroBegin GAME_AT(8010010C)
+inline constexpr u32 kIntroBegin = GAME_ENTRY(kIntroBegin);            // `intro_begin`
+#define GAME_ENTRY_kIntroScrollFlash GAME_AT(80100124)
+inline constexpr u32 kIntroScrollFlash = GAME_ENTRY(kIntroScrollFlash);  // `intro_scroll_flash`
+#define GAME_ENTRY_kIntroJumpFrame GAME_AT(80100134)
+inline constexpr u32 kIntroJumpFrame = GAME_ENTRY(kIntroJumpFrame);  // its jump frame
+#define GAME_ENTRY_kIntroFlashFrame GAME_AT(801001C4)
+inline constexpr u32 kIntroFlashFrame = GAME_ENTRY(kIntroFlashFrame);  // its flash frame, v1 14
+#define GAME_ENTRY_kIntroScrollFlashDone GAME_AT(8010021C)
+inline constexpr u32 kIntroScrollFlashDone = GAME_ENTRY(kIntroScrollFlashDone);  // their return
+#define GAME_ENTRY_kIntroFadeSetup GAME_AT(80100224)
+inline constexpr u32 kIntroFadeSetup = GAME_ENTRY(kIntroFadeSetup);    // `intro_fade_setup`
+#define GAME_ENTRY_kIntroFinish GAME_AT(80100278)
+inline constexpr u32 kIntroFinish = GAME_ENTRY(kIntroFinish);          // `intro_finish`
+inline constexpr u32 kIntroFinishAfterModule = 0x80100350;
+#define GAME_ENTRY_kIntroFinishDelayReload GAME_AT(80100368)
+inline constexpr u32 kIntroFinishDelayReload = GAME_ENTRY(kIntroFinishDelayReload);
+#define GAME_ENTRY_kIntroFinishCountdown GAME_AT(8010036C)
+inline constexpr u32 kIntroFinishCountdown = GAME_ENTRY(kIntroFinishCountdown);
+inline constexpr u32 kIntroFinishAfterEffect = 0x80100388;
+inline constexpr u32 kIntroFinishAfterSound = 0x801003B4;
+#define GAME_ENTRY_kIntroFinishEffectWait GAME_AT(801003BC)
+inline constexpr u32 kIntroFinishEffectWait = GAME_ENTRY(kIntroFinishEffectWait);
+inline constexpr u32 kIntroFinishAfterReset = 0x801003D8;
+#define GAME_ENTRY_kIntroFinishDone GAME_AT(801003E8)
+inline constexpr u32 kIntroFinishDone = GAME_ENTRY(kIntroFinishDone);
+inline constexpr u32 kIntroModuleRoutine = 0x801DA368;  // in code module 0, loaded from the disc
+inline constexpr u32 kIntroSoundTable = 0x80137A02;     // `intro_sound_table`: u16 by selection
+inline constexpr u32 kIntroJumps = 24;
+inline constexpr i32 kIntroJumpStep = 512, kIntroRowEnd = 7936, kIntroRowStart = 256, kIntroRowStep = 256;
+inline constexpr u8 kIntroFlashFlags = 14;   // layers 1 and 2 faded, objects tinted
+inline constexpr u32 kIntroFlashFrames = 7;
+inline constexpr u8 kFadeBright = 255;
+inline constexpr i32 kIntroLayer2X = 768, kIntroLayer2Step = 512;
+inline constexpr u32 kIntroLayer2Frames = 5, kIntroLayer2Hold = 5;
+inline constexpr u8 kIntroFadeStep = 254;     // minus 2 a frame, as a byte
+inline constexpr u16 kIntroCountdown = 352, kIntroSoundAt = 304;
+
+// The interlude before the later stages (sub-mode 5) and the layer reset.
+#define GAME_ENTRY_kInterludeRun GAME_AT(801003FC)
+inline constexpr u32 kInterludeRun = GAME_ENTRY(kInterludeRun);        // `interlude_run`: a0 record
+inline constexpr u32 kInterludeRunAfterStep = 0x80100428;
+inline constexpr u32 kInterludeTable = 0x80137A14;                     // `interlude_table`: steps 0-3
+#define GAME_ENTRY_kInterludeClose GAME_AT(80100438)
+inline constexpr u32 kInterludeClose = GAME_ENTRY(kInterludeClose);    // `interlude_close`
+inline constexpr u32 kInterludeCloseAfterEffect = 0x80100468, kInterludeCloseAfterReset = 0x8010048C;
+#define GAME_ENTRY_kInterludeLoad GAME_AT(801004A8)
+inline constexpr u32 kInterludeLoad = GAME_ENTRY(kInterludeLoad);      // `interlude_load`
+inline constexpr u32 kInterludeLoadAfterInit = 0x801004E0;
+inline constexpr u32 kInterludeLoadWait = 0x801004E8;  // the request's return, the wait's head
+inline constexpr u32 kInterludeLoadAfterDone = 0x801004F0;
+inline constexpr u32 kInterludeLoadAfterFrame = 0x80100500;
+inline constexpr u32 kInterludeLoadAfterSleep = 0x80100508;
+inline constexpr u32 kInterludeLoadAfterLastFrame = 0x80100518;
+inline constexpr u32 kInterludeLoadAfterLastSleep = 0x80100520;
+inline constexpr u32 kInterludeLoadAfterMusic = 0x80100528;
+inline constexpr u32 kInterludeLoadAfterBlocks = 0x80100558;
+inline constexpr u32 kInterludeLoadAfterPalette = 0x80100574;
+inline constexpr u32 kInterludeLoadAfterAlloc = 0x80100588;
+inline constexpr u32 kInterludeLoadAfterLayer0 = 0x801005B0;
+inline constexpr u32 kInterludeLoadAfterLayer1 = 0x801005C0;
+inline constexpr u32 kInterludeLoadAfterEffect = 0x801005C8;
+#define GAME_ENTRY_kInterludeScroll GAME_AT(801005FC)
+inline constexpr u32 kInterludeScroll = GAME_ENTRY(kInterludeScroll);  // `interlude_scroll`
+#define GAME_ENTRY_kInterludeLeave GAME_AT(80100660)
+inline constexpr u32 kInterludeLeave = GAME_ENTRY(kInterludeLeave);    // `interlude_leave`
+inline constexpr u32 kInterludeLeaveAfterEffect = 0x801006C0;
+inline constexpr u32 kInterludeLeaveAfterReset = 0x801006F8, kInterludeLeaveAfterStop = 0x80100700;
+inline constexpr u32 kInterludeRequest = 136;
+inline constexpr u32 kInterludeMusic = 60;
+inline constexpr u8 kInterludeFxKind = 56;
+inline constexpr u16 kInterludeFrames = 480;
+inline constexpr i32 kInterludeScrollStep = 4, kInterludeScrollEnd = 1024, kInterludeScrollStart = 256;
+inline constexpr u8 kInterludeOpenEffect = 12, kInterludeLeaveEffect = 13;
+inline constexpr u8 kInterludeFirstStage = 10;
+inline constexpr u8 kEntryFlagsKept = 0x0F;
+inline constexpr i32 kLayerInitPosition = 256;
+
+// Sub-modes 6 (the scripted sequence), 7 and 8 (the screen's entry variants).
+#define GAME_ENTRY_kSequenceSubmode GAME_AT(8010073C)
+inline constexpr u32 kSequenceSubmode = GAME_ENTRY(kSequenceSubmode);      // `sequence_submode`
+inline constexpr u32 kSequenceSubmodeAfterEffect = 0x80100764, kSequenceSubmodeAfterRun = 0x8010078C;
+#define GAME_ENTRY_kSwapEntrySubmode GAME_AT(801007BC)
+inline constexpr u32 kSwapEntrySubmode = GAME_ENTRY(kSwapEntrySubmode);    // `swap_entry_submode`
+#define GAME_ENTRY_kSwapEntryLockTest GAME_AT(80100804)
+inline constexpr u32 kSwapEntryLockTest = GAME_ENTRY(kSwapEntryLockTest);
+#define GAME_ENTRY_kSwapEntryCountDown GAME_AT(80100830)
+inline constexpr u32 kSwapEntryCountDown = GAME_ENTRY(kSwapEntryCountDown);
+#define GAME_ENTRY_kSwapEntryDone GAME_AT(80100840)
+inline constexpr u32 kSwapEntryDone = GAME_ENTRY(kSwapEntryDone);
+#define GAME_ENTRY_kDelayEntrySubmode GAME_AT(80100848)
+inline constexpr u32 kDelayEntrySubmode = GAME_ENTRY(kDelayEntrySubmode);  // `delay_entry_submode`
+#define GAME_ENTRY_kSequenceRun GAME_AT(8011E05C)
+inline constexpr u32 kSequenceRun = GAME_ENTRY(kSequenceRun);  // the sequence runner: returns once its state is 7
+inline constexpr u8 kSequenceStage = 14;
+inline constexpr u8 kSwapEntryCursor = 8;
+inline constexpr u8 kEntryFlagsVariantCleared = 0x03;
+
 } // namespace game
