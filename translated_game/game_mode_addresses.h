@@ -55,7 +55,9 @@ inline constexpr u32 kSubmodeTaskStep = GAME_ENTRY(kSubmodeTaskStep);  // `submo
 inline constexpr u32 kSubmodeStepAfterHandler = 0x800FF8F4;
 inline constexpr u32 kSubmodeStepAfterClear = 0x800FF910;
 inline constexpr u32 kSubmodeStepAfterUpdate = 0x800FF918;
-inline constexpr u32 kSubmodeStepDone = 0x800FF920;              // the cycle step's return; sub-mode 0's way
+inline constexpr u32 kSubmodeStepAfterCycle = 0x800FF920;
+inline constexpr u32 kSubmodeStepAfterObjects = 0x800FF928;
+inline constexpr u32 kSubmodeStepDone = 0x800FF930;              // the layers' drawing's return; sub-mode 0's way
 #define GAME_ENTRY_kFxUpdateAll GAME_AT(8011EF28)
 inline constexpr u32 kFxUpdateAll = GAME_ENTRY(kFxUpdateAll);  // `fx_update_all`
 

@@ -16,7 +16,9 @@
 #include "translated_game/movie_playback_addresses.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/player_addresses.h"
+#include "translated_game/renderer_addresses.h"
 #include "translated_game/stage_animation_addresses.h"
+#include "translated_game/tile_map_addresses.h"
 
 namespace {
 
@@ -197,6 +199,8 @@ struct Select {
         }
         g.record_calls(kDrawListsClear);
         g.record_calls(kFxUpdateAll);
+        g.record_calls(kObjDrawAll);
+        g.record_calls(kTileLayersDraw);
         for (u32 s = 0; s < kPaletteCycleSlotCount; ++s)
             put_byte(g, kPaletteCycleSlots + kPaletteCycleSlotBytes * s + kCycleActive, 0);
         g.record_calls(kMoviePlayWait);

@@ -50,8 +50,9 @@ TEST(InterludeRun, CallsTheStepsHandlerWithTheRecord)
         for (u32 i = 0; i < 4; ++i) {
             const auto& calls = g.calls_of(step_handler(i));
             ASSERT_EQ(calls.size(), i == step ? 1u : 0u);
-            if (i == step)
+            if (i == step) {
                 EXPECT_EQ(calls[0].a[0], kSubmodeState);
+            }
         }
         EXPECT_EQ(g.r[kV0], 0x100u + step);
     }
@@ -319,8 +320,9 @@ TEST(InterludeLeave, ScrollsStartsEffect13AndOnceItHasEndedStartsTheNextLaterSta
             EXPECT_EQ(half_at(g, kLayerRecord1 + kLayerY), static_cast<i16>(frame < 3 ? 1012 + 4 * frame : 256 + 4 * (frame - 3)));
             EXPECT_EQ(byte_at(g, kSceneState), frame < 4 ? 2 : 3);
             EXPECT_EQ(byte_at(g, kStageVars + kStage), frame < 4 ? 0x66 : c.stage);
-            if (frame < 4)
+            if (frame < 4) {
                 EXPECT_EQ(submode_record(g).substep, 1);
+            }
         }
         ASSERT_EQ(g.calls_of(kEffectStart).size(), 1u);
         EXPECT_EQ(g.calls_of(kEffectStart)[0].a[0], 13u);

@@ -62,8 +62,9 @@ TEST(IntroRun, CallsThePhaseHandlerOfTheStepWithTheRecord)
         for (u32 i = 0; i < 4; ++i) {
             const auto& calls = g.calls_of(phase_handler(i));
             ASSERT_EQ(calls.size(), i == c.step ? 1u : 0u);
-            if (i == c.step)
+            if (i == c.step) {
                 EXPECT_EQ(calls[0].a[0], kSubmodeState);
+            }
         }
         EXPECT_EQ(g.r[kV0], c.v0) << "the handler's result is handed back";
     }

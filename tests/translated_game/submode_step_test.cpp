@@ -1,7 +1,8 @@
 // The stage-select screen's step: the handler of the sub-mode byte from the game's table with
 // the record's address, then, when the handler has left a sub-mode other than 0, the draw
-// lists emptied, the effect objects run and one palette-cycle step (the real one: a counting
-// slot counts down), in this order; sub-mode 0 after the handler draws nothing.
+// lists emptied, the effect objects run, one palette-cycle step (the real one: a counting
+// slot counts down), the objects and the tile layers drawn, in this order; sub-mode 0 after
+// the handler draws nothing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +12,9 @@
 #include "tests/translated_game/object_fixtures.h"
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/object_addresses.h"
+#include "translated_game/renderer_addresses.h"
 #include "translated_game/stage_animation_addresses.h"
+#include "translated_game/tile_map_addresses.h"
 
 namespace {
 
@@ -37,6 +40,8 @@ struct Step {
             g.record_calls(handler(i), 0, 0, [this](CPUState*) { put_byte(g, kSubmodeState + kSubmode, next); });
         g.record_calls(kDrawListsClear);
         g.record_calls(kFxUpdateAll);
+        g.record_calls(kObjDrawAll);
+        g.record_calls(kTileLayersDraw);
         // One counting slot; the others idle.
         for (u32 s = 0; s < kPaletteCycleSlotCount; ++s)
             put_byte(g, kPaletteCycleSlots + kPaletteCycleSlotBytes * s + kCycleActive, s == 1 ? 1 : 0);
@@ -49,7 +54,7 @@ struct Step {
         put_byte(g, kPaletteCycleSlots + kPaletteCycleSlotBytes + kCycleCountdown, 5);
         g.forget_calls();
         EXPECT_EQ(g.call(kSubmodeTaskStep), End::Returned);
-        std::vector<u32> watched{kDrawListsClear, kFxUpdateAll, kPaletteCycleStep};
+        std::vector<u32> watched{kDrawListsClear, kFxUpdateAll, kPaletteCycleStep, kObjDrawAll, kTileLayersDraw};
         for (u32 i = 0; i < kSubmodeCount; ++i) {
             watched.push_back(handler(i));
             for (const auto& call : g.calls_of(handler(i)))
@@ -81,7 +86,7 @@ TEST(SubmodeTaskStep, RunsTheSubmodesHandlerThenDrawsUnlessSubmode0IsLeft)
         const std::vector<u32> order = s.run(c.submode, c.leaves);
         std::vector<u32> expected{handler(c.submode)};
         if (c.draws)
-            expected.insert(expected.end(), {kDrawListsClear, kFxUpdateAll, kPaletteCycleStep});
+            expected.insert(expected.end(), {kDrawListsClear, kFxUpdateAll, kPaletteCycleStep, kObjDrawAll, kTileLayersDraw});
         EXPECT_EQ(order, expected);
         EXPECT_EQ(s.countdown(), c.draws ? 4 : 5);
         EXPECT_EQ(byte_at(s.g, kSubmodeState + kSubmode), c.leaves);
@@ -96,7 +101,7 @@ TEST(SubmodeTaskStep, TheUndrawnPathCostsItsBlocks)
         s.run(2, 0);
     // four loads: the sub-mode twice, the table word and ra
     EXPECT_EQ(s.g.cycles(),
-              instructions_of({{kSubmodeTaskStep, 0x800FF908}, {kSubmodeStepDone, 0x800FF930}}) - 4);
+              instructions_of({{kSubmodeTaskStep, 0x800FF908}, {kSubmodeStepDone, 0x800FF940}}) - 4);
 }
 
 TEST(SubmodeTaskStep, ResumesLeaveWhatTheStraightRunLeaves)
@@ -104,7 +109,9 @@ TEST(SubmodeTaskStep, ResumesLeaveWhatTheStraightRunLeaves)
     Step s;
     const u8 leaves[] = {0, 6};
     const std::vector<u32> unreached = check_resumes(
-        s.g, {kSubmodeStepAfterHandler, kSubmodeStepAfterClear, kSubmodeStepAfterUpdate, kSubmodeStepDone},
+        s.g,
+        {kSubmodeStepAfterHandler, kSubmodeStepAfterClear, kSubmodeStepAfterUpdate, kSubmodeStepAfterCycle,
+         kSubmodeStepAfterObjects, kSubmodeStepDone},
         std::size(leaves), [&](size_t i) {
             std::string left;
             for (u32 a : s.run(5, leaves[i]))
