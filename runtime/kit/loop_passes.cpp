@@ -50,6 +50,7 @@ struct LoopWatch {
     u64 horizon;  // the service point at the start: no device event comes before it
     LoopCounts counts;
     PassSteps plan;         // what the words say the pass from there does
+    PassDeviceReads plan_reads;  // the device reads it takes to give what they gave before
     PassSteps way;          // the words' reading of the last pass watched, to hold the way to
     u32 word_start[kPassMostWords];
     bool alike = false;     // the last pass watched is the one below, and it did what its words say
@@ -154,7 +155,7 @@ bool loop_take_start(CPUState* ctx, u32 start)
     // Reads of I_STAT and I_MASK give what they gave until a device's event, while the bus
     // makes them plainly (pass_steps.h reads them as they stand); other devices' registers
     // give what they gave in the pass watched last, as the next watch checks.
-    const PassVerdict verdict = psx_pass_steps_read(start, ctx->gpr, &w.plan, false, &w.seen);
+    const PassVerdict verdict = psx_pass_steps_read(start, ctx->gpr, &w.plan, false, &w.seen, &w.plan_reads);
     if (verdict == PassVerdict::kNotNow && w.plan.device_unseen && !w.learned) {
         w.learning = true;
         w.at_start = false;
@@ -198,8 +199,8 @@ bool loop_pass_as_read(const CPUState* ctx, LoopCounts* moved)
             return false;
     }
     // Its device reads (the bus watched them) gave what its words were read with.
-    if (w.plan.device_reads != 0 && (!w.watched_whole || w.seen.count != w.plan.device_reads ||
-                                     !std::equal(w.seen.read, w.seen.read + w.seen.count, w.plan.device_read)))
+    if (w.plan.device_reads != 0 && (!w.watched_whole || w.seen.count != w.plan_reads.count ||
+                                     !std::equal(w.seen.read, w.seen.read + w.seen.count, w.plan_reads.read)))
         return false;
     *moved = {now.clock - then.clock, now.fast_none - then.fast_none, now.fast_sr - then.fast_sr, 0, now.io - then.io,
               now.stores - then.stores, 0, now.kept_ends - then.kept_ends, 0, 0, 0};

@@ -133,6 +133,7 @@ struct Reading {
     u32 narrow_load_value[kPassMostInsns];
     u32 interrupt_regs;  // bit 0: I_STAT read, bit 1: I_MASK
     const PassDeviceReads* seen;
+    PassDeviceReads taken;
     u32 pcs[kPassMostInsns];
     u32 conds;
     Cond cond[kMostConds];
@@ -228,7 +229,8 @@ PassVerdict device_load(Reading& s, u32 op, u32 rt, u32 p, u32 width)
             continue;
         if (out.device_reads == kPassMostDeviceReads)
             return PassVerdict::kNever;
-        out.device_read[out.device_reads++] = r;
+        s.taken.read[out.device_reads++] = r;
+        s.taken.count = out.device_reads;
         set(s, rt, constant(extended(op, width, r.value)));
         return PassVerdict::kCounts;
     }
@@ -518,6 +520,7 @@ PassVerdict read_steps(u32 head, const u32* gpr, PassSteps* out, const PassDevic
     s.words = s.stored_words = s.narrow_loads = s.conds = s.stills = s.interrupt_regs = 0;
     s.out = out;
     s.seen = seen;
+    s.taken.count = 0;
     out->head = head;
     out->insns = out->transfers = out->regs = out->words = out->stores = out->interrupt_reads = out->calls = 0;
     out->device_reads = 0;
@@ -621,14 +624,15 @@ struct ReadCache {
     u32 narrow_value[kPassMostInsns];
     u32 interrupt_regs, istat, imask;
     PassSteps steps;
+    PassDeviceReads taken;
 };
 ReadCache s_cache;
 
 // Whether the measured pass's reads say what the reading took its device reads to give.
-bool seen_gives(const PassSteps& steps, const PassDeviceReads* seen)
+bool seen_gives(const PassDeviceReads& taken, const PassDeviceReads* seen)
 {
-    for (u32 i = 0; i < steps.device_reads; ++i) {
-        const PassDeviceRead& r = steps.device_read[i];
+    for (u32 i = 0; i < taken.count; ++i) {
+        const PassDeviceRead& r = taken.read[i];
         const PassDeviceRead* first = nullptr;
         for (u32 j = 0; seen != nullptr && j < seen->count && first == nullptr; ++j)
             if (seen->read[j].p == r.p && seen->read[j].width == r.width)
@@ -642,7 +646,8 @@ bool seen_gives(const PassSteps& steps, const PassDeviceReads* seen)
 bool cache_holds(u32 head, const u32* gpr, const PassDeviceReads* seen)
 {
     const ReadCache& c = s_cache;
-    if (!c.valid || c.head != head || std::memcmp(c.gpr, gpr, sizeof c.gpr) != 0 || !seen_gives(c.steps, seen))
+    if (!c.valid || c.head != head || std::memcmp(c.gpr, gpr, sizeof c.gpr) != 0 ||
+        (c.taken.count != 0 && !seen_gives(c.taken, seen)))
         return false;
     if (((c.interrupt_regs & 1) != 0 && c.istat != i_stat) || ((c.interrupt_regs & 2) != 0 && c.imask != i_mask))
         return false;
@@ -698,21 +703,31 @@ void cache_keep(u32 head, const u32* gpr, const Reading& s, const PassSteps& out
     c.istat = i_stat;
     c.imask = i_mask;
     c.steps = out;
+    c.taken.count = s.taken.count;
+    std::copy(s.taken.read, s.taken.read + s.taken.count, c.taken.read);
     c.valid = true;
 }
 
 } // namespace
 
-PassVerdict psx_pass_steps_read(u32 head, const u32* gpr, PassSteps* out, bool calls, const PassDeviceReads* seen)
+PassVerdict psx_pass_steps_read(u32 head, const u32* gpr, PassSteps* out, bool calls, const PassDeviceReads* seen,
+                                PassDeviceReads* taken)
 {
     PassVerdict verdict = PassVerdict::kCounts;
+    const PassDeviceReads* took;
+    Reading s;
     if (cache_holds(head, gpr, seen)) {
         *out = s_cache.steps;
+        took = &s_cache.taken;
     } else {
-        Reading s;
         verdict = read_steps(head, gpr, out, seen, s);
+        took = &s.taken;
         if (verdict == PassVerdict::kCounts)
             cache_keep(head, gpr, s, *out);
+    }
+    if (taken != nullptr) {
+        taken->count = took->count;
+        std::copy(took->read, took->read + took->count, taken->read);
     }
     return verdict == PassVerdict::kCounts && out->calls != 0 && !calls ? PassVerdict::kNever : verdict;
 }

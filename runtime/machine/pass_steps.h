@@ -67,8 +67,7 @@ struct PassSteps {
     u32 store_at[kPassMostStores];
     u8 store_width[kPassMostStores];
     u32 interrupt_reads;           // its word reads of I_STAT and I_MASK
-    u32 device_reads;              // its reads of other device registers, taken to give
-    PassDeviceRead device_read[kPassMostDeviceReads];  // what the measured pass's reads gave
+    u32 device_reads;              // its reads of other device registers (PassDeviceReads)
     bool device_unseen;            // kNotNow: it reads a register the measured pass did not
     u32 calls;                     // its jumps that link (a call and the routine's return)
     u64 same;                      // passes from here, this one first, that go this way
@@ -85,9 +84,10 @@ enum class PassVerdict : u8 {
 // routines (`calls`); for the others it is one the words do something they do not follow.
 // A read of a device register other than I_STAT and I_MASK is followed only with `seen`,
 // the reads of a measured pass: as giving what the same register gave there (a register
-// not among them: kNotNow with device_unseen).
+// not among them: kNotNow with device_unseen); the reads it took so, in the pass's order,
+// go to `taken`.
 PassVerdict psx_pass_steps_read(u32 head, const u32* gpr, PassSteps* out, bool calls = false,
-                                const PassDeviceReads* seen = nullptr);
+                                const PassDeviceReads* seen = nullptr, PassDeviceReads* taken = nullptr);
 
 // Each place the pass moves set n steps on (registers in gpr, words in RAM); the registers
 // alone.
