@@ -243,6 +243,12 @@ u64 passes_that_fit()
     const u64 now = psx_cycle_count;
     const u64 d = now - s.clock;
     u64 n = kMostPassesAtOnce;
+    // A pass that moves counters and reads a device is run: counted across the passes where
+    // a device event comes (an I_STAT poll for a line that is not the blank's, going on past
+    // the blank), such passes left the devices' time a few cycles from where running them
+    // leaves it.
+    if (s_wp.moving && w.reads != 0)
+        return 0;
     // The counted passes' block ends all come before the next device event. A pass that
     // moves counters and reads no device ends short of the service point instead, leaving
     // the devices where running every pass would leave them (nothing it does syncs them).

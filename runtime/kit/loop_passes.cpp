@@ -5,6 +5,7 @@
 
 #include "runtime/core/dispatch_steps.h"
 #include "runtime/core/irq_check.h"
+#include "runtime/machine/bus_watch.h"
 #include "runtime/machine/memory.h"
 #include "runtime/machine/pass_steps.h"
 #include "runtime/core/psx_bios_backend.h"
@@ -49,17 +50,79 @@ struct LoopWatch {
     u64 horizon;  // the service point at the start: no device event comes before it
     LoopCounts counts;
     PassSteps plan;         // what the words say the pass from there does
+    PassDeviceReads plan_reads;  // the device reads it takes to give what they gave before
     PassSteps way;          // the words' reading of the last pass watched, to hold the way to
     u32 word_start[kPassMostWords];
     bool alike = false;     // the last pass watched is the one below, and it did what its words say
+    bool watched_whole = false;  // the bus watched the pass just ended whole (watch_end)
     LoopCounts moved;       // what it moved
+    // Passes that read device registers: the bus watches each one (as the dispatches' wait
+    // passes are watched), and what its reads gave is what the words of the next are read
+    // with. A pass whose words read a register no watched pass has read is first watched
+    // to learn it (`learning`), once.
+    bool watching = false;  // the bus watch is this layer's (begun at watch_begins)
+    u32 watch_begins = 0;
+    bool learning = false, learned = false;
+    PassDeviceReads seen{};
     u32 tries = 0;
     u64 resets = 0;  // g_wait_pass_resets when this was last forgotten
 };
 LoopWatch s_loop;
 
+bool watch_ours()
+{
+    return s_loop.watching && g_psx_bus_watch.on != 0 && g_psx_bus_watch.begins == s_loop.watch_begins;
+}
+
+// The bus watches the pass from here; with a plan, the words it moves are let through.
+void watch_begin(const PassSteps* plan)
+{
+    // A pass watched at the dispatches that spans this loop is no wait pass.
+    psx_wait_pass_stand_down();
+    psx_bus_watch_begin();
+    PsxBusWatch& w = g_psx_bus_watch;
+    if (plan != nullptr) {
+        w.moving = std::min(plan->words, kBusWatchMovingWords);
+        std::copy(plan->word_at, plan->word_at + w.moving, w.moving_at);
+    }
+    s_loop.watching = true;
+    s_loop.watch_begins = w.begins;
+}
+
+void watch_stop()
+{
+    if (watch_ours())
+        psx_bus_watch_end();
+    s_loop.watching = false;
+}
+
+// The watch ended: whether it saw the whole pass, nothing spoiled, and the devices' reads
+// in `seen`. Its record stays for loop_count.
+bool watch_end()
+{
+    const bool ours = watch_ours();
+    watch_stop();
+    const PsxBusWatch& w = g_psx_bus_watch;
+    if (!ours || w.spoiled != 0)
+        return false;
+    PassDeviceReads& seen = s_loop.seen;
+    seen.count = 0;
+    for (u32 i = 0; i < w.reads; ++i) {
+        const PsxBusWatchRead& r = w.read[i];
+        if (r.write != 0)
+            return false;
+        if (r.device == nullptr)
+            continue;  // the bus's own registers, read as they stand
+        if (seen.count == kPassMostDeviceReads)
+            return false;
+        seen.read[seen.count++] = {r.p, r.width, r.value};
+    }
+    return true;
+}
+
 void loop_watch(u32 start)
 {
+    watch_stop();
     s_loop.start = start;
     s_loop.at_start = false;
     s_loop.alike = false;
@@ -70,6 +133,8 @@ void loop_watch(u32 start)
 // a while.
 void loop_give_up(u32 next)
 {
+    watch_stop();
+    s_loop.learning = s_loop.learned = false;
     if (++s_loop.tries < kLoopTriesBeforeRest) {
         loop_watch(next);
         return;
@@ -81,15 +146,24 @@ void loop_give_up(u32 next)
     g_loop_pass_hot = {0, kLoopRest};
 }
 
-// The machine as a pass finds it at its start, and what the words say the pass does.
+// The machine as a pass finds it at its start, and what the words say the pass does. A
+// pass whose words read a device register the last watched pass did not is watched first,
+// once, to learn what it reads there.
 bool loop_take_start(CPUState* ctx, u32 start)
 {
     LoopWatch& w = s_loop;
     // Reads of I_STAT and I_MASK give what they gave until a device's event, while the bus
-    // makes them plainly (pass_steps.h reads them as they stand).
-    if (psx_pass_steps_read(start, ctx->gpr, &w.plan) != PassVerdict::kCounts ||
-        (w.plan.interrupt_reads != 0 && psx_bus_interrupt_reads_plain() == 0))
+    // makes them plainly (pass_steps.h reads them as they stand); other devices' registers
+    // give what they gave in the pass watched last, as the next watch checks.
+    const PassVerdict verdict = psx_pass_steps_read(start, ctx->gpr, &w.plan, false, &w.seen, &w.plan_reads);
+    if (verdict == PassVerdict::kNotNow && w.plan.device_unseen && !w.learned) {
+        w.learning = true;
+        w.at_start = false;
+        return true;
+    }
+    if (verdict != PassVerdict::kCounts || (w.plan.interrupt_reads != 0 && psx_bus_interrupt_reads_plain() == 0))
         return false;
+    w.learned = false;
     std::memcpy(w.gpr, ctx->gpr, sizeof w.gpr);
     std::memcpy(w.scoreboard, ctx->credit, kLoopScoreboardBytes);
     w.depth = g_psx_dispatch_depth;
@@ -110,7 +184,7 @@ bool loop_pass_as_read(const CPUState* ctx, LoopCounts* moved)
     const LoopCounts now = LoopCounts::now();
     const LoopCounts& then = w.counts;
     if (now.clock == then.clock || now.clock >= w.horizon || now.full_checks != then.full_checks ||
-        now.io - then.io != w.plan.interrupt_reads || now.hits != then.hits ||
+        now.io - then.io != w.plan.interrupt_reads + w.plan.device_reads || now.hits != then.hits ||
         now.left_off != then.left_off || now.strays != then.strays || now.tag_writes != then.tag_writes ||
         now.stores - then.stores != w.plan.stores || g_psx_dispatch_depth != w.depth || g_psx_cyc_bb_defer != w.nesting ||
         std::memcmp(ctx->credit, w.scoreboard, kLoopScoreboardBytes) != 0)
@@ -124,6 +198,10 @@ bool loop_pass_as_read(const CPUState* ctx, LoopCounts* moved)
         if (v != w.word_start[i] + w.plan.word_step[i])
             return false;
     }
+    // Its device reads (the bus watched them) gave what its words were read with.
+    if (w.plan.device_reads != 0 && (!w.watched_whole || w.seen.count != w.plan_reads.count ||
+                                     !std::equal(w.seen.read, w.seen.read + w.seen.count, w.plan_reads.read)))
+        return false;
     *moved = {now.clock - then.clock, now.fast_none - then.fast_none, now.fast_sr - then.fast_sr, 0, now.io - then.io,
               now.stores - then.stores, 0, now.kept_ends - then.kept_ends, 0, 0, 0};
     return true;
@@ -158,6 +236,22 @@ void loop_count(CPUState* ctx, const LoopCounts& d)
             return;
         n = std::min(n, (quiet_until - 1 - now) / d.clock);
     }
+    // A device's register read again k passes on still reads what it read, for as many
+    // reads and as long as its device promised in the pass watched.
+    const PsxBusWatch& watch = g_psx_bus_watch;
+    if (plan.device_reads != 0) {
+        for (u32 i = 0; i < watch.reads; ++i) {
+            const PsxBusWatchRead& r = watch.read[i];
+            if (r.until != kBusWatchUnbounded)
+                n = r.until > r.cycle ? std::min(n, (r.until - 1 - r.cycle) / d.clock) : 0;
+            if (r.repeats != kBusWatchUnbounded) {
+                u64 same = 0;
+                for (u32 j = 0; j < watch.reads; ++j)
+                    same += watch.read[j].p == r.p ? 1 : 0;
+                n = std::min(n, r.repeats / same);
+            }
+        }
+    }
     const u64 exits_per_pass = d.fast_none + d.fast_sr;
     if (exits_per_pass != 0) {
         const u64 exits = g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
@@ -170,6 +264,8 @@ void loop_count(CPUState* ctx, const LoopCounts& d)
     if (n == plan.same)
         ++g_loop_counts_to_exit;
     psx_pass_steps_make(plan, n, ctx->gpr);
+    if (plan.device_reads != 0)
+        psx_bus_watch_repeat_reads(n);
     psx_cycle_count += n * d.clock;
     g_irq_check.fast_none_exits += n * d.fast_none;
     g_irq_check.fast_sr_exits += n * d.fast_sr;
@@ -179,15 +275,27 @@ void loop_count(CPUState* ctx, const LoopCounts& d)
     g_loop_passes_counted += n;
 }
 
+// The pass from here is watched by the bus when its words read a device or are to be learnt.
+void loop_watch_next()
+{
+    if (s_loop.learning)
+        watch_begin(nullptr);
+    else if (s_loop.at_start && s_loop.plan.device_reads != 0)
+        watch_begin(&s_loop.plan);
+}
+
 } // namespace
 
 void psx_loop_pass_look(CPUState* ctx, u32 start)
 {
     if (g_wait_pass_resets != s_loop.resets) {
+        watch_stop();
         s_loop = LoopWatch{};
         s_loop.resets = g_wait_pass_resets;
     }
     if (!psx_wait_passes_machine_plain()) {
+        watch_stop();
+        s_loop.learning = false;
         s_loop.at_start = false;
         s_loop.alike = false;
         g_loop_pass_hot = {s_loop.start, kMostEndsPerLoopPass + 1};
@@ -204,6 +312,16 @@ void psx_loop_pass_look(CPUState* ctx, u32 start)
     // its own (a loop that calls out is left to the dispatches): it is no wait pass then.
     if (s_loop.at_start)
         psx_wait_pass_stand_down();
+    s_loop.watched_whole = s_loop.watching && watch_end();
+    if (s_loop.learning) {
+        // What the pass read is known now: its words are read with it.
+        s_loop.learning = false;
+        s_loop.alike = false;
+        s_loop.learned = true;
+        if (!s_loop.watched_whole || !loop_take_start(ctx, start))
+            return loop_give_up(start);
+        return loop_watch_next();
+    }
     LoopCounts moved;
     if (s_loop.at_start && loop_pass_as_read(ctx, &moved)) {
         s_loop.tries = 0;
@@ -215,7 +333,7 @@ void psx_loop_pass_look(CPUState* ctx, u32 start)
         // last two went.
         if (!loop_take_start(ctx, start))
             return loop_give_up(start);
-        if (alike && same_way(s_loop.plan, s_loop.way)) {
+        if (alike && !s_loop.learning && same_way(s_loop.plan, s_loop.way)) {
             loop_count(ctx, moved);
             // What the next pass is watched from.
             s_loop.counts = LoopCounts::now();
@@ -224,9 +342,10 @@ void psx_loop_pass_look(CPUState* ctx, u32 start)
             for (u32 i = 0; i < s_loop.plan.words; ++i)
                 std::memcpy(&s_loop.word_start[i], g_psx_memory.ram + s_loop.plan.word_at[i], 4);
         }
-        return;
+        return loop_watch_next();
     }
     s_loop.alike = false;
     if (!loop_take_start(ctx, start))
-        loop_give_up(start);
+        return loop_give_up(start);
+    loop_watch_next();
 }

@@ -9,13 +9,17 @@
 // routine was translated from (pass_steps.h). A pass is watched from one start to the next,
 // and it must leave exactly what the words say (every register, every word they say it
 // moves, as many stores), with no I/O access but the word reads of I_STAT and I_MASK its
-// words make (a poll of the interrupt lines), no full check, dispatch, cache fill or kept block
-// gone the long way, and the scoreboard as it found it. After two such passes alike in
+// words make (a poll of the interrupt lines) and reads of device registers (GPUSTAT), no full
+// check, dispatch, cache fill or kept block gone the long way, and the scoreboard as it found
+// it. A pass that reads a device register is watched by the bus (bus_watch.h): its words are
+// read as giving what the pass watched before read there, the watch must find they did, and
+// the device says for how many reads and how long it promises the same. After two such passes alike in
 // their cycles, fast exits, I/O accesses, kept ends and stores, the passes that the words say
 // go the same way and that end short of the service point (and of the next device event when
 // they read the interrupt registers), none of their fast exits owing the check's upkeep, are
-// counted: every place set to its value that many steps on, their cycles, fast exits, I/O
-// accesses, kept ends and stores added. The pass after them runs (it may be the one that leaves
+// counted (and short of what the devices read promised): every place set to its value that
+// many steps on, their cycles, fast exits, I/O accesses, kept ends and stores added, the
+// devices' reads made in one go. The pass after them runs (it may be the one that leaves
 // the loop, or one the words cannot be followed through).
 #pragma once
 

@@ -64,6 +64,7 @@ void psx_bus_watch_begin()
     g_psx_bus_watch.stores = 0;
     g_psx_bus_watch.reads = 0;
     g_psx_bus_watch.moving = 0;
+    ++g_psx_bus_watch.begins;
     g_psx_bus_watch.on = 1;
 }
 

@@ -30,6 +30,7 @@ inline constexpr u32 kBusWatchMovingWords = 8;
 
 struct PsxBusWatch {
     u32 on;        // recording; stores leave the bus's plain path meanwhile
+    u32 begins;    // recordings begun: whoever began one knows it is still theirs
     u32 spoiled;   // the pass did something a counted pass could not repeat
     u32 stores;    // stores seen (each one stored the value its place held, or a moving word)
     // RAM words (offsets) a pass may store another value in: the counters it moves, which

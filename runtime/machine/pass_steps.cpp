@@ -132,6 +132,8 @@ struct Reading {
     u8 narrow_load_width[kPassMostInsns];
     u32 narrow_load_value[kPassMostInsns];
     u32 interrupt_regs;  // bit 0: I_STAT read, bit 1: I_MASK
+    const PassDeviceReads* seen;
+    PassDeviceReads taken;
     u32 pcs[kPassMostInsns];
     u32 conds;
     Cond cond[kMostConds];
@@ -204,6 +206,38 @@ PassVerdict trapping(Reading& s, u32 rd, const Val& v)
     return PassVerdict::kCounts;
 }
 
+// The value a load of `width` bytes gives of the bytes `there`, as its opcode extends them.
+u32 extended(u32 op, u32 width, u32 there)
+{
+    if (width == 2)
+        return op == 0x21 ? static_cast<u32>(static_cast<i32>(static_cast<i16>(there))) : there;
+    if (width == 1)
+        return op == 0x20 ? static_cast<u32>(static_cast<i32>(static_cast<i8>(there))) : there;
+    return there;
+}
+
+// A read of a device register: what the measured pass's read of it gave, when the caller
+// measured one.
+PassVerdict device_load(Reading& s, u32 op, u32 rt, u32 p, u32 width)
+{
+    if (s.seen == nullptr || p < kIoBase || p > kIoEnd)
+        return PassVerdict::kNever;
+    PassSteps& out = *s.out;
+    for (u32 i = 0; i < s.seen->count; ++i) {
+        const PassDeviceRead& r = s.seen->read[i];
+        if (r.p != p || r.width != width)
+            continue;
+        if (out.device_reads == kPassMostDeviceReads)
+            return PassVerdict::kNever;
+        s.taken.read[out.device_reads++] = r;
+        s.taken.count = out.device_reads;
+        set(s, rt, constant(extended(op, width, r.value)));
+        return PassVerdict::kCounts;
+    }
+    out.device_unseen = true;
+    return PassVerdict::kNotNow;
+}
+
 PassVerdict load(Reading& s, u32 word)
 {
     const u32 op = word >> 26, rt = (word >> 16) & 31;
@@ -217,9 +251,10 @@ PassVerdict load(Reading& s, u32 word)
     if (a >= kKseg2Start)
         return PassVerdict::kNever;
     if ((a & kRamDecodeMask) != 0) {
-        if (width != 4 || ((a & kPhysMask) != kIStatAddress && (a & kPhysMask) != kIMaskAddress))
-            return PassVerdict::kNever;
-        set(s, rt, constant((a & kPhysMask) == kIStatAddress ? i_stat : i_mask));
+        const u32 p = a & kPhysMask;
+        if (width != 4 || (p != kIStatAddress && p != kIMaskAddress))
+            return device_load(s, op, rt, p, width);
+        set(s, rt, constant(p == kIStatAddress ? i_stat : i_mask));
         s.interrupt_regs |= (a & kPhysMask) == kIStatAddress ? 1u : 2u;
         ++s.out->interrupt_reads;
         return PassVerdict::kCounts;
@@ -239,12 +274,7 @@ PassVerdict load(Reading& s, u32 word)
     u32 there = 0;
     std::memcpy(&there, g_psx_memory.ram + off, width);
     s.narrow_load_value[s.narrow_loads - 1] = there;
-    u32 v;
-    if (width == 2)
-        v = op == 0x21 ? static_cast<u32>(static_cast<i32>(static_cast<i16>(there))) : there;
-    else
-        v = op == 0x20 ? static_cast<u32>(static_cast<i32>(static_cast<i8>(there))) : there;
-    set(s, rt, constant(v));
+    set(s, rt, constant(extended(op, width, there)));
     return PassVerdict::kCounts;
 }
 
@@ -479,7 +509,7 @@ bool overlaps(u32 a, u32 a_width, u32 b, u32 b_width)
     return a < b + b_width && b < a + a_width;
 }
 
-PassVerdict read_steps(u32 head, const u32* gpr, PassSteps* out, Reading& s)
+PassVerdict read_steps(u32 head, const u32* gpr, PassSteps* out, const PassDeviceReads* seen, Reading& s)
 {
     s.r[0] = constant(0);
     s.start[0] = 0;
@@ -489,8 +519,12 @@ PassVerdict read_steps(u32 head, const u32* gpr, PassSteps* out, Reading& s)
     }
     s.words = s.stored_words = s.narrow_loads = s.conds = s.stills = s.interrupt_regs = 0;
     s.out = out;
+    s.seen = seen;
+    s.taken.count = 0;
     out->head = head;
     out->insns = out->transfers = out->regs = out->words = out->stores = out->interrupt_reads = out->calls = 0;
+    out->device_reads = 0;
+    out->device_unseen = false;
     if (const PassVerdict v = read_pass(s, head); v != PassVerdict::kCounts)
         return v;
 
@@ -590,13 +624,30 @@ struct ReadCache {
     u32 narrow_value[kPassMostInsns];
     u32 interrupt_regs, istat, imask;
     PassSteps steps;
+    PassDeviceReads taken;
 };
 ReadCache s_cache;
 
-bool cache_holds(u32 head, const u32* gpr)
+// Whether the measured pass's reads say what the reading took its device reads to give.
+bool seen_gives(const PassDeviceReads& taken, const PassDeviceReads* seen)
+{
+    for (u32 i = 0; i < taken.count; ++i) {
+        const PassDeviceRead& r = taken.read[i];
+        const PassDeviceRead* first = nullptr;
+        for (u32 j = 0; seen != nullptr && j < seen->count && first == nullptr; ++j)
+            if (seen->read[j].p == r.p && seen->read[j].width == r.width)
+                first = &seen->read[j];
+        if (first == nullptr || first->value != r.value)
+            return false;
+    }
+    return true;
+}
+
+bool cache_holds(u32 head, const u32* gpr, const PassDeviceReads* seen)
 {
     const ReadCache& c = s_cache;
-    if (!c.valid || c.head != head || std::memcmp(c.gpr, gpr, sizeof c.gpr) != 0)
+    if (!c.valid || c.head != head || std::memcmp(c.gpr, gpr, sizeof c.gpr) != 0 ||
+        (c.taken.count != 0 && !seen_gives(c.taken, seen)))
         return false;
     if (((c.interrupt_regs & 1) != 0 && c.istat != i_stat) || ((c.interrupt_regs & 2) != 0 && c.imask != i_mask))
         return false;
@@ -652,21 +703,31 @@ void cache_keep(u32 head, const u32* gpr, const Reading& s, const PassSteps& out
     c.istat = i_stat;
     c.imask = i_mask;
     c.steps = out;
+    c.taken.count = s.taken.count;
+    std::copy(s.taken.read, s.taken.read + s.taken.count, c.taken.read);
     c.valid = true;
 }
 
 } // namespace
 
-PassVerdict psx_pass_steps_read(u32 head, const u32* gpr, PassSteps* out, bool calls)
+PassVerdict psx_pass_steps_read(u32 head, const u32* gpr, PassSteps* out, bool calls, const PassDeviceReads* seen,
+                                PassDeviceReads* taken)
 {
     PassVerdict verdict = PassVerdict::kCounts;
-    if (cache_holds(head, gpr)) {
+    const PassDeviceReads* took;
+    Reading s;
+    if (cache_holds(head, gpr, seen)) {
         *out = s_cache.steps;
+        took = &s_cache.taken;
     } else {
-        Reading s;
-        verdict = read_steps(head, gpr, out, s);
+        verdict = read_steps(head, gpr, out, seen, s);
+        took = &s.taken;
         if (verdict == PassVerdict::kCounts)
             cache_keep(head, gpr, s, *out);
+    }
+    if (taken != nullptr) {
+        taken->count = took->count;
+        std::copy(took->read, took->read + took->count, taken->read);
     }
     return verdict == PassVerdict::kCounts && out->calls != 0 && !calls ? PassVerdict::kNever : verdict;
 }

@@ -16,6 +16,12 @@
 // instruction this does not follow, a load or store through a moving pointer, a value it
 // cannot follow reaching a branch or a store) is not counted.
 //
+// A device register (GPUSTAT, a drive's status) reads as a value only its device can say,
+// so a pass that reads one is followed only for a caller that measured a pass before and
+// says what each such read gave there: the pass is read as getting those values again, and
+// the caller checks, as it watches the next pass, that it did and that the device promises
+// it for the passes it counts (bus_watch.h).
+//
 // What the words say is all this knows: the caller makes sure that one pass from here runs
 // as they say (it measured one), that nothing else can write RAM or registers in the passes
 // it counts (no device event, no interrupt), and charges their time itself.
@@ -29,8 +35,23 @@ inline constexpr u32 kPassMostInsns = 128;
 inline constexpr u32 kPassMostTransfers = 16;
 inline constexpr u32 kPassMostWords = 8;
 inline constexpr u32 kPassMostStores = 8;
+inline constexpr u32 kPassMostDeviceReads = 8;
 // More passes than any caller counts at once.
 inline constexpr u64 kPassSameUnbounded = u64{1} << 40;
+
+// A read of a device register: its physical address, width and the value as read (zero
+// above the width).
+struct PassDeviceRead {
+    u32 p;
+    u32 width;
+    u32 value;
+    bool operator==(const PassDeviceRead&) const = default;
+};
+// The device reads a measured pass made, in its order.
+struct PassDeviceReads {
+    u32 count;
+    PassDeviceRead read[kPassMostDeviceReads];
+};
 
 struct PassSteps {
     u32 head;
@@ -46,6 +67,8 @@ struct PassSteps {
     u32 store_at[kPassMostStores];
     u8 store_width[kPassMostStores];
     u32 interrupt_reads;           // its word reads of I_STAT and I_MASK
+    u32 device_reads;              // its reads of other device registers (PassDeviceReads)
+    bool device_unseen;            // kNotNow: it reads a register the measured pass did not
     u32 calls;                     // its jumps that link (a call and the routine's return)
     u64 same;                      // passes from here, this one first, that go this way
 };
@@ -59,7 +82,12 @@ enum class PassVerdict : u8 {
 // One pass from `head` with the general registers `gpr` (r0 is 0). A pass that calls a
 // routine (JAL, JALR) is followed through it only for a caller that counts passes spanning
 // routines (`calls`); for the others it is one the words do something they do not follow.
-PassVerdict psx_pass_steps_read(u32 head, const u32* gpr, PassSteps* out, bool calls = false);
+// A read of a device register other than I_STAT and I_MASK is followed only with `seen`,
+// the reads of a measured pass: as giving what the same register gave there (a register
+// not among them: kNotNow with device_unseen); the reads it took so, in the pass's order,
+// go to `taken`.
+PassVerdict psx_pass_steps_read(u32 head, const u32* gpr, PassSteps* out, bool calls = false,
+                                const PassDeviceReads* seen = nullptr, PassDeviceReads* taken = nullptr);
 
 // Each place the pass moves set n steps on (registers in gpr, words in RAM); the registers
 // alone.

@@ -15,10 +15,14 @@ inline constexpr u32 kDescription = 0x800C7000;
 // Waits of other shapes (kit_wait_shapes.s, translated instruction by instruction in
 // kit_wait_shapes_routines.cpp): two whose every pass calls a routine for the count, the
 // polls in a RAM word and in a register; the routine they call; a poll of I_STAT with its
-// passes counted in a register.
+// passes counted in a register, and the same poll behind a read of GPUSTAT; a wait whose
+// every pass calls a routine for I_STAT, and that routine.
 inline constexpr u32 kCallWait = 0x800C8000;
 inline constexpr u32 kCallWaitReg = 0x800C806C;
 inline constexpr u32 kReadCount = 0x800C80C0;
 inline constexpr u32 kIStatWait = 0x800C80D0;
+inline constexpr u32 kGpuStatWait = 0x800C8100;
+inline constexpr u32 kCallIStatWait = 0x800C8148;
+inline constexpr u32 kReadIStat = 0x800C8198;
 
 } // namespace kitloop

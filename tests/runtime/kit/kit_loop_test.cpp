@@ -8,8 +8,10 @@
 // passes. The wait ends on the blank, or when its polls run out: then the count must leave
 // on exactly the pass where they end. The waits of kit_wait_shapes.s, whose every pass calls a
 // routine for the count (a pass of two dispatches, its polls in a RAM word or a register),
-// are counted at the dispatches (wait_passes.h), and a translated poll of I_STAT with its
-// passes counted in a register is counted as a loop of its routine: both held to the same.
+// are counted at the dispatches (wait_passes.h), and one whose pass calls a routine that
+// reads I_STAT is held to the same; a translated poll of I_STAT with its passes counted in a
+// register is counted as a loop of its routine, as is the same poll behind a read of GPUSTAT.
+// The bus watches the passes that read GPUSTAT, whose count of reads must come out the same.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -62,6 +64,7 @@ struct Seen {
     test_support::MachineSections sections;
     MachineCounts moved{};
     u32 v0 = 0, deliveries = 0;
+    u32 gpustat_polls = 0;  // the GPU's count of status reads, which its snapshot leaves out
     u64 counted = 0, counts_to_exit = 0;
 };
 
@@ -119,6 +122,7 @@ Seen run(const Case& c, Way way)
     g_wait_passes_enabled = 1;
     out.v0 = ctx->gpr[kRegV0];
     out.deliveries = word(kIrqCount);
+    out.gpustat_polls = g_gpu.gpustat_poll_count;
     out.sections = test_support::machine_sections(ctx);
     i_mask = 0;
     ctx->cop0[kCop0Sr] = 0;
@@ -137,7 +141,7 @@ TEST_P(KitLoop, CountedPassesLeaveWhatRunningEveryPassLeaves)
     EXPECT_EQ(interpreted.deliveries, c.delivered ? c.result : 0);
     EXPECT_EQ(interpreted.counted + translated.counted, 0u) << "counting off counts nothing";
     EXPECT_GE(counted.counted, c.least_counted) << "passes were counted";
-    if (c.result == 0) {
+    if (c.result == 0 && c.least_counted != 0) {
         EXPECT_GE(counted.counts_to_exit, 1u) << "a count ran to the pass where the polls run out";
     }
     for (const Seen* s : {&translated, &counted}) {
@@ -146,6 +150,7 @@ TEST_P(KitLoop, CountedPassesLeaveWhatRunningEveryPassLeaves)
         test_support::expect_same_counts(interpreted.moved, s->moved);
         EXPECT_EQ(interpreted.v0, s->v0);
         EXPECT_EQ(interpreted.deliveries, s->deliveries);
+        EXPECT_EQ(interpreted.gpustat_polls, s->gpustat_polls);
     }
 }
 
@@ -162,7 +167,15 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"CallsPollsInRegisterUntilTheBlank", kitloop::kCallWaitReg, 0x10000, 200000, 1, 3000},
                       Case{"CallsPollsInRegisterRunOut", kitloop::kCallWaitReg, 3001, 400000, 0, 2500},
                       Case{"InterruptStatusUntilTheBlank", kitloop::kIStatWait, 0x10000, 200000, 1, 8000, false},
-                      Case{"InterruptStatusPollsRunOut", kitloop::kIStatWait, 3001, 400000, 0, 2900, false}),
+                      Case{"InterruptStatusPollsRunOut", kitloop::kIStatWait, 3001, 400000, 0, 2900, false},
+                      Case{"GpuStatusUntilTheBlank", kitloop::kGpuStatWait, 0x10000, 200000, 1, 8000, false},
+                      // The GPU starts its poll count again at every 1,000th read, which is
+                      // run: 2,500 polls end inside a counted stretch.
+                      Case{"GpuStatusPollsRunOut", kitloop::kGpuStatWait, 2500, 400000, 0, 2000, false},
+                      // Its passes read I_STAT through a call and go on past the blank: they
+                      // are run, not counted (none is asked for).
+                      Case{"CallsInterruptStatusPastTheBlank", kitloop::kCallIStatWait, 0x10000, 200000, 0, 0,
+                           false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -87,3 +87,57 @@ kit_istat_wait:
 	move	$v0, $zero
 2:	jr	$ra
 	li	$v0, 1
+
+# The same poll behind a read of GPUSTAT: the blank is looked for only while the GPU is
+# ready for a command (bit 26); a1 = the polls either way -> v0 as kit_istat_wait's.
+	.globl kit_gpustat_wait
+kit_gpustat_wait:
+	lui	$v1, 0x1F80
+1:	lw	$v0, 0x1814($v1)
+	lui	$t0, 0x0400
+	and	$v0, $v0, $t0
+	beqz	$v0, 2f
+	nop
+	lw	$v0, 0x1070($v1)
+	nop
+	andi	$v0, $v0, 1
+	bnez	$v0, 3f
+	nop
+2:	addiu	$a1, $a1, -1
+	bnez	$a1, 1b
+	nop
+	jr	$ra
+	move	$v0, $zero
+3:	jr	$ra
+	li	$v0, 1
+
+# A wait whose every pass calls a routine for I_STAT and leaves when line 10, which nothing
+# raises here, is up; a1 = the polls, counted down in s1 -> v0 = 0 when they run out.
+	.globl kit_call_istat_wait
+kit_call_istat_wait:
+	addiu	$sp, $sp, -24
+	sw	$ra, 20($sp)
+	sw	$s1, 16($sp)
+	sw	$s0, 12($sp)
+	move	$s1, $a1
+1:	jal	kit_read_istat
+	nop
+	andi	$v0, $v0, 0x0400
+	bnez	$v0, 3f
+	addiu	$s1, $s1, -1
+	bnez	$s1, 1b
+	nop
+	b	4f
+	move	$v0, $zero
+3:	li	$v0, 1
+4:	lw	$ra, 20($sp)
+	lw	$s1, 16($sp)
+	lw	$s0, 12($sp)
+	jr	$ra
+	addiu	$sp, $sp, 24
+
+	.globl kit_read_istat
+kit_read_istat:
+	lui	$v0, 0x1F80
+	jr	$ra
+	lw	$v0, 0x1070($v0)

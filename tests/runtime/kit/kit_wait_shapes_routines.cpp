@@ -1,5 +1,6 @@
 // The translated bodies of kit_wait_shapes.s (kit_loop.h), instruction by instruction: two
-// waits that call kit_read_count each pass, kit_read_count, and the poll of I_STAT.
+// waits that call kit_read_count each pass, kit_read_count, the poll of I_STAT and the same
+// poll behind GPUSTAT, and a wait that calls for I_STAT with the routine it calls.
 #include "tests/runtime/kit/kit_loop.h"
 
 #include "guest/kit_wait_shapes.h"
@@ -10,7 +11,10 @@ using namespace kit;
 static_assert(guest_words::kit_wait_shapes_kit_call_wait == kitloop::kCallWait &&
               guest_words::kit_wait_shapes_kit_call_wait_reg == kitloop::kCallWaitReg &&
               guest_words::kit_wait_shapes_kit_read_count == kitloop::kReadCount &&
-              guest_words::kit_wait_shapes_kit_istat_wait == kitloop::kIStatWait);
+              guest_words::kit_wait_shapes_kit_istat_wait == kitloop::kIStatWait &&
+              guest_words::kit_wait_shapes_kit_gpustat_wait == kitloop::kGpuStatWait &&
+              guest_words::kit_wait_shapes_kit_call_istat_wait == kitloop::kCallIStatWait &&
+              guest_words::kit_wait_shapes_kit_read_istat == kitloop::kReadIStat);
 
 // kit_call_wait: the polls counted up in the RAM word.
 GAME_ROUTINE(800C8000, 27, label(0x800C8020), 0x800C8028, not_taken(0x800C8034), not_taken(0x800C804C),
@@ -104,5 +108,69 @@ GAME_ROUTINE(800C80D0, 12, label(0x800C80D4), not_taken(0x800C80E8), not_taken(0
         JR(RA, OP(move, V0, ZERO));
     LABEL(0x800C80F8)
         JR(RA, OP(addiu, V0, ZERO, 1));
+    ROUTINE_END
+}
+
+// kit_gpustat_wait: GPUSTAT's ready bit, then I_STAT's blank bit, the polls counted down in a1.
+GAME_ROUTINE(800C8100, 18, label(0x800C8104), not_taken(0x800C8118), label(0x800C812C), not_taken(0x800C8138),
+             label(0x800C8140))
+{
+    ROUTINE_BEGIN
+        OP(lui, V1, 0x1F80);
+    LABEL(0x800C8104)
+        OP(lw, V0, V1, 0x1814);
+        OP(lui, T0, 0x0400);
+        OP(and_, V0, V0, T0);
+        BRANCH(OP(beq, V0, ZERO), 0x800C812C, OP(nop));
+    NOT_TAKEN(0x800C8118)
+        OP(lw, V0, V1, 0x1070);
+        OP(nop);
+        OP(andi, V0, V0, 1);
+        BRANCH(OP(bne, V0, ZERO), 0x800C8140, OP(nop));
+    LABEL(0x800C812C)
+        OP(addiu, A1, A1, -1);
+        BRANCH(OP(bne, A1, ZERO), 0x800C8104, OP(nop));
+    NOT_TAKEN(0x800C8138)
+        JR(RA, OP(move, V0, ZERO));
+    LABEL(0x800C8140)
+        JR(RA, OP(addiu, V0, ZERO, 1));
+    ROUTINE_END
+}
+
+// kit_call_istat_wait: I_STAT asked of a routine, the polls counted down in s1.
+GAME_ROUTINE(800C8148, 20, label(0x800C815C), 0x800C8164, not_taken(0x800C8170), not_taken(0x800C8178),
+             label(0x800C8180), label(0x800C8184))
+{
+    ROUTINE_BEGIN
+        OP(addiu, SP, SP, -24);
+        OP(sw, RA, SP, 20);
+        OP(sw, S1, SP, 16);
+        OP(sw, S0, SP, 12);
+        OP(move, S1, A1);
+    LABEL(0x800C815C)
+        JAL(0x800C8198, OP(nop));
+    RESUME(0x800C8164)
+        OP(andi, V0, V0, 0x0400);
+        BRANCH(OP(bne, V0, ZERO), 0x800C8180, OP(addiu, S1, S1, -1));
+    NOT_TAKEN(0x800C8170)
+        BRANCH(OP(bne, S1, ZERO), 0x800C815C, OP(nop));
+    NOT_TAKEN(0x800C8178)
+        B(0x800C8184, OP(move, V0, ZERO));
+    LABEL(0x800C8180)
+        OP(addiu, V0, ZERO, 1);
+    LABEL(0x800C8184)
+        OP(lw, RA, SP, 20);
+        OP(lw, S1, SP, 16);
+        OP(lw, S0, SP, 12);
+        JR(RA, OP(addiu, SP, SP, 24));
+    ROUTINE_END
+}
+
+// kit_read_istat: v0 = I_STAT.
+GAME_ROUTINE(800C8198, 3)
+{
+    ROUTINE_BEGIN
+        OP(lui, V0, 0x1F80);
+        JR(RA, OP(lw, V0, V0, 0x1070));
     ROUTINE_END
 }

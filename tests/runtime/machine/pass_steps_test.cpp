@@ -336,3 +336,57 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// A poll of GPUSTAT's ready bit with its passes counted down in a1: its read of the status
+// is followed only as a measured pass's read gave it, which the reading says it took.
+TEST_F(CoreTest, PassStepsReadADeviceRegisterAsTheMeasuredPassGaveIt)
+{
+    constexpr u32 kGpuStat = 0x1F801814, kGpuRead = 0x1F801810;
+    constexpr u32 kReady = 0x04000000;
+    const std::vector<u32> poll = {lw(V0, V1, 0x1814),          i_type(0x0F, 0, T0, kReady >> 16),
+                                   r_type(0x24, V0, T0, V0),     branch(kBne, V0, ZERO, 3, 7),
+                                   addiu(A1, A1, -1),            branch(kBne, A1, ZERO, 5, 0),
+                                   kNop};
+    struct Seen {
+        const char* what;
+        std::vector<PassDeviceRead> seen;
+        bool with_seen;
+        PassVerdict verdict;
+        bool unseen;
+    };
+    const Seen cases[] = {
+        {"no pass measured: not followed", {}, false, PassVerdict::kNever, false},
+        {"the measured pass read GPUSTAT busy", {{kGpuStat, 4, 0x10802000}}, true, PassVerdict::kCounts, false},
+        {"it read the status ready: the pass leaves", {{kGpuStat, 4, 0x10802000 | kReady}}, true, PassVerdict::kNotNow,
+         false},
+        {"it read another register", {{kGpuRead, 4, 0}}, true, PassVerdict::kNotNow, true},
+        {"it read the status as a half-word", {{kGpuStat, 2, 0x2000}}, true, PassVerdict::kNotNow, true},
+    };
+    for (const Seen& c : cases) {
+        SCOPED_TRACE(c.what);
+        // At the head as a pass leaves it: t0 holds the ready bit, v0 the busy status's.
+        Case loop{"poll", poll, {{V1, 0x1F800000}, {A1, 9}, {T0, kReady}}, {}, PassVerdict::kCounts, 0, {}, {}};
+        u32 gpr[32];
+        place(loop, gpr);
+        PassDeviceReads seen{};
+        for (const PassDeviceRead& r : c.seen)
+            seen.read[seen.count++] = r;
+        PassDeviceReads taken{};
+        PassSteps steps;
+        const PassVerdict verdict =
+            psx_pass_steps_read(kCode, gpr, &steps, false, c.with_seen ? &seen : nullptr, &taken);
+        ASSERT_EQ(static_cast<int>(verdict), static_cast<int>(c.verdict));
+        if (verdict == PassVerdict::kNotNow) {
+            EXPECT_EQ(steps.device_unseen, c.unseen);
+        }
+        if (verdict != PassVerdict::kCounts)
+            continue;
+        EXPECT_EQ(steps.device_reads, 1u);
+        ASSERT_EQ(taken.count, 1u);
+        EXPECT_EQ(taken.read[0], c.seen[0]);
+        EXPECT_EQ(steps.interrupt_reads, 0u);
+        EXPECT_EQ(steps.same, 8u) << "a1 reaches 0 in the ninth pass";
+        EXPECT_EQ(steps.regs, 1u << A1);
+        EXPECT_EQ(steps.reg_step[A1], 0xFFFFFFFFu);
+    }
+}
