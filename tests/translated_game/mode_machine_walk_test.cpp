@@ -1,0 +1,322 @@
+// The mode machine walked in one machine and one run of the frame loop: slot 0 starts on the
+// front end's scene task, which the hand-over chains to the game's scene task; slot 2 runs the
+// screen-effect task. From the logo (Cross), through the title's loads, its flash and fade,
+// the menu (Start, then Start on item 0) and the hand-over, into a new game: the movie, the
+// stage set to 0, the stage start with its disc load behind the loading screen, and play.
+// The scene bytes after every frame equal the table worked out from the scenes' rules; the
+// disc layer is a recording double, and the files asked of it are the ones the scenes name.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/translated_game/game_machine.h"
+#include "tests/translated_game/object_fixtures.h"
+#include "translated_game/cd_request_addresses.h"
+#include "translated_game/game_main_addresses.h"
+#include "translated_game/game_mode_addresses.h"
+#include "translated_game/game_sound_addresses.h"
+#include "translated_game/gpu_addresses.h"
+#include "translated_game/movie_playback_addresses.h"
+#include "translated_game/object_addresses.h"
+#include "translated_game/player_addresses.h"
+#include "translated_game/renderer_addresses.h"
+#include "translated_game/stage_animation_addresses.h"
+#include "translated_game/tile_map_addresses.h"
+
+namespace {
+
+using namespace gametest;
+using namespace game;
+
+constexpr u32 kV0 = 2, kA0 = 4;
+constexpr u32 kV = kStageVars;
+
+// The effects' routines and the title's module routine: stand-ins at addresses of their own.
+constexpr u32 effect_routine(u32 n)
+{
+    return 0x80076000 + 0x10 * n;
+}
+constexpr u32 kTitleModuleFrame = 0x80076100;
+// Frames each effect draws, the last one reporting its end.
+constexpr u16 kEffectFrames[] = {2, 3, 3, 4};
+// The palette-cycle tables the stage start reads: every sequence begins at the loop mark.
+constexpr u32 kCycleSets = 0x80077000;
+constexpr u32 kCycleSequences = 0x80077040;
+constexpr u32 kCycleEnd = 0x80077080;
+
+constexpr u32 first_request(u32 stage) { return 40 + stage; }
+constexpr u32 module_file(u32 module) { return 120 + module; }
+constexpr u8 first_music(u32 stage) { return static_cast<u8>(10 + stage); }
+
+u32 slot(u32 i)
+{
+    return kTaskTable + kTaskRecordBytes * i;
+}
+
+// The bytes of the mode machine after a frame, and runs of equal frames.
+struct Modes {
+    i8 scene, play, step;
+    u8 submode;
+    bool operator==(const Modes&) const = default;
+};
+std::string text_of(const Modes& m)
+{
+    return std::to_string(m.scene) + "/" + std::to_string(m.play) + "/" + std::to_string(m.step) + " sub-mode " +
+           std::to_string(m.submode);
+}
+struct Stretch {
+    u32 frames;
+    Modes modes;
+};
+std::vector<Modes> frames_of(const std::vector<Stretch>& stretches)
+{
+    std::vector<Modes> v;
+    for (const Stretch& s : stretches)
+        v.insert(v.end(), s.frames, s.modes);
+    return v;
+}
+
+// The disc layer's double. A request is done either from the `frames`-th frame after the
+// frame it was started in, or on its `polls`-th poll (polls come without a frame passing).
+struct DiscRule {
+    u32 frames, polls;
+};
+
+class ModeMachine {
+public:
+    ModeMachine()
+    {
+        for (u32 i = 0; i < kTaskSlots; ++i) {
+            g.put_half(slot(i) + kTaskState, kTaskFree);
+            g.put_word(slot(i) + kTaskStackTop, kTaskStackTop0 + kTaskStackBytes * i);
+        }
+        g.put_word(kTaskCurrent, kTaskWalkEnd);
+        g.put_half(slot(0) + kTaskState, kTaskStartPending);
+        g.put_word(slot(0) + kTaskEntry, kSceneTask);
+        lay_front_end();
+        lay_game();
+        lay_stage();
+        lay_disc();
+        // The drawing, the sound and the screens of later areas stand in.
+        for (u32 callee : {kBgmPlay, kBgmStop, kBgmRequest, kSfxPlay, kSfxStopAll, kLayersDefaultSet, kFxRowSpawn,
+                           kObjAnimSet, kDrawListsClear, kObjVisibleUpdate, kObjDrawAll, kTileLayersDraw,
+                           kScreenObjectsInit, kDemoInit, kAreaSetup, kDemoPlaybackStep, kDemoStateRestore,
+                           kOptionScreen, kOptionScreenOther, kItemFlagsBuild, kFadeReset, kGpuPrint, kMoviePlayWait,
+                           kResourceLoadWait, kSceneFrameHook, kFxUpdateAll, kPlayFrame, kDrawSync, kVsync,
+                           kSoftResetCheck})
+            g.record_calls(callee);
+        // A loading frame advances the byte count by a sector.
+        g.record_calls(kScreenObjectsFrame, 0, 0,
+                       [this](CPUState*) { g.put_word(kCdBytesLoaded, g.word(kCdBytesLoaded) + kCdSectorBytes); });
+        // A frame ends at the palette fade: its bytes kept, the next frame's pad word laid.
+        g.record_calls(kPaletteFadeApply, 0, 0, [this](CPUState*) {
+            seen.push_back({static_cast<i8>(byte_at(g, kSceneState)), static_cast<i8>(byte_at(g, kSceneSubstate)),
+                            static_cast<i8>(byte_at(g, kSceneStep)), byte_at(g, kSubmodeState + kSubmode)});
+            ++frame;
+            const auto press = pads.find(frame + 1);
+            g.put_half(kPad1Pressed, press == pads.end() ? 0 : press->second);
+            if (frame == last_frame)
+                g.m.stop();
+        });
+        g.forget_calls();
+    }
+
+    End walk(u32 frames)
+    {
+        last_frame = frames;
+        const auto press = pads.find(1);
+        g.put_half(kPad1Pressed, press == pads.end() ? 0 : press->second);
+        return g.call(kMainAfterResetCheck, {}, {}, 200000);
+    }
+
+    std::vector<u32> a0_of(u32 callee) const
+    {
+        std::vector<u32> v;
+        for (const auto& c : g.calls_of(callee))
+            v.push_back(c.a[0]);
+        return v;
+    }
+    std::vector<u32> effects() const
+    {
+        std::vector<u32> v;
+        for (const biostest::Dispatch& d : g.m.calls_to(kEffectStart))
+            v.push_back(d.a[0]);
+        return v;
+    }
+
+    GameMachine g;
+    std::map<u32, u16> pads;  // by frame (1 the first)
+    std::vector<DiscRule> rules;  // by request in the order started
+    std::vector<Modes> seen;
+    std::vector<u32> asked;           // the numbers of the requests and files asked for
+    std::vector<u32> asked_in_frame;  // the frame each was asked in (1 the first)
+    u32 frame = 0, last_frame = 0;
+
+private:
+    void lay_front_end()
+    {
+        const u32 scenes[] = {kSceneMovieStep, kSceneFrame, kDemoScene, kLogoScene, kGameHandover};
+        for (u32 i = 0; i < 5; ++i)
+            g.put_word(kSceneStateTable + 4 * i, scenes[i]);
+        const u32 titles[] = {kTitleSetup, kTitleScreen, kTitleMenu, kTitleLeave, kTitleOption};
+        for (u32 i = 0; i < 5; ++i)
+            g.put_word(kSceneSubstateTable + 4 * i, titles[i]);
+        g.put_word(kPlaySceneTable, kDemoLoad);
+        g.put_word(kPlaySceneTable + 4, kDemoWatch);
+        put_byte(g, kDemoNumber, 3);
+        put_byte(g, kSceneState, 3);
+        put_byte(g, kEffectState + kEffectRunning, 0);
+        for (u32 n = 0; n < 4; ++n) {
+            g.put_word(kEffectTable + 4 * n, effect_routine(n));
+            g.record_calls(effect_routine(n), 0, 0, [this, n](CPUState* c) {
+                const u16 drawn = static_cast<u16>(g.half(kEffectState + kEffectFrame) + 1);
+                g.put_half(kEffectState + kEffectFrame, drawn);
+                c->gpr[kV0] = drawn >= kEffectFrames[n] ? 1 : 0;
+            });
+        }
+        // The title's module raises the step once its opening picture is complete: five frames
+        // of the title screen at step 0, three of the menu at step 0.
+        g.record_calls(kTitleModuleFrame, 0, 0, [this](CPUState*) {
+            const u8 play = byte_at(g, kSceneSubstate), step = byte_at(g, kSceneStep);
+            if (byte_at(g, kSceneState) == 1 && step == 0 && (play == 1 || play == 2) &&
+                ++module_frames_[play] == (play == 1 ? 5 : 3))
+                put_byte(g, kSceneStep, 1);
+        });
+    }
+
+    // The game scene table as the image lays it out; the select screen's sub-modes are not on
+    // this walk's way (a new game goes straight to stage 0) and stop the machine if reached.
+    void lay_game()
+    {
+        const u32 handlers[] = {kGameStartScene, kSelectEntryScene, kSelectScene, kStagePlayScene, kStageFinished,
+                                kEndingScene,    kStageStart,       kPlayFrame,   kPlayerLostFrame, kPartClearedFrame};
+        for (u32 i = 0; i < kGameSceneEntries; ++i)
+            g.put_word(kGameSceneTable + 4 * i, handlers[i]);
+        for (u32 i = 0; i < kSubmodeCount; ++i) {
+            g.put_word(kSubmodeTable + 4 * i, 0x80076200 + 0x10 * i);
+            g.m.stand_in(0x80076200 + 0x10 * i, biostest::stopping());
+        }
+        // What the front end leaves behind that the new game must reset.
+        put_byte(g, kV + kProgressPhase, 5);
+        put_byte(g, kV + kLives, 9);
+        put_byte(g, kV + kStage, 9);
+        put_byte(g, kV + kStagePart, 0);
+        put_byte(g, kV + kStageReload, 1);
+        put_byte(g, kSubmodeState + kSubmode, 0);
+    }
+
+    void lay_stage()
+    {
+        for (u32 s = 0; s < 14; ++s) {
+            g.put_word(kStageFirstRequests + 4 * s, first_request(s));
+            g.put_word(kStageSecondRequests + 4 * s, 70 + s);
+            put_byte(g, kStageFirstMusic + s, first_music(s));
+            put_byte(g, kStageSecondMusic + s, static_cast<u8>(30 + s));
+            g.put_word(kPaletteCycleTables + 4 * s, kCycleSets);
+        }
+        g.put_word(kCycleSets, kCycleSequences);
+        for (u32 n = 0; n < 4; ++n)
+            g.put_word(kCycleSequences + 4 * n, kCycleEnd);
+        put_byte(g, kCycleEnd, kCycleLoopMark);
+        put_byte(g, kV + kStagePaletteCycleSet, 0);
+        // The modules: the title's is module 0, the stage's module 1 (stage 0's).
+        for (u32 m = 0; m < kModules; ++m) {
+            g.put_word(kModuleFiles + 4 * m, module_file(m));
+            g.put_word(kModuleEntries + 4 * m, m == 0 ? kTitleModuleFrame : 0x801D8000 + 0x100 * m);
+        }
+        put_byte(g, kModuleCurrent, 7);
+        put_byte(g, kSpawnList + kSpawnAllocator, kSpawnListEnd);
+        g.put_word(kCdBytesLoaded, 0);
+    }
+
+    void lay_disc()
+    {
+        auto begin = [this](u32 number) {
+            asked.push_back(number);
+            asked_in_frame.push_back(frame + 1);
+            const DiscRule rule = started_ < rules.size() ? rules[started_] : DiscRule{0, 1};
+            ++started_;
+            done_from_ = rule.frames ? frame + rule.frames : 0;
+            polls_left_ = rule.frames ? 0 : rule.polls;
+        };
+        g.record_calls(kCdRequestStart, 0, 0, [begin](CPUState* c) { begin(c->gpr[kA0]); });
+        g.record_calls(kCdFileLoad, 0, 0, [begin](CPUState* c) { begin(c->gpr[kA0]); });
+        g.record_calls(kCdRequestDone, 0, 0, [this](CPUState* c) {
+            if (done_from_)
+                c->gpr[kV0] = frame >= done_from_ ? 1 : 0;
+            else
+                c->gpr[kV0] = polls_left_ > 0 && --polls_left_ == 0 ? 1 : 0;
+        });
+    }
+
+    std::map<u8, int> module_frames_;
+    size_t started_ = 0;
+    u32 done_from_ = 0, polls_left_ = 0;
+};
+
+TEST(ModeMachineWalk, FromTheLogoThroughTheTitleAndANewGamesStageLoadIntoPlay)
+{
+    ModeMachine w;
+    // Cross on the logo; Start on the title's wait; Start on the menu's item 0.
+    w.pads = {{3, 0x0040}, {78, 0x0800}, {82, 0x0800}};
+    // The title's module done on its third poll, its request from the second frame after its
+    // start; the stage's shared request after two pending polls, the stage's file after one,
+    // the stage's module at once.
+    w.rules = {{0, 3}, {2, 0}, {0, 3}, {0, 2}, {0, 1}};
+    const std::vector<Stretch> front_end = {
+        {2, {3, 1, 0, 0}},   // the logo's set-up frame, a drawn frame
+        {4, {1, 0, 0, 0}},   // Cross ends it; the title's loads
+        {4, {1, 1, 0, 0}},   // the title screen behind the opening effect
+        {1, {1, 1, 1, 0}},   // the module raises the step
+        {64, {1, 1, 2, 0}},  // the flash, then the fade
+        {2, {1, 1, 3, 0}},   // the wait
+        {2, {1, 2, 0, 0}},   // Start: the menu, behind its module's picture
+        {2, {1, 2, 1, 0}},
+        {4, {1, 3, 4, 0}},   // Start on item 0: the closing effect's four frames
+        {1, {4, 0, 0, 0}},   // the leave step takes scene 4
+        {1, {0, 0, 0, 0}},   // the hand-over's frame: slot 0 chained to the game's scene task
+    };
+    const std::vector<Stretch> new_game = {
+        {1, {1, 0, 0, 0}},  // game scene 0: a new game; on to 1
+        {1, {2, 0, 0, 0}},  // game scene 1
+        {1, {3, 0, 0, 0}},  // game scene 2 in phase 0: stage 0, the start prepared
+        {5, {3, 1, 0, 0}},  // the stage start: two frames on 113, one on the stage's file, one more,
+                            // the module at once; then effect 0 in slot 2
+        {1, {3, 1, 0, 0}},  // play scene 1
+    };
+    std::vector<Stretch> all = front_end;
+    all.insert(all.end(), new_game.begin(), new_game.end());
+    const std::vector<Modes> want = frames_of(all);
+    ASSERT_EQ(w.walk(static_cast<u32>(want.size())), End::Stopped) << "the walk went on to its last frame";
+    ASSERT_EQ(w.seen.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        ASSERT_EQ(w.seen[i], want[i]) << "frame " << i + 1 << ": " << text_of(w.seen[i]) << ", the table's "
+                                      << text_of(want[i]);
+
+    const u32 handover = static_cast<u32>(frames_of(front_end).size());
+    // The files: module 0 and the title's request, then the common request, stage 0's first
+    // part and module 1, each in the frame the stage start reaches it.
+    EXPECT_EQ(w.asked, (std::vector<u32>{module_file(0), 106, kCommonRequest, first_request(0), module_file(1)}));
+    ASSERT_EQ(w.asked_in_frame.size(), 5u);
+    EXPECT_EQ(w.asked_in_frame[2], handover + 4);
+    EXPECT_EQ(w.asked_in_frame[3], handover + 6);
+    EXPECT_EQ(w.asked_in_frame[4], handover + 8);
+    EXPECT_EQ(w.a0_of(kBgmPlay), std::vector<u32>{16});
+    EXPECT_EQ(w.a0_of(kBgmRequest), std::vector<u32>{first_music(0)});
+    EXPECT_EQ(w.a0_of(kSfxPlay), (std::vector<u32>{157, 18, 346}));
+    EXPECT_EQ(w.effects(), (std::vector<u32>{2, 3, 0}));
+    EXPECT_EQ(w.a0_of(kMoviePlayWait), std::vector<u32>{kNewGameMovie});
+    EXPECT_EQ(w.g.calls_of(kPlayFrame).size(), 1u);
+    EXPECT_EQ(w.g.m.calls_to(kTaskChain).size(), 1u);
+    EXPECT_EQ(w.g.word(slot(0) + kTaskEntry), kGameSceneTask);
+    // The new game's stage variables, and the stage's module in memory.
+    EXPECT_EQ(byte_at(w.g, kV + kResumeFlag), 0);
+    EXPECT_EQ(byte_at(w.g, kV + kProgressPhase), 0);
+    EXPECT_EQ(byte_at(w.g, kV + kStage), 0);
+    EXPECT_EQ(byte_at(w.g, kV + kLives), kNewGameLives);
+    EXPECT_EQ(byte_at(w.g, kModuleCurrent), 1);
+}
+
+} // namespace
