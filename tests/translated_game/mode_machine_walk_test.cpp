@@ -11,8 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/memory.h"
+#include "tests/runtime/guest_code/guest_program.h"
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/object_fixtures.h"
+#include "tests/translated_game/player_fixtures.h"
+#include "tests/translated_game/player_stage.h"
+#include "tests/translated_game/player_states_rig.h"
+#include "translated_game/camera_addresses.h"
 #include "translated_game/cd_request_addresses.h"
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/game_mode_addresses.h"
@@ -22,6 +29,7 @@
 #include "translated_game/object_addresses.h"
 #include "translated_game/player_addresses.h"
 #include "translated_game/renderer_addresses.h"
+#include "translated_game/spawn_addresses.h"
 #include "translated_game/stage_animation_addresses.h"
 #include "translated_game/tile_map_addresses.h"
 
@@ -39,8 +47,15 @@ constexpr u32 effect_routine(u32 n)
     return 0x80076000 + 0x10 * n;
 }
 constexpr u32 kTitleModuleFrame = 0x80076100;
-// Frames each effect draws, the last one reporting its end.
-constexpr u16 kEffectFrames[] = {2, 3, 3, 4};
+// Frames each effect the walk starts draws, the last one reporting its end.
+struct EffectLength {
+    u32 effect;
+    u16 frames;
+};
+constexpr EffectLength kEffects[] = {{0, 2}, {1, 3}, {2, 3}, {3, 4}, {15, 5}};
+constexpr u16 kLostEffectFrames = 3, kClearedEffectFrames = 5;
+// Where the area set-up leaves the player: 23 frames of walking right short of the lethal column.
+constexpr i32 kPlayerX = 470;
 // The palette-cycle tables the stage start reads: every sequence begins at the loop mark.
 constexpr u32 kCycleSets = 0x80077000;
 constexpr u32 kCycleSequences = 0x80077040;
@@ -86,7 +101,7 @@ struct DiscRule {
 
 class ModeMachine {
 public:
-    ModeMachine()
+    ModeMachine() : module_(load_guest_program("play_walk"))
     {
         for (u32 i = 0; i < kTaskSlots; ++i) {
             g.put_half(slot(i) + kTaskState, kTaskFree);
@@ -99,13 +114,14 @@ public:
         lay_game();
         lay_stage();
         lay_disc();
+        lay_play();
         // The drawing, the sound and the screens of later areas stand in.
         for (u32 callee : {kBgmPlay, kBgmStop, kBgmRequest, kSfxPlay, kSfxStopAll, kLayersDefaultSet, kFxRowSpawn,
                            kObjAnimSet, kDrawListsClear, kObjVisibleUpdate, kObjDrawAll, kTileLayersDraw,
-                           kScreenObjectsInit, kDemoInit, kAreaSetup, kDemoPlaybackStep, kDemoStateRestore,
+                           kScreenObjectsInit, kDemoInit, kDemoPlaybackStep, kDemoStateRestore,
                            kOptionScreen, kOptionScreenOther, kItemFlagsBuild, kFadeReset, kGpuPrint, kMoviePlayWait,
-                           kResourceLoadWait, kSceneFrameHook, kFxUpdateAll, kPlayFrame, kDrawSync, kVsync,
-                           kSoftResetCheck})
+                           kResourceLoadWait, kSceneFrameHook, kFxUpdateAll, kDrawSync, kVsync, kSoftResetCheck,
+                           kFrameFinish, kVramUploadQueue, kPause, kStageCompletion, kBetweenStages})
             g.record_calls(callee);
         // A loading frame advances the byte count by a sector.
         g.record_calls(kScreenObjectsFrame, 0, 0,
@@ -117,6 +133,9 @@ public:
             ++frame;
             const auto press = pads.find(frame + 1);
             g.put_half(kPad1Pressed, press == pads.end() ? 0 : press->second);
+            g.put_half(kPad1Held, frame + 1 >= held_from && frame + 1 < held_to ? held : 0);
+            if (frame == exit_done_after)
+                put_byte(g, kExitDoneFlag, 1);
             if (frame == last_frame)
                 g.m.stop();
         });
@@ -147,7 +166,10 @@ public:
     }
 
     GameMachine g;
-    std::map<u32, u16> pads;  // by frame (1 the first)
+    std::map<u32, u16> pads;  // newly pressed, by frame (1 the first)
+    u16 held = 0;             // held from frame `held_from` to before `held_to`
+    u32 held_from = 0, held_to = 0;
+    u32 exit_done_after = 0;  // the stage's exit reports done at this frame's end
     std::vector<DiscRule> rules;  // by request in the order started
     std::vector<Modes> seen;
     std::vector<u32> asked;           // the numbers of the requests and files asked for
@@ -168,12 +190,12 @@ private:
         put_byte(g, kDemoNumber, 3);
         put_byte(g, kSceneState, 3);
         put_byte(g, kEffectState + kEffectRunning, 0);
-        for (u32 n = 0; n < 4; ++n) {
-            g.put_word(kEffectTable + 4 * n, effect_routine(n));
-            g.record_calls(effect_routine(n), 0, 0, [this, n](CPUState* c) {
+        for (const EffectLength& e : kEffects) {
+            g.put_word(kEffectTable + 4 * e.effect, effect_routine(e.effect));
+            g.record_calls(effect_routine(e.effect), 0, 0, [this, e](CPUState* c) {
                 const u16 drawn = static_cast<u16>(g.half(kEffectState + kEffectFrame) + 1);
                 g.put_half(kEffectState + kEffectFrame, drawn);
-                c->gpr[kV0] = drawn >= kEffectFrames[n] ? 1 : 0;
+                c->gpr[kV0] = drawn >= e.frames ? 1 : 0;
             });
         }
         // The title's module raises the step once its opening picture is complete: five frames
@@ -225,6 +247,7 @@ private:
         for (u32 m = 0; m < kModules; ++m) {
             g.put_word(kModuleFiles + 4 * m, module_file(m));
             g.put_word(kModuleEntries + 4 * m, m == 0 ? kTitleModuleFrame : 0x801D8000 + 0x100 * m);
+        g.put_word(kModuleEntries + 4, module_.symbol("module_frame"));
         }
         put_byte(g, kModuleCurrent, 7);
         put_byte(g, kSpawnList + kSpawnAllocator, kSpawnListEnd);
@@ -251,12 +274,37 @@ private:
         });
     }
 
+    // Play on the player's test stage: stage 0's module frame runs the real player's update
+    // and map collision; the area set-up puts the player on the floor.
+    void lay_play()
+    {
+        dirty_ram_mark_executable_range(module_.text & kRamMask, module_.size);
+        g.put_word(module_.symbol("player_update"), kPlayerUpdate);
+        g.put_word(module_.symbol("map_collide"), kObjMapCollide);
+        g.put_word(module_.symbol("player_record"), kPlayerRecord);
+        g.put_word(module_.symbol("frames_run"), 0);
+        put_player_stage(g);
+        put_player_tables(g);
+        put_substate_tables(g);
+        put_exit_steps(g);
+        g.put_word(kRngState, 0);
+        g.put_half(kStageYLines, static_cast<u16>(kStageSurfaceLine));
+        // The stage start restores the tiles and the palette from their loaded copies.
+        g.put_bytes(kLoadedTileBlocks, g.bytes(kBlockStore, kTileBlocksBytes));
+        g.put_bytes(kLoadedPalette, g.bytes(kPaletteSource, kSourcePaletteBytes));
+        g.record_calls(kAreaSetup, 0, 0, [this](CPUState*) {
+            put_player_standing(g, kPlayerX);
+            put_byte(g, kExitDoneFlag, 0);
+        });
+    }
+
+    GuestProgram module_;
     std::map<u8, int> module_frames_;
     size_t started_ = 0;
     u32 done_from_ = 0, polls_left_ = 0;
 };
 
-TEST(ModeMachineWalk, FromTheLogoThroughTheTitleAndANewGamesStageLoadIntoPlay)
+TEST(ModeMachineWalk, FromTheLogoThroughTheTitleANewGameItsLoadPlayALostLifeAndTheClearedPart)
 {
     ModeMachine w;
     // Cross on the logo; Start on the title's wait; Start on the menu's item 0.
@@ -284,10 +332,38 @@ TEST(ModeMachineWalk, FromTheLogoThroughTheTitleAndANewGamesStageLoadIntoPlay)
         {1, {3, 0, 0, 0}},  // game scene 2 in phase 0: stage 0, the start prepared
         {5, {3, 1, 0, 0}},  // the stage start: two frames on 113, one on the stage's file, one more,
                             // the module at once; then effect 0 in slot 2
-        {1, {3, 1, 0, 0}},  // play scene 1
     };
-    std::vector<Stretch> all = front_end;
-    all.insert(all.end(), new_game.begin(), new_game.end());
+    // Right held from the first play frame: the lethal column reached on the 23rd walking
+    // frame, the life lost on the 24th, the record out of use (the lost scene chosen) on the
+    // 25th; 119 frames of the wait, effect 1 started in the 120th and drawn while it runs,
+    // then the part left: the stage start again, without a load, and back in play.
+    const std::vector<Stretch> lost = {
+        {24, {3, 1, 0, 0}},
+        {1, {3, 2, 0, 0}},
+        {119, {3, 2, 0, 0}},
+        {kLostEffectFrames, {3, 2, 1, 0}},
+        {1, {3, 0, 0, 0}},
+        {1, {3, 1, 0, 0}},
+    };
+    // Nothing held; the exit reports done at the end of the fifth frame after the restart:
+    // the cleared part, effect 15 while it runs, the stage finished, the stage select.
+    const std::vector<Stretch> cleared = {
+        {5, {3, 1, 0, 0}},
+        {1, {3, 3, 0, 0}},
+        {kClearedEffectFrames, {3, 3, 1, 0}},
+        {1, {4, 0, 0, 0}},
+        {1, {2, 0, 0, 0}},
+    };
+    const u32 handover = static_cast<u32>(frames_of(front_end).size());
+    const u32 first_play = handover + static_cast<u32>(frames_of(new_game).size()) + 1;
+    const u32 restart = first_play + static_cast<u32>(frames_of(lost).size()) - 1;
+    w.held = kPadRight;
+    w.held_from = first_play;
+    w.held_to = restart;
+    w.exit_done_after = restart + 5;
+    std::vector<Stretch> all;
+    for (const auto* part : {&front_end, &new_game, &lost, &cleared})
+        all.insert(all.end(), part->begin(), part->end());
     const std::vector<Modes> want = frames_of(all);
     ASSERT_EQ(w.walk(static_cast<u32>(want.size())), End::Stopped) << "the walk went on to its last frame";
     ASSERT_EQ(w.seen.size(), want.size());
@@ -295,27 +371,28 @@ TEST(ModeMachineWalk, FromTheLogoThroughTheTitleAndANewGamesStageLoadIntoPlay)
         ASSERT_EQ(w.seen[i], want[i]) << "frame " << i + 1 << ": " << text_of(w.seen[i]) << ", the table's "
                                       << text_of(want[i]);
 
-    const u32 handover = static_cast<u32>(frames_of(front_end).size());
     // The files: module 0 and the title's request, then the common request, stage 0's first
-    // part and module 1, each in the frame the stage start reaches it.
+    // part and module 1, each in the frame the stage start reaches it; nothing for the restart.
     EXPECT_EQ(w.asked, (std::vector<u32>{module_file(0), 106, kCommonRequest, first_request(0), module_file(1)}));
     ASSERT_EQ(w.asked_in_frame.size(), 5u);
     EXPECT_EQ(w.asked_in_frame[2], handover + 4);
     EXPECT_EQ(w.asked_in_frame[3], handover + 6);
     EXPECT_EQ(w.asked_in_frame[4], handover + 8);
     EXPECT_EQ(w.a0_of(kBgmPlay), std::vector<u32>{16});
-    EXPECT_EQ(w.a0_of(kBgmRequest), std::vector<u32>{first_music(0)});
-    EXPECT_EQ(w.a0_of(kSfxPlay), (std::vector<u32>{157, 18, 346}));
-    EXPECT_EQ(w.effects(), (std::vector<u32>{2, 3, 0}));
+    EXPECT_EQ(w.a0_of(kBgmRequest), (std::vector<u32>{first_music(0), first_music(0)}));
+    EXPECT_EQ(w.a0_of(kSfxPlay), (std::vector<u32>{157, 18, 346, kPlayerDefeatSound})) << "the jingle, then the defeat";
+    EXPECT_EQ(w.effects(), (std::vector<u32>{2, 3, 0, 1, 0, 15}));
     EXPECT_EQ(w.a0_of(kMoviePlayWait), std::vector<u32>{kNewGameMovie});
-    EXPECT_EQ(w.g.calls_of(kPlayFrame).size(), 1u);
     EXPECT_EQ(w.g.m.calls_to(kTaskChain).size(), 1u);
     EXPECT_EQ(w.g.word(slot(0) + kTaskEntry), kGameSceneTask);
-    // The new game's stage variables, and the stage's module in memory.
+    EXPECT_EQ(w.g.m.calls_to(kStageStart).size(), 2u);
+    EXPECT_EQ(w.g.calls_of(kBgmStop).size(), 3u) << "the title's music, the loss, the cleared part";
+    // The new game's stage variables after a life lost and stage 0 finished.
     EXPECT_EQ(byte_at(w.g, kV + kResumeFlag), 0);
-    EXPECT_EQ(byte_at(w.g, kV + kProgressPhase), 0);
+    EXPECT_EQ(byte_at(w.g, kV + kProgressPhase), 1);
+    EXPECT_EQ(byte_at(w.g, kSubmodeState + kSubmodeEntryFlags), 1);
     EXPECT_EQ(byte_at(w.g, kV + kStage), 0);
-    EXPECT_EQ(byte_at(w.g, kV + kLives), kNewGameLives);
+    EXPECT_EQ(byte_at(w.g, kV + kLives), kNewGameLives - 1);
     EXPECT_EQ(byte_at(w.g, kModuleCurrent), 1);
 }
 
