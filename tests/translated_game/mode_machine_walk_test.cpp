@@ -1,9 +1,13 @@
 // The mode machine walked in one machine and one run of the frame loop: slot 0 starts on the
 // front end's scene task, which the hand-over chains to the game's scene task; slot 2 runs the
 // screen-effect task. From the logo (Cross), through the title's loads, its flash and fade,
-// the menu (Start, then Start on item 0) and the hand-over, into a new game: the movie, the
-// stage set to 0, the stage start with its disc load behind the loading screen, and play.
-// The scene bytes after every frame equal the table worked out from the scenes' rules; the
+// the menu (Start, then Start on item 0) and the hand-over, into a new game: the movie, stage
+// 0's start with its disc load behind the loading screen, play with the real player on the
+// player's test stage (Right held into the lethal column: a life lost, the stage started
+// again), the cleared part and the stage finished, then the stage select in progress phase 1
+// (the cursor over every position by pad words, both wrap directions, the refused Down onto
+// 12), Start on selection 9, and stage 9's start and load into play. The scene bytes and the
+// sub-mode bytes after every frame equal the table worked out from the scenes' rules; the
 // disc layer is a recording double, and the files asked of it are the ones the scenes name.
 #include <gtest/gtest.h>
 
@@ -19,6 +23,7 @@
 #include "tests/translated_game/player_fixtures.h"
 #include "tests/translated_game/player_stage.h"
 #include "tests/translated_game/player_states_rig.h"
+#include "tests/translated_game/stage_select_screen.h"
 #include "translated_game/camera_addresses.h"
 #include "translated_game/cd_request_addresses.h"
 #include "translated_game/game_main_addresses.h"
@@ -52,7 +57,7 @@ struct EffectLength {
     u32 effect;
     u16 frames;
 };
-constexpr EffectLength kEffects[] = {{0, 2}, {1, 3}, {2, 3}, {3, 4}, {15, 5}};
+constexpr EffectLength kEffects[] = {{0, 2}, {1, 3}, {2, 3}, {3, 4}, {10, 3}, {11, 3}, {15, 5}};
 constexpr u16 kLostEffectFrames = 3, kClearedEffectFrames = 5;
 // Where the area set-up leaves the player: 23 frames of walking right short of the lethal column.
 constexpr i32 kPlayerX = 470;
@@ -73,13 +78,13 @@ u32 slot(u32 i)
 // The bytes of the mode machine after a frame, and runs of equal frames.
 struct Modes {
     i8 scene, play, step;
-    u8 submode;
+    u8 submode, submode_step = 0;
     bool operator==(const Modes&) const = default;
 };
 std::string text_of(const Modes& m)
 {
     return std::to_string(m.scene) + "/" + std::to_string(m.play) + "/" + std::to_string(m.step) + " sub-mode " +
-           std::to_string(m.submode);
+           std::to_string(m.submode) + " step " + std::to_string(m.submode_step);
 }
 struct Stretch {
     u32 frames;
@@ -92,6 +97,12 @@ std::vector<Modes> frames_of(const std::vector<Stretch>& stretches)
         v.insert(v.end(), s.frames, s.modes);
     return v;
 }
+
+// A pad word newly pressed on the select screen, and its cursor and return cursor after it.
+struct CursorMove {
+    u16 pad;
+    u8 cursor, cursor_return;
+};
 
 // The disc layer's double. A request is done either from the `frames`-th frame after the
 // frame it was started in, or on its `polls`-th poll (polls come without a frame passing).
@@ -116,20 +127,33 @@ public:
         lay_disc();
         lay_play();
         // The drawing, the sound and the screens of later areas stand in.
-        for (u32 callee : {kBgmPlay, kBgmStop, kBgmRequest, kSfxPlay, kSfxStopAll, kLayersDefaultSet, kFxRowSpawn,
+        for (u32 callee : {kBgmPlay, kBgmStop, kSfxPlay, kSfxStopAll, kLayersDefaultSet, kFxRowSpawn,
                            kObjAnimSet, kDrawListsClear, kObjVisibleUpdate, kObjDrawAll, kTileLayersDraw,
                            kScreenObjectsInit, kDemoInit, kDemoPlaybackStep, kDemoStateRestore,
                            kOptionScreen, kOptionScreenOther, kItemFlagsBuild, kFadeReset, kGpuPrint, kMoviePlayWait,
                            kResourceLoadWait, kSceneFrameHook, kFxUpdateAll, kDrawSync, kVsync, kSoftResetCheck,
-                           kFrameFinish, kVramUploadQueue, kPause, kStageCompletion, kBetweenStages})
+                           kFrameFinish, kVramUploadQueue, kPause, kStageCompletion, kBetweenStages,
+                           kTextLinesClear, kLayerInit, kPaletteCycleBegin, kSelectModuleSetUp, kPaletteCycleStep})
             g.record_calls(callee);
+        // The select screen's music takes two frames to start; the stages' music is not waited for.
+        g.record_calls(kBgmRequest, 0, 0, [this](CPUState* c) {
+            if (c->gpr[kA0] == kSelectMusic) {
+                music_frames_ = 2;
+                put_byte(g, kBgmLoading, 1);
+            }
+        });
         // A loading frame advances the byte count by a sector.
         g.record_calls(kScreenObjectsFrame, 0, 0,
                        [this](CPUState*) { g.put_word(kCdBytesLoaded, g.word(kCdBytesLoaded) + kCdSectorBytes); });
         // A frame ends at the palette fade: its bytes kept, the next frame's pad word laid.
         g.record_calls(kPaletteFadeApply, 0, 0, [this](CPUState*) {
             seen.push_back({static_cast<i8>(byte_at(g, kSceneState)), static_cast<i8>(byte_at(g, kSceneSubstate)),
-                            static_cast<i8>(byte_at(g, kSceneStep)), byte_at(g, kSubmodeState + kSubmode)});
+                            static_cast<i8>(byte_at(g, kSceneStep)), byte_at(g, kSubmodeState + kSubmode),
+                            byte_at(g, kSubmodeState + kSubmodeStep)});
+            cursors.push_back({0, byte_at(g, kSubmodeState + kSubmodeCursor),
+                               byte_at(g, kSubmodeState + kSubmodeCursorReturn)});
+            if (music_frames_ > 0 && --music_frames_ == 0)
+                put_byte(g, kBgmLoading, 0);
             ++frame;
             const auto press = pads.find(frame + 1);
             g.put_half(kPad1Pressed, press == pads.end() ? 0 : press->second);
@@ -172,6 +196,7 @@ public:
     u32 exit_done_after = 0;  // the stage's exit reports done at this frame's end
     std::vector<DiscRule> rules;  // by request in the order started
     std::vector<Modes> seen;
+    std::vector<CursorMove> cursors;  // the select screen's cursor and return cursor by frame
     std::vector<u32> asked;           // the numbers of the requests and files asked for
     std::vector<u32> asked_in_frame;  // the frame each was asked in (1 the first)
     u32 frame = 0, last_frame = 0;
@@ -208,18 +233,22 @@ private:
         });
     }
 
-    // The game scene table as the image lays it out; the select screen's sub-modes are not on
-    // this walk's way (a new game goes straight to stage 0) and stop the machine if reached.
+    // The game scene table and the sub-mode table as the image lays them out, the select
+    // screen's positions: position p shows selection p (11 the special choice 14).
     void lay_game()
     {
         const u32 handlers[] = {kGameStartScene, kSelectEntryScene, kSelectScene, kStagePlayScene, kStageFinished,
                                 kEndingScene,    kStageStart,       kPlayFrame,   kPlayerLostFrame, kPartClearedFrame};
         for (u32 i = 0; i < kGameSceneEntries; ++i)
             g.put_word(kGameSceneTable + 4 * i, handlers[i]);
-        for (u32 i = 0; i < kSubmodeCount; ++i) {
-            g.put_word(kSubmodeTable + 4 * i, 0x80076200 + 0x10 * i);
-            g.m.stand_in(0x80076200 + 0x10 * i, biostest::stopping());
-        }
+        const u32 submodes[] = {kStageSelectEntry, kStageSelectCursor, kSubmodeExit,      kSubmodeWaitSwitch, kIntroRun,
+                                kInterludeRun,     kSequenceSubmode,   kSwapEntrySubmode, kDelayEntrySubmode};
+        for (u32 i = 0; i < kSubmodeCount; ++i)
+            g.put_word(kSubmodeTable + 4 * i, submodes[i]);
+        lay_screen(g);
+        for (u8 sel = 0; sel < 15; ++sel)
+            put_byte(g, kSelectionCursorTable + sel, sel == 14 ? 11 : sel);
+        put_byte(g, kBgmLoading, 0);
         // What the front end leaves behind that the new game must reset.
         put_byte(g, kV + kProgressPhase, 5);
         put_byte(g, kV + kLives, 9);
@@ -247,7 +276,8 @@ private:
         for (u32 m = 0; m < kModules; ++m) {
             g.put_word(kModuleFiles + 4 * m, module_file(m));
             g.put_word(kModuleEntries + 4 * m, m == 0 ? kTitleModuleFrame : 0x801D8000 + 0x100 * m);
-        g.put_word(kModuleEntries + 4, module_.symbol("module_frame"));
+        for (u32 m = 1; m < kModules; ++m)
+            g.put_word(kModuleEntries + 4 * m, module_.symbol("module_frame"));
         }
         put_byte(g, kModuleCurrent, 7);
         put_byte(g, kSpawnList + kSpawnAllocator, kSpawnListEnd);
@@ -288,7 +318,8 @@ private:
         put_substate_tables(g);
         put_exit_steps(g);
         g.put_word(kRngState, 0);
-        g.put_half(kStageYLines, static_cast<u16>(kStageSurfaceLine));
+        for (u32 stage = 0; stage < 14; ++stage)  // every stage on the test stage's water line
+            g.put_half(kStageYLines + 4 * stage, static_cast<u16>(kStageSurfaceLine));
         // The stage start restores the tiles and the palette from their loaded copies.
         g.put_bytes(kLoadedTileBlocks, g.bytes(kBlockStore, kTileBlocksBytes));
         g.put_bytes(kLoadedPalette, g.bytes(kPaletteSource, kSourcePaletteBytes));
@@ -301,10 +332,11 @@ private:
     GuestProgram module_;
     std::map<u8, int> module_frames_;
     size_t started_ = 0;
+    u32 music_frames_ = 0;
     u32 done_from_ = 0, polls_left_ = 0;
 };
 
-TEST(ModeMachineWalk, FromTheLogoThroughTheTitleANewGameItsLoadPlayALostLifeAndTheClearedPart)
+TEST(ModeMachineWalk, FromTheLogoThroughANewGameALostLifeTheClearedPartAndTheSelectIntoTheNextStage)
 {
     ModeMachine w;
     // Cross on the logo; Start on the title's wait; Start on the menu's item 0.
@@ -312,7 +344,8 @@ TEST(ModeMachineWalk, FromTheLogoThroughTheTitleANewGameItsLoadPlayALostLifeAndT
     // The title's module done on its third poll, its request from the second frame after its
     // start; the stage's shared request after two pending polls, the stage's file after one,
     // the stage's module at once.
-    w.rules = {{0, 3}, {2, 0}, {0, 3}, {0, 2}, {0, 1}};
+    // The select screen's module and request one frame each; stage 9's files at once.
+    w.rules = {{0, 3}, {2, 0}, {0, 3}, {0, 2}, {0, 1}, {0, 2}, {0, 2}, {0, 1}, {0, 1}, {0, 1}};
     const std::vector<Stretch> front_end = {
         {2, {3, 1, 0, 0}},   // the logo's set-up frame, a drawn frame
         {4, {1, 0, 0, 0}},   // Cross ends it; the title's loads
@@ -354,6 +387,32 @@ TEST(ModeMachineWalk, FromTheLogoThroughTheTitleANewGameItsLoadPlayALostLifeAndT
         {1, {4, 0, 0, 0}},
         {1, {2, 0, 0, 0}},
     };
+    // The stage select: the entry's module, request 114, a loading frame and the music's two;
+    // the screen built behind effect 10 (three frames); the cursor over every position, past
+    // both ends of rows and columns (in progress phase 1 Down onto 12 is refused: 12 and 13
+    // are reached by Up from 0), then on to position 9; Start on selection 9, the stage itself
+    // after 48 frames; the exit's effect 11; stage 9 chosen and its start with the load done
+    // at once; play.
+    const u16 R = kPadRight, L = kPadLeft, U = kPadUp, D = kPadDown;
+    const std::vector<CursorMove> moves = {
+        {R, 1, 0},   {R, 2, 1},   {R, 3, 2},   {R, 0, 3},   {L, 3, 0},   {D, 7, 3},   {L, 6, 7},  {L, 5, 6},
+        {L, 4, 5},   {L, 7, 4},   {R, 4, 7},   {D, 8, 4},   {R, 9, 8},   {R, 10, 9},  {R, 11, 10}, {R, 8, 11},
+        {L, 11, 8},  {L, 10, 11}, {L, 9, 10},  {L, 8, 9},   {D, 8, 9},   {U, 4, 8},   {U, 0, 4},  {U, 12, 0},
+        {R, 13, 12}, {R, 12, 13}, {L, 13, 12}, {U, 12, 13}, {D, 0, 12},  {U, 12, 0},  {U, 0, 12}, {R, 1, 0},
+        {R, 2, 1},   {R, 3, 2},   {D, 7, 3},   {D, 11, 7},  {L, 10, 11}, {L, 9, 10},
+    };
+    const size_t refused = 1;  // the one Down onto 12: no change, no sound
+    const std::vector<Stretch> select = {
+        {5, {2, 0, 0, 0}},
+        {3, {2, 0, 0, 3}},
+        {1, {2, 0, 0, 1}},
+        {static_cast<u32>(moves.size()), {2, 0, 0, 1}},
+        {1 + 48, {2, 0, 0, 3}},
+        {1, {2, 0, 0, 2}},
+        {3, {2, 0, 0, 2, 1}},
+        {1, {3, 0, 0, 0}},
+        {3, {3, 1, 0, 0}},
+    };
     const u32 handover = static_cast<u32>(frames_of(front_end).size());
     const u32 first_play = handover + static_cast<u32>(frames_of(new_game).size()) + 1;
     const u32 restart = first_play + static_cast<u32>(frames_of(lost).size()) - 1;
@@ -361,8 +420,13 @@ TEST(ModeMachineWalk, FromTheLogoThroughTheTitleANewGameItsLoadPlayALostLifeAndT
     w.held_from = first_play;
     w.held_to = restart;
     w.exit_done_after = restart + 5;
+    const u32 select_start = restart + static_cast<u32>(frames_of(cleared).size());  // the frame before it
+    const u32 first_move = select_start + 10;
+    for (size_t i = 0; i < moves.size(); ++i)
+        w.pads[first_move + static_cast<u32>(i)] = moves[i].pad;
+    w.pads[first_move + static_cast<u32>(moves.size())] = 0x0800;
     std::vector<Stretch> all;
-    for (const auto* part : {&front_end, &new_game, &lost, &cleared})
+    for (const auto* part : {&front_end, &new_game, &lost, &cleared, &select})
         all.insert(all.end(), part->begin(), part->end());
     const std::vector<Modes> want = frames_of(all);
     ASSERT_EQ(w.walk(static_cast<u32>(want.size())), End::Stopped) << "the walk went on to its last frame";
@@ -371,29 +435,41 @@ TEST(ModeMachineWalk, FromTheLogoThroughTheTitleANewGameItsLoadPlayALostLifeAndT
         ASSERT_EQ(w.seen[i], want[i]) << "frame " << i + 1 << ": " << text_of(w.seen[i]) << ", the table's "
                                       << text_of(want[i]);
 
+    for (size_t i = 0; i < moves.size(); ++i) {
+        const CursorMove& seen = w.cursors[first_move - 1 + i];
+        EXPECT_EQ(seen.cursor, moves[i].cursor) << "move " << i;
+        EXPECT_EQ(seen.cursor_return, moves[i].cursor_return) << "move " << i;
+    }
+
     // The files: module 0 and the title's request, then the common request, stage 0's first
-    // part and module 1, each in the frame the stage start reaches it; nothing for the restart.
-    EXPECT_EQ(w.asked, (std::vector<u32>{module_file(0), 106, kCommonRequest, first_request(0), module_file(1)}));
-    ASSERT_EQ(w.asked_in_frame.size(), 5u);
+    // part and module 1, each in the frame the stage start reaches it; nothing for the restart;
+    // the select screen's module 0 and request; the common request, stage 9's first part and
+    // its module, 10.
+    EXPECT_EQ(w.asked, (std::vector<u32>{module_file(0), 106, kCommonRequest, first_request(0), module_file(1),
+                                         module_file(0), kSelectRequest, kCommonRequest, first_request(9),
+                                         module_file(10)}));
+    ASSERT_EQ(w.asked_in_frame.size(), 10u);
     EXPECT_EQ(w.asked_in_frame[2], handover + 4);
     EXPECT_EQ(w.asked_in_frame[3], handover + 6);
     EXPECT_EQ(w.asked_in_frame[4], handover + 8);
     EXPECT_EQ(w.a0_of(kBgmPlay), std::vector<u32>{16});
-    EXPECT_EQ(w.a0_of(kBgmRequest), (std::vector<u32>{first_music(0), first_music(0)}));
-    EXPECT_EQ(w.a0_of(kSfxPlay), (std::vector<u32>{157, 18, 346, kPlayerDefeatSound})) << "the jingle, then the defeat";
-    EXPECT_EQ(w.effects(), (std::vector<u32>{2, 3, 0, 1, 0, 15}));
+    EXPECT_EQ(w.a0_of(kBgmRequest), (std::vector<u32>{first_music(0), first_music(0), kSelectMusic, first_music(9)}));
+    std::vector<u32> sounds = {157, 18, 346, kPlayerDefeatSound};  // the jingle, then the defeat
+    sounds.insert(sounds.end(), moves.size() - refused, kSfxCursorMoved);
+    sounds.push_back(kSfxConfirm);
+    EXPECT_EQ(w.a0_of(kSfxPlay), sounds);
+    EXPECT_EQ(w.effects(), (std::vector<u32>{2, 3, 0, 1, 0, 15, kSelectOpenEffect, kSelectCloseEffect, 0}));
     EXPECT_EQ(w.a0_of(kMoviePlayWait), std::vector<u32>{kNewGameMovie});
     EXPECT_EQ(w.g.m.calls_to(kTaskChain).size(), 1u);
     EXPECT_EQ(w.g.word(slot(0) + kTaskEntry), kGameSceneTask);
-    EXPECT_EQ(w.g.m.calls_to(kStageStart).size(), 2u);
+    EXPECT_EQ(w.g.m.calls_to(kStageStart).size(), 3u);
     EXPECT_EQ(w.g.calls_of(kBgmStop).size(), 3u) << "the title's music, the loss, the cleared part";
-    // The new game's stage variables after a life lost and stage 0 finished.
+    // The new game's stage variables after a life lost, stage 0 finished and stage 9 chosen.
     EXPECT_EQ(byte_at(w.g, kV + kResumeFlag), 0);
     EXPECT_EQ(byte_at(w.g, kV + kProgressPhase), 1);
-    EXPECT_EQ(byte_at(w.g, kSubmodeState + kSubmodeEntryFlags), 1);
-    EXPECT_EQ(byte_at(w.g, kV + kStage), 0);
+    EXPECT_EQ(byte_at(w.g, kV + kStage), 9);
     EXPECT_EQ(byte_at(w.g, kV + kLives), kNewGameLives - 1);
-    EXPECT_EQ(byte_at(w.g, kModuleCurrent), 1);
+    EXPECT_EQ(byte_at(w.g, kModuleCurrent), 10);
 }
 
 } // namespace
