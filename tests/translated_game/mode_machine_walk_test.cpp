@@ -6,9 +6,11 @@
 // player's test stage (Right held into the lethal column: a life lost, the stage started
 // again), the cleared part and the stage finished, then the stage select in progress phase 1
 // (the cursor over every position by pad words, both wrap directions, the refused Down onto
-// 12), Start on selection 9, and stage 9's start and load into play. The scene bytes and the
-// sub-mode bytes after every frame equal the table worked out from the scenes' rules; the
-// disc layer is a recording double, and the files asked of it are the ones the scenes name.
+// 12), Start on selection 3, whose record is not completed: its intro (the jumps, the flash,
+// the fade, the countdown, the closing effect) into the exit, and stage 3's start and load
+// into play. The scene bytes, the sub-mode and its step after every frame equal the table
+// worked out from the scenes' rules; the disc layer is a recording double, and the files
+// asked of it are the ones the scenes name.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -57,7 +59,7 @@ struct EffectLength {
     u32 effect;
     u16 frames;
 };
-constexpr EffectLength kEffects[] = {{0, 2}, {1, 3}, {2, 3}, {3, 4}, {10, 3}, {11, 3}, {15, 5}};
+constexpr EffectLength kEffects[] = {{0, 2}, {1, 3}, {2, 3}, {3, 4}, {10, 3}, {11, 72}, {15, 5}};
 constexpr u16 kLostEffectFrames = 3, kClearedEffectFrames = 5;
 // Where the area set-up leaves the player: 23 frames of walking right short of the lethal column.
 constexpr i32 kPlayerX = 470;
@@ -69,6 +71,8 @@ constexpr u32 kCycleEnd = 0x80077080;
 constexpr u32 first_request(u32 stage) { return 40 + stage; }
 constexpr u32 module_file(u32 module) { return 120 + module; }
 constexpr u8 first_music(u32 stage) { return static_cast<u8>(10 + stage); }
+
+constexpr u32 intro_sound(u32 selection) { return 100 + selection; }
 
 u32 slot(u32 i)
 {
@@ -133,7 +137,8 @@ public:
                            kOptionScreen, kOptionScreenOther, kItemFlagsBuild, kFadeReset, kGpuPrint, kMoviePlayWait,
                            kResourceLoadWait, kSceneFrameHook, kFxUpdateAll, kDrawSync, kVsync, kSoftResetCheck,
                            kFrameFinish, kVramUploadQueue, kPause, kStageCompletion, kBetweenStages,
-                           kTextLinesClear, kLayerInit, kPaletteCycleBegin, kSelectModuleSetUp, kPaletteCycleStep})
+                           kTextLinesClear, kLayerInit, kPaletteCycleBegin, kSelectModuleSetUp, kPaletteCycleStep,
+                           kIntroModuleRoutine, kSequenceRun})
             g.record_calls(callee);
         // The select screen's music takes two frames to start; the stages' music is not waited for.
         g.record_calls(kBgmRequest, 0, 0, [this](CPUState* c) {
@@ -245,6 +250,14 @@ private:
                                 kInterludeRun,     kSequenceSubmode,   kSwapEntrySubmode, kDelayEntrySubmode};
         for (u32 i = 0; i < kSubmodeCount; ++i)
             g.put_word(kSubmodeTable + 4 * i, submodes[i]);
+        const u32 phases[] = {kIntroBegin, kIntroScrollFlash, kIntroFadeSetup, kIntroFinish};
+        const u32 interlude[] = {kInterludeClose, kInterludeLoad, kInterludeScroll, kInterludeLeave};
+        for (u32 i = 0; i < 4; ++i) {
+            g.put_word(kIntroPhaseTable + 4 * i, phases[i]);
+            g.put_word(kInterludeTable + 4 * i, interlude[i]);
+        }
+        for (u32 i = 1; i <= 8; ++i)
+            g.put_half(kIntroSoundTable + 2 * i, static_cast<u16>(intro_sound(i)));
         lay_screen(g);
         for (u8 sel = 0; sel < 15; ++sel)
             put_byte(g, kSelectionCursorTable + sel, sel == 14 ? 11 : sel);
@@ -390,16 +403,15 @@ TEST(ModeMachineWalk, FromTheLogoThroughANewGameALostLifeTheClearedPartAndTheSel
     // The stage select: the entry's module, request 114, a loading frame and the music's two;
     // the screen built behind effect 10 (three frames); the cursor over every position, past
     // both ends of rows and columns (in progress phase 1 Down onto 12 is refused: 12 and 13
-    // are reached by Up from 0), then on to position 9; Start on selection 9, the stage itself
-    // after 48 frames; the exit's effect 11; stage 9 chosen and its start with the load done
-    // at once; play.
+    // are reached by Up from 0), back on position 3; Start on selection 3, whose stage record
+    // is not completed: its intro after 48 frames.
     const u16 R = kPadRight, L = kPadLeft, U = kPadUp, D = kPadDown;
     const std::vector<CursorMove> moves = {
         {R, 1, 0},   {R, 2, 1},   {R, 3, 2},   {R, 0, 3},   {L, 3, 0},   {D, 7, 3},   {L, 6, 7},  {L, 5, 6},
         {L, 4, 5},   {L, 7, 4},   {R, 4, 7},   {D, 8, 4},   {R, 9, 8},   {R, 10, 9},  {R, 11, 10}, {R, 8, 11},
         {L, 11, 8},  {L, 10, 11}, {L, 9, 10},  {L, 8, 9},   {D, 8, 9},   {U, 4, 8},   {U, 0, 4},  {U, 12, 0},
         {R, 13, 12}, {R, 12, 13}, {L, 13, 12}, {U, 12, 13}, {D, 0, 12},  {U, 12, 0},  {U, 0, 12}, {R, 1, 0},
-        {R, 2, 1},   {R, 3, 2},   {D, 7, 3},   {D, 11, 7},  {L, 10, 11}, {L, 9, 10},
+        {R, 2, 1},   {R, 3, 2},
     };
     const size_t refused = 1;  // the one Down onto 12: no change, no sound
     const std::vector<Stretch> select = {
@@ -408,8 +420,18 @@ TEST(ModeMachineWalk, FromTheLogoThroughANewGameALostLifeTheClearedPartAndTheSel
         {1, {2, 0, 0, 1}},
         {static_cast<u32>(moves.size()), {2, 0, 0, 1}},
         {1 + 48, {2, 0, 0, 3}},
-        {1, {2, 0, 0, 2}},
-        {3, {2, 0, 0, 2, 1}},
+        {1, {2, 0, 0, 4}},
+    };
+    // The intro: phase 0 in its first frame, the jumps to its 25th, the flash to its 32nd,
+    // phase 2 in the 33rd, phase 3 from the 34th (the fade, the countdown to the 449th, effect
+    // 11's 72 frames) and the way out to sub-mode 2 in the 521st; in the 522nd sub-mode 2's
+    // exit finds the effect idle: stage 3 chosen, scene 3. Its start with the load done at
+    // once, then play.
+    const std::vector<Stretch> intro = {
+        {31, {2, 0, 0, 4, 1}},
+        {1, {2, 0, 0, 4, 2}},
+        {488, {2, 0, 0, 4, 3}},
+        {1, {2, 0, 0, 2, 1}},
         {1, {3, 0, 0, 0}},
         {3, {3, 1, 0, 0}},
     };
@@ -426,7 +448,7 @@ TEST(ModeMachineWalk, FromTheLogoThroughANewGameALostLifeTheClearedPartAndTheSel
         w.pads[first_move + static_cast<u32>(i)] = moves[i].pad;
     w.pads[first_move + static_cast<u32>(moves.size())] = 0x0800;
     std::vector<Stretch> all;
-    for (const auto* part : {&front_end, &new_game, &lost, &cleared, &select})
+    for (const auto* part : {&front_end, &new_game, &lost, &cleared, &select, &intro})
         all.insert(all.end(), part->begin(), part->end());
     const std::vector<Modes> want = frames_of(all);
     ASSERT_EQ(w.walk(static_cast<u32>(want.size())), End::Stopped) << "the walk went on to its last frame";
@@ -443,33 +465,34 @@ TEST(ModeMachineWalk, FromTheLogoThroughANewGameALostLifeTheClearedPartAndTheSel
 
     // The files: module 0 and the title's request, then the common request, stage 0's first
     // part and module 1, each in the frame the stage start reaches it; nothing for the restart;
-    // the select screen's module 0 and request; the common request, stage 9's first part and
-    // its module, 10.
+    // the select screen's module 0 and request; the common request, stage 3's first part and
+    // its module, 4.
     EXPECT_EQ(w.asked, (std::vector<u32>{module_file(0), 106, kCommonRequest, first_request(0), module_file(1),
-                                         module_file(0), kSelectRequest, kCommonRequest, first_request(9),
-                                         module_file(10)}));
+                                         module_file(0), kSelectRequest, kCommonRequest, first_request(3),
+                                         module_file(4)}));
     ASSERT_EQ(w.asked_in_frame.size(), 10u);
     EXPECT_EQ(w.asked_in_frame[2], handover + 4);
     EXPECT_EQ(w.asked_in_frame[3], handover + 6);
     EXPECT_EQ(w.asked_in_frame[4], handover + 8);
     EXPECT_EQ(w.a0_of(kBgmPlay), std::vector<u32>{16});
-    EXPECT_EQ(w.a0_of(kBgmRequest), (std::vector<u32>{first_music(0), first_music(0), kSelectMusic, first_music(9)}));
+    EXPECT_EQ(w.a0_of(kBgmRequest), (std::vector<u32>{first_music(0), first_music(0), kSelectMusic, kIntroMusic, first_music(3)}));
     std::vector<u32> sounds = {157, 18, 346, kPlayerDefeatSound};  // the jingle, then the defeat
     sounds.insert(sounds.end(), moves.size() - refused, kSfxCursorMoved);
     sounds.push_back(kSfxConfirm);
+    sounds.push_back(intro_sound(3));
     EXPECT_EQ(w.a0_of(kSfxPlay), sounds);
-    EXPECT_EQ(w.effects(), (std::vector<u32>{2, 3, 0, 1, 0, 15, kSelectOpenEffect, kSelectCloseEffect, 0}));
+    EXPECT_EQ(w.effects(), (std::vector<u32>{2, 3, 0, 1, 0, 15, kSelectOpenEffect, 11, 0}));
     EXPECT_EQ(w.a0_of(kMoviePlayWait), std::vector<u32>{kNewGameMovie});
     EXPECT_EQ(w.g.m.calls_to(kTaskChain).size(), 1u);
     EXPECT_EQ(w.g.word(slot(0) + kTaskEntry), kGameSceneTask);
     EXPECT_EQ(w.g.m.calls_to(kStageStart).size(), 3u);
     EXPECT_EQ(w.g.calls_of(kBgmStop).size(), 3u) << "the title's music, the loss, the cleared part";
-    // The new game's stage variables after a life lost, stage 0 finished and stage 9 chosen.
+    // The new game's stage variables after a life lost, stage 0 finished and stage 3 chosen.
     EXPECT_EQ(byte_at(w.g, kV + kResumeFlag), 0);
     EXPECT_EQ(byte_at(w.g, kV + kProgressPhase), 1);
-    EXPECT_EQ(byte_at(w.g, kV + kStage), 9);
+    EXPECT_EQ(byte_at(w.g, kV + kStage), 3);
     EXPECT_EQ(byte_at(w.g, kV + kLives), kNewGameLives - 1);
-    EXPECT_EQ(byte_at(w.g, kModuleCurrent), 10);
+    EXPECT_EQ(byte_at(w.g, kModuleCurrent), 4);
 }
 
 } // namespace
