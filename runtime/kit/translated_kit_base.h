@@ -48,9 +48,9 @@ struct PsxKeptState {
     PsxKeptBlock* again;        // a kept block going on at its own start (its way kKeptRound)
 };
 extern PsxKeptState g_psx_kept;
+// A kept block's loads and stores of plain RAM (plain_ram.h) reach it as it lies here.
 struct PsxMemory;
 extern PsxMemory g_psx_memory;
-// A kept block's loads and stores of plain RAM (plain_ram.h) reach it as it lies here.
 // At a block start: how it runs, in g_psx_kept (a kept block going on at its own start
 // from its check's fast exit runs kept again).
 void psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block);
