@@ -79,6 +79,12 @@ inline constexpr ObjPool kPoolP4{0x801B1EEC, 80, 32};     // `obj_pool_p4`
 inline constexpr ObjPool kPoolFx{0x801CF848, 64, 128};    // `obj_pool_fx`
 inline constexpr ObjPool kPoolSmall{0x801CF540, 24, 32};  // `obj_pool_small`
 inline constexpr ObjPool kPoolScreen{0x8015604C, 64, 63}; // `obj_pool_screen`, the menus' own
+// The pools' per-kind routine words (game data), indexed by the kind byte without a bound.
+// The effect pool's loop is `fx_update_all`; the loops over the others are the stage's own
+// code's, not the image's.
+inline constexpr u32 kKindTableP2 = 0x8015022C;  // 28 words
+inline constexpr u32 kKindTableP3 = 0x8015027C;  // 8 words
+inline constexpr u32 kKindTableFx = 0x8015029C;
 
 // Records of the same layout outside the pools.
 inline constexpr u32 kPlayerRecord = 0x8015E23C;  // `player_record`, 168 bytes
