@@ -1908,9 +1908,9 @@ int cdrom_snapshot_read(const u8* data, u32 size)
 }
 
 namespace {
-// The machine's bus and clock reach the CD-ROM controller through its row of the device table, DMA and
-// the interrupt controller through its ports: both filled here whenever this module is part
-// of the program.
+// The machine's bus and clock reach the CD-ROM controller through its row of the device
+// table, DMA and the interrupt controller through its ports: both filled here whenever this
+// module is part of the program.
 [[maybe_unused]] const bool s_ports_filled = [] {
     psx_device_register(cdrom_device_row<cdrom_read, cdrom_write, cdrom_advance, cdrom_cycles_to_irq, cdrom_idle,
                                          cdrom_read_repeats, cdrom_write_repeats>());

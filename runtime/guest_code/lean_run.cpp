@@ -314,7 +314,8 @@ template <bool kTags>
                 if ((address & 3) != 0)
                     return 1;
                 if (psx_plain_ram_miss(address) != 0) {
-                    if (!s.interrupt_reads_ok || (address & kNoRamBit) != 0 || ((address & kPhysMask) | 4) != kIMaskAddress ||
+                    if (!s.interrupt_reads_ok || (address & kNoRamBit) != 0 ||
+                        ((address & kPhysMask) | 4) != kIMaskAddress ||
                         !lean_interrupt_read(ctx, s, address, rt, mask & ~1u, &v))
                         return 1;
                     if (const u32 at = (pc - s.reads_base) >> 2; at < 32)

@@ -25,8 +25,8 @@ std::string text_of(const std::string& relative)
 std::vector<std::string> ports_a_row_holds(const std::string& header)
 {
     static const std::regex port(R"(\(\*((sio|cdrom|gpu|mdec|spu)_\w+)\)\()");
-    static const std::regex row_column(
-        R"((sio|cdrom|mdec|spu)_(read|write|advance|cycles_to_irq|idle|read_repeats|write_repeats)|gpu_(read_gpustat|write_gp1|read_repeats|reads_repeated))");
+    static const std::regex row_column(R"((sio|cdrom|mdec|spu)_(read|write|advance|cycles_to_irq|idle|read_repeats|)"
+                                       R"(write_repeats)|gpu_(read_gpustat|write_gp1|read_repeats|reads_repeated))");
     std::vector<std::string> found;
     for (std::sregex_iterator it(header.begin(), header.end(), port), end; it != end; ++it)
         if (std::regex_match((*it)[1].str(), row_column))

@@ -95,7 +95,10 @@ struct LoadPath {
 TEST_F(PlainRamLoads, EveryLoadPathAnswersTheSameForEveryAddress)
 {
     const LoadPath paths[] = {
-        {"bus", [](CPUState*, u32 a, u32 w) { return w == 4 ? psx_read_word(a) : w == 2 ? psx_read_half(a) : psx_read_byte(a); }},
+        {"bus",
+         [](CPUState*, u32 a, u32 w) {
+             return w == 4 ? psx_read_word(a) : w == 2 ? psx_read_half(a) : psx_read_byte(a);
+         }},
         {"guest reader",
          [](CPUState*, u32 a, u32 w) {
              return w == 4 ? psx_guest_read_word(a) : w == 2 ? psx_guest_read_half(a) : psx_guest_read_byte(a);
