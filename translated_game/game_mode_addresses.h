@@ -228,7 +228,8 @@ inline constexpr u32 kMessageLinesClear = GAME_ENTRY(kMessageLinesClear);
 inline constexpr u32 kMessageFrameMove = GAME_ENTRY(kMessageFrameMove);    // operand 0x13
 #define GAME_ENTRY_kMessageTaskStart GAME_AT(801037E0)
 inline constexpr u32 kMessageTaskStart = GAME_ENTRY(kMessageTaskStart);    // a0 message number
-inline constexpr u32 kMessageTask = 0x80103830;                            // the task body slot 2 is armed with
+#define GAME_ENTRY_kMessageTask GAME_AT(80103830)
+inline constexpr u32 kMessageTask = GAME_ENTRY(kMessageTask);              // the task body slot 2 is armed with
 inline constexpr u32 kMessageSlot = 2;
 #define GAME_ENTRY_kMessageScrollShift GAME_AT(80103D80)
 inline constexpr u32 kMessageScrollShift = GAME_ENTRY(kMessageScrollShift);  // a0 window; v0 3 running, 0 done
@@ -257,5 +258,473 @@ inline constexpr u32 kFarPaths = 32;            // from here the origin is place
 inline constexpr u32 kOriginLeft = 80, kOriginUp = 26;  // the text's origin from the frame's centre
 inline constexpr u8 kPrintPageToggle = 252;  // the immediate printer's large-glyph flag
 inline constexpr u8 kPrintPromptMark = 254;
+
+// ---- Message task ----
+// The task body's block starts: the calls' returns, the loop's pass and the finish.
+inline constexpr u32 kMessageTaskAfterClear = 0x80103854;   // the set-up's grid clear
+inline constexpr u32 kMessageTaskLoop = 0x80103918;         // one pass
+inline constexpr u32 kMessageTaskAfterStep = 0x80103948;    // the text step
+inline constexpr u32 kMessageTaskHeldCheck = 0x8010394C;
+inline constexpr u32 kMessageTaskNotPrinting = 0x80103974;
+inline constexpr u32 kMessageTaskAfterScroll = 0x80103988;
+inline constexpr u32 kMessageTaskWaitCheck = 0x8010398C;
+inline constexpr u32 kMessageTaskNotPressed = 0x801039C4;
+inline constexpr u32 kMessageTaskBlink = 0x801039D0;
+inline constexpr u32 kMessageTaskAfterBlink = 0x801039DC;   // the prompt step's return, the pass's end
+inline constexpr u32 kMessageTaskSleepOrFinish = 0x801039F0;
+inline constexpr u32 kMessageTaskAfterSleep = 0x80103A04;
+inline constexpr u32 kMessageTaskFinish = 0x80103A0C;
+inline constexpr u32 kMessageTaskAfterLastClear = 0x80103A18;
+inline constexpr u32 kMessageTaskAfterExit = 0x80103A20;    // never reached: the exit ends the thread
+inline constexpr u8 kMessageStartDelay = 4;
+inline constexpr u8 kMessageStartColour = 12;
+// The task's step state, the text step's results.
+inline constexpr u32 kStepPrinting = 0, kStepEnded = 1, kStepPrompt = 2, kStepScrolling = 3;
+
+// ---- Stage select ----
+// The sub-mode record's fields besides `submode` (the record and its table are above).
+inline constexpr u32 kSubmodeStep = 0x01;          // byte: `step`
+inline constexpr u32 kSubmodeSubstep = 0x02;       // byte: `substep`
+inline constexpr u32 kSubmodeSwapLocked = 0x03;    // byte: `swap_locked`
+inline constexpr u32 kSubmodeSelection = 0x04;     // byte: `selection`, the stage code under the cursor
+inline constexpr u32 kSubmodeCursor = 0x05;        // signed byte: `cursor`
+inline constexpr u32 kSubmodeCursorReturn = 0x06;  // byte: `cursor_return`, where Up leads from 12 and 13
+inline constexpr u32 kSubmodePage = 0x07;          // byte: `page`
+inline constexpr u32 kSubmodeInputLocked = 0x08;   // byte: `input_locked`
+inline constexpr u32 kSubmodeEntryFlags = 0x09;    // byte: `entry_flags`
+inline constexpr u32 kSubmodeDelay = 0x0A;         // half: `delay`
+inline constexpr u32 kSubmodeTimer = 0x0C;         // byte: `timer`
+inline constexpr u32 kSubmodeTimed = 0x0D;         // byte: `timed`
+inline constexpr u32 kSubmodeNext = 0x0E;          // byte: `next_submode`
+inline constexpr u32 kSubmodeStateBytes = 15;
+inline constexpr u8 kEntryFlagLate = 0x08, kEntryFlagEarly = 0x04;  // the entry's variants: to sub-mode 8, to 7
+
+// The game image's tables of the screen.
+inline constexpr u32 kSelectionCursorTable = 0x801379B8;  // `selection_cursor_table`: bytes by selection 0-14
+inline constexpr u32 kCursorNeighbourTable = 0x80137970;  // `cursor_neighbour_table`: Up, Down, Left, Right by position
+inline constexpr u32 kCursorSelectionTable = 0x801379A8;  // `cursor_selection_table`: bytes by position
+inline constexpr u32 kSelectionRecordTable = 0x801379C7;  // `selection_record_table`: by selection 1-8
+inline constexpr u32 kNeighbourUp = 0, kNeighbourDown = 1, kNeighbourLeft = 2, kNeighbourRight = 3;
+
+// What the entry loads and starts.
+inline constexpr u32 kSelectRequest = 114;             // the screen's disc data
+inline constexpr u32 kSelectMusic = 0;
+inline constexpr u32 kSelectModuleSetUp = 0x801D8EA0;  // code module 0's routine, loaded from the disc
+inline constexpr u32 kSelectCycleSequence = 0x8013CB50;
+inline constexpr u8 kSelectFxKind = 38, kSelectFxParam = 128;
+inline constexpr u32 kSelectOpenEffect = 10, kSelectCloseEffect = 11;
+inline constexpr u32 kIntroMusic = 34;                 // requested before sub-mode 4
+inline constexpr u32 kLoadedTileBlocks = 0x80190040;   // the tile blocks as the disc data delivers them
+inline constexpr u32 kTileBlocksBytes = 0x1E000;
+inline constexpr u32 kLoadedPalette = 0x8015A064;      // the palette as delivered
+inline constexpr u32 kSourcePaletteBytes = 4096;
+#define GAME_ENTRY_kScreenObjectsInit GAME_AT(8011C63C)
+inline constexpr u32 kScreenObjectsInit = GAME_ENTRY(kScreenObjectsInit);    // `screen_objects_init`: a0 0 or 1
+#define GAME_ENTRY_kScreenObjectsFrame GAME_AT(8011C858)
+inline constexpr u32 kScreenObjectsFrame = GAME_ENTRY(kScreenObjectsFrame);  // `screen_objects_frame`
+#define GAME_ENTRY_kLayerInit GAME_AT(80100888)
+inline constexpr u32 kLayerInit = GAME_ENTRY(kLayerInit);  // `layer_init`: a0 layer record, a1 draw parameter
+
+// The cursor's buttons (the d-pad's are kPadUp and its kin, player_addresses.h) and sounds.
+inline constexpr u16 kConfirmButtons = 0x0840;  // Start, Cross
+inline constexpr u32 kSfxConfirm = 152, kSfxConfirmSpecial = 229, kSfxCursorMoved = 299;
+inline constexpr u8 kSelectionSpecial = 14;  // the choice that also writes `stage`
+inline constexpr u8 kLeaveFrames = 48;       // a confirm's wait before the chosen sub-mode
+
+// stage_select_entry (sub-mode 0) and its second half, entered only by falling through.
+#define GAME_ENTRY_kStageSelectEntry GAME_AT(800FF948)
+inline constexpr u32 kStageSelectEntry = GAME_ENTRY(kStageSelectEntry);
+#define GAME_ENTRY_kStageSelectEntryRest GAME_AT(800FFBE4)
+inline constexpr u32 kStageSelectEntryRest = GAME_ENTRY(kStageSelectEntryRest);
+inline constexpr u32 kEntryAfterPoolsReset = 0x800FF95C;
+inline constexpr u32 kEntryAfterScreenInit = 0x800FF984;
+inline constexpr u32 kEntryModuleWait = 0x800FF9A0;    // the module's disc wait: the done test
+inline constexpr u32 kEntryModuleWaitTest = 0x800FF9A8;
+inline constexpr u32 kEntryModuleWaitSleep = 0x800FF9B8;
+inline constexpr u32 kEntryModuleWaitNext = 0x800FF9C0;
+inline constexpr u32 kEntryRequest = 0x800FF9C8;
+inline constexpr u32 kEntryRequestWait = 0x800FF9D0;   // request 114's disc wait
+inline constexpr u32 kEntryRequestWaitTest = 0x800FF9D8;
+inline constexpr u32 kEntryRequestWaitSleep = 0x800FF9E8;
+inline constexpr u32 kEntryRequestWaitNext = 0x800FF9F0;
+inline constexpr u32 kEntryLoaded = 0x800FF9F8;
+inline constexpr u32 kEntryLoadedSleep = 0x800FFA00;
+inline constexpr u32 kEntryMusic = 0x800FFA08;
+inline constexpr u32 kEntryMusicWait = 0x800FFA10;     // a loading frame, then `bgm_loading` tested
+inline constexpr u32 kEntryMusicWaitSleep = 0x800FFA18;
+inline constexpr u32 kEntryMusicWaitTest = 0x800FFA20;
+inline constexpr u32 kEntryAfterLayer0 = 0x800FFB78;
+inline constexpr u32 kEntryAfterLayer1 = 0x800FFB88;
+inline constexpr u32 kEntryAfterLayer2 = 0x800FFB98;
+inline constexpr u32 kEntryAfterTileCopy = 0x800FFBB8;
+inline constexpr u32 kEntryAfterPaletteCopy = 0x800FFBD0;
+inline constexpr u32 kEntryRestAfterCycle = 0x800FFBF8;
+inline constexpr u32 kEntryRestAfterModule = 0x800FFC08;
+inline constexpr u32 kEntryRestAfterAlloc = 0x800FFC10;
+inline constexpr u32 kEntryRestEffect = 0x800FFC2C;
+
+// stage_select_cursor (sub-mode 1), in thirteen stretches that reach one another by jumps and
+// falling through; s0 holds the record, s1 the cursor at the start, s2 its neighbour entry
+// (after a confirm: the sub-mode chosen), s3 the pad word.
+#define GAME_ENTRY_kStageSelectCursor GAME_AT(800FFC50)
+inline constexpr u32 kStageSelectCursor = GAME_ENTRY(kStageSelectCursor);
+#define GAME_ENTRY_kCursorConfirmChoice GAME_AT(800FFC90)
+inline constexpr u32 kCursorConfirmChoice = GAME_ENTRY(kCursorConfirmChoice);
+#define GAME_ENTRY_kCursorConfirmSound GAME_AT(800FFD14)
+inline constexpr u32 kCursorConfirmSound = GAME_ENTRY(kCursorConfirmSound);
+#define GAME_ENTRY_kCursorConfirmInterlude GAME_AT(800FFD18)
+inline constexpr u32 kCursorConfirmInterlude = GAME_ENTRY(kCursorConfirmInterlude);
+#define GAME_ENTRY_kCursorConfirmStage GAME_AT(800FFD20)
+inline constexpr u32 kCursorConfirmStage = GAME_ENTRY(kCursorConfirmStage);
+#define GAME_ENTRY_kCursorConfirmStore GAME_AT(800FFD78)
+inline constexpr u32 kCursorConfirmStore = GAME_ENTRY(kCursorConfirmStore);
+#define GAME_ENTRY_kCursorLeave GAME_AT(800FFD80)
+inline constexpr u32 kCursorLeave = GAME_ENTRY(kCursorLeave);
+#define GAME_ENTRY_kCursorSwap GAME_AT(800FFDA0)
+inline constexpr u32 kCursorSwap = GAME_ENTRY(kCursorSwap);
+#define GAME_ENTRY_kCursorMovesEntry GAME_AT(800FFDF0)
+inline constexpr u32 kCursorMovesEntry = GAME_ENTRY(kCursorMovesEntry);
+#define GAME_ENTRY_kCursorMoves GAME_AT(800FFDF4)
+inline constexpr u32 kCursorMoves = GAME_ENTRY(kCursorMoves);
+#define GAME_ENTRY_kCursorReturnKeep GAME_AT(800FFF00)
+inline constexpr u32 kCursorReturnKeep = GAME_ENTRY(kCursorReturnKeep);
+#define GAME_ENTRY_kCursorRefreshLoad GAME_AT(800FFF38)
+inline constexpr u32 kCursorRefreshLoad = GAME_ENTRY(kCursorRefreshLoad);
+#define GAME_ENTRY_kCursorRefresh GAME_AT(800FFF3C)
+inline constexpr u32 kCursorRefresh = GAME_ENTRY(kCursorRefresh);
+inline constexpr u32 kCursorAfterSpecialSound = 0x800FFCCC;
+
+// submode_exit (sub-mode 2) and submode_wait_switch (sub-mode 3, fourteen stretches; s0 the record).
+#define GAME_ENTRY_kSubmodeExit GAME_AT(800FFF68)
+inline constexpr u32 kSubmodeExit = GAME_ENTRY(kSubmodeExit);
+inline constexpr u32 kExitAfterEffectStart = 0x800FFF98;
+inline constexpr u32 kExitAfterCycleStop = 0x800FFFC8;
+#define GAME_ENTRY_kSubmodeWaitSwitch GAME_AT(800FFFF4)
+inline constexpr u32 kSubmodeWaitSwitch = GAME_ENTRY(kSubmodeWaitSwitch);
+#define GAME_ENTRY_kWaitStepTest GAME_AT(8010000C)
+inline constexpr u32 kWaitStepTest = GAME_ENTRY(kWaitStepTest);
+#define GAME_ENTRY_kWaitTimedLoad GAME_AT(80100014)
+inline constexpr u32 kWaitTimedLoad = GAME_ENTRY(kWaitTimedLoad);
+#define GAME_ENTRY_kWaitTimedTest GAME_AT(80100018)
+inline constexpr u32 kWaitTimedTest = GAME_ENTRY(kWaitTimedTest);
+#define GAME_ENTRY_kWaitEffectTest GAME_AT(80100028)
+inline constexpr u32 kWaitEffectTest = GAME_ENTRY(kWaitEffectTest);
+#define GAME_ENTRY_kWaitEffectIdle GAME_AT(80100034)
+inline constexpr u32 kWaitEffectIdle = GAME_ENTRY(kWaitEffectIdle);
+#define GAME_ENTRY_kWaitEffectIdleOn GAME_AT(80100038)
+inline constexpr u32 kWaitEffectIdleOn = GAME_ENTRY(kWaitEffectIdleOn);
+#define GAME_ENTRY_kWaitTimer GAME_AT(80100040)
+inline constexpr u32 kWaitTimer = GAME_ENTRY(kWaitTimer);
+#define GAME_ENTRY_kWaitOver GAME_AT(8010006C)
+inline constexpr u32 kWaitOver = GAME_ENTRY(kWaitOver);
+#define GAME_ENTRY_kWaitCountDown GAME_AT(80100074)
+inline constexpr u32 kWaitCountDown = GAME_ENTRY(kWaitCountDown);
+#define GAME_ENTRY_kWaitStepReload GAME_AT(80100084)
+inline constexpr u32 kWaitStepReload = GAME_ENTRY(kWaitStepReload);
+#define GAME_ENTRY_kWaitStepReloadTest GAME_AT(8010008C)
+inline constexpr u32 kWaitStepReloadTest = GAME_ENTRY(kWaitStepReloadTest);
+#define GAME_ENTRY_kWaitSwitch GAME_AT(80100094)
+inline constexpr u32 kWaitSwitch = GAME_ENTRY(kWaitSwitch);
+#define GAME_ENTRY_kWaitEpilogue GAME_AT(801000BC)
+inline constexpr u32 kWaitEpilogue = GAME_ENTRY(kWaitEpilogue);
+// ---- Front-end scenes ----
+// `scene_table` is kSceneStateTable and `title_scene_table` kSceneSubstateTable
+// (scene_addresses.h); `play_scene_table` follows the title's five words.
+inline constexpr u32 kPlaySceneTable = 0x80137944;  // `play_scene_table`: demo_load, demo_watch
+// The title's handlers, entries 0-4 of `title_scene_table`.
+#define GAME_ENTRY_kTitleSetup GAME_AT(800FEBEC)
+inline constexpr u32 kTitleSetup = GAME_ENTRY(kTitleSetup);    // `title_setup`
+#define GAME_ENTRY_kTitleScreen GAME_AT(800FED58)
+inline constexpr u32 kTitleScreen = GAME_ENTRY(kTitleScreen);  // `title_screen`
+#define GAME_ENTRY_kTitleMenu GAME_AT(800FEF94)
+inline constexpr u32 kTitleMenu = GAME_ENTRY(kTitleMenu);      // `title_menu`
+#define GAME_ENTRY_kTitleLeave GAME_AT(800FF0F4)
+inline constexpr u32 kTitleLeave = GAME_ENTRY(kTitleLeave);    // `title_leave`
+#define GAME_ENTRY_kTitleOption GAME_AT(800FF148)
+inline constexpr u32 kTitleOption = GAME_ENTRY(kTitleOption);  // `title_option`
+// Scenes 2-4 of `scene_table` and the demo's two play scenes.
+#define GAME_ENTRY_kDemoScene GAME_AT(800FF1FC)
+inline constexpr u32 kDemoScene = GAME_ENTRY(kDemoScene);      // `demo_scene`
+#define GAME_ENTRY_kDemoLoad GAME_AT(800FF238)
+inline constexpr u32 kDemoLoad = GAME_ENTRY(kDemoLoad);        // `demo_load`
+#define GAME_ENTRY_kDemoWatch GAME_AT(800FF47C)
+inline constexpr u32 kDemoWatch = GAME_ENTRY(kDemoWatch);      // `demo_watch`
+#define GAME_ENTRY_kLogoScene GAME_AT(800FF5C0)
+inline constexpr u32 kLogoScene = GAME_ENTRY(kLogoScene);      // `logo_scene`
+#define GAME_ENTRY_kGameHandover GAME_AT(800FF6E4)
+inline constexpr u32 kGameHandover = GAME_ENTRY(kGameHandover);  // `game_handover`
+// Their resume points: the return addresses of their calls and the heads of their waits.
+inline constexpr u32 kDemoSceneAfterHandler = 0x800FF228;
+inline constexpr u32 kDemoLoadAfterScreen = 0x800FF25C;
+inline constexpr u32 kDemoLoadCommonPoll = 0x800FF270;
+inline constexpr u32 kDemoLoadAfterCommonPoll = 0x800FF278;
+inline constexpr u32 kDemoLoadAfterCommonFrame = 0x800FF288;
+inline constexpr u32 kDemoLoadAfterCommonSleep = 0x800FF290;
+inline constexpr u32 kDemoLoadStagePoll = 0x800FF2D0;
+inline constexpr u32 kDemoLoadAfterStagePoll = 0x800FF2D8;
+inline constexpr u32 kDemoLoadAfterStageFrame = 0x800FF2E8;
+inline constexpr u32 kDemoLoadAfterStageSleep = 0x800FF2F0;
+inline constexpr u32 kDemoLoadModulePoll = 0x800FF30C;
+inline constexpr u32 kDemoLoadAfterModulePoll = 0x800FF314;
+inline constexpr u32 kDemoLoadAfterModuleFrame = 0x800FF324;
+inline constexpr u32 kDemoLoadAfterModuleSleep = 0x800FF32C;
+inline constexpr u32 kDemoLoadAfterReset = 0x800FF348;
+inline constexpr u32 kDemoLoadAfterInit = 0x800FF350;
+inline constexpr u32 kDemoLoadAfterArea = 0x800FF358;
+inline constexpr u32 kDemoLoadAfterMusic = 0x800FF374;
+inline constexpr u32 kDemoLoadAfterTiles = 0x800FF388;
+inline constexpr u32 kDemoLoadAfterPalette = 0x800FF39C;
+inline constexpr u32 kDemoLoadAfterCycle0 = 0x800FF3A4;
+inline constexpr u32 kDemoLoadAfterCycle1 = 0x800FF3B0;
+inline constexpr u32 kDemoLoadAfterCycle2 = 0x800FF3BC;
+inline constexpr u32 kDemoLoadAfterCycle3 = 0x800FF3C8;
+inline constexpr u32 kDemoLoadAfterSpawnClear = 0x800FF3D8;
+inline constexpr u32 kDemoLoadAfterSpawnScan = 0x800FF3E0;
+inline constexpr u32 kDemoLoadAfterEntries = 0x800FF410;
+inline constexpr u32 kDemoLoadAfterEffect = 0x800FF418;
+inline constexpr u32 kLogoSceneAfterReset = 0x800FF5E0;
+inline constexpr u32 kLogoSceneAfterAnim = 0x800FF620;
+inline constexpr u32 kLogoSceneAfterClear = 0x800FF66C;
+inline constexpr u32 kLogoSceneAfterVisible = 0x800FF674;
+inline constexpr u32 kLogoSceneAfterDraw = 0x800FF67C;
+inline constexpr u32 kGameHandoverAfterReset = 0x800FF718;
+inline constexpr u32 kGameHandoverAfterChain = 0x800FF72C;
+inline constexpr u32 kDemoWatchAfterMusicStop = 0x800FF4AC;
+inline constexpr u32 kDemoWatchAfterSoundsStop = 0x800FF4B4;
+inline constexpr u32 kDemoWatchAfterRestore = 0x800FF4BC;
+inline constexpr u32 kDemoWatchAfterEndMusicStop = 0x800FF51C;
+inline constexpr u32 kDemoWatchAfterEndEffect = 0x800FF524;
+inline constexpr u32 kDemoWatchAfterPlayback = 0x800FF55C;
+inline constexpr u32 kTitleSetupModulePoll = 0x800FEC14;
+inline constexpr u32 kTitleSetupAfterModulePoll = 0x800FEC1C;
+inline constexpr u32 kTitleSetupRequestPoll = 0x800FEC2C;
+inline constexpr u32 kTitleSetupAfterRequestPoll = 0x800FEC34;
+inline constexpr u32 kTitleSetupAfterWait = 0x800FEC44;
+inline constexpr u32 kTitleSetupAfterSleep = 0x800FEC54;
+inline constexpr u32 kTitleSetupAfterMusic = 0x800FEC5C;
+inline constexpr u32 kTitleSetupAfterTiles = 0x800FEC70;
+inline constexpr u32 kTitleSetupAfterPalette = 0x800FEC84;
+inline constexpr u32 kTitleSetupAfterReset = 0x800FEC94;
+inline constexpr u32 kTitleSetupAfterLayers = 0x800FECA8;
+inline constexpr u32 kTitleSetupAfterRow0 = 0x800FECB0;
+inline constexpr u32 kTitleSetupAfterRow1 = 0x800FECC8;
+inline constexpr u32 kTitleSetupAfterRow3 = 0x800FECD0;
+inline constexpr u32 kTitleSetupAfterEffect = 0x800FED10;
+inline constexpr u32 kTitleScreenAfterPressSound = 0x800FEDA0;
+inline constexpr u32 kTitleScreenAfterPressRow = 0x800FEDA8;
+inline constexpr u32 kTitleScreenAfterTimeout = 0x800FEDE0;
+inline constexpr u32 kTitleScreenAfterFlashRow = 0x800FEE18;
+inline constexpr u32 kTitleScreenSkip = 0x800FEEA8;
+inline constexpr u32 kTitleScreenDone = 0x800FEEF8;
+inline constexpr u32 kTitleMenuAfterChoiceSound = 0x800FEFD8;
+inline constexpr u32 kTitleMenuAfterMusicStop = 0x800FF010;
+inline constexpr u32 kTitleMenuAfterCloseEffect = 0x800FF018;
+inline constexpr u32 kTitleMenuDone = 0x800FF090;
+inline constexpr u32 kTitleLeaveAfterReset = 0x800FF114;
+inline constexpr u32 kTitleOptionAfterCloseEffect = 0x800FF168;
+inline constexpr u32 kTitleOptionAfterScreen = 0x800FF1A0;
+inline constexpr u32 kTitleOptionAfterOtherScreen = 0x800FF1B0;
+inline constexpr u32 kTitleOptionAfterLayers = 0x800FF1B8;
+inline constexpr u32 kTitleOptionAfterRow0 = 0x800FF1C0;
+inline constexpr u32 kTitleOptionAfterRow1 = 0x800FF1C8;
+inline constexpr u32 kTitleOptionAfterRow3 = 0x800FF1D0;
+inline constexpr u32 kTitleOptionAfterOpenEffect = 0x800FF1D8;
+// Routines of other areas the front end calls by address.
+inline constexpr u32 kOptionScreen = 0x8011DC78;        // the option screen of menu item 2
+inline constexpr u32 kOptionScreenOther = 0x8011F0A8;   // the other option screen: a0 variant
+inline constexpr u32 kDemoInit = 0x8011D528;            // `demo_init`
+inline constexpr u32 kDemoPlaybackStep = 0x8011D8E4;    // `demo_playback_step`
+inline constexpr u32 kDemoStateRestore = 0x8011DB0C;    // the stage state saved in the demo header put back
+// The title's loads: module 0 and request 106 to these tables; music 16.
+inline constexpr u32 kTitleChunkTable = 0x80137850;     // also the demo's stage data
+inline constexpr u32 kTitleChunkParams = 0x801378A8;
+inline constexpr u32 kTitleModule = 0, kTitleRequest = 106, kTitleMusic = 16, kCommonRequest = 113;
+inline constexpr u32 kPaletteLoadBytes = 4096;
+inline constexpr u32 kDemoPaletteLoaded = 0x8015B06C;   // source palette entries 928-1007 as the demo loads them
+inline constexpr u32 kDemoPaletteEntries = 0x801596A4;
+inline constexpr u32 kDemoPaletteBytes = 160;
+// Effects and sounds of the title.
+inline constexpr u32 kEffectFadeIn = 0, kEffectFadeOut = 1, kEffectOpen = 2, kEffectClose = 3;
+inline constexpr u32 kSoundPress = 18, kSoundCursor = 20, kSoundJingle = 157, kSoundChoice = 346;
+inline constexpr u32 kTitleSoundAt = 192, kTitleSoundFrames = 256;
+inline constexpr u32 kAttractFrames = 1800;             // the title's wait, and a demo's length
+inline constexpr u8 kFlashFade = 11;                    // layers 0 and 1 faded, objects tinted
+inline constexpr u16 kButtonStart = 0x0800, kButtonsEnter = 0x0840, kButtonUp = 0x1000, kButtonDown = 0x4000;
+inline constexpr u16 kButtonsAny = 0x09FF;              // Select, Start and the face and shoulder buttons
+// The demo: the next demo's number, and its stage-data request and music by number; the
+// pause record whose active byte the demo clears is kStartSequenceRecord (player_addresses.h).
+inline constexpr u32 kDemoNumber = 0x80137965;          // byte
+inline constexpr u32 kDemoRequests = 0x8013794C;        // 5 words
+inline constexpr u32 kDemoMusic = 0x80137960;           // 5 bytes
+inline constexpr u32 kDemoCount = 5;
+// The logo: the effect pool's first record used as is, bank 144 at the screen's centre.
+inline constexpr u8 kLogoBank = 144;
+inline constexpr u16 kLogoX = 160, kLogoY = 112;
+inline constexpr u32 kLogoFrames = 180;
+
+// ---- Game scenes and stage start ----
+// The game scene task of slot 0 and its handlers: `game_scene_table` by `scene_id` (0-5) and,
+// from entry 6 on, by `play_scene_id` (the play scenes of game scene 3).
+#define GAME_ENTRY_kGameSceneTask GAME_AT(801008C8)
+inline constexpr u32 kGameSceneTask = GAME_ENTRY(kGameSceneTask);        // `game_scene_task`
+#define GAME_ENTRY_kGameStartScene GAME_AT(80100954)
+inline constexpr u32 kGameStartScene = GAME_ENTRY(kGameStartScene);      // `game_start_scene`: scene 0
+#define GAME_ENTRY_kSelectEntryScene GAME_AT(80100A20)
+inline constexpr u32 kSelectEntryScene = GAME_ENTRY(kSelectEntryScene);  // `select_entry_scene`: scene 1
+#define GAME_ENTRY_kSelectScene GAME_AT(80100A34)
+inline constexpr u32 kSelectScene = GAME_ENTRY(kSelectScene);            // `select_scene`: scene 2
+#define GAME_ENTRY_kStagePlayScene GAME_AT(80100BF8)
+inline constexpr u32 kStagePlayScene = GAME_ENTRY(kStagePlayScene);      // `stage_play_scene`: scene 3
+#define GAME_ENTRY_kStageStart GAME_AT(80100C34)
+inline constexpr u32 kStageStart = GAME_ENTRY(kStageStart);              // `stage_start`: play scene 0
+#define GAME_ENTRY_kStageLoad GAME_AT(801014E8)
+inline constexpr u32 kStageLoad = GAME_ENTRY(kStageLoad);                // `stage_load`
+inline constexpr u32 kGameSceneTable = 0x80137B04;  // `game_scene_table`: 10 routine words
+inline constexpr u32 kGameSceneEntries = 10;
+inline constexpr u32 kPlaySceneFirst = 6;           // the entry of play scene 0
+// Handlers the table holds beyond these (game scenes 4 and 5, play scenes 1-3) and the stage
+// set-up routines these call are in the play scenes' block below; the loading screen is
+// kScreenObjectsInit and kScreenObjectsFrame, the loaded copies of the tile blocks and the
+// palette kLoadedTileBlocks and kLoadedPalette (above).
+inline constexpr u32 kGameSceneTaskLoop = 0x801008F8;  // once a frame: the scene's handler
+inline constexpr u32 kGameSceneTaskAfterHandler = 0x8010091C;
+inline constexpr u32 kGameSceneTaskAfterHook = 0x80100924;
+inline constexpr u32 kGameSceneTaskAfterSleep = 0x8010092C;
+inline constexpr u32 kGameStartAfterMovie = 0x80100980;
+inline constexpr u32 kGameStartAfterLoad = 0x80100988;
+inline constexpr u32 kSelectAfterStep = 0x80100A78;
+inline constexpr u32 kSelectAfterMovie = 0x80100AA0;
+inline constexpr u32 kSelectAfterLoad = 0x80100AA8;
+inline constexpr u32 kSelectAfterFlags = 0x80100B30;
+inline constexpr u32 kStagePlayAfterHandler = 0x80100C24;
+inline constexpr u32 kStageStartAfterReset = 0x80100C54;
+inline constexpr u32 kStageStartAfterFlags = 0x80100C5C;
+inline constexpr u32 kStageStartAfterArea = 0x80100C90;
+inline constexpr u32 kStageStartAfterLoad = 0x80100CAC;     // also the way on without a load
+inline constexpr u32 kStageStartAfterMusic = 0x80100CEC;
+inline constexpr u32 kStageStartAfterBlocks = 0x80100D04;
+inline constexpr u32 kStageStartAfterPalette = 0x80100D1C;
+inline constexpr u32 kStageStartAfterCycle = 0x80100D2C;
+inline constexpr u32 kStageStartAfterClear = 0x80100D50;
+inline constexpr u32 kStageStartAfterScan = 0x80100D58;
+inline constexpr u32 kStageStartAfterAlloc = 0x80100D64;
+inline constexpr u32 kStageStartAfterEffect = 0x80100DB0;
+inline constexpr u32 kStageLoadAfterSecondInit = 0x8010150C;
+inline constexpr u32 kStageLoadAfterFirstInit = 0x80101588;
+inline constexpr u32 kStageLoadAfterFrame = 0x80101658;
+inline constexpr u32 kStageLoadAfterSleep = 0x80101660;
+// The progress the game scenes keep.
+inline constexpr u32 kProgressRecordBytes = 20;
+inline constexpr u32 kStageRecordCount = 16;        // `stage_record`: byte +0 of 4-byte records, kVariantRecords
+inline constexpr u32 kStageRecordBytes = 4;
+inline constexpr u32 kItemFlagLives2 = 14, kItemFlagLives4 = 8;  // the flags that raise `lives`
+inline constexpr u8 kNewGameLives = 2;
+inline constexpr u32 kNewGameMovie = 4, kLaterStagesMovie = 5;
+inline constexpr u8 kLaterStagesStage = 9;          // the fixed stage of phases 2 and 3
+inline constexpr u8 kStageScene = 3;                // `scene_id` of a stage's play
+// The stage start's tables, by `stage`.
+inline constexpr u32 kStageFirstRequests = 0x80137A24;   // words: the first part's CD request
+inline constexpr u32 kStageSecondRequests = 0x80137A5C;  // words: the second part's
+inline constexpr u32 kStageYLines = 0x80137A94;          // two s16 by part
+inline constexpr u32 kStageFirstMusic = 0x80137AD4;      // bytes
+inline constexpr u32 kStageSecondMusic = 0x80137AE4;     // bytes
+inline constexpr u32 kStageChunkTable = kTitleChunkTable;  // chunk destinations of the stage data
+inline constexpr u32 kCommonChunkTable = 0x80137840;     // request 113's: four of its own, then the stage's
+inline constexpr u32 kStageChunkParams = kTitleChunkParams;
+inline constexpr u32 kKind3Records = 51;                 // taken from the third pool at every start
+inline constexpr u8 kKind3 = 3;
+inline constexpr u32 kEffectClearFirst = 3, kEffectClearCount = 3;  // `effect_state` +3..+5
+// The loading screen's texts, each printed with `cd_bytes_read`: the second part's, request
+// 113's, the first part's, the module's.
+inline constexpr u32 kLoadSecondText = 0x800F75E0, kLoadCommonText = 0x800F75F0;
+inline constexpr u32 kLoadFirstText = 0x800F7600, kLoadModuleText = 0x800F7610;
+
+// ---- Play scenes and stage set-up ----
+// `stage_exit` is kExitDoneFlag, `pause_lock` kStartLock, `pause_record` kStartSequenceRecord and
+// the area's entry flag kExitRiseFlag (player_addresses.h); `play_frame_count` is
+// kPlayFrameCounter and the layers kLayerRecord0-2 (camera_addresses.h); `obj_camera_x` and
+// `obj_camera_y` are kObjViewX and kObjViewY (renderer_addresses.h); `stage_record` is
+// kVariantRecords (player_addresses.h), byte +0 of a record the stage's completed mark;
+// `cd_chunk_table` is kCdCopyTargets and `cd_chunk_params` kCdImageTargets (cd_request_addresses.h);
+// the resource load stores the stage select's pair, kTitleChunkTable and kTitleChunkParams, in them.
+#define GAME_ENTRY_kPlayFrame GAME_AT(80100E00)
+inline constexpr u32 kPlayFrame = GAME_ENTRY(kPlayFrame);              // play scene 1
+#define GAME_ENTRY_kPlayerLostFrame GAME_AT(80100F28)
+inline constexpr u32 kPlayerLostFrame = GAME_ENTRY(kPlayerLostFrame);  // play scene 2
+#define GAME_ENTRY_kPartClearedFrame GAME_AT(801010B0)
+inline constexpr u32 kPartClearedFrame = GAME_ENTRY(kPartClearedFrame);  // play scene 3
+#define GAME_ENTRY_kStageFinished GAME_AT(8010123C)
+inline constexpr u32 kStageFinished = GAME_ENTRY(kStageFinished);      // game scene 4
+#define GAME_ENTRY_kEndingScene GAME_AT(80101460)
+inline constexpr u32 kEndingScene = GAME_ENTRY(kEndingScene);          // game scene 5
+#define GAME_ENTRY_kPauseRequest GAME_AT(80101488)
+inline constexpr u32 kPauseRequest = GAME_ENTRY(kPauseRequest);
+#define GAME_ENTRY_kItemFlagsBuild GAME_AT(80101700)
+inline constexpr u32 kItemFlagsBuild = GAME_ENTRY(kItemFlagsBuild);
+#define GAME_ENTRY_kSceneFrameHook GAME_AT(8010179C)
+inline constexpr u32 kSceneFrameHook = GAME_ENTRY(kSceneFrameHook);
+#define GAME_ENTRY_kResourceLoadWait GAME_AT(801017A4)
+inline constexpr u32 kResourceLoadWait = GAME_ENTRY(kResourceLoadWait);
+#define GAME_ENTRY_kAreaSetup GAME_AT(80101814)
+inline constexpr u32 kAreaSetup = GAME_ENTRY(kAreaSetup);
+#define GAME_ENTRY_kAreaSetupStage GAME_AT(80101838)
+inline constexpr u32 kAreaSetupStage = GAME_ENTRY(kAreaSetupStage);    // v1 the stage
+// Routines of later issues these call.
+#define GAME_ENTRY_kPause GAME_AT(801125AC)
+inline constexpr u32 kPause = GAME_ENTRY(kPause);                      // runs the pause to its end
+#define GAME_ENTRY_kGameOver GAME_AT(801213C4)
+inline constexpr u32 kGameOver = GAME_ENTRY(kGameOver);                // sets `scene_id` itself
+#define GAME_ENTRY_kBetweenStages GAME_AT(801218C0)
+inline constexpr u32 kBetweenStages = GAME_ENTRY(kBetweenStages);
+#define GAME_ENTRY_kEndingSequence GAME_AT(80121CD4)
+inline constexpr u32 kEndingSequence = GAME_ENTRY(kEndingSequence);    // never returns
+#define GAME_ENTRY_kStageCompletion GAME_AT(8011C944)
+inline constexpr u32 kStageCompletion = GAME_ENTRY(kStageCompletion);  // a0 stage - 1
+#define GAME_ENTRY_kTileLayerSetup GAME_AT(8011C504)
+inline constexpr u32 kTileLayerSetup = GAME_ENTRY(kTileLayerSetup);    // layers 1 and 2 by `stage_vars` +11
+// The play frame's tail: the return addresses of its calls in each of the three scenes.
+inline constexpr u32 kPlayFrameAfterScan = 0x80100E5C, kPlayFrameAfterClear = 0x80100E64;
+inline constexpr u32 kPlayFrameAfterModule = 0x80100E78, kPlayFrameAfterObjects = 0x80100E98;
+inline constexpr u32 kPlayFrameAfterLayers = 0x80100EA0, kPlayFrameAfterFinish = 0x80100EA8;
+inline constexpr u32 kPlayerLostAfterScan = 0x80101054, kPlayerLostAfterClear = 0x8010105C;
+inline constexpr u32 kPlayerLostAfterModule = 0x80101070, kPlayerLostAfterObjects = 0x80101090;
+inline constexpr u32 kPlayerLostAfterLayers = 0x80101098, kPlayerLostAfterFinish = 0x801010A0;
+inline constexpr u32 kPartClearedAfterScan = 0x801011E0, kPartClearedAfterClear = 0x801011E8;
+inline constexpr u32 kPartClearedAfterModule = 0x801011FC, kPartClearedAfterObjects = 0x8010121C;
+inline constexpr u32 kPartClearedAfterLayers = 0x80101224, kPartClearedAfterFinish = 0x8010122C;
+inline constexpr u32 kPlayFrameAfterRng = 0x80100E20, kPlayFrameAfterPad = 0x80100E28;
+inline constexpr u32 kPlayFrameAfterPauseRequest = 0x80100E30, kPlayFrameAfterPause = 0x80100E4C;
+inline constexpr u32 kPlayFrameAfterBgmStop = 0x80100EE8;
+inline constexpr u32 kPlayerLostAfterEffect = 0x80100F84, kPlayerLostAfterSfxStop = 0x80100FBC;
+inline constexpr u32 kPlayerLostAfterGameOver = 0x80101014, kPlayerLostAfterRng = 0x80101034;
+inline constexpr u32 kPartClearedAfterEffect = 0x801010E8, kPartClearedAfterBgmStop = 0x801010F0;
+inline constexpr u32 kPartClearedAfterSfxStop = 0x801011A0, kPartClearedAfterRng = 0x801011C0;
+inline constexpr u32 kStageFinishedAfterFade = 0x80101250, kStageFinishedAfterSequence = 0x80101290;
+inline constexpr u32 kStageFinishedAfterMovie = 0x801013D4, kStageFinishedAfterLoad = 0x801013DC;
+inline constexpr u32 kStageFinishedAfterScreen = 0x80101440;
+inline constexpr u32 kEndingAfterMovie = 0x80101470, kEndingAfterSequence = 0x80101478;
+inline constexpr u32 kResourceAfterFirstSleep = 0x801017B4, kResourceAfterStart = 0x801017DC;
+inline constexpr u32 kResourceAfterPoll = 0x801017E4, kResourceAfterPollSleep = 0x801017F4;
+inline constexpr u32 kResourceAfterLastSleep = 0x80101804;
+inline constexpr u32 kAreaSetupAfterTileAnim = 0x801019B8, kAreaSetupAfterLayers = 0x801019C0;
+inline constexpr u32 kPauseActive = 0x00, kPauseState = 0x01, kPauseByte2 = 0x02;  // `pause_record` bytes
+inline constexpr u16 kStartButton = 0x0800;
+inline constexpr u32 kPlayerLostFrames = 120;  // frames of the lost player before effect 1
+inline constexpr u32 kPlayerLostEffect = 1, kPartClearedEffect = 15;
+inline constexpr u8 kExitSecondPart = 0x80;    // `stage_exit` bit: the stage goes on in its second part
+inline constexpr u32 kSecondPartAreas = 0x80137AF4;  // bytes by stage: the second part's first area
+inline constexpr u32 kStageRecordIndex = 0x80137B2B; // bytes by stage 1-8: the stage's record index
+inline constexpr u32 kLastStage = 13;
+inline constexpr u32 kSecondMovie = 6, kEndingMovie = 7;
+inline constexpr u32 kResourceRequest = 103;
+inline constexpr u32 kStageAreaTable = 0x80138288;   // `stage_area_table`: by stage, then by area
+// `area_record`, 24 bytes.
+inline constexpr u32 kAreaEntryCount = 0, kAreaDepth = 1, kAreaXMode = 2, kAreaLayer1 = 3, kAreaLayer2 = 4;  // bytes
+inline constexpr u32 kAreaTileAnimSet = 5, kAreaPaletteCycleSet = 6, kAreaLayerSet = 7;                    // bytes
+inline constexpr u32 kAreaPlayerX = 8, kAreaPlayerY = 10, kAreaCameraX = 12, kAreaCameraY = 14;             // halves
+inline constexpr u32 kAreaXLow = 16, kAreaXHigh = 18, kAreaYSecond = 20, kAreaYFirst = 22;                  // halves
+inline constexpr u16 kFollowTop = 95, kFollowBottom = 160;  // the camera's vertical follow window
+inline constexpr u32 kItemSlots = 2, kItemSlotCount = 8;   // `progress_record` bytes: the item slots
+inline constexpr u32 kProgressBytes = 16, kProgressByteCount = 4, kProgressFlags = 18;  // copied into flags 18-21
 
 } // namespace game

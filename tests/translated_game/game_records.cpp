@@ -476,4 +476,14 @@ std::string tile_block_bytes(const TileBlock& block)
     return out;
 }
 
+std::string area_record_bytes(const AreaRecord& a)
+{
+    std::string out{static_cast<char>(a.entry_count), static_cast<char>(a.depth),         static_cast<char>(a.x_mode),
+                    static_cast<char>(a.layer1),      static_cast<char>(a.layer2),        static_cast<char>(a.tile_anim_set),
+                    static_cast<char>(a.palette_cycle_set), static_cast<char>(a.layer_set)};
+    for (u16 h : {a.player_x, a.player_y, a.camera_x, a.camera_y, a.x_low, a.x_high, a.y_second, a.y_first})
+        out += le16(h);
+    return out;
+}
+
 } // namespace gametest

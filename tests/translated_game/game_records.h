@@ -294,4 +294,13 @@ std::string tile_descriptor_bytes(const std::vector<TileDescriptor>& descriptors
 using TileBlock = std::array<u16, 256>;  // row-major: tile row r, column c at 16 r + c
 std::string tile_block_bytes(const TileBlock& block);
 
+// ---- `area_record` (24 bytes: a stage area's camera, layers, player start and set-up numbers) ----
+struct AreaRecord {
+    u8 entry_count = 0, depth = 0, x_mode = 0, layer1 = 0, layer2 = 0;
+    u8 tile_anim_set = 0, palette_cycle_set = 0, layer_set = 0;
+    u16 player_x = 0, player_y = 0, camera_x = 0, camera_y = 0;
+    u16 x_low = 0, x_high = 0, y_second = 0, y_first = 0;  // the camera's bounds in the record's order
+};
+std::string area_record_bytes(const AreaRecord& area);
+
 } // namespace gametest

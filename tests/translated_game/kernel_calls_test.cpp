@@ -19,8 +19,9 @@ using biostest::returning_v0;
 
 constexpr u32 kV0 = 2, kA0 = 4, kT1 = 9, kT2 = 10, kS0 = 16, kSp = 29, kRa = 31;
 constexpr u32 kSr = 12;
-constexpr u32 kBuffer = 0x80100000;
-constexpr u32 kSource = 0x80100800;
+// Scratch RAM below the game's text, whose routines' ranges the image fills.
+constexpr u32 kBuffer = 0x80060000;
+constexpr u32 kSource = 0x80060800;
 
 // What the kernel's dispatcher sees when a stub has jumped to its vector.
 struct AtVector {

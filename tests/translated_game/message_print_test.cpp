@@ -21,15 +21,6 @@ constexpr u32 kV0 = 2;
 constexpr u32 kTable = 0x800A4000;  // any table base the caller gives
 constexpr u32 kMessage = 7;
 constexpr u32 kOffset = 0x0312;      // the message's offset: both bytes matter
-constexpr u16 kPrefill = 0x5555;
-constexpr u8 kBlinkLengths[8] = {16, 16, 16, 16, 5, 6, 7, 9};
-
-GameImage print_image()
-{
-    GameImage image = GameImage::standard();
-    image.bytes(kBlinkTable, std::string(reinterpret_cast<const char*>(kBlinkLengths), 8));
-    return image;
-}
 
 // The grid as the printer must leave it: each row's glyphs then an end mark; an empty row
 // is an end mark in its first cell; cells after an end mark keep what they held.
@@ -98,7 +89,7 @@ TEST(MessagePrint, LaysOutTenRows)
     };
     for (const Layout& l : layouts) {
         SCOPED_TRACE(l.name);
-        GameMachine g(print_image());
+        GameMachine g(message_image());
         put_message(g, l.text);
         ASSERT_EQ(g.call(kMessagePrint, {kTable, 0x100 | kMessage, 13, 0xFFE8}, {61}), End::Returned);
         EXPECT_EQ(g.r[kV0], l.result);
@@ -128,7 +119,7 @@ TEST(MessagePrint, LaysOutTenRows)
 
 TEST(MessagePrint, PromptBlinksAtTheMarkWithTheCursorKept)
 {
-    GameMachine g(print_image());
+    GameMachine g(message_image());
     put_message(g, stream({'A', 'B', 254, 'C', 0, 'D', 254, 0}));
     ASSERT_EQ(g.call(kMessagePrint, {kTable, kMessage, 12, 92}, {32}), End::Returned);
     const u8 column = field(g, kWindowColumn);
@@ -157,7 +148,7 @@ TEST(MessagePrint, PromptBlinksAtTheMarkWithTheCursorKept)
 // The call returns: an interrupt at each one leaves what the run without it left.
 TEST(MessagePrint, ResumesAtCallReturns)
 {
-    GameMachine g(print_image());
+    GameMachine g(message_image());
     const auto run = [&](size_t) {
         put_message(g, stream({'A', 252, 'B', 254, 0}));
         EXPECT_EQ(g.call(kMessagePrint, {kTable, kMessage, 12, 24}, {61}), End::Returned);

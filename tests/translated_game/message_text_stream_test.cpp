@@ -21,29 +21,6 @@ using namespace game;
 
 constexpr u32 kV0 = 2;
 constexpr u32 kText = 0x800A0100;
-constexpr u8 kBlinkLengths[8] = {16, 16, 16, 16, 5, 6, 7, 9};
-constexpr u8 kClicks[4] = {0, 58, 59, 41};
-constexpr u16 kPrefill = 0x5555;
-
-GameImage stream_image()
-{
-    GameImage image = GameImage::standard();
-    image.bytes(kBlinkTable, std::string(reinterpret_cast<const char*>(kBlinkLengths), 8));
-    image.bytes(kClickTable, std::string(reinterpret_cast<const char*>(kClicks), 4));
-    std::string group0, group1;
-    for (u32 op = 0; op < 8; ++op) {
-        const u32 routines[8] = {kMessageBackspace, kMessageScrollSet, kMessageScrollSet, kMessageScrollSet,
-                                 kMessageScrollSet, kMessageClearCommand, kMessageEndCommand, kMessageFiller};
-        group0 += le32(routines[op]);
-    }
-    for (u32 routine : {kMessagePause, kMessageColour, kMessageSpeed, kMessageFrameMove, kMessageSignal, kMessageClick})
-        group1 += le32(routine);
-    image.bytes(kCommandTable0, group0);
-    image.bytes(kCommandTable1, group1);
-    image.bytes(kCommandTable2, le32(kMessageLocate));
-    return image;
-}
-
 // The window as a message starts it, on a grid of non-zero cells (so every store shows).
 void open_window(GameMachine& g, const std::string& bytes)
 {
@@ -73,7 +50,7 @@ struct Step {
 
 TEST(MessageTextStream, EveryCodeStepByStep)
 {
-    GameMachine g(stream_image());
+    GameMachine g(message_image());
     g.record_calls(kSfxPlay);
     // Row 2 holds 'a' 'b', an end mark and more text before the locate cuts it at column 5.
     const std::string text =
@@ -184,7 +161,7 @@ TEST(MessageTextStream, StepEdges)
     };
     for (const Edge& e : edges) {
         SCOPED_TRACE(e.name);
-        GameMachine g(stream_image());
+        GameMachine g(message_image());
         g.record_calls(kSfxPlay);
         open_window(g, e.stream);
         put_field(g, kWindowColumn, e.column);
@@ -227,7 +204,7 @@ TEST(MessageTextStream, PromptBlinkPhases)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.blink) + " " + std::to_string(c.timer) + " " + std::to_string(c.column));
-        GameMachine g(stream_image());
+        GameMachine g(message_image());
         open_window(g, "");
         put_field(g, kWindowBlink, c.blink);
         put_field(g, kWindowBlinkTimer, c.timer);
@@ -245,7 +222,7 @@ TEST(MessageTextStream, PromptBlinkPhases)
 
 TEST(MessageTextStream, LinesClearEmptiesEveryRow)
 {
-    GameMachine g(stream_image());
+    GameMachine g(message_image());
     open_window(g, "");
     ASSERT_EQ(g.call(kMessageLinesClear), End::Returned);
     for (u32 row = 0; row < kTextLines; ++row) {
@@ -259,7 +236,7 @@ TEST(MessageTextStream, LinesClearEmptiesEveryRow)
 // common exit, and the writer, less their loads.
 TEST(MessageTextStream, PlainGlyphCycles)
 {
-    GameMachine g(stream_image());
+    GameMachine g(message_image());
     open_window(g, stream({'A', 'B'}));
     ASSERT_EQ(g.call(kMessageTextStep, {kMessageWindow}), End::Returned);
     g.time_loads(false);
@@ -273,7 +250,7 @@ TEST(MessageTextStream, PlainGlyphCycles)
 // The call returns: an interrupt at each one leaves what the run without it left.
 TEST(MessageTextStream, ResumesAtCallReturns)
 {
-    GameMachine g(stream_image());
+    GameMachine g(message_image());
     g.record_calls(kSfxPlay);
     const std::string text = stream({255, 0x15, 1, 'A', 255, 0x00, 255, 0x05, 'B'});
     const auto run = [&](size_t) {

@@ -5,6 +5,7 @@
 // answer from the case's own map or overlap and keep every call's arguments.
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -145,6 +146,50 @@ inline void answer_tile_attr(GameMachine& g, std::function<u32(i32, i32)> attr)
 inline void answer_overlap(GameMachine& g, bool overlap)
 {
     g.record_calls(game::kHitboxOverlap, 0, overlap ? 1 : 0);
+}
+
+// `variant_handlers` as the game's data holds it: the handlers by variant 0-9.
+inline constexpr u32 kVariantHandlerTable[10] = {
+    game::kPlayerVariantNone,    game::kPlayerVariantSingle,  game::kPlayerVariantCounted,
+    game::kPlayerVariantGrapple, game::kPlayerVariantCounted, game::kPlayerVariantCounted,
+    game::kPlayerVariantPlain,   game::kPlayerVariantAction,  game::kPlayerVariantCounted,
+    game::kPlayerVariantState22};
+
+inline void put_variant_handlers(GameMachine& g)
+{
+    for (u32 v = 0; v < std::size(kVariantHandlerTable); ++v)
+        g.put_word(game::kVariantHandlers + 4 * v, kVariantHandlerTable[v]);
+}
+
+// `player_timed_substates` and `player_grapple_substates` as the game's data holds them.
+inline void put_timed_substates(GameMachine& g)
+{
+    const u32 subs[] = {game::kPlayerTimedStand, game::kPlayerTimedTurn, game::kPlayerTimedJump,
+                        game::kPlayerTimedFall};
+    for (u32 i = 0; i < std::size(subs); ++i)
+        g.put_word(game::kPlayerTimedSubstates + 4 * i, subs[i]);
+}
+
+inline void put_grapple_substates(GameMachine& g)
+{
+    const u32 subs[] = {game::kPlayerGrappleGround,   game::kPlayerGrappleRise,  game::kPlayerGrappleFall,
+                        game::kPlayerGrappleLadder,   game::kPlayerGrappleFreeMove, game::kPlayerGrappleSwing,
+                        game::kPlayerGrappleSwim};
+    for (u32 i = 0; i < std::size(subs); ++i)
+        g.put_word(game::kPlayerGrappleSubstates + 4 * i, subs[i]);
+}
+
+// The test's quarter sine as the game's `quarter_sine_table` (65 halves): 32768 sin, so that a
+// speed in 1/256 pixel gives 16.16 pixels.
+inline u16 quarter_sine_entry(u32 i)
+{
+    return static_cast<u16>(std::lround(32768.0 * std::sin(i * 3.14159265358979323846 / 128.0)));
+}
+
+inline void put_quarter_sine(GameMachine& g)
+{
+    for (u32 i = 0; i <= 64; ++i)
+        g.put_half(game::kQuarterSineTable + 2 * i, quarter_sine_entry(i));
 }
 
 // `player_exit_steps` as the game's data holds it: the nine exit steps' routines.

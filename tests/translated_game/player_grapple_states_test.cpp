@@ -8,7 +8,6 @@
 // then depend on.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -21,32 +20,22 @@ using namespace game;
 
 constexpr u8 kSwingAnims[16] = {43, 43, 43, 43, 43, 44, 45, 46, 47, 48, 49, 50, 51, 51, 51, 51};
 
-// The test's quarter sine: 32768 sin, so that a speed in 1/256 pixel gives 16.16 pixels.
-u16 sine_entry(u32 i)
-{
-    return static_cast<u16>(std::lround(32768.0 * std::sin(i * 3.14159265358979323846 / 128.0)));
-}
-
 // A velocity component as obj_set_velocity_dir makes it from a speed and a direction over that
 // table: the entry at the direction's index in its quarter, times the speed over 128, negative
 // in the second half turn.
 i32 component(u32 speed, u32 dir)
 {
     const u32 i = dir & 63;
-    const u32 m = (sine_entry((dir & 0x40) != 0 ? 64 - i : i) * (speed & 0xFFFF)) >> 7;
+    const u32 m = (quarter_sine_entry((dir & 0x40) != 0 ? 64 - i : i) * (speed & 0xFFFF)) >> 7;
     return static_cast<i32>((dir & 0x80) != 0 ? 0u - m : m);
 }
 
 void put_tables(GameMachine& g)
 {
-    const u32 subs[] = {kPlayerGrappleGround, kPlayerGrappleRise,  kPlayerGrappleFall, kPlayerGrappleLadder,
-                        kPlayerGrappleFreeMove, kPlayerGrappleSwing, kPlayerGrappleSwim};
-    for (u32 i = 0; i < std::size(subs); ++i)
-        g.put_word(kPlayerGrappleSubstates + 4 * i, subs[i]);
+    put_grapple_substates(g);
     for (u32 i = 0; i < 16; ++i)
         put_byte(g, kPlayerSwingAnims + i, kSwingAnims[i]);
-    for (u32 i = 0; i <= 64; ++i)
-        g.put_half(kQuarterSineTable + 2 * i, sine_entry(i));
+    put_quarter_sine(g);
 }
 
 // Every double of the sub-states logs its call by name (and its animation arguments), in order.

@@ -44,8 +44,8 @@ const std::vector<std::string>& player_stage_picture()
         "....................H...............#...",  // 6: the ladder, the wall
         "....................H...............#...",  // 7
         "....................H...............#...",  // 8
-        "....................H.....ab........#...",  // 9: the slope
-        "#########..####################xx#######",  // 10: the floor, the gap, the lethal tiles
+        "....................H...............#...",  // 9
+        "#########..##############dbau##xx#######",  // 10: the floor, the gap, the dip, the lethal tiles
         "#########ww#############################",  // 11: the basin's water
         "#########ww#############################",  // 12: the surface line at its top
         "#########ww#############################",  // 13
@@ -58,16 +58,20 @@ const std::vector<std::string>& player_stage_picture()
 void put_player_stage(GameMachine& g)
 {
     TileMap map = tile_map_of(player_stage_picture(),
-                              {{'.', 0}, {'#', kStageSolid}, {'w', kStageWater}, {'a', kStageRise}, {'b', kStageFall},
-                               {'H', kStageLadder}, {'T', kStageLadderTop}, {'x', kStageLethal}});
-    for (u8 attr : {kStageSolid, kStageWater, kStageRise, kStageFall, kStageLadder, kStageLadderTop, kStageLethal})
+                              {{'.', 0}, {'#', kStageSolid}, {'w', kStageWater}, {'d', kStageFallTop}, {'b', kStageFall},
+                               {'a', kStageRise}, {'u', kStageRiseTop}, {'H', kStageLadder}, {'T', kStageLadderTop},
+                               {'x', kStageLethal}});
+    for (u8 attr : {kStageSolid, kStageWater, kStageFallTop, kStageFall, kStageRise, kStageRiseTop, kStageLadder,
+                    kStageLadderTop, kStageLethal})
         map.attrs[attr] = attr;
     put_tile_map(g, map);
     for (u32 a = 0; a < kTileAttrs; ++a)
         put_tile_routines(g, a, kTileOpenSide, kTileOpenUp, kTileOpenDown);
     put_tile_routines(g, kStageSolid, kTileSolidSide, kTileSolidUp, kTileSolidDown);
-    put_tile_routines(g, kStageRise, kTileOpenSide, kTileOpenUp, kSlope16To8);
-    put_tile_routines(g, kStageFall, kTileOpenSide, kTileOpenUp, kSlope8To16);
+    put_tile_routines(g, kStageFallTop, kTileOpenSide, kTileOpenUp, kSlope0To4);
+    put_tile_routines(g, kStageFall, kTileOpenSide, kTileOpenUp, kSlope4To8);
+    put_tile_routines(g, kStageRise, kTileOpenSide, kTileOpenUp, kSlope8To4);
+    put_tile_routines(g, kStageRiseTop, kTileOpenSide, kTileOpenUp, kSlope4To0);
     put_tile_routines(g, kStageLadderTop, kTileOpenSide, kTileOpenUp, kTileSolidDown);
     put_tile_routines(g, kStageLethal, kTileOpenSide, kTileOpenUp, kTileSolidDown);
     g.put_half(kSurfaceLineY, static_cast<u16>(kStageSurfaceLine));
@@ -115,6 +119,21 @@ void put_player_as_set_up(GameMachine& g, u8 countdown, i32 x)
     put_byte(g, kPlayerRecord + kPlayerEntranceCount, countdown);
     put_byte(g, kExitRiseFlag, countdown != 0 ? 1 : 0);
     g.put_half(kPlayerRecord + kObjXPixel, static_cast<u16>(x));
+}
+
+void put_player_standing(GameMachine& g, i32 x)
+{
+    g.put_bytes(kPlayerRecord, std::string(kPlayerRecordBytes, '\0'));
+    put_byte(g, kPlayerRecord + kObjInUse, 1);
+    put_byte(g, kPlayerRecord + kObjVisible, 1);
+    put_byte(g, kPlayerRecord + kPlayerTopState, kTopPlay);
+    put_byte(g, kPlayerRecord + kPlayerState, kStateStand);
+    put_byte(g, kPlayerRecord + kPlayerSubState, 1);
+    put_byte(g, kPlayerRecord + kObjLife, kPlayerLifeMax);
+    put_byte(g, kPlayerRecord + kObjFlip, kFlipX);
+    put_byte(g, kPlayerRecord + kObjMapContact, kContactFloor);
+    g.put_word(kPlayerRecord + kObjX, static_cast<u32>(x) << 16);
+    g.put_word(kPlayerRecord + kObjY, static_cast<u32>(kStageRestY));
 }
 
 PlayerView player_view(const GameMachine& g)

@@ -16,11 +16,14 @@ namespace gametest {
 
 // ---- The stage: 16-pixel tiles from the map's top-left corner ----
 // Attributes: '#' solid, 'T' a ladder's top tile (46, solid from above), 'H' a ladder column
-// (15), 'a' a rising and 'b' a falling slope, 'x' lethal (63, solid from above), 'w' water
-// (open, below the surface line), '.' open.
+// (15), 'x' lethal (63, solid from above), 'w' water (open, below the surface line), '.' open.
+// The dip in the floor row, one pixel in four: 'd' falls from the tile's top 4 pixels and 'b'
+// on to its middle, 'a' rises back 4 pixels and 'u' to the top. Steeper slopes would leave the
+// box's bottom more than its side-probe inset under the next solid tile's top where the box's
+// edge reaches it, and the side probe would stop the walk out of the dip.
 const std::vector<std::string>& player_stage_picture();
-inline constexpr u8 kStageSolid = 1, kStageWater = 2, kStageRise = 10, kStageFall = 11, kStageLadder = 15,
-                    kStageLadderTop = 46, kStageLethal = 63;
+inline constexpr u8 kStageSolid = 1, kStageWater = 2, kStageRise = 10, kStageFall = 11, kStageRiseTop = 12,
+                    kStageFallTop = 13, kStageLadder = 15, kStageLadderTop = 46, kStageLethal = 63;
 inline constexpr i32 kStageFloorTop = 160;          // row 10
 inline constexpr i32 kStageGapLeft = 9 * 16;        // columns 9-10 of row 10 open
 inline constexpr i32 kStageGapRight = 11 * 16 - 1;
@@ -28,7 +31,8 @@ inline constexpr i32 kStageBasinFloorTop = 14 * 16; // the basin under the gap
 inline constexpr i32 kStageSurfaceLine = 12 * 16;   // the water's surface line y
 inline constexpr i32 kStagePlatformTop = 5 * 16;    // row 5, columns 17-23
 inline constexpr i32 kStageLadderLeft = 20 * 16;    // column 20: top tile in row 5, ladder rows 6-9
-inline constexpr i32 kStageSlopeLeft = 26 * 16;     // columns 26-27 of row 9
+inline constexpr i32 kStageDipLeft = 25 * 16;       // columns 25-28 of row 10: 'd', 'b', 'a', 'u'
+inline constexpr i32 kStageDipRight = 29 * 16 - 1;
 inline constexpr i32 kStageLethalLeft = 31 * 16;    // columns 31-32 of row 10
 inline constexpr i32 kStageWallLeft = 36 * 16;      // column 36, rows 6-9
 inline constexpr i32 kStageStartX = 64;             // where the stage set-up leaves the player
@@ -52,6 +56,11 @@ u32 stage_anim_script(u32 animation);     // the guest address of animation n's 
 // The record as the scene reset clears it and the stage set-up fills it: in use, the
 // entrance request, the entrance countdown (and the exit rise flag that comes with it), x.
 void put_player_as_set_up(GameMachine& g, u8 countdown = 0, i32 x = kStageStartX);
+
+// The record in play, standing on the stage's floor at pixel x (the box's bottom on the
+// floor's last open row) with a full life, facing right.
+inline constexpr i32 kStageRestY = (kStageFloorTop - 1 - kStageBoxHalfHeight) << 16;
+void put_player_standing(GameMachine& g, i32 x);
 
 // What a frame leaves of the player.
 struct PlayerView {

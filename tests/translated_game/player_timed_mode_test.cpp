@@ -25,9 +25,7 @@ struct TimedRig {
 
     TimedRig()
     {
-        const u32 subs[] = {kPlayerTimedStand, kPlayerTimedTurn, kPlayerTimedJump, kPlayerTimedFall};
-        for (u32 i = 0; i < 4; ++i)
-            g.put_word(kPlayerTimedSubstates + 4 * i, subs[i]);
+        put_timed_substates(g);
         g.record_calls(kObjAnimSet);
         g.record_calls(kSfxPlay);
         g.record_calls(kObjAnimStep, 0, 0, [this](CPUState*) {

@@ -15,11 +15,6 @@ namespace {
 using namespace gametest;
 using namespace game;
 
-// The handlers by variant, as the game's table lists them.
-constexpr u32 kHandlerTable[10] = {kPlayerVariantNone,    kPlayerVariantSingle,  kPlayerVariantCounted,
-                                   kPlayerVariantGrapple, kPlayerVariantCounted, kPlayerVariantCounted,
-                                   kPlayerVariantPlain,   kPlayerVariantAction,  kPlayerVariantCounted,
-                                   kPlayerVariantState22};
 constexpr u32 kCostTable = 0x80139380;
 constexpr u16 kX = 64, kY = 96;
 
@@ -33,8 +28,7 @@ struct VariantRig {
     VariantRig()
     {
         put_anim_bank(g);
-        for (u32 v = 0; v < 10; ++v)
-            g.put_word(kVariantHandlers + 4 * v, kHandlerTable[v]);
+        put_variant_handlers(g);
         g.put_word(kVariantCostTablePtr, kCostTable);
     }
 
@@ -91,7 +85,7 @@ TEST(PlayerVariants, TheDispatchByTheSelectedVariant)
     VariantRig rig;
     for (const Case& c : cases) {
         rig.reset(c.variant, c.gauge, 1);
-        for (u32 h : kHandlerTable)
+        for (u32 h : kVariantHandlerTable)
             rig.g.record_calls(h, 0, 11);
         rig.g.put_half(pf(kPlayerPadHeld), c.held);
         rig.g.put_half(pf(kPlayerPadPressed), c.pressed);
