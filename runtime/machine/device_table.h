@@ -2,7 +2,11 @@
 // and writes by access width, how it advances with the clock, how far its next event is,
 // its reset and its snapshot section. The bus decodes I/O accesses through it; the device
 // service loop, the event horizon and the idle skipper walk it; machine state enumerates
-// the sections from it. The functions behind the entries are the devices' own.
+// the sections from it. The machine's own devices (DMA, the root counters, the interrupt
+// controller) have their rows here; each device above it (the serial port, the CD-ROM
+// controller, the GPU, the MDEC, the SPU) registers its row from its own library when it is
+// part of the program (its <device>_device_row.h), or a test registers its doubles' row. A
+// slot nobody registered is an absent device: reads 0, takes nothing, has no event.
 #pragma once
 
 #include "runtime/machine/psx_types.h"
@@ -13,6 +17,10 @@ struct PsxDeviceRange {
     u32 first;
     u32 last;
 };
+
+// What an absent event count says: none due.
+inline constexpr u32 kPsxNoEvent = 0xFFFFFFFF;
+inline constexpr PsxDeviceRange kPsxNoRange = {1, 0};
 
 struct PsxDevice {
     const char* name;
@@ -97,7 +105,52 @@ struct PsxDeviceService {
     u32 observable_count;
     u32 may_lag_count;
 };
-extern const PsxDeviceService g_psx_device_service;
+// Made again whenever a row is registered.
+extern PsxDeviceService g_psx_device_service;
 
 // The device that decodes I/O address p (physical), or null.
 const PsxDevice* psx_device_at(u32 p);
+
+// The slots, in service order (device_slots.cpp), and what makes the views above again
+// after a row is registered (set by device_table.cpp once it is part of the program).
+inline constexpr u32 kPsxDeviceSlots = 15;
+static_assert(kPsxDeviceSlots <= kPsxMaxDevices);
+extern PsxDevice g_psx_device_slots[kPsxDeviceSlots];
+extern void (*g_psx_device_rows_changed)();
+
+// Puts row in the table, in the slot of its name (the table keeps the service order),
+// every column but reset and snapshot, which stay the slot's (device_sections.cpp). Gives
+// back the row it replaced. A name the table has no slot for stops the program: the build
+// is broken.
+PsxDevice psx_device_register(const PsxDevice& row);
+// The row in the slot of that name as it stands.
+PsxDevice psx_device_row(const char* name);
+// A row for the lifetime of this object (a test's double); the row it replaced comes back
+// after.
+class PsxDeviceRegistration {
+public:
+    explicit PsxDeviceRegistration(const PsxDevice& row) : replaced_(psx_device_register(row)) {}
+    ~PsxDeviceRegistration() { psx_device_register(replaced_); }
+    PsxDeviceRegistration(const PsxDeviceRegistration&) = delete;
+    PsxDeviceRegistration& operator=(const PsxDeviceRegistration&) = delete;
+
+private:
+    PsxDevice replaced_;
+};
+
+// A narrow access's lane of a word register: the shift of its bytes, the lane a read
+// answers, and the word a narrow store leaves.
+constexpr u32 psx_io_lane_shift(u32 address, u32 width)
+{
+    return (address & (4 - width)) * 8;
+}
+constexpr u32 psx_io_lane_of(u32 reg, u32 address, u32 width)
+{
+    return (reg >> psx_io_lane_shift(address, width)) & (width == 1 ? 0xFFu : 0xFFFFu);
+}
+constexpr u32 psx_io_merge_lane(u32 reg, u32 address, u32 width, u32 value)
+{
+    const u32 s = psx_io_lane_shift(address, width);
+    const u32 m = (width == 1 ? 0xFFu : 0xFFFFu) << s;
+    return (reg & ~m) | ((value << s) & m);
+}
