@@ -23,27 +23,27 @@ inline constexpr u32 kPsxNoEvent = 0xFFFFFFFF;
 inline constexpr PsxDeviceRange kPsxNoRange = {1, 0};
 
 struct PsxDevice {
-    const char* name;
+    const char* name = nullptr;
     // The I/O ranges the bus hands this device (up to two; an empty one has first > last).
-    PsxDeviceRange ranges[2];
+    PsxDeviceRange ranges[2] = {};
     // Reads and writes by width: index 0 for bytes, 1 for halfwords, 2 for words (width >> 1).
     // A null read answers 0; a null write is ignored.
-    u32 (*read[3])(u32 address);
-    void (*write[3])(u32 address, u32 value);
+    u32 (*read[3])(u32 address) = {};
+    void (*write[3])(u32 address, u32 value) = {};
     // Moves the device on by `cycles` guest cycles (null: nothing to move).
-    void (*advance)(u32 cycles);
+    void (*advance)(u32 cycles) = nullptr;
     // Cycles to the device's next event of any kind, for the service loop's steps and the
     // service horizon (0xFFFFFFFF: none).
-    u32 (*cycles_to_event)();
+    u32 (*cycles_to_event)() = nullptr;
     // Cycles to its next interrupt that i_mask lets through: the event horizon's count.
-    u32 (*cycles_to_irq)(u32 i_mask);
+    u32 (*cycles_to_irq)(u32 i_mask) = nullptr;
     // Cycles to its next event the guest could observe while it polls with i_mask: the idle
     // skipper's count.
-    u32 (*cycles_to_observable)(u32 i_mask);
+    u32 (*cycles_to_observable)(u32 i_mask) = nullptr;
     // Power-on state (null: the device has none of its own).
-    void (*reset)();
+    void (*reset)() = nullptr;
     // Its snapshot section (null: none).
-    SnapshotSection snapshot;
+    SnapshotSection snapshot = nullptr;
     // Whether the device may stay behind the clock for now, while no event of its own is
     // due: moving it on later in one step would leave it as moving it at every I/O access
     // does (null: always). A device whose advance acts on other than its events answers
