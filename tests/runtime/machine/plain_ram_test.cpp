@@ -132,10 +132,13 @@ TEST_F(PlainRamLoads, EveryLoadPathAnswersTheSameForEveryAddress)
 // leave it to the whole path, which raises the address error.
 TEST_F(PlainRamLoads, AMisalignedAccessIsNoPlainRam)
 {
-    for (u32 address : {0x80001231u, 0x80001232u, 0x00001233u, 0xA0001231u})
-        for (u32 low_bits : {1u, 3u})
-            if ((address & low_bits) != 0)
+    for (u32 address : {0x80001231u, 0x80001232u, 0x00001233u, 0xA0001231u}) {
+        for (u32 low_bits : {1u, 3u}) {
+            if ((address & low_bits) != 0) {
                 EXPECT_NE(psx_plain_ram_miss(address, low_bits), 0u) << std::hex << address << " " << low_bits;
+            }
+        }
+    }
 }
 
 } // namespace
