@@ -16,6 +16,7 @@
 #include "runtime/platform/log.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/machine/device_ports.h"
+#include "runtime/cdrom/cdrom_device_row.h"
 
 namespace cdrom_detail {
 
@@ -1907,16 +1908,12 @@ int cdrom_snapshot_read(const u8* data, u32 size)
 }
 
 namespace {
-// The machine's bus, DMA and interrupt controller reach the CD-ROM controller through its ports, filled
-// here whenever this module is part of the program.
+// The machine's bus and clock reach the CD-ROM controller through its row of the device
+// table, DMA and the interrupt controller through its ports: both filled here whenever this
+// module is part of the program.
 [[maybe_unused]] const bool s_ports_filled = [] {
-    g_device_ports.cdrom_read = cdrom_read;
-    g_device_ports.cdrom_write = cdrom_write;
-    g_device_ports.cdrom_advance = cdrom_advance;
-    g_device_ports.cdrom_cycles_to_irq = cdrom_cycles_to_irq;
-    g_device_ports.cdrom_idle = cdrom_idle;
-    g_device_ports.cdrom_read_repeats = cdrom_read_repeats;
-    g_device_ports.cdrom_write_repeats = cdrom_write_repeats;
+    psx_device_register(cdrom_device_row<cdrom_read, cdrom_write, cdrom_advance, cdrom_cycles_to_irq, cdrom_idle,
+                                         cdrom_read_repeats, cdrom_write_repeats>());
     g_device_ports.cdrom_dma_ready = cdrom_dma_ready;
     g_device_ports.cdrom_dma_read = cdrom_dma_read;
     g_device_ports.cdrom_dma_sector_word_count = cdrom_dma_sector_word_count;

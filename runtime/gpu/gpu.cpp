@@ -14,6 +14,8 @@
 #include "runtime/gpu/gpu_vram_dirty.h"
 #include "runtime/gpu/gpu_hooks.h"
 #include "runtime/machine/device_ports.h"
+#include "runtime/machine/memory.h"
+#include "runtime/gpu/gpu_device_row.h"
 #include "runtime/machine/machine_hooks.h"
 
 namespace {
@@ -571,15 +573,14 @@ void gp0_commit_cpu_to_vram()
 }
 
 namespace {
-// The machine's bus, DMA and interrupt controller reach the GPU through its ports, filled
-// here whenever this module is part of the program.
+// The machine's bus and clock reach the GPU through its row of the device table, DMA and
+// the interrupt controller through its ports: both filled here whenever this module is part
+// of the program.
 [[maybe_unused]] const bool s_ports_filled = [] {
     g_device_ports.gpu_read_gpuread = gpu_read_gpuread;
-    g_device_ports.gpu_read_gpustat = gpu_read_gpustat;
-    g_device_ports.gpu_read_repeats = gpu_read_repeats;
-    g_device_ports.gpu_reads_repeated = gpu_reads_repeated;
+    psx_device_register(gpu_device_row<gpu_read_gpuread, gpu_read_gpustat, memory_gp0_port_write, gpu_write_gp1,
+                                       gpu_read_repeats, gpu_reads_repeated>());
     g_device_ports.gpu_write_gp0 = gpu_write_gp0;
-    g_device_ports.gpu_write_gp1 = gpu_write_gp1;
     g_device_ports.gpu_set_gp0_source = gpu_set_gp0_source;
     g_device_ports.gpu_set_gp0_linked_list_node = gpu_set_gp0_linked_list_node;
     g_device_ports.gpu_vblank_tick = gpu_vblank_tick;

@@ -12,6 +12,7 @@
 #include "runtime/machine/snapshot_codec.h"
 #include "runtime/platform/log.h"
 #include "runtime/machine/device_ports.h"
+#include "runtime/gpu/mdec_device_row.h"
 
 namespace {
 
@@ -821,11 +822,11 @@ bool mdec_snapshot_read(const u8* data, size_t size)
 }
 
 namespace {
-// The machine's bus, DMA and interrupt controller reach the MDEC through its ports, filled
-// here whenever this module is part of the program.
+// The machine's bus and clock reach the MDEC through its row of the device table, DMA and
+// the interrupt controller through its ports: both filled here whenever this module is part
+// of the program.
 [[maybe_unused]] const bool s_ports_filled = [] {
-    g_device_ports.mdec_read = mdec_read;
-    g_device_ports.mdec_write = mdec_write;
+    psx_device_register(mdec_device_row<mdec_read, mdec_write>());
     g_device_ports.mdec_dma_write_ready = mdec_dma_write_ready;
     g_device_ports.mdec_dma_write_word = mdec_dma_write_word;
     g_device_ports.mdec_dma_write_words = mdec_dma_write_words;

@@ -295,7 +295,7 @@ template <bool kTags>
             switch (op) {
             case 0x20:
             case 0x24:
-                if ((address & kRamDecodeMask) != 0 || address >= kKseg2Start || !lean_load_timing(ctx, s, rt, mask & ~1u))
+                if (psx_plain_ram_miss(address) != 0 || !lean_load_timing(ctx, s, rt, mask & ~1u))
                     return 1;
                 v = g_psx_memory.ram[address & kRamMask];
                 if (op == 0x20)
@@ -303,7 +303,7 @@ template <bool kTags>
                 break;
             case 0x21:
             case 0x25: {
-                if ((address & (kRamDecodeMask | 1)) != 0 || !lean_load_timing(ctx, s, rt, mask))
+                if (psx_plain_ram_miss(address, 1) != 0 || !lean_load_timing(ctx, s, rt, mask))
                     return 1;
                 u16 h;
                 std::memcpy(&h, &g_psx_memory.ram[address & (kRamMask & ~1u)], 2);
@@ -313,8 +313,9 @@ template <bool kTags>
             case 0x23:
                 if ((address & 3) != 0)
                     return 1;
-                if ((address & kRamDecodeMask) != 0) {
-                    if (!s.interrupt_reads_ok || address >= kKseg2Start || ((address & kPhysMask) | 4) != kIMaskAddress ||
+                if (psx_plain_ram_miss(address) != 0) {
+                    if (!s.interrupt_reads_ok || (address & kNoRamBit) != 0 ||
+                        ((address & kPhysMask) | 4) != kIMaskAddress ||
                         !lean_interrupt_read(ctx, s, address, rt, mask & ~1u, &v))
                         return 1;
                     if (const u32 at = (pc - s.reads_base) >> 2; at < 32)
@@ -707,7 +708,7 @@ static_assert(kept_first_multiple_of_4096(4095, 1) == 1 && kept_first_multiple_o
         const u32 address = LEAN_RS_OF(w, index) + LEAN_SIMM(w);                     \
         u32 v;                                                                       \
         if ((reads_at >> ((at - words) >> 2)) & 1) [[unlikely]] {                    \
-            if ((index) != 0x23 || address >= kKseg2Start || (address & 3) != 0 ||   \
+            if ((index) != 0x23 || (address & kNoRamBit) != 0 || (address & 3) != 0 || \
                 ((address & kPhysMask) | 4) != kIMaskAddress)                           \
                 goto undo;                                                           \
             v = (address & 4) != 0 ? i_mask : i_stat;                                \
@@ -733,21 +734,21 @@ static_assert(kept_first_multiple_of_4096(4095, 1) == 1 && kept_first_multiple_o
             after = &&at_branch;
             KEPT_DISPATCH();
             LEAN_ALU_OPS(KEPT_OP)
-            KEPT_LOAD(lb, 0x20, (address & kRamDecodeMask) == 0 && address < kKseg2Start,
+            KEPT_LOAD(lb, 0x20, psx_plain_ram_miss(address) == 0,
                       v = static_cast<u32>(static_cast<i32>(static_cast<i8>(g_psx_memory.ram[address & kRamMask]))))
-            KEPT_LOAD(lbu, 0x24, (address & kRamDecodeMask) == 0 && address < kKseg2Start,
+            KEPT_LOAD(lbu, 0x24, psx_plain_ram_miss(address) == 0,
                       v = g_psx_memory.ram[address & kRamMask])
-            KEPT_LOAD(lh, 0x21, (address & (kRamDecodeMask | 1)) == 0, {
+            KEPT_LOAD(lh, 0x21, psx_plain_ram_miss(address, 1) == 0, {
                 u16 h;
                 std::memcpy(&h, &g_psx_memory.ram[address & (kRamMask & ~1u)], 2);
                 v = static_cast<u32>(static_cast<i32>(static_cast<i16>(h)));
             })
-            KEPT_LOAD(lhu, 0x25, (address & (kRamDecodeMask | 1)) == 0, {
+            KEPT_LOAD(lhu, 0x25, psx_plain_ram_miss(address, 1) == 0, {
                 u16 h;
                 std::memcpy(&h, &g_psx_memory.ram[address & (kRamMask & ~1u)], 2);
                 v = h;
             })
-            KEPT_LOAD(lw, 0x23, (address & (kRamDecodeMask | 3)) == 0,
+            KEPT_LOAD(lw, 0x23, psx_plain_ram_miss(address, 3) == 0,
                       std::memcpy(&v, &g_psx_memory.ram[address & (kRamMask & ~3u)], 4))
         at_branch: {
             // The branch reads its registers before its delay slot runs.
@@ -1462,7 +1463,7 @@ m_load: {
     switch (word >> 26) {
     case 0x20:
     case 0x24:
-        if ((address & kRamDecodeMask) != 0 || address >= kKseg2Start)
+        if (psx_plain_ram_miss(address) != 0)
             goto scoreboard;
         v = g_psx_memory.ram[address & kRamMask];
         if ((word >> 26) == 0x20)
@@ -1470,7 +1471,7 @@ m_load: {
         break;
     case 0x21:
     case 0x25: {
-        if ((address & (kRamDecodeMask | 1)) != 0)
+        if (psx_plain_ram_miss(address, 1) != 0)
             goto scoreboard;
         u16 h;
         std::memcpy(&h, &g_psx_memory.ram[address & (kRamMask & ~1u)], 2);
@@ -1478,7 +1479,7 @@ m_load: {
         break;
     }
     default:  // 0x23
-        if ((address & (kRamDecodeMask | 3)) != 0)
+        if (psx_plain_ram_miss(address, 3) != 0)
             goto scoreboard;
         std::memcpy(&v, &g_psx_memory.ram[address & (kRamMask & ~3u)], 4);
         break;

@@ -31,7 +31,7 @@ namespace {
 // it, or the measured block notes it.
 [[gnu::always_inline]] inline bool kept_plain_access(u32 address, u32 point, u32 width)
 {
-    return g_psx_kept.mode == kKeptRun && psx_kept_plain_ram(address, width - 1) & (point != kKeptNoPoint);
+    return g_psx_kept.mode == kKeptRun && (psx_plain_ram_miss(address, width - 1) == 0) & (point != kKeptNoPoint);
 }
 [[gnu::noinline]] void kept_access(CPUState* ctx, u32 address, u32 point, u32 width);
 [[gnu::always_inline]] inline void kept_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 width);
@@ -1274,9 +1274,7 @@ void psx_kit_layout_fault(const char* routine, const char* what, u32 pc, u32 exp
 namespace {
 
 static_assert(offsetof(CPUState, pending_load_latency) + sizeof(i32) - offsetof(CPUState, credit) == 40);
-static_assert(kRamDecodeMask == kKeptRamDecode && (kKseg2Start & kKeptPlainMask) != 0 && kRamMask == kKeptRamMask &&
-                  offsetof(PsxMemory, ram) == 0,
-              "a kept block's plain RAM");
+static_assert(offsetof(PsxMemory, ram) == 0, "a kept block's plain RAM lies at the start of the memory image");
 
 // The scoreboard: every credit, the live and last registers, the waiting load and its
 // latency, as they lie in the context.
@@ -1451,7 +1449,7 @@ void kept_note(CPUState* ctx, u32 point, bool plain)
     if (g_psx_kept.mode == kKeptRun)
         kept_leave_off(ctx, point);
     else
-        kept_note(ctx, point, psx_kept_plain_ram(address, width - 1) && point != kKeptNoPoint);
+        kept_note(ctx, point, psx_plain_ram_miss(address, width - 1) == 0 && point != kKeptNoPoint);
 }
 
 // A kept store: what the write handler does with it while nothing records or hooks stores

@@ -870,9 +870,9 @@ public:
         const u32 point = kept_point_++;
         // A kept block's load of plain RAM: the byte, half or word as it lies (one test of
         // the mode and the address).
-        if (((g_psx_kept.mode ^ kKeptRun) | (a & (kKeptPlainMask | low_bits))) == 0) [[likely]] {
+        if (((g_psx_kept.mode ^ kKeptRun) | psx_plain_ram_miss(a, low_bits)) == 0) [[likely]] {
             clear_run();
-            const u8* at = reinterpret_cast<const u8*>(&g_psx_memory) + (a & kKeptRamMask);
+            const u8* at = reinterpret_cast<const u8*>(&g_psx_memory) + (a & kRamMask);
             if constexpr (low_bits == 3) {
                 u32 v;
                 __builtin_memcpy(&v, at, 4);

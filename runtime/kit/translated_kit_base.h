@@ -5,6 +5,7 @@
 #pragma once
 
 #include "runtime/machine/cpu_state.h"
+#include "runtime/machine/plain_ram.h"
 #include "runtime/core/guest_routines.h"
 
 // Kept blocks. A block whose loads and stores all reach plain RAM, run from a given
@@ -47,20 +48,9 @@ struct PsxKeptState {
     PsxKeptBlock* again;        // a kept block going on at its own start (its way kKeptRound)
 };
 extern PsxKeptState g_psx_kept;
-// Plain RAM as a kept block's loads see it: the decode bits clear, the 2 MiB mirrored, at
-// the start of the memory image, in KUSEG's first gigabyte, KSEG0 or KSEG1 (bit 30 clear:
-// no KSEG2, and none of KUSEG above, where no RAM is either), so that one test of one mask
-// says it.
-inline constexpr u32 kKeptRamDecode = 0x1F800000;
-inline constexpr u32 kKeptPlainMask = kKeptRamDecode | 0x40000000;
-inline constexpr u32 kKeptRamMask = 0x1FFFFF;
+// A kept block's loads and stores of plain RAM (plain_ram.h) reach it as it lies here.
 struct PsxMemory;
 extern PsxMemory g_psx_memory;
-// Whether an access with its low `low_bits` clear lies there (aligned plain RAM).
-[[gnu::always_inline]] inline bool psx_kept_plain_ram(u32 address, u32 low_bits)
-{
-    return (address & (kKeptPlainMask | low_bits)) == 0;
-}
 // At a block start: how it runs, in g_psx_kept (a kept block going on at its own start
 // from its check's fast exit runs kept again).
 void psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block);

@@ -1,8 +1,11 @@
-// What the lower machine layer (bus, DMA, interrupt controller, clock) asks of the devices
-// above it: each device's ports, filled by the device itself when its module is part of the
+// What the lower machine layer (DMA, the interrupt controller, the clock, the bus's GP0
+// writer) asks of the devices above it beyond their device-table rows (device_table.h,
+// which hold their registers, advances and event counts): the DMA channels' hooks, the
+// serial port's tick and its wiring to the interrupt mask, the vertical blank's calls into
+// the GPU, the SPU's control word the sample event reads, the widescreen engine's
+// linked-list announcements. Filled by the device itself when its module is part of the
 // program (static initialisation of its own object), or by a test with its doubles. A port
-// nobody filled answers as an absent device: reads 0, takes nothing, is never ready, has
-// no event (0xFFFFFFFF).
+// nobody filled answers as an absent device: reads 0, takes nothing, is never ready.
 #pragma once
 
 #include "runtime/machine/psx_types.h"
@@ -19,10 +22,6 @@ struct CdromDmaSectorState {
 
 struct PsxDevicePorts {
     // ---- Serial port ----
-    u32 (*sio_read)(u32 address);
-    void (*sio_write)(u32 address, u32 value);
-    void (*sio_advance)(i64 cycles);
-    u32 (*sio_cycles_to_irq)(u32 irq_mask);
     void (*sio_tick)(i64 cycles);
     // 1 when sio_tick(0) would do nothing.
     int (*sio_tick_idle)();
@@ -31,20 +30,6 @@ struct PsxDevicePorts {
     void (*sio_card_handoff_on_imask)(u32 old_imask, u32 new_imask);
     int (*sio_card_should_hold_imask_bit7)();
     // ---- CD-ROM controller ----
-    u32 (*cdrom_read)(u32 address);
-    void (*cdrom_write)(u32 address, u32 value);
-    void (*cdrom_advance)(u32 cycles);
-    u32 (*cdrom_cycles_to_irq)(u32 interrupt_mask);
-    // 1 while advancing the drive up to its next event does nothing (no command, read, audio or
-    // lid change under way, or only a command whose response is due later).
-    int (*cdrom_idle)();
-    // How many more reads of the register at address would read what the last one read and
-    // change nothing but the drive's trace of reads, up to its next event (0: none promised;
-    // ~0: any number).
-    u64 (*cdrom_read_repeats)(u32 address);
-    // 1 when writing value to the register at address changes nothing but the trace of
-    // writes (the index register set to the index it holds).
-    int (*cdrom_write_repeats)(u32 address, u32 value);
     int (*cdrom_dma_ready)();
     u32 (*cdrom_dma_read)();
     int (*cdrom_dma_sector_word_count)();
@@ -53,22 +38,12 @@ struct PsxDevicePorts {
     void (*cdrom_dma_sector_state)(CdromDmaSectorState* out);
     // ---- GPU ----
     u32 (*gpu_read_gpuread)();
-    u32 (*gpu_read_gpustat)();
-    // How many more reads of GP0 (GPUREAD) or GP1 (GPUSTAT) would read what the last one read
-    // and change nothing but the status poll count, up to the next vertical blank or GP0/GP1
-    // write (0: none promised; ~0: any number).
-    u64 (*gpu_read_repeats)(u32 port);
-    // What n such reads leave: the status poll count n on.
-    void (*gpu_reads_repeated)(u32 port, u64 n);
     void (*gpu_write_gp0)(u32 word);
-    void (*gpu_write_gp1)(u32 word);
     void (*gpu_set_gp0_source)(i32 address);
     void (*gpu_set_gp0_linked_list_node)(u32 node, u32 count);
     void (*gpu_vblank_tick)();
     void (*gpu_vblank_clear_deferred_present)();
     // ---- MDEC ----
-    u32 (*mdec_read)(u32 address);
-    void (*mdec_write)(u32 address, u32 value);
     bool (*mdec_dma_write_ready)();
     void (*mdec_dma_write_word)(u32 word);
     u32 (*mdec_dma_write_words)(const u32* src, u32 n);
@@ -79,8 +54,6 @@ struct PsxDevicePorts {
     void (*mdec_debug_dma_out_start)(u32 address);
     void (*mdec_debug_dma_out_end)(u32 address, u32 words);
     // ---- SPU ----
-    u32 (*spu_read)(u32 address);
-    void (*spu_write)(u32 address, u32 value);
     u32 (*spu_dma_read)();
     void (*spu_dma_write)(u32 word);
     u16 (*spu_ctrl_read)();

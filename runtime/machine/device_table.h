@@ -2,7 +2,11 @@
 // and writes by access width, how it advances with the clock, how far its next event is,
 // its reset and its snapshot section. The bus decodes I/O accesses through it; the device
 // service loop, the event horizon and the idle skipper walk it; machine state enumerates
-// the sections from it. The functions behind the entries are the devices' own.
+// the sections from it. The machine's own devices (DMA, the root counters, the interrupt
+// controller) have their rows here; each device above it (the serial port, the CD-ROM
+// controller, the GPU, the MDEC, the SPU) registers its row from its own library when it is
+// part of the program (its <device>_device_row.h), or a test registers its doubles' row. A
+// slot nobody registered is an absent device: reads 0, takes nothing, has no event.
 #pragma once
 
 #include "runtime/machine/psx_types.h"
@@ -14,28 +18,32 @@ struct PsxDeviceRange {
     u32 last;
 };
 
+// What an absent event count says: none due.
+inline constexpr u32 kPsxNoEvent = 0xFFFFFFFF;
+inline constexpr PsxDeviceRange kPsxNoRange = {1, 0};
+
 struct PsxDevice {
-    const char* name;
+    const char* name = nullptr;
     // The I/O ranges the bus hands this device (up to two; an empty one has first > last).
-    PsxDeviceRange ranges[2];
+    PsxDeviceRange ranges[2] = {};
     // Reads and writes by width: index 0 for bytes, 1 for halfwords, 2 for words (width >> 1).
     // A null read answers 0; a null write is ignored.
-    u32 (*read[3])(u32 address);
-    void (*write[3])(u32 address, u32 value);
+    u32 (*read[3])(u32 address) = {};
+    void (*write[3])(u32 address, u32 value) = {};
     // Moves the device on by `cycles` guest cycles (null: nothing to move).
-    void (*advance)(u32 cycles);
+    void (*advance)(u32 cycles) = nullptr;
     // Cycles to the device's next event of any kind, for the service loop's steps and the
     // service horizon (0xFFFFFFFF: none).
-    u32 (*cycles_to_event)();
+    u32 (*cycles_to_event)() = nullptr;
     // Cycles to its next interrupt that i_mask lets through: the event horizon's count.
-    u32 (*cycles_to_irq)(u32 i_mask);
+    u32 (*cycles_to_irq)(u32 i_mask) = nullptr;
     // Cycles to its next event the guest could observe while it polls with i_mask: the idle
     // skipper's count.
-    u32 (*cycles_to_observable)(u32 i_mask);
+    u32 (*cycles_to_observable)(u32 i_mask) = nullptr;
     // Power-on state (null: the device has none of its own).
-    void (*reset)();
+    void (*reset)() = nullptr;
     // Its snapshot section (null: none).
-    SnapshotSection snapshot;
+    SnapshotSection snapshot = nullptr;
     // Whether the device may stay behind the clock for now, while no event of its own is
     // due: moving it on later in one step would leave it as moving it at every I/O access
     // does (null: always). A device whose advance acts on other than its events answers
@@ -97,7 +105,52 @@ struct PsxDeviceService {
     u32 observable_count;
     u32 may_lag_count;
 };
-extern const PsxDeviceService g_psx_device_service;
+// Made again whenever a row is registered.
+extern PsxDeviceService g_psx_device_service;
 
 // The device that decodes I/O address p (physical), or null.
 const PsxDevice* psx_device_at(u32 p);
+
+// The slots, in service order (device_slots.cpp), and what makes the views above again
+// after a row is registered (set by device_table.cpp once it is part of the program).
+inline constexpr u32 kPsxDeviceSlots = 15;
+static_assert(kPsxDeviceSlots <= kPsxMaxDevices);
+extern PsxDevice g_psx_device_slots[kPsxDeviceSlots];
+extern void (*g_psx_device_rows_changed)();
+
+// Puts row in the table, in the slot of its name (the table keeps the service order),
+// every column but reset and snapshot, which stay the slot's (device_sections.cpp). Gives
+// back the row it replaced. A name the table has no slot for stops the program: the build
+// is broken.
+PsxDevice psx_device_register(const PsxDevice& row);
+// The row in the slot of that name as it stands.
+PsxDevice psx_device_row(const char* name);
+// A row for the lifetime of this object (a test's double); the row it replaced comes back
+// after.
+class PsxDeviceRegistration {
+public:
+    explicit PsxDeviceRegistration(const PsxDevice& row) : replaced_(psx_device_register(row)) {}
+    ~PsxDeviceRegistration() { psx_device_register(replaced_); }
+    PsxDeviceRegistration(const PsxDeviceRegistration&) = delete;
+    PsxDeviceRegistration& operator=(const PsxDeviceRegistration&) = delete;
+
+private:
+    PsxDevice replaced_;
+};
+
+// A narrow access's lane of a word register: the shift of its bytes, the lane a read
+// answers, and the word a narrow store leaves.
+constexpr u32 psx_io_lane_shift(u32 address, u32 width)
+{
+    return (address & (4 - width)) * 8;
+}
+constexpr u32 psx_io_lane_of(u32 reg, u32 address, u32 width)
+{
+    return (reg >> psx_io_lane_shift(address, width)) & (width == 1 ? 0xFFu : 0xFFFFu);
+}
+constexpr u32 psx_io_merge_lane(u32 reg, u32 address, u32 width, u32 value)
+{
+    const u32 s = psx_io_lane_shift(address, width);
+    const u32 m = (width == 1 ? 0xFFu : 0xFFFFu) << s;
+    return (reg & ~m) | ((value << s) & m);
+}

@@ -269,7 +269,7 @@ u32 cycles_to_next_event()
     u32 m = i_mask;
     const PsxDeviceService& s = g_psx_device_service;
     u32 r = kNoIrqScheduled;
-    for (u32 i = 0; i < s.irq_count; ++i) {
+    for (u32 i = 0, n = s.irq_count; i < n; ++i) {
         u32 t = s.cycles_to_irq[i](m);
         if (t < r)
             r = t;

@@ -407,7 +407,7 @@ inline bool fits(u64 offset, u32 width, u32 used)
 template <u32 W>
 [[gnu::always_inline]] inline u32 raw_read(u32 a)
 {
-    if ((a & kRamDecodeMask) == 0) [[likely]] {
+    if (psx_plain_ram_miss(a) == 0) [[likely]] {
         u32 v = load_le(g_psx_memory.ram + (a & kRamMask & ~(W - 1)), W);
         if (W == 4 && g_ram_read_watch_active) [[unlikely]]
             g_machine_hooks.debug_server_trace_ram_read_watch(a & kRamMask, v);
@@ -436,7 +436,9 @@ inline bool ls_recording()
 template <u32 W>
 [[gnu::always_inline]] inline u32 read_body(u32 a)
 {
-    if (a >= kKseg2Start) [[unlikely]]
+    // Loads from 0x40000000 KUSEG and from KSEG2 reach nothing but the cache-control word
+    // (a bus error on the console; here 0), the same on every load path (plain_ram.h).
+    if ((a & kNoRamBit) != 0) [[unlikely]]
         return W == 4 && a == kCacheCtrlAddress ? g_psx_bus.cache_ctrl : 0;
     return raw_read<W>(a);
 }

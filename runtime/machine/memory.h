@@ -12,20 +12,18 @@
 
 #include <cstddef>
 
+#include "runtime/machine/plain_ram.h"
 #include "runtime/machine/psx_types.h"
 #include "runtime/platform/diag_ring.h"
 
 // ---- Sizes and address map ----
 inline constexpr u32 kRamSize = 0x200000;
-inline constexpr u32 kRamMask = 0x1FFFFF;
 inline constexpr u32 kScratchpadSize = 0x400;
 inline constexpr u32 kBiosRomSize = 0x80000;
 inline constexpr u32 kModMemorySize = 0x100000;
 inline constexpr u32 kModGpuDmaMemorySize = 0x100000;
 
 inline constexpr u32 kPhysMask = 0x1FFFFFFF;     // KUSEG, KSEG0 and KSEG1 forms alike
-inline constexpr u32 kRamDecodeMask = 0x1F800000;  // bits 23-28 clear: RAM (mirrored)
-inline constexpr u32 kKseg2Start = 0xC0000000;
 inline constexpr u32 kCacheCtrlAddress = 0xFFFE0130;
 inline constexpr u32 kScratchpadBase = 0x1F800000;
 inline constexpr u32 kIoBase = 0x1F801000;
@@ -116,7 +114,7 @@ u32 psx_guest_read_byte(u32 address);
 void memory_init(const char* bios_path);
 void memory_set_sr_ptr(u32* sr);
 // A word store to the GP0 port: the GPU learns where the word came from (the BIOS copy loop's
-// source address), then takes it. The device table's GPU entry writes through it.
+// source address), then takes it. The GPU's device-table row writes through it.
 void memory_gp0_port_write(u32 address, u32 value);
 u32 memory_get_sr();  // 0 while no SR pointer is set
 u8* memory_get_ram_ptr();

@@ -248,9 +248,9 @@ PassVerdict load(Reading& s, u32 word)
     const u32 width = op == 0x23 ? 4 : (op == 0x21 || op == 0x25) ? 2 : 1;
     if ((a & (width - 1)) != 0)
         return PassVerdict::kNotNow;
-    if (a >= kKseg2Start)
+    if ((a & kNoRamBit) != 0)
         return PassVerdict::kNever;
-    if ((a & kRamDecodeMask) != 0) {
+    if (psx_plain_ram_miss(a) != 0) {
         const u32 p = a & kPhysMask;
         if (width != 4 || (p != kIStatAddress && p != kIMaskAddress))
             return device_load(s, op, rt, p, width);

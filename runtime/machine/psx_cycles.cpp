@@ -88,7 +88,7 @@ u32 nearest_device_event()
 {
     const PsxDeviceService& s = g_psx_device_service;
     u32 r = kNoEvent;
-    for (u32 i = 0; i < s.event_count; ++i)
+    for (u32 i = 0, n = s.event_count; i < n; ++i)
         r = std::min(r, event_distance(s.cycles_to_event[i]()));
     return r;
 }
@@ -98,7 +98,7 @@ void advance_everything(u32 k)
 {
     psx_cycle_count += k;
     const PsxDeviceService& s = g_psx_device_service;
-    for (u32 i = 0; i < s.advance_count; ++i)
+    for (u32 i = 0, n = s.advance_count; i < n; ++i)
         s.advance[i](k);
 }
 
@@ -116,7 +116,7 @@ void step_without_event(u64 to)
     const u32 behind = span_of(s_devices_synced_cycle, to), since_sync = span_of(g_psx_device_time.due_cycle, to);
     psx_cycle_count = to;
     const PsxDeviceService& s = g_psx_device_service;
-    for (u32 i = 0; i < s.advance_count; ++i) {
+    for (u32 i = 0, n = s.advance_count; i < n; ++i) {
         const u32 k = s.advance_every_sync[i] ? since_sync : behind;
         if (k != 0)
             s.advance[i](k);
@@ -134,7 +134,7 @@ void catch_up_in_service()
 bool devices_may_lag()
 {
     const PsxDeviceService& s = g_psx_device_service;
-    for (u32 i = 0; i < s.may_lag_count; ++i)
+    for (u32 i = 0, n = s.may_lag_count; i < n; ++i)
         if (!s.may_lag[i]())
             return false;
     return true;
@@ -223,7 +223,7 @@ u32 idle_next_observable_event()
     u32 mask = g_psx_bus.i_mask;
     const PsxDeviceService& s = g_psx_device_service;
     u32 e = kNoEvent;
-    for (u32 i = 0; i < s.observable_count; ++i)
+    for (u32 i = 0, n = s.observable_count; i < n; ++i)
         e = std::min(e, s.cycles_to_observable[i](mask));
     return e;
 }

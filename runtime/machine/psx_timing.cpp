@@ -39,7 +39,7 @@ inline bool is_scratchpad(u32 address)
 
 inline bool is_ram(u32 address)
 {
-    return (address & kRamDecodeMask) == 0;
+    return psx_plain_ram_miss(address) == 0;
 }
 
 // Access time of the region a load reads (not called for the scratchpad).
@@ -93,8 +93,8 @@ void timed_load(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 width)
 // Loads that may read RAM without the bus: nothing is watching, recording or moving words.
 bool direct_ram_read_ok(u32 address)
 {
-    return g_ls_mode == 0 && g_dma_exec_depth <= 0 && address < kKseg2Start && g_ds_recording == 0 &&
-           g_ram_read_watch_active == 0 && is_ram(address);
+    return g_ls_mode == 0 && g_dma_exec_depth <= 0 && g_ds_recording == 0 && g_ram_read_watch_active == 0 &&
+           is_ram(address);
 }
 
 } // namespace

@@ -204,7 +204,7 @@ static inline bool psx_load_delay_on()
 // recording goes to the slow path.
 static inline bool psx_cyc_load_fast_ok(u32 address)
 {
-    return (g_ls_mode | (address & kRamDecodeMask) | g_ds_recording) == 0;
+    return (g_ls_mode | psx_plain_ram_miss(address) | g_ds_recording) == 0;
 }
 
 static inline void psx_cyc_load_ram_timing(CPUState* ctx, u32 rt, u32 mask)
@@ -234,15 +234,14 @@ static inline u32 psx_cyc_load_half(CPUState* ctx, u32 address, u32 rt, u32 mask
     return value;
 }
 
-// The byte load's common case: the model on and the poll-proof amount read and 0, a RAM
-// address below kseg2, and nothing watching, recording or moving words (then the whole path
-// reads RAM directly too). Anything else, or a switch not read yet, takes the whole path.
+// The byte load's common case: the model on and the poll-proof amount read and 0, a plain
+// RAM address, and nothing watching, recording or moving words (then the whole path reads
+// RAM directly too). Anything else, or a switch not read yet, takes the whole path.
 static inline bool psx_cyc_load_byte_fast_ok(u32 address)
 {
     u32 off = static_cast<u32>(g_ls_mode) | g_ds_recording | static_cast<u32>(g_ram_read_watch_active) |
-              (address & kRamDecodeMask);
-    return (off == 0) & (address < kKseg2Start) & (g_psx_load_delay > 0) & (g_psx_poll_proof == 0) &
-           (g_dma_exec_depth <= 0);
+              psx_plain_ram_miss(address);
+    return (off == 0) & (g_psx_load_delay > 0) & (g_psx_poll_proof == 0) & (g_dma_exec_depth <= 0);
 }
 
 // A timed byte load: what psx_cyc_load_byte_slow does, with the RAM case inline (the slow

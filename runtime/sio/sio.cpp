@@ -17,6 +17,7 @@
 #include "runtime/sio/sio_internal.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/machine/device_ports.h"
+#include "runtime/sio/sio_device_row.h"
 #include "runtime/machine/psx_types.h"
 
 int g_sio_timing_active = 0;
@@ -502,13 +503,11 @@ u32 sio_cycles_to_irq(u32 irq_mask)
 }
 
 namespace {
-// The machine's bus, DMA and interrupt controller reach the serial port through its ports, filled
-// here whenever this module is part of the program.
+// The machine's bus and clock reach the serial port through its row of the device table, DMA and
+// the interrupt controller through its ports: both filled here whenever this module is part
+// of the program.
 [[maybe_unused]] const bool s_ports_filled = [] {
-    g_device_ports.sio_read = sio_read;
-    g_device_ports.sio_write = sio_write;
-    g_device_ports.sio_advance = sio_advance;
-    g_device_ports.sio_cycles_to_irq = sio_cycles_to_irq;
+    psx_device_register(sio_device_row<sio_read, sio_write, sio_advance, sio_cycles_to_irq>());
     g_device_ports.sio_tick = sio_tick;
     g_device_ports.sio_tick_idle = sio_tick_idle;
     g_device_ports.sio_card_protocol_active = sio_card_protocol_active;

@@ -24,6 +24,7 @@
 #include "runtime/sound/spu_shadow_services.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/machine/device_ports.h"
+#include "runtime/sound/spu_device_row.h"
 #include "runtime/machine/psx_types.h"
 
 namespace {
@@ -2329,11 +2330,11 @@ u32 spu_ram_peek(u32 offset, void* dst, u32 length)
 }
 
 namespace {
-// The machine's bus, DMA and interrupt controller reach the SPU through its ports, filled
-// here whenever this module is part of the program.
+// The machine's bus and clock reach the SPU through its row of the device table, DMA and
+// the interrupt controller through its ports: both filled here whenever this module is part
+// of the program.
 [[maybe_unused]] const bool s_ports_filled = [] {
-    g_device_ports.spu_read = spu_read;
-    g_device_ports.spu_write = spu_write;
+    psx_device_register(spu_device_row<spu_read, spu_write>());
     g_device_ports.spu_dma_read = spu_dma_read;
     g_device_ports.spu_dma_write = spu_dma_write;
     g_device_ports.spu_ctrl_read = spu_ctrl_read;

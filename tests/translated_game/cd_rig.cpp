@@ -6,6 +6,7 @@
 #include <fstream>
 #include <ostream>
 
+#include "runtime/cdrom/cdrom_device_row.h"
 #include "tests/runtime/disc/disc_fixture.h"
 #include "tests/support/test_support.h"
 #include "translated_game/cd_addresses.h"
@@ -20,16 +21,11 @@ ScriptedDrive* s_drive = nullptr;
 
 } // namespace
 
-ScriptedDrive::ScriptedDrive() : saved_(g_device_ports)
+// The script's drive has no clock of its own: it answers at once and promises no repeats.
+ScriptedDrive::ScriptedDrive()
+    : saved_(g_device_ports), row_(cdrom_device_row<&ScriptedDrive::read, &ScriptedDrive::write>())
 {
     s_drive = this;
-    g_device_ports.cdrom_read = &ScriptedDrive::read;
-    g_device_ports.cdrom_write = &ScriptedDrive::write;
-    g_device_ports.cdrom_advance = [](u32) {};
-    g_device_ports.cdrom_cycles_to_irq = [](u32) { return 0xFFFFFFFFu; };
-    g_device_ports.cdrom_idle = [] { return 1; };
-    g_device_ports.cdrom_read_repeats = [](u32) { return u64{0}; };
-    g_device_ports.cdrom_write_repeats = [](u32, u32) { return 0; };
     g_device_ports.cdrom_dma_ready = [] { return s_drive->data_left() != 0 ? 1 : 0; };
     g_device_ports.cdrom_dma_read = [] { return s_drive->data_left() != 0 ? s_drive->data[s_drive->data_read_++] : 0u; };
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/machine/device_ports.h"
+#include "runtime/machine/device_table.h"
 #include "tests/translated_game/game_machine.h"
 
 namespace gametest {
@@ -52,6 +53,8 @@ private:
     static u32 read(u32 address);
     static void write(u32 address, u32 value);
     PsxDevicePorts saved_;
+    // Its own row in the CD-ROM's slot while it lives.
+    PsxDeviceRegistration row_;
     u8 index_ = 0;
     size_t response_read_ = 0;
     size_t data_read_ = 0;

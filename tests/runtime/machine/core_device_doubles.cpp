@@ -10,6 +10,7 @@
 #include "runtime/machine/timers.h"
 #include "runtime/machine/device_ports.h"
 #include "runtime/sio/sio.h"
+#include "runtime/sio/sio_device_row.h"
 #include "runtime/sio/sio_card_handoff.h"
 
 // The DMA context the bus hooks read.
@@ -85,13 +86,11 @@ u32 sio_read(u32 a) { record("sio_read", a); return device_read(); }
 void sio_tick(i64 n) { record("sio_tick", static_cast<u32>(n)); }
 void sio_write(u32 a, u32 v) { record("sio_write", a, v); }
 
-// The machine reaches these device doubles through its ports, as it would the devices.
+// The machine reaches these device doubles through their row and its ports, as it would
+// the devices.
 namespace {
 [[maybe_unused]] const bool s_ports_filled = [] {
-    g_device_ports.sio_read = sio_read;
-    g_device_ports.sio_write = sio_write;
-    g_device_ports.sio_advance = sio_advance;
-    g_device_ports.sio_cycles_to_irq = sio_cycles_to_irq;
+    psx_device_register(sio_device_row<sio_read, sio_write, sio_advance, sio_cycles_to_irq>());
     g_device_ports.sio_tick = sio_tick;
     // The double records every tick, so no tick is one that does nothing.
     g_device_ports.sio_tick_idle = []() -> int { return 0; };

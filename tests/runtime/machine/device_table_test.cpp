@@ -1,5 +1,6 @@
 // The device table's decode: every I/O address reaches the entry whose range holds it, and
-// the gaps between ranges (inside a 16-byte block too) reach none.
+// the gaps between ranges (inside a 16-byte block too) reach none; a registered row takes
+// its slot's place in the decode and the service, and a double's row gives it back.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "runtime/machine/device_table.h"
+#include "runtime/machine/memory.h"
 
 namespace {
 
@@ -49,7 +51,8 @@ TEST(DeviceTable, NamesAreUniqueAndRangesDoNotOverlap)
 }
 
 // The service order the clock relies on: the serial port, the CD-ROM controller, DMA, the
-// root counters, the vertical blank, the SPU's sample event.
+// root counters, the vertical blank, the SPU's sample event (the interrupt controller's row
+// beside the SPU's registers).
 TEST(DeviceTable, DevicesAdvanceInServiceOrder)
 {
     const PsxDeviceTable t = psx_device_entries();
@@ -57,7 +60,87 @@ TEST(DeviceTable, DevicesAdvanceInServiceOrder)
     for (u32 i = 0; i < t.count; ++i)
         if (t.entries[i].advance)
             order += std::string(order.empty() ? "" : " ") + t.entries[i].name;
-    EXPECT_EQ(order, "sio cdrom dma timers interrupts spu");
+    EXPECT_EQ(order, "sio cdrom dma timers interrupts spu sample");
+}
+
+// A double of the MDEC slot that decodes, advances and counts events of its own.
+u32 s_moved = 0;
+u32 wide_read(u32 p)
+{
+    return p ^ 0x5A5A5A5A;
+}
+void wide_advance(u32 cycles)
+{
+    s_moved += cycles;
+}
+u32 wide_event()
+{
+    return 77;
+}
+bool wide_may_lag()
+{
+    return true;
+}
+void no_reset() {}
+
+PsxDevice& slot_of(const char* name)
+{
+    PsxDevice* rows = psx_device_rows();
+    u32 i = 0;
+    while (std::strcmp(rows[i].name, name) != 0)
+        ++i;
+    return rows[i];
+}
+
+std::string service_order()
+{
+    const PsxDeviceService& s = g_psx_device_service;
+    std::string order;
+    for (u32 i = 0; i < s.advance_count; ++i)
+        for (u32 d = 0; d < psx_device_entries().count; ++d)
+            if (psx_device_entries().entries[d].advance == s.advance[i])
+                order += std::string(order.empty() ? "" : " ") + psx_device_entries().entries[d].name;
+    return order;
+}
+
+TEST(DeviceTable, ARegisteredRowTakesItsSlotInTheDecodeAndTheServiceUntilItsDoubleEnds)
+{
+    const PsxDevice before = psx_device_row("mdec");
+    const u32 events_before = g_psx_device_service.event_count;
+    const u32 lag_before = g_psx_device_service.may_lag_count;
+    slot_of("mdec").reset = no_reset;  // as machine state's columns would stand
+    {
+        const PsxDeviceRegistration wide(PsxDevice{.name = "mdec",
+                                                   .ranges = {{0x1F801820, 0x1F80182F}, {0x1F801830, 0x1F80183F}},
+                                                   .read = {nullptr, nullptr, wide_read},
+                                                   .advance = wide_advance,
+                                                   .cycles_to_event = wide_event,
+                                                   .may_lag = wide_may_lag});
+        for (u32 a : {0x1F801828u, 0x1F80183Cu}) {
+            const PsxDevice* d = psx_device_at(a);
+            ASSERT_NE(d, nullptr) << std::hex << a;
+            EXPECT_STREQ(d->name, "mdec");
+            EXPECT_EQ(d->read[2](a), a ^ 0x5A5A5A5A);
+        }
+        EXPECT_EQ(service_order(), "sio cdrom dma timers interrupts mdec spu sample") << "advanced in its slot's place";
+        EXPECT_EQ(g_psx_device_service.event_count, events_before + 1);
+        EXPECT_EQ(g_psx_device_service.may_lag_count, lag_before + 1);
+        EXPECT_EQ(psx_device_row("mdec").reset, no_reset) << "the slot keeps machine state's columns";
+    }
+    const PsxDevice after = psx_device_row("mdec");
+    EXPECT_EQ(after.read[2], before.read[2]);
+    EXPECT_EQ(after.ranges[0].last, before.ranges[0].last);
+    EXPECT_EQ(psx_device_at(0x1F80183C), nullptr) << "the double's second range went with it";
+    EXPECT_EQ(service_order(), "sio cdrom dma timers interrupts spu sample");
+    EXPECT_EQ(g_psx_device_service.event_count, events_before);
+    EXPECT_EQ(g_psx_device_service.may_lag_count, lag_before);
+    slot_of("mdec").reset = before.reset;
+}
+
+TEST(DeviceTableDeathTest, ARowForNoSlotStopsTheProgram)
+{
+    EXPECT_DEATH(psx_device_register(PsxDevice{.name = "sio2", .ranges = {kPsxNoRange, kPsxNoRange}}),
+                 "no slot for a device named 'sio2'");
 }
 
 } // namespace

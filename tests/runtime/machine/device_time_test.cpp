@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/machine/device_ports.h"
+#include "runtime/machine/device_table.h"
 #include "runtime/machine/dma.h"
 #include "runtime/machine/interrupts.h"
 #include "runtime/machine/memory.h"
@@ -82,9 +82,10 @@ std::vector<u8> section(SnapshotSection s)
 Outcome run_script(bool eager, bool drive_busy = false)
 {
     rig::fresh_machine();
-    const auto idle = g_device_ports.cdrom_idle;
+    PsxDevice busy = psx_device_row("cdrom");
     if (drive_busy)
-        g_device_ports.cdrom_idle = []() -> int { return 0; };
+        busy.may_lag = [] { return false; };
+    const PsxDeviceRegistration drive(busy);
     i_mask = 0x7FF;
     psx_write_word(kDmaDpcrAddress, kDmaDpcrReset | 0x08000000);  // channel 6 enabled
     psx_write_word(kDmaDicrAddress, 0x00C00000);                  // its interrupt, master enable
@@ -151,7 +152,6 @@ Outcome run_script(bool eager, bool drive_busy = false)
     o.interrupts = section(interrupts_snapshot_section);
     o.dma = section(dma_snapshot_section);
     o.clock = psx_get_cycle_count();
-    g_device_ports.cdrom_idle = idle;
     return o;
 }
 

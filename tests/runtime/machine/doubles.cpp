@@ -22,9 +22,13 @@
 #include "runtime/machine/device_ports.h"
 #include "runtime/diag/trace/diag_services.h"
 #include "runtime/cdrom/cdrom.h"
+#include "runtime/cdrom/cdrom_device_row.h"
 #include "runtime/gpu/gpu.h"
+#include "runtime/gpu/gpu_device_row.h"
 #include "runtime/gpu/mdec.h"
+#include "runtime/gpu/mdec_device_row.h"
 #include "runtime/sound/spu.h"
+#include "runtime/sound/spu_device_row.h"
 
 namespace doubles {
 
@@ -288,22 +292,17 @@ namespace {
 }();
 } // namespace
 
-// The machine reaches these device doubles through its ports, as it would the devices.
+// The machine reaches these device doubles through their rows and its ports, as it would
+// the devices (the rows decode the widths as the devices' own do).
 namespace {
 [[maybe_unused]] const bool s_ports_filled = [] {
-    g_device_ports.cdrom_read = cdrom_read;
-    g_device_ports.cdrom_write = cdrom_write;
-    g_device_ports.cdrom_advance = cdrom_advance;
-    g_device_ports.cdrom_cycles_to_irq = cdrom_cycles_to_irq;
+    psx_device_register(cdrom_device_row<cdrom_read, cdrom_write, cdrom_advance, cdrom_cycles_to_irq>());
+    psx_device_register(gpu_device_row<gpu_read_gpuread, gpu_read_gpustat, memory_gp0_port_write, gpu_write_gp1>());
+    psx_device_register(mdec_device_row<mdec_read, mdec_write>());
+    psx_device_register(spu_device_row<spu_read, spu_write>());
     g_device_ports.gpu_read_gpuread = gpu_read_gpuread;
-    g_device_ports.gpu_read_gpustat = gpu_read_gpustat;
     g_device_ports.gpu_write_gp0 = gpu_write_gp0;
-    g_device_ports.gpu_write_gp1 = gpu_write_gp1;
     g_device_ports.gpu_set_gp0_source = gpu_set_gp0_source;
-    g_device_ports.mdec_read = mdec_read;
-    g_device_ports.mdec_write = mdec_write;
-    g_device_ports.spu_read = spu_read;
-    g_device_ports.spu_write = spu_write;
     return true;
 }();
 } // namespace

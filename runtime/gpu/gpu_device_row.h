@@ -1,0 +1,35 @@
+// The GPU's row of the machine's device table, over its port functions: gpu.cpp registers
+// it with its own, a test with its doubles. GP0 words go through the bus's GP0 writer
+// (memory_gp0_port_write), which tells the GPU where each word came from.
+#pragma once
+
+#include "runtime/machine/device_table.h"
+#include "runtime/machine/memory.h"
+
+inline constexpr u32 kGpuEnd = 0x1F801817;
+
+// The two word ports only; their reads move no other device's event.
+template <u32 (*ReadGpuread)(), u32 (*ReadGpustat)(), void (*WriteGp0)(u32, u32), void (*WriteGp1)(u32),
+          u64 (*ReadRepeats)(u32) = nullptr, void (*ReadsRepeated)(u32, u64) = nullptr>
+constexpr PsxDevice gpu_device_row()
+{
+    PsxDevice row{
+        .name = "gpu",
+        .ranges = {{kGpuGp0, kGpuEnd}, kPsxNoRange},
+        .read = {nullptr, nullptr,
+                 [](u32 p) -> u32 { return p == kGpuGp0 ? ReadGpuread() : p == kGpuGp1 ? ReadGpustat() : 0; }},
+        .write = {nullptr, nullptr,
+                  [](u32 p, u32 v) {
+                      if (p == kGpuGp0)
+                          WriteGp0(p, v);
+                      else if (p == kGpuGp1)
+                          WriteGp1(v);
+                  }},
+        .reads_keep_events = true,
+    };
+    if constexpr (ReadRepeats != nullptr)
+        row.read_repeats = [](u32 p, u32, u32, u64*) { return ReadRepeats(p); };
+    if constexpr (ReadsRepeated != nullptr)
+        row.reads_repeated = [](u32 p, u32, u64 n) { ReadsRepeated(p, n); };
+    return row;
+}

@@ -1,0 +1,27 @@
+// The serial port's row of the machine's device table, over the port's functions: sio.cpp
+// registers it with its own, a test with its doubles, so that both decode the same widths.
+#pragma once
+
+#include "runtime/machine/device_table.h"
+#include "runtime/machine/memory.h"
+
+inline constexpr u32 kSioEnd = 0x1F80105F;
+// Bytes are read only from the data and status words; the upper registers answer 0.
+inline constexpr u32 kSioByteReadEnd = 0x1F80104F;
+
+// Every width; a byte store reaches the word it lies in.
+template <u32 (*Read)(u32), void (*Write)(u32, u32), void (*Advance)(i64), u32 (*CyclesToIrq)(u32)>
+constexpr PsxDevice sio_device_row()
+{
+    return PsxDevice{
+        .name = "sio",
+        .ranges = {{kSioBase, kSioEnd}, kPsxNoRange},
+        .read = {[](u32 p) -> u32 { return p <= kSioByteReadEnd ? Read(p & ~3u) & 0xFF : 0; },
+                 [](u32 p) -> u32 { return Read(p) & 0xFFFF; }, Read},
+        .write = {[](u32 p, u32 v) { Write(p & ~3u, v); }, Write, Write},
+        .advance = [](u32 cycles) { Advance(cycles); },
+        .cycles_to_event = [] { return CyclesToIrq(kPsxNoEvent); },
+        .cycles_to_irq = CyclesToIrq,
+        .cycles_to_observable = CyclesToIrq,
+    };
+}
