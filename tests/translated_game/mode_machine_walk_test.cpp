@@ -20,6 +20,7 @@
 #include "runtime/machine/code_pages.h"
 #include "runtime/machine/memory.h"
 #include "tests/runtime/guest_code/guest_program.h"
+#include "tests/translated_game/front_end_fixtures.h"
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/object_fixtures.h"
 #include "tests/translated_game/player_fixtures.h"
@@ -179,20 +180,6 @@ public:
         return g.call(kMainAfterResetCheck, {}, {}, 200000);
     }
 
-    std::vector<u32> a0_of(u32 callee) const
-    {
-        std::vector<u32> v;
-        for (const auto& c : g.calls_of(callee))
-            v.push_back(c.a[0]);
-        return v;
-    }
-    std::vector<u32> effects() const
-    {
-        std::vector<u32> v;
-        for (const biostest::Dispatch& d : g.m.calls_to(kEffectStart))
-            v.push_back(d.a[0]);
-        return v;
-    }
 
     GameMachine g;
     std::map<u32, u16> pads;  // newly pressed, by frame (1 the first)
@@ -474,15 +461,15 @@ TEST(ModeMachineWalk, FromTheLogoThroughANewGameALostLifeTheClearedPartAndTheSel
     EXPECT_EQ(w.asked_in_frame[2], handover + 4);
     EXPECT_EQ(w.asked_in_frame[3], handover + 6);
     EXPECT_EQ(w.asked_in_frame[4], handover + 8);
-    EXPECT_EQ(w.a0_of(kBgmPlay), std::vector<u32>{16});
-    EXPECT_EQ(w.a0_of(kBgmRequest), (std::vector<u32>{first_music(0), first_music(0), kSelectMusic, kIntroMusic, first_music(3)}));
+    EXPECT_EQ(first_args(w.g, kBgmPlay), std::vector<u32>{16});
+    EXPECT_EQ(first_args(w.g, kBgmRequest), (std::vector<u32>{first_music(0), first_music(0), kSelectMusic, kIntroMusic, first_music(3)}));
     std::vector<u32> sounds = {157, 18, 346, kPlayerDefeatSound};  // the jingle, then the defeat
     sounds.insert(sounds.end(), moves.size() - refused, kSfxCursorMoved);
     sounds.push_back(kSfxConfirm);
     sounds.push_back(intro_sound(3));
-    EXPECT_EQ(w.a0_of(kSfxPlay), sounds);
-    EXPECT_EQ(w.effects(), (std::vector<u32>{2, 3, 0, 1, 0, 15, kSelectOpenEffect, 11, 0}));
-    EXPECT_EQ(w.a0_of(kMoviePlayWait), std::vector<u32>{kNewGameMovie});
+    EXPECT_EQ(first_args(w.g, kSfxPlay), sounds);
+    EXPECT_EQ(effects_started(w.g), (std::vector<u32>{2, 3, 0, 1, 0, 15, kSelectOpenEffect, 11, 0}));
+    EXPECT_EQ(first_args(w.g, kMoviePlayWait), std::vector<u32>{kNewGameMovie});
     EXPECT_EQ(w.g.m.calls_to(kTaskChain).size(), 1u);
     EXPECT_EQ(w.g.word(slot(0) + kTaskEntry), kGameSceneTask);
     EXPECT_EQ(w.g.m.calls_to(kStageStart).size(), 3u);
