@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/translated_game/game_machine.h"
+#include "translated_game/game_mode_addresses.h"
 
 namespace gametest {
 
@@ -70,5 +71,23 @@ public:
 private:
     GameMachine& g_;
 };
+
+// The first argument of every call a recording double of `callee` took.
+inline std::vector<u32> first_args(const GameMachine& g, u32 callee)
+{
+    std::vector<u32> v;
+    for (const auto& c : g.calls_of(callee))
+        v.push_back(c.a[0]);
+    return v;
+}
+
+// The effects started (the start runs for real: its calls from the dispatch log).
+inline std::vector<u32> effects_started(const GameMachine& g)
+{
+    std::vector<u32> v;
+    for (const biostest::Dispatch& d : g.m.calls_to(game::kEffectStart))
+        v.push_back(d.a[0]);
+    return v;
+}
 
 } // namespace gametest

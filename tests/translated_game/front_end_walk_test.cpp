@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/translated_game/front_end_fixtures.h"
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/object_fixtures.h"
 #include "translated_game/cd_request_addresses.h"
@@ -143,21 +144,6 @@ public:
         g.put_half(kPad1Pressed, press == pads.end() ? 0 : press->second);
         return g.call(kMainAfterResetCheck, {}, {}, 100000);
     }
-    std::vector<u32> a0_of(u32 callee) const
-    {
-        std::vector<u32> v;
-        for (const auto& c : g.calls_of(callee))
-            v.push_back(c.a[0]);
-        return v;
-    }
-    // The effects started (the start runs for real: its calls from the dispatch log).
-    std::vector<u32> effects() const
-    {
-        std::vector<u32> v;
-        for (const biostest::Dispatch& d : g.m.calls_to(kEffectStart))
-            v.push_back(d.a[0]);
-        return v;
-    }
     static u32 slot(u32 i) { return kTaskTable + kTaskRecordBytes * i; }
 
     GameMachine g;
@@ -193,10 +179,10 @@ TEST(FrontEndWalk, FromTheLogoThroughTheTitleAndItsMenuToTheGameScenes)
                                           << int(f.seen[i].play) << " " << int(f.seen[i].step);
     EXPECT_EQ(f.modules, std::vector<u32>{0});
     EXPECT_EQ(f.requests, std::vector<u32>{106});
-    EXPECT_EQ(f.a0_of(kBgmPlay), std::vector<u32>{16});
+    EXPECT_EQ(first_args(f.g, kBgmPlay), std::vector<u32>{16});
     EXPECT_EQ(f.g.calls_of(kBgmStop).size(), 1u);
-    EXPECT_EQ(f.a0_of(kSfxPlay), (std::vector<u32>{157, 18, 346})) << "the jingle in the fade";
-    EXPECT_EQ(f.effects(), (std::vector<u32>{2, 3}));
+    EXPECT_EQ(first_args(f.g, kSfxPlay), (std::vector<u32>{157, 18, 346})) << "the jingle in the fade";
+    EXPECT_EQ(effects_started(f.g), (std::vector<u32>{2, 3}));
     // The chain re-armed slot 0, and the next frame's walk started it there.
     EXPECT_EQ(f.g.half(FrontEnd::slot(0) + kTaskState), kTaskRunning);
     EXPECT_EQ(f.g.word(FrontEnd::slot(0) + kTaskEntry), kGameSceneTask);
@@ -227,9 +213,9 @@ TEST(FrontEndWalk, WithoutAButtonTheTitleTimesOutIntoTheDemoAndTheDemoBackToTheL
                                           << int(f.seen[i].play) << " " << int(f.seen[i].step);
     EXPECT_EQ(f.modules, (std::vector<u32>{0, 4}));
     EXPECT_EQ(f.requests, (std::vector<u32>{106, 113, 123}));
-    EXPECT_EQ(f.a0_of(kBgmRequest), std::vector<u32>{33});
-    EXPECT_EQ(f.a0_of(kSfxPlay), std::vector<u32>{157}) << "the jingle once";
-    EXPECT_EQ(f.effects(), (std::vector<u32>{2, 3, 0, 1}));
+    EXPECT_EQ(first_args(f.g, kBgmRequest), std::vector<u32>{33});
+    EXPECT_EQ(first_args(f.g, kSfxPlay), std::vector<u32>{157}) << "the jingle once";
+    EXPECT_EQ(effects_started(f.g), (std::vector<u32>{2, 3, 0, 1}));
     EXPECT_EQ(f.g.calls_of(kDemoPlaybackStep).size(), 1803u) << "a frame from the load's end to the closing effect's end";
     EXPECT_EQ(f.g.calls_of(kDemoStateRestore).size(), 1u);
     EXPECT_EQ(byte_at(f.g, kDemoNumber), 4);
