@@ -16,6 +16,21 @@
 
 namespace gametest {
 
+// A walk's expected bytes as stretches: `frames` frames that all leave `value`.
+template <class T>
+struct Stretch {
+    u32 frames;
+    T value;
+};
+template <class T>
+std::vector<T> frames_of(const std::vector<Stretch<T>>& stretches)
+{
+    std::vector<T> v;
+    for (const Stretch<T>& s : stretches)
+        v.insert(v.end(), s.frames, s.value);
+    return v;
+}
+
 struct LoggedCall {
     u32 callee, a0 = 0, a1 = 0, a2 = 0;
     bool operator==(const LoggedCall&) const = default;

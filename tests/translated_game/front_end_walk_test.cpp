@@ -45,18 +45,7 @@ struct Scene {
     u8 scene, play, step;
     bool operator==(const Scene&) const = default;
 };
-struct Run {
-    u32 frames;
-    Scene scene;
-};
-
-std::vector<Scene> frames_of(const std::vector<Run>& runs)
-{
-    std::vector<Scene> v;
-    for (const Run& r : runs)
-        v.insert(v.end(), r.frames, r.scene);
-    return v;
-}
+using Run = Stretch<Scene>;
 
 class FrontEnd {
 public:
@@ -160,7 +149,7 @@ TEST(FrontEndWalk, FromTheLogoThroughTheTitleAndItsMenuToTheGameScenes)
     FrontEnd f(3);
     f.pads = {{3, 0x0040}, {78, 0x0800}, {82, 0x0800}};
     EXPECT_EQ(f.walk(1000), End::Stopped);
-    const std::vector<Scene> expected = frames_of({
+    const std::vector<Scene> expected = frames_of<Scene>({
         {2, {3, 1, 0}},   // the logo's set-up frame, a drawn frame
         {4, {1, 0, 0}},   // Cross ends it; the title's loads: the request done in the second frame after its start
         {4, {1, 1, 0}},   // the title screen behind the opening effect
@@ -194,7 +183,7 @@ TEST(FrontEndWalk, WithoutAButtonTheTitleTimesOutIntoTheDemoAndTheDemoBackToTheL
 {
     FrontEnd f(1);
     EXPECT_EQ(f.walk(3689), End::Stopped);
-    const std::vector<Scene> expected = frames_of({
+    const std::vector<Scene> expected = frames_of<Scene>({
         {3, {1, 0, 0}},     // the title's loads
         {4, {1, 1, 0}},
         {1, {1, 1, 1}},

@@ -91,17 +91,7 @@ std::string text_of(const Modes& m)
     return std::to_string(m.scene) + "/" + std::to_string(m.play) + "/" + std::to_string(m.step) + " sub-mode " +
            std::to_string(m.submode) + " step " + std::to_string(m.submode_step);
 }
-struct Stretch {
-    u32 frames;
-    Modes modes;
-};
-std::vector<Modes> frames_of(const std::vector<Stretch>& stretches)
-{
-    std::vector<Modes> v;
-    for (const Stretch& s : stretches)
-        v.insert(v.end(), s.frames, s.modes);
-    return v;
-}
+using ModeStretch = Stretch<Modes>;
 
 // A pad word newly pressed on the select screen, and its cursor and return cursor after it.
 struct CursorMove {
@@ -346,7 +336,7 @@ TEST(ModeMachineWalk, FromTheLogoThroughANewGameALostLifeTheClearedPartAndTheSel
     // the stage's module at once.
     // The select screen's module and request one frame each; stage 9's files at once.
     w.rules = {{0, 3}, {2, 0}, {0, 3}, {0, 2}, {0, 1}, {0, 2}, {0, 2}, {0, 1}, {0, 1}, {0, 1}};
-    const std::vector<Stretch> front_end = {
+    const std::vector<ModeStretch> front_end = {
         {2, {3, 1, 0, 0}},   // the logo's set-up frame, a drawn frame
         {4, {1, 0, 0, 0}},   // Cross ends it; the title's loads
         {4, {1, 1, 0, 0}},   // the title screen behind the opening effect
@@ -359,7 +349,7 @@ TEST(ModeMachineWalk, FromTheLogoThroughANewGameALostLifeTheClearedPartAndTheSel
         {1, {4, 0, 0, 0}},   // the leave step takes scene 4
         {1, {0, 0, 0, 0}},   // the hand-over's frame: slot 0 chained to the game's scene task
     };
-    const std::vector<Stretch> new_game = {
+    const std::vector<ModeStretch> new_game = {
         {1, {1, 0, 0, 0}},  // game scene 0: a new game; on to 1
         {1, {2, 0, 0, 0}},  // game scene 1
         {1, {3, 0, 0, 0}},  // game scene 2 in phase 0: stage 0, the start prepared
@@ -370,7 +360,7 @@ TEST(ModeMachineWalk, FromTheLogoThroughANewGameALostLifeTheClearedPartAndTheSel
     // frame, the life lost on the 24th, the record out of use (the lost scene chosen) on the
     // 25th; 119 frames of the wait, effect 1 started in the 120th and drawn while it runs,
     // then the part left: the stage start again, without a load, and back in play.
-    const std::vector<Stretch> lost = {
+    const std::vector<ModeStretch> lost = {
         {24, {3, 1, 0, 0}},
         {1, {3, 2, 0, 0}},
         {119, {3, 2, 0, 0}},
@@ -380,7 +370,7 @@ TEST(ModeMachineWalk, FromTheLogoThroughANewGameALostLifeTheClearedPartAndTheSel
     };
     // Nothing held; the exit reports done at the end of the fifth frame after the restart:
     // the cleared part, effect 15 while it runs, the stage finished, the stage select.
-    const std::vector<Stretch> cleared = {
+    const std::vector<ModeStretch> cleared = {
         {5, {3, 1, 0, 0}},
         {1, {3, 3, 0, 0}},
         {kClearedEffectFrames, {3, 3, 1, 0}},
@@ -401,7 +391,7 @@ TEST(ModeMachineWalk, FromTheLogoThroughANewGameALostLifeTheClearedPartAndTheSel
         {R, 2, 1},   {R, 3, 2},
     };
     const size_t refused = 1;  // the one Down onto 12: no change, no sound
-    const std::vector<Stretch> select = {
+    const std::vector<ModeStretch> select = {
         {5, {2, 0, 0, 0}},
         {3, {2, 0, 0, 3}},
         {1, {2, 0, 0, 1}},
@@ -414,7 +404,7 @@ TEST(ModeMachineWalk, FromTheLogoThroughANewGameALostLifeTheClearedPartAndTheSel
     // 11's 72 frames) and the way out to sub-mode 2 in the 521st; in the 522nd sub-mode 2's
     // exit finds the effect idle: stage 3 chosen, scene 3. Its start with the load done at
     // once, then play.
-    const std::vector<Stretch> intro = {
+    const std::vector<ModeStretch> intro = {
         {31, {2, 0, 0, 4, 1}},
         {1, {2, 0, 0, 4, 2}},
         {488, {2, 0, 0, 4, 3}},
@@ -434,7 +424,7 @@ TEST(ModeMachineWalk, FromTheLogoThroughANewGameALostLifeTheClearedPartAndTheSel
     for (size_t i = 0; i < moves.size(); ++i)
         w.pads[first_move + static_cast<u32>(i)] = moves[i].pad;
     w.pads[first_move + static_cast<u32>(moves.size())] = 0x0800;
-    std::vector<Stretch> all;
+    std::vector<ModeStretch> all;
     for (const auto* part : {&front_end, &new_game, &lost, &cleared, &select, &intro})
         all.insert(all.end(), part->begin(), part->end());
     const std::vector<Modes> want = frames_of(all);
