@@ -130,8 +130,6 @@ inline constexpr u32 kArcAimSteps = 0x8013846C;      // `arc_aim_steps`: five by
 inline constexpr u32 kArcAimStepsEnd = 0x80138471;
 
 // ---- Routines of other areas these call ----
-#define GAME_ENTRY_kTextLinesClear GAME_AT(801041DC)
-inline constexpr u32 kTextLinesClear = GAME_ENTRY(kTextLinesClear);
 #define GAME_ENTRY_kFadeReset GAME_AT(8010BBB8)
 inline constexpr u32 kFadeReset = GAME_ENTRY(kFadeReset);  // `fade_reset`
 

@@ -4,6 +4,7 @@
 // the purge of the main pool's ordinary objects; and the word copy that moves stage data
 // into place.
 #include "runtime/kit/translated_kit.h"
+#include "translated_game/game_mode_addresses.h"
 #include "translated_game/object_addresses.h"
 
 using namespace kit;
@@ -81,7 +82,7 @@ GAME_ROUTINE(kObjPoolsReset, 191, label(0x80105908), not_taken(0x80105924), labe
         STORE8(kMessageStateA, 0);
         STORE8(kMessageStateB, 0);
         RUN(2);
-        CALL(kTextLinesClear, 0x80105BD4);
+        CALL(kMessageLinesClear, 0x80105BD4);
     RESUME(0x80105BD4)
         RUN(2);
         CALL(kFadeReset, 0x80105BDC);

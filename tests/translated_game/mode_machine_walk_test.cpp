@@ -128,7 +128,7 @@ public:
                            kOptionScreen, kOptionScreenOther, kItemFlagsBuild, kFadeReset, kGpuPrint, kMoviePlayWait,
                            kResourceLoadWait, kSceneFrameHook, kFxUpdateAll, kDrawSync, kVsync, kSoftResetCheck,
                            kFrameFinish, kVramUploadQueue, kPause, kStageCompletion, kBetweenStages,
-                           kTextLinesClear, kLayerInit, kPaletteCycleBegin, kSelectModuleSetUp, kPaletteCycleStep,
+                           kMessageLinesClear, kLayerInit, kPaletteCycleBegin, kSelectModuleSetUp, kPaletteCycleStep,
                            kIntroModuleRoutine, kSequenceRun})
             g.record_calls(callee);
         // The select screen's music takes two frames to start; the stages' music is not waited for.

@@ -9,6 +9,7 @@
 
 #include "tests/translated_game/game_records.h"
 #include "tests/translated_game/object_fixtures.h"
+#include "translated_game/game_mode_addresses.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST(SceneReset, EveryAreaClearedTheFadeNeutralAndNothingElseTouched)
     for (const Area& a : kKept)
         g.put_bytes(a.start, std::string(a.bytes, '\x3C'));
     std::vector<std::string> order;
-    g.record_calls(kTextLinesClear, 0, 0, [&](CPUState*) { order.push_back("text lines"); });
+    g.record_calls(kMessageLinesClear, 0, 0, [&](CPUState*) { order.push_back("text lines"); });
     g.record_calls(kFadeReset, 0, kFadeNeutral, [&](CPUState*) { order.push_back("fade"); });
     ASSERT_EQ(g.call(kObjPoolsReset), End::Returned);
     for (const Area& a : kCleared) {
@@ -79,8 +80,8 @@ TEST(SceneReset, EveryAreaClearedTheFadeNeutralAndNothingElseTouched)
     // The levels read 128 after step 1 cleared them: step 2 wrote them (the fade_reset double
     // writes nothing).
     EXPECT_EQ(order, (std::vector<std::string>{"text lines", "fade"}));
-    ASSERT_EQ(g.calls_of(kTextLinesClear).size(), 1u);
-    EXPECT_EQ(g.calls_of(kTextLinesClear)[0].ra, 0x80105BD4u);
+    ASSERT_EQ(g.calls_of(kMessageLinesClear).size(), 1u);
+    EXPECT_EQ(g.calls_of(kMessageLinesClear)[0].ra, 0x80105BD4u);
     ASSERT_EQ(g.calls_of(kFadeReset).size(), 1u);
     EXPECT_EQ(g.calls_of(kFadeReset)[0].ra, 0x80105BDCu);
     EXPECT_EQ(g.r[2], kFadeNeutral) << "v0 as fade_reset leaves it";

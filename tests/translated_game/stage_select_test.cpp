@@ -62,7 +62,7 @@ struct Entry {
         for (u32 s = 0; s < 15; ++s)
             put_byte(g, kSelectionCursorTable + s, cursor_of(s));
         // The two services the pools' reset ends with, of other areas.
-        g.record_calls(kTextLinesClear);
+        g.record_calls(kMessageLinesClear);
         g.record_calls(kFadeReset);
         g.record_calls(kScreenObjectsInit);
         g.record_calls(kScreenObjectsFrame);
@@ -727,7 +727,7 @@ struct SelectWalk {
         g.put_word(kTaskTable + kTaskEntry, body.symbol("select_task"));
         g.put_word(kTaskTable + kTaskGlobalPointer, body.gp);
         g.put_word(kTaskCurrent, kTaskWalkEnd);
-        for (u32 callee : {kDrawSync, kVsync, kSoftResetCheck, kTextLinesClear, kFadeReset, kScreenObjectsInit,
+        for (u32 callee : {kDrawSync, kVsync, kSoftResetCheck, kMessageLinesClear, kFadeReset, kScreenObjectsInit,
                            kScreenObjectsFrame, kLayerInit, kPaletteCycleBegin, kSelectModuleSetUp, kFxUpdateAll,
                            kPaletteCycleStep, kObjDrawAll, kTileLayersDraw, kSfxPlay})
             g.record_calls(callee);
