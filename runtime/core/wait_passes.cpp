@@ -252,22 +252,12 @@ u64 passes_that_fit()
     // The counted passes' block ends all come before the next device event. A pass that
     // moves counters and reads no device ends short of the service point instead, leaving
     // the devices where running every pass would leave them (nothing it does syncs them).
-    const u64 quiet_until = s_wp.moving && w.reads == 0 ? psx_next_service_cycle : psx_devices_quiet_until();
+    const u64 quiet_until = s_wp.moving ? psx_next_service_cycle : psx_devices_quiet_until();
     if (quiet_until <= now || psx_cycle_count != now)
         return 0;
     n = std::min(n, (quiet_until - 1 - now) / d);
     // Each read, made again k passes later, still reads what it read.
-    for (u32 i = 0; i < w.reads; ++i) {
-        const PsxBusWatchRead& r = w.read[i];
-        if (r.until != kBusWatchUnbounded)
-            n = r.until > r.cycle ? std::min(n, (r.until - 1 - r.cycle) / d) : 0;
-        if (r.repeats != kBusWatchUnbounded) {
-            u64 same = 0;
-            for (u32 j = 0; j < w.reads; ++j)
-                same += w.read[j].p == r.p ? 1 : 0;
-            n = std::min(n, r.repeats / same);
-        }
-    }
+    n = std::min(n, psx_bus_watch_passes_promised(d));
     // No counted check may be one that owes the upkeep.
     const u64 exits = exits_now();
     const u64 per_pass = exits - (s.fast_none + s.fast_sr);

@@ -238,20 +238,8 @@ void loop_count(CPUState* ctx, const LoopCounts& d)
     }
     // A device's register read again k passes on still reads what it read, for as many
     // reads and as long as its device promised in the pass watched.
-    const PsxBusWatch& watch = g_psx_bus_watch;
-    if (plan.device_reads != 0) {
-        for (u32 i = 0; i < watch.reads; ++i) {
-            const PsxBusWatchRead& r = watch.read[i];
-            if (r.until != kBusWatchUnbounded)
-                n = r.until > r.cycle ? std::min(n, (r.until - 1 - r.cycle) / d.clock) : 0;
-            if (r.repeats != kBusWatchUnbounded) {
-                u64 same = 0;
-                for (u32 j = 0; j < watch.reads; ++j)
-                    same += watch.read[j].p == r.p ? 1 : 0;
-                n = std::min(n, r.repeats / same);
-            }
-        }
-    }
+    if (plan.device_reads != 0)
+        n = std::min(n, psx_bus_watch_passes_promised(d.clock));
     const u64 exits_per_pass = d.fast_none + d.fast_sr;
     if (exits_per_pass != 0) {
         const u64 exits = g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;

@@ -1,5 +1,6 @@
 #include "runtime/machine/bus_watch.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/machine/code_pages_state.h"
@@ -71,6 +72,24 @@ void psx_bus_watch_begin()
 void psx_bus_watch_end()
 {
     g_psx_bus_watch.on = 0;
+}
+
+u64 psx_bus_watch_passes_promised(u64 pass_cycles)
+{
+    const PsxBusWatch& w = g_psx_bus_watch;
+    u64 n = kBusWatchUnbounded;
+    for (u32 i = 0; i < w.reads; ++i) {
+        const PsxBusWatchRead& r = w.read[i];
+        if (r.until != kBusWatchUnbounded)
+            n = r.until > r.cycle ? std::min(n, (r.until - 1 - r.cycle) / pass_cycles) : 0;
+        if (r.repeats != kBusWatchUnbounded) {
+            u64 same = 0;
+            for (u32 j = 0; j < w.reads; ++j)
+                same += w.read[j].p == r.p ? 1 : 0;
+            n = std::min(n, r.repeats / same);
+        }
+    }
+    return n;
 }
 
 // The counted passes' reads of devices, made now: each leaves what it would have left then

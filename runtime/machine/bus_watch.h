@@ -45,6 +45,10 @@ extern PsxBusWatch g_psx_bus_watch;
 // Recording starts afresh (no moving words) / stops.
 void psx_bus_watch_begin();
 void psx_bus_watch_end();
+// How many more passes like the one recorded (each `pass_cycles` long) its reads allow:
+// every read made again k passes later still reads what it read, as often and as long as
+// its device promised (kBusWatchUnbounded: no bound of the reads' own).
+u64 psx_bus_watch_passes_promised(u64 pass_cycles);
 // What n more passes' I/O accesses leave on the devices (their counts and traces of accesses),
 // made in the passes' order.
 void psx_bus_watch_repeat_reads(u64 n);
