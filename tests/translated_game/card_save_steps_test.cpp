@@ -1,0 +1,506 @@
+// The card menu's save step, save-done screen and load step on the booted kernel with a real
+// memory-card image file behind the card model: the card services and the BIOS's card file
+// system run for real, the disc-loaded module is the mipsel-built recording stand-in, and
+// the port probe of the menu is a recording double whose status the test takes from a real
+// probe of the card just before. The file on the card is compared with the test's own
+// layout of the save file, and the progress loaded on a fresh machine with what was saved.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "guest/game_module_stand_in.h"
+#include "tests/translated_game/card_slots.h"
+#include "tests/translated_game/game_machine.h"
+#include "translated_game/cd_request_addresses.h"
+#include "translated_game/game_main_addresses.h"
+#include "translated_game/game_mode_addresses.h"
+#include "translated_game/memory_card_addresses.h"
+#include "translated_game/player_addresses.h"
+#include "translated_game/save_file_addresses.h"
+
+namespace {
+
+using namespace gametest;
+using namespace game;
+
+constexpr u32 kV0 = 2;
+constexpr u32 kLog = 0x801DC000;  // the module stand-in's log, above its code
+const std::string kFileName = "BESLUS-0000SV";  // the card layer takes up to 14 characters
+
+std::string bytes_of(u32 n, u32 seed)
+{
+    std::string s(n, '\0');
+    for (u32 i = 0; i < n; ++i)
+        s[i] = static_cast<char>((i * 7 + seed * 31 + 1) & 0xFF);
+    return s;
+}
+
+// ---- The save file as its layout gives it, from the test's own encoder ----
+
+struct Progress {
+    u8 level, stage, lives, sound;
+    u8 marks[10];
+    u16 buttons[7];
+    std::string progress;  // 20 bytes from `progress_record`
+    u8 notice;
+};
+
+Progress sample_progress(u32 seed)
+{
+    Progress p{};
+    p.level = static_cast<u8>(3 + seed);
+    p.stage = static_cast<u8>(7 + seed);
+    p.lives = static_cast<u8>(5 + seed);
+    p.sound = static_cast<u8>(seed & 1);
+    for (u32 i = 0; i < 10; ++i)
+        p.marks[i] = static_cast<u8>((i + seed) % 3 == 0 ? 0 : 1);
+    for (u32 i = 0; i < 7; ++i)
+        p.buttons[i] = static_cast<u16>(0x0080u >> (i % 4) | (seed << 8));
+    p.progress = bytes_of(20, seed + 3);
+    p.notice = static_cast<u8>(0x40 + seed);
+    return p;
+}
+
+// The 52-byte entry: the data as the build packs it, the lives at least 2 (no item flag),
+// the check word the sum of the 50 data bytes.
+std::string encode_entry(const Progress& p)
+{
+    std::string e(kSaveEntryBytes, '\0');
+    e[2] = static_cast<char>(p.level);
+    e[3] = static_cast<char>(p.stage);
+    e[4] = static_cast<char>(p.lives < 2 ? 2 : p.lives);
+    e[5] = static_cast<char>(p.sound);
+    for (u32 i = 0; i < 10; ++i)
+        e[6 + i] = static_cast<char>(p.marks[i]);
+    for (u32 i = 0; i < 7; ++i) {
+        e[16 + 2 * i] = static_cast<char>(p.buttons[i] & 0xFF);
+        e[17 + 2 * i] = static_cast<char>(p.buttons[i] >> 8);
+    }
+    e.replace(30, 20, p.progress);
+    e[50] = static_cast<char>(p.notice);
+    u32 sum = 0;
+    for (u32 i = 2; i < kSaveEntryBytes; ++i)
+        sum += static_cast<u8>(e[i]);
+    e[0] = static_cast<char>(sum & 0xFF);
+    e[1] = static_cast<char>((sum >> 8) & 0xFF);
+    return e;
+}
+
+const std::string kTitle = std::string("TEST\0GAME", 9) + bytes_of(9, 5);  // zero bytes included
+const std::string kIcon = bytes_of(kSaveIconBytes, 11);
+
+// A fresh file as the header's layout gives it, with `entries` (six entries) at +512: bytes
+// 22-95 are those of the cleared buffer.
+std::string save_file(const std::string& entries)
+{
+    std::string f(kSaveImageBytes, '\0');
+    f[0] = 0x73;
+    f[1] = 0x63;
+    f[2] = 0x13;
+    f[3] = 0x01;
+    f.replace(4, 18, kTitle);
+    f.replace(96, kSaveIconBytes, kIcon);
+    f.replace(512, entries.size(), entries);
+    return f;
+}
+
+std::string entries_with(u32 slot, const std::string& entry)
+{
+    std::string e(6 * kSaveEntryBytes, '\0');
+    e.replace(slot * kSaveEntryBytes, kSaveEntryBytes, entry);
+    e.replace((slot + 3) * kSaveEntryBytes, kSaveEntryBytes, entry);
+    return e;
+}
+
+// A directory frame of a file's first block, as the card format gives it.
+std::string used_dir_frame(const std::string& name)
+{
+    return with_check(le32(0x51) + le32(8192) + "\xFF\xFF" + name);
+}
+
+// A formatted card with `files` one-block files of its own in the first directory frames.
+std::string card_with_files(u32 files)
+{
+    std::string card = formatted_card();
+    for (u32 k = 1; k <= files; ++k)
+        card.replace(k * kFrame, kFrame, used_dir_frame("BESLUS-FILL" + std::to_string(10 + k)));
+    return card;
+}
+
+// The file of that name on a card image: the 1,024 bytes at the start of its block.
+std::string file_on_card(const std::string& card, const std::string& name)
+{
+    for (u32 k = 1; k <= 15; ++k) {
+        const std::string frame = card.substr(k * kFrame, kFrame);
+        if (frame.substr(0, 4) == le32(0x51) && frame.substr(10, name.size() + 1) == name + std::string(1, '\0'))
+            return card.substr(k * 8192, kSaveImageBytes);
+    }
+    return {};
+}
+
+// ---- The rig ----
+
+struct ModuleCall {
+    u32 entry, a[4];
+    bool operator==(const ModuleCall&) const = default;
+};
+
+struct CardRig {
+    explicit CardRig(Slots& s) : slots(s) {}
+    Slots& slots;
+    GameMachine g;
+
+    void start()
+    {
+        g.put_bytes(kCardPath, std::string("bu00:") + std::string(15, '\0'));
+        g.put_bytes(kCardSearchPath, std::string("bu00:*\0", kCardSearchPathBytes));
+        ASSERT_EQ(g.call(kCardStartup, {}, {}, 600), End::Returned);
+        // The game's data: the file's name, title and icon; then state 0's descriptor and its
+        // cleared buffer.
+        g.put_bytes(kCardFileName, kFileName + std::string(1, '\0'));
+        g.put_bytes(kSaveTitle, kTitle);
+        g.put_bytes(kSaveIcon, kIcon);
+        g.put_word(kCardFileDesc + 0, kCardFileName);
+        g.put_word(kCardFileDesc + 4, kSaveImage);
+        g.put_word(kCardFileDesc + 8, kSaveImageBytes);
+        g.m.fill(kSaveImage, kSaveImageBytes, 0);
+        // The module stand-in at its entries, logging from kLog.
+        for (u32 i = 0; i < std::size(guest_words::game_module_stand_in); ++i)
+            g.put_word(guest_words::game_module_stand_in_address + 4 * i, guest_words::game_module_stand_in[i]);
+        g.record_calls(kCardProbePorts);
+    }
+    void clear_log() { g.put_word(guest_words::game_module_stand_in_module_log, kLog); }
+    std::vector<ModuleCall> module_calls() const
+    {
+        std::vector<ModuleCall> out;
+        const u32 end = g.word(guest_words::game_module_stand_in_module_log);
+        static constexpr u32 kEntries[] = {0, kModuleScreenOpen, kModuleHeading, kModuleText, kModulePrompt, kModuleEntryShow};
+        // The arguments each entry takes (the screen opening's a0 is what the caller left).
+        static constexpr u32 kArguments[] = {0, 1, 1, 4, 3, 2};
+        for (u32 at = kLog; at < end; at += 20) {
+            const u32 n = g.word(at) % 6;
+            ModuleCall call{kEntries[n], {}};
+            for (u32 i = 0; i < kArguments[n]; ++i)
+                call.a[i] = g.word(at + 4 + 4 * i);
+            out.push_back(call);
+        }
+        return out;
+    }
+    // The menu's record as the state before the step leaves it.
+    void enter(u8 state, u8 mode, u8 port, u8 slot)
+    {
+        g.put_bytes(kCardMenuRecord, std::string(14, '\0'));
+        g.put_bytes(kCardMenuRecord + kCardMenuState, std::string(1, static_cast<char>(state)));
+        g.put_bytes(kCardMenuRecord + kCardMenuMode, std::string(1, static_cast<char>(mode)));
+        g.put_bytes(kCardMenuRecord + kCardMenuPort, std::string(1, static_cast<char>(port)));
+        g.put_bytes(kCardMenuRecord + kCardMenuSlot, std::string(1, static_cast<char>(slot)));
+    }
+    u8 rec(u32 field) const { return static_cast<u8>(g.bytes(kCardMenuRecord + field, 1)[0]); }
+    // A real probe of the port, whose status the menu's probe double hands on.
+    u32 probe(u32 port)
+    {
+        EXPECT_EQ(g.call(kCardProbe, {port}, {}, 600), End::Returned);
+        return g.r[kV0];
+    }
+    void step(u32 routine)
+    {
+        clear_log();
+        ASSERT_EQ(g.call(routine, {kCardMenuRecord}, {}, 600), End::Returned);
+    }
+    // The step's three frames: texts, countdown, card work with the status the real probe of
+    // the record's port gives.
+    void run_step(u32 routine, u32 status_bits = 0)
+    {
+        step(routine);
+        step(routine);
+        const u32 port = rec(kCardMenuPort) - 1u;
+        const u32 status = probe(port) | status_bits;
+        g.put_bytes(kCardMenuRecord + kCardMenuStatus + port, std::string(1, static_cast<char>(status)));
+        g.forget_calls();
+        step(routine);
+    }
+
+    void put_progress(const Progress& p)
+    {
+        g.put_bytes(kStageVars + kProgressPhase, std::string(1, static_cast<char>(p.level)));
+        g.put_bytes(kStageVars + kStage, std::string(1, static_cast<char>(p.stage)));
+        g.put_bytes(kStageVars + kLives, std::string(1, static_cast<char>(p.lives)));
+        g.put_bytes(kSoundOutputMode, std::string(1, static_cast<char>(p.sound)));
+        g.put_bytes(kLivesFloorFlag, std::string(1, '\0'));
+        for (u32 i = 0; i < 10; ++i)
+            g.put_bytes(kVariantRecords + 4 * i, std::string(1, static_cast<char>(p.marks[i])));
+        for (u32 i = 0; i < 7; ++i)
+            g.put_half(kOptionBlock + 2 * i, p.buttons[i]);
+        g.put_bytes(kProgressRecord, p.progress);
+        g.put_bytes(kPendingNotice, std::string(1, static_cast<char>(p.notice)));
+    }
+    Progress read_progress() const
+    {
+        Progress p{};
+        p.level = static_cast<u8>(g.bytes(kStageVars + kProgressPhase, 1)[0]);
+        p.stage = static_cast<u8>(g.bytes(kStageVars + kStage, 1)[0]);
+        p.lives = static_cast<u8>(g.bytes(kStageVars + kLives, 1)[0]);
+        p.sound = static_cast<u8>(g.bytes(kSoundOutputMode, 1)[0]);
+        for (u32 i = 0; i < 10; ++i)
+            p.marks[i] = static_cast<u8>(g.bytes(kVariantRecords + 4 * i, 1)[0]);
+        for (u32 i = 0; i < 7; ++i)
+            p.buttons[i] = g.half(kOptionBlock + 2 * i);
+        p.progress = g.bytes(kProgressRecord, 20);
+        p.notice = static_cast<u8>(g.bytes(kPendingNotice, 1)[0]);
+        return p;
+    }
+};
+
+void expect_progress_eq(const Progress& a, const Progress& b)
+{
+    EXPECT_EQ(a.level, b.level);
+    EXPECT_EQ(a.stage, b.stage);
+    EXPECT_EQ(a.lives, b.lives);
+    EXPECT_EQ(a.sound, b.sound);
+    for (u32 i = 0; i < 10; ++i)
+        EXPECT_EQ(a.marks[i], b.marks[i]) << "stage mark " << i;
+    for (u32 i = 0; i < 7; ++i)
+        EXPECT_EQ(a.buttons[i], b.buttons[i]) << "button " << i;
+    EXPECT_TRUE(a.progress == b.progress);
+    EXPECT_EQ(a.notice, b.notice);
+}
+
+// ---- A save and a load back ----
+
+TEST(SaveFileOnCard, SavedToTheCardAndLoadedBackOnAFreshMachine)
+{
+    const Progress saved = sample_progress(2);
+    const u32 slot = 1;
+    std::string card;
+    {
+        Slots slots;
+        slots.insert(0, formatted_card());
+        slots.pull(1);
+        CardRig c(slots);
+        c.start();
+        c.probe(0);  // the menu's probe before its states, which accepts a new card
+
+        // The load step of the save menu on a card without the file: a fresh image, the slot list.
+        c.enter(kStateLoadStep, 0, 1, slot);
+        c.step(kCardLoadStep);
+        EXPECT_EQ(c.module_calls(), (std::vector<ModuleCall>{{kModuleScreenOpen, {kCardMenuRecord, 0, 0, 0}},
+                                                            {kModuleHeading, {kHeadingChecking, 0, 0, 0}},
+                                                            {kModuleText, {7, 255, 208, 88}}}));
+        EXPECT_EQ(c.rec(kCardMenuShown), 1);
+        EXPECT_EQ(c.rec(kCardMenuCountdown), 1);
+        c.step(kCardLoadStep);
+        EXPECT_TRUE(c.module_calls().empty()) << "the text is drawn once";
+        EXPECT_EQ(c.rec(kCardMenuPhase), 1);
+        EXPECT_EQ(c.rec(kCardMenuShown), 0);
+        const u32 status = c.probe(0);
+        ASSERT_EQ(status, kProbeReady);
+        c.g.forget_calls();
+        c.step(kCardLoadStep);
+        ASSERT_EQ(c.g.calls_of(kCardProbePorts).size(), 1u);
+        EXPECT_EQ(c.g.calls_of(kCardProbePorts)[0].a[0], kCardMenuRecord);
+        EXPECT_EQ(c.g.calls_of(kCardProbePorts)[0].a[1], 1u) << "the port's mask";
+        EXPECT_EQ(c.rec(kCardMenuState), kStateSlotsSave);
+        EXPECT_EQ(c.rec(kCardMenuPhase), 0);
+        EXPECT_EQ(c.g.half(kCardDirFound), 0u);
+        EXPECT_TRUE(c.g.bytes(kSaveImage, kSaveImageBytes) == save_file(std::string(6 * kSaveEntryBytes, '\0')))
+            << "a fresh image";
+
+        // The save step (state 4 as the confirmation enters it), then the save-done screen.
+        c.put_progress(saved);
+        c.enter(kStateSaveStep, 0, 1, slot);
+        c.step(kCardSaveStep);
+        EXPECT_EQ(c.module_calls(),
+                  (std::vector<ModuleCall>{{kModuleScreenOpen, {kCardMenuRecord, 0, 0, 0}},
+                                           {kModuleHeading, {kHeadingSaving, 0, 0, 0}},
+                                           {kModuleText, {7, 255, 160, 56}},
+                                           {kModuleText, {11, 255, 160, 80}},
+                                           {kModuleEntryShow, {kSavePrimaries + slot * kSaveEntryBytes, 0, 0, 0}}}));
+        c.step(kCardSaveStep);
+        ASSERT_EQ(c.probe(0), kProbeReady);
+        c.g.put_bytes(kCardMenuRecord + kCardMenuStatus, std::string(1, '\0'));
+        c.g.forget_calls();
+        c.step(kCardSaveStep);
+        EXPECT_EQ(c.rec(kCardMenuState), kStateSaveDone);
+        EXPECT_EQ(c.rec(kCardMenuPhase), 0);
+        EXPECT_EQ(c.g.m.calls_to(kCardFileWrite).size(), 1u) << "one write on success";
+        EXPECT_TRUE(c.g.m.calls_to(kCardDirList).empty()) << "status 0 writes without listing";
+        const std::string entry = encode_entry(saved);
+        EXPECT_TRUE(c.g.bytes(kSaveEntryWork, kSaveEntryBytes) == entry);
+        const std::string file = save_file(entries_with(slot, entry));
+        EXPECT_TRUE(c.g.bytes(kSaveImage, kSaveImageBytes) == file);
+
+        c.step(kCardSaveDone);
+        EXPECT_EQ(c.module_calls(), (std::vector<ModuleCall>{{kModuleScreenOpen, {kCardMenuRecord, 0, 0, 0}},
+                                                            {kModuleHeading, {kHeadingSaved, 0, 0, 0}},
+                                                            {kModuleText, {7, 255, 160, 56}},
+                                                            {kModuleText, {11, 255, 160, 80}},
+                                                            {kModuleEntryShow, {kSaveEntryWork, 0, 0, 0}}}));
+        EXPECT_EQ(c.rec(kCardMenuPhase), 1);
+        c.g.put_half(kPad1Pressed, 0xF000);
+        c.step(kCardSaveDone);
+        EXPECT_EQ(c.rec(kCardMenuState), kStateSaveDone) << "directions alone do nothing";
+        c.g.put_half(kPad1Pressed, 0x0800);
+        c.step(kCardSaveDone);
+        EXPECT_EQ(c.rec(kCardMenuState), kStateLeave);
+        EXPECT_EQ(c.rec(kCardMenuPhase), 0);
+        EXPECT_EQ(c.rec(kCardMenuSound), kSaveDoneSound);
+
+        card = slots.image(0);
+        EXPECT_TRUE(file_on_card(card, kFileName) == file) << "the file on the card, byte for byte";
+    }
+
+    // A fresh machine with that card: the load menu reads the file and lists the slots; the
+    // slot taken into `save_entry_work` and restored gives the progress that was saved.
+    Slots slots;
+    slots.insert(0, card);
+    slots.pull(1);
+    CardRig c(slots);
+    c.start();
+    c.put_progress(sample_progress(9));
+    c.enter(kStateLoadStep, 1, 1, 0);
+    // A new card's status starts the step over: the text again, the probe two frames later.
+    c.step(kCardLoadStep);
+    c.step(kCardLoadStep);
+    c.g.put_bytes(kCardMenuRecord + kCardMenuStatus, std::string(1, static_cast<char>(kProbeNewReady)));
+    c.step(kCardLoadStep);
+    EXPECT_EQ(c.rec(kCardMenuState), kStateLoadStep);
+    EXPECT_EQ(c.rec(kCardMenuPhase), 0);
+    EXPECT_EQ(c.rec(kCardMenuShown), 0);
+    c.run_step(kCardLoadStep);
+    EXPECT_EQ(c.rec(kCardMenuState), kStateSlotsLoad);
+    EXPECT_TRUE(c.g.bytes(kSaveImage, kSaveImageBytes) == file_on_card(card, kFileName));
+    c.g.put_bytes(kSaveEntryWork, c.g.bytes(kSavePrimaries + slot * kSaveEntryBytes, kSaveEntryBytes));
+    c.g.record_calls(kSoundStereoOrMono);
+    ASSERT_EQ(c.g.call(kSaveEntryRestore), End::Returned);
+    Progress loaded = c.read_progress();
+    Progress want = saved;
+    want.lives = static_cast<u8>(saved.lives < 2 ? 2 : saved.lives);
+    expect_progress_eq(loaded, want);
+    EXPECT_TRUE(slots.image(0) == card) << "loading writes nothing";
+}
+
+// ---- A full card, a card pulled out, a write that cannot be made ----
+
+struct Outcome {
+    const char* what;
+    std::string card;  // "" : no card in the port
+    bool pre_probe;    // the card probed once before, so that it is not new
+    bool new_card;     // the probe's status taken as a new card's (128 + the real one)
+    u32 routine;
+    u8 mode;
+    u8 state, message;
+    size_t writes;
+};
+
+TEST(SaveFileOnCard, FullPulledOutAndUnwritableCardsLeaveTheCardAsItWas)
+{
+    const std::string full = card_with_files(15);
+    const Outcome cases[] = {
+        {"the load step of the save menu on a full card", full, true, false, kCardLoadStep, 0, kStateMessage, kMessageCardFull, 0},
+        {"the load step of the load menu on a full card", full, true, false, kCardLoadStep, 1, kStateSlotsLoad, 0, 0},
+        {"a new full card listed by the save step", full, true, true, kCardSaveStep, 0, kStateMessage, kMessageCardFull, 0},
+        {"status 0 on a full card: three writes, none whole", full, true, false, kCardSaveStep, 0, kStateMessageError,
+         kMessageWriteFailed, 3},
+        {"no card for the save step", "", false, false, kCardSaveStep, 0, kStateNoCardChoice, 0, 0},
+        {"no card for the load step of the load menu", "", false, false, kCardLoadStep, 1, kStateNoCardNotice, 0, 0},
+        {"an unformatted card for the load step", std::string(kFrames * kFrame, '\0'), true, false, kCardLoadStep, 0,
+         kStateFormatOffer, 0, 0},
+    };
+    for (const Outcome& k : cases) {
+        SCOPED_TRACE(k.what);
+        Slots slots;
+        if (k.card.empty())
+            slots.pull(0);
+        else
+            slots.insert(0, k.card);
+        slots.pull(1);
+        CardRig c(slots);
+        c.start();
+        if (k.pre_probe)
+            c.probe(0);
+        c.enter(k.routine == kCardLoadStep ? kStateLoadStep : kStateSaveStep, k.mode, 1, 2);
+        c.run_step(k.routine, k.new_card ? kProbeNewReady : 0);
+        EXPECT_EQ(c.rec(kCardMenuState), k.state);
+        EXPECT_EQ(c.rec(kCardMenuMessage), k.message);
+        EXPECT_EQ(c.rec(kCardMenuPhase), 0);
+        EXPECT_EQ(c.g.m.calls_to(kCardFileWrite).size(), k.writes);
+        if (!k.card.empty()) {
+            const std::string now = slots.image(0);
+            for (u32 f = 0; f < kFrames; ++f) {
+                // Frame 63 is the new card's acceptance write.
+                if (f != 63) {
+                    EXPECT_TRUE(now.substr(f * kFrame, kFrame) == k.card.substr(f * kFrame, kFrame)) << "frame " << f;
+                }
+            }
+        }
+    }
+}
+
+// A saved card pulled out between the load step and the save step: no card, nothing written.
+TEST(SaveFileOnCard, CardPulledOutBetweenTheSteps)
+{
+    Slots slots;
+    slots.insert(0, formatted_card());
+    slots.pull(1);
+    CardRig c(slots);
+    c.start();
+    c.probe(0);
+    c.enter(kStateLoadStep, 0, 1, 0);
+    c.run_step(kCardLoadStep);
+    ASSERT_EQ(c.rec(kCardMenuState), kStateSlotsSave);
+    const std::string before = slots.image(0);
+    slots.pull(0);
+    c.put_progress(sample_progress(4));
+    c.enter(kStateSaveStep, 0, 1, 0);
+    c.run_step(kCardSaveStep);
+    EXPECT_EQ(c.rec(kCardMenuState), kStateNoCardChoice);
+    EXPECT_TRUE(c.g.m.calls_to(kCardFileWrite).empty());
+    slots.insert(0, before);
+    EXPECT_TRUE(slots.image(0) == before);
+    EXPECT_TRUE(file_on_card(before, kFileName).empty()) << "no file was made";
+}
+
+// ---- A damaged save set on the card ----
+
+TEST(SaveFileOnCard, DamagedSetIsRepairedInMemoryAndTheLostSlotMarked)
+{
+    Slots slots;
+    slots.insert(0, formatted_card());
+    slots.pull(1);
+    CardRig c(slots);
+    c.start();
+    c.probe(0);
+    // Slot 0: primary damaged, backup good; slot 1: both damaged; slot 2: good.
+    const std::string e0 = encode_entry(sample_progress(1)), e1 = encode_entry(sample_progress(5)),
+                      e2 = encode_entry(sample_progress(6));
+    auto damaged = [](std::string e, u32 at) {
+        e[at] = static_cast<char>(e[at] ^ 0x21);
+        return e;
+    };
+    std::string set = damaged(e0, 9) + damaged(e1, 40) + e2 + e0 + damaged(e1, 51) + e2;
+    c.g.put_bytes(kSaveImage, save_file(set));
+    ASSERT_EQ(c.g.call(kCardFileWrite, {0, kCardFileDesc, 0}, {}, 600), End::Returned);
+    ASSERT_EQ(c.g.r[kV0], kSaveImageBytes);
+    const std::string card = slots.image(0);
+    c.g.m.fill(kSaveImage, kSaveImageBytes, 0);
+
+    c.enter(kStateLoadStep, 1, 1, 0);
+    c.run_step(kCardLoadStep);
+    EXPECT_EQ(c.rec(kCardMenuState), kStateMessageLoad);
+    EXPECT_EQ(c.rec(kCardMenuMessage), kMessageSlotLost);
+    EXPECT_EQ(c.g.m.calls_to(kSaveEntryCheck).size(), 5u) << "a good primary needs no backup test";
+    std::string want = set;
+    want.replace(0, kSaveEntryBytes, e0);
+    want[kSaveEntryBytes] = 0x00;
+    want[kSaveEntryBytes + 1] = static_cast<char>(0x80);
+    EXPECT_TRUE(c.g.bytes(kSavePrimaries, 6 * kSaveEntryBytes) == want);
+    EXPECT_TRUE(slots.image(0) == card) << "nothing written back";
+
+    // The set check and repair on the set as read: the lost slot now passes as an empty entry.
+    c.g.put_bytes(kSavePrimaries, set);
+    ASSERT_EQ(c.g.call(kSaveSetCheck, {kSavePrimaries}), End::Returned);
+    EXPECT_EQ(c.g.r[kV0], 0x13u);
+}
+
+}  // namespace
