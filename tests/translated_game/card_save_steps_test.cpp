@@ -64,7 +64,7 @@ Progress sample_progress(u32 seed)
 
 // The 52-byte entry: the data as the build packs it, the lives at least 2 (no item flag),
 // the check word the sum of the 50 data bytes.
-std::string encode_entry(const Progress& p)
+std::string encode_entry(const Progress& p, char byte51 = 0)
 {
     std::string e(kSaveEntryBytes, '\0');
     e[2] = static_cast<char>(p.level);
@@ -79,6 +79,7 @@ std::string encode_entry(const Progress& p)
     }
     e.replace(30, 20, p.progress);
     e[50] = static_cast<char>(p.notice);
+    e[51] = byte51;  // not the build's: what the entry held
     u32 sum = 0;
     for (u32 i = 2; i < kSaveEntryBytes; ++i)
         sum += static_cast<u8>(e[i]);
@@ -221,7 +222,8 @@ struct CardRig {
         step(routine);
     }
 
-    void put_progress(const Progress& p)
+    void put_progress(const Progress& p) { put_progress_into(g, p); }
+    static void put_progress_into(GameMachine& g, const Progress& p)
     {
         g.put_bytes(kStageVars + kProgressPhase, std::string(1, static_cast<char>(p.level)));
         g.put_bytes(kStageVars + kStage, std::string(1, static_cast<char>(p.stage)));
@@ -501,6 +503,351 @@ TEST(SaveFileOnCard, DamagedSetIsRepairedInMemoryAndTheLostSlotMarked)
     c.g.put_bytes(kSavePrimaries, set);
     ASSERT_EQ(c.g.call(kSaveSetCheck, {kSavePrimaries}), End::Returned);
     EXPECT_EQ(c.g.r[kV0], 0x13u);
+}
+
+// ---- The steps' outcomes, the card services stood in ----
+
+// The steps with the module, the probe and the card services as recording doubles: the probe
+// status, the listing's result and each read's or write's count are the case's.
+struct StepRig {
+    GameMachine g;
+    std::vector<u32> counts;  // what the reads or writes return, in turn
+    size_t next = 0;
+    u16 found = 0, files = 0;
+    u32 bytes = 0;
+
+    StepRig()
+    {
+        for (const u32 entry : {kModuleScreenOpen, kModuleHeading, kModuleText, kModuleEntryShow})
+            g.record_calls(entry);
+        g.record_calls(kCardProbePorts);
+        g.record_calls(kCardDirList, 0, 1, [this](CPUState*) {
+            g.put_half(kCardDirFound, found);
+            g.put_half(kCardDirFiles, files);
+            g.put_word(kCardDirBytes, bytes);
+        });
+        for (const u32 service : {kCardFileWrite, kCardFileRead})
+            g.record_calls(service, 0, 0, [this](CPUState* ctx) { ctx->gpr[kV0] = next < counts.size() ? counts[next++] : 0; });
+        g.put_word(kCardFileDesc + 0, kCardFileName);
+        g.put_word(kCardFileDesc + 4, kSaveImage);
+        g.put_word(kCardFileDesc + 8, kSaveImageBytes);
+    }
+    void enter(u8 state, u8 mode, u8 port, u8 slot, u8 status, u8 message)
+    {
+        std::string rec(14, '\0');
+        rec[kCardMenuState] = static_cast<char>(state);
+        rec[kCardMenuPhase] = 1;  // the card work's frame
+        rec[kCardMenuMessage] = static_cast<char>(message);
+        rec[kCardMenuMode] = static_cast<char>(mode);
+        rec[kCardMenuStatus + port - 1] = static_cast<char>(status);
+        rec[kCardMenuSlot] = static_cast<char>(slot);
+        rec[kCardMenuPort] = static_cast<char>(port);
+        g.put_bytes(kCardMenuRecord, rec);
+        next = 0;
+        g.forget_calls();
+    }
+    u8 rec(u32 field) const { return static_cast<u8>(g.bytes(kCardMenuRecord + field, 1)[0]); }
+};
+
+struct SaveCase {
+    const char* what;
+    u8 status;
+    u16 found, files;  // the earlier listing's result (status 0) or this one's (128)
+    u32 bytes;
+    std::vector<u32> counts;
+    u8 state, message;  // the message byte starts at 0x55
+    size_t lists, builds, writes;
+};
+
+TEST(CardSaveStep, OutcomesByStatusRoomAndWrites)
+{
+    const SaveCase cases[] = {
+        {"status 0 writes at once", 0, 1, 3, 0, {1024}, kStateSaveDone, 0x55, 0, 1, 1},
+        {"status 0 on a card of 15 files: no room test", 0, 0, 15, 0x30000, {1024}, kStateSaveDone, 0x55, 0, 1, 1},
+        {"a new card with the file on 15 files", 128, 1, 15, 0x30000, {1024}, kStateSaveDone, 0x55, 1, 1, 1},
+        {"a new card, 15 files, no file: full", 128, 0, 15, 0, {}, kStateMessage, kMessageCardFull, 1, 0, 0},
+        {"14 files of exactly 0x1C000 bytes: room", 128, 0, 14, 0x1C000, {1024}, kStateSaveDone, 0x55, 1, 1, 1},
+        {"one byte more: full", 128, 0, 14, 0x1C001, {}, kStateMessage, kMessageCardFull, 1, 0, 0},
+        {"three short writes", 0, 1, 1, 0, {1023, 1000, 0}, kStateMessageError, kMessageWriteFailed, 0, 1, 3},
+        {"a short write, then a whole one", 0, 1, 1, 0, {1000, 1024}, kStateSaveDone, 0x55, 0, 1, 2},
+        {"two failed writes, then a whole one", 0, 1, 1, 0, {0, 0, 1024}, kStateSaveDone, 0x55, 0, 1, 3},
+        {"no card", 2, 0, 0, 0, {}, kStateNoCardChoice, 0x55, 0, 0, 0},
+        {"not formatted", 3, 0, 0, 0, {}, kStateFormatOffer, 0x55, 0, 0, 0},
+        {"a new card not formatted", 131, 0, 0, 0, {}, kStateFormatOffer, 0x55, 0, 0, 0},
+        {"a card error", 1, 0, 0, 0, {}, kStateMessageError, kMessageWriteFailed, 0, 0, 0},
+        {"no answer", 4, 0, 0, 0, {}, kStateMessageError, kMessageWriteFailed, 0, 0, 0},
+        {"a new card's error", 129, 0, 0, 0, {}, kStateMessageError, kMessageWriteFailed, 0, 0, 0},
+        {"a failed request", 132, 0, 0, 0, {}, kStateMessageError, kMessageWriteFailed, 0, 0, 0},
+    };
+    StepRig s;
+    const Progress p = sample_progress(7);
+    for (const SaveCase& k : cases) {
+        SCOPED_TRACE(k.what);
+        s.enter(kStateSaveStep, 0, 2, 2, k.status, 0x55);
+        s.counts = k.counts;
+        s.found = k.found;
+        s.files = k.files;
+        s.bytes = k.bytes;
+        // An earlier listing's result, which status 0 writes with.
+        s.g.put_half(kCardDirFound, k.found);
+        s.g.put_half(kCardDirFiles, k.files);
+        s.g.put_word(kCardDirBytes, k.bytes);
+        s.g.m.fill(kSaveImage, kSaveImageBytes, 0x3C);
+        s.g.m.fill(kSaveEntryWork, kSaveEntryBytes, 0x11);
+        CardRig::put_progress_into(s.g, p);
+        ASSERT_EQ(s.g.call(kCardSaveStep, {kCardMenuRecord}), End::Returned);
+        EXPECT_EQ(s.rec(kCardMenuState), k.state);
+        EXPECT_EQ(s.rec(kCardMenuMessage), k.message);
+        EXPECT_EQ(s.rec(kCardMenuPhase), 0);
+        EXPECT_EQ(s.rec(kCardMenuShown), 0);
+        ASSERT_EQ(s.g.calls_of(kCardProbePorts).size(), 1u);
+        EXPECT_EQ(s.g.calls_of(kCardProbePorts)[0].a[0], kCardMenuRecord);
+        EXPECT_EQ(s.g.calls_of(kCardProbePorts)[0].a[1], 2u) << "port 1's mask";
+        EXPECT_TRUE(s.g.calls_of(kModuleHeading).empty()) << "no texts on the card work's frame";
+        const auto& lists = s.g.calls_of(kCardDirList);
+        ASSERT_EQ(lists.size(), k.lists);
+        for (const auto& c : lists) {
+            EXPECT_EQ(c.a[0], 1u);
+            EXPECT_EQ(c.a[1], kCardFileName);
+            EXPECT_EQ(c.a[2], kCardDirResult);
+        }
+        EXPECT_EQ(s.g.m.calls_to(kSaveEntryBuild).size(), k.builds);
+        const auto& writes = s.g.calls_of(kCardFileWrite);
+        ASSERT_EQ(writes.size(), k.writes);
+        for (const auto& c : writes) {
+            EXPECT_EQ(c.a[0], 1u) << "port index";
+            EXPECT_EQ(c.a[1], kCardFileDesc);
+            EXPECT_EQ(c.a[2], k.found) << "the found flag";
+        }
+        // The slot's two copies hold the new entry, the rest of the image is as it was.
+        std::string want(kSaveImageBytes, '\x3C');
+        if (k.builds) {
+            const std::string entry = encode_entry(p, 0x11);
+            EXPECT_TRUE(s.g.bytes(kSaveEntryWork, kSaveEntryBytes) == entry);
+            want.replace(512 + 2 * 52, 52, entry);
+            want.replace(668 + 2 * 52, 52, entry);
+        }
+        EXPECT_TRUE(s.g.bytes(kSaveImage, kSaveImageBytes) == want);
+    }
+}
+
+// The first frames of the save step, the save-done screen and the load step, and the
+// frame that only ends the countdown, whose cycles follow from its blocks: the entry (26
+// instructions, two loads), the shown test (3, one load), the countdown (5, one load), the
+// phase set (4) and the restore (8, four loads).
+TEST(CardSaveStep, FramesBeforeTheCardWork)
+{
+    StepRig s;
+    s.enter(kStateSaveStep, 0, 1, 1, 0, 0x55);
+    s.g.put_bytes(kCardMenuRecord + kCardMenuPhase, std::string(1, '\0'));
+    ASSERT_EQ(s.g.call(kCardSaveStep, {kCardMenuRecord}), End::Returned);
+    EXPECT_EQ(s.g.calls_of(kModuleScreenOpen).size(), 1u);
+    EXPECT_EQ(s.rec(kCardMenuShown), 1);
+    EXPECT_EQ(s.rec(kCardMenuCountdown), 1);
+    EXPECT_TRUE(s.g.calls_of(kCardProbePorts).empty());
+    s.g.time_loads(false);
+    for (int pass = 0; pass < 2; ++pass) {
+        s.g.put_bytes(kCardMenuRecord + kCardMenuShown, "\x01");
+        s.g.put_bytes(kCardMenuRecord + kCardMenuCountdown, "\x01");
+        s.g.put_bytes(kCardMenuRecord + kCardMenuPhase, std::string(1, '\0'));
+        ASSERT_EQ(s.g.call(kCardSaveStep, {kCardMenuRecord}), End::Returned);
+    }
+    EXPECT_EQ(s.g.cycles(), (26 + 3 + 5 + 4 + 8) - (2 + 1 + 1 + 4));
+    EXPECT_EQ(s.rec(kCardMenuPhase), 1);
+    EXPECT_EQ(s.rec(kCardMenuShown), 0);
+    EXPECT_TRUE(s.g.calls_of(kCardProbePorts).empty()) << "the probe waits for the third frame";
+}
+
+struct LoadCase {
+    const char* what;
+    u8 mode, status;
+    u16 found, files;
+    u32 bytes;
+    std::vector<u32> counts;
+    u8 state, message;  // the message byte starts at 0x55
+    size_t reads, checks;
+    bool fresh;
+};
+
+TEST(CardLoadStep, OutcomesByStatusFileAndReads)
+{
+    const LoadCase cases[] = {
+        {"the file read, save menu", 0, 0, 1, 2, 0, {1024}, kStateSlotsSave, 0x55, 1, 3, false},
+        {"the file read, load menu", 1, 0, 1, 2, 0, {1024}, kStateSlotsLoad, 0x55, 1, 3, false},
+        {"nothing read, save menu", 0, 0, 1, 2, 0, {0, 0, 0}, kStateMessageError, kMessageReadFailed, 3, 0, false},
+        {"nothing read, load menu", 1, 0, 1, 2, 0, {0, 0, 0}, kStateMessageLoad, kMessageReadFailed, 3, 0, false},
+        {"short reads still checked", 0, 0, 1, 2, 0, {0, 1000, 1000}, kStateSlotsSave, 0x55, 3, 3, false},
+        {"the third read whole", 1, 0, 1, 2, 0, {0, 0, 1024}, kStateSlotsLoad, 0x55, 3, 3, false},
+        {"no file, room", 0, 0, 0, 14, 0x1C000, {}, kStateSlotsSave, 0x55, 0, 0, true},
+        {"no file, 15 files, save menu", 0, 0, 0, 15, 0, {}, kStateMessage, kMessageCardFull, 0, 0, true},
+        {"no file, over 0x1C000 bytes", 0, 0, 0, 14, 0x1C001, {}, kStateMessage, kMessageCardFull, 0, 0, true},
+        {"no file, 15 files, load menu", 1, 0, 0, 15, 0, {}, kStateSlotsLoad, 0x55, 0, 0, true},
+        {"a card error, save menu", 0, 1, 0, 0, 0, {}, kStateMessageError, kMessageReadFailed, 0, 0, false},
+        {"no answer, load menu", 1, 4, 0, 0, 0, {}, kStateMessageLoad, kMessageReadFailed, 0, 0, false},
+        {"no card, save menu", 0, 2, 0, 0, 0, {}, kStateNoCardChoice, 0x55, 0, 0, false},
+        {"no card, load menu", 1, 2, 0, 0, 0, {}, kStateNoCardNotice, 0x55, 0, 0, false},
+        {"not formatted", 1, 3, 0, 0, 0, {}, kStateFormatOffer, 0x55, 0, 0, false},
+        {"a new card not formatted", 0, 131, 0, 0, 0, {}, kStateFormatOffer, 0x55, 0, 0, false},
+        {"a new card: start over", 0, 128, 0, 0, 0, {}, kStateLoadStep, 0x55, 0, 0, false},
+        {"a new card's error: start over", 1, 129, 0, 0, 0, {}, kStateLoadStep, 0x55, 0, 0, false},
+        {"a new card without a card: start over", 0, 130, 0, 0, 0, {}, kStateLoadStep, 0x55, 0, 0, false},
+        {"a failed request: start over", 1, 132, 0, 0, 0, {}, kStateLoadStep, 0x55, 0, 0, false},
+    };
+    StepRig s;
+    s.g.put_bytes(kSaveTitle, kTitle);
+    s.g.put_bytes(kSaveIcon, kIcon);
+    for (const LoadCase& k : cases) {
+        SCOPED_TRACE(k.what);
+        s.enter(kStateLoadStep, k.mode, 1, 0, k.status, 0x55);
+        s.counts = k.counts;
+        s.found = k.found;
+        s.files = k.files;
+        s.bytes = k.bytes;
+        s.g.m.fill(kSaveImage, kSaveImageBytes, 0);
+        s.g.put_bytes(kSaveImage + 20, "\x77\x77\x77\x77");  // the title's last two, the kept bytes' first two
+        ASSERT_EQ(s.g.call(kCardLoadStep, {kCardMenuRecord}), End::Returned);
+        EXPECT_EQ(s.rec(kCardMenuState), k.state);
+        EXPECT_EQ(s.rec(kCardMenuMessage), k.message);
+        EXPECT_EQ(s.rec(kCardMenuPhase), 0);
+        EXPECT_EQ(s.rec(kCardMenuShown), 0);
+        const bool listed = k.status == 0;
+        EXPECT_EQ(s.g.calls_of(kCardDirList).size(), listed ? 1u : 0u);
+        for (const auto& c : s.g.calls_of(kCardFileRead)) {
+            EXPECT_EQ(c.a[0], 0u);
+            EXPECT_EQ(c.a[1], kCardFileDesc);
+        }
+        EXPECT_EQ(s.g.calls_of(kCardFileRead).size(), k.reads);
+        EXPECT_EQ(s.g.m.calls_to(kSaveEntryCheck).size(), k.checks);
+        EXPECT_EQ(s.g.m.calls_to(kSaveImageFresh).size(), k.fresh ? 1u : 0u);
+        if (k.fresh) {
+            std::string want = save_file(std::string(312, '\0'));
+            want.replace(22, 2, "\x77\x77");
+            EXPECT_TRUE(s.g.bytes(kSaveImage, kSaveImageBytes) == want);
+        }
+        EXPECT_TRUE(s.g.calls_of(kCardFileWrite).empty()) << "nothing written back";
+    }
+}
+
+// The check and repair on a buffer at any address the descriptor names, aligned or not: a
+// good primary with a damaged backup kept, a damaged primary from its good backup byte for
+// byte, both damaged marked lost.
+TEST(CardLoadStep, RepairInTheDescriptorsBuffer)
+{
+    for (const u32 buffer : {0x80070000u, 0x80070002u}) {
+        SCOPED_TRACE(testing::Message() << std::hex << buffer);
+        StepRig s;
+        s.g.put_word(kCardFileDesc + 4, buffer);
+        const std::string e0 = encode_entry(sample_progress(1)), e1 = encode_entry(sample_progress(2)),
+                          e2 = encode_entry(sample_progress(3));
+        auto damaged = [](std::string e) {
+            e[30] = static_cast<char>(e[30] + 1);
+            return e;
+        };
+        const std::string set = e0 + damaged(e1) + damaged(e2) + damaged(e0) + e1 + damaged(e2);
+        s.g.put_bytes(buffer + 512, set);
+        s.enter(kStateLoadStep, 1, 1, 0, 0, 0x55);
+        s.found = 1;
+        s.counts = {1024};
+        ASSERT_EQ(s.g.call(kCardLoadStep, {kCardMenuRecord}), End::Returned);
+        std::string want = set;
+        want.replace(52, 52, e1);
+        want[104] = 0x00;
+        want[105] = static_cast<char>(0x80);
+        EXPECT_TRUE(s.g.bytes(buffer + 512, 312) == want);
+        EXPECT_EQ(s.rec(kCardMenuState), kStateMessageLoad);
+        EXPECT_EQ(s.rec(kCardMenuMessage), kMessageSlotLost);
+        const auto checks = s.g.m.calls_to(kSaveEntryCheck);
+        ASSERT_EQ(checks.size(), 5u);
+        const u32 at[] = {512, 564, 720, 616, 772};
+        for (u32 i = 0; i < 5; ++i)
+            EXPECT_EQ(checks[i].a[0], buffer + at[i]) << i;
+    }
+}
+
+// The backup copy's unaligned pieces, entered as the backup's choice leaves them (a0 the
+// destination, a1 the source, a2 the source's end of the 16-byte steps), go on into the
+// writes: the same 52 bytes as the word copy.
+TEST(CardSaveStep, UnalignedBackupCopy)
+{
+    StepRig s;
+    const u32 src = 0x80070001, dst = 0x80071003;
+    const std::string bytes = bytes_of(52, 9);
+    s.g.put_bytes(src, bytes);
+    s.g.m.fill(dst - 4, 60, 0xEE);
+    s.enter(kStateSaveStep, 0, 1, 0, 0, 0x55);
+    s.counts = {1024};
+    // The step's registers and frame (the call's sp): s0 the record, s1 port index 0, the
+    // saved ra the sentinel's return.
+    s.g.r[16] = kCardMenuRecord;
+    s.g.r[17] = 0;
+    s.g.put_word(kStack + 16, 0x16161616);
+    s.g.put_word(kStack + 20, 0x17171717);
+    s.g.put_word(kStack + 24, 0x18181818);
+    s.g.put_word(kStack + 32, kSentinel);
+    ASSERT_EQ(s.g.call(kCardSaveBackupOddFirst, {dst, src, src + 48}), End::Returned);
+    EXPECT_TRUE(s.g.bytes(dst, 52) == bytes);
+    EXPECT_EQ(s.g.bytes(dst - 4, 4), std::string(4, '\xEE'));
+    EXPECT_EQ(s.g.bytes(dst + 52, 4), std::string(4, '\xEE'));
+    ASSERT_EQ(s.g.calls_of(kCardFileWrite).size(), 1u);
+    EXPECT_EQ(s.g.calls_of(kCardFileWrite)[0].a[0], 0u);
+    EXPECT_EQ(s.rec(kCardMenuState), kStateSaveDone);
+    EXPECT_EQ(s.g.r[16], 0x16161616u) << "the saved registers restored";
+    EXPECT_EQ(s.g.r[29], kStack + 40);
+}
+
+// An interrupt at each resume point of the steps leaves what the straight run leaves.
+TEST(CardSteps, ResumedAtTheirBlockStarts)
+{
+    StepRig s;
+    s.g.put_bytes(kSaveTitle, kTitle);
+    s.g.put_bytes(kSaveIcon, kIcon);
+    struct Frame {
+        u32 routine;
+        u8 state, phase, status;
+        u16 found;
+        std::vector<u32> counts;
+    };
+    const Frame frames[] = {
+        {kCardSaveStep, kStateSaveStep, 0, 0, 0, {}},
+        {kCardSaveStep, kStateSaveStep, 1, 128, 0, {1000, 1024}},
+        {kCardSaveDone, kStateSaveDone, 0, 0, 0, {}},
+        {kCardLoadStep, kStateLoadStep, 0, 0, 0, {}},
+        {kCardLoadStep, kStateLoadStep, 1, 0, 0, {}},
+        {kCardLoadStep, kStateLoadStep, 1, 0, 1, {0, 1024}},
+    };
+    const auto run = [&](size_t i) {
+        const Frame& f = frames[i];
+        s.enter(f.state, 0, 1, 1, f.status, 0x55);
+        s.g.put_bytes(kCardMenuRecord + kCardMenuPhase, std::string(1, static_cast<char>(f.phase)));
+        s.counts = f.counts;
+        s.found = f.found;
+        s.files = 3;
+        s.g.m.fill(kSaveImage, kSaveImageBytes, 0);
+        s.g.m.fill(kSaveEntryWork, kSaveEntryBytes, 0);
+        s.g.m.fill(kCardDirResult, 8, 0);
+        s.g.put_bytes(kSaveImage + 512 + 52, encode_entry(sample_progress(4)).substr(0, 40));  // slot 1 damaged
+        const End end = s.g.call(f.routine, {kCardMenuRecord});
+        std::string out = std::to_string(static_cast<int>(end)) + s.g.bytes(kCardMenuRecord, 14) +
+                          s.g.bytes(kSaveImage, kSaveImageBytes) + s.g.bytes(kSaveEntryWork, kSaveEntryBytes);
+        // Each call with the arguments its callee takes.
+        const std::pair<u32, u32> callees[] = {{kModuleScreenOpen, 1}, {kModuleHeading, 1}, {kModuleText, 4},
+                                               {kModuleEntryShow, 2},  {kCardDirList, 3},   {kCardFileWrite, 3},
+                                               {kCardFileRead, 2}};
+        for (const auto& [callee, arguments] : callees)
+            for (const auto& c : s.g.calls_of(callee)) {
+                out += " " + std::to_string(callee) + ":";
+                for (u32 a = 0; a < arguments; ++a)
+                    out += std::to_string(c.a[a]) + ",";
+            }
+        for (u32 reg : {16u, 17u, 18u, 19u, 20u, 29u, 31u})
+            out += " r" + std::to_string(reg) + "=" + std::to_string(s.g.r[reg]);
+        return out;
+    };
+    const std::vector<u32> starts{0x8011F964, 0x8011F96C, 0x8011F98C, 0x8011F9AC, 0x8011F9CC, 0x8011FA0C,
+                                  0x8011FA70, 0x8011FAB8, 0x8011FC70, 0x8011FD24, 0x8011FD2C, 0x8011FD48,
+                                  0x8011FD64, 0x8011FD74, 0x8011FE4C, 0x8011FE54, 0x8011FE74, 0x8011FEB8,
+                                  0x8011FF28, 0x8011FF3C, 0x8011FF9C, 0x8011FFDC, 0x8011FFF0};
+    EXPECT_EQ(check_resumes(s.g, starts, std::size(frames), run), std::vector<u32>{});
 }
 
 }  // namespace
