@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "guest/game_module_stand_in.h"
 #include "tests/translated_game/card_slots.h"
 #include "tests/translated_game/game_machine.h"
+#include "tests/translated_game/module_stand_in.h"
 #include "translated_game/cd_request_addresses.h"
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/game_mode_addresses.h"
@@ -25,7 +25,6 @@ using namespace gametest;
 using namespace game;
 
 constexpr u32 kV0 = 2;
-constexpr u32 kLog = 0x801DC000;  // the module stand-in's log, above its code
 const std::string kFileName = "BESLUS-0000SV";  // the card layer takes up to 14 characters
 
 std::string bytes_of(u32 n, u32 seed)
@@ -142,15 +141,11 @@ std::string file_on_card(const std::string& card, const std::string& name)
 
 // ---- The rig ----
 
-struct ModuleCall {
-    u32 entry, a[4];
-    bool operator==(const ModuleCall&) const = default;
-};
-
 struct CardRig {
     explicit CardRig(Slots& s) : slots(s) {}
     Slots& slots;
     GameMachine g;
+    ModuleStandIn module{g};
 
     void start()
     {
@@ -166,28 +161,9 @@ struct CardRig {
         g.put_word(kCardFileDesc + 4, kSaveImage);
         g.put_word(kCardFileDesc + 8, kSaveImageBytes);
         g.m.fill(kSaveImage, kSaveImageBytes, 0);
-        // The module stand-in at its entries, logging from kLog.
-        for (u32 i = 0; i < std::size(guest_words::game_module_stand_in); ++i)
-            g.put_word(guest_words::game_module_stand_in_address + 4 * i, guest_words::game_module_stand_in[i]);
         g.record_calls(kCardProbePorts);
     }
-    void clear_log() { g.put_word(guest_words::game_module_stand_in_module_log, kLog); }
-    std::vector<ModuleCall> module_calls() const
-    {
-        std::vector<ModuleCall> out;
-        const u32 end = g.word(guest_words::game_module_stand_in_module_log);
-        static constexpr u32 kEntries[] = {0, kModuleScreenOpen, kModuleHeading, kModuleText, kModulePrompt, kModuleEntryShow};
-        // The arguments each entry takes (the screen opening's a0 is what the caller left).
-        static constexpr u32 kArguments[] = {0, 1, 1, 4, 3, 2};
-        for (u32 at = kLog; at < end; at += 20) {
-            const u32 n = g.word(at) % 6;
-            ModuleCall call{kEntries[n], {}};
-            for (u32 i = 0; i < kArguments[n]; ++i)
-                call.a[i] = g.word(at + 4 + 4 * i);
-            out.push_back(call);
-        }
-        return out;
-    }
+    std::vector<ModuleCall> module_calls() const { return module.calls(); }
     // The menu's record as the state before the step leaves it.
     void enter(u8 state, u8 mode, u8 port, u8 slot)
     {
@@ -206,7 +182,7 @@ struct CardRig {
     }
     void step(u32 routine)
     {
-        clear_log();
+        module.clear();
         ASSERT_EQ(g.call(routine, {kCardMenuRecord}, {}, 600), End::Returned);
     }
     // The step's three frames: texts, countdown, card work with the status the real probe of

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "tests/translated_game/game_machine.h"
+#include "tests/translated_game/module_stand_in.h"
 #include "translated_game/camera_addresses.h"
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/object_addresses.h"
+#include "translated_game/save_file_addresses.h"
 #include "translated_game/sequence_addresses.h"
 
 namespace {
@@ -198,6 +200,28 @@ TEST(FxUpdateAll, EveryEffectInUseThroughItsKindsRoutine)
     g.m.fill(kPoolFx.base, kPoolFx.bytes(), 0);
     ASSERT_EQ(g.call(kFxUpdateAll), End::Returned);
     EXPECT_TRUE(order.empty());
+    EXPECT_EQ(byte_at(g, kFxUpdateIndex), 128);
+}
+
+// The effect kinds whose routines the disc-loaded module holds: called through the game's
+// table into the module's code, which runs interpreted and comes back for the next record.
+TEST(FxUpdateAll, ModuleEffectRoutinesThroughTheTable)
+{
+    GameMachine g;
+    ModuleStandIn module(g);
+    for (u32 i = 0; i < std::size(kModuleEffectKinds); ++i)
+        g.put_word(kKindTableFx + 4 * kModuleEffectKinds[i], kModuleEffectRoutines[i]);
+    g.m.fill(kPoolFx.base, kPoolFx.bytes(), 0);
+    const u32 records[] = {3, 9, 10, 64};
+    std::vector<ModuleCall> want;
+    for (u32 i = 0; i < 4; ++i) {
+        const u32 at = kPoolFx.base + 64 * records[i];
+        g.put_bytes(at, "\x01");
+        g.put_bytes(at + kObjKind, std::string(1, static_cast<char>(kModuleEffectKinds[3 - i])));
+        want.push_back({kModuleEffectRoutines[3 - i], {at, 0, 0, 0}});
+    }
+    ASSERT_EQ(g.call(kFxUpdateAll), End::Returned);
+    EXPECT_EQ(module.calls(), want);
     EXPECT_EQ(byte_at(g, kFxUpdateIndex), 128);
 }
 

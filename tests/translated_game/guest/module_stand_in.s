@@ -1,6 +1,7 @@
-# A stand-in for the code module the game loads from the disc, at the entries the card
-# screens call: each keeps its number and a0-a3 as five words at the log pointer (the word
-# at module_log), moves the pointer on and returns.
+# A stand-in for the code module the game loads from the disc, at the entries the game's
+# code calls (the card screens' texts, the post-movie show, the routines of four effect
+# kinds): each keeps its number and a0-a3 as five words at the log pointer (the word at
+# module_log), moves the pointer on and returns.
 	.set noreorder
 	.text
 
@@ -20,16 +21,26 @@
 	sw	$t1, %lo(module_log)($t0)
 	.endm
 
-# Laid out from 0x801D95D8 (the heading entry).
+# Laid out from 0x801D8FD8 (the first effect routine).
+	entry	module_effect_36, 6
+	.org	0x801D95D8 - 0x801D8FD8
 	entry	module_heading, 2
-	.org	0x801D9660 - 0x801D95D8
+	.org	0x801D9660 - 0x801D8FD8
 	entry	module_screen_open, 1
-	.org	0x801D96C8 - 0x801D95D8
+	.org	0x801D96C8 - 0x801D8FD8
 	entry	module_text, 3
-	.org	0x801D9724 - 0x801D95D8
+	.org	0x801D9724 - 0x801D8FD8
 	entry	module_prompt, 4
-	.org	0x801D9770 - 0x801D95D8
+	.org	0x801D9770 - 0x801D8FD8
 	entry	module_entry_show, 5
+	.org	0x801D9B9C - 0x801D8FD8
+	entry	module_effect_38, 7
+	.org	0x801DA450 - 0x801D8FD8
+	entry	module_effect_41, 8
+	.org	0x801DB2C4 - 0x801D8FD8
+	entry	module_effect_58, 9
+	.org	0x801DB88C - 0x801D8FD8
+	entry	module_show, 10
 	.globl	module_log
 module_log:
 	.word	0
