@@ -308,4 +308,36 @@ TEST(SaveSet, CheckAndRepairByTheMask)
     }
 }
 
+// An interrupt at the return of each call leaves what the straight run leaves.
+TEST(SaveEntries, ResumedAfterTheirCalls)
+{
+    GameMachine g;
+    g.record_calls(kSoundStereoOrMono);
+    const u32 set = 0x80140000;
+    std::string entries;
+    for (u32 e = 0; e < 6; ++e) {
+        std::string entry = good_entry(e + 1);
+        if (e == 2 || e == 3)
+            entry[9] = static_cast<char>(entry[9] + 1);
+        entries += entry;
+    }
+    const u32 routines[] = {kSaveEntryRestore, kOptionsInit, kSaveSetCheck};
+    const auto run = [&](size_t i) {
+        g.forget_calls();
+        put_state(g, sample(2, 0, 0));
+        g.put_bytes(kSaveEntryWork, encode(sample(5, 3, 0), 3, 0));
+        g.put_bytes(set, entries);
+        const End end = g.call(routines[i], {set});
+        std::string out = std::to_string(static_cast<int>(end)) + " v0 " + std::to_string(g.r[kV0]) +
+                          g.bytes(kStageVars, 8) + g.bytes(kOptionBlock, 14) + g.bytes(kSoundOutputMode, 1) +
+                          g.bytes(kProgressRecord, 20) + g.bytes(kVariantRecords, 40);
+        for (const auto& c : g.calls_of(kSoundStereoOrMono))
+            out += " mode " + std::to_string(c.a[0]);
+        for (u32 reg : {16u, 17u, 18u, 29u, 31u})
+            out += " r" + std::to_string(reg) + "=" + std::to_string(g.r[reg]);
+        return out;
+    };
+    EXPECT_EQ(check_resumes(g, {0x80121068, 0x801210FC, 0x80121160}, std::size(routines), run), std::vector<u32>{});
+}
+
 }  // namespace

@@ -268,4 +268,31 @@ TEST(LayersAutoScroll, StepsAndWraps)
     }
 }
 
+// An interrupt at the return of each call leaves what the straight run leaves.
+TEST(SequenceRoutines, ResumedAfterTheirCalls)
+{
+    GameMachine g;
+    g.record_calls(kMessagePrint, 1, 1);
+    g.put_word(kKindTableFx + 4 * 41, 0x80141000);
+    g.record_calls(0x80141000);
+    const auto run = [&](size_t i) {
+        g.forget_calls();
+        g.m.fill(kPoolFx.base, kPoolFx.bytes(), 0);
+        g.put_bytes(kFxUpdateIndex, std::string(1, '\0'));
+        g.put_bytes(kPoolFx.base + 64 * 2, "\x01");
+        g.put_bytes(kPoolFx.base + 64 * 2 + kObjKind, "\x29");
+        const u32 routine = i == 0 ? kSeqMessagePrint : i == 1 ? kSeqFxSpawn : kFxUpdateAll;
+        const End end = g.call(routine, {7, 8, 9, 10});
+        std::string out = std::to_string(static_cast<int>(end)) + " v0 " + std::to_string(g.r[kV0]) +
+                          g.bytes(kPoolFx.base, 256) + g.bytes(kFrontSeqRecord, 16) + g.bytes(kFxUpdateIndex, 1);
+        for (const auto& c : g.calls_of(kMessagePrint))
+            out += " print " + std::to_string(c.a[1]) + "," + std::to_string(c.stack.at(0));
+        out += " effects " + std::to_string(g.calls_of(0x80141000).size());
+        for (u32 reg : {16u, 17u, 18u, 19u, 29u, 31u})
+            out += " r" + std::to_string(reg) + "=" + std::to_string(g.r[reg]);
+        return out;
+    };
+    EXPECT_EQ(check_resumes(g, {0x8011EE00, 0x8011EE54, 0x8011EFA8}, 3, run), std::vector<u32>{});
+}
+
 }  // namespace
