@@ -59,6 +59,67 @@ constexpr u32 slot_entry(u32 base, u32 slot)
     OP(swr, T0, A0, 0);
 #define BOTH_ALIGNED() (((r[A0] | r[A1]) & 3) == 0)
 
+// The module's screen opening (a0 still holds the record, which it does not read) and the
+// screen's heading.
+#define SCREEN_HEADING(heading, at_heading, at_texts)                                                          \
+        RUN(2);                                                                                                \
+        CALL(kModuleScreenOpen, at_heading);                                                                   \
+    RESUME(at_heading)                                                                                         \
+        RUN(2);                                                                                                \
+        r[A0] = heading;                                                                                       \
+        CALL(kModuleHeading, at_texts);                                                                        \
+    RESUME(at_texts)
+
+// A text numbered by a record byte: `base` plus the byte at `field`, no list row, at x, y.
+#define SCREEN_TEXT(field, base, x, y, runs, back)                                                             \
+        r[V0] = LOAD8U(r[S0] + (field));                                                                       \
+        RUN(runs);                                                                                             \
+        r[A0] = (r[V0] + (base)) & 0xFF;                                                                       \
+        r[A1] = kTextNoRow;                                                                                    \
+        r[A2] = x;                                                                                             \
+        r[A3] = y;                                                                                             \
+        CALL(kModuleText, back);                                                                               \
+    RESUME(back)
+
+// The texts shown and the countdown started; each frame from `count` on counts it down and
+// leaves at `leave` while it runs.
+#define SHOWN_THEN_COUNTDOWN(count, leave)                                                                     \
+        RUN(1);                                                                                                \
+        r[V0] = 1;                                                                                             \
+        STORE8(r[S0] + kCardMenuShown, r[V0]);                                                                 \
+        RUN(1);                                                                                                \
+        r[V0] = kStepCountdown;                                                                                \
+        STORE8(r[S0] + kCardMenuCountdown, r[V0]);                                                             \
+    LABEL(count)                                                                                               \
+        r[V0] = LOAD8U(r[S0] + kCardMenuCountdown);                                                            \
+        RUN(1);                                                                                                \
+        r[V0] = (r[V0] - 1) & 0xFF;                                                                            \
+        STORE8(r[S0] + kCardMenuCountdown, r[V0]);                                                             \
+        RUN(2);                                                                                                \
+        JUMP_IF(r[V0] != 0, leave);
+
+// The three 16-byte steps of a copy from a1 to a0 (a2 the source's end of them), unaligned
+// from `odd`, in words from `words`, then the last word at `tail`.
+#define COPY_STEPS(odd, odd_end, words, tail)                                                                  \
+    LABEL(odd)                                                                                                 \
+        UNALIGNED_STEP_LOADS()                                                                                 \
+        UNALIGNED_STEP_STORES()                                                                                \
+        RUN(4);                                                                                                \
+        r[A1] += 16;                                                                                           \
+        r[A0] += 16;                                                                                           \
+        GOTO_IF(r[A1] != r[A2], odd);                                                                          \
+    NOT_TAKEN(odd_end)                                                                                         \
+        RUN(2);                                                                                                \
+        GOTO(tail);                                                                                            \
+    LABEL(words)                                                                                               \
+        WORD_STEP()                                                                                            \
+        RUN(4);                                                                                                \
+        r[A1] += 16;                                                                                           \
+        r[A0] += 16;                                                                                           \
+        GOTO_IF(r[A1] != r[A2], words);                                                                        \
+    LABEL(tail)                                                                                                \
+        LAST_WORD()
+
 // ---- The save step ----
 // 40-byte frame: s0-s2 at +16, ra at +32.
 
@@ -88,30 +149,9 @@ GAME_ROUTINE(kCardSaveStep, 166, not_taken(0x8011F950), not_taken(0x8011F95C), 0
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x8011F9DC);
     NOT_TAKEN(0x8011F95C)
-        // a0 still holds the record: the module's screen opening takes no argument.
-        RUN(2);
-        CALL(kModuleScreenOpen, 0x8011F964);
-    RESUME(0x8011F964)
-        RUN(2);
-        r[A0] = kHeadingSaving;
-        CALL(kModuleHeading, 0x8011F96C);
-    RESUME(0x8011F96C)
-        r[V0] = LOAD8U(r[S0] + kCardMenuPort);
-        RUN(7);
-        r[A0] = (r[V0] + kTextPortBase) & 0xFF;
-        r[A1] = kTextNoRow;
-        r[A2] = 160;
-        r[A3] = 56;
-        CALL(kModuleText, 0x8011F98C);
-    RESUME(0x8011F98C)
-        r[V0] = LOAD8U(r[S0] + kCardMenuSlot);
-        RUN(7);
-        r[A0] = (r[V0] + kTextSlotBase) & 0xFF;
-        r[A1] = kTextNoRow;
-        r[A2] = 160;
-        r[A3] = 80;
-        CALL(kModuleText, 0x8011F9AC);
-    RESUME(0x8011F9AC)
+        SCREEN_HEADING(kHeadingSaving, 0x8011F964, 0x8011F96C)
+        SCREEN_TEXT(kCardMenuPort, kTextPortBase, 160, 56, 7, 0x8011F98C)
+        SCREEN_TEXT(kCardMenuSlot, kTextSlotBase, 160, 80, 7, 0x8011F9AC)
         // The slot's primary entry as it stands before the save.
         r[V0] = sext8(LOAD8S(r[S0] + kCardMenuSlot));
         RUN(7);
@@ -119,19 +159,7 @@ GAME_ROUTINE(kCardSaveStep, 166, not_taken(0x8011F950), not_taken(0x8011F95C), 0
         r[A1] = 0;
         CALL(kModuleEntryShow, 0x8011F9CC);
     RESUME(0x8011F9CC)
-        RUN(1);
-        r[V0] = 1;
-        STORE8(r[S0] + kCardMenuShown, r[V0]);
-        RUN(1);
-        r[V0] = kStepCountdown;
-        STORE8(r[S0] + kCardMenuCountdown, r[V0]);
-    LABEL(0x8011F9DC)
-        r[V0] = LOAD8U(r[S0] + kCardMenuCountdown);
-        RUN(1);
-        r[V0] = (r[V0] - 1) & 0xFF;
-        STORE8(r[S0] + kCardMenuCountdown, r[V0]);
-        RUN(2);
-        JUMP_IF(r[V0] != 0, kCardSaveLeave);
+        SHOWN_THEN_COUNTDOWN(0x8011F9DC, kCardSaveLeave)
     NOT_TAKEN(0x8011F9F0)
         RUN(1);
         r[V0] = 1;
@@ -204,24 +232,7 @@ GAME_ROUTINE(kCardSaveStep, 166, not_taken(0x8011F950), not_taken(0x8011F95C), 0
         r[A1] = kWork;
         r[A2] = kWork + kCopySteps;
         GOTO_IF(BOTH_ALIGNED(), 0x8011FB38);
-    LABEL(0x8011FAE0)
-        UNALIGNED_STEP_LOADS()
-        UNALIGNED_STEP_STORES()
-        RUN(4);
-        r[A1] += 16;
-        r[A0] += 16;
-        GOTO_IF(r[A1] != r[A2], 0x8011FAE0);
-    NOT_TAKEN(0x8011FB30)
-        RUN(2);
-        GOTO(0x8011FB68);
-    LABEL(0x8011FB38)
-        WORD_STEP()
-        RUN(4);
-        r[A1] += 16;
-        r[A0] += 16;
-        GOTO_IF(r[A1] != r[A2], 0x8011FB38);
-    LABEL(0x8011FB68)
-        LAST_WORD()
+        COPY_STEPS(0x8011FAE0, 0x8011FB30, 0x8011FB38, 0x8011FB68)
         RUN(2);
         FALL_THROUGH(kCardSaveBackup);
     ROUTINE_END
@@ -413,29 +424,9 @@ GAME_ROUTINE(kCardSaveDone, 48, not_taken(0x8011FD1C), 0x8011FD24, 0x8011FD2C, 0
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x8011FD80);
     NOT_TAKEN(0x8011FD1C)
-        RUN(2);
-        CALL(kModuleScreenOpen, 0x8011FD24);
-    RESUME(0x8011FD24)
-        RUN(2);
-        r[A0] = kHeadingSaved;
-        CALL(kModuleHeading, 0x8011FD2C);
-    RESUME(0x8011FD2C)
-        r[V0] = LOAD8U(r[S0] + kCardMenuPort);
-        RUN(6);
-        r[A0] = (r[V0] + kTextPortBase) & 0xFF;
-        r[A1] = kTextNoRow;
-        r[A2] = 160;
-        r[A3] = 56;
-        CALL(kModuleText, 0x8011FD48);
-    RESUME(0x8011FD48)
-        r[V0] = LOAD8U(r[S0] + kCardMenuSlot);
-        RUN(6);
-        r[A0] = (r[V0] + kTextSlotBase) & 0xFF;
-        r[A1] = kTextNoRow;
-        r[A2] = 160;
-        r[A3] = 80;
-        CALL(kModuleText, 0x8011FD64);
-    RESUME(0x8011FD64)
+        SCREEN_HEADING(kHeadingSaved, 0x8011FD24, 0x8011FD2C)
+        SCREEN_TEXT(kCardMenuPort, kTextPortBase, 160, 56, 6, 0x8011FD48)
+        SCREEN_TEXT(kCardMenuSlot, kTextSlotBase, 160, 80, 6, 0x8011FD64)
         RUN(4);
         r[A0] = kWork;
         r[A1] = 0;
@@ -499,34 +490,9 @@ GAME_ROUTINE(kCardLoadStep, 133, not_taken(0x8011FE38), not_taken(0x8011FE44), 0
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x8011FE84);
     NOT_TAKEN(0x8011FE44)
-        RUN(2);
-        CALL(kModuleScreenOpen, 0x8011FE4C);
-    RESUME(0x8011FE4C)
-        RUN(2);
-        r[A0] = kHeadingChecking;
-        CALL(kModuleHeading, 0x8011FE54);
-    RESUME(0x8011FE54)
-        r[V0] = LOAD8U(r[S0] + kCardMenuPort);
-        RUN(7);
-        r[A0] = (r[V0] + kTextPortBase) & 0xFF;
-        r[A1] = kTextNoRow;
-        r[A2] = 208;
-        r[A3] = 88;
-        CALL(kModuleText, 0x8011FE74);
-    RESUME(0x8011FE74)
-        RUN(1);
-        r[V0] = 1;
-        STORE8(r[S0] + kCardMenuShown, r[V0]);
-        RUN(1);
-        r[V0] = kStepCountdown;
-        STORE8(r[S0] + kCardMenuCountdown, r[V0]);
-    LABEL(0x8011FE84)
-        r[V0] = LOAD8U(r[S0] + kCardMenuCountdown);
-        RUN(1);
-        r[V0] = (r[V0] - 1) & 0xFF;
-        STORE8(r[S0] + kCardMenuCountdown, r[V0]);
-        RUN(2);
-        JUMP_IF(r[V0] != 0, kCardLoadLeave);
+        SCREEN_HEADING(kHeadingChecking, 0x8011FE4C, 0x8011FE54)
+        SCREEN_TEXT(kCardMenuPort, kTextPortBase, 208, 88, 7, 0x8011FE74)
+        SHOWN_THEN_COUNTDOWN(0x8011FE84, kCardLoadLeave)
     NOT_TAKEN(0x8011FE98)
         RUN(1);
         r[V0] = 1;
@@ -656,24 +622,7 @@ GAME_ROUTINE(kCardLoadCheck, 63, label(0x8011FFD4), 0x8011FFDC, not_taken(0x8011
         RUN(3);
         r[A2] = r[A1] + kCopySteps;
         GOTO_IF(BOTH_ALIGNED(), 0x80120064);
-    LABEL(0x8012000C)
-        UNALIGNED_STEP_LOADS()
-        UNALIGNED_STEP_STORES()
-        RUN(4);
-        r[A1] += 16;
-        r[A0] += 16;
-        GOTO_IF(r[A1] != r[A2], 0x8012000C);
-    NOT_TAKEN(0x8012005C)
-        RUN(2);
-        GOTO(0x80120094);
-    LABEL(0x80120064)
-        WORD_STEP()
-        RUN(4);
-        r[A1] += 16;
-        r[A0] += 16;
-        GOTO_IF(r[A1] != r[A2], 0x80120064);
-    LABEL(0x80120094)
-        LAST_WORD()
+        COPY_STEPS(0x8012000C, 0x8012005C, 0x80120064, 0x80120094)
         RUN(2);
         GOTO(0x801200B8);
     LABEL(0x801200AC)

@@ -12,6 +12,7 @@
 #include "tests/translated_game/card_slots.h"
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/module_stand_in.h"
+#include "tests/translated_game/save_entry_oracle.h"
 #include "translated_game/cd_request_addresses.h"
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/game_mode_addresses.h"
@@ -36,56 +37,6 @@ std::string bytes_of(u32 n, u32 seed)
 }
 
 // ---- The save file as its layout gives it, from the test's own encoder ----
-
-struct Progress {
-    u8 level, stage, lives, sound;
-    u8 marks[10];
-    u16 buttons[7];
-    std::string progress;  // 20 bytes from `progress_record`
-    u8 notice;
-};
-
-Progress sample_progress(u32 seed)
-{
-    Progress p{};
-    p.level = static_cast<u8>(3 + seed);
-    p.stage = static_cast<u8>(7 + seed);
-    p.lives = static_cast<u8>(5 + seed);
-    p.sound = static_cast<u8>(seed & 1);
-    for (u32 i = 0; i < 10; ++i)
-        p.marks[i] = static_cast<u8>((i + seed) % 3 == 0 ? 0 : 1);
-    for (u32 i = 0; i < 7; ++i)
-        p.buttons[i] = static_cast<u16>(0x0080u >> (i % 4) | (seed << 8));
-    p.progress = bytes_of(20, seed + 3);
-    p.notice = static_cast<u8>(0x40 + seed);
-    return p;
-}
-
-// The 52-byte entry: the data as the build packs it, the lives at least 2 (no item flag),
-// the check word the sum of the 50 data bytes.
-std::string encode_entry(const Progress& p, char byte51 = 0)
-{
-    std::string e(kSaveEntryBytes, '\0');
-    e[2] = static_cast<char>(p.level);
-    e[3] = static_cast<char>(p.stage);
-    e[4] = static_cast<char>(p.lives < 2 ? 2 : p.lives);
-    e[5] = static_cast<char>(p.sound);
-    for (u32 i = 0; i < 10; ++i)
-        e[6 + i] = static_cast<char>(p.marks[i]);
-    for (u32 i = 0; i < 7; ++i) {
-        e[16 + 2 * i] = static_cast<char>(p.buttons[i] & 0xFF);
-        e[17 + 2 * i] = static_cast<char>(p.buttons[i] >> 8);
-    }
-    e.replace(30, 20, p.progress);
-    e[50] = static_cast<char>(p.notice);
-    e[51] = byte51;  // not the build's: what the entry held
-    u32 sum = 0;
-    for (u32 i = 2; i < kSaveEntryBytes; ++i)
-        sum += static_cast<u8>(e[i]);
-    e[0] = static_cast<char>(sum & 0xFF);
-    e[1] = static_cast<char>((sum >> 8) & 0xFF);
-    return e;
-}
 
 const std::string kTitle = std::string("TEST\0GAME", 9) + bytes_of(9, 5);  // zero bytes included
 const std::string kIcon = bytes_of(kSaveIconBytes, 11);
@@ -197,58 +148,13 @@ struct CardRig {
         g.forget_calls();
         step(routine);
     }
-
-    void put_progress(const Progress& p) { put_progress_into(g, p); }
-    static void put_progress_into(GameMachine& g, const Progress& p)
-    {
-        g.put_bytes(kStageVars + kProgressPhase, std::string(1, static_cast<char>(p.level)));
-        g.put_bytes(kStageVars + kStage, std::string(1, static_cast<char>(p.stage)));
-        g.put_bytes(kStageVars + kLives, std::string(1, static_cast<char>(p.lives)));
-        g.put_bytes(kSoundOutputMode, std::string(1, static_cast<char>(p.sound)));
-        g.put_bytes(kLivesFloorFlag, std::string(1, '\0'));
-        for (u32 i = 0; i < 10; ++i)
-            g.put_bytes(kVariantRecords + 4 * i, std::string(1, static_cast<char>(p.marks[i])));
-        for (u32 i = 0; i < 7; ++i)
-            g.put_half(kOptionBlock + 2 * i, p.buttons[i]);
-        g.put_bytes(kProgressRecord, p.progress);
-        g.put_bytes(kPendingNotice, std::string(1, static_cast<char>(p.notice)));
-    }
-    Progress read_progress() const
-    {
-        Progress p{};
-        p.level = static_cast<u8>(g.bytes(kStageVars + kProgressPhase, 1)[0]);
-        p.stage = static_cast<u8>(g.bytes(kStageVars + kStage, 1)[0]);
-        p.lives = static_cast<u8>(g.bytes(kStageVars + kLives, 1)[0]);
-        p.sound = static_cast<u8>(g.bytes(kSoundOutputMode, 1)[0]);
-        for (u32 i = 0; i < 10; ++i)
-            p.marks[i] = static_cast<u8>(g.bytes(kVariantRecords + 4 * i, 1)[0]);
-        for (u32 i = 0; i < 7; ++i)
-            p.buttons[i] = g.half(kOptionBlock + 2 * i);
-        p.progress = g.bytes(kProgressRecord, 20);
-        p.notice = static_cast<u8>(g.bytes(kPendingNotice, 1)[0]);
-        return p;
-    }
 };
-
-void expect_progress_eq(const Progress& a, const Progress& b)
-{
-    EXPECT_EQ(a.level, b.level);
-    EXPECT_EQ(a.stage, b.stage);
-    EXPECT_EQ(a.lives, b.lives);
-    EXPECT_EQ(a.sound, b.sound);
-    for (u32 i = 0; i < 10; ++i)
-        EXPECT_EQ(a.marks[i], b.marks[i]) << "stage mark " << i;
-    for (u32 i = 0; i < 7; ++i)
-        EXPECT_EQ(a.buttons[i], b.buttons[i]) << "button " << i;
-    EXPECT_TRUE(a.progress == b.progress);
-    EXPECT_EQ(a.notice, b.notice);
-}
 
 // ---- A save and a load back ----
 
 TEST(SaveFileOnCard, SavedToTheCardAndLoadedBackOnAFreshMachine)
 {
-    const Progress saved = sample_progress(2);
+    const SaveProgress saved = sample_progress(2, 7);
     const u32 slot = 1;
     std::string card;
     {
@@ -285,7 +191,7 @@ TEST(SaveFileOnCard, SavedToTheCardAndLoadedBackOnAFreshMachine)
             << "a fresh image";
 
         // The save step (state 4 as the confirmation enters it), then the save-done screen.
-        c.put_progress(saved);
+        put_progress(c.g, saved);
         c.enter(kStateSaveStep, 0, 1, slot);
         c.step(kCardSaveStep);
         EXPECT_EQ(c.module_calls(),
@@ -303,7 +209,7 @@ TEST(SaveFileOnCard, SavedToTheCardAndLoadedBackOnAFreshMachine)
         EXPECT_EQ(c.rec(kCardMenuPhase), 0);
         EXPECT_EQ(c.g.m.calls_to(kCardFileWrite).size(), 1u) << "one write on success";
         EXPECT_TRUE(c.g.m.calls_to(kCardDirList).empty()) << "status 0 writes without listing";
-        const std::string entry = encode_entry(saved);
+        const std::string entry = encode_entry(saved, saved.lives);
         EXPECT_TRUE(c.g.bytes(kSaveEntryWork, kSaveEntryBytes) == entry);
         const std::string file = save_file(entries_with(slot, entry));
         EXPECT_TRUE(c.g.bytes(kSaveImage, kSaveImageBytes) == file);
@@ -335,7 +241,7 @@ TEST(SaveFileOnCard, SavedToTheCardAndLoadedBackOnAFreshMachine)
     slots.pull(1);
     CardRig c(slots);
     c.start();
-    c.put_progress(sample_progress(9));
+    put_progress(c.g, sample_progress(9, 14));
     c.enter(kStateLoadStep, 1, 1, 0);
     // A new card's status starts the step over: the text again, the probe two frames later.
     c.step(kCardLoadStep);
@@ -351,10 +257,7 @@ TEST(SaveFileOnCard, SavedToTheCardAndLoadedBackOnAFreshMachine)
     c.g.put_bytes(kSaveEntryWork, c.g.bytes(kSavePrimaries + slot * kSaveEntryBytes, kSaveEntryBytes));
     c.g.record_calls(kSoundStereoOrMono);
     ASSERT_EQ(c.g.call(kSaveEntryRestore), End::Returned);
-    Progress loaded = c.read_progress();
-    Progress want = saved;
-    want.lives = static_cast<u8>(saved.lives < 2 ? 2 : saved.lives);
-    expect_progress_eq(loaded, want);
+    expect_progress_in(c.g, saved);
     EXPECT_TRUE(slots.image(0) == card) << "loading writes nothing";
 }
 
@@ -429,7 +332,7 @@ TEST(SaveFileOnCard, CardPulledOutBetweenTheSteps)
     ASSERT_EQ(c.rec(kCardMenuState), kStateSlotsSave);
     const std::string before = slots.image(0);
     slots.pull(0);
-    c.put_progress(sample_progress(4));
+    put_progress(c.g, sample_progress(4, 9));
     c.enter(kStateSaveStep, 0, 1, 0);
     c.run_step(kCardSaveStep);
     EXPECT_EQ(c.rec(kCardMenuState), kStateNoCardChoice);
@@ -450,8 +353,8 @@ TEST(SaveFileOnCard, DamagedSetIsRepairedInMemoryAndTheLostSlotMarked)
     c.start();
     c.probe(0);
     // Slot 0: primary damaged, backup good; slot 1: both damaged; slot 2: good.
-    const std::string e0 = encode_entry(sample_progress(1)), e1 = encode_entry(sample_progress(5)),
-                      e2 = encode_entry(sample_progress(6));
+    const std::string e0 = encode_entry(sample_progress(1, 6), 6), e1 = encode_entry(sample_progress(5, 10), 10),
+                      e2 = encode_entry(sample_progress(6, 11), 11);
     auto damaged = [](std::string e, u32 at) {
         e[at] = static_cast<char>(e[at] ^ 0x21);
         return e;
@@ -556,7 +459,7 @@ TEST(CardSaveStep, OutcomesByStatusRoomAndWrites)
         {"a failed request", 132, 0, 0, 0, {}, kStateMessageError, kMessageWriteFailed, 0, 0, 0},
     };
     StepRig s;
-    const Progress p = sample_progress(7);
+    const SaveProgress p = sample_progress(7, 12);
     for (const SaveCase& k : cases) {
         SCOPED_TRACE(k.what);
         s.enter(kStateSaveStep, 0, 2, 2, k.status, 0x55);
@@ -570,7 +473,7 @@ TEST(CardSaveStep, OutcomesByStatusRoomAndWrites)
         s.g.put_word(kCardDirBytes, k.bytes);
         s.g.m.fill(kSaveImage, kSaveImageBytes, 0x3C);
         s.g.m.fill(kSaveEntryWork, kSaveEntryBytes, 0x11);
-        CardRig::put_progress_into(s.g, p);
+        put_progress(s.g, p);
         ASSERT_EQ(s.g.call(kCardSaveStep, {kCardMenuRecord}), End::Returned);
         EXPECT_EQ(s.rec(kCardMenuState), k.state);
         EXPECT_EQ(s.rec(kCardMenuMessage), k.message);
@@ -598,7 +501,7 @@ TEST(CardSaveStep, OutcomesByStatusRoomAndWrites)
         // The slot's two copies hold the new entry, the rest of the image is as it was.
         std::string want(kSaveImageBytes, '\x3C');
         if (k.builds) {
-            const std::string entry = encode_entry(p, 0x11);
+            const std::string entry = encode_entry(p, p.lives, 0x11);
             EXPECT_TRUE(s.g.bytes(kSaveEntryWork, kSaveEntryBytes) == entry);
             want.replace(512 + 2 * 52, 52, entry);
             want.replace(668 + 2 * 52, 52, entry);
@@ -713,8 +616,8 @@ TEST(CardLoadStep, RepairInTheDescriptorsBuffer)
         SCOPED_TRACE(testing::Message() << std::hex << buffer);
         StepRig s;
         s.g.put_word(kCardFileDesc + 4, buffer);
-        const std::string e0 = encode_entry(sample_progress(1)), e1 = encode_entry(sample_progress(2)),
-                          e2 = encode_entry(sample_progress(3));
+        const std::string e0 = encode_entry(sample_progress(1, 6), 6), e1 = encode_entry(sample_progress(2, 7), 7),
+                          e2 = encode_entry(sample_progress(3, 8), 8);
         auto damaged = [](std::string e) {
             e[30] = static_cast<char>(e[30] + 1);
             return e;
@@ -801,7 +704,7 @@ TEST(CardSteps, ResumedAtTheirBlockStarts)
         s.g.m.fill(kSaveImage, kSaveImageBytes, 0);
         s.g.m.fill(kSaveEntryWork, kSaveEntryBytes, 0);
         s.g.m.fill(kCardDirResult, 8, 0);
-        s.g.put_bytes(kSaveImage + 512 + 52, encode_entry(sample_progress(4)).substr(0, 40));  // slot 1 damaged
+        s.g.put_bytes(kSaveImage + 512 + 52, encode_entry(sample_progress(4, 9), 9).substr(0, 40));  // slot 1 damaged
         const End end = s.g.call(f.routine, {kCardMenuRecord});
         std::string out = std::to_string(static_cast<int>(end)) + s.g.bytes(kCardMenuRecord, 14) +
                           s.g.bytes(kSaveImage, kSaveImageBytes) + s.g.bytes(kSaveEntryWork, kSaveEntryBytes);

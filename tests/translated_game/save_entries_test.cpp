@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/translated_game/game_machine.h"
+#include "tests/translated_game/save_entry_oracle.h"
 #include "translated_game/cd_request_addresses.h"
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/game_mode_addresses.h"
@@ -20,21 +21,6 @@ using namespace game;
 constexpr u32 kV0 = 2;
 constexpr u32 kEntry = 0x80140000;  // a caller's entry, anywhere in RAM
 
-u32 data_sum(const std::string& e)
-{
-    u32 sum = 0;
-    for (u32 i = 2; i < kSaveEntryBytes; ++i)
-        sum += static_cast<u8>(e[i]);
-    return sum;
-}
-
-std::string with_check_word(std::string e, u32 word)
-{
-    e[0] = static_cast<char>(word & 0xFF);
-    e[1] = static_cast<char>((word >> 8) & 0xFF);
-    return e;
-}
-
 std::string pattern(u32 n, u32 seed)
 {
     std::string s(n, '\0');
@@ -46,7 +32,7 @@ std::string pattern(u32 n, u32 seed)
 std::string good_entry(u32 seed)
 {
     const std::string e = pattern(kSaveEntryBytes, seed);
-    return with_check_word(e, data_sum(e));
+    return with_check_word(e, entry_data_sum(e));
 }
 
 u8 byte_at(const GameMachine& g, u32 a)
@@ -68,8 +54,8 @@ TEST(SaveEntryCheck, GoodAndDamagedEntries)
     } cases[] = {
         {"52 zero bytes", std::string(kSaveEntryBytes, '\0'), 0},
         {"a built entry", good, 0},
-        {"bit 15 of the check word set", with_check_word(good, data_sum(good) | 0x8000), 0},
-        {"the check word one off", with_check_word(good, data_sum(good) + 1), 1},
+        {"bit 15 of the check word set", with_check_word(good, entry_data_sum(good) | 0x8000), 0},
+        {"the check word one off", with_check_word(good, entry_data_sum(good) + 1), 1},
         {"byte +51 changed", last, 1},
         {"byte +2 changed", first, 1},
         {"all 0xFF with their sum", with_check_word(std::string(kSaveEntryBytes, '\xFF'), 50 * 255), 0},
@@ -90,66 +76,6 @@ TEST(SaveEntryCheck, GoodAndDamagedEntries)
     EXPECT_EQ(g.cycles(), instructions - loads);
 }
 
-struct State {
-    u8 level, stage, lives, sound, flag;
-    u8 marks[10];
-    u16 buttons[7];
-    std::string progress;
-    u8 notice;
-};
-
-State sample(u32 seed, u8 lives, u8 flag)
-{
-    State s{};
-    s.level = static_cast<u8>(seed + 1);
-    s.stage = static_cast<u8>(seed + 2);
-    s.lives = lives;
-    s.sound = static_cast<u8>(seed & 1);
-    s.flag = flag;
-    for (u32 i = 0; i < 10; ++i)
-        s.marks[i] = static_cast<u8>((i * 3 + seed) % 4);
-    for (u32 i = 0; i < 7; ++i)
-        s.buttons[i] = static_cast<u16>(0x1111u * (i + 1) + seed);
-    s.progress = pattern(20, seed);
-    s.notice = static_cast<u8>(0x90 + seed);
-    return s;
-}
-
-void put_state(GameMachine& g, const State& s)
-{
-    g.put_bytes(kStageVars + kProgressPhase, std::string(1, static_cast<char>(s.level)));
-    g.put_bytes(kStageVars + kStage, std::string(1, static_cast<char>(s.stage)));
-    g.put_bytes(kStageVars + kLives, std::string(1, static_cast<char>(s.lives)));
-    g.put_bytes(kSoundOutputMode, std::string(1, static_cast<char>(s.sound)));
-    g.put_bytes(kLivesFloorFlag, std::string(1, static_cast<char>(s.flag)));
-    for (u32 i = 0; i < 10; ++i)
-        g.put_bytes(kVariantRecords + 4 * i, std::string(1, static_cast<char>(s.marks[i])));
-    for (u32 i = 0; i < 7; ++i)
-        g.put_half(kOptionBlock + 2 * i, s.buttons[i]);
-    g.put_bytes(kProgressRecord, s.progress);
-    g.put_bytes(kPendingNotice, std::string(1, static_cast<char>(s.notice)));
-}
-
-// The entry as its layout gives it, byte +51 as it was.
-std::string encode(const State& s, u8 lives_saved, char byte51)
-{
-    std::string e(kSaveEntryBytes, '\0');
-    e[2] = static_cast<char>(s.level);
-    e[3] = static_cast<char>(s.stage);
-    e[4] = static_cast<char>(lives_saved);
-    e[5] = static_cast<char>(s.sound);
-    for (u32 i = 0; i < 10; ++i)
-        e[6 + i] = static_cast<char>(s.marks[i]);
-    for (u32 i = 0; i < 7; ++i) {
-        e[16 + 2 * i] = static_cast<char>(s.buttons[i] & 0xFF);
-        e[17 + 2 * i] = static_cast<char>(s.buttons[i] >> 8);
-    }
-    e.replace(30, 20, s.progress);
-    e[50] = static_cast<char>(s.notice);
-    e[51] = byte51;
-    return with_check_word(e, data_sum(e));
-}
-
 TEST(SaveEntryBuild, PacksTheGameStateWithTheLivesFloor)
 {
     const struct {
@@ -158,12 +84,12 @@ TEST(SaveEntryBuild, PacksTheGameStateWithTheLivesFloor)
     GameMachine g;
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message() << "lives " << int(k.lives) << " flag " << int(k.flag));
-        const State s = sample(k.lives, k.lives, k.flag);
-        put_state(g, s);
+        const SaveProgress s = sample_progress(k.lives, k.lives, k.flag);
+        put_progress(g, s);
         g.put_bytes(kSaveEntryWork, pattern(kSaveEntryBytes, 77));
         ASSERT_EQ(g.call(kSaveEntryBuild), End::Returned);
         const char byte51 = pattern(kSaveEntryBytes, 77)[51];
-        EXPECT_TRUE(g.bytes(kSaveEntryWork, kSaveEntryBytes) == encode(s, k.saved, byte51));
+        EXPECT_TRUE(g.bytes(kSaveEntryWork, kSaveEntryBytes) == encode_entry(s, k.saved, byte51));
         EXPECT_EQ(byte_at(g, kStageVars + kLives), k.lives) << "the game's own byte is kept";
         ASSERT_EQ(g.call(kSaveEntryCheck, {kSaveEntryWork}), End::Returned);
         EXPECT_EQ(g.r[kV0], 0u);
@@ -174,8 +100,8 @@ TEST(SaveEntryOptions, StoredAloneAndTakenOverAtStartUp)
 {
     GameMachine g;
     g.record_calls(kSoundStereoOrMono);
-    State s = sample(3, 4, 0);
-    put_state(g, s);
+    SaveProgress s = sample_progress(3, 4, 0);
+    put_progress(g, s);
     ASSERT_EQ(g.call(kSaveEntryBuild), End::Returned);
     const std::string built = g.bytes(kSaveEntryWork, kSaveEntryBytes);
     // Two buttons swapped: the same sum, the check still good.
@@ -213,10 +139,10 @@ TEST(SaveEntryRestore, UnpacksTheEntryAndSetsTheSoundOutput)
 {
     GameMachine g;
     g.record_calls(kSoundStereoOrMono);
-    const State s = sample(6, 9, 0);
-    const std::string entry = encode(s, 9, 0x5A);
+    const SaveProgress s = sample_progress(6, 9, 0);
+    const std::string entry = encode_entry(s, 9, 0x5A);
     g.put_bytes(kSaveEntryWork, with_check_word(entry, 0x1234));  // not examined
-    put_state(g, sample(1, 1, 0));
+    put_progress(g, sample_progress(1, 1, 0));
     for (u32 i = 0; i < 10; ++i)
         g.put_bytes(kVariantRecords + 4 * i, std::string("\x00\x11\x22\x33", 4));
     ASSERT_EQ(g.call(kSaveEntryRestore), End::Returned);
@@ -324,8 +250,8 @@ TEST(SaveEntries, ResumedAfterTheirCalls)
     const u32 routines[] = {kSaveEntryRestore, kOptionsInit, kSaveSetCheck};
     const auto run = [&](size_t i) {
         g.forget_calls();
-        put_state(g, sample(2, 0, 0));
-        g.put_bytes(kSaveEntryWork, encode(sample(5, 3, 0), 3, 0));
+        put_progress(g, sample_progress(2, 0, 0));
+        g.put_bytes(kSaveEntryWork, encode_entry(sample_progress(5, 3), 3));
         g.put_bytes(set, entries);
         const End end = g.call(routines[i], {set});
         std::string out = std::to_string(static_cast<int>(end)) + " v0 " + std::to_string(g.r[kV0]) +
