@@ -16,7 +16,41 @@ using namespace game;
 namespace {
 constexpr u32 kWork = kSaveEntryWork;
 constexpr u32 kSoundMode = kSoundOutputMode;
+
+// The game bytes an entry carries one to one, in the order the build and the restore take them.
+struct EntryByte {
+    u32 variable, field;
+};
+constexpr EntryByte kEntryBytes[] = {
+    {kStageVars + kProgressPhase, kEntryProgressLevel},
+    {kStageVars + kStage, kEntryStage},
+    {kStageVars + kLives, kEntryLives},
+    {kSoundMode, kEntrySoundMode},
+};
 }  // namespace
+
+#define PACK_ENTRY_BYTE(i)                                                                                     \
+    r[V0] = LOAD8U(kEntryBytes[i].variable);                                                                   \
+    STORE8(kWork + kEntryBytes[i].field, r[V0]);
+#define UNPACK_ENTRY_BYTE(i)                                                                                   \
+    r[V0] = LOAD8U(kWork + kEntryBytes[i].field);                                                              \
+    STORE8(kEntryBytes[i].variable, r[V0]);
+
+// The seven button masks from `from` to `to`, a halfword a pass (a1 the source, a2 the
+// destination, a3 the source's end).
+#define COPY_OPTION_BUTTONS(from, to, loop)                                                                    \
+        RUN(3);                                                                                                \
+        r[A1] = from;                                                                                          \
+        r[A2] = to;                                                                                            \
+        r[A3] = (from) + 2 * kOptionWords;                                                                     \
+    LABEL(loop)                                                                                                \
+        r[V0] = LOAD16U(r[A1]);                                                                                \
+        RUN(1);                                                                                                \
+        r[A1] += 2;                                                                                            \
+        STORE16(r[A2], r[V0]);                                                                                 \
+        RUN(2);                                                                                                \
+        r[A2] += 2;                                                                                            \
+        GOTO_IF(r[A1] != r[A3], loop);
 
 // a0 the entry: the 50 data bytes summed in v1, only the low 15 bits compared with the check
 // word, so its bit 15 never makes an entry bad.
@@ -53,29 +87,11 @@ GAME_ROUTINE(kSaveEntryBuild, 93, label(0x80120E9C), not_taken(0x80120EB0), labe
     ROUTINE_BEGIN
         RUN(2);
         r[T0] = kWork;
-        r[V0] = LOAD8U(kStageVars + kProgressPhase);
-        STORE8(r[T0] + kEntryProgressLevel, r[V0]);
-        r[V0] = LOAD8U(kStageVars + kStage);
-        STORE8(r[T0] + kEntryStage, r[V0]);
-        r[V0] = LOAD8U(kStageVars + kLives);
-        STORE8(r[T0] + kEntryLives, r[V0]);
-        r[V0] = LOAD8U(kSoundMode);
-        STORE8(r[T0] + kEntrySoundMode, r[V0]);
+        REPEAT(4, PACK_ENTRY_BYTE)
         REPEAT(20, BUILD_PROGRESS_BYTE)
         r[V0] = LOAD8U(kPendingNotice);
         STORE8(r[T0] + kEntryPendingNotice, r[V0]);
-        RUN(3);
-        r[A1] = kOptionBlock;
-        r[A2] = r[T0] + kEntryOptions;
-        r[A3] = kOptionBlock + 2 * kOptionWords;
-    LABEL(0x80120E9C)
-        r[V0] = LOAD16U(r[A1]);
-        RUN(1);
-        r[A1] += 2;
-        STORE16(r[A2], r[V0]);
-        RUN(2);
-        r[A2] += 2;
-        GOTO_IF(r[A1] != r[A3], 0x80120E9C);
+        COPY_OPTION_BUTTONS(kOptionBlock, kWork + kEntryOptions, 0x80120E9C)
     NOT_TAKEN(0x80120EB0)
         RUN(3);
         r[A1] = kVariantRecords;
@@ -136,28 +152,10 @@ GAME_ROUTINE(kSaveEntryRestore, 82, label(0x80121014), not_taken(0x80121028), la
         RUN(1);
         r[T0] = kWork;
         REPEAT(20, RESTORE_PROGRESS_BYTE)
-        r[V0] = LOAD8U(r[T0] + kEntryProgressLevel);
-        STORE8(kStageVars + kProgressPhase, r[V0]);
-        r[V0] = LOAD8U(r[T0] + kEntryStage);
-        STORE8(kStageVars + kStage, r[V0]);
-        r[V0] = LOAD8U(r[T0] + kEntryLives);
-        STORE8(kStageVars + kLives, r[V0]);
-        r[V0] = LOAD8U(r[T0] + kEntrySoundMode);
-        STORE8(kSoundMode, r[V0]);
+        REPEAT(4, UNPACK_ENTRY_BYTE)
         r[V0] = LOAD8U(r[T0] + kEntryPendingNotice);
         STORE8(kPendingNotice, r[V0]);
-        RUN(3);
-        r[A1] = r[T0] + kEntryOptions;
-        r[A2] = kOptionBlock;
-        r[A3] = r[A1] + 2 * kOptionWords;
-    LABEL(0x80121014)
-        r[V0] = LOAD16U(r[A1]);
-        RUN(1);
-        r[A1] += 2;
-        STORE16(r[A2], r[V0]);
-        RUN(2);
-        r[A2] += 2;
-        GOTO_IF(r[A1] != r[A3], 0x80121014);
+        COPY_OPTION_BUTTONS(kWork + kEntryOptions, kOptionBlock, 0x80121014)
     NOT_TAKEN(0x80121028)
         RUN(3);
         r[A1] = r[T0] + kEntryStageMarks;
@@ -199,18 +197,7 @@ GAME_ROUTINE(kSaveEntryStoreOptions, 18, label(0x80121094), not_taken(0x801210A8
         r[T0] = kWork;
         r[V0] = LOAD8U(kSoundMode);
         STORE8(r[T0] + kEntrySoundMode, r[V0]);
-        RUN(3);
-        r[A1] = kOptionBlock;
-        r[A2] = r[T0] + kEntryOptions;
-        r[A3] = kOptionBlock + 2 * kOptionWords;
-    LABEL(0x80121094)
-        r[V0] = LOAD16U(r[A1]);
-        RUN(1);
-        r[A1] += 2;
-        STORE16(r[A2], r[V0]);
-        RUN(2);
-        r[A2] += 2;
-        GOTO_IF(r[A1] != r[A3], 0x80121094);
+        COPY_OPTION_BUTTONS(kOptionBlock, kWork + kEntryOptions, 0x80121094)
     NOT_TAKEN(0x801210A8)
         RUN(7);
         RETURN();
@@ -225,18 +212,7 @@ GAME_ROUTINE(kOptionsInit, 24, label(0x801210D8), not_taken(0x801210EC), 0x80121
         RUN(1);
         r[SP] -= 24;
         STORE32(r[SP] + 16, r[RA]);
-        RUN(3);
-        r[A1] = kWork + kEntryOptions;
-        r[A2] = kOptionBlock;
-        r[A3] = r[A1] + 2 * kOptionWords;
-    LABEL(0x801210D8)
-        r[V0] = LOAD16U(r[A1]);
-        RUN(1);
-        r[A1] += 2;
-        STORE16(r[A2], r[V0]);
-        RUN(2);
-        r[A2] += 2;
-        GOTO_IF(r[A1] != r[A3], 0x801210D8);
+        COPY_OPTION_BUTTONS(kWork + kEntryOptions, kOptionBlock, 0x801210D8)
     NOT_TAKEN(0x801210EC)
         r[V0] = LOAD8U(kWork + kEntrySoundMode);
         STORE8(kSoundMode, r[V0]);
