@@ -153,7 +153,7 @@ GAME_ROUTINE(kCardSaveStep, 166, not_taken(0x8011F950), not_taken(0x8011F95C), 0
         SCREEN_TEXT(kCardMenuPort, kTextPortBase, 160, 56, 7, 0x8011F98C)
         SCREEN_TEXT(kCardMenuSlot, kTextSlotBase, 160, 80, 7, 0x8011F9AC)
         // The slot's primary entry as it stands before the save.
-        r[V0] = sext8(LOAD8S(r[S0] + kCardMenuSlot));
+        r[V0] = LOAD8S(r[S0] + kCardMenuSlot);
         RUN(7);
         r[A0] = slot_entry(kSavePrimaries, r[V0]);
         r[A1] = 0;
@@ -226,7 +226,7 @@ GAME_ROUTINE(kCardSaveStep, 166, not_taken(0x8011F950), not_taken(0x8011F95C), 0
         CALL(kSaveEntryBuild, 0x8011FAB8);
     // The new entry into the slot's primary copy.
     RESUME(0x8011FAB8)
-        r[V0] = sext8(LOAD8S(r[S0] + kCardMenuSlot));
+        r[V0] = LOAD8S(r[S0] + kCardMenuSlot);
         RUN(9);
         r[A0] = slot_entry(kSavePrimaries, r[V0]);
         r[A1] = kWork;
@@ -242,7 +242,7 @@ GAME_ROUTINE(kCardSaveStep, 166, not_taken(0x8011F950), not_taken(0x8011F95C), 0
 GAME_ROUTINE(kCardSaveBackup, 11)
 {
     ROUTINE_BEGIN
-        r[V0] = sext8(LOAD8S(r[S0] + kCardMenuSlot));
+        r[V0] = LOAD8S(r[S0] + kCardMenuSlot);
         RUN(10);
         r[A0] = slot_entry(kSaveBackups, r[V0]);
         r[A1] = kWork;
@@ -547,7 +547,7 @@ GAME_ROUTINE(kCardLoadStep, 133, not_taken(0x8011FE38), not_taken(0x8011FE44), 0
         r[A0] = r[S1];
         CALL(kSaveImageFresh, 0x8011FF3C);
     RESUME(0x8011FF3C)
-        r[V0] = sext8(LOAD8S(r[S0] + kCardMenuMode));
+        r[V0] = LOAD8S(r[S0] + kCardMenuMode);
         RUN(2);
         JUMP_IF(r[V0] != 0, kCardLoadFinish);
     NOT_TAKEN(0x8011FF48)
@@ -652,7 +652,7 @@ GAME_ROUTINE(kCardLoadFinish, 12, not_taken(0x801200D0), label(0x801200E4))
         STORE8(r[S0] + kCardMenuMessage, r[V0]);
         JUMP(kCardLoadPhaseClear);
     LABEL(0x801200E4)
-        r[V0] = sext8(LOAD8S(r[S0] + kCardMenuMode));
+        r[V0] = LOAD8S(r[S0] + kCardMenuMode);
         RUN(3);
         r[V1] = r[V0] != 0 ? kStateSlotsLoad : kStateSlotsSave;
         STORE8(r[S0] + kCardMenuState, r[V1]);
@@ -663,7 +663,7 @@ GAME_ROUTINE(kCardLoadFinish, 12, not_taken(0x801200D0), label(0x801200E4))
 GAME_ROUTINE(kCardLoadNoCard, 5)
 {
     ROUTINE_BEGIN
-        r[V0] = sext8(LOAD8S(r[S0] + kCardMenuMode));
+        r[V0] = LOAD8S(r[S0] + kCardMenuMode);
         RUN(4);
         r[V1] = r[V0] != 0 ? kStateNoCardNotice : kStateNoCardChoice;
         FALL_THROUGH(kCardLoadExitV1);
@@ -682,7 +682,7 @@ GAME_ROUTINE(kCardLoadExitV1, 2)
 GAME_ROUTINE(kCardLoadError, 9)
 {
     ROUTINE_BEGIN
-        r[V0] = sext8(LOAD8S(r[S0] + kCardMenuMode));
+        r[V0] = LOAD8S(r[S0] + kCardMenuMode);
         RUN(4);
         r[V1] = r[V0] != 0 ? kStateMessageLoad : kStateMessageError;
         STORE8(r[S0] + kCardMenuState, r[V1]);
