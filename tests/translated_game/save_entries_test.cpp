@@ -96,6 +96,25 @@ TEST(SaveEntryBuild, PacksTheGameStateWithTheLivesFloor)
     }
 }
 
+// The build's cycles with the code cached and loads untimed, from its blocks: the packing
+// (55 instructions, 25 loads), the buttons (7 passes of 5, one load each) and the stage
+// marks (3, then 10 passes of 5, one load each), the floor's test (3, one load; 1 more with
+// the flag), the floor and the check's start (8, one load), the sum (50 passes of 6, two
+// loads each) and the return (7).
+TEST(SaveEntryBuild, CyclesFollowItsBlocks)
+{
+    GameMachine g;
+    g.time_loads(false);
+    for (const u8 flag : {0, 1}) {
+        put_progress(g, sample_progress(1, 1, flag));
+        ASSERT_EQ(g.call(kSaveEntryBuild), End::Returned);
+        ASSERT_EQ(g.call(kSaveEntryBuild), End::Returned);
+        const u64 instructions = 55 + 7 * 5 + 3 + 10 * 5 + 3 + flag + 8 + 50 * 6 + 7;
+        const u64 loads = 25 + 7 + 10 + 1 + 1 + 50 * 2;
+        EXPECT_EQ(g.cycles(), instructions - loads) << "flag " << int(flag);
+    }
+}
+
 TEST(SaveEntryOptions, StoredAloneAndTakenOverAtStartUp)
 {
     GameMachine g;
@@ -231,6 +250,24 @@ TEST(SaveSet, CheckAndRepairByTheMask)
             }
             EXPECT_TRUE(g.bytes(base, 6 * 52) == want);
         }
+    }
+}
+
+// The repair's cycles from its blocks: the entry (16), each slot's mask test (3) and step
+// on (4), the return (33); a repaired slot adds the backup test (3), the source (1), the
+// copy's start (2), 52 passes of 5 with one load and the copy's end (7).
+TEST(SaveSet, RepairCyclesFollowItsBlocks)
+{
+    GameMachine g;
+    g.time_loads(false);
+    const struct {
+        u32 mask;
+        u64 cycles;
+    } cases[] = {{0x00, 16 + 3 * (3 + 4) + 33}, {0x01, 16 + 3 * (3 + 4) + 33 + 3 + 1 + 2 + 52 * (5 - 1) + 7}};
+    for (const auto& k : cases) {
+        ASSERT_EQ(g.call(kSaveSetRepair, {0x80140000, k.mask}), End::Returned);
+        ASSERT_EQ(g.call(kSaveSetRepair, {0x80140000, k.mask}), End::Returned);
+        EXPECT_EQ(g.cycles(), k.cycles) << k.mask;
     }
 }
 
