@@ -457,3 +457,48 @@ TEST(DebugListPages, ResumesLeaveWhatTheStraightRunLeaves)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DebugMenuPages, ResumesLeaveWhatTheStraightRunLeaves)
+{
+    // Each page over a few frames of buttons, from the same bytes every time.
+    struct Page {
+        u32 routine;
+        std::vector<u32> starts;  // its calls' resume points
+        std::vector<u16> presses;
+    };
+    const Page pages[] = {
+        {kDebugPageList,
+         {0x80134FB4, 0x80134FC0, 0x80134FCC, 0x80134FD8, 0x80134FE4, 0x80134FF0},
+         {kPadUp, kPadSquare}},
+        {kDebugSwitchPage,
+         {0x801351A4, 0x801351D4, 0x801351E0, 0x80135210, 0x8013521C, 0x8013524C, 0x80135258, 0x80135288,
+          0x80135294, 0x801352C4, 0x801352D0, 0x80135300, 0x8013530C, 0x8013533C, 0x80135348},
+         {kPadSquare, kPadDown}},
+        {kDebugSoundPage,
+         {0x80135804, 0x80135888, 0x801358A4, 0x80135908, 0x80135924, 0x801359FC, 0x80135A0C, 0x80135A1C,
+          0x80135A2C, 0x80135A3C, 0x80135A60},
+         {kPadUp, kPadDown | kPadSquare, kPadRight, kPadLeft | kPadUp}},
+    };
+    for (const Page& page : pages) {
+        SCOPED_TRACE(testing::Message() << std::hex << page.routine);
+        SoundPage p;
+        const std::vector<u32> unreached = check_resumes(p.g, page.starts, page.presses.size(), [&](size_t i) {
+            p.g.put_bytes(kDebugSwitches, std::string("\x01\x00\x02\x00\x00\x00\x01", 7));
+            p.set(kDebugCursor, 2);
+            p.set(kDebugPage, 3);
+            p.set(kDebugValue, i == 0 ? 0 : 6);  // the leave entry's way, then a sound of the loaded group
+            p.set(tone_byte_of(kSounds[1], true), 10);
+            std::string left;
+            for (const auto& l : lines_of(p.frame(page.routine, page.presses[i]), 1))
+                left += std::to_string(l.format) + "," + std::to_string(l.a1) + ";";
+            for (const auto& c : p.g.calls_of(kSfxPlay))
+                left += "play " + std::to_string(c.a[0]) + ";";
+            return left + p.g.bytes(kDebugSwitches, 25) + p.g.bytes(tone_byte_of(kSounds[1], true), 1);
+        });
+        EXPECT_TRUE(unreached.empty());
+    }
+}
+
+} // namespace
