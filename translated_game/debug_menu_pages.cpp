@@ -8,6 +8,7 @@
 // (0 less one is 255) and every cursor wraps both ways.
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/debug_screen_addresses.h"
+#include "translated_game/debug_screen_steps.h"
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/game_sound_addresses.h"
 #include "translated_game/gpu_addresses.h"
@@ -16,13 +17,6 @@
 
 using namespace kit;
 using namespace game;
-
-// A print of the format at `format` (three instructions: its address built in a0 around the
-// call), back at `ret`.
-#define PRINT_FORMAT(format, ret)                                                                          \
-    RUN(3);                                                                                                \
-    r[A0] = (format);                                                                                      \
-    CALL(kGpuPrint, ret)
 
 // The cursor byte moved by Up (one less) and then Down (one more) in the pressed word `w`,
 // the blocks at `down` and `after` (after Up's and after Down's tests).

@@ -7,6 +7,7 @@
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/camera_addresses.h"
 #include "translated_game/debug_screen_addresses.h"
+#include "translated_game/debug_screen_steps.h"
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/gpu_addresses.h"
 #include "translated_game/guest_frames.h"
@@ -16,12 +17,6 @@
 
 using namespace kit;
 using namespace game;
-
-// A print of the format at `format` (three instructions), back at `ret`.
-#define PRINT_FORMAT(format, ret)                                                                          \
-    RUN(3);                                                                                                \
-    r[A0] = (format);                                                                                      \
-    CALL(kGpuPrint, ret)
 
 // One pool's count: the records whose in-use byte is non-zero (any value), printed with its
 // format; s2 the count, t0 the record, t1 the pool's end.
