@@ -28,16 +28,12 @@ constexpr u32 half(i32 v)
 
 } // namespace
 
-#define CALL_AT(target, ret)                                                                                   \
-    RUN(2);                                                                                                    \
-    CALL(target, ret);                                                                                         \
-    RESUME(ret)
-
 // nearest_target: s0, s1 the point (sign-extended), s2 the record, s3 the candidates; then a3
 // the threshold, a1 the candidate, v1 the best distance and v0 its record.
-GAME_ROUTINE(kNearestTarget, 120, label(0x80112190), not_taken(0x801121A0), not_taken(0x801121B0), not_taken(0x801121C0), not_taken(0x801121D0),
-             not_taken(0x801121F4), 0x80112210, label(0x8011221C), not_taken(0x8011222C), not_taken(0x80112234), label(0x80112238), label(0x80112244),
-             not_taken(0x8011225C), label(0x80112264), not_taken(0x80112270), not_taken(0x8011227C), label(0x80112288), label(0x8011228C))
+GAME_ROUTINE(kNearestTarget, 120, label(0x80112190), not_taken(0x801121A0), not_taken(0x801121B0),
+             not_taken(0x801121C0), not_taken(0x801121D0), not_taken(0x801121F4), 0x80112210, label(0x8011221C),
+             not_taken(0x8011222C), not_taken(0x80112234), label(0x80112238), label(0x80112244), not_taken(0x8011225C),
+             label(0x80112264), not_taken(0x80112270), not_taken(0x8011227C), label(0x80112288), label(0x8011228C))
 {
     ROUTINE_BEGIN
         OPEN_FRAME(40, 4);
@@ -189,8 +185,8 @@ GAME_ROUTINE(kPlayerWindowStep, 117, not_taken(0x80112468), 0x80112470)
 // The tile-box test: s0, s1 the box's top left (signed halfwords), s2 and s3 its full width
 // and height; the corners probed top left, top right, bottom left, bottom right, the first
 // above attribute 48 answering 1.
-GAME_ROUTINE(kTileBoxTest, 75, 0x80112538, not_taken(0x80112544), 0x8011254C, not_taken(0x80112558), 0x80112560, not_taken(0x8011256C), 0x80112574,
-             not_taken(0x80112580), label(0x80112588), label(0x8011258C))
+GAME_ROUTINE(kTileBoxTest, 75, 0x80112538, not_taken(0x80112544), 0x8011254C, not_taken(0x80112558), 0x80112560,
+             not_taken(0x8011256C), 0x80112574, not_taken(0x80112580), label(0x80112588), label(0x8011258C))
 {
     ROUTINE_BEGIN
         OPEN_FRAME(40, 4);

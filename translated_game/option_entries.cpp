@@ -23,11 +23,6 @@ constexpr u32 choice_index(u32 c)
 
 } // namespace
 
-#define CALL_AT(target, ret)                                                                                   \
-    RUN(2);                                                                                                    \
-    CALL(target, ret);                                                                                         \
-    RESUME(ret)
-
 // The menu's next state: +1 up by one, +2 and +3 cleared (five instructions).
 #define ADVANCE(record)                                                                                        \
     r[V0] = LOAD8U((record) + kMenuState);                                                                     \
@@ -38,10 +33,10 @@ constexpr u32 choice_index(u32 c)
 
 // One step of a choice in a2 from the current choice in s1 over the mask in s2: Left halves
 // (a signed shift; 0 or below wraps to 8), Right doubles (above 8 wraps to 1); coming back to
-// the current choice ends the search at `none`, a choice in the mask at `found`.
+// the current choice ends the search at `none`; a choice in the mask goes on past the loop.
 #define STEP_LEFT(t) ((static_cast<i8>(t) >> 1) <= 0 ? 8u : static_cast<u32>(static_cast<i8>(t) >> 1) & 0xFF)
 #define STEP_RIGHT(t) (static_cast<i8>(2 * (t)) > 8 ? 1u : (2 * (t)) & 0xFF)
-#define CHOICE_SEARCH(start, loop, test, STEP, none, found)                                                    \
+#define CHOICE_SEARCH(start, loop, test, STEP, none)                                                       \
     NOT_TAKEN(start)                                                                                           \
         RUN(1);                                                                                                \
         r[A2] = r[S1];                                                                                         \
@@ -53,17 +48,32 @@ constexpr u32 choice_index(u32 c)
         RUN(3);                                                                                                \
         GOTO_IF((r[A2] & r[S2]) == 0, loop);
 
+// A refusal: sound 57, then on to `next`.
+#define REFUSE_THEN(ret, next)                                                                                 \
+    r[A0] = kMenuRefuseSound;                                                                                  \
+    CALL_AT(kSfxPlay, ret)                                                                                     \
+    RUN(2);                                                                                                    \
+    GOTO(next);
+
+// Left and Right do nothing while the fixed record or the exit request is set.
+#define STEPS_BLOCKED(next)                                                                                    \
+    r[V0] = LOAD8U(kObjFixed96 + kObjInUse);                                                                   \
+    r[A0] = LOAD8U(kExitRequest);                                                                              \
+    RUN(3);                                                                                                    \
+    GOTO_IF(r[V0] != 0 || r[A0] != 0, next);
+
 // The first choice (+9): with no current choice only Start acts (the next state, +9 kept).
 // Start or Cross confirm: at once while the fixed record is in use; refused (sound 57) while
 // the exit request is set, or for choice 0 while the player's byte +126 is set; otherwise
 // colour block 0 applied, the fixed record placed with the index, and the next state. Left and
 // Right step while neither the fixed record nor the exit request is set. +9 is rewritten
 // from the mask and the choice. s1 holds the choice, s2 the mask, v1 the new presses.
-GAME_ROUTINE(kChoiceConfirmed, 150, not_taken(0x8011325C), not_taken(0x80113264), label(0x80113280), not_taken(0x8011328C), not_taken(0x8011329C), label(0x801132B8),
-             not_taken(0x801132C8), 0x801132D0, label(0x801132D8), not_taken(0x801132E8), 0x801132F0, label(0x801132F8), 0x80113308, label(0x8011333C),
-             not_taken(0x80113348), not_taken(0x8011335C), label(0x80113360), not_taken(0x80113374), not_taken(0x80113380),
-             label(0x80113388), not_taken(0x80113394), not_taken(0x801133A8), label(0x801133AC), not_taken(0x801133C0), label(0x801133CC),
-             0x801133D8, label(0x801133E8))
+GAME_ROUTINE(kChoiceConfirmed, 150, not_taken(0x8011325C), not_taken(0x80113264), label(0x80113280),
+             not_taken(0x8011328C), not_taken(0x8011329C), label(0x801132B8), not_taken(0x801132C8), 0x801132D0,
+             label(0x801132D8), not_taken(0x801132E8), 0x801132F0, label(0x801132F8), 0x80113308, label(0x8011333C),
+             not_taken(0x80113348), not_taken(0x8011335C), label(0x80113360), not_taken(0x80113374),
+             not_taken(0x80113380), label(0x80113388), not_taken(0x80113394), not_taken(0x801133A8), label(0x801133AC),
+             not_taken(0x801133C0), label(0x801133CC), 0x801133D8, label(0x801133E8))
 {
     ROUTINE_BEGIN
         OPEN_FRAME(32, 3);
@@ -98,19 +108,13 @@ GAME_ROUTINE(kChoiceConfirmed, 150, not_taken(0x8011325C), not_taken(0x80113264)
         RUN(3);
         GOTO_IF(r[V0] == 0, 0x801132D8);
     NOT_TAKEN(0x801132C8)
-        r[A0] = kMenuRefuseSound;
-        CALL_AT(kSfxPlay, 0x801132D0)
-        RUN(2);
-        GOTO(0x801133D8);
+        REFUSE_THEN(0x801132D0, 0x801133D8)
     LABEL(0x801132D8)
         r[V0] = LOAD8U(kPlayerNoFirstChoice);
         RUN(3);
         GOTO_IF(!(r[V0] != 0 && choice_index(r[S1]) == 0), 0x801132F8);
     NOT_TAKEN(0x801132E8)
-        r[A0] = kMenuRefuseSound;
-        CALL_AT(kSfxPlay, 0x801132F0)
-        RUN(2);
-        GOTO(0x801133D8);
+        REFUSE_THEN(0x801132F0, 0x801133D8)
     LABEL(0x801132F8)
         RUN(1);
         STORE8(kSelectedVariant, 0);
@@ -129,11 +133,8 @@ GAME_ROUTINE(kChoiceConfirmed, 150, not_taken(0x8011325C), not_taken(0x80113264)
         RUN(3);
         GOTO_IF(!(r[V1] & kPadLeft), 0x80113388);
     NOT_TAKEN(0x80113348)
-        r[V0] = LOAD8U(kObjFixed96 + kObjInUse);
-        r[A0] = LOAD8U(kExitRequest);
-        RUN(3);
-        GOTO_IF(r[V0] != 0 || r[A0] != 0, 0x801133D8);
-    CHOICE_SEARCH(0x8011335C, 0x80113360, 0x80113374, STEP_LEFT, 0x801133D8, 0x80113360)
+        STEPS_BLOCKED(0x801133D8)
+    CHOICE_SEARCH(0x8011335C, 0x80113360, 0x80113374, STEP_LEFT, 0x801133D8)
     NOT_TAKEN(0x80113380)
         RUN(2);
         GOTO(0x801133CC);
@@ -141,11 +142,8 @@ GAME_ROUTINE(kChoiceConfirmed, 150, not_taken(0x8011325C), not_taken(0x80113264)
         RUN(3);
         GOTO_IF(!(r[V1] & kPadRight), 0x801133D8);
     NOT_TAKEN(0x80113394)
-        r[V0] = LOAD8U(kObjFixed96 + kObjInUse);
-        r[A0] = LOAD8U(kExitRequest);
-        RUN(3);
-        GOTO_IF(r[V0] != 0 || r[A0] != 0, 0x801133D8);
-    CHOICE_SEARCH(0x801133A8, 0x801133AC, 0x801133C0, STEP_RIGHT, 0x801133D8, 0x801133AC)
+        STEPS_BLOCKED(0x801133D8)
+    CHOICE_SEARCH(0x801133A8, 0x801133AC, 0x801133C0, STEP_RIGHT, 0x801133D8)
     LABEL(0x801133CC)
         RUN(1);
         r[S1] = r[A2];
@@ -160,9 +158,9 @@ GAME_ROUTINE(kChoiceConfirmed, 150, not_taken(0x8011325C), not_taken(0x80113264)
 
 // The second choice (+10): nothing while +10 is 0; Start is the next state, Left and Right
 // step; +10 rewritten and the choice's index copied to the game's byte on every call.
-GAME_ROUTINE(kChoiceCopied, 83, not_taken(0x8011347C), not_taken(0x80113484), label(0x801134A0), not_taken(0x801134AC), label(0x801134B0),
-             not_taken(0x801134C4), not_taken(0x801134D0), label(0x801134D8), not_taken(0x801134E4), label(0x801134E8), not_taken(0x801134FC),
-             label(0x80113508), 0x80113514, label(0x80113534))
+GAME_ROUTINE(kChoiceCopied, 83, not_taken(0x8011347C), not_taken(0x80113484), label(0x801134A0), not_taken(0x801134AC),
+             label(0x801134B0), not_taken(0x801134C4), not_taken(0x801134D0), label(0x801134D8), not_taken(0x801134E4),
+             label(0x801134E8), not_taken(0x801134FC), label(0x80113508), 0x80113514, label(0x80113534))
 {
     ROUTINE_BEGIN
         OPEN_FRAME(32, 3);
@@ -184,14 +182,14 @@ GAME_ROUTINE(kChoiceCopied, 83, not_taken(0x8011347C), not_taken(0x80113484), la
     LABEL(0x801134A0)
         RUN(3);
         GOTO_IF(!(r[V1] & kPadLeft), 0x801134D8);
-    CHOICE_SEARCH(0x801134AC, 0x801134B0, 0x801134C4, STEP_LEFT, 0x80113514, 0x801134B0)
+    CHOICE_SEARCH(0x801134AC, 0x801134B0, 0x801134C4, STEP_LEFT, 0x80113514)
     NOT_TAKEN(0x801134D0)
         RUN(2);
         GOTO(0x80113508);
     LABEL(0x801134D8)
         RUN(3);
         GOTO_IF(!(r[V1] & kPadRight), 0x80113514);
-    CHOICE_SEARCH(0x801134E4, 0x801134E8, 0x801134FC, STEP_RIGHT, 0x80113514, 0x801134E8)
+    CHOICE_SEARCH(0x801134E4, 0x801134E8, 0x801134FC, STEP_RIGHT, 0x80113514)
     LABEL(0x80113508)
         RUN(1);
         r[S1] = r[A2];
@@ -209,8 +207,8 @@ GAME_ROUTINE(kChoiceCopied, 83, not_taken(0x8011347C), not_taken(0x80113484), la
 // The accept gate (+11): disabled, Start is refused; enabled, Start or Cross are accepted on
 // stage 0, on stages 1-8 whose availability record (by the stage's record number) is set, and
 // on stage 9 once the game's byte is 4 or more: the accept byte set and the next state.
-GAME_ROUTINE(kAcceptGate, 60, not_taken(0x801135B4), not_taken(0x801135BC), label(0x801135C4), not_taken(0x801135D0), not_taken(0x80113600),
-             label(0x80113624), 0x8011362C)
+GAME_ROUTINE(kAcceptGate, 60, not_taken(0x801135B4), not_taken(0x801135BC), label(0x801135C4), not_taken(0x801135D0),
+             not_taken(0x80113600), label(0x80113624), 0x8011362C)
 {
     ROUTINE_BEGIN
         OPEN_FRAME(24, 1);
@@ -253,7 +251,8 @@ GAME_ROUTINE(kAcceptGate, 60, not_taken(0x801135B4), not_taken(0x801135BC), labe
 
 // The position routine: the step of +3 (a0 the record, a1 the slot bytes, a2 the held pad
 // word) while the list position names a slot that is not empty; else Start is the next state.
-GAME_ROUTINE(kSlotPosition, 39, not_taken(0x80113670), 0x80113690, label(0x801136A4), not_taken(0x801136B4), label(0x801136C8))
+GAME_ROUTINE(kSlotPosition, 39, not_taken(0x80113670), 0x80113690, label(0x801136A4), not_taken(0x801136B4),
+             label(0x801136C8))
 {
     ROUTINE_BEGIN
         OPEN_FRAME(24, 1);
@@ -333,21 +332,9 @@ GAME_ROUTINE(kSlotOpen, 47, not_taken(0x801136EC), label(0x80113774), not_taken(
     ROUTINE_END
 }
 
-// The browsing step, five pieces of one guest routine on a 32-byte frame (the message
+// The browsing step, five host functions of one guest routine on a 32-byte frame (the message
 // printer's fifth argument at sp+16; s0 the record at sp+24, ra at sp+28). Entry: the new
 // presses into v1, Start to the close.
-#define OPEN_ARGS_FRAME()                                                                                      \
-    RUN(1);                                                                                                    \
-    r[SP] -= 32;                                                                                               \
-    STORE32(r[SP] + 24, r[S0]);                                                                                \
-    STORE32(r[SP] + 28, r[RA])
-#define CLOSE_ARGS_FRAME()                                                                                     \
-    r[RA] = LOAD32(r[SP] + 28);                                                                                \
-    r[S0] = LOAD32(r[SP] + 24);                                                                                \
-    RUN(3);                                                                                                    \
-    r[SP] += 32;                                                                                               \
-    RETURN()
-
 GAME_ROUTINE(kSlotBrowse, 11)
 {
     ROUTINE_BEGIN
@@ -391,7 +378,7 @@ GAME_ROUTINE(kSlotBrowseClose, 8, 0x801137D8)
 // Left and Right: the list position walks down or up (wrapping 0 and 7) to the next slot that
 // is not empty, every step stored; back at the start nothing happens. A slot found prints its
 // message while the message flag is set and plays sound 20. a1 holds the start, a2 the slot.
-#define BROWSE_WALK(start, loop, test, NEXT, found)                                                            \
+#define BROWSE_WALK(start, loop, test, NEXT)                                                                   \
     NOT_TAKEN(start)                                                                                           \
         r[A1] = LOAD8S(r[S0] + kMenuListPos);                                                                  \
         RUN(1);                                                                                                \
@@ -408,20 +395,21 @@ GAME_ROUTINE(kSlotBrowseClose, 8, 0x801137D8)
         GOTO_IF(r[V0] == 0, loop);
 #define SLOT_DOWN(p) (static_cast<i8>((p) - 1) < 0 ? 7u : ((p) - 1) & 0xFF)
 #define SLOT_UP(p) (static_cast<i8>((p) + 1) > 7 ? 0u : ((p) + 1) & 0xFF)
-GAME_ROUTINE(kSlotBrowseMove, 63, not_taken(0x80113850), label(0x80113858), not_taken(0x8011386C), not_taken(0x8011387C), label(0x80113884),
-             not_taken(0x80113890), label(0x80113898), not_taken(0x801138AC), label(0x801138BC), not_taken(0x801138CC), 0x801138E4)
+GAME_ROUTINE(kSlotBrowseMove, 63, not_taken(0x80113850), label(0x80113858), not_taken(0x8011386C),
+             not_taken(0x8011387C), label(0x80113884), not_taken(0x80113890), label(0x80113898), not_taken(0x801138AC),
+             label(0x801138BC), not_taken(0x801138CC), 0x801138E4)
 {
     ROUTINE_BEGIN
         RUN(24);
         GOTO_IF(!(r[V1] & kPadLeft), 0x80113884);
-    BROWSE_WALK(0x80113850, 0x80113858, 0x8011386C, SLOT_DOWN, 0x801138BC)
+    BROWSE_WALK(0x80113850, 0x80113858, 0x8011386C, SLOT_DOWN)
     NOT_TAKEN(0x8011387C)
         RUN(2);
         GOTO(0x801138BC);
     LABEL(0x80113884)
         RUN(3);
         JUMP_IF(!(r[V1] & kPadRight), kSlotBrowseReturn);
-    BROWSE_WALK(0x80113890, 0x80113898, 0x801138AC, SLOT_UP, 0x801138BC)
+    BROWSE_WALK(0x80113890, 0x80113898, 0x801138AC, SLOT_UP)
     LABEL(0x801138BC)
         r[V0] = LOAD8U(r[S0] + kMenuMessage);
         RUN(3);

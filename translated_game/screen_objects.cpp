@@ -11,26 +11,6 @@
 using namespace kit;
 using namespace game;
 
-// One guest call from a block of two instructions (the call and its delay slot) that returns
-// to the block at `ret`, which it opens.
-#define CALL_AT(target, ret)                                                                                   \
-    RUN(2);                                                                                                    \
-    CALL(target, ret);                                                                                         \
-    RESUME(ret)
-
-// A 32-byte frame for routines that pass a fifth argument at sp+16: s0 at +24, ra at +28.
-#define OPEN_ARGS_FRAME()                                                                                      \
-    RUN(1);                                                                                                    \
-    r[SP] -= 32;                                                                                               \
-    STORE32(r[SP] + 24, r[S0]);                                                                                \
-    STORE32(r[SP] + 28, r[RA])
-#define CLOSE_ARGS_FRAME()                                                                                     \
-    r[RA] = LOAD32(r[SP] + 28);                                                                                \
-    r[S0] = LOAD32(r[SP] + 24);                                                                                \
-    RUN(3);                                                                                                    \
-    r[SP] += 32;                                                                                               \
-    RETURN()
-
 // ---- The pool ----
 
 // Every live record of the 64, entry 0 included, stepped in address order; a record taken
@@ -124,7 +104,8 @@ GAME_ROUTINE(kMenuPanelCreate, 34, 0x80113E54, not_taken(0x80113E5C), label(0x80
 
 // screen_obj_step: the state routine, then release before drawing on request, else queued
 // unless hidden and released after drawing once the menu's active byte is 0.
-GAME_ROUTINE(kScreenObjStep, 39, 0x80114018, not_taken(0x80114028), not_taken(0x80114038), 0x80114040, label(0x80114050), 0x80114058)
+GAME_ROUTINE(kScreenObjStep, 39, 0x80114018, not_taken(0x80114028), not_taken(0x80114038), 0x80114040,
+             label(0x80114050), 0x80114058)
 {
     ROUTINE_BEGIN
         OPEN_FRAME(24, 1);
@@ -167,14 +148,16 @@ GAME_ROUTINE(kScreenObjStep, 39, 0x80114018, not_taken(0x80114028), not_taken(0x
     RUN(3);                                                                                                    \
     GOTO_IF(v_cond, to);                                                                                       \
     NOT_TAKEN(at)
-GAME_ROUTINE(kScreenObjSetup, 292, not_taken(0x80114278), not_taken(0x80114284), not_taken(0x80114290), not_taken(0x8011429C),
-             not_taken(0x801142A8), not_taken(0x801142B4), not_taken(0x801142C0), not_taken(0x801142CC), not_taken(0x801142D8),
-             not_taken(0x801142E4), not_taken(0x801142F0), not_taken(0x801142FC), not_taken(0x80114308), not_taken(0x80114318),
-             label(0x80114328), label(0x80114334), label(0x80114340), not_taken(0x80114350), label(0x8011435C), label(0x80114364),
-             label(0x80114374), not_taken(0x80114380), label(0x80114388), not_taken(0x80114394), label(0x801143A0), label(0x801143AC),
-             not_taken(0x801143B8), label(0x801143C0), label(0x801143C8), label(0x801143F0), label(0x801143F8), label(0x80114400),
-             not_taken(0x80114410), label(0x80114438), not_taken(0x80114440), label(0x80114450), not_taken(0x80114488), label(0x80114498),
-             not_taken(0x801144A8), label(0x801144B8), not_taken(0x801144C8), label(0x801144D8), label(0x801144E0), 0x801144E8)
+GAME_ROUTINE(kScreenObjSetup, 292, not_taken(0x80114278), not_taken(0x80114284), not_taken(0x80114290),
+             not_taken(0x8011429C), not_taken(0x801142A8), not_taken(0x801142B4), not_taken(0x801142C0),
+             not_taken(0x801142CC), not_taken(0x801142D8), not_taken(0x801142E4), not_taken(0x801142F0),
+             not_taken(0x801142FC), not_taken(0x80114308), not_taken(0x80114318), label(0x80114328), label(0x80114334),
+             label(0x80114340), not_taken(0x80114350), label(0x8011435C), label(0x80114364), label(0x80114374),
+             not_taken(0x80114380), label(0x80114388), not_taken(0x80114394), label(0x801143A0), label(0x801143AC),
+             not_taken(0x801143B8), label(0x801143C0), label(0x801143C8), label(0x801143F0), label(0x801143F8),
+             label(0x80114400), not_taken(0x80114410), label(0x80114438), not_taken(0x80114440), label(0x80114450),
+             not_taken(0x80114488), label(0x80114498), not_taken(0x801144A8), label(0x801144B8), not_taken(0x801144C8),
+             label(0x801144D8), label(0x801144E0), 0x801144E8)
 {
     ROUTINE_BEGIN
         OPEN_FRAME(24, 1);
@@ -382,8 +365,8 @@ GAME_ROUTINE(kScreenObjSetup, 292, not_taken(0x80114278), not_taken(0x80114284),
 // The page-contents panel: nothing while the hold byte is set; event 1 creates the page's
 // decoration set (1 on page 0, 2 on page 1) with sound 18, event 2 ends the busy state and
 // asks for release.
-GAME_ROUTINE(kPageContents, 33, not_taken(0x80114594), 0x8011459C, not_taken(0x801145AC), 0x801145BC, 0x801145C4, label(0x801145CC), not_taken(0x801145D4),
-             label(0x801145E4))
+GAME_ROUTINE(kPageContents, 33, not_taken(0x80114594), 0x8011459C, not_taken(0x801145AC), 0x801145BC, 0x801145C4,
+             label(0x801145CC), not_taken(0x801145D4), label(0x801145E4))
 {
     ROUTINE_BEGIN
         OPEN_FRAME(24, 1);
@@ -422,7 +405,8 @@ GAME_ROUTINE(kPageContents, 33, not_taken(0x80114594), 0x8011459C, not_taken(0x8
 // The page-turn object: sound 19 on event 1; on event 2 the other page (page byte and
 // sub-state), both overlay records toggled, and the object turned into the page-contents
 // panel (index 0, animation 0).
-GAME_ROUTINE(kPageTurn, 42, 0x80114628, not_taken(0x80114638), 0x80114640, label(0x80114648), not_taken(0x80114654), 0x8011468C)
+GAME_ROUTINE(kPageTurn, 42, 0x80114628, not_taken(0x80114638), 0x80114640, label(0x80114648), not_taken(0x80114654),
+             0x8011468C)
 {
     ROUTINE_BEGIN
         OPEN_FRAME(24, 1);
@@ -461,7 +445,8 @@ GAME_ROUTINE(kPageTurn, 42, 0x80114628, not_taken(0x80114638), 0x80114640, label
 }
 
 // The page-toggle panel: event 1 flips the page byte, event 2 ends the busy state.
-GAME_ROUTINE(kPageToggle, 26, 0x801146C4, not_taken(0x801146D4), label(0x801146E0), not_taken(0x801146EC), label(0x801146F4))
+GAME_ROUTINE(kPageToggle, 26, 0x801146C4, not_taken(0x801146D4), label(0x801146E0), not_taken(0x801146EC),
+             label(0x801146F4))
 {
     ROUTINE_BEGIN
         OPEN_FRAME(24, 1);
@@ -502,8 +487,8 @@ GAME_ROUTINE(kAnimationOnly, 8, 0x80114AE0)
 // the busy state, prints the message of the list position's slot in the menu's window and
 // starts animation 50; on page 0, or on event 2 as it then reads, it ends the busy state and
 // asks for release.
-GAME_ROUTINE(kDescriptionPanel, 48, not_taken(0x80114C74), 0x80114C7C, not_taken(0x80114C8C), 0x80114CB4, 0x80114CBC, not_taken(0x80114CCC),
-             label(0x80114CDC), label(0x80114CE8))
+GAME_ROUTINE(kDescriptionPanel, 48, not_taken(0x80114C74), 0x80114C7C, not_taken(0x80114C8C), 0x80114CB4, 0x80114CBC,
+             not_taken(0x80114CCC), label(0x80114CDC), label(0x80114CE8))
 {
     ROUTINE_BEGIN
         OPEN_ARGS_FRAME();
@@ -553,8 +538,24 @@ GAME_ROUTINE(kDescriptionPanel, 48, not_taken(0x80114C74), 0x80114C7C, not_taken
 // The static family: palette `on` when the menu value equals the index byte, else `off`, and
 // the animation stepped (both skipped while the busy byte is set, for the members that test
 // it); release asked on the page that `RELEASE(page)` names. `VALUE()` loads the compared
-// value into v0 as a signed integer.
-#define MARK_WITH_BUSY(entry, skip, step, after, page_nt, close, slack, VALUE, on, off, RELEASE)                \
+// value into v0 as a signed integer. From the value's load: the palette, the step (returning
+// at `after`), the page test and the release.
+#define MARK_BODY(after, page_nt, close, VALUE, on, off, RELEASE)                                              \
+    r[V0] = VALUE();                                                                                           \
+    r[V1] = LOAD8U(r[S0] + kObjScreenIndex);                                                                   \
+    RUN(3);                                                                                                    \
+    STORE8(r[S0] + kObjPalette, static_cast<i32>(r[V0]) == static_cast<i32>(r[V1]) ? (on) : (off));           \
+    r[A0] = r[S0];                                                                                             \
+    CALL_AT(kObjAnimStep, after)                                                                               \
+    r[V0] = LOAD8U(kMenu + kMenuPage);                                                                         \
+    RUN(3);                                                                                                    \
+    GOTO_IF(!RELEASE(r[V0]), close);                                                                           \
+    NOT_TAKEN(page_nt)                                                                                         \
+    RUN(1);                                                                                                    \
+    STORE8(r[S0] + kObjRelease, 1);                                                                            \
+    LABEL(close)                                                                                               \
+    CLOSE_FRAME(24, 1);
+#define MARK_WITH_BUSY(entry, step, after, page_nt, close, slack, VALUE, on, off, RELEASE)                      \
     GAME_ROUTINE(entry, 31, not_taken(step), after, not_taken(page_nt), label(close))                           \
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
@@ -565,20 +566,7 @@ GAME_ROUTINE(kDescriptionPanel, 48, not_taken(0x80114C74), 0x80114C7C, not_taken
             RUN(3);                                                                                            \
             GOTO_IF(r[V0] != 0, after);                                                                        \
         NOT_TAKEN(step)                                                                                        \
-            r[V0] = VALUE();                                                                                   \
-            r[V1] = LOAD8U(r[S0] + kObjScreenIndex);                                                           \
-            RUN(3);                                                                                            \
-            STORE8(r[S0] + kObjPalette, static_cast<i32>(r[V0]) == static_cast<i32>(r[V1]) ? (on) : (off));   \
-            r[A0] = r[S0];                                                                                     \
-            CALL_AT(kObjAnimStep, after)                                                                       \
-            r[V0] = LOAD8U(kMenu + kMenuPage);                                                                 \
-            RUN(3);                                                                                            \
-            GOTO_IF(!RELEASE(r[V0]), close);                                                                   \
-        NOT_TAKEN(page_nt)                                                                                     \
-            RUN(1);                                                                                            \
-            STORE8(r[S0] + kObjRelease, 1);                                                                    \
-        LABEL(close)                                                                                           \
-            CLOSE_FRAME(24, 1);                                                                                \
+            MARK_BODY(after, page_nt, close, VALUE, on, off, RELEASE)                                          \
         ROUTINE_END                                                                                            \
     }
 #define MARK(entry, span, after, page_nt, close, slack, VALUE, on, off, RELEASE)                               \
@@ -588,20 +576,7 @@ GAME_ROUTINE(kDescriptionPanel, 48, not_taken(0x80114C74), 0x80114C7C, not_taken
             OPEN_FRAME(24, 1);                                                                                 \
             RUN(slack);                                                                                        \
             r[S0] = r[A0];                                                                                     \
-            r[V0] = VALUE();                                                                                   \
-            r[V1] = LOAD8U(r[S0] + kObjScreenIndex);                                                           \
-            RUN(3);                                                                                            \
-            STORE8(r[S0] + kObjPalette, static_cast<i32>(r[V0]) == static_cast<i32>(r[V1]) ? (on) : (off));   \
-            r[A0] = r[S0];                                                                                     \
-            CALL_AT(kObjAnimStep, after)                                                                       \
-            r[V0] = LOAD8U(kMenu + kMenuPage);                                                                 \
-            RUN(3);                                                                                            \
-            GOTO_IF(!RELEASE(r[V0]), close);                                                                   \
-        NOT_TAKEN(page_nt)                                                                                     \
-            RUN(1);                                                                                            \
-            STORE8(r[S0] + kObjRelease, 1);                                                                    \
-        LABEL(close)                                                                                           \
-            CLOSE_FRAME(24, 1);                                                                                \
+            MARK_BODY(after, page_nt, close, VALUE, on, off, RELEASE)                                          \
         ROUTINE_END                                                                                            \
     }
 #define CURSOR_VALUE() static_cast<u32>(static_cast<i32>(LOAD8S(kMenu + kMenuCursor)))
@@ -611,8 +586,8 @@ GAME_ROUTINE(kDescriptionPanel, 48, not_taken(0x80114C74), 0x80114C7C, not_taken
 #define ON_PAGE_ONE(page) ((page) != 0)
 #define ON_PAGE_ZERO(page) ((page) == 0)
 
-MARK_WITH_BUSY(kCursorMarkA, 0x801147F8, 0x80114808, 0x80114828, 0x80114838, 0x80114840, 5, CURSOR_VALUE, 39, 40, ON_PAGE_ONE)
-MARK_WITH_BUSY(kCursorMarkB, 0x80114968, 0x80114978, 0x80114998, 0x801149A8, 0x801149B0, 5, CURSOR_VALUE, 37, 36, ON_PAGE_ONE)
+MARK_WITH_BUSY(kCursorMarkA, 0x80114808, 0x80114828, 0x80114838, 0x80114840, 5, CURSOR_VALUE, 39, 40, ON_PAGE_ONE)
+MARK_WITH_BUSY(kCursorMarkB, 0x80114978, 0x80114998, 0x801149A8, 0x801149B0, 5, CURSOR_VALUE, 37, 36, ON_PAGE_ONE)
 MARK(kSelectorMarkA, 28, 0x80114B34, 0x80114B44, 0x80114B4C, 6, SELECTOR_A_VALUE, 39, 40, ON_PAGE_ZERO)
 MARK(kSelectorMarkB, 28, 0x80114BA4, 0x80114BB4, 0x80114BBC, 6, SELECTOR_B_VALUE, 39, 40, ON_PAGE_ZERO)
 MARK(kSlotMark, 27, 0x80114C10, 0x80114C20, 0x80114C28, 5, LIST_VALUE, 39, 40, ON_PAGE_ZERO)
@@ -620,8 +595,8 @@ MARK(kSlotMark, 27, 0x80114C10, 0x80114C20, 0x80114C28, 5, LIST_VALUE, 39, 40, O
 // The page tab: chosen while the cursor is 0, its index is the page and the menu is not
 // leaving; palette 45 for the first 30 chosen frames, then 12 frames of 44 and 18 of 45 in
 // turn; 44 and the blink reset when not chosen. a2 holds the countdown.
-GAME_ROUTINE(kPageTab, 52, not_taken(0x8011473C), label(0x80114750), not_taken(0x80114760), label(0x8011477C), not_taken(0x80114794),
-             label(0x801147A4), not_taken(0x801147B0), label(0x801147BC), 0x801147C4)
+GAME_ROUTINE(kPageTab, 52, not_taken(0x8011473C), label(0x80114750), not_taken(0x80114760), label(0x8011477C),
+             not_taken(0x80114794), label(0x801147A4), not_taken(0x801147B0), label(0x801147BC), 0x801147C4)
 {
     ROUTINE_BEGIN
         OPEN_FRAME(24, 1);
@@ -679,8 +654,9 @@ GAME_ROUTINE(kPageTab, 52, not_taken(0x8011473C), label(0x80114750), not_taken(0
 
 // The blinking entry: the same blink with palettes 4i + 33 (lit) and 4i + 32 (dim) for index
 // i, and release on page 0. a1 holds i, a2 the countdown.
-GAME_ROUTINE(kBlinkingEntry, 61, not_taken(0x8011488C), label(0x801148A4), not_taken(0x801148B4), label(0x801148D4), not_taken(0x801148EC),
-             label(0x801148FC), not_taken(0x80114908), label(0x80114914), 0x8011491C, not_taken(0x8011492C), label(0x80114934))
+GAME_ROUTINE(kBlinkingEntry, 61, not_taken(0x8011488C), label(0x801148A4), not_taken(0x801148B4), label(0x801148D4),
+             not_taken(0x801148EC), label(0x801148FC), not_taken(0x80114908), label(0x80114914), 0x8011491C,
+             not_taken(0x8011492C), label(0x80114934))
 {
     ROUTINE_BEGIN
         OPEN_FRAME(24, 1);
@@ -748,9 +724,10 @@ GAME_ROUTINE(kBlinkingEntry, 61, not_taken(0x8011488C), label(0x801148A4), not_t
 // losing the choice after an arrival starts animation 4 at entry 8; otherwise the animation
 // steps (an unchosen entry on event 1 clearing the message flag first). Release on page 1.
 // v1 holds the event.
-GAME_ROUTINE(kAnimatedEntry, 67, not_taken(0x801149F8), not_taken(0x80114A08), label(0x80114A10), not_taken(0x80114A28), not_taken(0x80114A30),
-             0x80114A4C, label(0x80114A54), 0x80114A5C, label(0x80114A64), not_taken(0x80114A74), 0x80114A84, label(0x80114A8C), not_taken(0x80114A94),
-             label(0x80114A9C), 0x80114AA4, not_taken(0x80114AB4), label(0x80114ABC))
+GAME_ROUTINE(kAnimatedEntry, 67, not_taken(0x801149F8), not_taken(0x80114A08), label(0x80114A10), not_taken(0x80114A28),
+             not_taken(0x80114A30), 0x80114A4C, label(0x80114A54), 0x80114A5C, label(0x80114A64), not_taken(0x80114A74),
+             0x80114A84, label(0x80114A8C), not_taken(0x80114A94), label(0x80114A9C), 0x80114AA4, not_taken(0x80114AB4),
+             label(0x80114ABC))
 {
     ROUTINE_BEGIN
         OPEN_FRAME(24, 1);

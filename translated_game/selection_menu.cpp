@@ -15,13 +15,6 @@
 using namespace kit;
 using namespace game;
 
-// One guest call from a block of two instructions (the call and its delay slot) that returns
-// to the block at `ret`, which it opens.
-#define CALL_AT(target, ret)                                                                                   \
-    RUN(2);                                                                                                    \
-    CALL(target, ret);                                                                                         \
-    RESUME(ret)
-
 // A copy of `count` items of `size` bytes upward, one at a time: four instructions of set-up
 // at the end of the block before it, then its loop head at `head`, six a pass; the block
 // after it, `next`, begins six instructions after the head.
@@ -113,7 +106,8 @@ SUB_DISPATCH(kScreenIndexDispatch, kObjScreenIndex, kScreenIndexTable, 0x8011456
 
 // Sub-state on, the overlay dialog shut, game mode 17, sounds 25 and 26 stopped for the
 // selections above 30, and the play scene drawn.
-GAME_ROUTINE(kMenuEntryStep, 31, 0x801126A8, not_taken(0x801126B8), 0x801126C0, 0x801126C8, 0x801126D0, 0x801126D8, 0x801126E0)
+GAME_ROUTINE(kMenuEntryStep, 31, 0x801126A8, not_taken(0x801126B8), 0x801126C0, 0x801126C8, 0x801126D0, 0x801126D8,
+             0x801126E0)
 {
     ROUTINE_BEGIN
         OPEN_FRAME(24, 1);
@@ -147,12 +141,12 @@ GAME_ROUTINE(kMenuEntryStep, 31, 0x801126A8, not_taken(0x801126B8), 0x801126C0, 
 // from the game's bytes, the draw lists, frame settings and two palette ranges saved, the
 // pool cleared, the menu's colours, overlays, decorations and panel put in, the fade and the
 // drawing camera cleared, and game mode 16. While a task runs it only draws the play scene.
-GAME_ROUTINE(kMenuOpening, 353, not_taken(0x80112714), 0x8011271C, 0x80112724, 0x8011272C, label(0x80112734), label(0x801129F4), not_taken(0x80112A0C),
-             label(0x80112A1C), not_taken(0x80112A34), label(0x80112A44), not_taken(0x80112A5C), label(0x80112A6C), not_taken(0x80112A84),
-             label(0x80112A94), not_taken(0x80112AAC), label(0x80112ABC), not_taken(0x80112AD4), label(0x80112AE4), not_taken(0x80112AF4),
-             label(0x80112B44), not_taken(0x80112B5C), label(0x80112B6C), not_taken(0x80112B84), label(0x80112B94), not_taken(0x80112BAC),
-             label(0x80112BBC), not_taken(0x80112BD4), 0x80112C24, 0x80112C2C, 0x80112C54,
-             0x80112C5C, 0x80112C64)
+GAME_ROUTINE(kMenuOpening, 353, not_taken(0x80112714), 0x8011271C, 0x80112724, 0x8011272C, label(0x80112734),
+             label(0x801129F4), not_taken(0x80112A0C), label(0x80112A1C), not_taken(0x80112A34), label(0x80112A44),
+             not_taken(0x80112A5C), label(0x80112A6C), not_taken(0x80112A84), label(0x80112A94), not_taken(0x80112AAC),
+             label(0x80112ABC), not_taken(0x80112AD4), label(0x80112AE4), not_taken(0x80112AF4), label(0x80112B44),
+             not_taken(0x80112B5C), label(0x80112B6C), not_taken(0x80112B84), label(0x80112B94), not_taken(0x80112BAC),
+             label(0x80112BBC), not_taken(0x80112BD4), 0x80112C24, 0x80112C2C, 0x80112C54, 0x80112C5C, 0x80112C64)
 {
     ROUTINE_BEGIN
         OPEN_FRAME(24, 1);
@@ -316,8 +310,9 @@ GAME_ROUTINE(kMenuOpening, 353, not_taken(0x80112714), 0x8011271C, 0x80112724, 0
 // The overlay dialog first: while it takes the input the frame is objects, overlays and
 // status sprites only. Otherwise the sub-state handler, the draw lists and screen objects
 // (only while no game-mode task runs) and the full frame.
-GAME_ROUTINE(kMenuRunFrame, 44, 0x80112C8C, not_taken(0x80112C98), 0x80112CA0, 0x80112CA8, 0x80112CB0, label(0x80112CB8), 0x80112CD4, not_taken(0x80112CE4),
-             0x80112CEC, 0x80112CF4, 0x80112CFC, 0x80112D04, 0x80112D0C, 0x80112D14)
+GAME_ROUTINE(kMenuRunFrame, 44, 0x80112C8C, not_taken(0x80112C98), 0x80112CA0, 0x80112CA8, 0x80112CB0,
+             label(0x80112CB8), 0x80112CD4, not_taken(0x80112CE4), 0x80112CEC, 0x80112CF4, 0x80112CFC, 0x80112D04,
+             0x80112D0C, 0x80112D14)
 {
     ROUTINE_BEGIN
         OPEN_FRAME(24, 1);
@@ -358,16 +353,56 @@ GAME_ROUTINE(kMenuRunFrame, 44, 0x80112C8C, not_taken(0x80112C98), 0x80112CA0, 0
 
 // ---- The grid cursor ----
 
+// A vertical move, from the block after its button's test: from entry 0 into the column the
+// cursor last left the grid from (`FROM_ZERO` of the previous cursor in v0), else two entries
+// on (`STEP`, the previous cursor kept), on past unavailable entries at most to entry 0; sound
+// 20 in every case, then the frame's end.
+#define GRID_VERTICAL(at, from_zero, step, test, check, sound, after, FROM_ZERO, STEP)                         \
+    NOT_TAKEN(at)                                                                                              \
+        RUN(2);                                                                                                \
+        GOTO_IF(r[A1] != 0, step);                                                                             \
+    NOT_TAKEN(from_zero)                                                                                       \
+        r[V0] = static_cast<u32>(static_cast<i32>(LOAD8S(r[S0] + kMenuPrevCursor)));                           \
+        RUN(4);                                                                                                \
+        r[A1] = FROM_ZERO(r[V0] == 2 || r[V0] == 10);                                                          \
+        STORE8(r[S0] + kMenuCursor, r[A1]);                                                                    \
+        RUN(2);                                                                                                \
+        GOTO(test);                                                                                            \
+    LABEL(step)                                                                                                \
+        STORE8(r[S0] + kMenuPrevCursor, r[A1]);                                                                \
+        RUN(3);                                                                                                \
+        r[A1] = STEP(static_cast<i32>(r[A1]));                                                                 \
+        STORE8(r[S0] + kMenuCursor, r[A1]);                                                                    \
+    LABEL(test)                                                                                                \
+        RUN(2);                                                                                                \
+        GOTO_IF(r[A1] == 0, sound);                                                                            \
+    NOT_TAKEN(check)                                                                                           \
+        r[V0] = LOAD8U(kMenuAvailTable + 4 * (r[A1] - 1));                                                     \
+        RUN(3);                                                                                                \
+        GOTO_IF(r[V0] == 0, step);                                                                             \
+    LABEL(sound)                                                                                               \
+        r[A0] = kMenuCursorSound;                                                                              \
+        CALL_AT(kSfxPlay, after)                                                                               \
+        RUN(2);                                                                                                \
+        GOTO(0x80112EF0);
+// Up lands on 10 or 9 and steps back two, not below 0; Down lands on 2 or 1 and steps on
+// two, 11 and above being 0.
+#define UP_FROM_ZERO(right_column) ((right_column) ? 10u : 9u)
+#define UP_STEP(c) static_cast<u32>((c) - 2 < 0 ? 0 : (c) - 2)
+#define DOWN_FROM_ZERO(right_column) ((right_column) ? 2u : 1u)
+#define DOWN_STEP(c) static_cast<u32>((c) + 2 >= 11 ? 0 : (c) + 2)
+
 // One frame of the grid page; v1 holds the new presses, a1 the cursor c. Up and Down go two
 // entries on past unavailable ones (at most to entry 0) and play sound 20 in every case; Left
 // and Right leave the column by the sideways step; Right on entry 0 and R1 switch to
 // sub-state 2.
-GAME_ROUTINE(kMenuGrid, 173, not_taken(0x80112D48), not_taken(0x80112D5C), not_taken(0x80112D74), not_taken(0x80112D84), 0x80112D94,
-             label(0x80112D9C), not_taken(0x80112DA4), not_taken(0x80112DAC), label(0x80112DCC), label(0x80112DE0), not_taken(0x80112DE8),
-             label(0x80112DF8), 0x80112E00, label(0x80112E08), not_taken(0x80112E10), not_taken(0x80112E18), label(0x80112E38), label(0x80112E4C),
-             not_taken(0x80112E54), label(0x80112E64), 0x80112E6C, label(0x80112E74), not_taken(0x80112E7C), not_taken(0x80112E88), 0x80112E90,
-             label(0x80112E98), not_taken(0x80112EA0), not_taken(0x80112EA8), label(0x80112EB8), not_taken(0x80112EC4), 0x80112ECC,
-             label(0x80112ED4), not_taken(0x80112EE0), label(0x80112EF0))
+GAME_ROUTINE(kMenuGrid, 173, not_taken(0x80112D48), not_taken(0x80112D5C), not_taken(0x80112D74), not_taken(0x80112D84),
+             0x80112D94, label(0x80112D9C), not_taken(0x80112DA4), not_taken(0x80112DAC), label(0x80112DCC),
+             label(0x80112DE0), not_taken(0x80112DE8), label(0x80112DF8), 0x80112E00, label(0x80112E08),
+             not_taken(0x80112E10), not_taken(0x80112E18), label(0x80112E38), label(0x80112E4C), not_taken(0x80112E54),
+             label(0x80112E64), 0x80112E6C, label(0x80112E74), not_taken(0x80112E7C), not_taken(0x80112E88), 0x80112E90,
+             label(0x80112E98), not_taken(0x80112EA0), not_taken(0x80112EA8), label(0x80112EB8), not_taken(0x80112EC4),
+             0x80112ECC, label(0x80112ED4), not_taken(0x80112EE0), label(0x80112EF0))
 {
     ROUTINE_BEGIN
         OPEN_FRAME(24, 1);
@@ -406,64 +441,13 @@ GAME_ROUTINE(kMenuGrid, 173, not_taken(0x80112D48), not_taken(0x80112D5C), not_t
     LABEL(0x80112D9C)
         RUN(2);
         GOTO_IF(!(r[V1] & kPadUp), 0x80112E08);
-    NOT_TAKEN(0x80112DA4)
-        RUN(2);
-        GOTO_IF(r[A1] != 0, 0x80112DCC);
-    // Up from entry 0 into the column the cursor last left the grid from.
-    NOT_TAKEN(0x80112DAC)
-        r[V0] = static_cast<u32>(static_cast<i32>(LOAD8S(r[S0] + kMenuPrevCursor)));
-        RUN(4);
-        r[A1] = (r[V0] == 2 || r[V0] == 10) ? 10 : 9;
-        STORE8(r[S0] + kMenuCursor, r[A1]);
-        RUN(2);
-        GOTO(0x80112DE0);
-    LABEL(0x80112DCC)
-        STORE8(r[S0] + kMenuPrevCursor, r[A1]);
-        RUN(3);
-        r[A1] = static_cast<i32>(r[A1]) - 2 < 0 ? 0 : r[A1] - 2;
-        STORE8(r[S0] + kMenuCursor, r[A1]);
-    LABEL(0x80112DE0)
-        RUN(2);
-        GOTO_IF(r[A1] == 0, 0x80112DF8);
-    NOT_TAKEN(0x80112DE8)
-        r[V0] = LOAD8U(kMenuAvailTable + 4 * (r[A1] - 1));
-        RUN(3);
-        GOTO_IF(r[V0] == 0, 0x80112DCC);
-    LABEL(0x80112DF8)
-        r[A0] = kMenuCursorSound;
-        CALL_AT(kSfxPlay, 0x80112E00)
-        RUN(2);
-        GOTO(0x80112EF0);
+    GRID_VERTICAL(0x80112DA4, 0x80112DAC, 0x80112DCC, 0x80112DE0, 0x80112DE8, 0x80112DF8, 0x80112E00, UP_FROM_ZERO,
+                  UP_STEP)
     LABEL(0x80112E08)
         RUN(2);
         GOTO_IF(!(r[V1] & kPadDown), 0x80112E74);
-    NOT_TAKEN(0x80112E10)
-        RUN(2);
-        GOTO_IF(r[A1] != 0, 0x80112E38);
-    NOT_TAKEN(0x80112E18)
-        r[V0] = static_cast<u32>(static_cast<i32>(LOAD8S(r[S0] + kMenuPrevCursor)));
-        RUN(4);
-        r[A1] = (r[V0] == 2 || r[V0] == 10) ? 2 : 1;
-        STORE8(r[S0] + kMenuCursor, r[A1]);
-        RUN(2);
-        GOTO(0x80112E4C);
-    LABEL(0x80112E38)
-        STORE8(r[S0] + kMenuPrevCursor, r[A1]);
-        RUN(3);
-        r[A1] = static_cast<i32>(r[A1]) + 2 >= 11 ? 0 : r[A1] + 2;
-        STORE8(r[S0] + kMenuCursor, r[A1]);
-    LABEL(0x80112E4C)
-        RUN(2);
-        GOTO_IF(r[A1] == 0, 0x80112E64);
-    NOT_TAKEN(0x80112E54)
-        r[V0] = LOAD8U(kMenuAvailTable + 4 * (r[A1] - 1));
-        RUN(3);
-        GOTO_IF(r[V0] == 0, 0x80112E38);
-    LABEL(0x80112E64)
-        r[A0] = kMenuCursorSound;
-        CALL_AT(kSfxPlay, 0x80112E6C)
-        RUN(2);
-        GOTO(0x80112EF0);
+    GRID_VERTICAL(0x80112E10, 0x80112E18, 0x80112E38, 0x80112E4C, 0x80112E54, 0x80112E64, 0x80112E6C, DOWN_FROM_ZERO,
+                  DOWN_STEP)
     LABEL(0x80112E74)
         RUN(2);
         GOTO_IF(!(r[V1] & kPadLeft), 0x80112E98);
@@ -513,7 +497,7 @@ GAME_ROUTINE(kMenuGrid, 173, not_taken(0x80112D48), not_taken(0x80112D5C), not_t
     ROUTINE_END
 }
 
-// ---- The option list: seven pieces of one guest routine ----
+// ---- The option list: seven host functions of one guest routine ----
 
 // The message window closed by Up or Down while the message flag is set: its cursor bytes
 // cleared before the close.
@@ -525,9 +509,9 @@ GAME_ROUTINE(kMenuGrid, 173, not_taken(0x80112D48), not_taken(0x80112D5C), not_t
 
 // Entry: the busy byte, the new presses into v1, Up with its close (the busy byte set, the
 // step and the message flag cleared), and Down's test and close. The record stays in s0 up
-// to the return piece, which closes the frame.
-GAME_ROUTINE(kMenuList, 51, not_taken(0x8011301C), not_taken(0x80113030), not_taken(0x80113040), 0x80113054, label(0x80113064), label(0x8011307C), not_taken(0x80113084),
-             not_taken(0x80113094))
+// to the return host function, which closes the frame.
+GAME_ROUTINE(kMenuList, 51, not_taken(0x8011301C), not_taken(0x80113030), not_taken(0x80113040), 0x80113054,
+             label(0x80113064), label(0x8011307C), not_taken(0x80113084), not_taken(0x80113094))
 {
     ROUTINE_BEGIN
         OPEN_FRAME(24, 1);
@@ -613,7 +597,8 @@ GAME_ROUTINE(kMenuListSound, 4, 0x801130E4)
 // Neither Up nor Down: nothing while the message flag is set; Start on position 0 moves the
 // menu to its next state; Left on position 0, or L1 anywhere, switches to sub-state 2 with the
 // cursor at 0 and the message flag set.
-GAME_ROUTINE(kMenuListOther, 33, not_taken(0x801130FC), not_taken(0x80113114), label(0x80113130), not_taken(0x80113140), label(0x80113158))
+GAME_ROUTINE(kMenuListOther, 33, not_taken(0x801130FC), not_taken(0x80113114), label(0x80113130), not_taken(0x80113140),
+             label(0x80113158))
 {
     ROUTINE_BEGIN
         r[V0] = LOAD8U(r[S0] + kMenuMessage);
@@ -648,7 +633,7 @@ GAME_ROUTINE(kMenuListOther, 33, not_taken(0x801130FC), not_taken(0x80113114), l
 }
 
 // The routine of the cursor's position from `kMenuListTable` (none for position 0), which
-// returns into the return piece.
+// returns into the return host function.
 GAME_ROUTINE(kMenuListPosition, 10, not_taken(0x80113180))
 {
     ROUTINE_BEGIN
@@ -733,7 +718,8 @@ GAME_ROUTINE(kMenuLeavePanel, 24, 0x801139B8, 0x801139C0, 0x801139C8, 0x801139D0
 
 // Sub-state 1: game mode 17 and the next sub-state once the panel is done; the screen objects
 // and the frame every time.
-GAME_ROUTINE(kMenuLeaveWait, 28, not_taken(0x80113A18), 0x80113A20, label(0x80113A2C), 0x80113A34, 0x80113A3C, 0x80113A44, 0x80113A4C, 0x80113A54)
+GAME_ROUTINE(kMenuLeaveWait, 28, not_taken(0x80113A18), 0x80113A20, label(0x80113A2C), 0x80113A34, 0x80113A3C,
+             0x80113A44, 0x80113A4C, 0x80113A54)
 {
     ROUTINE_BEGIN
         OPEN_FRAME(24, 1);
@@ -764,10 +750,12 @@ GAME_ROUTINE(kMenuLeaveWait, 28, not_taken(0x80113A18), 0x80113A20, label(0x8011
 // otherwise the opening's saves come back (the draw-list counts after the clear), one frame
 // of the restored scene is drawn and game mode 16 set. Only objects, overlays and status
 // sprites while a game-mode task runs.
-GAME_ROUTINE(kMenuRestore, 180, not_taken(0x80113A88), 0x80113A90, 0x80113A98, 0x80113AA0, label(0x80113AA8), not_taken(0x80113AB8), 0x80113AD4,
-             label(0x80113ADC), label(0x80113B90), not_taken(0x80113BA8), label(0x80113BB8), not_taken(0x80113BD0), 0x80113BE8, label(0x80113BF8),
-             not_taken(0x80113C10), label(0x80113C20), not_taken(0x80113C38), label(0x80113C48), not_taken(0x80113C60), label(0x80113C70),
-             not_taken(0x80113C88), label(0x80113C98), not_taken(0x80113CB0), label(0x80113CC0), not_taken(0x80113CD8), 0x80113CF8, 0x80113D00, 0x80113D08, 0x80113D10, label(0x80113D24))
+GAME_ROUTINE(kMenuRestore, 180, not_taken(0x80113A88), 0x80113A90, 0x80113A98, 0x80113AA0, label(0x80113AA8),
+             not_taken(0x80113AB8), 0x80113AD4, label(0x80113ADC), label(0x80113B90), not_taken(0x80113BA8),
+             label(0x80113BB8), not_taken(0x80113BD0), 0x80113BE8, label(0x80113BF8), not_taken(0x80113C10),
+             label(0x80113C20), not_taken(0x80113C38), label(0x80113C48), not_taken(0x80113C60), label(0x80113C70),
+             not_taken(0x80113C88), label(0x80113C98), not_taken(0x80113CB0), label(0x80113CC0), not_taken(0x80113CD8),
+             0x80113CF8, 0x80113D00, 0x80113D08, 0x80113D10, label(0x80113D24))
 {
     ROUTINE_BEGIN
         OPEN_FRAME(24, 1);
@@ -845,7 +833,8 @@ GAME_ROUTINE(kMenuRestore, 180, not_taken(0x80113A88), 0x80113A90, 0x80113A98, 0
 
 // Sub-state 3: the menu closed once no game-mode task runs, sound 26 restarted for selection
 // 255 and sound 25 for 31-254; the play scene drawn every time.
-GAME_ROUTINE(kMenuClose, 27, not_taken(0x80113D50), not_taken(0x80113D64), 0x80113D7C, 0x80113D84, 0x80113D8C, 0x80113D94)
+GAME_ROUTINE(kMenuClose, 27, not_taken(0x80113D50), not_taken(0x80113D64), 0x80113D7C, 0x80113D84, 0x80113D8C,
+             0x80113D94)
 {
     ROUTINE_BEGIN
         OPEN_RA_FRAME(24);
@@ -873,7 +862,8 @@ GAME_ROUTINE(kMenuClose, 27, not_taken(0x80113D50), not_taken(0x80113D64), 0x801
 // Candidates c0, c0 + 2, c0 - 2, c0 + 4, c0 - 4 (c0 = cursor + step), turning into a walk of
 // -2 or +2 a pass when one would leave 1-10; the first available is accepted with sound 20.
 // a2 holds the distance d, a3 the direction lock; s1 keeps the accepted entry over the sound.
-GAME_ROUTINE(kMenuCursorStep, 67, label(0x80113F3C), not_taken(0x80113F58), not_taken(0x80113F8C), label(0x80113F9C), 0x80113FB4, label(0x80113FB8))
+GAME_ROUTINE(kMenuCursorStep, 67, label(0x80113F3C), not_taken(0x80113F58), not_taken(0x80113F8C), label(0x80113F9C),
+             0x80113FB4, label(0x80113FB8))
 {
     ROUTINE_BEGIN
         OPEN_FRAME(24, 2);

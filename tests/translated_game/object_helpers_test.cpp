@@ -26,19 +26,19 @@ constexpr u32 kV0 = 2, kA0 = 4, kA1 = 5;
 // ---- The target search ----
 
 struct Candidate {
-    u32 slot;  // main-pool record
+    u32 slot; // main-pool record
     u16 distance;
     u8 locks = 0;
     u8 in_use = 1, hittable = 1, hit_lock = 0, visible = 1;
     bool excluded_descriptor = false;
 };
 
-constexpr u32 kDescriptors = 0x80079C00;  // descriptor 0 plain, 1 with flag 0x80
+constexpr u32 kDescriptors = 0x80079C00; // descriptor 0 plain, 1 with flag 0x80
 
 struct TargetCase {
     const char* what;
     std::vector<Candidate> records;
-    i32 chosen;  // the slot returned, -1 none
+    i32 chosen; // the slot returned, -1 none
 };
 
 TEST(ObjectHelpers, TheTargetSearchPrefersFewerLocksThenTheNearest)
@@ -100,14 +100,15 @@ TEST(ObjectHelpers, TheTargetSearchPrefersFewerLocksThenTheNearest)
             EXPECT_EQ(calls[i].a[0], 0xFFFFFFF0u) << c.what;
             EXPECT_EQ(calls[i].a[1], 0x30u) << c.what;
             EXPECT_EQ(g.word(kTargetList + 4 * static_cast<u32>(i)), expected_list[i]) << c.what;
-            EXPECT_EQ(calls[i].a[2], static_cast<u32>(static_cast<i32>(static_cast<i16>(
-                                         g.half(expected_list[i] + kObjXPixel)))))
+            EXPECT_EQ(calls[i].a[2],
+                      static_cast<u32>(static_cast<i32>(static_cast<i16>(g.half(expected_list[i] + kObjXPixel)))))
                 << c.what;
         }
         for (size_t i = 0; i < expected_list.size(); ++i)
             for (const Candidate& k : c.records)
-                if (record_of(kPoolMain, k.slot) == expected_list[i])
+                if (record_of(kPoolMain, k.slot) == expected_list[i]) {
                     EXPECT_EQ(g.half(kTargetDistances + 2 * static_cast<u32>(i)), k.distance) << c.what;
+                }
     }
 }
 
@@ -119,7 +120,7 @@ TEST(ObjectHelpers, TheTileBoxTestProbesTheFourCorners)
     struct Case {
         const char* what;
         u8 flip;
-        std::vector<std::pair<i32, i32>> solid;  // points of attribute 49, the rest 48
+        std::vector<std::pair<i32, i32>> solid; // points of attribute 49, the rest 48
         u32 result;
         u32 probes;
     } cases[] = {
@@ -167,7 +168,7 @@ TEST(ObjectHelpers, TheWindowStepKeepsThePlayerInTheCamerasWindow)
         const char* what;
         u8 x_mode, window;
         i16 step_x, step_y;
-        i16 x, y;  // relative to the camera
+        i16 x, y; // relative to the camera
         i16 x_after, y_after;
     } cases[] = {
         {"x-mode 1, 3 left of the edge: snapped", 1, 0, 0, 0, 13, 100, 16, 100},
@@ -206,8 +207,9 @@ TEST(ObjectHelpers, TheWindowStepKeepsThePlayerInTheCamerasWindow)
             EXPECT_EQ(static_cast<i16>(g.half(kPlayerRecord + kObjYPixel)), kCamY + c.y_after) << c.what;
             const auto& calls = g.calls_of(kObjMapCollide);
             ASSERT_EQ(calls.size(), collision_off ? 0u : 1u) << c.what;
-            if (!collision_off)
+            if (!collision_off) {
                 EXPECT_EQ(calls[0].a[0], kPlayerRecord) << c.what;
+            }
         }
     }
 }

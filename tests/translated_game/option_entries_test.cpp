@@ -18,14 +18,6 @@ namespace {
 using namespace gametest;
 using namespace game;
 
-std::vector<u32> a0_of(const GameMachine& g, u32 callee)
-{
-    std::vector<u32> out;
-    for (const auto& c : g.calls_of(callee))
-        out.push_back(c.a[0]);
-    return out;
-}
-
 // The menu record with a state, a choice byte at `field` and the rest as a case leaves it.
 void lay_record(GameMachine& g, u32 field, u8 value)
 {
@@ -131,7 +123,8 @@ TEST(OptionEntries, TheFirstChoiceResumedAfterEachOfItsCalls)
     struct Case {
         u16 pad;
         u8 byte, exit, no_first;
-    } cases[] = {{kButtonStart, 0xF2, 0, 0}, {kButtonStart, 0xF2, 1, 0}, {kButtonCross, 0xF1, 0, 1}, {kPadLeft, 0xF1, 0, 0}};
+    } cases[] = {
+        {kButtonStart, 0xF2, 0, 0}, {kButtonStart, 0xF2, 1, 0}, {kButtonCross, 0xF1, 0, 1}, {kPadLeft, 0xF1, 0, 0}};
     GameMachine g;
     g.record_calls(kSfxPlay);
     g.record_calls(kSelectionApply);
@@ -214,7 +207,7 @@ TEST(OptionEntries, TheSlotPositionRunsItsStepOnlyOnASlotThatIsNotEmpty)
         g.record_calls(kStep);
         g.put_bytes(kSlotBytes, std::string(8, '\0'));
         put_byte(g, kSlotBytes + 3, c.slot);
-        put_byte(g, kSlotBytes + 8, 1);  // the byte after the slots: position 8 never reads it as a slot
+        put_byte(g, kSlotBytes + 8, 1); // the byte after the slots: position 8 never reads it as a slot
         lay_record(g, kMenuListPos, c.list);
         g.put_half(kPad1Pressed, c.pad);
         ASSERT_EQ(g.call(kSlotPosition, {kMenu}), End::Returned) << c.what;
@@ -283,7 +276,7 @@ TEST(OptionEntries, TheBrowsingStepWalksTheSlotsThatAreNotEmpty)
         const char* slots;
         u8 list, message;
         u8 list_after, step_after, busy_after;
-        i32 printed;  // the message number printed, -1 none
+        i32 printed; // the message number printed, -1 none
         u32 sounds, closes;
     } cases[] = {
         {"only slot 3: Left comes back", kPadLeft, "\x00\x00\x00\x04\x00\x00\x00\x00", 3, 1, 3, 1, 0, -1, 0, 0},

@@ -20,21 +20,13 @@ using namespace game;
 
 constexpr u32 kV0 = 2, kA0 = 4;
 
-std::vector<u32> a0_of(const GameMachine& g, u32 callee)
-{
-    std::vector<u32> out;
-    for (const auto& c : g.calls_of(callee))
-        out.push_back(c.a[0]);
-    return out;
-}
-
 // ---- The pool ----
 
 TEST(ScreenObjects, TheAllocatorHandsOutEntriesOneTo63)
 {
     struct Case {
         const char* what;
-        u32 taken;  // entries 1 .. taken in use
+        u32 taken; // entries 1 .. taken in use
         bool entry0;
         u32 result;
     } cases[] = {{"an empty pool", 0, false, screen_record(1)},
@@ -50,8 +42,9 @@ TEST(ScreenObjects, TheAllocatorHandsOutEntriesOneTo63)
             put_byte(g, screen_record(n), 1);
         ASSERT_EQ(g.call(kObjAllocScreen), End::Returned) << c.what;
         EXPECT_EQ(g.r[kV0], c.result) << c.what;
-        if (c.result != 0)
+        if (c.result != 0) {
             EXPECT_EQ(byte_at(g, c.result), 0) << c.what << ": not marked";
+        }
     }
 }
 
@@ -152,7 +145,7 @@ TEST(ScreenObjects, ThePanelIsMadeAtItsPlaceAndSetsTheBusyByte)
 struct SetupCase {
     const char* what;
     u8 variant, index;
-    i32 animation;  // -1: none started
+    i32 animation; // -1: none started
     u8 palette = 20, release = 0, choice = 0, copy = 0;
 };
 
@@ -240,8 +233,8 @@ TEST(ScreenObjects, TheSetUpChoosesAnAnimationOrAReleaseByVariant)
 struct PanelRig {
     GameMachine g;
     u32 rec = screen_record(3);
-    u8 step_event = 0;   // what a step leaves in +50
-    u8 start_event = 0;  // what a start leaves in +50
+    u8 step_event = 0;  // what a step leaves in +50
+    u8 start_event = 0; // what a start leaves in +50
     PanelRig()
     {
         for (u32 a : {kSfxPlay, kDecorationSet, kMessagePrint})
@@ -380,10 +373,10 @@ TEST(ScreenObjects, TheStaticMarksShowWhetherTheMenuPointsAtThem)
     struct Member {
         u32 routine;
         bool busy_test;
-        u32 value_field;  // the record byte compared
-        bool masked;      // its low nibble only
+        u32 value_field; // the record byte compared
+        bool masked;     // its low nibble only
         u8 on, off;
-        u8 release_page;  // the page on which it asks for release
+        u8 release_page; // the page on which it asks for release
     } members[] = {{kCursorMarkA, true, kMenuCursor, false, 39, 40, 1},
                    {kCursorMarkB, true, kMenuCursor, false, 37, 36, 1},
                    {kSelectorMarkA, false, kMenuSelectorA, true, 39, 40, 0},
@@ -418,7 +411,7 @@ TEST(ScreenObjects, TheStaticMarksShowWhetherTheMenuPointsAtThem)
 std::vector<u8> blink_oracle(const std::vector<bool>& chosen, u8 lit, u8 dim)
 {
     std::vector<u8> out;
-    u32 since = 0;  // chosen frames in a row, this one included
+    u32 since = 0; // chosen frames in a row, this one included
     for (bool ch : chosen) {
         if (!ch) {
             since = 0;
@@ -429,7 +422,7 @@ std::vector<u8> blink_oracle(const std::vector<bool>& chosen, u8 lit, u8 dim)
         if (since <= 30) {
             out.push_back(lit);
         } else {
-            const u32 k = (since - 31) % 30;  // 0-11 dim, 12-29 lit
+            const u32 k = (since - 31) % 30; // 0-11 dim, 12-29 lit
             out.push_back(k < 12 ? dim : lit);
         }
     }
@@ -446,7 +439,8 @@ TEST(ScreenObjects, ThePageTabAndTheBlinkingEntryBlinkWhileChosen)
         u32 routine;
         u8 index, lit, dim;
         bool tab;
-    } members[] = {{kPageTab, 1, 45, 44, true}, {kBlinkingEntry, 5, 53, 52, false}, {kBlinkingEntry, 60, 17, 16, false}};
+    } members[] = {
+        {kPageTab, 1, 45, 44, true}, {kBlinkingEntry, 5, 53, 52, false}, {kBlinkingEntry, 60, 17, 16, false}};
     for (const Member& m : members) {
         PanelRig p;
         put_byte(p.g, p.rec + kObjScreenIndex, m.index);
@@ -505,13 +499,13 @@ TEST(ScreenObjects, TheAnimatedEntryCountsItsArrivalsAndRestartsWhenLeft)
     };
     // Index 4; the message flag starts set.
     const std::vector<Frame> frames = {
-        {4, 1, 1, 0, {}, 0, 0, 1, 0},                            // busy: stands
-        {4, 0, 0, 0, {kObjAnimStep}, 0, 1, 1, 0},                // chosen, no event
-        {4, 1, 0, 0, {kObjAnimSet}, 1, 1, 0, 0},                 // chosen at event 1: animation 6
-        {4, 1, 0, 0, {kObjAnimSet}, 2, 1, 0, 0},                 // again on the next event-1 frame
-        {3, 0, 0, 0, {kObjAnimSetAt}, 0, 1, 0, 0},               // the choice lost: animation 4 at 8
-        {3, 1, 0, 0, {kObjAnimStep}, 0, 1, 0, 0},                // not chosen, event 1: message cleared
-        {3, 0, 0, 1, {kObjAnimStep}, 0, 1, 0, 1},                // page 1: released
+        {4, 1, 1, 0, {}, 0, 0, 1, 0},              // busy: stands
+        {4, 0, 0, 0, {kObjAnimStep}, 0, 1, 1, 0},  // chosen, no event
+        {4, 1, 0, 0, {kObjAnimSet}, 1, 1, 0, 0},   // chosen at event 1: animation 6
+        {4, 1, 0, 0, {kObjAnimSet}, 2, 1, 0, 0},   // again on the next event-1 frame
+        {3, 0, 0, 0, {kObjAnimSetAt}, 0, 1, 0, 0}, // the choice lost: animation 4 at 8
+        {3, 1, 0, 0, {kObjAnimStep}, 0, 1, 0, 0},  // not chosen, event 1: message cleared
+        {3, 0, 0, 1, {kObjAnimStep}, 0, 1, 0, 1},  // page 1: released
     };
     PanelRig p;
     put_byte(p.g, p.rec + kObjScreenIndex, 4);
@@ -531,8 +525,9 @@ TEST(ScreenObjects, TheAnimatedEntryCountsItsArrivalsAndRestartsWhenLeft)
         EXPECT_EQ(byte_at(p.g, p.rec + kObjByte3), f.marked) << "frame " << i;
         EXPECT_EQ(byte_at(p.g, kMenu + kMenuMessage), f.message) << "frame " << i;
         EXPECT_EQ(byte_at(p.g, p.rec + kObjRelease), f.release) << "frame " << i;
-        if (!p.g.calls_of(kObjAnimSet).empty())
+        if (!p.g.calls_of(kObjAnimSet).empty()) {
             EXPECT_EQ(p.g.calls_of(kObjAnimSet)[0].a[1], 6u);
+        }
         if (!p.g.calls_of(kObjAnimSetAt).empty()) {
             EXPECT_EQ(p.g.calls_of(kObjAnimSetAt)[0].a[1], 4u);
             EXPECT_EQ(p.g.calls_of(kObjAnimSetAt)[0].a[2], 8u);

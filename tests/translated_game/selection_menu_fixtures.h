@@ -91,6 +91,15 @@ inline std::string text_of(const MenuBytes& m)
     return s;
 }
 
+// The a0 of every call of `callee` kept so far.
+inline std::vector<u32> a0_of(const GameMachine& g, u32 callee)
+{
+    std::vector<u32> out;
+    for (const auto& c : g.calls_of(callee))
+        out.push_back(c.a[0]);
+    return out;
+}
+
 // Screen-pool entry n.
 constexpr u32 screen_record(u32 n)
 {

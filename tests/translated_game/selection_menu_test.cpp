@@ -29,21 +29,13 @@ constexpr u32 handler(u32 i)
     return 0x80079400 + 0x10 * i;
 }
 
-std::vector<u32> a0_of(const GameMachine& g, u32 callee)
-{
-    std::vector<u32> out;
-    for (const auto& c : g.calls_of(callee))
-        out.push_back(c.a[0]);
-    return out;
-}
-
 // ---- The runner ----
 
 TEST(SelectionMenu, TheRunnerCallsOneStateHandlerAFrameUntilTheActiveByteClears)
 {
     struct Case {
         const char* what;
-        u32 frames;  // the handler call that clears the active byte
+        u32 frames; // the handler call that clears the active byte
     } cases[] = {{"closed by the first handler", 1}, {"closed by the fifth", 5}};
     for (const Case& c : cases) {
         GameMachine g;
@@ -118,8 +110,8 @@ TEST(SelectionMenu, TheDispatcherCostsItsTwoBlocks)
 
 TEST(SelectionMenu, TheRunStateFrameDrawsAsTheDialogAndTheModeTaskAllow)
 {
-    const std::vector<u32> watched = {kOverlayDialog, handler(1), kDrawListsClear, kScreenObjsUpdate, kObjDrawAll,
-                                      kPlaneMapsDraw, kFrameFinish, kStatusBarsDraw};
+    const std::vector<u32> watched = {kOverlayDialog, handler(1),     kDrawListsClear, kScreenObjsUpdate,
+                                      kObjDrawAll,    kPlaneMapsDraw, kFrameFinish,    kStatusBarsDraw};
     struct Case {
         const char* what;
         u32 dialog;
@@ -146,8 +138,9 @@ TEST(SelectionMenu, TheRunStateFrameDrawsAsTheDialogAndTheModeTaskAllow)
         put_byte(g, kModeTaskRunning, c.running);
         ASSERT_EQ(g.call(kMenuRunFrame, {kMenu}), End::Returned) << c.what;
         EXPECT_EQ(g.m.sequence_of(watched), c.calls) << c.what;
-        if (c.dialog == 0)
+        if (c.dialog == 0) {
             EXPECT_EQ(a0_of(g, handler(1)), std::vector<u32>{kMenu}) << c.what;
+        }
     }
 }
 
@@ -156,7 +149,8 @@ TEST(SelectionMenu, TheEntryStepStopsTheHighSoundsAboveSelection30)
     struct Case {
         u8 selection;
         std::vector<u32> stopped;
-    } cases[] = {{30, {}}, {31, {kMenuHighSoundA, kMenuHighSoundB}}, {255, {kMenuHighSoundA, kMenuHighSoundB}}, {0, {}}};
+    } cases[] = {
+        {30, {}}, {31, {kMenuHighSoundA, kMenuHighSoundB}}, {255, {kMenuHighSoundA, kMenuHighSoundB}}, {0, {}}};
     for (const Case& c : cases) {
         GameMachine g;
         for (u32 a : {kEffectStart, kSfxStop, kObjDrawAll, kTileLayersDraw, kFrameFinish})
@@ -215,10 +209,18 @@ TEST(SelectionMenu, TheOpeningFillsTheSelectorsAndTheListPosition)
         {"no four-way flag", {.any = 1, .special = 1, .special_choice = 2}, 1, 0x00, 0x11, 8},
         {"the flag bytes all 0", {.four = {1, 1, 1, 1}, .any = 0, .special = 1}, 1, 0x00, 0x11, 8},
         {"flags 1 and 3, the first available", {.four = {0, 1, 0, 1}, .any = 0x00000100}, 1, 0xA2, 0x11, 8},
-        {"the special record's choice 2", {.four = {1, 1, 0, 0}, .any = 0x01000000, .special = 1, .special_choice = 2},
-         1, 0x34, 0x11, 8},
+        {"the special record's choice 2",
+         {.four = {1, 1, 0, 0}, .any = 0x01000000, .special = 1, .special_choice = 2},
+         1,
+         0x34,
+         0x11,
+         8},
         {"its choice masked to 5 bits: 35 is bit 3",
-         {.four = {1, 0, 0, 0}, .any = 1, .special = 1, .special_choice = 35}, 1, 0x18, 0x11, 8},
+         {.four = {1, 0, 0, 0}, .any = 1, .special = 1, .special_choice = 35},
+         1,
+         0x18,
+         0x11,
+         8},
         {"the second selector's flags and choice 3", {.second = {1, 1, 1}, .second_choice = 3}, 1, 0, 0xF8, 8},
         {"only its third flag, choice 1", {.second = {0, 0, 1}, .second_choice = 1}, 1, 0, 0x92, 8},
         {"only the last slot", {.slots = {0, 0, 0, 0, 0, 0, 0, 4}}, 1, 0, 0x11, 7},
@@ -326,13 +328,42 @@ TEST(SelectionMenu, TheOpeningOnlyDrawsWhileTheModeTaskRuns)
               (std::vector<u32>{kObjDrawAll, kTileLayersDraw, kFrameFinish}));
 }
 
+TEST(SelectionMenu, TheOpeningResumedAfterEachOfItsCalls)
+{
+    struct Case {
+        u8 running;
+        OpeningBytes in;
+    } cases[] = {{1, {}}, {0, {.four = {0, 1, 0, 1}, .any = 1, .slots = {0, 0, 3}, .selection = 4}}};
+    GameMachine g;
+    stand_in_opening(g);
+    const auto run = [&](size_t i) {
+        g.forget_calls();
+        lay_opening(g, cases[i].in);
+        put_byte(g, kModeTaskRunning, cases[i].running);
+        put_menu(g, {1, 0, 1, 4, 1, 0, 0x33, 0x44, 0, 0x55, 0x66, 0x77, 0x12, 0});
+        g.put_half(kPaletteHigh, 0x1357);
+        g.put_half(kMenuPaletteHigh, 0x2468);
+        g.put_half(kPaletteSaveHigh, 0);
+        const End end = g.call(kMenuOpening, {kMenu});
+        return std::to_string(static_cast<int>(end)) + " " + text_of(menu_bytes(g)) + " palette " +
+               std::to_string(g.half(kPaletteHigh)) + " saved " + std::to_string(g.half(kPaletteSaveHigh)) + " calls " +
+               std::to_string(g.m.sequence_of({kObjDrawAll, kDecorationSet, kMenuPanelCreate, kDrawListsClear,
+                                               kScreenObjsUpdate, kEffectStart})
+                                  .size()) +
+               " sp " + std::to_string(g.r[29]);
+    };
+    const std::vector<u32> starts{0x8011271C, 0x80112724, 0x8011272C, 0x80112C24,
+                                  0x80112C2C, 0x80112C54, 0x80112C5C, 0x80112C64};
+    EXPECT_EQ(check_resumes(g, starts, std::size(cases), run), std::vector<u32>{});
+}
+
 // ---- The grid cursor and the sideways step ----
 
 struct GridCase {
     const char* what;
     u16 pad;
     i8 cursor, previous;
-    u16 unavailable;  // bit n: grid entry n unavailable
+    u16 unavailable; // bit n: grid entry n unavailable
     i8 cursor_after, previous_after;
     u8 state_after, sub_after;
     u8 selection_after;
@@ -379,8 +410,8 @@ TEST(SelectionMenu, TheGridCursorMovesConfirmsAndSwitchesPages)
         for (u32 n = 1; n <= 10; ++n)
             put_byte(g, kMenuAvailTable + 4 * (n - 1), (c.unavailable >> n) & 1 ? 0 : 1);
         put_byte(g, kSelectedVariant, 2);
-        put_menu(g, {1, 0, 0, 5, 0, 0, static_cast<u8>(c.cursor), static_cast<u8>(c.previous), c.message, 0, 0, 0, 0,
-                     0});
+        put_menu(g,
+                 {1, 0, 0, 5, 0, 0, static_cast<u8>(c.cursor), static_cast<u8>(c.previous), c.message, 0, 0, 0, 0, 0});
         g.put_half(kPad1Pressed, c.pad);
         ASSERT_EQ(g.call(kMenuGrid, {kMenu}), End::Returned) << c.what;
         const MenuBytes m = menu_bytes(g);
@@ -402,7 +433,7 @@ TEST(SelectionMenu, TheSidewaysStepSearchesTheColumnBelowAndAbove)
         const char* what;
         u8 cursor;
         i32 step;
-        u16 available;  // bit n: grid entry n available
+        u16 available; // bit n: grid entry n available
         u32 result;
         u8 left_at, previous;
         u32 sounds;
@@ -445,8 +476,8 @@ TEST(SelectionMenu, TheSidewaysStepResumedAtEachBlockStart)
             put_byte(g, kMenuAvailTable + 4 * (n - 1), (cases[i].available >> n) & 1);
         put_byte(g, kMenu + kMenuCursor, cases[i].cursor);
         const End end = g.call(kMenuCursorStep, {kMenu, cases[i].step});
-        return std::to_string(static_cast<int>(end)) + " " + std::to_string(g.r[kV0]) + " " +
-               text_of(menu_bytes(g)) + " sounds " + std::to_string(g.calls_of(kSfxPlay).size());
+        return std::to_string(static_cast<int>(end)) + " " + std::to_string(g.r[kV0]) + " " + text_of(menu_bytes(g)) +
+               " sounds " + std::to_string(g.calls_of(kSfxPlay).size());
     };
     // The sound's return is the step's one resume point.
     EXPECT_EQ(check_resumes(g, {0x80113FB4}, std::size(cases), run), std::vector<u32>{});
@@ -487,7 +518,7 @@ TEST(SelectionMenu, TheOptionListMovesWrapsAndRunsThePositionRoutine)
         u8 cursor, busy, message;
         u8 cursor_after, state_after, sub_after, step_after, busy_after, message_after;
         u32 sounds, closes;
-        u32 position;  // the position routine called (0: none)
+        u32 position; // the position routine called (0: none)
     } cases[] = {
         {"Up from 0 wraps to 4", kPadUp, 0, 0, 0, 4, 0, 0, 7, 0, 0, 1, 0, 4},
         {"Down from 4 wraps to 0", kPadDown, 4, 0, 0, 0, 0, 0, 7, 0, 0, 1, 0, 0},
@@ -608,8 +639,8 @@ TEST(SelectionMenu, TheLeavingStateMakesItsPanelAndWaitsForIt)
 TEST(SelectionMenu, TheRestoreBringsBackWhatTheOpeningSaved)
 {
     GameMachine g;
-    const std::vector<u32> watched = {kDrawListsClear, kObjDrawAll, kTileLayersDraw, kFrameFinish, kEffectStart,
-                                      kBgmStop, kPlaneMapsDraw, kStatusBarsDraw};
+    const std::vector<u32> watched = {kDrawListsClear, kObjDrawAll, kTileLayersDraw, kFrameFinish,
+                                      kEffectStart,    kBgmStop,    kPlaneMapsDraw,  kStatusBarsDraw};
     std::string counts_at_draw;
     for (u32 a : watched)
         g.record_calls(a);
@@ -636,7 +667,7 @@ TEST(SelectionMenu, TheRestoreBringsBackWhatTheOpeningSaved)
     g.put_half(kCameraX, 0x0123);
     g.put_half(kCameraY, 0xFF80);
     g.put_bytes(kOverlayRecords, std::string(24, '\x01'));
-    put_byte(g, kExitDoneFlag, 2);  // not 1: the restore
+    put_byte(g, kExitDoneFlag, 2); // not 1: the restore
     put_menu(g, {1, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
 
     ASSERT_EQ(g.call(kMenuRestore, {kMenu}), End::Returned);
@@ -680,8 +711,8 @@ TEST(SelectionMenu, TheRestoreWaitsForTheModeTaskAndEndsOnTheAcceptByte)
     };
     for (const Case& c : cases) {
         GameMachine g;
-        const std::vector<u32> watched = {kDrawListsClear, kObjDrawAll, kTileLayersDraw, kFrameFinish, kEffectStart,
-                                          kBgmStop, kPlaneMapsDraw, kStatusBarsDraw};
+        const std::vector<u32> watched = {kDrawListsClear, kObjDrawAll, kTileLayersDraw, kFrameFinish,
+                                          kEffectStart,    kBgmStop,    kPlaneMapsDraw,  kStatusBarsDraw};
         for (u32 a : watched)
             g.record_calls(a);
         put_byte(g, kModeTaskRunning, c.running);
@@ -699,6 +730,36 @@ TEST(SelectionMenu, TheRestoreWaitsForTheModeTaskAndEndsOnTheAcceptByte)
         EXPECT_EQ(byte_at(g, kRequestStep), c.step) << c.what;
         EXPECT_EQ(g.half(kPaletteHigh), 0x1111) << c.what << ": nothing restored";
     }
+}
+
+TEST(SelectionMenu, TheRestoreResumedAfterEachOfItsCalls)
+{
+    struct Case {
+        u8 running, accept;
+    } cases[] = {{1, 0}, {0, 1}, {0, 0}};
+    GameMachine g;
+    for (u32 a : {kDrawListsClear, kObjDrawAll, kTileLayersDraw, kFrameFinish, kEffectStart, kBgmStop, kPlaneMapsDraw,
+                  kStatusBarsDraw})
+        g.record_calls(a);
+    const auto run = [&](size_t i) {
+        g.forget_calls();
+        put_byte(g, kModeTaskRunning, cases[i].running);
+        put_byte(g, kExitDoneFlag, cases[i].accept);
+        g.put_half(kPaletteSaveLow, 0x0707);
+        g.put_half(kPaletteLow, 0);
+        put_byte(g, kSaveCounts + 12, 9);
+        put_byte(g, kDrawListCounts + 12, 0);
+        put_menu(g, {1, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        const End end = g.call(kMenuRestore, {kMenu});
+        return std::to_string(static_cast<int>(end)) + " " + text_of(menu_bytes(g)) + " palette " +
+               std::to_string(g.half(kPaletteLow)) + " count " + std::to_string(byte_at(g, kDrawListCounts + 12)) +
+               " calls " +
+               std::to_string(g.m.sequence_of({kDrawListsClear, kObjDrawAll, kEffectStart, kBgmStop}).size()) + " sp " +
+               std::to_string(g.r[29]);
+    };
+    const std::vector<u32> starts{0x80113A90, 0x80113A98, 0x80113AA0, 0x80113AD4, 0x80113BE8,
+                                  0x80113CF8, 0x80113D00, 0x80113D08, 0x80113D10};
+    EXPECT_EQ(check_resumes(g, starts, std::size(cases), run), std::vector<u32>{});
 }
 
 TEST(SelectionMenu, TheCloseRestartsTheHighSoundsBySelection)

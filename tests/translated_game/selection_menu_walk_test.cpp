@@ -59,13 +59,28 @@ const std::vector<Frames> kExpected = {
     // in the same pass.
     {2, grid(3, 0)},
     // Down 3 -> 5 -> 7 -> 9 -> 0 -> 1, Up 1 -> 0 -> 9 -> 7 -> 5 -> 3.
-    {1, grid(5, 3)}, {1, grid(7, 5)}, {1, grid(9, 7)}, {1, grid(0, 9)}, {1, grid(1, 9)},
-    {1, grid(0, 1)}, {1, grid(9, 1)}, {1, grid(7, 9)}, {1, grid(5, 7)}, {1, grid(3, 5)},
+    {1, grid(5, 3)},
+    {1, grid(7, 5)},
+    {1, grid(9, 7)},
+    {1, grid(0, 9)},
+    {1, grid(1, 9)},
+    {1, grid(0, 1)},
+    {1, grid(9, 1)},
+    {1, grid(7, 9)},
+    {1, grid(5, 7)},
+    {1, grid(3, 5)},
     // Right from 3: 4 and 6 unavailable, 2 taken; Down 2 -> 8 past 4 and 6; Left 8 -> 7;
     // Right 7 -> 8; Up 8 -> 2 past 6 and 4; Up to 0; Up to 10 (left from 2); Down to 0;
     // Down to 2 (left from 10).
-    {1, grid(2, 2)}, {1, grid(8, 6)}, {1, grid(7, 7)}, {1, grid(8, 8)}, {1, grid(2, 4)},
-    {1, grid(0, 2)}, {1, grid(10, 2)}, {1, grid(0, 10)}, {1, grid(2, 10)},
+    {1, grid(2, 2)},
+    {1, grid(8, 6)},
+    {1, grid(7, 7)},
+    {1, grid(8, 8)},
+    {1, grid(2, 4)},
+    {1, grid(0, 2)},
+    {1, grid(10, 2)},
+    {1, grid(0, 10)},
+    {1, grid(2, 10)},
     // R1: sub-state 2, cursor 0; the page-turn panel busy; page 1 and sub-state 1 at its
     // event 2; busy until the page's panel ends.
     {1, {1, 1, 2, 0, 0, 0, 0, 10, 0, A, B, 1, 8, 0}},
@@ -73,11 +88,19 @@ const std::vector<Frames> kExpected = {
     {3, {1, 1, 1, 0, 1, 1, 0, 10, 0, A, B, 1, 8, 0}},
     {1, list(0, A, B)},
     // Down to 1; Right 1 -> 4 (2 not in mask 5); Right 4 -> 1 (wrap); Left 1 -> 4 (wrap).
-    {1, list(1, A, B)}, {1, list(1, A4, B)}, {1, list(1, A, B)}, {1, list(1, A4, B)},
+    {1, list(1, A, B)},
+    {1, list(1, A4, B)},
+    {1, list(1, A, B)},
+    {1, list(1, A4, B)},
     // Down to 2; Left 1 -> 8 (wrap, mask 0xB); Down to 3, 4, 0 (wrap); Up to 4 (wrap), Down
     // to 0.
-    {1, list(2, A4, B)}, {1, list(2, A4, B8)}, {1, list(3, A4, B8)}, {1, list(4, A4, B8)},
-    {1, list(0, A4, B8)}, {1, list(4, A4, B8)}, {1, list(0, A4, B8)},
+    {1, list(2, A4, B)},
+    {1, list(2, A4, B8)},
+    {1, list(3, A4, B8)},
+    {1, list(4, A4, B8)},
+    {1, list(0, A4, B8)},
+    {1, list(4, A4, B8)},
+    {1, list(0, A4, B8)},
     // Left on position 0: sub-state 2 with the message flag; the page turn back to page 0.
     {1, {1, 1, 2, 0, 1, 0, 0, 10, 1, A4, B8, 1, 8, 0}},
     {2, {1, 1, 2, 0, 1, 1, 0, 10, 1, A4, B8, 1, 8, 0}},
@@ -101,12 +124,12 @@ constexpr MenuBytes kClosed = {0, 2, 3, 0, 1, 0, 7, 7, 0, A4, B8, 1, 8, 0};
 
 // The pad word newly pressed in each frame (1 the first).
 const std::map<u32, u16> kPads = {
-    {9, kPadDown},     {10, kPadDown},    {11, kPadDown},    {12, kPadDown},  {13, kPadDown},  {14, kPadUp},
-    {15, kPadUp},      {16, kPadUp},      {17, kPadUp},      {18, kPadUp},    {19, kPadRight}, {20, kPadDown},
-    {21, kPadLeft},    {22, kPadRight},   {23, kPadUp},      {24, kPadUp},    {25, kPadUp},    {26, kPadDown},
-    {27, kPadDown},    {28, kButtonR1},   {35, kPadDown},    {36, kPadRight}, {37, kPadRight}, {38, kPadLeft},
-    {39, kPadDown},    {40, kPadLeft},    {41, kPadDown},    {42, kPadDown},  {43, kPadDown},  {44, kPadUp},
-    {45, kPadDown},    {46, kPadLeft},    {53, kPadDown},    {54, kPadDown},  {55, kPadLeft},  {56, kButtonStart},
+    {9, kPadDown},  {10, kPadDown},  {11, kPadDown}, {12, kPadDown},  {13, kPadDown},  {14, kPadUp},
+    {15, kPadUp},   {16, kPadUp},    {17, kPadUp},   {18, kPadUp},    {19, kPadRight}, {20, kPadDown},
+    {21, kPadLeft}, {22, kPadRight}, {23, kPadUp},   {24, kPadUp},    {25, kPadUp},    {26, kPadDown},
+    {27, kPadDown}, {28, kButtonR1}, {35, kPadDown}, {36, kPadRight}, {37, kPadRight}, {38, kPadLeft},
+    {39, kPadDown}, {40, kPadLeft},  {41, kPadDown}, {42, kPadDown},  {43, kPadDown},  {44, kPadUp},
+    {45, kPadDown}, {46, kPadLeft},  {53, kPadDown}, {54, kPadDown},  {55, kPadLeft},  {56, kButtonStart},
 };
 
 std::vector<u32> sounds_expected()
@@ -207,14 +230,8 @@ TEST(SelectionMenuWalk, GridAndOptionListFrameByFrame)
     // Entry 7 chosen: selection 6, applied once.
     EXPECT_EQ(byte_at(g, kSelectedVariant), 6);
     EXPECT_EQ(g.calls_of(kSelectionApply).size(), 1u);
-    std::vector<u32> modes;
-    for (const auto& c : g.calls_of(kEffectStart))
-        modes.push_back(c.a[0]);
-    EXPECT_EQ(modes, (std::vector<u32>{kMenuModeOpen, kMenuModeShown, kMenuModeOpen, kMenuModeShown}));
-    std::vector<u32> sounds;
-    for (const auto& c : g.calls_of(kSfxPlay))
-        sounds.push_back(c.a[0]);
-    EXPECT_EQ(sounds, sounds_expected());
+    EXPECT_EQ(a0_of(g, kEffectStart), (std::vector<u32>{kMenuModeOpen, kMenuModeShown, kMenuModeOpen, kMenuModeShown}));
+    EXPECT_EQ(a0_of(g, kSfxPlay), sounds_expected());
     EXPECT_TRUE(g.calls_of(kSfxStop).empty()) << "selection 5 keeps sounds 25 and 26";
     // The second choice's index copied out; the scene's palette, fade and overlays restored.
     EXPECT_EQ(byte_at(g, kChargeLevel), 3);
