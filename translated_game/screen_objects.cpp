@@ -318,7 +318,7 @@ GAME_ROUTINE(kScreenObjSetup, 292, not_taken(0x80114278), not_taken(0x80114284),
             const u32 slots[kSlotCount] = {s0, s1, s2, s3, s4, s5, s6, s7};
             r[V0] = 0;
             for (const u32 s : slots)
-                if (s == ((r[A1] + 10) & 0xFF))
+                if (s == r[A1] + 10)
                     r[V0] = 1;
         }
         GOTO_IF(r[V0] == 0, 0x801144D8);

@@ -152,7 +152,7 @@ struct SetupCase {
 TEST(ScreenObjects, TheSetUpChoosesAnAnimationOrAReleaseByVariant)
 {
     // Game bytes: cursor 3, flag +11 0, entries 2 and 5 unavailable, digit byte 12, value -7,
-    // slots {0, 5, 0, 13, 0, 0, 0, 0}, palette offsets by slot value, four-way flags and bytes.
+    // slots {0, 5, 0, 13, 0, 4, 0, 0}, palette offsets by slot value, four-way flags and bytes.
     const SetupCase cases[] = {
         {"0: argument 0", 0, 0, 0},
         {"0: argument 2", 0, 2, 1},
@@ -179,6 +179,7 @@ TEST(ScreenObjects, TheSetUpChoosesAnAnimationOrAReleaseByVariant)
         {"12: index 0", 12, 0, 85, 20, 0, 85},
         {"12: 13 in slot 3", 12, 3, 75, 20, 0, 75},
         {"12: no slot holds 12", 12, 2, -1, 20, 1},
+        {"12: 250 + 10 is no byte: slot 5's 4 does not match", 12, 250, -1, 20, 1},
         {"13: the four-way flag", 13, 1, 82, 20, 0, 82},
         {"13: the flag byte", 13, 2, 89, 12},
         {"13: neither", 13, 3, -1, 20, 1},
@@ -196,7 +197,7 @@ TEST(ScreenObjects, TheSetUpChoosesAnAnimationOrAReleaseByVariant)
             put_byte(g, kMenuAvailTable + 4 * (n - 1), n == 2 || n == 5 ? 0 : 1);
         put_byte(g, kDigitByte, 12);
         g.put_half(kDigitValue, static_cast<u16>(-7));
-        g.put_bytes(kSlotBytes, std::string("\x00\x05\x00\x0D\x00\x00\x00\x00", 8));
+        g.put_bytes(kSlotBytes, std::string("\x00\x05\x00\x0D\x00\x04\x00\x00", 8));
         put_byte(g, kSlotPaletteOffsets + 5, 3);
         g.put_bytes(kFourWayFlags, std::string("\x00\x01\x00\x00", 4));
         g.put_bytes(kFourWayAny, std::string("\x00\x00\x01\x00", 4));
