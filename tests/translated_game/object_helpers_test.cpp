@@ -214,4 +214,18 @@ TEST(ObjectHelpers, TheWindowStepKeepsThePlayerInTheCamerasWindow)
     }
 }
 
+TEST(ObjectHelpers, TheWindowStepWithoutTheCollisionCostsItsTwoBlocks)
+{
+    const u32 e = kPlayerWindowStep;
+    GameMachine g;
+    g.record_calls(kObjMapCollide);
+    g.time_loads(false);
+    put_byte(g, kCollisionOff, 1);
+    for (int warm = 0; warm < 2; ++warm)
+        ASSERT_EQ(g.call(e), End::Returned);
+    // The window worked out and the collision's test, then the close; ten loads.
+    EXPECT_EQ(g.cycles(), instructions_of({{e, e + 4 * 111}, {e + 4 * 113, e + 4 * 117}}) - 10);
+    EXPECT_TRUE(g.calls_of(kObjMapCollide).empty());
+}
+
 } // namespace

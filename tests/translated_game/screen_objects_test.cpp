@@ -48,6 +48,22 @@ TEST(ScreenObjects, TheAllocatorHandsOutEntriesOneTo63)
     }
 }
 
+TEST(ScreenObjects, TheAllocatorCostsItsBlocksAPass)
+{
+    const u32 e = kObjAllocScreen;
+    constexpr Block kEntry{0x80113DFC, 0x80113E0C}, kTest{0x80113E0C, 0x80113E1C}, kFound{0x80113E1C, 0x80113E24},
+        kNext{0x80113E24, 0x80113E34};
+    GameMachine g;
+    g.time_loads(false);
+    g.put_bytes(kScreenPool, std::string(kScreenPoolEnd - kScreenPool, '\0'));
+    put_byte(g, screen_record(1), 1);
+    for (int warm = 0; warm < 2; ++warm)
+        ASSERT_EQ(g.call(e), End::Returned);
+    // Entry 1 taken, entry 2 found: two tests (one load each), one step on.
+    EXPECT_EQ(g.cycles(), instructions_of({kEntry, kTest, kNext, kTest, kFound}) - 2);
+    EXPECT_EQ(g.r[kV0], screen_record(2));
+}
+
 TEST(ScreenObjects, ThePassStepsLiveRecordsInOrderAndNewOnesAboveOnly)
 {
     GameMachine g;
