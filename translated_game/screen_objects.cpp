@@ -11,6 +11,9 @@
 using namespace kit;
 using namespace game;
 
+// Slot byte i into slots[i]: one load each.
+#define LOAD_SLOT(i) slots[i] = LOAD8U(kSlotBytes + (i));
+
 // ---- The pool ----
 
 // Every live record of the 64, entry 0 included, stepped in address order; a record taken
@@ -306,16 +309,9 @@ GAME_ROUTINE(kScreenObjSetup, 292, not_taken(0x80114278), not_taken(0x80114284),
         GOTO(0x801144E0);
     LABEL(0x80114450)
         {
-            const u32 s0 = LOAD8U(kSlotBytes + 0);
-            const u32 s1 = LOAD8U(kSlotBytes + 1);
-            const u32 s2 = LOAD8U(kSlotBytes + 2);
-            const u32 s3 = LOAD8U(kSlotBytes + 3);
-            const u32 s4 = LOAD8U(kSlotBytes + 4);
-            const u32 s5 = LOAD8U(kSlotBytes + 5);
-            const u32 s6 = LOAD8U(kSlotBytes + 6);
-            const u32 s7 = LOAD8U(kSlotBytes + 7);
+            u32 slots[kSlotCount];
+            REPEAT(8, LOAD_SLOT)
             RUN(6);
-            const u32 slots[kSlotCount] = {s0, s1, s2, s3, s4, s5, s6, s7};
             r[V0] = 0;
             for (const u32 s : slots)
                 if (s == r[A1] + 10)

@@ -15,6 +15,9 @@
 using namespace kit;
 using namespace game;
 
+// Slot byte i into slots[i]: one load each.
+#define LOAD_SLOT(i) slots[i] = LOAD8U(kSlotBytes + (i));
+
 // A copy of `count` items of `size` bytes upward, one at a time: four instructions of set-up
 // at the end of the block before it, then its loop head at `head`, six a pass; the block
 // after it, `next`, begins six instructions after the head.
@@ -215,16 +218,9 @@ GAME_ROUTINE(kMenuOpening, 353, not_taken(0x80112714), 0x8011271C, 0x80112724, 0
         STORE8(r[S0] + kMenuAvailFlag, r[V0]);
         {
             // The list position: the first slot that is not empty, 8 when all are.
-            const u32 s0 = LOAD8U(kSlotBytes);
-            const u32 s1 = LOAD8U(kSlotBytes + 1);
-            const u32 s2 = LOAD8U(kSlotBytes + 2);
-            const u32 s3 = LOAD8U(kSlotBytes + 3);
-            const u32 s4 = LOAD8U(kSlotBytes + 4);
-            const u32 s5 = LOAD8U(kSlotBytes + 5);
-            const u32 s6 = LOAD8U(kSlotBytes + 6);
-            const u32 s7 = LOAD8U(kSlotBytes + 7);
+            u32 slots[kSlotCount];
+            REPEAT(8, LOAD_SLOT)
             RUN(64);
-            const u32 slots[kSlotCount] = {s0, s1, s2, s3, s4, s5, s6, s7};
             u32 p = 0;
             while (p < kSlotCount && slots[p] == 0)
                 ++p;
