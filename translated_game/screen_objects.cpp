@@ -11,9 +11,6 @@
 using namespace kit;
 using namespace game;
 
-// Slot byte i into slots[i]: one load each.
-#define LOAD_SLOT(i) slots[i] = LOAD8U(kSlotBytes + (i));
-
 // ---- The pool ----
 
 // Every live record of the 64, entry 0 included, stepped in address order; a record taken

@@ -15,9 +15,6 @@
 using namespace kit;
 using namespace game;
 
-// Slot byte i into slots[i]: one load each.
-#define LOAD_SLOT(i) slots[i] = LOAD8U(kSlotBytes + (i));
-
 // A copy of `count` items of `size` bytes upward, one at a time: four instructions of set-up
 // at the end of the block before it, then its loop head at `head`, six a pass; the block
 // after it, `next`, begins six instructions after the head.

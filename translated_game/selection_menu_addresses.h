@@ -46,6 +46,8 @@ inline constexpr u32 kFourWayFlags = 0x801C3352;         // four bytes
 inline constexpr u32 kFourWayAny = 0x8016D300;           // word: four flag bytes
 inline constexpr u32 kSlotBytes = 0x8016D2F2;            // eight bytes, 0 = empty
 inline constexpr u32 kSlotCount = 8;
+// In a routine's body: slot byte i into slots[i], one load each (REPEAT(8, LOAD_SLOT)).
+#define LOAD_SLOT(i) slots[i] = LOAD8U(kSlotBytes + (i));
 inline constexpr u32 kFixedChoice = kObjFixed96 + kObjKind;  // the fixed record's +6
 inline constexpr u32 kDigitByte = 0x801C3370;
 inline constexpr u32 kDigitValue = kProgressRecord;  // signed half
