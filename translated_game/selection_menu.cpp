@@ -347,7 +347,7 @@ GAME_ROUTINE(kMenuRunFrame, 44, 0x80112C8C, not_taken(0x80112C98), 0x80112CA0, 0
 // ---- The grid cursor ----
 
 // A vertical move, from the block after its button's test: from entry 0 into the column the
-// cursor last left the grid from (`FROM_ZERO` of the previous cursor in v0), else two entries
+// cursor last left the grid from (`FROM_ZERO` of whether that was entry 2 or 10), else two entries
 // on (`STEP`, the previous cursor kept), on past unavailable entries at most to entry 0; sound
 // 20 in every case, then the frame's end.
 #define GRID_VERTICAL(at, from_zero, step, test, check, sound, after, FROM_ZERO, STEP)                         \
