@@ -141,7 +141,7 @@ GAME_ROUTINE(kSlotValueStep, 30, label(0x80136858), not_taken(0x80136864), not_t
     ROUTINE_BEGIN
         RUN(3);
         r[A0] += r[A1];
-        r[T4] = kDebugSlotList;
+        r[T4] = kSlotBytes;
     LABEL(0x80136858)
         RUN(3);
         r[V1] = r[A0] & 0xFF;
@@ -152,7 +152,7 @@ GAME_ROUTINE(kSlotValueStep, 30, label(0x80136858), not_taken(0x80136864), not_t
     NOT_TAKEN(0x80136870)
         RUN(6);
         r[T1] = r[T4];
-        r[T2] = kDebugSlots;
+        r[T2] = kSlotCount;
     LABEL(0x80136888)
         r[T3] = LOAD8U(r[T1]);
         RUN(5);

@@ -375,14 +375,14 @@ GAME_ROUTINE(kDebugSoundPage, 213, not_taken(0x80135778), label(0x80135794), lab
 // Line i of the flag page: the number's word and the flag byte i (six instructions).
 #define FLAG_LINE(i, ret)                                                                                  \
         r[A1] = LOAD32(kDebugWordTable + 4 * (i));                                                         \
-        r[A2] = LOAD8U(kDebugFlagBlock + (i));                                                             \
+        r[A2] = LOAD8U(kItemFlags + (i));                                                             \
         RUN(4);                                                                                            \
         r[A0] = kFlagLineFormat;                                                                           \
         CALL(kGpuPrint, ret);
 // Slot k's line: the word of the number the slot holds (ten instructions).
 #define SLOT_LINE(k, ret)                                                                                  \
         RUN(1);                                                                                            \
-        r[V0] = LOAD8U(kDebugSlotList + (k));                                                              \
+        r[V0] = LOAD8U(kSlotBytes + (k));                                                              \
         RUN(4);                                                                                            \
         r[A1] = LOAD32(kDebugWordTable + 4 * r[V0]);                                                       \
         RUN(3);                                                                                            \
@@ -444,7 +444,7 @@ GAME_ROUTINE(kDebugFlagPage, 186, not_taken(0x80135AAC), label(0x80135ABC), not_
         GOTO(0x80135B5C);
     LABEL(0x80135B38)
         RUN(4);
-        r[V1] += kDebugFlagBlock + 1;
+        r[V1] += kItemFlags + 1;
         r[V0] = LOAD8U(r[V1]);
         RUN(3);
         STORE8(r[V1], r[V0] == 0 ? 1 : 0);
@@ -483,7 +483,7 @@ GAME_ROUTINE(kDebugFlagPage, 186, not_taken(0x80135AAC), label(0x80135ABC), not_
     RESUME(0x80135CDC)
         FLAG_LINE(17, 0x80135CF4)
     RESUME(0x80135CF4)
-        CLOSING_LINES(kDebugFlagBlock + 18, 0x80135D08, 0x80135D1C, 0x80135D30, 0x80135D44, 0x80135D50)
+        CLOSING_LINES(kItemFlags + 18, 0x80135D08, 0x80135D1C, 0x80135D30, 0x80135D44, 0x80135D50)
     RESUME(0x80135D50)
         STORE8(kDebugBoxColumn, 0);
         r[V0] = LOAD8U(kDebugCursor);
@@ -533,7 +533,7 @@ GAME_ROUTINE(kDebugSlotPageBody, 197, not_taken(0x80135DA4), label(0x80135DB4), 
         GOTO(0x80135EDC);
     LABEL(0x80135E30)
         RUN(5);
-        GOTO_IF(r[V1] >= kDebugSlots, 0x80135EB4);
+        GOTO_IF(r[V1] >= kSlotCount, 0x80135EB4);
     NOT_TAKEN(0x80135E44)
         RUN(3);
         GOTO_IF((r[S0] & kPadLeft) == 0, 0x80135E5C);
@@ -549,13 +549,13 @@ GAME_ROUTINE(kDebugSlotPageBody, 197, not_taken(0x80135DA4), label(0x80135DB4), 
         r[A1] = 1;
     LABEL(0x80135E6C)
         RUN(4);
-        r[A0] = LOAD8U(kDebugSlotList + r[V1]);
+        r[A0] = LOAD8U(kSlotBytes + r[V1]);
         RUN(5);
         CALL(kSlotValueStep, 0x80135E94);
     RESUME(0x80135E94)
         r[V1] = LOAD8U(kDebugCursor);
         RUN(2);
-        STORE8(kDebugSlotList + r[V1], r[V0]);
+        STORE8(kSlotBytes + r[V1], r[V0]);
         RUN(4);
         GOTO(0x80135EDC);
     LABEL(0x80135EB4)
@@ -563,7 +563,7 @@ GAME_ROUTINE(kDebugSlotPageBody, 197, not_taken(0x80135DA4), label(0x80135DB4), 
         GOTO_IF((r[S0] & kPadSquare) == 0, 0x80135EDC);
     NOT_TAKEN(0x80135EC0)
         RUN(2);
-        r[V1] += kDebugSlotBlock + 8;
+        r[V1] += kProgressRecord + 8;
         r[V0] = LOAD8U(r[V1]);
         RUN(3);
         STORE8(r[V1], r[V0] == 0 ? 1 : 0);
@@ -584,7 +584,7 @@ GAME_ROUTINE(kDebugSlotPageBody, 197, not_taken(0x80135DA4), label(0x80135DB4), 
     RESUME(0x80135FF4)
         SLOT_LINE(7, 0x8013601C)
     RESUME(0x8013601C)
-        CLOSING_LINES(kDebugSlotBlock + 16, 0x80136030, 0x80136044, 0x80136058, 0x8013606C, 0x80136078)
+        CLOSING_LINES(kProgressRecord + 16, 0x80136030, 0x80136044, 0x80136058, 0x8013606C, 0x80136078)
     RESUME(0x80136078)
         STORE8(kDebugBoxColumn, 0);
         r[V0] = LOAD8U(kDebugCursor);

@@ -7,6 +7,7 @@
 
 #include "runtime/kit/game_entries.h"
 #include "runtime/machine/psx_types.h"
+#include "translated_game/game_mode_addresses.h"  // the item flags and the progress record the pages edit
 
 namespace game {
 
@@ -108,6 +109,8 @@ inline constexpr u32 kToneAttributeBytes = 32, kProgramToneBytes = 512;
 inline constexpr u32 kToneAttributeStepped = 2;          // the byte Left and Right move
 
 // ---- Flag and slot pages ----
+// They edit the item flags (bytes +1 to +21) and the progress record's slot bytes and its flags
+// +16 to +19 (game_mode_addresses.h).
 #define GAME_ENTRY_kDebugFlagPage GAME_AT(80135A8C)
 inline constexpr u32 kDebugFlagPage = GAME_ENTRY(kDebugFlagPage);
 #define GAME_ENTRY_kDebugSlotPage GAME_AT(80135D74)
@@ -115,11 +118,7 @@ inline constexpr u32 kDebugSlotPage = GAME_ENTRY(kDebugSlotPage);
 #define GAME_ENTRY_kDebugSlotPageBody GAME_AT(80135D88)
 inline constexpr u32 kDebugSlotPageBody = GAME_ENTRY(kDebugSlotPageBody);  // a0 the pressed word
 inline constexpr u32 kDebugWordTable = 0x80152924;   // a word per number 0-17
-inline constexpr u32 kDebugFlagBlock = 0x801C3340;   // bytes +1 to +21 the flag page's
 inline constexpr u32 kDebugFlagRows = 22;            // 21 flags and the leave entry
-inline constexpr u32 kDebugSlotBlock = 0x8016D2F0;   // +2..+9 the slots, +16..+19 its flags
-inline constexpr u32 kDebugSlotList = kDebugSlotBlock + 2;
-inline constexpr u32 kDebugSlots = 8;
 inline constexpr u32 kDebugSlotRows = 13;            // 8 slots, 4 flags and the leave entry
 inline constexpr u32 kFlagLineFormat = 0x800F7868;   // a1 the word, a2 the flag
 inline constexpr u32 kClosingFormats = 0x800F7870;   // five, 12 bytes apart, the last without value
@@ -187,7 +186,6 @@ inline constexpr u32 kFrameTableSecond = 116;         // its second entry
 inline constexpr u32 kVoiceBars = GAME_ENTRY(kVoiceBars), kVoiceBarsVoice = GAME_ENTRY(kVoiceBarsVoice),
                      kVoiceBarsNext = GAME_ENTRY(kVoiceBarsNext), kVoiceBarsDone = GAME_ENTRY(kVoiceBarsDone);
 inline constexpr u32 kVoiceBarsAttributes = 0x8015861C;  // 64 bytes, the SPU layer's layout
-inline constexpr u32 kVoiceBarsMasks = 0x80139570;       // 24 words of game data
 inline constexpr u32 kVoiceBarPackets[3] = {0x8015865C, 0x8015895C, 0x80158C5C};  // level, left, right
 inline constexpr u32 kVoiceBarPacketBytes = 16, kVoiceBarBufferBytes = 384;
 inline constexpr u32 kVoiceBarVoices = 24;

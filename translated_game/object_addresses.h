@@ -254,4 +254,15 @@ inline constexpr u32 kPointDistanceTail = GAME_ENTRY(kPointDistanceTail);
 #define GAME_ENTRY_kIsqrt GAME_AT(80105514)
 inline constexpr u32 kIsqrt = GAME_ENTRY(kIsqrt);
 
+// ---- menu120 ----
+// The 64-byte screen objects of the menus: what the index byte stands for, the blink timer,
+// the release request, the palette copy, the chosen animation and the hidden byte.
+inline constexpr u32 kObjScreenIndex = 56;   // byte
+inline constexpr u32 kObjBlinkTimer = 58;    // byte
+inline constexpr u32 kObjRelease = 59;       // byte: freed before drawing at the next step
+inline constexpr u32 kObjPaletteCopy = 60;   // byte
+inline constexpr u32 kObjAnimChoice = 61;    // byte
+inline constexpr u32 kObjHidden = 62;        // byte: kept out of the draw lists
+inline constexpr u32 kObjDescriptorFlags = 12;  // byte of a descriptor of kDamageTable
+
 } // namespace game

@@ -59,7 +59,7 @@ GAME_ROUTINE(kVoiceBarsVoice, 145, 0x80136B4C, 0x80136B74, 0x80136C04, not_taken
 {
     ROUTINE_BEGIN
         RUN(2);
-        r[T0] = LOAD32(kVoiceBarsMasks + 4 * r[S1]);
+        r[T0] = LOAD32(kVoiceBitTable + 4 * r[S1]);
         STORE32(r[S0] + 0, r[T0]);
         RUN(2);
         r[A0] = r[S0];

@@ -338,14 +338,14 @@ TEST(DebugFlagPage, TogglesTheFlagUnderTheCursor)
         for (u32 i = 1; i < 22; ++i)
             flags[i] = static_cast<char>(i % 3 == 2 ? i : 0);
         flags[0] = '\x77';
-        p.g.put_bytes(kDebugFlagBlock, flags);
+        p.g.put_bytes(kItemFlags, flags);
         p.set(kDebugCursor, c.cursor);
         p.set(kDebugPage, 4);
         const auto prints = p.frame(kDebugFlagPage, c.pressed);
         std::string after = flags;
         if (c.toggled >= 0)
             after[c.toggled] = static_cast<char>(c.flag_after);
-        EXPECT_EQ(p.g.bytes(kDebugFlagBlock, 22), after);
+        EXPECT_EQ(p.g.bytes(kItemFlags, 22), after);
         EXPECT_EQ(p.at(kDebugCursor), c.cursor_after);
         EXPECT_EQ(p.at(kDebugPage), c.page_after);
         EXPECT_EQ(p.at(kDebugBoxRow), c.cursor_after);
@@ -353,7 +353,7 @@ TEST(DebugFlagPage, TogglesTheFlagUnderTheCursor)
         for (u32 i = 1; i <= 17; ++i)
             expected.push_back({kFlagLineFormat, word_of(i), static_cast<u8>(after[i])});
         std::vector<Line> got = lines_of(prints, 2);
-        for (Line l : p.closing(kDebugFlagBlock + 18))
+        for (Line l : p.closing(kItemFlags + 18))
             expected.push_back(l);
         // The closing lines pass one value (the last none): a2 is not theirs.
         for (size_t i = 17; i < got.size(); ++i)
@@ -401,23 +401,23 @@ TEST(DebugSlotPage, StepsSlotsPastNumbersHeldAndTogglesItsFlags)
         SCOPED_TRACE(c.what);
         ListPage p;
         const std::string flags("\x00\x03\x01\x00", 4);
-        p.g.put_bytes(kDebugSlotBlock, std::string("\x5A\x5A") + c.slots + std::string(6, '\x66') + flags);
+        p.g.put_bytes(kProgressRecord, std::string("\x5A\x5A") + c.slots + std::string(6, '\x66') + flags);
         p.set(kDebugCursor, c.cursor);
         p.set(kDebugPage, 5);
         const auto prints = p.frame(kDebugSlotPage, c.pressed);
-        EXPECT_EQ(p.g.bytes(kDebugSlotList, kDebugSlots), c.slots_after);
+        EXPECT_EQ(p.g.bytes(kSlotBytes, kSlotCount), c.slots_after);
         std::string flags_after = flags;
         if (c.flag >= 0)
             flags_after[c.flag - 16] = flags[c.flag - 16] == 0 ? '\x01' : '\x00';
-        EXPECT_EQ(p.g.bytes(kDebugSlotBlock + 16, 4), flags_after);
-        EXPECT_EQ(p.g.bytes(kDebugSlotBlock, 2), "\x5A\x5A");
+        EXPECT_EQ(p.g.bytes(kProgressRecord + 16, 4), flags_after);
+        EXPECT_EQ(p.g.bytes(kProgressRecord, 2), "\x5A\x5A");
         EXPECT_EQ(p.at(kDebugCursor), c.cursor_after);
         EXPECT_EQ(p.at(kDebugPage), c.page_after);
         EXPECT_EQ(p.at(kDebugBoxRow), c.cursor_after);
         std::vector<Line> expected;
-        for (u32 k = 0; k < kDebugSlots; ++k)
+        for (u32 k = 0; k < kSlotCount; ++k)
             expected.push_back({kSlotLineFormats + 12 * k, word_of(static_cast<u8>(c.slots_after[k])), 0});
-        for (Line l : p.closing(kDebugSlotBlock + 16))
+        for (Line l : p.closing(kProgressRecord + 16))
             expected.push_back(l);
         std::vector<Line> got = lines_of(prints, 1);
         got.back().a1 = 0;
@@ -430,11 +430,11 @@ TEST(DebugListPages, ResumesLeaveWhatTheStraightRunLeaves)
     ListPage p;
     const u16 presses[] = {kPadUp, kPadRight, kPadSquare, kPadDown | kPadLeft};
     auto run = [&](u32 routine, size_t i) {
-        p.g.put_bytes(kDebugSlotList, std::string("\x01\x00\x11\x03\x04\x05\x14\x00", 8));
-        p.g.put_bytes(kDebugFlagBlock, std::string(22, '\x01'));
+        p.g.put_bytes(kSlotBytes, std::string("\x01\x00\x11\x03\x04\x05\x14\x00", 8));
+        p.g.put_bytes(kItemFlags, std::string(22, '\x01'));
         p.set(kDebugCursor, 3);
         const auto prints = p.frame(routine, presses[i]);
-        std::string left = p.g.bytes(kDebugSlotBlock, 20) + p.g.bytes(kDebugFlagBlock, 22) + p.g.bytes(kDebugPage, 20);
+        std::string left = p.g.bytes(kProgressRecord, 20) + p.g.bytes(kItemFlags, 22) + p.g.bytes(kDebugPage, 20);
         for (const auto& l : lines_of(prints, 2))
             left += std::to_string(l.format) + "," + std::to_string(l.a1) + "," + std::to_string(l.a2) + ";";
         return left;

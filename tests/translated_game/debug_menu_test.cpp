@@ -215,17 +215,17 @@ TEST(SlotValueStep, TheNextNumberNoSlotHolds)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         GameMachine g;
-        g.put_bytes(kDebugSlotBlock, std::string(2, '\x33') + c.list + std::string(2, '\x44'));
+        g.put_bytes(kProgressRecord, std::string(2, '\x33') + c.list + std::string(2, '\x44'));
         ASSERT_EQ(g.call(kSlotValueStep, {c.value, c.step}), End::Returned);
         EXPECT_EQ(g.r[kV0], c.next);
-        EXPECT_EQ(g.bytes(kDebugSlotBlock, 12), std::string(2, '\x33') + c.list + std::string(2, '\x44'));
+        EXPECT_EQ(g.bytes(kProgressRecord, 12), std::string(2, '\x33') + c.list + std::string(2, '\x44'));
     }
 }
 
 TEST(SlotValueStep, AFreeNumberCostsOnePassOverTheList)
 {
     GameMachine g;
-    g.put_bytes(kDebugSlotList, std::string(8, '\0'));
+    g.put_bytes(kSlotBytes, std::string(8, '\0'));
     g.time_loads(false);
     for (int warm = 0; warm < 2; ++warm)
         ASSERT_EQ(g.call(kSlotValueStep, {5, 1}), End::Returned);

@@ -276,9 +276,9 @@ TEST(DebugScreensWalk, EveryPageDrawnAndReadBackFromVram)
     // The flag and slot blocks, and an ordering table for the cursor box.
     std::string flags(22, '\0');
     flags[18] = 3, flags[21] = 1;
-    g.put_bytes(kDebugFlagBlock, flags);
+    g.put_bytes(kItemFlags, flags);
     const std::string slot_flags("\x00\x01\x00\x02", 4);
-    g.put_bytes(kDebugSlotBlock, std::string("\0\0\0\x02\0\0\0\0\0\0", 10) + std::string(6, '\0') + slot_flags);
+    g.put_bytes(kProgressRecord, std::string("\0\0\0\x02\0\0\0\0\0\0", 10) + std::string(6, '\0') + slot_flags);
     g.put_word(kFrameCurrent, kFrame);
     for (u32 e = 0; e < 12; ++e)
         g.put_word(kFrame + kFrameTable + 4 * e, 0x00FFFFFF);
@@ -348,8 +348,8 @@ TEST(DebugScreensWalk, EveryPageDrawnAndReadBackFromVram)
     }
     // What the walk left: the switch, the flag and the slot; sound 2 started on its voice.
     EXPECT_EQ(g.bytes(kDebugSwitches, 7), sw);
-    EXPECT_EQ(g.bytes(kDebugFlagBlock, 22), flags_after);
-    EXPECT_EQ(g.bytes(kDebugSlotList, 8), slots_after);
+    EXPECT_EQ(g.bytes(kItemFlags, 22), flags_after);
+    EXPECT_EQ(g.bytes(kSlotBytes, 8), slots_after);
     const auto& starts = g.calls_of(kVoiceNoteOnOne);
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].a[0], kVoiceOfSound2);

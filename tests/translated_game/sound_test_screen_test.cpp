@@ -66,7 +66,7 @@ struct Bars {
     {
         // Column n shows voice 23 - n: the mask comes from the table.
         for (u32 n = 0; n < 24; ++n)
-            g.put_word(kVoiceBarsMasks + 4 * n, 1u << (23 - n));
+            g.put_word(kVoiceBitTable + 4 * n, 1u << (23 - n));
         g.record_calls(kSpuVoiceReadback, 0, 0, [this](CPUState* c) {
             const u32 mask = g.word(c->gpr[4]);
             u32 v = 0;
