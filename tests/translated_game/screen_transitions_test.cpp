@@ -454,11 +454,11 @@ u32 run_frame(GameMachine& g, u32 entry, u32 f, u32& v0)
     return record;
 }
 
-TEST(ScreenTransitions, EachRunsFromStartToEndOverAScene)
+// The twenty transitions of the effect table, in its order, then the shutter.
+std::vector<Transition> all_transitions(const std::vector<u32>& sine)
 {
-    const std::vector<u32> sine = gte::sin_cos_table();
     const auto plain = [](auto f) { return std::function<Counters(u32)>(f); };
-    const Transition transitions[] = {
+    return {
         {"pinwheel_open", kPinwheelOpen, 64, [](u32 f) { return pinwheel(true, f); },
          plain([](u32 f) { return Counters{static_cast<u8>(f >= 31), 0, static_cast<u16>(f == 31 ? 0 : f % 32 + 1)}; })},
         {"pinwheel_close", kPinwheelClose, 64, [](u32 f) { return pinwheel(false, f); },
@@ -488,8 +488,14 @@ TEST(ScreenTransitions, EachRunsFromStartToEndOverAScene)
         {"shutter_close", kShutterClose, 91, [](u32 k) { return shutter(k); },
          plain([](u32 k) { return Counters{0, static_cast<u16>(k + 1), 0}; })},
     };
+}
+
+TEST(ScreenTransitions, EachRunsFromStartToEndOverAScene)
+{
+    const std::vector<u32> sine = gte::sin_cos_table();
+    const std::vector<Transition> transitions = all_transitions(sine);
     GpuMachine g(transition_image());
-    for (u32 number = 0; number < std::size(transitions); ++number) {
+    for (u32 number = 0; number < transitions.size(); ++number) {
         const Transition& t = transitions[number];
         SCOPED_TRACE(t.name);
         start_record(g, number);
@@ -518,6 +524,59 @@ TEST(ScreenTransitions, EachRunsFromStartToEndOverAScene)
             if (testing::Test::HasFailure())
                 return;
         }
+    }
+}
+
+// The same transitions started the game's way: the effect task reads the routine from the
+// effect table by the record's number and calls it once a frame, sleeping between calls (the
+// sleep stands in for a frame: the buffer switch flips the draw buffer), until it reports the
+// end; every frame's packets as above, the running byte down at the end.
+TEST(ScreenTransitions, TheEffectTaskRunsEachFromTheTable)
+{
+    const std::vector<u32> sine = gte::sin_cos_table();
+    const std::vector<Transition> transitions = all_transitions(sine);
+    GameImage image = transition_image();
+    std::string table;
+    for (u32 n = 0; n < kEffectCount; ++n)
+        table += le32(transitions[n].entry);
+    image.bytes(kEffectTable, table);
+    GameMachine g(image);
+    u32 frame = 0;
+    std::vector<std::vector<Linked>> frames;
+    const auto start_frame = [&] {
+        const u32 index = frame & 1;
+        put_byte(g, kFrameIndex, static_cast<u8>(index));
+        g.put_word(kFrameCurrent, kFrameRecord0 + kFrameRecordBytes * index);
+        g.put_word(kFrameRecord0 + kFrameRecordBytes * index + kEffectTableEntry, kEnd);
+    };
+    const auto end_frame = [&](CPUState*) {
+        frames.push_back(chain(g, kFrameRecord0 + kFrameRecordBytes * (frame & 1)));
+        ++frame;
+        start_frame();
+    };
+    g.record_calls(kTaskSleep, 0, 0, end_frame);
+    g.record_calls(kTaskExit, 0, 0, end_frame);
+    for (u32 number = 0; number < kEffectCount; ++number) {
+        const Transition& t = transitions[number];
+        SCOPED_TRACE(t.name);
+        start_record(g, number);
+        g.put_bytes(kEffectState + kEffectFrame, std::string("\x55\x55", 2));  // cleared by the task
+        frame = 0;
+        frames.clear();
+        start_frame();
+        g.forget_calls();
+        ASSERT_EQ(g.call(kEffectTask, {}, {}, 40), End::Returned);
+        EXPECT_EQ(g.calls_of(kTaskSleep).size(), t.frames - 1);
+        EXPECT_EQ(g.calls_of(kTaskExit).size(), 1u);
+        ASSERT_EQ(frames.size(), t.frames);
+        for (u32 f = 0; f < t.frames; ++f) {
+            SCOPED_TRACE("frame " + std::to_string(f + 1));
+            expect_packets(frames[f], t.packets(f), kEffectPrimArea + kEffectPrimHalf * (f & 1));
+            if (testing::Test::HasFailure())
+                return;
+        }
+        EXPECT_EQ(byte_at(g, kEffectState + kEffectRunning), 0);
+        EXPECT_EQ(g.half(kEffectState + kEffectFrame), t.after(t.frames - 1).frame);
     }
 }
 
