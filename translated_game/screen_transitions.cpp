@@ -77,12 +77,12 @@ GAME_ROUTINE(kEffectQuartersDraw, 57, label(kQuartersLoop), kQuartersAfterHeader
 {
     ROUTINE_BEGIN
         RUN(1);
-        r[SP] -= 32;
+        r[SP] -= 40;
         STORE32(r[SP] + 16, r[S0]);
         STORE32(r[SP] + 20, r[S1]);
         STORE32(r[SP] + 24, r[S2]);
         STORE32(r[SP] + 28, r[S3]);
-        STORE32(r[SP] + 12, r[RA]);
+        STORE32(r[SP] + 32, r[RA]);
         RUN(3);
         r[S0] = r[A0];
         r[S1] = r[A1];
@@ -105,13 +105,13 @@ GAME_ROUTINE(kEffectQuartersDraw, 57, label(kQuartersLoop), kQuartersAfterHeader
         r[S2] = (r[S2] + 1) & 0xFF;
         GOTO_IF(r[S2] < 4, kQuartersLoop);
     NOT_TAKEN(kQuartersDone)
-        r[RA] = LOAD32(r[SP] + 12);
+        r[RA] = LOAD32(r[SP] + 32);
         r[S3] = LOAD32(r[SP] + 28);
         r[S2] = LOAD32(r[SP] + 24);
         r[S1] = LOAD32(r[SP] + 20);
         r[S0] = LOAD32(r[SP] + 16);
         RUN(2);
-        r[SP] += 32;
+        r[SP] += 40;
         RETURN();
     ROUTINE_END
 }
@@ -122,12 +122,12 @@ GAME_ROUTINE(kEffectQuadsInit, 36, label(kQuadsInitLoop), kQuadsInitAfterHeader,
 {
     ROUTINE_BEGIN
         RUN(1);
-        r[SP] -= 32;
+        r[SP] -= 40;
         STORE32(r[SP] + 16, r[S0]);
         STORE32(r[SP] + 20, r[S1]);
         STORE32(r[SP] + 24, r[S2]);
         STORE32(r[SP] + 28, r[S3]);
-        STORE32(r[SP] + 12, r[RA]);
+        STORE32(r[SP] + 32, r[RA]);
         RUN(6);
         r[S0] = r[A0];
         r[S1] = r[A1];
@@ -145,13 +145,13 @@ GAME_ROUTINE(kEffectQuadsInit, 36, label(kQuadsInitLoop), kQuadsInitAfterHeader,
         r[S0] += kFlatQuadBytes;
         GOTO_IF(r[S3] < r[S2], kQuadsInitLoop);
     LABEL(kQuadsInitDone)
-        r[RA] = LOAD32(r[SP] + 12);
+        r[RA] = LOAD32(r[SP] + 32);
         r[S3] = LOAD32(r[SP] + 28);
         r[S2] = LOAD32(r[SP] + 24);
         r[S1] = LOAD32(r[SP] + 20);
         r[S0] = LOAD32(r[SP] + 16);
         RUN(2);
-        r[SP] += 32;
+        r[SP] += 40;
         RETURN();
     ROUTINE_END
 }
@@ -272,8 +272,7 @@ PINWHEEL(kPinwheelOpen, 0x80109EF8, 0x80109F50, 0x80109F78, 0x80109F8C, 0x80109F
     STORE16(QX(2, 3), c16(B_));                                                                                        \
     STORE16(QY(3, 1), c16(256 - A_));
 PINWHEEL(kPinwheelClose, 0x8010A024, 0x8010A07C, 0x8010A0C4, 0x8010A0D8, 0x8010A108, 0x8010A110, 0x8010A114,
-         PINWHEEL_CLOSE_0,
-         PINWHEEL_CLOSE_1)
+         PINWHEEL_CLOSE_0, PINWHEEL_CLOSE_1)
 
 #undef QX
 #undef QY
@@ -290,10 +289,10 @@ GAME_ROUTINE(kShutterBandsBuild, 53, kShutterBandsAfterTopHeader, kShutterBandsA
 {
     ROUTINE_BEGIN
         RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 12, r[S0]);
-        STORE32(r[SP] + 16, r[S1]);
-        STORE32(r[SP] + 20, r[RA]);
+        r[SP] -= 32;
+        STORE32(r[SP] + 16, r[S0]);
+        STORE32(r[SP] + 20, r[S1]);
+        STORE32(r[SP] + 24, r[RA]);
         RUN(4);
         r[S0] = r[A0];
         r[S1] = r[A1] & 0xFF;
@@ -319,11 +318,11 @@ GAME_ROUTINE(kShutterBandsBuild, 53, kShutterBandsAfterTopHeader, kShutterBandsA
     RESUME(kShutterBandsAfterBottom)
         RUN(1);
         r[V0] = r[S0] + 2 * kFlatQuadBytes;
-        r[RA] = LOAD32(r[SP] + 20);
-        r[S1] = LOAD32(r[SP] + 16);
-        r[S0] = LOAD32(r[SP] + 12);
+        r[RA] = LOAD32(r[SP] + 24);
+        r[S1] = LOAD32(r[SP] + 20);
+        r[S0] = LOAD32(r[SP] + 16);
         RUN(2);
-        r[SP] += 24;
+        r[SP] += 32;
         RETURN();
     ROUTINE_END
 }
@@ -343,7 +342,7 @@ GAME_ROUTINE(kShutterIdle, 2)
     OPEN(start)                                                                                                        \
         RUN(2);                                                                                                        \
         r[A0] = r[S0] + kFlatTriangleBytes * (w);                                                                      \
-        CALL(kGpuFlatTriangle, after_header);                                                                       \
+        CALL(kGpuFlatTriangle, after_header);                                                                          \
     RESUME(after_header)                                                                                               \
         STORE8(r[S0] + kFlatTriangleBytes * (w) + kPacketColour + 0, 0);                                               \
         STORE8(r[S0] + kFlatTriangleBytes * (w) + kPacketColour + 1, 0);                                               \
@@ -374,14 +373,11 @@ GAME_ROUTINE(kShutterClose, 140, kShutterAfterBands, not_taken(kShutterWedges), 
 {
     ROUTINE_BEGIN
         RUN(1);
-        r[SP] -= 40;
+        r[SP] -= 32;
         STORE32(r[SP] + 16, r[S0]);
         STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[S2]);
-        STORE32(r[SP] + 28, r[S3]);
-        STORE32(r[SP] + 32, r[S4]);
-        STORE32(r[SP] + 36, r[RA]);
-        RUN(1);
+        STORE32(r[SP] + 24, r[RA]);
+        RUN(4);
         r[S1] = r[A0];
         r[V1] = LOAD16U(r[S1] + kEffectWorkA);
         RUN(6);
@@ -406,14 +402,11 @@ GAME_ROUTINE(kShutterClose, 140, kShutterAfterBands, not_taken(kShutterWedges), 
         STORE16(r[S1] + kEffectWorkA, r[V0] + 1);
         RUN(8);
         r[V0] = ((r[V0] + 1) & 0xFFFF) >= kShutterFrames ? 1 : 0;
-        r[RA] = LOAD32(r[SP] + 36);
-        r[S4] = LOAD32(r[SP] + 32);
-        r[S3] = LOAD32(r[SP] + 28);
-        r[S2] = LOAD32(r[SP] + 24);
+        r[RA] = LOAD32(r[SP] + 24);
         r[S1] = LOAD32(r[SP] + 20);
         r[S0] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 40;
+        RUN(5);
+        r[SP] += 32;
         RETURN();
     ROUTINE_END
 }
@@ -475,9 +468,7 @@ ENTRY_AROUND_CORE(kBoxClose, 21, 0x8010A4AC, 5, kBoxDraw, T_, 1, NOTHING_MORE, s
 
 // box_draw(a0 record, a1 progress p, signed): four bands closing in from the edges, 3 rows and
 // 4 columns a step (s0 the packets, s1 p).
-GAME_ROUTINE(kBoxDraw, 101, kBoxDrawAfterInit, 0x8010A56C,
-             0x8010A5BC, 0x8010A60C,
-             0x8010A65C)
+GAME_ROUTINE(kBoxDraw, 101, kBoxDrawAfterInit, 0x8010A56C, 0x8010A5BC, 0x8010A60C, 0x8010A65C)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -597,10 +588,8 @@ GAME_ROUTINE(kWipeBottomDraw, 7)
         PUT_QUAD(r[S0], 0, top, 320, top, 0, bottom, 320, bottom)                                                      \
     }
 
-// The body: nine horizontal quads rising from the bottom edge, strip i (top T = 240 + 16i - S,
-// 2i + e rows) and the solid block 8 from T down to 240.
-GAME_ROUTINE(kWipeBottomBody, 60, 0x8010A74C, label(0x8010A754), 0x8010A7F4,
-             not_taken(0x8010A808))
+// The body: the nine quads rising from the bottom edge.
+GAME_ROUTINE(kWipeBottomBody, 60, 0x8010A74C, label(0x8010A754), 0x8010A7F4, not_taken(0x8010A808))
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -642,8 +631,8 @@ GAME_ROUTINE(kWipeLeftDraw, 1)
 #define WIPE_LEFT_QUAD() STRIP_QUAD(SAME_X)
 #define WIPE_RIGHT_QUAD() STRIP_QUAD(MIRRORED_X)
 
-GAME_ROUTINE(kWipeLeftBody, 63, 0x8010A8FC, label(0x8010A904), 0x8010A998,
-             not_taken(0x8010A9AC))
+// The body of wipe_left_draw (the frame already reserved), and wipe_right_draw whole.
+GAME_ROUTINE(kWipeLeftBody, 63, 0x8010A8FC, label(0x8010A904), 0x8010A998, not_taken(0x8010A9AC))
 {
     ROUTINE_BEGIN
         SAVE_STRIP_FRAME
@@ -655,8 +644,7 @@ GAME_ROUTINE(kWipeLeftBody, 63, 0x8010A8FC, label(0x8010A904), 0x8010A998,
     ROUTINE_END
 }
 
-GAME_ROUTINE(kWipeRightDraw, 73, 0x8010AAA0, label(0x8010AAA8), 0x8010AB60,
-             not_taken(0x8010AB74))
+GAME_ROUTINE(kWipeRightDraw, 73, 0x8010AAA0, label(0x8010AAA8), 0x8010AB60, not_taken(0x8010AB74))
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -666,8 +654,7 @@ GAME_ROUTINE(kWipeRightDraw, 73, 0x8010AAA0, label(0x8010AAA8), 0x8010AB60,
         r[S1] = r[A0];
         r[S2] = r[A1];
         STRIP_START(kStripQuads, 0x8010AAA0, 2)
-    STRIP_LOOP(0x8010AAA8, 34, 0x8010AB60, 0x8010AB74, kStripQuads,
-               WIPE_RIGHT_QUAD)
+    STRIP_LOOP(0x8010AAA8, 34, 0x8010AB60, 0x8010AB74, kStripQuads, WIPE_RIGHT_QUAD)
     ROUTINE_END
 }
 
@@ -676,7 +663,7 @@ GAME_ROUTINE(kWipeRightDraw, 73, 0x8010AAA0, label(0x8010AAA8), 0x8010AB60,
 // edges of strips 7 (d = S - 112). s0 the pair's first quad, two quads a pair.
 #define SPLIT_DRAW(entry, after_init, loop, pair, after_right, after_left, done, band, after_band, PAIR, BAND)         \
     GAME_ROUTINE(entry, 103, after_init, label(loop), not_taken(pair), after_right, after_left,                        \
-                 label(done), label(band), after_band)                                                             \
+                 label(done), label(band), after_band)                                                                 \
     {                                                                                                                  \
         ROUTINE_BEGIN                                                                                                  \
             RUN(1);                                                                                                    \
@@ -743,10 +730,10 @@ GAME_ROUTINE(kWipeRightDraw, 73, 0x8010AAA0, label(0x8010AAA8), 0x8010AB60,
     PUT_QUAD(q, 0, 120 + (side) * d, 320, 120 + (side) * d, 0, 120 + (side) * (d + w), 320, 120 + (side) * (d + w))
 #define ROWS_BAND(q) PUT_QUAD(q, 0, 120 + d, 320, 120 + d, 0, 120 - d, 320, 120 - d)
 
-SPLIT_DRAW(kSplitColsDraw, 0x8010AC74, 0x8010AC80, 0x8010AC88, 0x8010ACE8, 0x8010AD40, 0x8010AD54, 0x8010AD74, 0x8010ADD0,
-           COLS_PAIR, COLS_BAND)
-SPLIT_DRAW(kSplitRowsDraw, 0x8010AEBC, 0x8010AEC8, 0x8010AED0, 0x8010AF30, 0x8010AF88, 0x8010AF9C, 0x8010AFBC, 0x8010B018,
-           ROWS_PAIR, ROWS_BAND)
+SPLIT_DRAW(kSplitColsDraw, 0x8010AC74, 0x8010AC80, 0x8010AC88, 0x8010ACE8, 0x8010AD40, 0x8010AD54, 0x8010AD74,
+           0x8010ADD0, COLS_PAIR, COLS_BAND)
+SPLIT_DRAW(kSplitRowsDraw, 0x8010AEBC, 0x8010AEC8, 0x8010AED0, 0x8010AF30, 0x8010AF88, 0x8010AF9C, 0x8010AFBC,
+           0x8010B018, ROWS_PAIR, ROWS_BAND)
 
 // ---- Clock wipe ----
 
@@ -829,11 +816,10 @@ constexpr ClockSector clock_sector(u32 p)
         STORE16(r[S4] + kPacketVertex + 10, c16(v[5]));                                                                \
     }
 
-// The hand: M for the angles (0, 0, p) at sp+24, M (0, 226, 0) at sp+56; the corner triangle
+// The hand: M for the angles (0, 0, p) at sp+24, M times (0, 226, 0) at sp+56; the corner triangle
 // (centre, C, the hand's end H), then the fixed triangles from n on up to 3 (s3 the number,
 // s4 the next triangle); on to the last fixed triangle when n is at most 4, else to the exit.
-GAME_ROUTINE(kClockWipeHand, 124, 0x8010B170, 0x8010B18C, 0x8010B2AC,
-             label(0x8010B2B8), 0x8010B328, label(0x8010B338),
+GAME_ROUTINE(kClockWipeHand, 124, 0x8010B170, 0x8010B18C, 0x8010B2AC, label(0x8010B2B8), 0x8010B328, label(0x8010B338),
              not_taken(0x8010B344))
 {
     ROUTINE_BEGIN
@@ -927,8 +913,8 @@ ENTRY_AROUND_CORE(kTileSpinClose, 20, 0x8010B414, 4, kTileSpinDraw, T_, 1, NOTHI
 // scaled by 128s and loaded into the GTE; the four tile vertices turned into sp+64 + 12k (s3
 // the vertex, then the quad); on into the placing loop. 192-byte frame, s0 the quads, s1 the
 // record, s2 s.
-GAME_ROUTINE(kTileSpinDraw, 49, 0x8010B47C, 0x8010B498, 0x8010B4B4, 0x8010B4BC,
-             label(0x8010B4C4), 0x8010B4D4, not_taken(0x8010B4E8))
+GAME_ROUTINE(kTileSpinDraw, 49, 0x8010B47C, 0x8010B498, 0x8010B4B4, 0x8010B4BC, label(0x8010B4C4), 0x8010B4D4,
+             not_taken(0x8010B4E8))
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -1068,15 +1054,16 @@ GAME_ROUTINE(kTileSpinFinish, 28, 0x8010B5C8, not_taken(0x8010B5D8))
 
 // ---- Spiral bars ----
 
-ENTRY_AROUND_CORE(kSpiralOpen, 23, 0x8010B618, 7, kSpiralDraw, (kSpiralSteps - T_) & 0xFFFF, 1, NOTHING_MORE, T_ == kSpiralSteps)
+ENTRY_AROUND_CORE(kSpiralOpen, 23, 0x8010B618, 7, kSpiralDraw, (kSpiralSteps - T_) & 0xFFFF, 1, NOTHING_MORE,
+                  T_ == kSpiralSteps)
 ENTRY_AROUND_CORE(kSpiralClose, 18, 0x8010B674, 1, kSpiralDraw, T_, 1, READ_PHASE, r[V1] == 1)
 
 // spiral_draw(a0 record, a1 length s): segment i (s3) of the table drawn a quarter of its
 // length per step of s while steps are left (s2 the steps left, s5 this segment's quarters,
 // s4 set at the last one), s0 its quad; when the last segment was drawn with steps to spare,
 // the record's byte +0 is counted up. 56-byte frame.
-GAME_ROUTINE(kSpiralDraw, 169, 0x8010B6E0, label(0x8010B6F0), 0x8010B8BC,
-             not_taken(0x8010B900), not_taken(0x8010B908), label(0x8010B914))
+GAME_ROUTINE(kSpiralDraw, 169, 0x8010B6E0, label(0x8010B6F0), 0x8010B8BC, not_taken(0x8010B900), not_taken(0x8010B908),
+             label(0x8010B914))
 {
     ROUTINE_BEGIN
         RUN(1);

@@ -79,8 +79,9 @@ TEST(PaletteFade, SetLevelStoresTheStepsLevelInAllThreeChannelsAndAsksForARebuil
         u8 level;
     };
     // The levels the fade's scale names, and the wrap outside -32..32 (only the low byte counts).
-    const Case cases[] = {{0, 128}, {1, 128}, {2, 132}, {32, 252}, {33, 0}, {0xFFFFFFFF, 124}, {0xFFFFFFF0, 64},
-                          {0xFFFFFFE0, 0}, {0xFFFFFFDF, 252}, {0x120, 252}, {127, 0x78}, {0xFFFFFF80, 0x80 + 0}};
+    const Case cases[] = {{0, 128},          {1, 128},          {2, 132},         {32, 252},
+                          {33, 0},           {0xFFFFFFFF, 124}, {0xFFFFFFF0, 64}, {0xFFFFFFE0, 0},
+                          {0xFFFFFFDF, 252}, {0x120, 252},      {127, 0x78},      {0xFFFFFF80, 0x80 + 0}};
     GameMachine g;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.a0);
@@ -103,7 +104,7 @@ TEST(PaletteFade, SetAllAndResetSetTheFlagsAndLevels)
         put_byte(g, kFadeFlags, 0);
         put_byte(g, kPaletteDirty, 0);
         g.forget_calls();
-        ASSERT_EQ(g.call(kFadeSetAll, {a0, 0x1F0}), End::Returned);  // low byte -16
+        ASSERT_EQ(g.call(kFadeSetAll, {a0, 0x1F0}), End::Returned); // low byte -16
         EXPECT_EQ(byte_at(g, kFadeFlags), kFadeAllDrawers);
         for (u32 ch = 0; ch < 3; ++ch)
             EXPECT_EQ(byte_at(g, kFadeLevels + ch), 64);
@@ -208,12 +209,13 @@ TEST(PaletteFade, CyclesOfTheSetterPathsAndOfTheIdleFrame)
     };
     const Case cases[] = {
         {0, {{0x8010BBE4, 0x8010BBF8}, {0x8010BBF8, 0x8010BC00}, {0x8010BC28, 0x8010BC40}}},
-        {0xFFFFFFF0, {{0x8010BBE4, 0x8010BBF8}, {0x8010BC00, 0x8010BC10}, {0x8010BC10, 0x8010BC1C}, {0x8010BC28, 0x8010BC40}}},
+        {0xFFFFFFF0,
+         {{0x8010BBE4, 0x8010BBF8}, {0x8010BC00, 0x8010BC10}, {0x8010BC10, 0x8010BC1C}, {0x8010BC28, 0x8010BC40}}},
         {5, {{0x8010BBE4, 0x8010BBF8}, {0x8010BC00, 0x8010BC10}, {0x8010BC1C, 0x8010BC28}, {0x8010BC28, 0x8010BC40}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.a0);
-        ASSERT_EQ(g.call(kFadeSetLevel, {c.a0}), End::Returned);  // the code in the cache
+        ASSERT_EQ(g.call(kFadeSetLevel, {c.a0}), End::Returned); // the code in the cache
         ASSERT_EQ(g.call(kFadeSetLevel, {c.a0}), End::Returned);
         EXPECT_EQ(g.cycles(), instructions_of(c.path)) << "no loads on these paths";
     }
@@ -222,7 +224,8 @@ TEST(PaletteFade, CyclesOfTheSetterPathsAndOfTheIdleFrame)
     put_byte(g, kPaletteDirty, 0);
     ASSERT_EQ(g.call(kPaletteFadeApply), End::Returned);
     ASSERT_EQ(g.call(kPaletteFadeApply), End::Returned);
-    EXPECT_EQ(g.cycles(), instructions_of({{0x8010BA10, 0x8010BA1C}, {0x8010BA1C, 0x8010BA28}, {0x8010BB80, 0x8010BB88}}) - 2);
+    EXPECT_EQ(g.cycles(),
+              instructions_of({{0x8010BA10, 0x8010BA1C}, {0x8010BA1C, 0x8010BA28}, {0x8010BB80, 0x8010BB88}}) - 2);
 }
 
 } // namespace

@@ -27,9 +27,9 @@ using namespace gametest;
 using namespace game;
 
 constexpr u32 kV0 = 2;
-constexpr u8 kRed = 0x30, kGreen = 0x68, kBlue = 0xA0;  // the transition's colour
-constexpr u8 kKept[3] = {0x18, 0xE0, 0x40};              // what the shutter's bands find in their packets
-constexpr u32 kEnd = 0x00FFFFFF;                          // the table entry's end marker
+constexpr u8 kRed = 0x30, kGreen = 0x68, kBlue = 0xA0; // the transition's colour
+constexpr u8 kKept[3] = {0x18, 0xE0, 0x40};            // what the shutter's bands find in their packets
+constexpr u32 kEnd = 0x00FFFFFF;                       // the table entry's end marker
 
 // ---- The test's own geometry ----
 
@@ -54,7 +54,7 @@ Poly triangle(u32 offset, std::array<i32, 6> v, Paint paint = Paint::Record)
     return {offset, 3, {v[0], v[1], v[2], v[3], v[4], v[5], 0, 0}, paint};
 }
 
-using Polys = std::vector<Poly>;  // in the order they are linked
+using Polys = std::vector<Poly>; // in the order they are linked
 
 // The strips' front and widths: S = (p >> 1) 16, strip i 2i + (p & 1) wide.
 i32 front_of(u32 p)
@@ -159,7 +159,8 @@ Polys clock(u32 p, const std::vector<u32>& table)
         i32 cx, cy;
         u32 first;
     };
-    const Sector sectors[] = {{512, 0, 0, 1}, {1536, 0, 240, 2}, {2560, 320, 240, 3}, {3584, 320, 0, 4}, {~0u, 160, 0, 5}};
+    const Sector sectors[] = {
+        {512, 0, 0, 1}, {1536, 0, 240, 2}, {2560, 320, 240, 3}, {3584, 320, 0, 4}, {~0u, 160, 0, 5}};
     const Sector* s = sectors;
     while (p >= s->below)
         ++s;
@@ -179,8 +180,8 @@ Polys tiles(u32 s, const std::vector<u32>& table)
 {
     const i16 angle = static_cast<i16>(64 * s);
     const i32 scale = static_cast<i32>(128 * s);
-    const gte::Rotation r = gte::stored(gte::scale_columns(gte::rotation_from_angles({angle, angle, angle}, table),
-                                                           {scale, scale, scale}));
+    const gte::Rotation r =
+        gte::stored(gte::scale_columns(gte::rotation_from_angles({angle, angle, angle}, table), {scale, scale, scale}));
     const GteShortVector corners[4] = {{-40, -30, 0}, {40, -30, 0}, {-40, 30, 0}, {40, 30, 0}};
     std::array<i32, 8> turned{};
     for (u32 k = 0; k < 4; ++k) {
@@ -204,10 +205,10 @@ Polys tiles(u32 s, const std::vector<u32>& table)
 struct Segment {
     i32 x, y, len;
 };
-constexpr Segment kSegments[19] = {{288, 0, 240},  {288, 216, 288}, {32, 216, 216}, {32, 24, 256},  {256, 24, 192},
-                                   {256, 192, 224}, {64, 192, 168}, {64, 48, 192},  {224, 48, 144}, {224, 168, 160},
-                                   {96, 168, 120}, {96, 72, 128},   {192, 72, 96},  {192, 144, 96}, {128, 144, 72},
-                                   {128, 96, 64},  {160, 96, 48},   {160, 120, 32}, {160, 120, 24}};
+constexpr Segment kSegments[19] = {{288, 0, 240},   {288, 216, 288}, {32, 216, 216}, {32, 24, 256},  {256, 24, 192},
+                                   {256, 192, 224}, {64, 192, 168},  {64, 48, 192},  {224, 48, 144}, {224, 168, 160},
+                                   {96, 168, 120},  {96, 72, 128},   {192, 72, 96},  {192, 144, 96}, {128, 144, 72},
+                                   {128, 96, 64},   {160, 96, 48},   {160, 120, 32}, {160, 120, 24}};
 
 std::string spiral_table_bytes()
 {
@@ -261,7 +262,7 @@ struct Counters {
 struct Transition {
     const char* name;
     u32 entry;
-    u32 frames;  // calls up to the one that returns 1
+    u32 frames; // calls up to the one that returns 1
     std::function<Polys(u32 f)> packets;
     std::function<Counters(u32 f)> after;
 };
@@ -305,13 +306,13 @@ void expect_packets(const std::vector<Linked>& drawn, const Polys& expected, u32
 {
     ASSERT_EQ(drawn.size(), expected.size()) << "packets linked";
     for (size_t i = 0; i < expected.size(); ++i) {
-        const Poly& p = expected[expected.size() - 1 - i];  // the last linked is drawn first
+        const Poly& p = expected[expected.size() - 1 - i]; // the last linked is drawn first
         const Linked& l = drawn[i];
         SCOPED_TRACE(describe(p));
         EXPECT_EQ(l.address, half + p.offset);
         EXPECT_EQ(l.words[0] >> 24, p.corners + 1) << "the length";
         EXPECT_EQ(l.words[1] >> 24, p.corners == 4 ? 0x28u : 0x20u) << "the command";
-        const u32 colour = p.paint == Paint::Record ? (kBlue << 16 | kGreen << 8 | kRed)
+        const u32 colour = p.paint == Paint::Record  ? (kBlue << 16 | kGreen << 8 | kRed)
                            : p.paint == Paint::Black ? 0u
                                                      : (u32{kKept[2]} << 16 | u32{kKept[1]} << 8 | kKept[0]);
         EXPECT_EQ(l.words[1] & 0xFFFFFF, colour);
@@ -360,7 +361,7 @@ int against(const Point t[3], i32 x, i32 y)
 
 u16 paint_of(const Poly& p)
 {
-    return p.paint == Paint::Record ? gpu::rgb15(kRed, kGreen, kBlue)
+    return p.paint == Paint::Record  ? gpu::rgb15(kRed, kGreen, kBlue)
            : p.paint == Paint::Black ? 0
                                      : gpu::rgb15(kKept[0], kKept[1], kKept[2]);
 }
@@ -459,16 +460,20 @@ std::vector<Transition> all_transitions(const std::vector<u32>& sine)
 {
     const auto plain = [](auto f) { return std::function<Counters(u32)>(f); };
     return {
-        {"pinwheel_open", kPinwheelOpen, 64, [](u32 f) { return pinwheel(true, f); },
-         plain([](u32 f) { return Counters{static_cast<u8>(f >= 31), 0, static_cast<u16>(f == 31 ? 0 : f % 32 + 1)}; })},
-        {"pinwheel_close", kPinwheelClose, 64, [](u32 f) { return pinwheel(false, f); },
-         plain([](u32 f) { return Counters{static_cast<u8>(f >= 31), 0, static_cast<u16>(f == 31 ? 0 : f % 32 + 1)}; })},
+        {"pinwheel_open", kPinwheelOpen, 64, [](u32 f) { return pinwheel(true, f); }, plain([](u32 f) {
+             return Counters{static_cast<u8>(f >= 31), 0, static_cast<u16>(f == 31 ? 0 : f % 32 + 1)};
+         })},
+        {"pinwheel_close", kPinwheelClose, 64, [](u32 f) { return pinwheel(false, f); }, plain([](u32 f) {
+             return Counters{static_cast<u8>(f >= 31), 0, static_cast<u16>(f == 31 ? 0 : f % 32 + 1)};
+         })},
         {"box_open", kBoxOpen, 42, [](u32 t) { return box(39 - static_cast<i32>(t)); }, counting},
         {"box_close", kBoxClose, 42, [](u32 t) { return box(static_cast<i32>(t)); }, counting},
-        {"spiral_open", kSpiralOpen, 77, [](u32 t) { return spiral(77 - t); },
-         plain([](u32 t) { return Counters{1, 0, static_cast<u16>(t + 1)}; })},
-        {"spiral_close", kSpiralClose, 78, [](u32 t) { return spiral(t); },
-         plain([](u32 t) { return Counters{static_cast<u8>(t >= 77), 0, static_cast<u16>(t + 1)}; })},
+        {"spiral_open", kSpiralOpen, 77, [](u32 t) { return spiral(77 - t); }, plain([](u32 t) {
+             return Counters{1, 0, static_cast<u16>(t + 1)};
+         })},
+        {"spiral_close", kSpiralClose, 78, [](u32 t) { return spiral(t); }, plain([](u32 t) {
+             return Counters{static_cast<u8>(t >= 77), 0, static_cast<u16>(t + 1)};
+         })},
         {"wipe_bottom_open", kWipeBottomOpen, 48, [](u32 t) { return wipe_bottom(48 - t); }, counting},
         {"wipe_bottom_close", kWipeBottomClose, 48, [](u32 t) { return wipe_bottom(t); }, counting},
         {"wipe_left_open", kWipeLeftOpen, 64, [](u32 t) { return wipe_side(64 - t, false); }, counting},
@@ -477,16 +482,19 @@ std::vector<Transition> all_transitions(const std::vector<u32>& sine)
         {"split_cols_close", kSplitColsClose, 72, [](u32 t) { return split(t / 2, false); }, counting},
         {"split_rows_open", kSplitRowsOpen, 60, [](u32 t) { return split((60 - t) / 2, true); }, counting},
         {"split_rows_close", kSplitRowsClose, 60, [](u32 t) { return split(t / 2, true); }, counting},
-        {"clock_wipe_open", kClockWipeOpen, 65, [&](u32 f) { return clock(64 * f, sine); },
-         plain([](u32 f) { return Counters{0, 0, static_cast<u16>(64 * (f + 1))}; })},
-        {"clock_wipe_close", kClockWipeClose, 65, [&](u32 f) { return clock(4096 - 64 * f, sine); },
-         plain([](u32 f) { return Counters{0, 0, static_cast<u16>(64 * (f + 1))}; })},
+        {"clock_wipe_open", kClockWipeOpen, 65, [&](u32 f) { return clock(64 * f, sine); }, plain([](u32 f) {
+             return Counters{0, 0, static_cast<u16>(64 * (f + 1))};
+         })},
+        {"clock_wipe_close", kClockWipeClose, 65, [&](u32 f) { return clock(4096 - 64 * f, sine); }, plain([](u32 f) {
+             return Counters{0, 0, static_cast<u16>(64 * (f + 1))};
+         })},
         {"tile_spin_open", kTileSpinOpen, 33, [&](u32 t) { return tiles(32 - t, sine); }, counting},
         {"tile_spin_close", kTileSpinClose, 33, [&](u32 t) { return tiles(t, sine); }, counting},
         {"wipe_right_open", kWipeRightOpen, 64, [](u32 t) { return wipe_side(64 - t, true); }, counting},
         {"wipe_right_close", kWipeRightClose, 64, [](u32 t) { return wipe_side(t, true); }, counting},
-        {"shutter_close", kShutterClose, 91, [](u32 k) { return shutter(k); },
-         plain([](u32 k) { return Counters{0, static_cast<u16>(k + 1), 0}; })},
+        {"shutter_close", kShutterClose, 91, [](u32 k) { return shutter(k); }, plain([](u32 k) {
+             return Counters{0, static_cast<u16>(k + 1), 0};
+         })},
     };
 }
 
@@ -560,7 +568,7 @@ TEST(ScreenTransitions, TheEffectTaskRunsEachFromTheTable)
         const Transition& t = transitions[number];
         SCOPED_TRACE(t.name);
         start_record(g, number);
-        g.put_bytes(kEffectState + kEffectFrame, std::string("\x55\x55", 2));  // cleared by the task
+        g.put_bytes(kEffectState + kEffectFrame, std::string("\x55\x55", 2)); // cleared by the task
         frame = 0;
         frames.clear();
         start_frame();
@@ -675,14 +683,14 @@ TEST(ScreenTransitions, AFrameInterruptedAtAnyBlockStartIsTheSame)
     GameMachine g(transition_image());
     struct Case {
         u32 entry;
-        u16 counter;  // +8, or +6 for the shutter
+        u16 counter; // +8, or +6 for the shutter
         u8 phase;
     };
     const Case cases[] = {
-        {kPinwheelOpen, 5, 0},   {kPinwheelClose, 31, 1}, {kBoxClose, 20, 0},      {kWipeBottomClose, 30, 0},
-        {kWipeLeftOpen, 10, 0},  {kWipeRightClose, 33, 0}, {kSplitColsClose, 40, 0}, {kSplitRowsOpen, 4, 0},
-        {kClockWipeOpen, 1472, 0}, {kClockWipeClose, 64, 0}, {kTileSpinClose, 13, 0}, {kSpiralClose, 40, 0},
-        {kSpiralOpen, 0, 0},     {kShutterClose, 88, 0},
+        {kPinwheelOpen, 5, 0},     {kPinwheelClose, 31, 1},  {kBoxClose, 20, 0},       {kWipeBottomClose, 30, 0},
+        {kWipeLeftOpen, 10, 0},    {kWipeRightClose, 33, 0}, {kSplitColsClose, 40, 0}, {kSplitRowsOpen, 4, 0},
+        {kClockWipeOpen, 1472, 0}, {kClockWipeClose, 64, 0}, {kTileSpinClose, 13, 0},  {kSpiralClose, 40, 0},
+        {kSpiralOpen, 0, 0},       {kShutterClose, 88, 0},
     };
     const auto run = [&](size_t i) {
         const Case& c = cases[i];
@@ -697,17 +705,63 @@ TEST(ScreenTransitions, AFrameInterruptedAtAnyBlockStartIsTheSame)
         return g.bytes(kEffectPrimArea + kEffectPrimHalf, 512) + g.bytes(kEffectState, 12) +
                g.bytes(kFrameRecord1 + kEffectTableEntry, 4) + le32(g.r[kV0]);
     };
-    const std::vector<u32> starts = {
-        0x80109EF8, 0x8010A024, kQuartersAfterHeader, kQuartersAfterLink, kQuadsInitAfterHeader,
-        0x8010A4AC, kBoxDrawAfterInit, 0x8010A56C, 0x8010A5BC, 0x8010A60C, 0x8010A65C,
-        0x8010A6E8, 0x8010A74C, 0x8010A7F4, 0x8010A844, 0x8010A8FC, 0x8010A998,
-        0x8010AA3C, 0x8010AAA0, 0x8010AB60, 0x8010AC0C, 0x8010AC74, 0x8010ACE8, 0x8010AD40, 0x8010ADD0,
-        0x8010ADF8, 0x8010AEBC, 0x8010AF30, 0x8010AF88,
-        0x8010B040, 0x8010B090, 0x8010B108, 0x8010B170, 0x8010B18C, 0x8010B2AC, 0x8010B328,
-        0x8010B414, 0x8010B47C, 0x8010B498, 0x8010B4B4, 0x8010B4BC, 0x8010B4D4, 0x8010B5C8,
-        0x8010B618, 0x8010B674, 0x8010B6E0, 0x8010B8BC,
-        kShutterAfterBands, 0x8010A270, 0x8010A2C8, 0x8010A2D0, 0x8010A390, kShutterCount,
-        kShutterBandsAfterTopHeader, kShutterBandsAfterTop, kShutterBandsAfterBottomHeader, kShutterBandsAfterBottom};
+    const std::vector<u32> starts = {0x80109EF8,
+                                     0x8010A024,
+                                     kQuartersAfterHeader,
+                                     kQuartersAfterLink,
+                                     kQuadsInitAfterHeader,
+                                     0x8010A4AC,
+                                     kBoxDrawAfterInit,
+                                     0x8010A56C,
+                                     0x8010A5BC,
+                                     0x8010A60C,
+                                     0x8010A65C,
+                                     0x8010A6E8,
+                                     0x8010A74C,
+                                     0x8010A7F4,
+                                     0x8010A844,
+                                     0x8010A8FC,
+                                     0x8010A998,
+                                     0x8010AA3C,
+                                     0x8010AAA0,
+                                     0x8010AB60,
+                                     0x8010AC0C,
+                                     0x8010AC74,
+                                     0x8010ACE8,
+                                     0x8010AD40,
+                                     0x8010ADD0,
+                                     0x8010ADF8,
+                                     0x8010AEBC,
+                                     0x8010AF30,
+                                     0x8010AF88,
+                                     0x8010B040,
+                                     0x8010B090,
+                                     0x8010B108,
+                                     0x8010B170,
+                                     0x8010B18C,
+                                     0x8010B2AC,
+                                     0x8010B328,
+                                     0x8010B414,
+                                     0x8010B47C,
+                                     0x8010B498,
+                                     0x8010B4B4,
+                                     0x8010B4BC,
+                                     0x8010B4D4,
+                                     0x8010B5C8,
+                                     0x8010B618,
+                                     0x8010B674,
+                                     0x8010B6E0,
+                                     0x8010B8BC,
+                                     kShutterAfterBands,
+                                     0x8010A270,
+                                     0x8010A2C8,
+                                     0x8010A2D0,
+                                     0x8010A390,
+                                     kShutterCount,
+                                     kShutterBandsAfterTopHeader,
+                                     kShutterBandsAfterTop,
+                                     kShutterBandsAfterBottomHeader,
+                                     kShutterBandsAfterBottom};
     EXPECT_EQ(check_resumes(g, starts, std::size(cases), run), std::vector<u32>{});
 }
 

@@ -102,7 +102,7 @@ TEST(VramUploadQueue, AFullListDropsWhatItCannotCount)
     // With 255 pending the byte cannot count one more: the block is left out, not the list.
     struct Case {
         u32 pending, units;
-        u32 count;  // after the call
+        u32 count; // after the call
         u32 written;
     };
     const Case cases[] = {{254, 1, 255, 1}, {254, 40, 255, 1}, {255, 16, 255, 0}};
@@ -152,7 +152,7 @@ TEST(VramUploadQueue, TheFlushUploadsTheQueuedBlocksInOrderAndEmptiesTheList)
     put_byte(g, kVramUploadCount, 0);
     ASSERT_EQ(g.call(kVramUploadQueue, {0x80100000, 0x1321, 20}), End::Returned);
     ASSERT_EQ(g.call(kVramUploadQueue, {0x80110000, 0x0004, 3}), End::Returned);
-    std::vector<Request> uploaded;  // each upload's rectangle as the call finds it, and its source
+    std::vector<Request> uploaded; // each upload's rectangle as the call finds it, and its source
     g.record_calls(kGpuLoadImage, 0, 0, [&](CPUState* c) {
         const std::string rect = g.bytes(c->gpr[4], 8);
         uploaded.push_back({c->gpr[5], read_le16(rect, 0), read_le16(rect, 2), read_le16(rect, 4), read_le16(rect, 6)});
