@@ -520,6 +520,7 @@ TEST(ScreenTransitions, EachRunsFromStartToEndOverAScene)
             const std::vector<Linked> drawn = chain(g, record);
             expect_packets(drawn, expected, kEffectPrimArea + kEffectPrimHalf * (f & 1));
             EXPECT_EQ(v0, f + 1 == t.frames ? 1u : 0u);
+            EXPECT_TRUE(g.device_writes().empty()) << "the packets wait in RAM for the buffer switch";
             const Counters c = t.after(f);
             EXPECT_EQ(byte_at(g, kEffectState + kEffectPhase), c.phase);
             EXPECT_EQ(g.half(kEffectState + kEffectWorkA), c.second);
