@@ -54,8 +54,6 @@ inline constexpr u32 kFlatQuadBytes = 24, kFlatTriangleBytes = 20;
 inline constexpr u32 kPacketColour = 4;   // red, green, blue bytes
 inline constexpr u32 kPacketVertex = 8;   // (x, y) s16 pairs from here, 4 bytes a vertex
 inline constexpr i32 kScreenWidth = 320, kScreenHeight = 240;
-// The thin entries around a core come back from it 8 instructions in.
-inline constexpr u32 kEffectEntryAfterCore = 32;
 
 // ---- Quad builders ----
 #define GAME_ENTRY_kEffectQuartersDraw GAME_AT(80109D5C)

@@ -1107,10 +1107,11 @@ GAME_ROUTINE(kSpiralDraw, 169, 0x8010B6E0, label(0x8010B6F0), 0x8010B8BC, not_ta
         {
             const i32 x = static_cast<i32>(r[T0]), y = static_cast<i32>(r[T1]);
             const i32 l = static_cast<i32>((r[T2] >> 2) * r[S5]);
-            const i32 by_direction[4][8] = {{x, y, x + 32, y, x, y + l, x + 32, y + l},
-                                            {x, y, x, y + 24, x - l, y, x - l, y + 24},
-                                            {x, y, x - 32, y, x, y - l, x - 32, y - l},
-                                            {x, y, x, y - 24, x + l, y, x + l, y - 24}};
+            const i32 w = kSpiralBarWidth, h = kSpiralBarHeight;
+            const i32 by_direction[4][8] = {{x, y, x + w, y, x, y + l, x + w, y + l},
+                                            {x, y, x, y + h, x - l, y, x - l, y + h},
+                                            {x, y, x - w, y, x, y - l, x - w, y - l},
+                                            {x, y, x, y - h, x + l, y, x + l, y - h}};
             const i32* v = by_direction[r[S3] % 4];
             // The vertical bars store x3 then y3, x2, y2; the horizontal ones x3, y2, y3, x2.
             static constexpr u32 kVerticalOrder[8] = {0, 1, 2, 3, 6, 7, 4, 5};
