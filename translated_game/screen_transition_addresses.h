@@ -49,7 +49,7 @@ inline constexpr u32 kVramBlockRows = 16;
 inline constexpr u32 kEffectRed = 3, kEffectGreen = 4, kEffectBlue = 5;  // bytes
 inline constexpr u32 kEffectPrimArea = 0x80155654;                       // `effect_prim_area`
 inline constexpr u32 kEffectPrimHalf = 1024;                             // by `draw_buffer_index`
-inline constexpr u32 kEffectTableEntry = kFrameOrderingTable + 4 * 9;    // 148: entry 9 of the frame's table
+inline constexpr u32 kEffectLinkEntry = kFrameOrderingTable + 4 * 9;     // 148: entry 9 of the frame's table
 inline constexpr u32 kFlatQuadBytes = 24, kFlatTriangleBytes = 20;
 inline constexpr u32 kPacketColour = 4;   // red, green, blue bytes
 inline constexpr u32 kPacketVertex = 8;   // (x, y) s16 pairs from here, 4 bytes a vertex

@@ -55,7 +55,7 @@ constexpr i32 strip_width(u32 p, u32 i)
 #define LINK_PACKET(q, ret)                                                                                            \
     r[V0] = LOAD32(kFrameCurrent);                                                                                     \
     RUN(3);                                                                                                            \
-    r[A0] = r[V0] + kEffectTableEntry;                                                                                 \
+    r[A0] = r[V0] + kEffectLinkEntry;                                                                                 \
     r[A1] = (q);                                                                                                       \
     CALL(kGpuLinkPacket, ret);
 

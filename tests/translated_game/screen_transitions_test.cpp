@@ -283,7 +283,7 @@ struct Linked {
 std::vector<Linked> chain(const GameMachine& g, u32 record)
 {
     std::vector<Linked> out;
-    u32 next = g.word(record + kEffectTableEntry) & kEnd;
+    u32 next = g.word(record + kEffectLinkEntry) & kEnd;
     while (next != kEnd && out.size() < 64) {
         Linked l{0x80000000 | next, {}};
         for (u32 w = 0; w < 7; ++w)
@@ -449,7 +449,7 @@ u32 run_frame(GameMachine& g, u32 entry, u32 f, u32& v0)
     const u32 record = kFrameRecord0 + kFrameRecordBytes * index;
     put_byte(g, kFrameIndex, static_cast<u8>(index));
     g.put_word(kFrameCurrent, record);
-    g.put_word(record + kEffectTableEntry, kEnd);
+    g.put_word(record + kEffectLinkEntry, kEnd);
     EXPECT_EQ(g.call(entry, {kEffectState}), End::Returned);
     v0 = g.r[kV0];
     return record;
@@ -556,7 +556,7 @@ TEST(ScreenTransitions, TheEffectTaskRunsEachFromTheTable)
         const u32 index = frame & 1;
         put_byte(g, kFrameIndex, static_cast<u8>(index));
         g.put_word(kFrameCurrent, kFrameRecord0 + kFrameRecordBytes * index);
-        g.put_word(kFrameRecord0 + kFrameRecordBytes * index + kEffectTableEntry, kEnd);
+        g.put_word(kFrameRecord0 + kFrameRecordBytes * index + kEffectLinkEntry, kEnd);
     };
     const auto end_frame = [&](CPUState*) {
         frames.push_back(chain(g, kFrameRecord0 + kFrameRecordBytes * (frame & 1)));
@@ -621,7 +621,7 @@ TEST(ScreenTransitions, QuadBuildersWriteHeadersAndColoursOnlyAndQuartersLinkedA
     // The quarters: each built and linked before the next, with the colour of the call's time.
     g.put_bytes(area, std::string(4 * kFlatQuadBytes, '\xEE'));
     g.put_word(kFrameCurrent, kFrameRecord1);
-    g.put_word(kFrameRecord1 + kEffectTableEntry, kEnd);
+    g.put_word(kFrameRecord1 + kEffectLinkEntry, kEnd);
     ASSERT_EQ(g.call(kEffectQuartersDraw, {area, kEffectState}), End::Returned);
     const std::vector<Linked> drawn = chain(g, kFrameRecord1);
     const Polys quarters = {quad(0, {0, 0, 160, 0, 0, 128, 160, 128}), quad(1, {160, 0, 320, 0, 160, 128, 320, 128}),
@@ -700,11 +700,11 @@ TEST(ScreenTransitions, AFrameInterruptedAtAnyBlockStartIsTheSame)
         g.put_half(kEffectState + (c.entry == kShutterClose ? kEffectWorkA : kEffectFrame), c.counter);
         put_byte(g, kFrameIndex, 1);
         g.put_word(kFrameCurrent, kFrameRecord1);
-        g.put_word(kFrameRecord1 + kEffectTableEntry, kEnd);
+        g.put_word(kFrameRecord1 + kEffectLinkEntry, kEnd);
         g.put_bytes(kEffectPrimArea + kEffectPrimHalf, std::string(kEffectPrimHalf, '\0'));
         EXPECT_EQ(g.call(c.entry, {kEffectState}), End::Returned);
         return g.bytes(kEffectPrimArea + kEffectPrimHalf, 512) + g.bytes(kEffectState, 12) +
-               g.bytes(kFrameRecord1 + kEffectTableEntry, 4) + le32(g.r[kV0]);
+               g.bytes(kFrameRecord1 + kEffectLinkEntry, 4) + le32(g.r[kV0]);
     };
     const std::vector<u32> starts = {0x80109EF8,
                                      0x8010A024,
