@@ -226,6 +226,19 @@ TEST(PaletteFade, CyclesOfTheSetterPathsAndOfTheIdleFrame)
     ASSERT_EQ(g.call(kPaletteFadeApply), End::Returned);
     EXPECT_EQ(g.cycles(),
               instructions_of({{0x8010BA10, 0x8010BA1C}, {0x8010BA1C, 0x8010BA28}, {0x8010BB80, 0x8010BB88}}) - 2);
+    // A rebuild: the set-up, then per entry the index test and either the cleared first entry of
+    // a palette (128 of them, no load) or the mixed colour (1920, one load each), and the step;
+    // the loads are the two tests', the three levels' and the sources'.
+    for (int warm = 0; warm < 2; ++warm) {
+        put_byte(g, kPaletteDirty, 1);
+        ASSERT_EQ(g.call(kPaletteFadeApply), End::Returned);
+    }
+    const u64 setup = instructions_of({{0x8010BA10, 0x8010BA1C}, {0x8010BA1C, 0x8010BA28}, {0x8010BA28, 0x8010BA90}});
+    const u64 first = instructions_of({{0x8010BA90, 0x8010BA9C}, {0x8010BA9C, 0x8010BAA4}, {0x8010BB68, 0x8010BB80}});
+    const u64 mixed = instructions_of({{0x8010BA90, 0x8010BA9C}, {0x8010BAA4, 0x8010BB68}, {0x8010BB68, 0x8010BB80}});
+    const u64 entries = kPaletteEntries / kPaletteSize;
+    EXPECT_EQ(g.cycles(), setup + entries * first + (kPaletteEntries - entries) * mixed +
+                              instructions_of({{0x8010BB80, 0x8010BB88}}) - (2 + 3 + (kPaletteEntries - entries)));
 }
 
 } // namespace
