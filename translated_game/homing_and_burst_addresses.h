@@ -1,7 +1,7 @@
 // Guest addresses of the player's later second-pool objects: the burst projectile (kind 6)
-// and its end, the accelerating and lobbed fliers (kinds 7 and 8), the per-frame routines of
-// kinds 7 to 13, the player-frame hit sprite (kind 10), the extending anchor line (kind 11)
-// and the homing shot (kind 12): their routines, state tables, boxes and the values they
+// and its end, the accelerating and lobbed fliers (kinds 7 and 8), the player-following object
+// (kind 9) with its movement, the per-frame routines of kinds 7 to 13, the player-frame hit
+// sprite (kind 10), the extending anchor line (kind 11) and the homing shot (kind 12): their routines, state tables, boxes and the values they
 // write. The single place for these: the routines, their rows and their tests read them here.
 #pragma once
 
@@ -16,6 +16,9 @@ namespace game {
 // ---- from the second pool ----
 // Called by address only: its area translates it.
 inline constexpr u32 kAttachToPlayerFrame = 0x80115A1C;  // `attach_to_player_frame`: a0 record
+
+// ---- Routines of other areas these call, by address only ----
+inline constexpr u32 kFxKind24Spawn = 0x8012CC3C;  // a0 parent, a1 variant; v0 the effect or 0
 
 // ---- Shared by these kinds ----
 inline constexpr u32 kPlayerFlipByte = kPlayerRecord + kObjFlip;  // the player's facing
@@ -88,6 +91,74 @@ inline constexpr u32 kHomingShotStates = 0x801390B0;
 inline constexpr u32 kKind13States = 0x801390C4;
 // Kind 13's state routines: another area's, called through its table.
 inline constexpr u32 kKind13SetUp = 0x801195BC, kKind13Run = 0x801196C0;
+
+// ---- Accelerating and lobbed fliers (kinds 7 and 8) ----
+#define GAME_ENTRY_kAccelFlierSetUp GAME_AT(801180B8)
+inline constexpr u32 kAccelFlierSetUp = GAME_ENTRY(kAccelFlierSetUp);
+#define GAME_ENTRY_kAccelFlierFlight GAME_AT(8011817C)
+inline constexpr u32 kAccelFlierFlight = GAME_ENTRY(kAccelFlierFlight);
+#define GAME_ENTRY_kAccelFlierEnding GAME_AT(801181D4)
+inline constexpr u32 kAccelFlierEnding = GAME_ENTRY(kAccelFlierEnding);
+#define GAME_ENTRY_kLobFlierSetUp GAME_AT(801182F8)
+inline constexpr u32 kLobFlierSetUp = GAME_ENTRY(kLobFlierSetUp);
+#define GAME_ENTRY_kLobFlierFlight GAME_AT(801183C0)
+inline constexpr u32 kLobFlierFlight = GAME_ENTRY(kLobFlierFlight);
+#define GAME_ENTRY_kLobFlierEnding GAME_AT(8011843C)
+inline constexpr u32 kLobFlierEnding = GAME_ENTRY(kLobFlierEnding);
+inline constexpr u32 kAccelFlierHitbox = 0x80138F90, kAccelFlierProbeBox = 0x80138F94;
+inline constexpr u32 kLobFlierHitbox = 0x80138FB0, kLobFlierProbeBox = 0x80138FB4;
+inline constexpr u8 kFlierLayer = 3, kFlierLife = 2, kFlierColumn = 2, kLobPaletteStep = 4;
+inline constexpr u8 kAccelFlierAnim = 6, kLobFlierAnim = 11;
+inline constexpr u32 kAccelFlierSfx = 379, kLobFlierSfx = 381;
+inline constexpr u32 kAccelFlierVx = 0x10000, kAccelFlierAx = 0x2000;
+inline constexpr u32 kLobFlierVx = 0x18000, kLobFlierVy = 0x2E000, kLobFlierAy = 0x4000;
+inline constexpr u8 kAccelBurstPieces = 4, kAccelBurstGap = 10, kLobPieces = 4, kLobPieceVariant = 7;
+inline constexpr u32 kAccelBurstTimer = kObjOwn84, kAccelBurstLeft = kObjOwn85;
+inline constexpr u32 kLobPieceNumber = 56;  // byte of the kind-24 effect
+
+// ---- Player-following object (kind 9) ----
+#define GAME_ENTRY_kFollowerSetUp GAME_AT(801184E0)
+inline constexpr u32 kFollowerSetUp = GAME_ENTRY(kFollowerSetUp);
+#define GAME_ENTRY_kFollowerRun GAME_AT(801185A8)
+inline constexpr u32 kFollowerRun = GAME_ENTRY(kFollowerRun);
+#define GAME_ENTRY_kFollowerHit2 GAME_AT(80118614)
+inline constexpr u32 kFollowerHit2 = GAME_ENTRY(kFollowerHit2);
+#define GAME_ENTRY_kFollowerHit3 GAME_AT(80118640)
+inline constexpr u32 kFollowerHit3 = GAME_ENTRY(kFollowerHit3);
+#define GAME_ENTRY_kFollowerFollowOrCircle GAME_AT(8011866C)
+inline constexpr u32 kFollowerFollowOrCircle = GAME_ENTRY(kFollowerFollowOrCircle);
+#define GAME_ENTRY_kFollowerWindUp GAME_AT(80118724)
+inline constexpr u32 kFollowerWindUp = GAME_ENTRY(kFollowerWindUp);
+#define GAME_ENTRY_kFollowerDash GAME_AT(8011882C)
+inline constexpr u32 kFollowerDash = GAME_ENTRY(kFollowerDash);
+#define GAME_ENTRY_kFollowerRecoil GAME_AT(801188B4)
+inline constexpr u32 kFollowerRecoil = GAME_ENTRY(kFollowerRecoil);
+#define GAME_ENTRY_kFollowerLeave GAME_AT(801188FC)
+inline constexpr u32 kFollowerLeave = GAME_ENTRY(kFollowerLeave);
+#define GAME_ENTRY_kFollowerHitTimerStep GAME_AT(8011894C)
+inline constexpr u32 kFollowerHitTimerStep = GAME_ENTRY(kFollowerHitTimerStep);  // `follower_hit_timer_step`
+#define GAME_ENTRY_kFollowerTrackPlayer GAME_AT(801189B0)
+inline constexpr u32 kFollowerTrackPlayer = GAME_ENTRY(kFollowerTrackPlayer);  // `follower_track_player`
+#define GAME_ENTRY_kFollowerCirclePlayer GAME_AT(801189E8)
+inline constexpr u32 kFollowerCirclePlayer = GAME_ENTRY(kFollowerCirclePlayer);  // `follower_circle_player`
+#define GAME_ENTRY_kObjApproachPoint GAME_AT(80118A6C)
+inline constexpr u32 kObjApproachPoint = GAME_ENTRY(kObjApproachPoint);  // `obj_approach_point`
+inline constexpr u32 kFollowerSubStates = 0x80138FEC;  // five words, by +3
+inline constexpr u32 kFollowerHitbox = 0x80138FD0;
+inline constexpr u32 kFollowerPermission = 0x801B29A0;  // `follower_permission`
+inline constexpr u32 kPlayerChargeByte = kPlayerRecord + kPlayerCharge;             // +106
+inline constexpr u32 kPlayerPendingSelection = kPlayerRecord + kPlayerChargeButton;  // +107
+inline constexpr u8 kFollowerLayer = 4, kFollowerLife = 2, kFollowerColumn = 9, kFollowerHitColumn = 8;
+inline constexpr u8 kFollowerAnimIdle = 15, kFollowerAnimWindUp = 16, kFollowerAnimDash = 17, kFollowerAnimRecoil = 18;
+inline constexpr u32 kFollowerSfx = 95;
+inline constexpr i32 kFollowerStartDx = 160, kFollowerStartDy = 256;
+inline constexpr u32 kFollowerSpeed = 0x40000;
+inline constexpr u8 kFollowerDashFrames = 60, kFollowerHitFrames = 20, kCircleBelow = 30;
+inline constexpr u32 kFollowerHitTimer = kObjOwn84, kFollowerUnused = kObjOwn85, kFollowerRequest = kObjOwn86,
+                     kFollowerDashLeft = kObjOwn87;
+inline constexpr i32 kTrackDx = 40, kCircleDx = 48, kCircleDy = -24;
+inline constexpr u32 kCircleSpeed = 32;
+inline constexpr i32 kApproachNear = 7, kApproachPerPixel = 24, kApproachMost = 1536;
 
 // ---- Player-frame hit sprite (kind 10) ----
 #define GAME_ENTRY_kHitSpriteSetUp GAME_AT(80118B8C)
