@@ -1,8 +1,9 @@
 // Guest addresses of the player's later second-pool objects: the burst projectile (kind 6)
 // and its end, the accelerating and lobbed fliers (kinds 7 and 8), the player-following object
 // (kind 9) with its movement, the per-frame routines of kinds 7 to 13, the player-frame hit
-// sprite (kind 10), the extending anchor line (kind 11) and the homing shot (kind 12): their routines, state tables, boxes and the values they
-// write. The single place for these: the routines, their rows and their tests read them here.
+// sprite (kind 10), the extending anchor line (kind 11) and the homing shot (kind 12): their
+// routines, state tables, boxes and the values they write. The single place for these: the
+// routines, their rows and their tests read them here.
 #pragma once
 
 #include "runtime/kit/game_entries.h"
