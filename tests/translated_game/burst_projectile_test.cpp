@@ -9,6 +9,7 @@
 
 #include "tests/translated_game/player_stage.h"
 #include "tests/translated_game/shot_kind_fixtures.h"
+#include "translated_game/hit_solid_addresses.h"
 #include "tests/translated_game/tile_map_fixtures.h"
 #include "translated_game/tile_map_addresses.h"
 
@@ -335,6 +336,58 @@ TEST(BurstProjectileBehaviour, TheBurstFrameResumedAtEachBlockStart)
     const std::vector<u32> starts = {0x80117E5C, 0x80117E90, 0x80117E98, 0x80117EF4,
                                      0x80117F18, 0x80117F34, 0x80117F6C, 0x80117F8C};
     EXPECT_EQ(check_resumes(g, starts, std::size(runs), run), std::vector<u32>{});
+}
+
+} // namespace
+} // namespace gametest
+
+namespace gametest {
+namespace {
+
+// The second pool's real hit test against a main-pool object ahead of the flight: the boxes
+// meet in frame 7 and the burst begins; the hit handling leaves this kind's hit flag alone, so
+// the burst's live frames (its 1st, 5th, 9th, 13th) strike again until the object's five lives
+// are gone, each strike adding an effect at its contact point.
+TEST(BurstProjectileBehaviour, StrikesAnEnemyThroughTheSecondPoolsHitTest)
+{
+    const i32 start_x = 400;
+    BurstStage s({.player_x = start_x - kAttachAhead, .flip = kFlipX});
+    GameMachine& g = s.g;
+    const u32 enemy = record_of(kPoolMain, 2);
+    constexpr u32 kEnemyBox = 0x801E1000, kRow = 0x801E1010;
+    put_byte(g, enemy + kObjInUse, 1);
+    put_byte(g, enemy + kObjVisible, 1);
+    put_byte(g, enemy + kObjLife, 5);
+    put_byte(g, enemy + kObjDamageClass, 1);
+    put_byte(g, enemy + kObjHitLock, 0);
+    g.put_half(enemy + kObjXPixel, static_cast<u16>(start_x + 43));
+    g.put_half(enemy + kObjYPixel, static_cast<u16>(kFlightY));
+    g.put_bytes(kEnemyBox, std::string{8, 8, 0, 0});
+    g.put_word(enemy + kObjHitbox, kEnemyBox);
+    g.put_bytes(kBurstFlightHitbox, std::string{4, 4, 0, 0});
+    g.put_bytes(kBurstScatterHitbox, std::string{16, 16, 0, 0});
+    g.put_word(kDamageTable + 4, kRow);
+    g.put_bytes(kRow, std::string(16, static_cast<char>(kDamageNoEffect)));
+    put_byte(g, kRow + kBurstColumn, 1);
+    put_byte(g, kGlobalHitFlag, 0);
+    s.run.watch(enemy, {kFieldLife});
+    s.run.after_pools([&](u32) { ASSERT_EQ(g.call(kObjHitBySecondPool, {enemy}), End::Returned); });
+    ASSERT_TRUE(s.run.run({{40, 0}})) << s.run.failure();
+
+    // 13 pixels apart in frame 6, 8 in frame 7 against the flight boxes' 12.
+    EXPECT_EQ(s.run.value(7, s.shot, "x"), start_x + 35);
+    EXPECT_EQ(s.run.value(7, s.shot, "state"), kHitDamaged);
+    EXPECT_EQ(s.run.value(7, s.shot, "hit_flag"), 0) << "this kind's flag stays as it was";
+    EXPECT_EQ(s.run.changes(s.shot, "sub3"), (Changes{{0, 0}, {8, 1}}));
+    // The burst's frame k is frame 7 + k; its flag is 0 in frames 8, 12, 16, 20.
+    EXPECT_EQ(s.run.changes(enemy, "life"), (Changes{{0, 5}, {7, 4}, {8, 3}, {12, 2}, {16, 1}, {20, 0}}));
+    EXPECT_EQ(s.run.value(20, s.shot, "state"), kHitKilled);
+    EXPECT_EQ(s.run.value(21, s.shot, "state"), 1);
+    EXPECT_EQ(s.run.value(40 - 1, s.shot, "x"), start_x + 35) << "the burst stays put";
+    const std::vector<PoolPiece> effects = pieces_in(g, kPoolFx);
+    EXPECT_EQ(effects.size(), 5u) << "one for each strike, in the frame after it";
+    for (const PoolPiece& e : effects)
+        EXPECT_EQ(e.kind, 10);
 }
 
 } // namespace

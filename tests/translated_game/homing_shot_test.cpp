@@ -12,6 +12,7 @@
 
 #include "tests/translated_game/player_fixtures.h"
 #include "tests/translated_game/shot_kind_fixtures.h"
+#include "translated_game/hit_solid_addresses.h"
 
 namespace gametest {
 namespace {
@@ -411,6 +412,54 @@ TEST(HomingShotBehaviour, GivesBackTheClaimAndTheCountWhenItGoes)
         EXPECT_EQ(byte_at(g, shot + kHomingShotClock), 10) << "counted in the frame it went";
         EXPECT_EQ(pieces_in(g, kPoolFx).size(), c.state == 1 ? 0u : 1u) << "an effect for a burst only";
     }
+}
+
+} // namespace
+} // namespace gametest
+
+namespace gametest {
+namespace {
+
+// The real hit test of the second pool against the claimed target, kept straight right of
+// the shot's line: the boxes meet in frame 23, the target's last life goes (outcome 4), and in
+// the next frame the shot bursts with an effect and gives its claim and the count back.
+TEST(HomingShotBehaviour, HitsItsTargetThroughTheSecondPoolsHitTest)
+{
+    HomingStage s;
+    GameMachine& g = s.g;
+    constexpr i32 kPlayerX = 50, kPlayerY = 126;
+    put_player_at(g, kPlayerX, kPlayerY, kFlipX);
+    const i32 x0 = attach_x(kPlayerX, kFlipX) + kHomingShotStartOffset, y0 = attach_y(kPlayerY);
+    put_target(g, kTargetA, x0 + 102, y0);
+    put_byte(g, kTargetA + kObjLife, 1);
+    put_byte(g, kTargetA + kObjDamageClass, 1);
+    constexpr u32 kTargetBox = 0x801E1000, kRow = 0x801E1010;
+    g.put_bytes(kTargetBox, std::string{8, 8, 0, 0});
+    g.put_word(kTargetA + kObjHitbox, kTargetBox);
+    g.put_bytes(kHomingShotHitbox, std::string{4, 4, 0, 0});
+    g.put_word(kDamageTable + 4, kRow);
+    g.put_bytes(kRow, std::string(16, static_cast<char>(kDamageNoEffect)));
+    put_byte(g, kRow + kHomingShotColumn, 1);
+    put_byte(g, kGlobalHitFlag, 0);
+    put_byte(g, kHomingShotLive, 1);
+    const u32 shot = s.run.spawn(kRunSecondPool, {.kind = kLockonShotKind});
+    g.put_word(shot + kObjTarget, 0);
+    s.run.watch(shot, {kFieldInUse, kFieldState, kFieldX, kFieldY, kFieldHitFlag});
+    s.run.watch(kTargetA, {kFieldLife, {"claims", kObjTargetCount, 1, false}});
+    s.run.after_pools([&](u32) { ASSERT_EQ(g.call(kObjHitBySecondPool, {kTargetA}), End::Returned); });
+    ASSERT_TRUE(s.run.run({{30, 0}})) << s.run.failure();
+
+    // Heading 64 throughout: 4 pixels right a frame; 14 pixels apart in frame 22, 10 in 23
+    // against the boxes' 12.
+    for (u32 f = 0; f <= 23; ++f)
+        EXPECT_EQ(s.run.value(f, shot, "x"), x0 + 4 * static_cast<i32>(f)) << "frame " << f;
+    EXPECT_EQ(s.run.changes(kTargetA, "life"), (Changes{{0, 1}, {23, 0}}));
+    EXPECT_EQ(s.run.value(23, shot, "state"), kHitKilled);
+    EXPECT_EQ(s.run.value(23, shot, "hit_flag"), 1);
+    EXPECT_EQ(s.run.changes(shot, "in_use"), (Changes{{0, 1}, {24, 0}}));
+    EXPECT_EQ(s.run.changes(kTargetA, "claims"), (Changes{{0, 0}, {1, 1}, {24, 0}}));
+    EXPECT_EQ(byte_at(g, kHomingShotLive), 0);
+    EXPECT_EQ(pieces_in(g, kPoolFx), (std::vector<PoolPiece>{{x0 + 4 * 23, y0, 0, 0}}));
 }
 
 } // namespace
