@@ -209,49 +209,41 @@ GAME_ROUTINE(kAnchorLineRun, 84, 0x80118E30, not_taken(0x80118E40), 0x80118E48, 
     ROUTINE_END
 }
 
-// States 2 and 3: an effect at the contact point and back to running, retracting at once.
+// A hit outcome: an effect at the contact point, back to running hit-tested, phase() (a store
+// or nothing: a function-like macro's name, so that its position comes in the body's order),
+// and the running state's work in the same call.
+#define LINE_HIT(phase, spawned, ran)                                                                      \
+    ROUTINE_BEGIN                                                                                          \
+        OPEN_FRAME(24, 1);                                                                                 \
+        RUN(1);                                                                                            \
+        r[S0] = r[A0];                                                                                     \
+        RUN(2);                                                                                            \
+        r[A1] = 0;                                                                                         \
+        CALL(kObjSpawnChild, spawned);                                                                     \
+    RESUME(spawned)                                                                                        \
+        RUN(1);                                                                                            \
+        STORE8(r[S0] + kObjState, 1);                                                                      \
+        phase() STORE8(r[S0] + kObjHitLock, 0);                                                              \
+        RUN(2);                                                                                            \
+        r[A0] = r[S0];                                                                                     \
+        CALL(kAnchorLineRun, ran);                                                                         \
+    RESUME(ran)                                                                                            \
+        CLOSE_FRAME(24, 1);                                                                                \
+    ROUTINE_END
+
+#define LINE_RETRACTS() STORE8(r[S0] + kAnchorLinePhase, 1);
+#define LINE_KEEPS_PHASE()
+
+// States 2 and 3: retracting at once.
 GAME_ROUTINE(kAnchorLineHitBack, 17, 0x80118F80, 0x80118F98)
 {
-    ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(1);
-        r[S0] = r[A0];
-        RUN(2);
-        r[A1] = 0;
-        CALL(kObjSpawnChild, 0x80118F80);
-    RESUME(0x80118F80)
-        RUN(1);
-        STORE8(r[S0] + kObjState, 1);
-        STORE8(r[S0] + kAnchorLinePhase, 1);
-        STORE8(r[S0] + kObjHitLock, 0);
-        RUN(2);
-        r[A0] = r[S0];
-        CALL(kAnchorLineRun, 0x80118F98);
-    RESUME(0x80118F98)
-        CLOSE_FRAME(24, 1);
-    ROUTINE_END
+    LINE_HIT(LINE_RETRACTS, 0x80118F80, 0x80118F98)
 }
 
-// State 4: the same, keeping the phase: a line that destroyed what it struck goes on.
+// State 4: the phase kept: a line that destroyed what it struck goes on.
 GAME_ROUTINE(kAnchorLineHitOn, 16, 0x80118FC4, 0x80118FD8)
 {
-    ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(1);
-        r[S0] = r[A0];
-        RUN(2);
-        r[A1] = 0;
-        CALL(kObjSpawnChild, 0x80118FC4);
-    RESUME(0x80118FC4)
-        RUN(1);
-        STORE8(r[S0] + kObjState, 1);
-        STORE8(r[S0] + kObjHitLock, 0);
-        RUN(2);
-        r[A0] = r[S0];
-        CALL(kAnchorLineRun, 0x80118FD8);
-    RESUME(0x80118FD8)
-        CLOSE_FRAME(24, 1);
-    ROUTINE_END
+    LINE_HIT(LINE_KEEPS_PHASE, 0x80118FC4, 0x80118FD8)
 }
 
 // The tip: the attach point (kept in the low halves of +20 and +24) plus the reach's
@@ -278,6 +270,16 @@ GAME_ROUTINE(kAnchorLineTip, 27, 0x80119004)
     ROUTINE_END
 }
 
+// The tile attribute at the tip moved by (s1, s2), returning to `ret`.
+#define PROBE_TILE(ret)                                                                                    \
+    r[A0] = sext16(LOAD16U(r[S0] + kObjXPixel));                                                           \
+    r[A1] = sext16(LOAD16U(r[S0] + kObjYPixel));                                                           \
+    RUN(2);                                                                                                \
+    r[A0] += r[S1];                                                                                        \
+    r[A1] += r[S2];                                                                                        \
+    RUN(2);                                                                                                \
+    CALL(kMapTileAttr, ret)
+
 // The probes round the tip, in order (dx, +3), (dx, -3), (dx - 8, -3), (dx - 8, +3): the first
 // that meets attribute 14 anchors the line at that tile's centre and tells the player.
 GAME_ROUTINE(kAnchorLineProbe, 88, 0x80119094, not_taken(0x801190A0), 0x801190BC, not_taken(0x801190C4),
@@ -291,52 +293,28 @@ GAME_ROUTINE(kAnchorLineProbe, 88, 0x80119094, not_taken(0x801190A0), 0x801190BC
         RUN(2);
         r[S1] = probe_dx(r[V0]);
         r[S2] = 3;
-        r[A0] = sext16(LOAD16U(r[S0] + kObjXPixel));
-        r[A1] = sext16(LOAD16U(r[S0] + kObjYPixel));
-        RUN(2);
-        r[A0] += r[S1];
-        r[A1] += r[S2];
-        RUN(2);
-        CALL(kMapTileAttr, 0x80119094);
+        PROBE_TILE(0x80119094);
     RESUME(0x80119094)
         RUN(3);
         GOTO_IF(r[V0] == kAnchorAttr, 0x8011910C);
     NOT_TAKEN(0x801190A0)
         RUN(1);
         r[S2] = 0u - 3;
-        r[A0] = sext16(LOAD16U(r[S0] + kObjXPixel));
-        r[A1] = sext16(LOAD16U(r[S0] + kObjYPixel));
-        RUN(2);
-        r[A0] += r[S1];
-        r[A1] += r[S2];
-        RUN(2);
-        CALL(kMapTileAttr, 0x801190BC);
+        PROBE_TILE(0x801190BC);
     RESUME(0x801190BC)
         RUN(2);
         GOTO_IF(r[V0] == kAnchorAttr, 0x8011910C);
     NOT_TAKEN(0x801190C4)
         RUN(1);
         r[S1] -= 8;
-        r[A0] = sext16(LOAD16U(r[S0] + kObjXPixel));
-        r[A1] = sext16(LOAD16U(r[S0] + kObjYPixel));
-        RUN(2);
-        r[A0] += r[S1];
-        r[A1] += r[S2];
-        RUN(2);
-        CALL(kMapTileAttr, 0x801190E0);
+        PROBE_TILE(0x801190E0);
     RESUME(0x801190E0)
         RUN(2);
         GOTO_IF(r[V0] == kAnchorAttr, 0x8011910C);
     NOT_TAKEN(0x801190E8)
         RUN(1);
         r[S2] = 3;
-        r[A0] = sext16(LOAD16U(r[S0] + kObjXPixel));
-        r[A1] = sext16(LOAD16U(r[S0] + kObjYPixel));
-        RUN(2);
-        r[A0] += r[S1];
-        r[A1] += r[S2];
-        RUN(2);
-        CALL(kMapTileAttr, 0x80119104);
+        PROBE_TILE(0x80119104);
     RESUME(0x80119104)
         RUN(2);
         GOTO_IF(r[V0] != kAnchorAttr, 0x8011915C);

@@ -215,6 +215,26 @@ GAME_ROUTINE(kBurstFlight, 23, 0x80117DE8, 0x80117DF0, 0x80117DF8, 0x80117E00, n
     ROUTINE_END
 }
 
+// A piece's countdown from the block at `at`: lowered, and at 0 restarted at `every` with a
+// third-pool record taken into s1; on to `next` while the count runs or the pool is full.
+#define PIECE_COUNTDOWN(at, field, every, restart, taken, next)                                            \
+    LABEL(at)                                                                                              \
+        r[V0] = LOAD8U(r[S0] + (field));                                                                   \
+        RUN(1);                                                                                            \
+        r[V0] = (r[V0] - 1) & 0xFF;                                                                        \
+        STORE8(r[S0] + (field), r[V0]);                                                                    \
+        RUN(2);                                                                                            \
+        GOTO_IF(r[V0] != 0, next);                                                                         \
+    NOT_TAKEN(restart)                                                                                     \
+        RUN(1);                                                                                            \
+        STORE8(r[S0] + (field), every);                                                                    \
+        RUN(2);                                                                                            \
+        CALL(kObjAllocP3, taken);                                                                          \
+    RESUME(taken)                                                                                          \
+        RUN(2);                                                                                            \
+        r[S1] = r[V0];                                                                                     \
+        GOTO_IF(r[S1] == 0, next);
+
 // Sub-state 1, the burst: set up on its first frame; the hitbox live when the count before
 // this frame's step is a multiple of 4; a scattered piece every 4 frames and a centred one
 // every 6, while the third pool has room; sub-state 2 when the count runs out.
@@ -270,22 +290,7 @@ GAME_ROUTINE(kBurstScatter, 118, not_taken(0x80117E4C), 0x80117E5C, 0x80117E90, 
         STORE8(r[S0] + kObjByte4, 0);
         RUN(1);
         GOTO(0x80117FC0);
-    LABEL(0x80117ED0)
-        r[V0] = LOAD8U(r[S0] + kBurstToScatter);
-        RUN(1);
-        r[V0] = (r[V0] - 1) & 0xFF;
-        STORE8(r[S0] + kBurstToScatter, r[V0]);
-        RUN(2);
-        GOTO_IF(r[V0] != 0, 0x80117F48);
-    NOT_TAKEN(0x80117EE4)
-        RUN(1);
-        STORE8(r[S0] + kBurstToScatter, kBurstScatterEvery);
-        RUN(2);
-        CALL(kObjAllocP3, 0x80117EF4);
-    RESUME(0x80117EF4)
-        RUN(2);
-        r[S1] = r[V0];
-        GOTO_IF(r[S1] == 0, 0x80117F48);
+    PIECE_COUNTDOWN(0x80117ED0, kBurstToScatter, kBurstScatterEvery, 0x80117EE4, 0x80117EF4, 0x80117F48)
     NOT_TAKEN(0x80117EFC)
         RUN(1);
         STORE8(r[S1] + kObjInUse, 1);
@@ -304,22 +309,7 @@ GAME_ROUTINE(kBurstScatter, 118, not_taken(0x80117E4C), 0x80117E5C, 0x80117E90, 
         r[V1] = LOAD16U(r[S0] + kObjYPixel);
         RUN(3);
         STORE16(r[S1] + kObjYPixel, scattered(r[V0], r[V1]));
-    LABEL(0x80117F48)
-        r[V0] = LOAD8U(r[S0] + kBurstToCentre);
-        RUN(1);
-        r[V0] = (r[V0] - 1) & 0xFF;
-        STORE8(r[S0] + kBurstToCentre, r[V0]);
-        RUN(2);
-        GOTO_IF(r[V0] != 0, 0x80117FC0);
-    NOT_TAKEN(0x80117F5C)
-        RUN(1);
-        STORE8(r[S0] + kBurstToCentre, kBurstCentreEvery);
-        RUN(2);
-        CALL(kObjAllocP3, 0x80117F6C);
-    RESUME(0x80117F6C)
-        RUN(2);
-        r[S1] = r[V0];
-        GOTO_IF(r[S1] == 0, 0x80117FC0);
+    PIECE_COUNTDOWN(0x80117F48, kBurstToCentre, kBurstCentreEvery, 0x80117F5C, 0x80117F6C, 0x80117FC0)
     NOT_TAKEN(0x80117F74)
         RUN(1);
         STORE8(r[S1] + kObjInUse, 1);

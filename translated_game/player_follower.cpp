@@ -117,32 +117,26 @@ GAME_ROUTINE(kFollowerRun, 27, 0x801185C0, 0x801185DC, 0x801185E4, not_taken(0x8
 
 // States 2-4: the hit outcome becomes a request (2 for 2, 3 for 3 and 4) and the run goes on in
 // the same frame.
+#define FOLLOWER_HIT_REQUEST(request, ret)                                                                 \
+    ROUTINE_BEGIN                                                                                          \
+        OPEN_RA_FRAME(24);                                                                                 \
+        RUN(1);                                                                                            \
+        STORE8(r[A0] + kFollowerRequest, request);                                                         \
+        STORE8(r[A0] + kObjState, 1);                                                                      \
+        RUN(2);                                                                                            \
+        CALL(kFollowerRun, ret);                                                                           \
+    RESUME(ret)                                                                                            \
+        CLOSE_RA_FRAME(24);                                                                                \
+    ROUTINE_END
+
 GAME_ROUTINE(kFollowerHit2, 11, 0x80118630)
 {
-    ROUTINE_BEGIN
-        OPEN_RA_FRAME(24);
-        RUN(1);
-        STORE8(r[A0] + kFollowerRequest, 2);
-        STORE8(r[A0] + kObjState, 1);
-        RUN(2);
-        CALL(kFollowerRun, 0x80118630);
-    RESUME(0x80118630)
-        CLOSE_RA_FRAME(24);
-    ROUTINE_END
+    FOLLOWER_HIT_REQUEST(2, 0x80118630)
 }
 
 GAME_ROUTINE(kFollowerHit3, 11, 0x8011865C)
 {
-    ROUTINE_BEGIN
-        OPEN_RA_FRAME(24);
-        RUN(1);
-        STORE8(r[A0] + kFollowerRequest, 3);
-        STORE8(r[A0] + kObjState, 1);
-        RUN(2);
-        CALL(kFollowerRun, 0x8011865C);
-    RESUME(0x8011865C)
-        CLOSE_RA_FRAME(24);
-    ROUTINE_END
+    FOLLOWER_HIT_REQUEST(3, 0x8011865C)
 }
 
 // Sub-state 0: circle or follow by the player's state (following with a full charge moves on
