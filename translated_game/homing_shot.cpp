@@ -1,7 +1,8 @@
-// The homing shot (second-pool kind 12): it leaves the player's attach point level, the way
-// the player faces, claims the nearest of the least-claimed targets (a raised claim count and
-// a third-pool marker linking the two), turns toward it at most 6 units a frame, flies at a
-// fixed speed, and shows one of 16 heading sectors; any hit bursts it into an effect.
+// The homing shot (second-pool kind 12) with its per-frame routine: it leaves the player's
+// attach point level, the way the player faces, claims the nearest of the least-claimed
+// targets (a raised claim count and a third-pool marker linking the two), turns toward it at
+// most 6 units a frame, flies at a fixed speed, and shows one of 16 heading sectors; any hit
+// bursts it into an effect, and off screen it goes, giving its claim and the count back.
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/guest_frames.h"
 #include "translated_game/homing_and_burst_addresses.h"
@@ -24,6 +25,69 @@ constexpr u32 sector_of(u32 heading)
 }
 
 } // namespace
+
+// v1 the claimed target (not 0): its claim count lowered unless it is 0 already; on at `next`.
+#define CLAIM_GIVEN_BACK(lower, next)                                                                      \
+    r[V0] = LOAD8U(r[V1] + kObjTargetCount);                                                               \
+    RUN(2);                                                                                                \
+    GOTO_IF(r[V0] == 0, next);                                                                             \
+    NOT_TAKEN(lower)                                                                                       \
+    RUN(1);                                                                                                \
+    STORE8(r[V1] + kObjTargetCount, r[V0] - 1)
+
+// The live count lowered (no test at 0) and the shot in s0 freed, returning to `ret`.
+#define SHOT_GONE(ret)                                                                                     \
+    RUN(1);                                                                                                \
+    r[V0] = LOAD8U(kHomingShotLive);                                                                       \
+    RUN(1);                                                                                                \
+    STORE8(kHomingShotLive, r[V0] - 1);                                                                    \
+    RUN(2);                                                                                                \
+    r[A0] = r[S0];                                                                                         \
+    CALL(kObjFree, ret)
+
+// Kind 12: the frame counter raised first; after the state routine, a shot still in use and
+// not visible gives back its target's claim (never below 0) and the live count (no test at
+// 0) and goes.
+GAME_ROUTINE(kHomingShotFrame, 49, 0x801191F0, not_taken(0x801191FC), 0x80119204, not_taken(0x80119210),
+             not_taken(0x8011921C), not_taken(0x80119228), label(0x80119230), 0x80119248)
+{
+    ROUTINE_BEGIN
+        OPEN_FRAME(24, 1);
+        RUN(1);
+        r[S0] = r[A0];
+        r[V0] = LOAD8U(r[S0] + kHomingShotClock);
+        RUN(1);
+        STORE8(r[S0] + kHomingShotClock, r[V0] + 1);
+        r[V0] = LOAD8U(r[S0] + kObjState);
+        RUN(3);
+        r[V0] = LOAD32(kHomingShotStates + 4 * r[V0]);
+        RUN(2);
+        CALL(r[V0], 0x801191F0);
+    RESUME(0x801191F0)
+        r[V0] = LOAD8U(r[S0] + kObjInUse);
+        RUN(2);
+        GOTO_IF(r[V0] == 0, 0x80119248);
+    NOT_TAKEN(0x801191FC)
+        RUN(2);
+        r[A0] = r[S0];
+        CALL(kObjVisibleUpdate, 0x80119204);
+    RESUME(0x80119204)
+        r[V0] = LOAD8U(r[S0] + kObjVisible);
+        RUN(2);
+        GOTO_IF(r[V0] != 0, 0x80119248);
+    NOT_TAKEN(0x80119210)
+        r[V1] = LOAD32(r[S0] + kObjTarget);
+        RUN(2);
+        GOTO_IF(r[V1] == 0, 0x80119230);
+    NOT_TAKEN(0x8011921C)
+        CLAIM_GIVEN_BACK(0x80119228, 0x80119230);
+    LABEL(0x80119230)
+        SHOT_GONE(0x80119248);
+    RESUME(0x80119248)
+        RUN(8);
+        CLOSE_FRAME(24, 1);
+    ROUTINE_END
+}
 
 // State 0: placed at the attach point and moved 4 pixels on the way it faces; the heading
 // level that way, a random frame clock, and the look for the heading.
@@ -203,24 +267,13 @@ GAME_ROUTINE(kHomingShotBurst, 30, not_taken(0x801194BC), not_taken(0x801194C8),
         RUN(2);
         GOTO_IF(r[V1] == 0, 0x801194D0);
     NOT_TAKEN(0x801194BC)
-        r[V0] = LOAD8U(r[V1] + kObjTargetCount);
-        RUN(2);
-        GOTO_IF(r[V0] == 0, 0x801194D0);
-    NOT_TAKEN(0x801194C8)
-        RUN(1);
-        STORE8(r[V1] + kObjTargetCount, r[V0] - 1);
+        CLAIM_GIVEN_BACK(0x801194C8, 0x801194D0);
     LABEL(0x801194D0)
         RUN(2);
         r[A0] = r[S0];
         CALL(kFxSpawnAt, 0x801194D8);
     RESUME(0x801194D8)
-        RUN(1);
-        r[V0] = LOAD8U(kHomingShotLive);
-        RUN(1);
-        STORE8(kHomingShotLive, r[V0] - 1);
-        RUN(2);
-        r[A0] = r[S0];
-        CALL(kObjFree, 0x801194F0);
+        SHOT_GONE(0x801194F0);
     RESUME(0x801194F0)
         RUN(5);
         CLOSE_FRAME(24, 1);
