@@ -1,7 +1,7 @@
 // The burst projectile (second-pool kind 6): launched from the player's frame at 5 pixels a
 // frame the way the player faces, it turns at its first map contact or hit into a burst of
 // 120 frames that keeps its hitbox live one frame in four and scatters third-pool kind-4
-// pieces around itself, then plays its closing animation to the end mark and goes, lowering
+// shards around itself, then plays its closing animation to the end mark and goes, lowering
 // the launcher's live count. All three hit outcomes react alike.
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/guest_frames.h"
@@ -14,14 +14,14 @@ using namespace game;
 
 namespace {
 
-// The rolling parameter of the centred pieces: advanced by 128 and a random 0-127, never 0.
+// The rolling parameter of the centred shards: advanced by 128 and a random 0-127, never 0.
 constexpr u32 rolled(u32 previous, u32 random)
 {
     const u32 next = (previous + 128 + (random & 0x7F)) & 0xFF;
     return next == 0 ? 1 : next;
 }
 
-// A scattered piece's coordinate: within 32 pixels either way of the burst's.
+// A scattered shard's coordinate: within 32 pixels either way of the burst's.
 constexpr u32 scattered(u32 random, u32 at)
 {
     return (random & 0x3F) + at - 32;
@@ -215,9 +215,9 @@ GAME_ROUTINE(kBurstFlight, 23, 0x80117DE8, 0x80117DF0, 0x80117DF8, 0x80117E00, n
     ROUTINE_END
 }
 
-// A piece's countdown from the block at `at`: lowered, and at 0 restarted at `every` with a
+// A shard's countdown from the block at `at`: lowered, and at 0 restarted at `every` with a
 // third-pool record taken into s1; on to `next` while the count runs or the pool is full.
-#define PIECE_COUNTDOWN(at, field, every, restart, taken, next)                                            \
+#define SHARD_COUNTDOWN(at, field, every, restart, taken, next)                                            \
     LABEL(at)                                                                                              \
         r[V0] = LOAD8U(r[S0] + (field));                                                                   \
         RUN(1);                                                                                            \
@@ -236,7 +236,7 @@ GAME_ROUTINE(kBurstFlight, 23, 0x80117DE8, 0x80117DF0, 0x80117DF8, 0x80117E00, n
         GOTO_IF(r[S1] == 0, next);
 
 // Sub-state 1, the burst: set up on its first frame; the hitbox live when the count before
-// this frame's step is a multiple of 4; a scattered piece every 4 frames and a centred one
+// this frame's step is a multiple of 4; a scattered shard every 4 frames and a centred one
 // every 6, while the third pool has room; sub-state 2 when the count runs out.
 GAME_ROUTINE(kBurstScatter, 118, not_taken(0x80117E4C), 0x80117E5C, 0x80117E90, 0x80117E98, not_taken(0x80117EC0),
              label(0x80117ED0), not_taken(0x80117EE4), 0x80117EF4, not_taken(0x80117EFC), 0x80117F18, 0x80117F34,
@@ -290,7 +290,7 @@ GAME_ROUTINE(kBurstScatter, 118, not_taken(0x80117E4C), 0x80117E5C, 0x80117E90, 
         STORE8(r[S0] + kObjByte4, 0);
         RUN(1);
         GOTO(0x80117FC0);
-    PIECE_COUNTDOWN(0x80117ED0, kBurstToScatter, kBurstScatterEvery, 0x80117EE4, 0x80117EF4, 0x80117F48)
+    SHARD_COUNTDOWN(0x80117ED0, kBurstToScatter, kBurstScatterEvery, 0x80117EE4, 0x80117EF4, 0x80117F48)
     NOT_TAKEN(0x80117EFC)
         RUN(1);
         STORE8(r[S1] + kObjInUse, 1);
@@ -309,7 +309,7 @@ GAME_ROUTINE(kBurstScatter, 118, not_taken(0x80117E4C), 0x80117E5C, 0x80117E90, 
         r[V1] = LOAD16U(r[S0] + kObjYPixel);
         RUN(3);
         STORE16(r[S1] + kObjYPixel, scattered(r[V0], r[V1]));
-    PIECE_COUNTDOWN(0x80117F48, kBurstToCentre, kBurstCentreEvery, 0x80117F5C, 0x80117F6C, 0x80117FC0)
+    SHARD_COUNTDOWN(0x80117F48, kBurstToCentre, kBurstCentreEvery, 0x80117F5C, 0x80117F6C, 0x80117FC0)
     NOT_TAKEN(0x80117F74)
         RUN(1);
         STORE8(r[S1] + kObjInUse, 1);

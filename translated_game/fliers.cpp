@@ -1,5 +1,5 @@
 // The accelerating flier (second-pool kind 7), which speeds up to the right through walls and
-// on a hit bursts into a kind-0 effect and four kind-24 pieces 10 frames apart, and the lobbed
+// on a hit bursts into a kind-0 effect and four kind-24 shards 10 frames apart, and the lobbed
 // flier (kind 8), which falls on an arc and breaks into five effects at its first map contact
 // or hit. No routine of the game creates either; their creators set the position and state 0.
 #include "runtime/kit/translated_kit.h"
@@ -12,7 +12,7 @@ using namespace game;
 
 namespace {
 
-// A burst piece's coordinate: -16 to +15 pixels off, in 16 bits.
+// A burst shard's coordinate: -16 to +15 pixels off, in 16 bits.
 constexpr u32 displaced(u32 at, u32 random)
 {
     return (at + (random & 31) - 16) & 0xFFFF;
@@ -117,9 +117,9 @@ GAME_ROUTINE(kAccelFlierFlight, 22, 0x80118194, 0x8011819C, 0x801181A4, 0x801181
     ROUTINE_END
 }
 
-// Kind 7, states 2-4: a kind-0 effect and, at once and then every 10 frames, a kind-24 piece of
+// Kind 7, states 2-4: a kind-0 effect and, at once and then every 10 frames, a kind-24 shard of
 // variant 1-4 displaced from the flier (x, y and variant from three random numbers, the
-// position put back afterwards); gone with the fourth piece. No visibility test: it bursts to
+// position put back afterwards); gone with the fourth shard. No visibility test: it bursts to
 // its end off screen too.
 GAME_ROUTINE(kAccelFlierEnding, 58, not_taken(0x801181F8), 0x80118214, not_taken(0x80118228), 0x80118244,
              0x80118258, 0x8011826C, 0x8011827C, not_taken(0x80118298), 0x801182A0)
@@ -136,7 +136,7 @@ GAME_ROUTINE(kAccelFlierEnding, 58, not_taken(0x801181F8), 0x80118214, not_taken
         STORE8(r[S0] + kObjSubState, 1);
         STORE8(r[S0] + kAccelBurstTimer, 1);
         RUN(1);
-        STORE8(r[S0] + kAccelBurstLeft, kAccelBurstPieces);
+        STORE8(r[S0] + kAccelBurstLeft, kAccelBurstShards);
         RUN(2);
         r[A0] = r[S0];
         CALL(kFxSpawnAt, 0x80118214);
@@ -273,8 +273,8 @@ GAME_ROUTINE(kLobFlierFlight, 31, 0x801183D8, 0x801183E0, 0x801183E8, 0x801183F0
     ROUTINE_END
 }
 
-// Kind 8, states 2-4: a kind-0 effect and four kind-24 pieces of variant 7 numbered 0-3 (a
-// piece the effect pool had no room for is skipped with its number), then gone.
+// Kind 8, states 2-4: a kind-0 effect and four kind-24 shards of variant 7 numbered 0-3 (a
+// shard the effect pool had no room for is skipped with its number), then gone.
 GAME_ROUTINE(kLobFlierEnding, 26, 0x80118458, label(0x8011845C), 0x80118464, not_taken(0x8011846C),
              label(0x80118470), not_taken(0x8011847C), 0x80118484)
 {
@@ -290,17 +290,17 @@ GAME_ROUTINE(kLobFlierEnding, 26, 0x80118458, label(0x8011845C), 0x80118464, not
     LABEL(0x8011845C)
         RUN(2);
         r[A0] = r[S0];
-        r[A1] = kLobPieceVariant;
+        r[A1] = kLobShardVariant;
         CALL(kFxKind24Spawn, 0x80118464);
     RESUME(0x80118464)
         RUN(2);
         GOTO_IF(r[V0] == 0, 0x80118470);
     NOT_TAKEN(0x8011846C)
-        STORE8(r[V0] + kLobPieceNumber, r[S1]);
+        STORE8(r[V0] + kLobShardNumber, r[S1]);
     LABEL(0x80118470)
         RUN(3);
         r[S1] += 1;
-        GOTO_IF(r[S1] < kLobPieces, 0x8011845C);
+        GOTO_IF(r[S1] < kLobShards, 0x8011845C);
     NOT_TAKEN(0x8011847C)
         RUN(2);
         r[A0] = r[S0];

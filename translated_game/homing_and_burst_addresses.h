@@ -27,10 +27,7 @@ inline constexpr u8 kBank9 = 9, kBank41 = 41;
 inline constexpr u32 kBank9Slot = kBankVramSlotTable + 2 * kBank9;   // half
 inline constexpr u32 kBank41Slot = kBankVramSlotTable + 2 * kBank41;  // half
 inline constexpr u32 kBank41Palette = kBankPaletteTable + kBank41;   // byte
-inline constexpr u32 kThirdPoolKindScatter = 4;  // the burst's pieces
-// Own fields of these kinds in the 96-byte record.
-inline constexpr u32 kObjOwn84 = 84, kObjOwn85 = 85, kObjOwn86 = 86, kObjOwn87 = 87, kObjOwn88 = 88;
-inline constexpr u32 kObjTarget = kObjProbeBox;  // word: a homing shot's claimed target
+inline constexpr u32 kThirdPoolKindScatter = 4;  // the burst's shards
 
 // ---- Burst projectile (kind 6) ----
 #define GAME_ENTRY_kBurstFrame GAME_AT(80117B94)
@@ -64,9 +61,9 @@ inline constexpr u32 kBurstSfxLaunch = 32, kBurstSfxScatter = 33;
 inline constexpr u32 kBurstSpeed = 0x50000;
 inline constexpr u8 kBurstLength = 120, kBurstScatterEvery = 4, kBurstCentreEvery = 6;
 // Fields: +4 the burst's first frame done, +84 burst chosen, +85 frames left, +86 and +87
-// frames to the next scattered and centred piece, +88 the rolling parameter.
-inline constexpr u32 kBurstStarted = kObjOwn84, kBurstLeft = kObjOwn85, kBurstToScatter = kObjOwn86,
-                     kBurstToCentre = kObjOwn87, kBurstRolling = kObjOwn88;
+// frames to the next scattered and centred shard, +88 the rolling parameter.
+inline constexpr u32 kBurstStarted = kObjWork84, kBurstLeft = kObjWork85, kBurstToScatter = kObjWork86,
+                     kBurstToCentre = kObjWork87, kBurstRolling = kObjWork88;
 
 // ---- Per-frame routines of kinds 7 to 13 ----
 #define GAME_ENTRY_kAccelFlierFrame GAME_AT(8011807C)
@@ -113,9 +110,9 @@ inline constexpr u8 kAccelFlierAnim = 6, kLobFlierAnim = 11;
 inline constexpr u32 kAccelFlierSfx = 379, kLobFlierSfx = 381;
 inline constexpr u32 kAccelFlierVx = 0x10000, kAccelFlierAx = 0x2000;
 inline constexpr u32 kLobFlierVx = 0x18000, kLobFlierVy = 0x2E000, kLobFlierAy = 0x4000;
-inline constexpr u8 kAccelBurstPieces = 4, kAccelBurstGap = 10, kLobPieces = 4, kLobPieceVariant = 7;
-inline constexpr u32 kAccelBurstTimer = kObjOwn84, kAccelBurstLeft = kObjOwn85;
-inline constexpr u32 kLobPieceNumber = 56;  // byte of the kind-24 effect
+inline constexpr u8 kAccelBurstShards = 4, kAccelBurstGap = 10, kLobShards = 4, kLobShardVariant = 7;
+inline constexpr u32 kAccelBurstTimer = kObjWork84, kAccelBurstLeft = kObjWork85;
+inline constexpr u32 kLobShardNumber = 56;  // byte of the kind-24 effect
 
 // ---- Player-following object (kind 9) ----
 #define GAME_ENTRY_kFollowerSetUp GAME_AT(801184E0)
@@ -155,8 +152,8 @@ inline constexpr u32 kFollowerSfx = 95;
 inline constexpr i32 kFollowerStartDx = 160, kFollowerStartDy = 256;
 inline constexpr u32 kFollowerSpeed = 0x40000;
 inline constexpr u8 kFollowerDashFrames = 60, kFollowerHitFrames = 20, kCircleBelow = 30;
-inline constexpr u32 kFollowerHitTimer = kObjOwn84, kFollowerUnused = kObjOwn85, kFollowerRequest = kObjOwn86,
-                     kFollowerDashLeft = kObjOwn87;
+inline constexpr u32 kFollowerHitTimer = kObjWork84, kFollowerUnused = kObjWork85, kFollowerRequest = kObjWork86,
+                     kFollowerDashLeft = kObjWork87;
 inline constexpr i32 kTrackDx = 40, kCircleDx = 48, kCircleDy = -24;
 inline constexpr u32 kCircleSpeed = 32;
 inline constexpr i32 kApproachNear = 7, kApproachPerPixel = 24, kApproachMost = 1536;
@@ -192,7 +189,7 @@ inline constexpr u8 kAnchorLineAnimOut = 56, kAnchorLineAnimHeld = 57;
 inline constexpr u32 kAnchorLineSfx = 48;
 inline constexpr u8 kAnchorLineLinks = 8, kAnchorLineLinkKind = 5, kAnchorLineLinkInUse = 128;
 inline constexpr u8 kAnchorLineReach = 12, kAnchorLineStep = 8, kAnchorAttr = 14;
-inline constexpr u32 kAnchorLinePhase = kObjOwn84, kAnchorLineCount = kObjOwn85, kAnchorLineLinkCount = kObjOwn86;
+inline constexpr u32 kAnchorLinePhase = kObjWork84, kAnchorLineCount = kObjWork85, kAnchorLineLinkCount = kObjWork86;
 inline constexpr u32 kAnchorLineAnchored = kObjByte3;
 inline constexpr u32 kAnchorLineAttachX = kObjVx, kAnchorLineAttachY = kObjVy;  // low halves
 inline constexpr u32 kAnchorLineLinkOwner = 20;  // word of the third-pool link
@@ -219,7 +216,7 @@ inline constexpr u32 kHomingShotSpeed = 1024;
 inline constexpr u8 kHomingShotTurn = 6, kHomingShotStartOffset = 4;
 inline constexpr u8 kHomingMarkerKind = 6;
 inline constexpr u32 kHomingMarkerTarget = 28, kHomingMarkerShot = 32;  // words of the third-pool marker
-inline constexpr u32 kHomingShotHeading = kObjOwn84, kHomingShotLooked = kObjOwn85, kHomingShotClock = kObjOwn86;
+inline constexpr u32 kHomingShotHeading = kObjWork84, kHomingShotLooked = kObjWork85, kHomingShotClock = kObjWork86;
 inline constexpr u32 kHomingShotLive = kLockonLiveCount;
 inline constexpr u8 kDirectionUp = 0, kDirectionRight = 64, kDirectionLeft = 192;
 

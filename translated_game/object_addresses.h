@@ -254,4 +254,10 @@ inline constexpr u32 kPointDistanceTail = GAME_ENTRY(kPointDistanceTail);
 #define GAME_ENTRY_kIsqrt GAME_AT(80105514)
 inline constexpr u32 kIsqrt = GAME_ENTRY(kIsqrt);
 
+// ---- beh123c ----
+// The kind-specific bytes of the player's later second-pool objects (their meanings are in
+// homing_and_burst_addresses.h), and the homing shot's claimed target.
+inline constexpr u32 kObjWork84 = 84, kObjWork85 = 85, kObjWork86 = 86, kObjWork87 = 87, kObjWork88 = 88;
+inline constexpr u32 kObjTarget = 56;  // word, homing shot: the claimed main-pool object, or 0
+
 } // namespace game

@@ -208,7 +208,7 @@ TEST(AnchorLineBehaviour, HitsPullBackOrGoOnAndAShortThirdPool)
         EXPECT_EQ(s.run.value(6, s.line, "reach"), c.outcome == 4 ? 6 : 4);
         EXPECT_EQ(s.run.value(6, s.line, "phase"), c.outcome == 4 ? 0 : 1);
         EXPECT_EQ(s.run.changes(s.line, "in_use"), (Changes{{0, 1}, {c.gone, 0}}));
-        EXPECT_EQ(pieces_in(s.g, kPoolFx), (std::vector<PoolPiece>{{kContactX, kContactY, 10, 0}}));
+        EXPECT_EQ(records_in(s.g, kPoolFx), (std::vector<PoolRecord>{{kContactX, kContactY, 10, 0}}));
     }
     {
         SCOPED_TRACE("five links' room");

@@ -1,6 +1,6 @@
 // The burst projectile through the behaviours' runner: launched from the attach point, it
 // flies 5 pixels a frame into the test stage's wall, bursts for 120 frames with its hitbox
-// live one frame in four and its third-pool pieces scattered (the positions and parameters
+// live one frame in four and its third-pool shards scattered (the positions and parameters
 // from the random sequence's own rule), then plays its end to the end mark and goes. Hits
 // are the outcomes the second pool's hit handling writes.
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ namespace {
 using namespace game;
 
 // The third pool's kind-4 routine is another area's: a double that does nothing.
-constexpr u32 kPieceKindDouble = 0x80050200;
+constexpr u32 kShardKindDouble = 0x80050200;
 constexpr i8 kBoxHalf = 4;
 constexpr u32 kSeed = 0x12345678;
 constexpr u8 kRollingBefore = 0x5A;
@@ -63,8 +63,8 @@ struct BurstStage {
         run.set_kind(kRunSecondPool, kBurstKind, kBurstFrame);
         if (!l.third_pool_full) {
             run.add_pool(kRunThirdPool);
-            run.set_kind(kRunThirdPool, kThirdPoolKindScatter, kPieceKindDouble);
-            run.listen(kPieceKindDouble, "piece");
+            run.set_kind(kRunThirdPool, kThirdPoolKindScatter, kShardKindDouble);
+            run.listen(kShardKindDouble, "shard");
         }
         stand_in_attach(run);
         run.listen(kSfxPlay, "sfx_play");
@@ -76,9 +76,9 @@ struct BurstStage {
 };
 
 // What a burst of 120 frames beginning in frame `from` (its first frame) at (x, y) leaves in
-// the third pool, in allocation order, with the frames the pieces appear in.
+// the third pool, in allocation order, with the frames the shards appear in.
 struct Scatter {
-    std::vector<PoolPiece> pieces;
+    std::vector<PoolRecord> shards;
     std::vector<u32> frames;
 };
 Scatter scatter_of(u32 from, i32 x, i32 y, RandomSequence rng, u8 rolling)
@@ -88,14 +88,14 @@ Scatter scatter_of(u32 from, i32 x, i32 y, RandomSequence rng, u8 rolling)
         bool made = false;
         if (k % kBurstScatterEvery == 0) {
             const i32 r1 = rng.next(), r2 = rng.next();
-            s.pieces.push_back({(r1 & 0x3F) + x - 32, (r2 & 0x3F) + y - 32, kThirdPoolKindScatter, 0});
+            s.shards.push_back({(r1 & 0x3F) + x - 32, (r2 & 0x3F) + y - 32, kThirdPoolKindScatter, 0});
             made = true;
         }
         if (k % kBurstCentreEvery == 0) {
             rolling = static_cast<u8>(rolling + 128 + (rng.next() & 0x7F));
             if (rolling == 0)
                 rolling = 1;
-            s.pieces.push_back({x, y, kThirdPoolKindScatter, rolling});
+            s.shards.push_back({x, y, kThirdPoolKindScatter, rolling});
             made = true;
         }
         if (made)
@@ -104,7 +104,7 @@ Scatter scatter_of(u32 from, i32 x, i32 y, RandomSequence rng, u8 rolling)
     return s;
 }
 
-std::vector<u32> frames_with_pieces(const BehaviourRunner& run)
+std::vector<u32> frames_with_shards(const BehaviourRunner& run)
 {
     std::vector<u32> frames;
     for (u32 f = 0; f < run.frames(); ++f)
@@ -114,7 +114,7 @@ std::vector<u32> frames_with_pieces(const BehaviourRunner& run)
 }
 
 // Into the wall facing right: the flight's positions, the contact, the burst's timeline, its
-// pieces, its live hitbox frames, the end and the release.
+// shards, its live hitbox frames, the end and the release.
 TEST(BurstProjectileBehaviour, FliesIntoTheWallBurstsAndEnds)
 {
     const i32 start_x = 500;
@@ -158,9 +158,9 @@ TEST(BurstProjectileBehaviour, FliesIntoTheWallBurstsAndEnds)
     EXPECT_EQ(s.run.value(last + 1, s.shot, "hit_flag"), 1);
 
     const Scatter want = scatter_of(first, rest_x, kFlightY, RandomSequence{kSeed}, kRollingBefore);
-    EXPECT_EQ(want.pieces.size(), 29u + 19u);
-    EXPECT_EQ(pieces_in(s.g, kPoolP3), want.pieces);
-    EXPECT_EQ(frames_with_pieces(s.run), want.frames);
+    EXPECT_EQ(want.shards.size(), 29u + 19u);
+    EXPECT_EQ(records_in(s.g, kPoolP3), want.shards);
+    EXPECT_EQ(frames_with_shards(s.run), want.frames);
     EXPECT_EQ(s.g.word(kRngState), [&] {
         RandomSequence r{kSeed};
         for (int i = 0; i < 29 * 2 + 19; ++i)
@@ -219,7 +219,7 @@ TEST(BurstProjectileBehaviour, HitsStartTheBurstOrOnlyAddAnEffect)
 
         EXPECT_EQ(s.run.value(hit, s.shot, "state"), 1);
         EXPECT_EQ(s.run.changes(s.shot, "sub3"), (Changes{{0, 0}, {burst, 1}, {last, 2}, {last + 2, 0}}));
-        EXPECT_EQ(pieces_in(s.g, kPoolFx), (std::vector<PoolPiece>{{kContactX, kContactY, 10, 0}}))
+        EXPECT_EQ(records_in(s.g, kPoolFx), (std::vector<PoolRecord>{{kContactX, kContactY, 10, 0}}))
             << "the effect at the contact point";
         if (!c.in_burst) {
             EXPECT_EQ(s.run.value(hit, s.shot, "x"), start_x + 5 * static_cast<i32>(hit_after))
@@ -232,12 +232,12 @@ TEST(BurstProjectileBehaviour, HitsStartTheBurstOrOnlyAddAnEffect)
         }
         EXPECT_EQ(s.run.changes(s.shot, "in_use"), (Changes{{0, 1}, {last + 2, 0}}));
         EXPECT_EQ(s.run.heard("sfx_play").size(), 2u);
-        EXPECT_EQ(frames_with_pieces(s.run).front(), first + 3);
+        EXPECT_EQ(frames_with_shards(s.run).front(), first + 3);
     }
 }
 
 // Off screen the main routine releases it at once, lowering the count without a test at 0,
-// unless the script entry's byte is set; a full third pool skips the pieces but keeps time.
+// unless the script entry's byte is set; a full third pool skips the shards but keeps time.
 TEST(BurstProjectileBehaviour, LeavesTheScreenOrFindsTheThirdPoolFull)
 {
     {
@@ -270,7 +270,7 @@ TEST(BurstProjectileBehaviour, LeavesTheScreenOrFindsTheThirdPoolFull)
         const u32 contact = (kStageWallLeft - kBoxHalf - start_x + 4) / 5;
         EXPECT_EQ(s.run.changes(s.shot, "sub3"),
                   (Changes{{0, 0}, {contact, 1}, {contact + kBurstLength, 2}, {contact + kBurstLength + 2, 0}}));
-        EXPECT_EQ(s.g.word(kRngState), kSeed) << "no random number is drawn for a piece not made";
+        EXPECT_EQ(s.g.word(kRngState), kSeed) << "no random number is drawn for a shard not made";
         EXPECT_EQ(byte_at(s.g, s.shot + kBurstRolling), kRollingBefore);
     }
 }
@@ -302,7 +302,7 @@ TEST(BurstProjectileBehaviour, TheOtherHitStatesCostTheirForwarding)
     EXPECT_EQ(cost(kBurstHit4) - cost(kBurstHit), instructions_of({{kBurstHit4, kBurstFlight}}) - 1);
 }
 
-// The burst's frame that makes both pieces, interrupted at each resume point and resumed
+// The burst's frame that makes both shards, interrupted at each resume point and resumed
 // there, leaves what it leaves without.
 TEST(BurstProjectileBehaviour, TheBurstFrameResumedAtEachBlockStart)
 {
@@ -384,9 +384,9 @@ TEST(BurstProjectileBehaviour, StrikesAnEnemyThroughTheSecondPoolsHitTest)
     EXPECT_EQ(s.run.value(20, s.shot, "state"), kHitKilled);
     EXPECT_EQ(s.run.value(21, s.shot, "state"), 1);
     EXPECT_EQ(s.run.value(40 - 1, s.shot, "x"), start_x + 35) << "the burst stays put";
-    const std::vector<PoolPiece> effects = pieces_in(g, kPoolFx);
+    const std::vector<PoolRecord> effects = records_in(g, kPoolFx);
     EXPECT_EQ(effects.size(), 5u) << "one for each strike, in the frame after it";
-    for (const PoolPiece& e : effects)
+    for (const PoolRecord& e : effects)
         EXPECT_EQ(e.kind, 10);
 }
 

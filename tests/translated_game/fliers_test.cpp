@@ -1,6 +1,6 @@
 // The accelerating and lobbed fliers through the behaviours' runner: the first speeds up by
 // 1/8 pixel a frame to the right through walls and leaves the window, or on a hit bursts into
-// a kind-0 effect and four kind-24 pieces 10 frames apart (each displaced from the flier by
+// a kind-0 effect and four kind-24 shards 10 frames apart (each displaced from the flier by
 // three random numbers, worked out from the sequence's rule); the second falls on its arc
 // onto the test stage's floor and breaks into five effects at once. The kind-24 spawner is
 // another area's: a double that keeps where the flier stood when it was called.
@@ -94,11 +94,11 @@ TEST(AcceleratingFlierBehaviour, SpeedsUpToTheRightAndLeavesTheWindow)
     EXPECT_EQ(s.g.word(s.flier + kObjProbeBox), kAccelFlierProbeBox);
 }
 
-// A hit in frame 5: a kind-0 effect and the first piece at once, three more 10 frames apart,
+// A hit in frame 5: a kind-0 effect and the first shard at once, three more 10 frames apart,
 // each displaced -16..15 by x, y and variant random numbers in turn; the flier stays put, is
-// not drawn, and goes with the fourth piece, off screen or not. A spawner with no room still
-// counts its piece.
-TEST(AcceleratingFlierBehaviour, BurstsIntoFourPiecesAfterAHit)
+// not drawn, and goes with the fourth shard, off screen or not. A spawner with no room still
+// counts its shard.
+TEST(AcceleratingFlierBehaviour, BurstsIntoFourShardsAfterAHit)
 {
     struct Case {
         const char* name;
@@ -119,7 +119,7 @@ TEST(AcceleratingFlierBehaviour, BurstsIntoFourPiecesAfterAHit)
         const i32 x0 = static_cast<i32>(x5 >> 16), y0 = 120;
         RandomSequence rng{kSeed};
         std::vector<Spawned24> want = {{0, 0, 40, 120}};
-        for (u32 k = 0; k < kAccelBurstPieces; ++k) {
+        for (u32 k = 0; k < kAccelBurstShards; ++k) {
             const i32 dx = (rng.next() & 31) - 16, dy = (rng.next() & 31) - 16;
             want.push_back({6 + kAccelBurstGap * k, (static_cast<u32>(rng.next()) & 3) + 1, x0 + dx, y0 + dy});
         }
@@ -129,12 +129,12 @@ TEST(AcceleratingFlierBehaviour, BurstsIntoFourPiecesAfterAHit)
             EXPECT_EQ(s.run.value(f, s.flier, "x16"), x5) << "put back exactly, frame " << f;
             EXPECT_EQ(s.run.value(f, s.flier, "visible"), 1) << "no visibility step runs, frame " << f;
         }
-        EXPECT_EQ(pieces_in(s.g, kPoolFx), (std::vector<PoolPiece>{{x0, y0, 0, 0}})) << "the kind-0 effect";
+        EXPECT_EQ(records_in(s.g, kPoolFx), (std::vector<PoolRecord>{{x0, y0, 0, 0}})) << "the kind-0 effect";
     }
 }
 
 // Near the edge of the 16-bit range the displaced position wraps and is put back exactly.
-TEST(AcceleratingFlierBehaviour, ADisplacedPieceNearTheRangesEdgeWraps)
+TEST(AcceleratingFlierBehaviour, ADisplacedShardNearTheRangesEdgeWraps)
 {
     FlierStage s(7, 0, 0);
     GameMachine& g = s.g;
@@ -174,13 +174,13 @@ u32 lob_contact(i32 y0)
 
 // The arc: 1.5 pixels right a step, up at 2.875 less 1/4 a step (2.625 in the first), onto the
 // stage's floor; at the contact the break-up is asked for, and in the next frame a kind-0
-// effect and four variant-7 pieces numbered 0-3 (a piece with no room keeps no number).
+// effect and four variant-7 shards numbered 0-3 (a shard with no room keeps no number).
 TEST(LobbedFlierBehaviour, FallsOnItsArcAndBreaksUpOnTheFloor)
 {
     constexpr i32 kStartX = 60, kStartY = 120;
     FlierStage s(8, kStartX, kStartY);
-    const u32 pieces = 0x801CF848 + 64 * 10;
-    s.answers = {pieces, pieces + 64, 0, pieces + 192};
+    const u32 shards = 0x801CF848 + 64 * 10;
+    s.answers = {shards, shards + 64, 0, shards + 192};
     ASSERT_TRUE(s.run.run({{60, 0}})) << s.run.failure();
     const u32 contact = lob_contact(kStartY);
     for (u32 f = 0; f < contact; ++f) {
@@ -200,14 +200,14 @@ TEST(LobbedFlierBehaviour, FallsOnItsArcAndBreaksUpOnTheFloor)
     const i32 y = static_cast<i32>(s.run.value(contact, s.flier, "y16") >> 16);
     EXPECT_EQ(s.spawned, (std::vector<Spawned24>{{contact + 1, 7, x, y}, {contact + 1, 7, x, y}, {contact + 1, 7, x, y},
                                                   {contact + 1, 7, x, y}}));
-    EXPECT_EQ(byte_at(s.g, pieces + kLobPieceNumber), 0);
-    EXPECT_EQ(byte_at(s.g, pieces + 64 + kLobPieceNumber), 1);
-    EXPECT_EQ(byte_at(s.g, pieces + 192 + kLobPieceNumber), 3) << "the third piece's number skipped";
+    EXPECT_EQ(byte_at(s.g, shards + kLobShardNumber), 0);
+    EXPECT_EQ(byte_at(s.g, shards + 64 + kLobShardNumber), 1);
+    EXPECT_EQ(byte_at(s.g, shards + 192 + kLobShardNumber), 3) << "the third shard's number skipped";
     EXPECT_EQ(byte_at(s.g, s.flier + kObjPalette), static_cast<u8>(kBank41Byte + kLobPaletteStep));
     EXPECT_EQ(s.run.heard("sfx")[0].a[1], kLobFlierSfx);
-    // The kind-0 effect at the flier (the effect pool's first record: the pieces' records are
+    // The kind-0 effect at the flier (the effect pool's first record: the shards' records are
     // the double's answers, not taken from the pool).
-    EXPECT_EQ(pieces_in(s.g, kPoolFx).front(), (PoolPiece{x, y, 0, 0}));
+    EXPECT_EQ(records_in(s.g, kPoolFx).front(), (PoolRecord{x, y, 0, 0}));
 }
 
 // Touching the map and leaving the window in one frame: the state is set, then the record is
@@ -221,7 +221,7 @@ TEST(LobbedFlierBehaviour, AContactOutsideTheWindowFreesItWithoutABreakUp)
     ASSERT_LT((lob_y_after(120, contact - 1) >> 16), 152) << "visible up to the contact";
     EXPECT_EQ(s.run.changes(s.flier, "in_use"), (Changes{{0, 1}, {contact, 0}}));
     EXPECT_EQ(s.spawned.size(), 0u);
-    EXPECT_TRUE(pieces_in(s.g, kPoolFx).empty());
+    EXPECT_TRUE(records_in(s.g, kPoolFx).empty());
 }
 
 } // namespace

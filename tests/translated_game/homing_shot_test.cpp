@@ -265,7 +265,7 @@ TEST(HomingShotBehaviour, LaunchedByTheLockOnFlyToTheirFiledTargets)
     EXPECT_EQ(s.run.changes(shot_b, "in_use"), (Changes{{0, 1}, {25, 0}}));
     EXPECT_EQ(byte_at(g, kTargetB + kObjTargetCount), 0) << "the burst gave its claim back";
     EXPECT_EQ(byte_at(g, kHomingShotLive), 1);
-    const std::vector<PoolPiece> effects = pieces_in(g, kPoolFx);
+    const std::vector<PoolRecord> effects = records_in(g, kPoolFx);
     ASSERT_EQ(effects.size(), 1u);
     EXPECT_EQ(effects[0].kind, 0);
     EXPECT_EQ(effects[0].x, static_cast<i32>(s.run.value(24, shot_b, "x16") >> 16)) << "the effect at the shot";
@@ -410,7 +410,7 @@ TEST(HomingShotBehaviour, GivesBackTheClaimAndTheCountWhenItGoes)
         EXPECT_EQ(byte_at(g, kTargetA + kObjTargetCount), c.want_claims);
         EXPECT_EQ(byte_at(g, kHomingShotLive), c.want_live);
         EXPECT_EQ(byte_at(g, shot + kHomingShotClock), 10) << "counted in the frame it went";
-        EXPECT_EQ(pieces_in(g, kPoolFx).size(), c.state == 1 ? 0u : 1u) << "an effect for a burst only";
+        EXPECT_EQ(records_in(g, kPoolFx).size(), c.state == 1 ? 0u : 1u) << "an effect for a burst only";
     }
 }
 
@@ -459,7 +459,7 @@ TEST(HomingShotBehaviour, HitsItsTargetThroughTheSecondPoolsHitTest)
     EXPECT_EQ(s.run.changes(shot, "in_use"), (Changes{{0, 1}, {24, 0}}));
     EXPECT_EQ(s.run.changes(kTargetA, "claims"), (Changes{{0, 0}, {1, 1}, {24, 0}}));
     EXPECT_EQ(byte_at(g, kHomingShotLive), 0);
-    EXPECT_EQ(pieces_in(g, kPoolFx), (std::vector<PoolPiece>{{x0 + 4 * 23, y0, 0, 0}}));
+    EXPECT_EQ(records_in(g, kPoolFx), (std::vector<PoolRecord>{{x0 + 4 * 23, y0, 0, 0}}));
 }
 
 } // namespace

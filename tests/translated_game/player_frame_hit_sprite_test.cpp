@@ -71,7 +71,7 @@ TEST(HitSpriteBehaviour, FollowsThePlayersFrameUntilTheScriptByteEnds)
         EXPECT_EQ(s.run.value(f, s.sprite, "visible"), x_in(f) < 352 ? 1 : 0);
     }
     EXPECT_EQ(s.run.changes(s.sprite, "in_use"), (Changes{{0, 128}, {40, 0}})) << "kept off screen, gone at 18";
-    EXPECT_EQ(pieces_in(s.g, kPoolFx), (std::vector<PoolPiece>{{kContactX, kContactY, 10, 0}}));
+    EXPECT_EQ(records_in(s.g, kPoolFx), (std::vector<PoolRecord>{{kContactX, kContactY, 10, 0}}));
     EXPECT_EQ(first_arguments(s.run.heard("sfx_play")), (std::vector<std::pair<u32, u32>>{{0, kHitSpriteSfx}}));
     EXPECT_EQ(byte_at(s.g, s.sprite + kObjPalette), kHitSpritePalette);
     EXPECT_EQ(byte_at(s.g, s.sprite + kObjDrawLayer), kHitSpriteLayer);
@@ -111,13 +111,11 @@ TEST(HitSpriteBehaviour, EndsWhenNotWantedOrPastTheTables)
             }
         });
         ASSERT_TRUE(s.run.run({{3, 0}})) << s.run.failure();
-        if (c.gone == kKept)
-            EXPECT_EQ(s.run.changes(s.sprite, "in_use"), (Changes{{0, 128}}));
-        else if (c.gone == 0)
-            EXPECT_EQ(s.run.changes(s.sprite, "in_use"), (Changes{{0, 0}}));
-        else
-            EXPECT_EQ(s.run.changes(s.sprite, "in_use"), (Changes{{0, 128}, {c.gone, 0}}));
-        EXPECT_EQ(pieces_in(s.g, kPoolFx).size(), c.effects);
+        const Changes in_use = c.gone == kKept ? Changes{{0, 128}}
+                               : c.gone == 0   ? Changes{{0, 0}}
+                                               : Changes{{0, 128}, {static_cast<u32>(c.gone), 0}};
+        EXPECT_EQ(s.run.changes(s.sprite, "in_use"), in_use);
+        EXPECT_EQ(records_in(s.g, kPoolFx).size(), c.effects);
         EXPECT_EQ(s.run.heard("sfx_play").size(), 1u) << "the sound at the set-up in every case";
         if (c.script == 17) {
             EXPECT_EQ(s.run.value(2, s.sprite, "hitbox"), 0x80139044u);

@@ -58,8 +58,9 @@ TEST(SecondPoolDispatchBehaviour, EachStateCallsItsTablesWordAndTheDrawnKindsThe
                 }
                 const auto& shown = g.calls_of(kObjVisibleUpdate);
                 ASSERT_EQ(shown.size(), d.drawn && !frees ? 1u : 0u);
-                if (!shown.empty())
+                if (!shown.empty()) {
                     EXPECT_EQ(shown[0].a[0], record);
+                }
             }
         }
     }

@@ -67,17 +67,17 @@ void put_hit(GameMachine& g, u32 record, u8 outcome, i16 x, i16 y)
         put_byte(g, record + kObjHitLock, 1);
 }
 
-std::vector<PoolPiece> pieces_in(const GameMachine& g, const ObjPool& pool)
+std::vector<PoolRecord> records_in(const GameMachine& g, const ObjPool& pool)
 {
-    std::vector<PoolPiece> pieces;
+    std::vector<PoolRecord> shards;
     for (u32 i = 0; i < pool.records; ++i) {
         const u32 record = record_of(pool, i);
         if (byte_at(g, record + kObjInUse) == 0)
             continue;
-        pieces.push_back({s16_of(g, record + kObjXPixel), s16_of(g, record + kObjYPixel),
+        shards.push_back({s16_of(g, record + kObjXPixel), s16_of(g, record + kObjYPixel),
                           byte_at(g, record + kObjKind), byte_at(g, record + kObjParam)});
     }
-    return pieces;
+    return shards;
 }
 
 } // namespace gametest

@@ -70,12 +70,12 @@ struct RandomSequence {
 };
 
 // Third-pool records in use, in index order, as (x, y, kind, parameter).
-struct PoolPiece {
+struct PoolRecord {
     i32 x, y;
     u8 kind, param;
-    bool operator==(const PoolPiece&) const = default;
+    bool operator==(const PoolRecord&) const = default;
 };
-std::vector<PoolPiece> pieces_in(const GameMachine& g, const game::ObjPool& pool);
+std::vector<PoolRecord> records_in(const GameMachine& g, const game::ObjPool& pool);
 
 // A listened routine's calls as (frame, a0): what the routines pass; a1-a3 are left over.
 inline std::vector<std::pair<u32, u32>> first_arguments(const std::vector<Heard>& heard)
