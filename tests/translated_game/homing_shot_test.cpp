@@ -464,3 +464,64 @@ TEST(HomingShotBehaviour, HitsItsTargetThroughTheSecondPoolsHitTest)
 
 } // namespace
 } // namespace gametest
+
+namespace gametest {
+namespace {
+
+// Untimed loads: the look costs its 26 instructions less its six loads (the heading twice, the
+// two table bytes, s0 and ra) over the animation set it calls.
+TEST(HomingShotBehaviour, TheLookCostsItsBlocks)
+{
+    HomingStage s;
+    GameMachine& g = s.g;
+    const u32 shot = record_of(kPoolP2, 0);
+    put_byte(g, shot + kObjAnimBank, kBank9);
+    put_byte(g, shot + kHomingShotHeading, 64);
+    g.time_loads(false);
+    const auto cost = [&](u32 routine, std::initializer_list<u32> args) {
+        for (int warm = 0; warm < 2; ++warm)
+            EXPECT_EQ(g.call(routine, args), End::Returned);
+        return g.cycles();
+    };
+    EXPECT_EQ(cost(kHomingShotLook, {shot}) - cost(kObjAnimSet, {shot, 44}),
+              instructions_of({{kHomingShotLook, kHomingShotLook + 4 * 26}}) - 6);
+}
+
+// A steering frame interrupted at each resume point and resumed there ends as without: a
+// search that claims and marks, a search that finds nothing, a filed target dropped, a turn
+// with the look.
+TEST(HomingShotBehaviour, TheSteerResumedAtEachResumePoint)
+{
+    HomingStage s;
+    GameMachine& g = s.g;
+    const u32 shot = record_of(kPoolP2, 0);
+    struct Run {
+        bool filed;
+        u8 life, clock;
+    } const runs[] = {{false, 3, 8}, {false, 0, 1}, {true, 0, 8}, {true, 3, 16}};
+    const auto run = [&](size_t i) {
+        g.put_bytes(kPoolP3.base, std::string(kPoolP3.bytes(), '\0'));
+        g.put_bytes(shot, std::string(kPoolP2.record_bytes, '\0'));
+        put_byte(g, shot + kObjInUse, 1);
+        put_byte(g, shot + kObjState, 1);
+        put_byte(g, shot + kObjAnimBank, kBank9);
+        put_byte(g, shot + kHomingShotHeading, 100);
+        put_byte(g, shot + kHomingShotLooked, 90);
+        put_byte(g, shot + kHomingShotClock, runs[i].clock);
+        g.put_word(shot + kObjX, 100u << 16);
+        g.put_word(shot + kObjY, 100u << 16);
+        g.put_word(shot + kObjTarget, runs[i].filed ? kTargetA : 0);
+        put_target(g, kTargetA, 100, 40, 1);
+        put_byte(g, kTargetA + kObjLife, runs[i].life);
+        EXPECT_EQ(g.call(kObjAnimSet, {shot, 44}), End::Returned);
+        const End end = g.call(kHomingShotSteer, {shot});
+        return std::to_string(static_cast<int>(end)) + g.bytes(shot, 96) + g.bytes(kTargetA, 96) +
+               g.bytes(kPoolP3.base, 64) + " sp " + std::to_string(g.r[29]);
+    };
+    const std::vector<u32> starts = {0x80119370, 0x80119394, 0x801193EC, 0x80119434, 0x80119444,
+                                     0x8011944C, 0x80119454, 0x8011945C};
+    EXPECT_EQ(check_resumes(g, starts, std::size(runs), run), std::vector<u32>{});
+}
+
+} // namespace
+} // namespace gametest

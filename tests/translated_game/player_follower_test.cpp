@@ -247,3 +247,62 @@ TEST(FollowerBehaviour, TheHitTimerStep)
 
 } // namespace
 } // namespace gametest
+
+namespace gametest {
+namespace {
+
+// Untimed loads: the hit timer taking a request runs its first two blocks (its request load
+// the one load); counting down to column 9 runs the first, the count and the column's blocks
+// and the return block (two loads).
+TEST(FollowerBehaviour, TheHitTimerCostsItsBlocks)
+{
+    FollowerStage s(0, 0, 0);
+    GameMachine& g = s.g;
+    const u32 r = s.follower;
+    g.time_loads(false);
+    const auto cost = [&](u8 request, u8 timer) {
+        for (int warm = 0; warm < 2; ++warm) {
+            put_byte(g, r + kFollowerRequest, request);
+            put_byte(g, r + kFollowerHitTimer, timer);
+            EXPECT_EQ(g.call(kFollowerHitTimerStep, {r}), End::Returned);
+        }
+        return g.cycles();
+    };
+    EXPECT_EQ(cost(2, 0), instructions_of({{0x8011894C, 0x80118974}}) - 1);
+    EXPECT_EQ(cost(0, 1), instructions_of({{0x8011894C, 0x80118958}, {0x80118974, 0x801189B0}}) - 2);
+}
+
+// A wind-up frame interrupted at each resume point and resumed there ends as without: the
+// wind-up starting, the dash starting at the end mark, back to sub-state 0, the leave.
+TEST(FollowerBehaviour, TheWindUpResumedAtEachResumePoint)
+{
+    FollowerStage s(0, 120, 256);
+    GameMachine& g = s.g;
+    const u32 r = s.follower;
+    struct Run {
+        u8 winding, charge, pending, permission;
+        u16 frame;
+    } const runs[] = {{0, 0, 0, 1, 0x2900}, {1, 0, 0, 1, kWindUpEnd}, {0, 9, 1, 1, 0x2900}, {0, 9, 0, 0, 0x2900}};
+    const auto run = [&](size_t i) {
+        g.put_bytes(r, std::string(kPoolP2.record_bytes, '\0'));
+        put_byte(g, r + kObjInUse, 1);
+        put_byte(g, r + kObjState, 1);
+        put_byte(g, r + kObjByte3, 1);
+        put_byte(g, r + kObjAnimBank, kBank41);
+        g.put_word(r + kObjX, 200u << 16);
+        g.put_word(r + kObjY, 256u << 16);
+        put_byte(g, r + kObjByte4, runs[i].winding);
+        put_byte(g, kPlayerChargeByte, runs[i].charge);
+        put_byte(g, kPlayerPendingSelection, runs[i].pending);
+        put_byte(g, kSelectedVariant, runs[i].pending);
+        put_byte(g, kFollowerPermission, runs[i].permission);
+        g.put_half(r + kObjFrame, runs[i].frame);
+        const End end = g.call(kFollowerWindUp, {r});
+        return std::to_string(static_cast<int>(end)) + g.bytes(r, 96) + " sp " + std::to_string(g.r[29]);
+    };
+    const std::vector<u32> starts = {0x8011873C, 0x80118744, 0x80118784, 0x801187D8, 0x80118804};
+    EXPECT_EQ(check_resumes(g, starts, std::size(runs), run), std::vector<u32>{});
+}
+
+} // namespace
+} // namespace gametest
