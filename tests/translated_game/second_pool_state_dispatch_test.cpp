@@ -1,4 +1,4 @@
-// The per-frame routines of second-pool kinds 7 to 13: each calls the word its kind's state
+// The per-frame routines of second-pool kinds 7 to 11 and 13: each calls the word its kind's state
 // table holds for the record's state byte (5 reads the word after the table: no bound) with
 // the record in a0; kinds 10 and 11 then run the visibility step while the record is in use,
 // the others nothing. The state routines are recording doubles at addresses of no routine.
