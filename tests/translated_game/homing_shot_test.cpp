@@ -7,6 +7,7 @@
 // them. The oracle is the turn, sector and velocity rules worked out frame by frame.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <tuple>
 #include <utility>
 
@@ -521,6 +522,74 @@ TEST(HomingShotBehaviour, TheSteerResumedAtEachResumePoint)
     const std::vector<u32> starts = {0x80119370, 0x80119394, 0x801193EC, 0x80119434, 0x80119444,
                                      0x8011944C, 0x80119454, 0x8011945C};
     EXPECT_EQ(check_resumes(g, starts, std::size(runs), run), std::vector<u32>{});
+}
+
+} // namespace
+} // namespace gametest
+
+namespace gametest {
+namespace {
+
+// The direction from one point to another by quadrant and octant, as `direction_to` gives it:
+// the axes and diagonals exactly, between them 32 x the smaller difference / the larger,
+// truncated, from the nearer axis.
+u8 direction_between(i32 x1, i32 y1, i32 x2, i32 y2)
+{
+    const i32 dx = x2 - x1, dy = y2 - y1;
+    const auto part = [](i32 small, i32 large) { return 32 * small / large; };
+    if (dx >= 0 && dy <= 0) {
+        const i32 u = dx, v = -dy;
+        return static_cast<u8>(u == 0 ? 0 : v == 0 ? 64 : u == v ? 32 : u < v ? part(u, v) : 64 - part(v, u));
+    }
+    if (dx >= 0) {
+        const i32 u = dx, v = dy;
+        return static_cast<u8>(u == 0 ? 128 : u == v ? 96 : u < v ? 128 - part(u, v) : 64 + part(v, u));
+    }
+    if (dy >= 0) {
+        const i32 u = -dx, v = dy;
+        return static_cast<u8>(v == 0 ? 192 : u == v ? 160 : u < v ? 128 + part(u, v) : 192 - part(v, u));
+    }
+    const i32 u = -dx, v = -dy;
+    return static_cast<u8>(u == v ? 224 : u < v ? 256 - part(u, v) : 192 + part(v, u));
+}
+
+// A target crossing the window above the shot, 3 pixels right a frame, on its own: the heading
+// each frame turns 6 toward the direction from the shot to where the target is then.
+TEST(HomingShotBehaviour, TurnsTowardATargetCrossingAboveIt)
+{
+    HomingStage s;
+    GameMachine& g = s.g;
+    constexpr i32 kPlayerX = 50, kPlayerY = 206, kTargetY = 40;
+    const auto target_x = [](u32 f) { return 30 + 3 * static_cast<i32>(f); };
+    put_player_at(g, kPlayerX, kPlayerY, kFlipX);
+    put_target(g, kTargetA, target_x(0), kTargetY);
+    const u32 shot = s.run.spawn(kRunSecondPool, {.kind = kLockonShotKind});
+    g.put_word(shot + kObjTarget, 0);
+    RecordField heading{"heading", kHomingShotHeading, 1, false};
+    s.run.watch(shot, {kFieldInUse, kFieldXFixed, kFieldYFixed, heading});
+    s.run.after_pools([&](u32 f) {
+        put_target(g, kTargetA, target_x(f + 1), kTargetY, byte_at(g, kTargetA + kObjTargetCount));
+    });
+    constexpr u32 kFrames = 45;
+    ASSERT_TRUE(s.run.run({{kFrames, 0}})) << s.run.failure();
+
+    RandomSequence rng{kSeed};
+    ShotModel m{kDirectionRight, kDirectionRight, static_cast<u8>(rng.next() & 0xFF), 0, 0, 0, 0};
+    m.x = static_cast<i64>(attach_x(kPlayerX, kFlipX) + kHomingShotStartOffset) << 16;
+    m.y = static_cast<i64>(attach_y(kPlayerY)) << 16;
+    std::vector<u8> directions;
+    for (u32 f = 1; f < kFrames; ++f) {
+        const u8 d = direction_between(static_cast<i32>(m.x >> 16), static_cast<i32>(m.y >> 16), target_x(f), kTargetY);
+        directions.push_back(d);
+        m.frame(true, d);
+        SCOPED_TRACE("frame " + std::to_string(f) + " toward " + std::to_string(d));
+        ASSERT_EQ(s.run.value(f, shot, "heading"), m.heading);
+        ASSERT_EQ(s.run.value(f, shot, "x16"), m.x);
+        ASSERT_EQ(s.run.value(f, shot, "y16"), m.y);
+    }
+    // The direction it turns toward moves with the target: more than one value on the way.
+    EXPECT_GT(std::set<u8>(directions.begin(), directions.end()).size(), 10u);
+    EXPECT_EQ(s.run.changes(shot, "in_use"), (Changes{{0, 1}}));
 }
 
 } // namespace
