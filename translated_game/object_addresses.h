@@ -264,5 +264,10 @@ inline constexpr u32 kObjPaletteCopy = 60;   // byte
 inline constexpr u32 kObjAnimChoice = 61;    // byte
 inline constexpr u32 kObjHidden = 62;        // byte: kept out of the draw lists
 inline constexpr u32 kObjDescriptorFlags = 12;  // byte of a descriptor of kDamageTable
+// ---- beh123c ----
+// The kind-specific bytes of the player's later second-pool objects (their meanings are in
+// homing_and_burst_addresses.h), and the homing shot's claimed target.
+inline constexpr u32 kObjWork84 = 84, kObjWork85 = 85, kObjWork86 = 86, kObjWork87 = 87, kObjWork88 = 88;
+inline constexpr u32 kObjTarget = 56;  // word, homing shot: the claimed main-pool object, or 0
 
 } // namespace game
