@@ -254,4 +254,17 @@ inline constexpr u32 kPointDistanceTail = GAME_ENTRY(kPointDistanceTail);
 #define GAME_ENTRY_kIsqrt GAME_AT(80105514)
 inline constexpr u32 kIsqrt = GAME_ENTRY(kIsqrt);
 
+// ---- beh123b ----
+// The thrown objects of the second pool (96-byte records); the gravity shot's command byte
+// +84 is `kTargetContactCode` of the player's routines.
+inline constexpr u32 kObjOwner = 84;          // word: the bound hitbox's owner
+inline constexpr u32 kShotBounceAnim = 85;    // byte: the bounce animation plays
+inline constexpr u32 kShotRollRight = 86;     // byte: animation 8 (rightward roll) shown
+inline constexpr u32 kShotAirTicks = 87;      // byte: the air animation counter
+inline constexpr u32 kShotRollDistance = 88;  // half: pixels rolled since the last step
+inline constexpr u32 kShotFuse = 92;          // byte: frames left
+inline constexpr u32 kOwnerStamp = 95;        // byte: the owner's stamp of its bound hitbox
+inline constexpr u32 kCrawlerStepTimer = 85;  // byte: frames to the next step
+inline constexpr u32 kCrawlerSteps = 86;      // byte: steps taken
+
 } // namespace game
