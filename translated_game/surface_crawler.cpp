@@ -4,11 +4,11 @@
 // record of its own kind that plays its animation once and leaves a third-pool child. Heads
 // count in `shot_live_count` [4]; trail records do not.
 #include "runtime/kit/translated_kit.h"
-#include "translated_game/guest_frames.h"
 #include "translated_game/object_idioms.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/spawn_addresses.h"
 #include "translated_game/thrown_object_addresses.h"
+#include "translated_game/thrown_object_steps.h"
 #include "translated_game/tile_map_addresses.h"
 #include "translated_game/game_sound_addresses.h"
 
@@ -44,37 +44,14 @@ constexpr u32 tile_centre(u32 v)
 
 } // namespace
 
-// The record in s0 from the frame's opening on.
-#define CRAWLER_OPEN()                                                                                         \
-    OPEN_FRAME(24, 1);                                                                                         \
-    RUN(1);                                                                                                    \
-    r[S0] = r[A0]
-
-#define CRAWLER_CALL(target, a1, ret)                                                                          \
-    RUN(2);                                                                                                    \
-    r[A0] = r[S0];                                                                                             \
-    r[A1] = (a1);                                                                                              \
-    CALL(target, ret)
-
-// One off the live heads' count, 8-bit (0 leaves 255).
-#define CRAWLER_COUNT_DOWN()                                                                                   \
-    r[V0] = LOAD8U(kCrawlerCount);                                                                             \
-    RUN(1);                                                                                                    \
-    STORE8(kCrawlerCount, r[V0] - 1)
-
-// The routine of the record's byte at `field` in the table at `table`.
-#define CRAWLER_DISPATCH(field, table, ret)                                                                    \
-    r[V0] = LOAD8U(r[S0] + (field));                                                                           \
-    RUN(2);                                                                                                    \
-    r[V0] = LOAD32((table) + 4 * r[V0]);                                                                       \
-    CRAWLER_CALL(r[V0], 0, ret)
+#define CRAWLER_COUNT_DOWN() THROWN_COUNT_DOWN(kCrawlerCount)
 
 // The crawler's per-frame routine: its state's routine, nothing else.
 GAME_ROUTINE(kCrawlerFrame, 15, 0x80116BCC)
 {
     ROUTINE_BEGIN
-        CRAWLER_OPEN();
-        CRAWLER_DISPATCH(kObjState, kCrawlerStates, 0x80116BCC);
+        THROWN_OPEN();
+        THROWN_DISPATCH(kObjState, kCrawlerStates, 0x80116BCC);
     RESUME(0x80116BCC)
         CLOSE_FRAME(24, 1);
     ROUTINE_END
@@ -88,7 +65,7 @@ GAME_ROUTINE(kCrawlerSetUp, 110, not_taken(0x80116C3C), not_taken(0x80116C48), n
              0x80116CD4, label(0x80116CDC), 0x80116CEC, 0x80116D14, label(0x80116D1C), 0x80116D2C, 0x80116D5C, 0x80116D64)
 {
     ROUTINE_BEGIN
-        CRAWLER_OPEN();
+        THROWN_OPEN();
         RUN(6);
         STORE8(r[S0] + kObjDrawLayer, kHeadLayer);
         STORE8(r[S0] + kObjState, 1);
@@ -118,9 +95,9 @@ GAME_ROUTINE(kCrawlerSetUp, 110, not_taken(0x80116C3C), not_taken(0x80116C48), n
         STORE8(r[S0] + kObjByte3, kSubFall);
         RUN(2);
         STORE32(r[S0] + kObjHitbox, kCrawlerHeadHitbox);
-        CRAWLER_CALL(kObjAnimSet, kAnimHead, 0x80116C74);
+        THROWN_CALL(kObjAnimSet, kAnimHead, 0x80116C74);
     RESUME(0x80116C74)
-        CRAWLER_CALL(kAttachToPlayerFrame, 0, 0x80116C7C);
+        THROWN_CALL(kAttachToPlayerFrame, 0, 0x80116C7C);
     RESUME(0x80116C7C)
         STORE32(r[S0] + kObjVx, 0);
         STORE32(r[S0] + kObjAx, 0);
@@ -131,20 +108,20 @@ GAME_ROUTINE(kCrawlerSetUp, 110, not_taken(0x80116C3C), not_taken(0x80116C48), n
         r[A0] = kSfxThrow;
         CALL(kSfxPlay, 0x80116C98);
     RESUME(0x80116C98)
-        CRAWLER_CALL(kObjMapCollide, 0, 0x80116CA0);
+        THROWN_CALL(kObjMapCollide, 0, 0x80116CA0);
     RESUME(0x80116CA0)
-        CRAWLER_CALL(kObjWallAhead, 0, 0x80116CA8);
+        THROWN_CALL(kObjWallAhead, 0, 0x80116CA8);
     RESUME(0x80116CA8)
         RUN(2);
         GOTO_IF(r[V0] == 0, 0x80116D5C);
     NOT_TAKEN(0x80116CB0)
         // Inside a wall: its remains, the step sound where it is, and gone.
-        CRAWLER_CALL(kObjSpawnChildExact, kChildExactVariant, 0x80116CB8);
+        THROWN_CALL(kObjSpawnChildExact, kChildExactVariant, 0x80116CB8);
     RESUME(0x80116CB8)
-        CRAWLER_CALL(kSfxPlayPanned, kSfxStep, 0x80116CC0);
+        THROWN_CALL(kSfxPlayPanned, kSfxStep, 0x80116CC0);
     RESUME(0x80116CC0)
         CRAWLER_COUNT_DOWN();
-        CRAWLER_CALL(kObjFree, 0, 0x80116CD4);
+        THROWN_CALL(kObjFree, 0, 0x80116CD4);
     RESUME(0x80116CD4)
         RUN(2);
         GOTO(0x80116D5C);
@@ -152,13 +129,13 @@ GAME_ROUTINE(kCrawlerSetUp, 110, not_taken(0x80116C3C), not_taken(0x80116C48), n
         // A trail record left on a floor: a random horizontal flip alone.
         RUN(1);
         STORE8(r[S0] + kObjByte3, kSubTrail);
-        CRAWLER_CALL(kRngNext, 0, 0x80116CEC);
+        THROWN_CALL(kRngNext, 0, 0x80116CEC);
     RESUME(0x80116CEC)
         RUN(1);
         STORE8(r[S0] + kObjFlip, r[V0] & kFlipX);
         RUN(5);
         STORE32(r[S0] + kObjHitbox, kCrawlerFloorTrailHitboxes + 4 * (r[V0] & 1));
-        CRAWLER_CALL(kObjAnimSet, kAnimFloorTrail + (r[V0] & 1), 0x80116D14);
+        THROWN_CALL(kObjAnimSet, kAnimFloorTrail + (r[V0] & 1), 0x80116D14);
     RESUME(0x80116D14)
         RUN(2);
         GOTO(0x80116D5C);
@@ -166,16 +143,16 @@ GAME_ROUTINE(kCrawlerSetUp, 110, not_taken(0x80116C3C), not_taken(0x80116C48), n
         // A trail record left on a wall: its creator's flags and a random vertical flip.
         RUN(1);
         STORE8(r[S0] + kObjByte3, kSubTrail);
-        CRAWLER_CALL(kRngNext, 0, 0x80116D2C);
+        THROWN_CALL(kRngNext, 0, 0x80116D2C);
     RESUME(0x80116D2C)
         RUN(5);
         STORE32(r[S0] + kObjHitbox, kCrawlerWallTrailHitboxes + 4 * (r[V0] & 1));
         r[V1] = LOAD8U(r[S0] + kObjFlip);
         RUN(2);
         STORE8(r[S0] + kObjFlip, r[V1] | (r[V0] & kFlipY));
-        CRAWLER_CALL(kObjAnimSet, kAnimWallTrail + (r[V0] & 1), 0x80116D5C);
+        THROWN_CALL(kObjAnimSet, kAnimWallTrail + (r[V0] & 1), 0x80116D5C);
     RESUME(0x80116D5C)
-        CRAWLER_CALL(kCrawlerVisibility, 0, 0x80116D64);
+        THROWN_CALL(kCrawlerVisibility, 0, 0x80116D64);
     RESUME(0x80116D64)
         RUN(8);
         CLOSE_FRAME(24, 1);
@@ -186,8 +163,8 @@ GAME_ROUTINE(kCrawlerSetUp, 110, not_taken(0x80116C3C), not_taken(0x80116C48), n
 GAME_ROUTINE(kCrawlerRun, 15, 0x80116DC0)
 {
     ROUTINE_BEGIN
-        CRAWLER_OPEN();
-        CRAWLER_DISPATCH(kObjByte3, kCrawlerSubStates, 0x80116DC0);
+        THROWN_OPEN();
+        THROWN_DISPATCH(kObjByte3, kCrawlerSubStates, 0x80116DC0);
     RESUME(0x80116DC0)
         CLOSE_FRAME(24, 1);
     ROUTINE_END
@@ -198,10 +175,10 @@ GAME_ROUTINE(kCrawlerRun, 15, 0x80116DC0)
 GAME_ROUTINE(kCrawlerEndTwo, 26, 0x80116DEC, 0x80116DF4, not_taken(0x80116E00), label(0x80116E0C), 0x80116E14)
 {
     ROUTINE_BEGIN
-        CRAWLER_OPEN();
-        CRAWLER_CALL(kObjSpawnChild, 0, 0x80116DEC);
+        THROWN_OPEN();
+        THROWN_CALL(kObjSpawnChild, 0, 0x80116DEC);
     RESUME(0x80116DEC)
-        CRAWLER_CALL(kObjSpawnChildExact, kChildExactVariant, 0x80116DF4);
+        THROWN_CALL(kObjSpawnChildExact, kChildExactVariant, 0x80116DF4);
     RESUME(0x80116DF4)
         r[V0] = LOAD8U(r[S0] + kObjParam);
         RUN(2);
@@ -209,7 +186,7 @@ GAME_ROUTINE(kCrawlerEndTwo, 26, 0x80116DEC, 0x80116DF4, not_taken(0x80116E00), 
     NOT_TAKEN(0x80116E00)
         CRAWLER_COUNT_DOWN();
     LABEL(0x80116E0C)
-        CRAWLER_CALL(kObjFree, 0, 0x80116E14);
+        THROWN_CALL(kObjFree, 0, 0x80116E14);
     RESUME(0x80116E14)
         RUN(5);
         CLOSE_FRAME(24, 1);
@@ -220,8 +197,8 @@ GAME_ROUTINE(kCrawlerEndTwo, 26, 0x80116DEC, 0x80116DF4, not_taken(0x80116E00), 
 GAME_ROUTINE(kCrawlerEndOne, 23, 0x80116E54, not_taken(0x80116E60), label(0x80116E6C), 0x80116E74)
 {
     ROUTINE_BEGIN
-        CRAWLER_OPEN();
-        CRAWLER_CALL(kObjSpawnChildExact, kChildExactVariant, 0x80116E54);
+        THROWN_OPEN();
+        THROWN_CALL(kObjSpawnChildExact, kChildExactVariant, 0x80116E54);
     RESUME(0x80116E54)
         r[V0] = LOAD8U(r[S0] + kObjParam);
         RUN(2);
@@ -229,7 +206,7 @@ GAME_ROUTINE(kCrawlerEndOne, 23, 0x80116E54, not_taken(0x80116E60), label(0x8011
     NOT_TAKEN(0x80116E60)
         CRAWLER_COUNT_DOWN();
     LABEL(0x80116E6C)
-        CRAWLER_CALL(kObjFree, 0, 0x80116E74);
+        THROWN_CALL(kObjFree, 0, 0x80116E74);
     RESUME(0x80116E74)
         RUN(4);
         CLOSE_FRAME(24, 1);
@@ -241,13 +218,13 @@ GAME_ROUTINE(kCrawlerEndOne, 23, 0x80116E54, not_taken(0x80116E60), label(0x8011
 GAME_ROUTINE(kCrawlerKill, 16, 0x80116EB0, 0x80116EC4)
 {
     ROUTINE_BEGIN
-        CRAWLER_OPEN();
-        CRAWLER_CALL(kObjSpawnChild, 0, 0x80116EB0);
+        THROWN_OPEN();
+        THROWN_CALL(kObjSpawnChild, 0, 0x80116EB0);
     RESUME(0x80116EB0)
         RUN(1);
         STORE8(r[S0] + kObjState, 1);
         STORE8(r[S0] + kObjHitLock, 0);
-        CRAWLER_CALL(kCrawlerRun, 0, 0x80116EC4);
+        THROWN_CALL(kCrawlerRun, 0, 0x80116EC4);
     RESUME(0x80116EC4)
         CLOSE_FRAME(24, 1);
     ROUTINE_END
@@ -260,12 +237,12 @@ GAME_ROUTINE(kCrawlerFall, 41, 0x80116EF0, 0x80116EF8, 0x80116F00, not_taken(0x8
              0x80116F1C, not_taken(0x80116F2C), 0x80116F58, 0x80116F60, 0x80116F68)
 {
     ROUTINE_BEGIN
-        CRAWLER_OPEN();
-        CRAWLER_CALL(kObjAnimStep, 0, 0x80116EF0);
+        THROWN_OPEN();
+        THROWN_CALL(kObjAnimStep, 0, 0x80116EF0);
     RESUME(0x80116EF0)
-        CRAWLER_CALL(kObjFollowLayer0, 0, 0x80116EF8);
+        THROWN_CALL(kObjFollowLayer0, 0, 0x80116EF8);
     RESUME(0x80116EF8)
-        CRAWLER_CALL(kObjMoveGravity, 0, 0x80116F00);
+        THROWN_CALL(kObjMoveGravity, 0, 0x80116F00);
     RESUME(0x80116F00)
         r[V0] = LOAD32(r[S0] + kObjVy);
         RUN(2);
@@ -274,7 +251,7 @@ GAME_ROUTINE(kCrawlerFall, 41, 0x80116EF0, 0x80116EF8, 0x80116F00, not_taken(0x8
         RUN(1);
         STORE32(r[S0] + kObjVy, kFallCap);
     LABEL(0x80116F14)
-        CRAWLER_CALL(kObjMapCollide, 0, 0x80116F1C);
+        THROWN_CALL(kObjMapCollide, 0, 0x80116F1C);
     RESUME(0x80116F1C)
         r[V0] = LOAD8U(r[S0] + kObjMapContact);
         RUN(3);
@@ -288,11 +265,11 @@ GAME_ROUTINE(kCrawlerFall, 41, 0x80116EF0, 0x80116EF8, 0x80116F00, not_taken(0x8
         STORE8(r[S0] + kObjGroundMode, 0);
         RUN(2);
         STORE32(r[S0] + kObjProbeBox, kCrawlerGroundBox);
-        CRAWLER_CALL(kCrawlerSnap, 0, 0x80116F58);
+        THROWN_CALL(kCrawlerSnap, 0, 0x80116F58);
     RESUME(0x80116F58)
-        CRAWLER_CALL(kObjMapCollide, 0, 0x80116F60);
+        THROWN_CALL(kObjMapCollide, 0, 0x80116F60);
     RESUME(0x80116F60)
-        CRAWLER_CALL(kCrawlerVisibility, 0, 0x80116F68);
+        THROWN_CALL(kCrawlerVisibility, 0, 0x80116F68);
     RESUME(0x80116F68)
         CLOSE_FRAME(24, 1);
     ROUTINE_END
@@ -304,21 +281,21 @@ GAME_ROUTINE(kCrawlerTrail, 22, 0x80116F94, not_taken(0x80116FA0), 0x80116FA8, 0
              0x80116FC0)
 {
     ROUTINE_BEGIN
-        CRAWLER_OPEN();
-        CRAWLER_CALL(kObjAnimStep, 0, 0x80116F94);
+        THROWN_OPEN();
+        THROWN_CALL(kObjAnimStep, 0, 0x80116F94);
     RESUME(0x80116F94)
         r[V0] = LOAD16S(r[S0] + kObjFrame);
         RUN(2);
         GOTO_IF(!signed_less(r[V0], 0), 0x80116FB8);
     NOT_TAKEN(0x80116FA0)
-        CRAWLER_CALL(kObjSpawnChildExact, kChildExactVariant, 0x80116FA8);
+        THROWN_CALL(kObjSpawnChildExact, kChildExactVariant, 0x80116FA8);
     RESUME(0x80116FA8)
-        CRAWLER_CALL(kObjFree, 0, 0x80116FB0);
+        THROWN_CALL(kObjFree, 0, 0x80116FB0);
     RESUME(0x80116FB0)
         RUN(2);
         GOTO(0x80116FC0);
     LABEL(0x80116FB8)
-        CRAWLER_CALL(kCrawlerVisibility, 0, 0x80116FC0);
+        THROWN_CALL(kCrawlerVisibility, 0, 0x80116FC0);
     RESUME(0x80116FC0)
         CLOSE_FRAME(24, 1);
     ROUTINE_END
@@ -330,7 +307,7 @@ GAME_ROUTINE(kCrawlerTrail, 22, 0x80116F94, not_taken(0x80116FA0), 0x80116FA8, 0
 // moves (`flip`, a macro's name, writes its flip byte, if any), and the timer set again (the block at `timer`).
 // The block starts after the first: b36, b56, b64, b72 and b80 bytes on.
 #define CRAWLER_STEP_FRAME(b36, b56, b64, b72, b80, timer, on_screen, trail, flip)                            \
-    CRAWLER_OPEN();                                                                                            \
+    THROWN_OPEN();                                                                                            \
     r[V0] = LOAD8U(r[S0] + kCrawlerStepTimer);                                                                 \
     RUN(1);                                                                                                    \
     STORE8(r[S0] + kCrawlerStepTimer, r[V0] - 1);                                                              \
@@ -343,9 +320,9 @@ GAME_ROUTINE(kCrawlerTrail, 22, 0x80116F94, not_taken(0x80116FA0), 0x80116FA8, 0
     RUN(2);                                                                                                    \
     GOTO_IF(((r[V0] + 1) & 1) == 0, b64);                                                                      \
     NOT_TAKEN(b56)                                                                                             \
-    CRAWLER_CALL(kSfxPlayPanned, kSfxStep, b64);                                                               \
+    THROWN_CALL(kSfxPlayPanned, kSfxStep, b64);                                                               \
     RESUME(b64)                                                                                                \
-    CRAWLER_CALL(kObjAllocP2, 0, b72);                                                                         \
+    THROWN_CALL(kObjAllocP2, 0, b72);                                                                         \
     RESUME(b72)                                                                                                \
     RUN(2);                                                                                                    \
     GOTO_IF(r[V0] == 0, timer);                                                                                \
@@ -378,13 +355,13 @@ GAME_ROUTINE(kCrawlerTrail, 22, 0x80116F94, not_taken(0x80116FA0), 0x80116FA8, 0
 // The on-screen test at `at` that ends a moving head's frame (its blocks at `at8` and `at16`):
 // off the widened window, gone.
 #define CRAWLER_ON_SCREEN(at8, at16, out)                                                                      \
-    CRAWLER_CALL(kObjOnScreen, 0, at8);                                                                        \
+    THROWN_CALL(kObjOnScreen, 0, at8);                                                                        \
     RESUME(at8)                                                                                                \
     RUN(2);                                                                                                    \
     GOTO_IF(r[V0] != 0, out);                                                                                  \
     NOT_TAKEN(at16)                                                                                            \
     CRAWLER_COUNT_DOWN();                                                                                      \
-    CRAWLER_CALL(kObjFree, 0, out);
+    THROWN_CALL(kObjFree, 0, out);
 
 // The x of the tile ahead (or, with `sign` -1, behind) of the head, into a0; y into a1.
 #define CRAWLER_BESIDE(sign, dy)                                                                               \
@@ -413,7 +390,7 @@ GAME_ROUTINE(kCrawlerFloor, 101, not_taken(0x80116FF8), not_taken(0x8011700C), 0
     NOT_TAKEN(0x80117084)
         RUN(1);
         STORE8(r[S0] + kObjByte3, kSubClimb);
-        CRAWLER_CALL(kCrawlerSnap, 0, 0x80117094);
+        THROWN_CALL(kCrawlerSnap, 0, 0x80117094);
     RESUME(0x80117094)
         RUN(2);
         GOTO(0x80117104);
@@ -422,7 +399,7 @@ GAME_ROUTINE(kCrawlerFloor, 101, not_taken(0x80116FF8), not_taken(0x8011700C), 0
         r[V1] = LOAD8U(r[S0] + kObjFlip);
         RUN(2);
         STORE16(r[S0] + kObjXPixel, r[V0] + step_of(r[V1]));
-        CRAWLER_CALL(kObjMapCollide, 0, 0x801170B8);
+        THROWN_CALL(kObjMapCollide, 0, 0x801170B8);
     RESUME(0x801170B8)
         r[V0] = LOAD8U(r[S0] + kObjMapContact);
         RUN(2);
@@ -433,7 +410,7 @@ GAME_ROUTINE(kCrawlerFloor, 101, not_taken(0x80116FF8), not_taken(0x8011700C), 0
         r[V0] = LOAD16S(r[S0] + kObjYPixel);
         RUN(1);
         STORE16(r[S0] + kObjYPixel, r[V0] + kTile);
-        CRAWLER_CALL(kCrawlerSnap, 0, 0x801170E0);
+        THROWN_CALL(kCrawlerSnap, 0, 0x801170E0);
     RESUME(0x801170E0)
         CRAWLER_ON_SCREEN(0x801170E8, 0x801170F0, 0x80117104)
     RESUME(0x80117104)
@@ -464,7 +441,7 @@ GAME_ROUTINE(kCrawlerClimb, 96, not_taken(0x8011718C), not_taken(0x801171A0), 0x
         GOTO_IF((r[V0] & 0xFF) < kBlockAhead, 0x80117238);
     NOT_TAKEN(0x8011721C)
         CRAWLER_COUNT_DOWN();
-        CRAWLER_CALL(kObjFree, 0, 0x80117230);
+        THROWN_CALL(kObjFree, 0, 0x80117230);
     RESUME(0x80117230)
         RUN(2);
         GOTO(0x801172B4);
@@ -482,9 +459,9 @@ GAME_ROUTINE(kCrawlerClimb, 96, not_taken(0x8011718C), not_taken(0x801171A0), 0x
         r[V1] = LOAD8U(r[S0] + kObjFlip);
         RUN(2);
         STORE16(r[S0] + kObjXPixel, r[V0] + step_of(r[V1]));
-        CRAWLER_CALL(kCrawlerSnap, 0, 0x80117288);
+        THROWN_CALL(kCrawlerSnap, 0, 0x80117288);
     RESUME(0x80117288)
-        CRAWLER_CALL(kObjMapCollide, 0, 0x80117290);
+        THROWN_CALL(kObjMapCollide, 0, 0x80117290);
     RESUME(0x80117290)
         CRAWLER_ON_SCREEN(0x80117298, 0x801172A0, 0x801172B4)
     RESUME(0x801172B4)
@@ -514,9 +491,9 @@ GAME_ROUTINE(kCrawlerDescend, 92, not_taken(0x8011730C), not_taken(0x80117320), 
     NOT_TAKEN(0x80117394)
         RUN(1);
         STORE8(r[S0] + kObjByte3, kSubFloor);
-        CRAWLER_CALL(kCrawlerSnap, 0, 0x801173A4);
+        THROWN_CALL(kCrawlerSnap, 0, 0x801173A4);
     RESUME(0x801173A4)
-        CRAWLER_CALL(kObjMapCollide, 0, 0x801173AC);
+        THROWN_CALL(kObjMapCollide, 0, 0x801173AC);
     RESUME(0x801173AC)
         RUN(2);
         GOTO(0x80117424);
@@ -531,7 +508,7 @@ GAME_ROUTINE(kCrawlerDescend, 92, not_taken(0x8011730C), not_taken(0x80117320), 
         GOTO_IF((r[V0] & 0xFF) >= kWallBeside, 0x80117400);
     NOT_TAKEN(0x801173E4)
         CRAWLER_COUNT_DOWN();
-        CRAWLER_CALL(kObjFree, 0, 0x801173F8);
+        THROWN_CALL(kObjFree, 0, 0x801173F8);
     RESUME(0x801173F8)
         RUN(2);
         GOTO(0x80117424);
@@ -553,8 +530,8 @@ GAME_ROUTINE(kCrawlerVisibility, 31, not_taken(0x80117464), 0x8011747C, not_take
         RUN(2);
         GOTO_IF(r[V0] == 0, 0x801174CC);
     NOT_TAKEN(0x80117464)
-        CRAWLER_OPEN();
-        CRAWLER_CALL(kObjVisibleUpdate, 0, 0x8011747C);
+        THROWN_OPEN();
+        THROWN_CALL(kObjVisibleUpdate, 0, 0x8011747C);
     RESUME(0x8011747C)
         r[V0] = LOAD8U(r[S0] + kObjVisible);
         RUN(2);
@@ -566,7 +543,7 @@ GAME_ROUTINE(kCrawlerVisibility, 31, not_taken(0x80117464), 0x8011747C, not_take
     NOT_TAKEN(0x80117494)
         CRAWLER_COUNT_DOWN();
     LABEL(0x801174A0)
-        CRAWLER_CALL(kObjFree, 0, 0x801174A8);
+        THROWN_CALL(kObjFree, 0, 0x801174A8);
     RESUME(0x801174A8)
         RUN(4);
         CLOSE_FRAME(24, 1);

@@ -14,6 +14,7 @@
 #include "tests/translated_game/behaviour_runner.h"
 #include "tests/translated_game/game_records.h"
 #include "tests/translated_game/object_fixtures.h"
+#include "tests/translated_game/thrown_object_stage.h"
 #include "tests/translated_game/tile_map_fixtures.h"
 #include "translated_game/camera_addresses.h"
 #include "translated_game/game_sound_addresses.h"
@@ -26,53 +27,35 @@ namespace {
 
 using namespace game;
 
-constexpr u8 kSolid = 50;             // a tile the head goes round (49 or more)
-constexpr u32 kScriptList = 0x80070000;  // bank 9's script list, then the scripts
-constexpr u32 kHeadScript = 0x80070100;
-constexpr u32 kTrailScripts = 0x80070110;  // animations 24-27, 16 bytes apart
-constexpr u8 kTrailTicks = 2;             // each of a trail's two frames before its end frame
+constexpr u8 kTrailTicks = 2;  // each of a trail's two frames before its end frame
 constexpr u16 kTrailFrame = 0x0240;
 constexpr u8 kHeadHalf = 4, kGroundHalf = 7;
 constexpr u32 kPoolIndexHead = 0;
+constexpr i32 kFloorTop = kThrownFloorTop, kFloorRowCentre = kThrownFloorRowCentre;
 
-// 18 columns: the floor in row 10, what the case draws above it.
 std::vector<std::string> map_with(const std::vector<std::string>& rows_6_to_9)
 {
-    std::vector<std::string> rows(6, std::string(18, '.'));
-    rows.insert(rows.end(), rows_6_to_9.begin(), rows_6_to_9.end());
-    rows.push_back(std::string(18, '#'));
-    rows.push_back(std::string(18, '#'));
-    return rows;
+    return thrown_map(rows_6_to_9);
 }
 
+// The stage with the kind's state and sub-state tables as the game's data holds them, the
+// head's one long frame and the trail records' two frames and an end frame (animations 24-27),
+// and the head's two boxes.
 void put_stage(GameMachine& g, const std::vector<std::string>& rows)
 {
-    TileMap map = tile_map_of(rows, {{'.', 0}, {'#', 1}});
-    map.attrs[1] = kSolid;
-    put_tile_map(g, map);
-    for (u32 a = 0; a < kTileAttrs; ++a)
-        put_tile_routines(g, a, kTileOpenSide, kTileOpenUp, kTileOpenDown);
-    put_tile_routines(g, kSolid, kTileSolidSide, kTileSolidUp, kTileSolidDown);
-    g.put_half(kLayerRecord0 + kLayerX, 0);
-    g.put_half(kLayerRecord0 + kLayerY, 0);
-    // The kind's state and sub-state tables as the game's data holds them.
+    std::vector<std::pair<u32, std::vector<AnimEntry>>> scripts = {{29, {{0x0100, 0, 0}}}};
+    for (u32 a = 0; a < 4; ++a)
+        scripts.push_back({24 + a,
+                           {{static_cast<u16>(kTrailFrame + a), kTrailTicks, 0},
+                            {static_cast<u16>(kTrailFrame + a), kTrailTicks, 0},
+                            {static_cast<u16>(0x8000 | kTrailFrame), 1, 0},
+                            {0xFFFF, 0, 0}}});
+    put_thrown_stage(g, rows, scripts);
     const u32 states[] = {kCrawlerSetUp, kCrawlerRun, kCrawlerEndTwo, kCrawlerEndOne, kCrawlerKill};
     const u32 subs[] = {kCrawlerFall, kCrawlerTrail, kCrawlerFloor, kCrawlerClimb, kCrawlerDescend};
     for (u32 i = 0; i < 5; ++i) {
         g.put_word(kCrawlerStates + 4 * i, states[i]);
         g.put_word(kCrawlerSubStates + 4 * i, subs[i]);
-    }
-    // Bank 9: the head's one long frame, the trail records' two frames and an end frame.
-    g.put_word(kAnimBankTable + 4 * kThrownBank, kScriptList);
-    g.put_word(kScriptList + 4 * 29, kHeadScript);
-    g.put_bytes(kHeadScript, anim_script_bytes({{0x0100, 0, 0}}));
-    for (u32 a = 0; a < 4; ++a) {
-        const u32 script = kTrailScripts + 16 * a;
-        g.put_word(kScriptList + 4 * (24 + a), script);
-        g.put_bytes(script, anim_script_bytes({{static_cast<u16>(kTrailFrame + a), kTrailTicks, 0},
-                                               {static_cast<u16>(kTrailFrame + a), kTrailTicks, 0},
-                                               {static_cast<u16>(0x8000 | kTrailFrame), 1, 0},
-                                               {0xFFFF, 0, 0}}));
     }
     g.put_bytes(kCrawlerHeadBox, probe_box_bytes(kHeadHalf, kHeadHalf, 0, 0, 2));
     g.put_bytes(kCrawlerGroundBox, probe_box_bytes(kHeadHalf, kGroundHalf, 0, 0, 2));
@@ -145,7 +128,6 @@ Fall fall_from(i32 y0, i32 floor_top)
     }
 }
 
-constexpr i32 kFloorTop = 160, kFloorRowCentre = 152;
 
 // Each step's frame, the head after it and the trail record it left (where the head was).
 struct Step {
