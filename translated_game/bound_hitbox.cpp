@@ -3,9 +3,9 @@
 // switches its hit flag by the owner's state and frees itself once the owner is gone, has
 // changed kind or no longer carries the stamp it was set up with.
 #include "runtime/kit/translated_kit.h"
-#include "translated_game/guest_frames.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/thrown_object_addresses.h"
+#include "translated_game/thrown_object_steps.h"
 
 using namespace kit;
 using namespace game;
@@ -43,15 +43,8 @@ GAME_ROUTINE(kBoundHitboxFrame, 41, 0x801169C8, not_taken(0x801169D4), not_taken
              label(0x80116A14), 0x80116A1C)
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(1);
-        r[S0] = r[A0];
-        r[V0] = LOAD8U(r[S0] + kObjState);
-        RUN(2);
-        r[V0] = LOAD32(kBoundHitboxStates + 4 * r[V0]);
-        RUN(2);
-        r[A0] = r[S0];
-        CALL(r[V0], 0x801169C8);
+        THROWN_OPEN();
+        THROWN_DISPATCH(kObjState, kBoundHitboxStates, 0x801169C8);
     RESUME(0x801169C8)
         r[V0] = LOAD8U(r[S0] + kObjInUse);
         RUN(2);
@@ -75,9 +68,7 @@ GAME_ROUTINE(kBoundHitboxFrame, 41, 0x801169C8, not_taken(0x801169D4), not_taken
         RUN(2);
         GOTO_IF(r[A1] == r[V0], 0x80116A1C);
     LABEL(0x80116A14)
-        RUN(2);
-        r[A0] = r[S0];
-        CALL(kObjFree, 0x80116A1C);
+        THROWN_CALL(kObjFree, 0, 0x80116A1C);
     RESUME(0x80116A1C)
         RUN(5);
         CLOSE_FRAME(24, 1);
@@ -120,9 +111,7 @@ GAME_ROUTINE(kBoundHitboxSetUp, 25)
 GAME_ROUTINE(kBoundHitboxRun, 63, not_taken(0x80116B38), 0x80116B40)
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(1);
-        r[S0] = r[A0];
+        THROWN_OPEN();
         r[A1] = LOAD8U(r[S0] + kObjParam);
         r[V1] = LOAD32(r[S0] + kObjOwner);
         r[A2] = LOAD8U(r[V1] + kObjState);
@@ -132,9 +121,7 @@ GAME_ROUTINE(kBoundHitboxRun, 63, not_taken(0x80116B38), 0x80116B40)
         RUN(2);
         GOTO_IF(!lets_go(r[A1], r[A2]), 0x80116B40);
     NOT_TAKEN(0x80116B38)
-        RUN(2);
-        r[A0] = r[S0];
-        CALL(kObjFree, 0x80116B40);
+        THROWN_CALL(kObjFree, 0, 0x80116B40);
     RESUME(0x80116B40)
         r[V1] = LOAD32(r[S0] + kObjOwner);
         r[V0] = LOAD32(r[V1] + kObjX);

@@ -513,5 +513,138 @@ TEST(GravityShotBehaviour, HitOutcomesEndTheShotOrPutItBackIntoFlight)
     }
 }
 
+// A tile of attribute 63 under a probe empties the life and the fuse after the sub-state's
+// step; on the ground the empty fuse detonates the shot in its next frame.
+TEST(GravityShotBehaviour, ATileOf63UnderItDetonatesItInTheNextFrame)
+{
+    Shot s(open_rows());
+    put_thrown_stage(s.g, thrown_map(open_rows(), "######x###########"), shot_scripts());
+    const u32 rec = s.placed(0, 6 * 16 + 8, kRestY);
+    put_byte(s.g, rec + kObjMapContact, 0x80);
+    put_byte(s.g, rec + kObjLife, 2);
+    s.run.watch(rec, {kFieldInUse, kFieldLife, {"fuse", kShotFuse, 1, false}});
+    ASSERT_TRUE(s.run.run({{2, 0}})) << s.run.failure();
+    EXPECT_EQ(byte_at(s.g, rec + kObjVerticalProbe), 63);
+    EXPECT_EQ(s.run.value(0, rec, "life"), 0);
+    EXPECT_EQ(s.run.value(0, rec, "fuse"), 0);
+    EXPECT_EQ(s.run.changes(rec, "in_use"), (Changes{{0, 1}, {1, 0}}));
+    EXPECT_EQ(s.sounds(), (std::vector<u32>{30}));
+    EXPECT_EQ(s.effects_in(1), (std::vector<u8>{0}));
+}
+
+// The command step, the flight and the ground's sub-state taken at each of their block starts
+// with an interrupt: the same record, globals and calls as without it.
+TEST(GravityShotBehaviour, ItsLongRoutinesResumedAtEachBlockStart)
+{
+    const std::string walls = "..#............#..";
+    Shot s({walls, walls, walls, walls});
+    GameMachine& g = s.g;
+    g.record_calls(kSfxPlay);
+    g.record_calls(kObjSetVelocityDir, 0, 0, [](CPUState*) {});
+    const u32 rec = record_of(kPoolP2, 0);
+    struct Case {
+        u32 routine;
+        u8 sub, command, fuse, pause, airborne;
+        i32 x, y, vx, vy;
+    };
+    const Case cases[] = {
+        {kShotCommandStep, 0, 0, 50, 0, 0, 100, kRestY, 0, 0},
+        {kShotCommandStep, 0, 0, 1, 0, 0, 100, kRestY, 0, 0},
+        {kShotCommandStep, 0, 1, 50, 0, 0, 100, kRestY, 0x10000, 0},
+        {kShotCommandStep, 0, 2, 50, 0, 0, 100, kRestY, 0, 0},
+        {kShotCommandStep, 0, 3, 50, 0, 1, 100, kRestY, 0, 0},
+        {kShotCommandStep, 0, 4, 50, 0, 0, 100, kRestY, 0, 0},
+        {kShotCommandStep, 0, 6, 50, 0, 0, 100, kRestY, 0, 0},
+        {kShotCommandStep, 0, 9, 50, 0, 0, 100, kRestY, 0, 0},
+        {kGravityShotGround, 0, 0, 50, 0, 1, 100, 60, 0x8000, 0},
+        {kGravityShotGround, 0, 0, 50, 0, 0, 100, kRestY, 0x20000, 0},
+        {kGravityShotFlight, 1, 0, 50, 0, 0, 100, 60, 0x40000, 0},
+        {kGravityShotFlight, 1, 0, 50, 0, 0, 100, 154, 0, -0x40000},
+        {kGravityShotFlight, 1, 0, 50, 0, 0, 233, 120, 0x40000, 0},
+        {kGravityShotFlight, 1, 0, 50, 0, 0, 54, 120, -0x40000, 0},
+        {kGravityShotFlight, 1, 6, 50, 1, 0, 100, 60, 0x40000, 0},
+    };
+    const auto run = [&](size_t i) {
+        const Case& c = cases[i];
+        g.forget_calls();
+        for (u32 k = 0; k < kPoolFx.records; ++k)
+            put_byte(g, record_of(kPoolFx, k) + kObjInUse, 0);
+        for (u32 k = 0; k < kPoolP3.records; ++k)
+            put_byte(g, record_of(kPoolP3, k) + kObjInUse, 0);
+        g.put_bytes(rec, std::string(96, '\0'));
+        put_byte(g, rec + kObjInUse, 1);
+        put_byte(g, rec + kObjKind, 2);
+        put_byte(g, rec + kObjState, 1);
+        put_byte(g, rec + kObjByte3, c.sub);
+        put_byte(g, rec + kObjByte4, c.pause);
+        put_byte(g, rec + kObjAnimBank, kThrownBank);
+        put_byte(g, rec + kTargetContactCode, c.command);
+        put_byte(g, rec + kShotFuse, c.fuse);
+        put_byte(g, rec + kObjGroundMode, c.airborne);
+        put_byte(g, rec + kObjLife, 3);
+        put_byte(g, rec + kObjMapContact, c.airborne != 0 ? 0 : 0x80);
+        g.put_word(rec + kObjProbeBox, kGravityShotBox);
+        g.put_word(rec + kObjAnimEntry, kThrownScripts + 128 * 2);
+        put_byte(g, rec + kObjFrameTimer, 1);
+        g.put_word(rec + kObjX, static_cast<u32>(c.x) << 16);
+        g.put_word(rec + kObjY, static_cast<u32>(c.y) << 16);
+        g.put_half(rec + kObjPrevX, static_cast<u16>(c.x));
+        g.put_half(rec + kObjPrevY, static_cast<u16>(c.y));
+        g.put_word(rec + kObjVx, static_cast<u32>(c.vx));
+        g.put_word(rec + kObjVy, static_cast<u32>(c.vy));
+        g.put_word(kGravityShotPtr, rec);
+        put_byte(g, kGravityShotCount, 1);
+        const End end = g.call(c.routine, {rec});
+        std::string fx;
+        for (u32 k = 0; k < 4; ++k)
+            fx += std::to_string(byte_at(g, record_of(kPoolFx, k) + kObjInUse));
+        return std::to_string(static_cast<int>(end)) + " " + g.bytes(rec, 96) + g.bytes(kGravityShotPtr, 4) +
+               g.bytes(kGravityShotCount, 1) + fx + " sounds " + std::to_string(g.calls_of(kSfxPlay).size()) +
+               " sp " + std::to_string(g.r[29]);
+    };
+    const std::vector<u32> starts{
+        kShotCommandFuse, kShotCommandStop, kShotCommandPushRight, kShotCommandPushLeft, kShotCommandStruck,
+        kShotCommandDetonate, 0x80116654, 0x80116698, 0x801166A0, 0x801166A8, 0x801166B0, 0x801166E0,
+        0x801166E8, 0x80116704, 0x80116220, 0x80116228, 0x80116230, 0x80116238, 0x80116240, 0x80116248,
+        0x80116280, 0x80116288, 0x80116290, 0x801162D0, 0x801162F0, 0x80116340, 0x80116360, 0x80116378,
+        0x80116380, 0x801163B4, 0x801163BC, 0x801163D8};
+    EXPECT_EQ(check_resumes(g, starts, std::size(cases), run), std::vector<u32>{});
+}
+
+// The friction step, a leaf: its two paths' guest cycles against the instructions of their
+// blocks less their loads (the code in the cache, loads untimed).
+TEST(GravityShotBehaviour, TheFrictionStepsCyclesAreItsBlocksInstructionsLessItsLoads)
+{
+    struct Case {
+        const char* name;
+        i32 vx;
+        u64 instructions, loads;
+        i32 ax;
+    };
+    const Case cases[] = {
+        {"inside the stop window", 0x2FFF,
+         instructions_of({{0x801164E8, 0x801164FC}, {0x801164FC, 0x80116504}, {0x80116504, 0x80116574}}), 3, 0},
+        {"moving right on the ground", 0x3000, instructions_of({{0x801164E8, 0x801164FC}, {0x80116504, 0x80116574}}), 3,
+         -0x3000},
+        {"moving left on the ground", -0x3000, instructions_of({{0x801164E8, 0x801164FC}, {0x80116504, 0x80116574}}), 3,
+         0x3000},
+    };
+    GameMachine g;
+    const u32 rec = record_of(kPoolP2, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g.time_loads(true);
+        g.put_word(rec + kObjVx, static_cast<u32>(c.vx));
+        put_byte(g, rec + kObjGroundMode, 0);
+        ASSERT_EQ(g.call(kGravityShotFriction, {rec}), End::Returned);
+        g.time_loads(false);
+        g.put_word(rec + kObjVx, static_cast<u32>(c.vx));
+        ASSERT_EQ(g.call(kGravityShotFriction, {rec}), End::Returned);
+        EXPECT_EQ(g.cycles(), c.instructions - c.loads);
+        EXPECT_EQ(static_cast<i32>(g.word(rec + kObjAx)), c.ax);
+        EXPECT_EQ(static_cast<i32>(g.word(rec + kObjVx)), c.ax == 0 ? 0 : c.vx);
+    }
+}
+
 } // namespace
 } // namespace gametest

@@ -468,5 +468,85 @@ TEST(CrawlerBehaviour, SnapsToTheTileCentreFoldedIntoTheMapsWidth)
     EXPECT_EQ(g.cycles(), instructions_of({{kCrawlerSnap, kCrawlerSnap + 9 * 4}}) - 2);
 }
 
+// The moving sub-states, the fall and the set-up taken at each of their block starts with an
+// interrupt: the same record, trail record, count and calls as without it.
+TEST(CrawlerBehaviour, ItsRoutinesResumedAtEachBlockStart)
+{
+    const std::string open(18, '.');
+    Crawl k(map_with({open, open, ".......##.........", "........#........."}));
+    GameMachine& g = k.g;
+    g.record_calls(kSfxPlay);
+    g.record_calls(kSfxPlayPanned);
+    g.record_calls(kAttachToPlayerFrame);
+    g.record_calls(kObjWallAhead, 0, 0);
+    const u32 rec = record_of(kPoolP2, 0);
+    struct Case {
+        u32 routine;
+        u8 state, sub, param, timer, steps, airborne;
+        i32 x, y;
+    };
+    const Case cases[] = {
+        {kCrawlerFloor, 1, 2, 0, 1, 0, 0, 88, 152},    // a step along the floor, the sound
+        {kCrawlerFloor, 1, 2, 0, 1, 1, 0, 120, 152},   // a turn up the wall, no sound
+        {kCrawlerFloor, 1, 2, 0, 1, 0, 0, 168, 120},   // off the edge: down
+        {kCrawlerFloor, 1, 2, 0, 2, 0, 0, 88, 152},    // waiting
+        {kCrawlerClimb, 1, 3, 0, 1, 0, 0, 152, 152},   // up beside the wall in column 8
+        {kCrawlerClimb, 1, 3, 0, 1, 0, 0, 120, 152},   // under the overhang in column 7
+        {kCrawlerClimb, 1, 3, 0, 1, 0, 0, 152, 136},   // over the top
+        {kCrawlerDescend, 1, 4, 0, 1, 0, 0, 152, 120}, // down beside column 8
+        {kCrawlerDescend, 1, 4, 0, 1, 0, 0, 152, 152}, // on to the floor
+        {kCrawlerDescend, 1, 4, 0, 1, 0, 0, 88, 120},  // the wall ends
+        {kCrawlerFall, 1, 0, 0, 0, 0, 1, 88, 156},     // lands
+        {kCrawlerFall, 1, 0, 0, 0, 0, 1, 88, 60},      // falls on
+        {kCrawlerSetUp, 0, 0, 0, 0, 0, 0, 88, 60},
+        {kCrawlerSetUp, 0, 0, 1, 0, 0, 0, 88, 60},
+        {kCrawlerSetUp, 0, 0, 2, 0, 0, 0, 88, 60},
+        {kCrawlerEndTwo, 2, 2, 0, 0, 0, 0, 88, 152},
+        {kCrawlerKill, 4, 2, 0, 3, 0, 0, 88, 152},
+    };
+    const auto run = [&](size_t i) {
+        const Case& c = cases[i];
+        g.forget_calls();
+        for (u32 r = 0; r < kPoolP2.records; ++r)
+            g.put_bytes(record_of(kPoolP2, r), std::string(96, '\0'));
+        for (u32 r = 0; r < 4; ++r)
+            put_byte(g, record_of(kPoolP3, r) + kObjInUse, 0);
+        for (u32 r = 0; r < 4; ++r)
+            put_byte(g, record_of(kPoolFx, r) + kObjInUse, 0);
+        g.put_word(kRngState, kRngSeed);
+        put_byte(g, rec + kObjInUse, 1);
+        put_byte(g, rec + kObjKind, 4);
+        put_byte(g, rec + kObjState, c.state);
+        put_byte(g, rec + kObjByte3, c.sub);
+        put_byte(g, rec + kObjParam, c.param);
+        put_byte(g, rec + kCrawlerStepTimer, c.timer);
+        put_byte(g, rec + kCrawlerSteps, c.steps);
+        put_byte(g, rec + kObjGroundMode, c.airborne);
+        put_byte(g, rec + kObjFlip, kFlipX);
+        put_byte(g, rec + kObjAnimBank, kThrownBank);
+        g.put_word(rec + kObjAnimEntry, kThrownScripts);
+        put_byte(g, rec + kObjFrameTimer, 5);
+        g.put_word(rec + kObjProbeBox, c.airborne != 0 ? kCrawlerHeadBox : kCrawlerGroundBox);
+        g.put_word(rec + kObjAy, 0x40000);
+        g.put_word(rec + kObjX, static_cast<u32>(c.x) << 16);
+        g.put_word(rec + kObjY, static_cast<u32>(c.y) << 16);
+        g.put_half(rec + kObjPrevX, static_cast<u16>(c.x));
+        g.put_half(rec + kObjPrevY, static_cast<u16>(c.y));
+        put_byte(g, kCrawlerCount, 2);
+        const End end = g.call(c.routine, {rec});
+        return std::to_string(static_cast<int>(end)) + " " + g.bytes(rec, 96 * 2) + g.bytes(kCrawlerCount, 1) +
+               g.bytes(record_of(kPoolP3, 0), 1) + g.bytes(record_of(kPoolFx, 0), 1) + " panned " +
+               std::to_string(g.calls_of(kSfxPlayPanned).size()) + " sp " + std::to_string(g.r[29]);
+    };
+    const std::vector<u32> starts{
+        0x80117014, 0x8011701C, 0x80117078, 0x80117094, 0x801170B8, 0x801170E0, 0x801170E8, 0x80117104,
+        0x801171A8, 0x801171B0, 0x80117210, 0x80117230, 0x80117258, 0x80117288, 0x80117290, 0x80117298,
+        0x801172B4, 0x80117328, 0x80117330, 0x80117388, 0x801173A4, 0x801173AC, 0x801173D8, 0x801173F8,
+        0x80117408, 0x80117424, 0x80116EF0, 0x80116EF8, 0x80116F00, 0x80116F1C, 0x80116F58, 0x80116F60,
+        0x80116F68, 0x80116C74, 0x80116C7C, 0x80116C98, 0x80116CA0, 0x80116CA8, 0x80116CEC, 0x80116D14,
+        0x80116D2C, 0x80116D5C, 0x80116D64, 0x80116DEC, 0x80116DF4, 0x80116E14, 0x80116EB0, 0x80116EC4};
+    EXPECT_EQ(check_resumes(g, starts, std::size(cases), run), std::vector<u32>{});
+}
+
 } // namespace
 } // namespace gametest

@@ -1,6 +1,7 @@
 // What the thrown objects' tests share: a stage of 16-pixel tiles (18 columns, rows 6-9 as the
-// case draws them over a floor in rows 10 and 11, '#' a solid tile of attribute 50, the camera
-// at the map's corner) and bank 9's animation scripts in free RAM.
+// case draws them over a floor in rows 10 and 11, '#' a solid tile of attribute 50, 'x' a tile
+// of attribute 63 solid from above, the camera at the map's corner) and bank 9's animation
+// scripts in free RAM.
 #pragma once
 
 #include <string>
@@ -16,16 +17,17 @@
 
 namespace gametest {
 
-inline constexpr u8 kThrownSolid = 50;
+inline constexpr u8 kThrownSolid = 50, kThrownDetonating = 63;
 inline constexpr i32 kThrownFloorTop = 160, kThrownFloorRowCentre = 152;
 inline constexpr u32 kThrownScriptList = 0x80070000;  // bank 9's list, then its scripts
 inline constexpr u32 kThrownScripts = 0x80070100;
 
-inline std::vector<std::string> thrown_map(const std::vector<std::string>& rows_6_to_9)
+inline std::vector<std::string> thrown_map(const std::vector<std::string>& rows_6_to_9,
+                                           const std::string& floor = std::string(18, '#'))
 {
     std::vector<std::string> rows(6, std::string(18, '.'));
     rows.insert(rows.end(), rows_6_to_9.begin(), rows_6_to_9.end());
-    rows.push_back(std::string(18, '#'));
+    rows.push_back(floor);
     rows.push_back(std::string(18, '#'));
     return rows;
 }
@@ -40,12 +42,14 @@ inline std::vector<std::string> open_rows()
 inline void put_thrown_stage(GameMachine& g, const std::vector<std::string>& rows,
                              const std::vector<std::pair<u32, std::vector<AnimEntry>>>& scripts)
 {
-    TileMap map = tile_map_of(rows, {{'.', 0}, {'#', 1}});
+    TileMap map = tile_map_of(rows, {{'.', 0}, {'#', 1}, {'x', 2}});
     map.attrs[1] = kThrownSolid;
+    map.attrs[2] = kThrownDetonating;
     put_tile_map(g, map);
     for (u32 a = 0; a < game::kTileAttrs; ++a)
         put_tile_routines(g, a, game::kTileOpenSide, game::kTileOpenUp, game::kTileOpenDown);
     put_tile_routines(g, kThrownSolid, game::kTileSolidSide, game::kTileSolidUp, game::kTileSolidDown);
+    put_tile_routines(g, kThrownDetonating, game::kTileOpenSide, game::kTileOpenUp, game::kTileSolidDown);
     g.put_half(game::kLayerRecord0 + game::kLayerX, 0);
     g.put_half(game::kLayerRecord0 + game::kLayerY, 0);
     g.put_word(game::kAnimBankTable + 4 * game::kThrownBank, kThrownScriptList);
