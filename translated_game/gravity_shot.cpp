@@ -283,6 +283,41 @@ GAME_ROUTINE(kGravityShotGround, 20, 0x80116220, 0x80116228, 0x80116230, 0x80116
     ROUTINE_END
 }
 
+// A bounce in flight, from its block at `at` (after the test of the contact bits that found
+// it): a unit of life off while any is left; the flip byte `flip` with sound 31 when the
+// contact bits hold `loud` (the block at `loud_at`, its call's return at `sounded`), else 0 (at
+// `quiet`); the speed at `speed` reversed and the bounce animation `anim` (at `reverse`, its
+// call's return at `paused`), then the pause and on to the command test.
+#define FLIGHT_BOUNCE(at, loud, loud_at, flip, sounded, quiet, reverse, speed, anim, paused)                  \
+    NOT_TAKEN(at)                                                                                              \
+    r[V0] = LOAD8U(r[S0] + kObjLife);                                                                          \
+    RUN(2);                                                                                                    \
+    STORE8_OR_RUN(r[V0] != 0, r[S0] + kObjLife, r[V0] - 1);                                                    \
+    r[V0] = LOAD8U(r[S0] + kObjMapContact);                                                                    \
+    RUN(3);                                                                                                    \
+    GOTO_IF((r[V0] & (loud)) == 0, quiet);                                                                     \
+    NOT_TAKEN(loud_at)                                                                                         \
+    RUN(1);                                                                                                    \
+    STORE8(r[S0] + kObjFlip, flip);                                                                            \
+    RUN(2);                                                                                                    \
+    r[A0] = kSfxBounce;                                                                                        \
+    CALL(kSfxPlay, sounded);                                                                                   \
+    RESUME(sounded)                                                                                            \
+    RUN(2);                                                                                                    \
+    GOTO(reverse);                                                                                             \
+    LABEL(quiet)                                                                                               \
+    STORE8(r[S0] + kObjFlip, 0);                                                                               \
+    LABEL(reverse)                                                                                             \
+    r[V0] = LOAD32(r[S0] + (speed));                                                                           \
+    RUN(1);                                                                                                    \
+    STORE32(r[S0] + (speed), 0u - r[V0]);                                                                      \
+    THROWN_CALL(kObjAnimSet, anim, paused);                                                                    \
+    RESUME(paused)                                                                                             \
+    RUN(1);                                                                                                    \
+    STORE8(r[S0] + kObjByte4, 1);                                                                              \
+    RUN(2);                                                                                                    \
+    GOTO(0x80116390);
+
 // Sub-state 1, in flight: straight on without gravity; a floor or ceiling reverses vy, a wall
 // vx (floor and ceiling first), each bounce a unit of life and a pause for its animation
 // (sound 31 off a floor and a wall met moving right); command 6 or no life left detonates.
@@ -307,66 +342,14 @@ GAME_ROUTINE(kGravityShotFlight, 111, not_taken(0x80116278), 0x80116280, 0x80116
         r[V0] = LOAD8U(r[S0] + kObjMapContact);
         RUN(3);
         GOTO_IF((r[V0] & 0xC0) == 0, 0x80116300);
-    NOT_TAKEN(0x801162A0)
-        r[V0] = LOAD8U(r[S0] + kObjLife);
-        RUN(2);
-        STORE8_OR_RUN(r[V0] != 0, r[S0] + kObjLife, r[V0] - 1);
-        r[V0] = LOAD8U(r[S0] + kObjMapContact);
-        RUN(3);
-        GOTO_IF((r[V0] & 0x80) == 0, 0x801162D8);
-    NOT_TAKEN(0x801162C0)
-        RUN(1);
-        STORE8(r[S0] + kObjFlip, kFlipY);
-        RUN(2);
-        r[A0] = kSfxBounce;
-        CALL(kSfxPlay, 0x801162D0);
-    RESUME(0x801162D0)
-        RUN(2);
-        GOTO(0x801162DC);
-    LABEL(0x801162D8)
-        STORE8(r[S0] + kObjFlip, 0);
-    LABEL(0x801162DC)
-        r[V0] = LOAD32(r[S0] + kObjVy);
-        RUN(1);
-        STORE32(r[S0] + kObjVy, 0u - r[V0]);
-        THROWN_CALL(kObjAnimSet, kAnimBounceFloor, 0x801162F0);
-    RESUME(0x801162F0)
-        RUN(1);
-        STORE8(r[S0] + kObjByte4, 1);
-        RUN(2);
-        GOTO(0x80116390);
+        FLIGHT_BOUNCE(0x801162A0, 0x80, 0x801162C0, kFlipY, 0x801162D0, 0x801162D8, 0x801162DC, kObjVy,
+                      kAnimBounceFloor, 0x801162F0)
     LABEL(0x80116300)
         r[V0] = LOAD8U(r[S0] + kObjMapContact);
         RUN(3);
         GOTO_IF((r[V0] & 0x30) == 0, 0x80116390);
-    NOT_TAKEN(0x80116310)
-        r[V0] = LOAD8U(r[S0] + kObjLife);
-        RUN(2);
-        STORE8_OR_RUN(r[V0] != 0, r[S0] + kObjLife, r[V0] - 1);
-        r[V0] = LOAD8U(r[S0] + kObjMapContact);
-        RUN(3);
-        GOTO_IF((r[V0] & 0x10) == 0, 0x80116348);
-    NOT_TAKEN(0x80116330)
-        RUN(1);
-        STORE8(r[S0] + kObjFlip, kFlipX);
-        RUN(2);
-        r[A0] = kSfxBounce;
-        CALL(kSfxPlay, 0x80116340);
-    RESUME(0x80116340)
-        RUN(2);
-        GOTO(0x8011634C);
-    LABEL(0x80116348)
-        STORE8(r[S0] + kObjFlip, 0);
-    LABEL(0x8011634C)
-        r[V0] = LOAD32(r[S0] + kObjVx);
-        RUN(1);
-        STORE32(r[S0] + kObjVx, 0u - r[V0]);
-        THROWN_CALL(kObjAnimSet, kAnimBounceWall, 0x80116360);
-    RESUME(0x80116360)
-        RUN(1);
-        STORE8(r[S0] + kObjByte4, 1);
-        RUN(2);
-        GOTO(0x80116390);
+        FLIGHT_BOUNCE(0x80116310, 0x10, 0x80116330, kFlipX, 0x80116340, 0x80116348, 0x8011634C, kObjVx,
+                      kAnimBounceWall, 0x80116360)
     LABEL(0x80116370)
         // Pausing: no move; the collision still runs; a script byte ends the pause.
         THROWN_CALL(kObjAnimStep, 0, 0x80116378);

@@ -31,12 +31,6 @@ constexpr u8 kTrailTicks = 2;  // each of a trail's two frames before its end fr
 constexpr u16 kTrailFrame = 0x0240;
 constexpr u8 kHeadHalf = 4, kGroundHalf = 7;
 constexpr u32 kPoolIndexHead = 0;
-constexpr i32 kFloorTop = kThrownFloorTop, kFloorRowCentre = kThrownFloorRowCentre;
-
-std::vector<std::string> map_with(const std::vector<std::string>& rows_6_to_9)
-{
-    return thrown_map(rows_6_to_9);
-}
 
 // The stage with the kind's state and sub-state tables as the game's data holds them, the
 // head's one long frame and the trail records' two frames and an end frame (animations 24-27),
@@ -159,13 +153,13 @@ TEST(CrawlerBehaviour, GoesRoundTheFourCornersOfABlockOnTheFloorEitherWay)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto mx = [&](i32 x) { return c.mirrored ? 288 - x : x; };
-        Crawl k(map_with(block));
+        Crawl k(thrown_map(block));
         put_byte(k.g, kCrawlerCount, 1);
         const u32 head = k.run.spawn(kRunSecondPool, {.kind = 4, .param = 0, .x = mx(88), .y = 100, .flip = c.flip});
         put_byte(k.g, head + kCrawlerSteps, 0);
         ASSERT_EQ(head, record_of(kPoolP2, kPoolIndexHead));
         k.run.watch(head, {kFieldInUse, kFieldX, kFieldY, kFieldSub3, kFieldState});
-        const Fall fall = fall_from(100, kFloorTop);
+        const Fall fall = fall_from(100, kThrownFloorTop);
         const u32 first_step = fall.landing + 1;
         const u32 frames = first_step + 3 * static_cast<u32>(right.size() - 1) + 1;
         ASSERT_TRUE(k.run.run({{frames, 0}})) << k.run.failure();
@@ -173,7 +167,7 @@ TEST(CrawlerBehaviour, GoesRoundTheFourCornersOfABlockOnTheFloorEitherWay)
         // The fall, then resting on the floor row's centre from the landing frame on.
         for (u32 f = 0; f < fall.ys.size(); ++f)
             EXPECT_EQ(k.run.value(f, head, "y"), fall.ys[f]) << "frame " << f;
-        EXPECT_EQ(k.run.value(fall.landing, head, "y"), kFloorRowCentre);
+        EXPECT_EQ(k.run.value(fall.landing, head, "y"), kThrownFloorRowCentre);
         EXPECT_EQ(k.run.value(fall.landing, head, "x"), mx(88));
         EXPECT_EQ(k.run.changes(head, "state"), (Changes{{0, 1}}));
 
@@ -214,15 +208,15 @@ TEST(CrawlerBehaviour, GoesRoundTheFourCornersOfABlockOnTheFloorEitherWay)
 
 TEST(CrawlerBehaviour, TrailRecordsPlayOnceAndLeaveAThirdPoolChildWithoutTouchingTheCount)
 {
-    Crawl k(map_with({"..................", "..................", "..................", ".................."}));
+    Crawl k(thrown_map(open_rows()));
     put_byte(k.g, kCrawlerCount, 1);
     const u32 head = k.run.spawn(kRunSecondPool, {.kind = 4, .param = 0, .x = 88, .y = 100, .flip = kFlipX});
-    const Fall fall = fall_from(100, kFloorTop);
+    const Fall fall = fall_from(100, kThrownFloorTop);
     const u32 first_step = fall.landing + 1;
     ASSERT_TRUE(k.run.run({{first_step + 1 + 2 * kTrailTicks + 1, 0}})) << k.run.failure();
     ASSERT_FALSE(k.trails.empty());
     const Trail first = k.trails[0];
-    EXPECT_EQ(first, (Trail{first_step, 1, 88, kFloorRowCentre}));
+    EXPECT_EQ(first, (Trail{first_step, 1, 88, kThrownFloorRowCentre}));
     // Made after the head in the pass, set up in the frame it was made; its two frames of
     // kTrailTicks steps each, then the end frame shows: a child of kind 1, parameter 3, and gone.
     const u32 gone = first_step + 2 * kTrailTicks;
@@ -237,7 +231,7 @@ TEST(CrawlerBehaviour, TrailRecordsPlayOnceAndLeaveAThirdPoolChildWithoutTouchin
     EXPECT_EQ(byte_at(k.g, child + kObjKind), kKindChildExact);
     EXPECT_EQ(byte_at(k.g, child + kObjParam), 3);
     EXPECT_EQ(k.g.word(child + kObjX), static_cast<u32>(88 << 16));
-    EXPECT_EQ(k.g.word(child + kObjY), static_cast<u32>(kFloorRowCentre << 16));
+    EXPECT_EQ(k.g.word(child + kObjY), static_cast<u32>(kThrownFloorRowCentre << 16));
     EXPECT_EQ(byte_at(k.g, kCrawlerCount), 1);
     EXPECT_EQ(byte_at(k.g, head + kObjInUse), 1);
 }
@@ -279,7 +273,7 @@ TEST(CrawlerBehaviour, HeadsLeaveUnderAnOverhangAtAWallsEndAndOffTheWindow)
     };
     for (const Placed& c : cases) {
         SCOPED_TRACE(c.name);
-        Crawl k(map_with(c.rows));
+        Crawl k(thrown_map(c.rows));
         put_byte(k.g, kCrawlerCount, 2);
         k.g.put_half(kLayerRecord0 + kLayerX, static_cast<u16>(c.camera_x));
         const u32 head = k.run.spawn(kRunSecondPool, {.kind = 4, .param = 0, .x = c.x, .y = c.y, .flip = c.flip});
@@ -333,7 +327,7 @@ TEST(CrawlerBehaviour, HitOutcomesEndOrResumeTheRecordAndCountHeadsAlone)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Crawl k(map_with({"..................", "..................", "..................", ".................."}));
+        Crawl k(thrown_map(open_rows()));
         k.run.add_pool(kRunEffectPool);
         k.run.set_kind(kRunEffectPool, kKindChild, 0x80050000);
         put_byte(k.g, kCrawlerCount, c.count_before);
@@ -370,7 +364,7 @@ TEST(CrawlerBehaviour, HitOutcomesEndOrResumeTheRecordAndCountHeadsAlone)
 
 TEST(CrawlerBehaviour, AHeadThrownIntoAWallGoesInItsSetUpFrame)
 {
-    Crawl k(map_with({"..................", "..................", "..................", ".................."}), 1);
+    Crawl k(thrown_map(open_rows()), 1);
     put_byte(k.g, kCrawlerCount, 1);
     const u32 head = k.run.spawn(kRunSecondPool, {.kind = 4, .param = 0, .x = 88, .y = 100, .flip = kFlipX});
     k.run.watch(head, {kFieldInUse});
@@ -400,7 +394,7 @@ TEST(CrawlerBehaviour, SetsUpHeadsAndTrailRecordsByTheirParameter)
     const Case cases[] = {{"head", 0, kFlipX}, {"floor trail", 1, 0x3F}, {"wall trail", 2, kFlipX | 0x01}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Crawl k(map_with({"..................", "..................", "..................", ".................."}));
+        Crawl k(thrown_map(open_rows()));
         const u32 rec = k.run.spawn(kRunSecondPool, {.kind = 4, .param = c.param, .x = 88, .y = 100, .flip = c.flip_before});
         put_byte(k.g, rec + kObjByte3, 9);
         k.g.put_word(kRngState, kRngSeed);
@@ -473,7 +467,7 @@ TEST(CrawlerBehaviour, SnapsToTheTileCentreFoldedIntoTheMapsWidth)
 TEST(CrawlerBehaviour, ItsRoutinesResumedAtEachBlockStart)
 {
     const std::string open(18, '.');
-    Crawl k(map_with({open, open, ".......##.........", "........#........."}));
+    Crawl k(thrown_map({open, open, ".......##.........", "........#........."}));
     GameMachine& g = k.g;
     g.record_calls(kSfxPlay);
     g.record_calls(kSfxPlayPanned);
