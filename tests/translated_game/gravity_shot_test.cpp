@@ -17,6 +17,7 @@
 #include "tests/translated_game/thrown_object_stage.h"
 #include "translated_game/camera_addresses.h"
 #include "translated_game/game_sound_addresses.h"
+#include "translated_game/hit_solid_addresses.h"
 #include "translated_game/player_addresses.h"
 #include "translated_game/spawn_addresses.h"
 #include "translated_game/thrown_object_addresses.h"
@@ -510,6 +511,80 @@ TEST(GravityShotBehaviour, HitOutcomesEndTheShotOrPutItBackIntoFlight)
         EXPECT_EQ(byte_at(s.g, rec + kObjHitLock), 0);
         EXPECT_EQ(static_cast<i16>(s.g.half(rec + kObjXPixel)), 102);
         EXPECT_EQ(byte_at(s.g, kGravityShotCount), 1);
+    }
+}
+
+// Flying into an enemy of the main pool, struck by the game's own hit test of the second pool
+// after the pools each frame: the outcome the damage table gives ends the shot (the struck
+// object kept its life, or repelled it) or, when the struck object's life ran out, costs the
+// shot a unit of life and an effect child at the point of contact and it flies on.
+TEST(GravityShotBehaviour, InFlightItHitsAnEnemyThroughTheGamesHitTest)
+{
+    struct Case {
+        const char* name;
+        u8 enemy_life, code;
+        u8 outcome;
+        bool flies_on;
+        std::vector<u8> effects;  // the frame after the hit
+        u8 enemy_life_after;
+    };
+    const Case cases[] = {
+        {"the enemy keeps life", 20, 5, kHitDamaged, false, {kKindChild, 0}, 15},
+        {"the enemy's life runs out", 5, 5, kHitKilled, true, {kKindChild}, 0},
+        {"repelled", 20, kDamageRepelled, kHitRepelled, false, {0}, 20},
+    };
+    constexpr u32 kEnemy = 0x8015B174 + 96 * 3, kEnemyBox = 0x801E0000, kRow = 0x801E0100;
+    constexpr i32 kX0 = 120, kY = 120, kEnemyX = 151, kSpeed = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shot s;
+        s.run.listen(kSfxPlayPanned, "sfx_panned");
+        s.g.put_bytes(kGravityShotHitbox, std::string{4, 4, 0, 0});
+        s.g.put_bytes(kEnemyBox, std::string{6, 6, 0, 0});
+        put_byte(s.g, kEnemy + kObjInUse, 1);
+        s.g.put_half(kEnemy + kObjXPixel, kEnemyX);
+        s.g.put_half(kEnemy + kObjYPixel, kY);
+        s.g.put_word(kEnemy + kObjHitbox, kEnemyBox);
+        put_byte(s.g, kEnemy + kObjVisible, 1);
+        put_byte(s.g, kEnemy + kObjHitLock, 0);
+        put_byte(s.g, kEnemy + kObjLife, c.enemy_life);
+        put_byte(s.g, kEnemy + kObjDamageClass, 1);
+        s.g.put_word(kDamageTable + 4, kRow);
+        s.g.put_bytes(kRow, std::string(16, static_cast<char>(kDamageNoEffect)));
+        put_byte(s.g, kRow + 4, c.code);  // the shot's column
+        put_byte(s.g, kGlobalHitFlag, 0);
+        const u32 rec = s.placed(1, kX0, kY);
+        put_byte(s.g, rec + kObjDamageClass, 4);
+        s.g.put_word(rec + kObjHitbox, kGravityShotHitbox);
+        s.g.put_word(rec + kObjVx, kSpeed << 16);
+        s.g.put_word(rec + kObjAnimEntry, kThrownScripts + 128 * 2);
+        put_byte(s.g, rec + kObjFrameTimer, 1);
+        s.run.after_pools([&](u32) { ASSERT_EQ(s.g.call(kObjHitBySecondPool, {kEnemy}), End::Returned); });
+        s.run.watch(rec, {kFieldInUse, kFieldState, kFieldX, kFieldLife, kFieldHitFlag});
+        ASSERT_TRUE(s.run.run({{8, 0}})) << s.run.failure();
+        // Frame t leaves the shot at x0 + 4 (t + 1): the boxes (4 and 6 wide each way) first
+        // overlap at a distance of 7, in frame 5; the outcome is in +1 after that frame.
+        const u32 hit = 5;
+        EXPECT_EQ(kEnemyX - (kX0 + kSpeed * static_cast<i32>(hit + 1)), 7);
+        EXPECT_EQ(s.run.value(hit - 1, rec, "state"), 1);
+        EXPECT_EQ(s.run.value(hit, rec, "state"), c.outcome);
+        EXPECT_EQ(s.run.value(hit, rec, "hit_flag"), 1);
+        EXPECT_EQ(byte_at(s.g, kEnemy + kObjLife), c.enemy_life_after);
+        EXPECT_EQ(s.effects_in(hit + 1), c.effects);
+        if (!c.flies_on) {
+            EXPECT_EQ(s.run.changes(rec, "in_use"), (Changes{{0, 1}, {hit + 1, 0}}));
+            EXPECT_EQ(s.g.word(kGravityShotPtr), 0u);
+            continue;
+        }
+        // On in the same frame, a unit of life less, hit-testable again, the child where the
+        // hit test put the point of contact.
+        EXPECT_EQ(s.run.value(hit + 1, rec, "state"), 1);
+        EXPECT_EQ(s.run.value(hit + 1, rec, "life"), 9);
+        EXPECT_EQ(s.run.value(hit + 1, rec, "x"), kX0 + kSpeed * static_cast<i32>(hit + 2));
+        const u32 child = record_of(kPoolFx, s.run.spawned_in(hit + 1, kRunEffectPool)[0]);
+        EXPECT_EQ(s.g.half(child + kObjXPixel), s.g.half(rec + kObjHotSpotX));
+        EXPECT_EQ(s.g.half(child + kObjYPixel), s.g.half(rec + kObjHotSpotY));
+        EXPECT_EQ(s.run.changes(rec, "in_use"), (Changes{{0, 1}}));
     }
 }
 

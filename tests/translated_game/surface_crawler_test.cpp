@@ -18,6 +18,7 @@
 #include "tests/translated_game/tile_map_fixtures.h"
 #include "translated_game/camera_addresses.h"
 #include "translated_game/game_sound_addresses.h"
+#include "translated_game/hit_solid_addresses.h"
 #include "translated_game/spawn_addresses.h"
 #include "translated_game/thrown_object_addresses.h"
 #include "translated_game/tile_map_addresses.h"
@@ -359,6 +360,70 @@ TEST(CrawlerBehaviour, HitOutcomesEndOrResumeTheRecordAndCountHeadsAlone)
             EXPECT_EQ(k.run.value(0, rec, "hit_flag"), 0);
             EXPECT_EQ(byte_at(k.g, rec + kCrawlerStepTimer), 2);
         }
+    }
+}
+
+// A falling head (hit-testable until it lands) meets an enemy of the main pool, struck by the
+// game's own hit test of the second pool after the pools each frame.
+TEST(CrawlerBehaviour, AFallingHeadHitsAnEnemyThroughTheGamesHitTest)
+{
+    struct Case {
+        const char* name;
+        u8 enemy_life;
+        u8 outcome;
+        bool goes_on;
+    };
+    const Case cases[] = {{"the enemy keeps life", 20, kHitDamaged, false}, {"the enemy's life runs out", 5, kHitKilled, true}};
+    constexpr u32 kEnemy = 0x8015B174 + 96 * 3, kEnemyBox = 0x801E0000, kRow = 0x801E0100;
+    constexpr i32 kEnemyY = 140;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Crawl k(thrown_map(open_rows()));
+        k.run.add_pool(kRunEffectPool);
+        k.run.set_kind(kRunEffectPool, kKindChild, 0x80050000);
+        k.g.put_bytes(kCrawlerHeadHitbox, std::string{4, 4, 0, 0});
+        k.g.put_bytes(kEnemyBox, std::string{6, 6, 0, 0});
+        put_byte(k.g, kEnemy + kObjInUse, 1);
+        k.g.put_half(kEnemy + kObjXPixel, 88);
+        k.g.put_half(kEnemy + kObjYPixel, kEnemyY);
+        k.g.put_word(kEnemy + kObjHitbox, kEnemyBox);
+        put_byte(k.g, kEnemy + kObjVisible, 1);
+        put_byte(k.g, kEnemy + kObjHitLock, 0);
+        put_byte(k.g, kEnemy + kObjLife, c.enemy_life);
+        put_byte(k.g, kEnemy + kObjDamageClass, 1);
+        k.g.put_word(kDamageTable + 4, kRow);
+        k.g.put_bytes(kRow, std::string(16, static_cast<char>(kDamageNoEffect)));
+        put_byte(k.g, kRow + 5, 5);  // the crawler's column: 5 damage
+        put_byte(k.g, kGlobalHitFlag, 0);
+        put_byte(k.g, kCrawlerCount, 1);
+        const u32 head = k.run.spawn(kRunSecondPool, {.kind = 4, .param = 0, .x = 88, .y = 100, .flip = kFlipX});
+        k.run.after_pools([&](u32) { ASSERT_EQ(k.g.call(kObjHitBySecondPool, {kEnemy}), End::Returned); });
+        k.run.watch(head, {kFieldInUse, kFieldState, kFieldY, kFieldHitFlag});
+        ASSERT_TRUE(k.run.run({{7, 0}})) << k.run.failure();
+        // The fall leaves y at 104, 112, 122, 132: the boxes (4 and 6 high each way) first
+        // overlap at a distance of 8, in frame 4.
+        const Fall fall = fall_from(100, kThrownFloorTop);
+        const u32 hit = 4;
+        EXPECT_EQ(kEnemyY - fall.ys[hit], 8);
+        EXPECT_EQ(k.run.value(hit - 1, head, "state"), 1);
+        EXPECT_EQ(k.run.value(hit, head, "state"), c.outcome);
+        const std::vector<u32> fx = k.run.spawned_in(hit + 1, kRunEffectPool);
+        ASSERT_EQ(fx.size(), 1u) << "the effect child";
+        if (!c.goes_on) {
+            EXPECT_EQ(k.run.changes(head, "in_use"), (Changes{{0, 1}, {hit + 1, 0}}));
+            EXPECT_EQ(k.run.spawned_in(hit + 1, kRunThirdPool).size(), 1u);
+            EXPECT_EQ(byte_at(k.g, kCrawlerCount), 0);
+            EXPECT_EQ(byte_at(k.g, kEnemy + kObjLife), 15);
+            continue;
+        }
+        // Back in state 1 and falling on in the same frame; the enemy, out of life, takes no
+        // more hits.
+        EXPECT_EQ(k.run.value(hit + 1, head, "state"), 1);
+        EXPECT_EQ(k.run.value(hit + 1, head, "y"), fall.ys[hit + 1]);
+        EXPECT_EQ(k.run.value(hit + 1, head, "hit_flag"), 0);
+        EXPECT_EQ(k.run.changes(head, "state"), (Changes{{0, 1}, {hit, kHitKilled}, {hit + 1, 1}}));
+        EXPECT_EQ(byte_at(k.g, kEnemy + kObjLife), 0);
+        EXPECT_EQ(byte_at(k.g, kCrawlerCount), 1);
     }
 }
 
