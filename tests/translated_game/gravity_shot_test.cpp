@@ -8,12 +8,14 @@
 // are recording doubles.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "tests/translated_game/behaviour_runner.h"
 #include "tests/translated_game/game_image.h"
 #include "tests/translated_game/object_fixtures.h"
+#include "tests/translated_game/player_stage.h"
 #include "tests/translated_game/thrown_object_stage.h"
 #include "translated_game/camera_addresses.h"
 #include "translated_game/game_sound_addresses.h"
@@ -585,6 +587,55 @@ TEST(GravityShotBehaviour, InFlightItHitsAnEnemyThroughTheGamesHitTest)
         EXPECT_EQ(s.g.half(child + kObjXPixel), s.g.half(rec + kObjHotSpotX));
         EXPECT_EQ(s.g.half(child + kObjYPixel), s.g.half(rec + kObjHotSpotY));
         EXPECT_EQ(s.run.changes(rec, "in_use"), (Changes{{0, 1}}));
+    }
+}
+
+// The player's own routines on the player's stage, run before the pools each frame: walking
+// right into the shot, the player's contact test writes the push right and the shot takes it
+// (3 pixels a frame, the fuse full) in the frame the boxes first meet; standing apart, the
+// fuse burns. (The player's turn uses scripts of its stage that lie where the kind tables are
+// put back, so the walk is one way.)
+TEST(GravityShotBehaviour, ThePlayerWalkingIntoItPushesItThroughThePlayersRoutines)
+{
+    struct Case {
+        const char* name;
+        i32 player_x;
+        u16 pad;
+        u32 frames;
+        i32 push;  // 0: none
+    };
+    const Case cases[] = {{"standing apart", 40, 0, 30, 0}, {"walking right into it", 60, kPadRight, 60, 0x30000}};
+    constexpr i32 kShotX = 107;
+    constexpr i32 kReach = 6 + 4;  // the player's hitbox and the shot's, half widths
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shot s;
+        s.run.with_player_stage();
+        put_player_standing(s.g, c.player_x);
+        // The player's scripts lie over the kind tables in its stage: the kinds put back.
+        s.run.set_kind(kRunSecondPool, 2, kGravityShotFrame);
+        s.run.set_kind(kRunEffectPool, 0, kChildDouble);
+        s.run.set_kind(kRunEffectPool, kKindChild, kChildDouble);
+        s.g.put_bytes(kGravityShotHitbox, std::string{4, 4, 0, 0});
+        const u32 rec = s.placed(0, kShotX, kStageFloorTop - 1 - kBoxHalf);
+        s.g.put_word(rec + kObjHitbox, kGravityShotHitbox);
+        put_byte(s.g, rec + kObjMapContact, 0x80);
+        s.run.watch(rec, {kFieldVx, kFieldX, {"fuse", kShotFuse, 1, false}});
+        s.run.watch(kPlayerRecord, {{"player_x", kObjXPixel, 2, true}});
+        ASSERT_TRUE(s.run.run({{c.frames, c.pad}})) << s.run.failure();
+        if (c.push == 0) {
+            EXPECT_EQ(s.run.value(c.frames - 1, rec, "fuse"), 180 - static_cast<i64>(c.frames));
+            EXPECT_EQ(s.run.changes(rec, "vx"), (Changes{{0, 0}}));
+            continue;
+        }
+        const Changes vx = s.run.changes(rec, "vx");
+        ASSERT_GE(vx.size(), 2u);
+        const u32 push = vx[1].first;
+        EXPECT_EQ(vx[1].second, c.push);
+        EXPECT_EQ(s.run.value(push, rec, "fuse"), 180);
+        EXPECT_EQ(s.run.value(push - 1, rec, "fuse"), 180 - static_cast<i64>(push));
+        EXPECT_LE(std::abs(kShotX - s.run.value(push, kPlayerRecord, "player_x")), kReach);
+        EXPECT_GE(std::abs(kShotX - s.run.value(push - 1, kPlayerRecord, "player_x")), kReach);
     }
 }
 
