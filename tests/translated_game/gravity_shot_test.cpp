@@ -737,6 +737,130 @@ TEST(GravityShotBehaviour, ItsLongRoutinesResumedAtEachBlockStart)
     EXPECT_EQ(check_resumes(g, starts, std::size(cases), run), std::vector<u32>{});
 }
 
+// The ground's three steps alone, called with the record as the sub-state leaves it: the
+// landing step at its speed limits, the friction step at its stop window, the roll's
+// animation by the pixels rolled and the frames in the air.
+TEST(GravityShotBehaviour, TheGroundStepsAtTheirLimits)
+{
+    struct Landing {
+        const char* name;
+        u8 airborne, contact;
+        i32 vy, ay;
+        u8 airborne_after;
+        i32 vy_after, ay_after;
+        u8 bounce_after;
+    };
+    const Landing landings[] = {
+        {"a bounce from exactly -3 px", 1, 0x80, -0x30000, 0x4000, 1, 0x18000, 0x4000, 1},
+        {"a landing at just above -3 px", 1, 0x80, -0x2FFFF, 0x4000, 0, 0, 0, 0},
+        {"falling past -6 px: gravity off", 1, 0, -0x60001, 0x4000, 1, -0x60001, 0, 0},
+        {"falling at exactly -6 px: gravity kept", 1, 0, -0x60000, 0x4000, 1, -0x60000, 0x4000, 0},
+        {"on the ground over a floor", 0, 0x80, 0, 0, 0, 0, 0, 0},
+        {"on the ground off an edge: falls", 0, 0, 0x1234, 0, 1, 0, 0x4000, 0},
+    };
+    Shot s;
+    GameMachine& g = s.g;
+    const u32 rec = record_of(kPoolP2, 0);
+    for (const Landing& c : landings) {
+        SCOPED_TRACE(c.name);
+        put_byte(g, rec + kObjAnimBank, kThrownBank);
+        put_byte(g, rec + kObjGroundMode, c.airborne);
+        put_byte(g, rec + kObjMapContact, c.contact);
+        put_byte(g, rec + kShotBounceAnim, 0);
+        g.put_word(rec + kObjVy, static_cast<u32>(c.vy));
+        g.put_word(rec + kObjAy, static_cast<u32>(c.ay));
+        ASSERT_EQ(g.call(kGravityShotLanding, {rec}), End::Returned);
+        EXPECT_EQ(byte_at(g, rec + kObjGroundMode), c.airborne_after);
+        EXPECT_EQ(static_cast<i32>(g.word(rec + kObjVy)), c.vy_after);
+        EXPECT_EQ(static_cast<i32>(g.word(rec + kObjAy)), c.ay_after);
+        EXPECT_EQ(byte_at(g, rec + kShotBounceAnim), c.bounce_after);
+        if (c.bounce_after != 0)
+            EXPECT_EQ(byte_at(g, rec + kObjAnimNumber), 11);
+    }
+
+    struct Friction {
+        i32 vx;
+        u8 airborne;
+        i32 vx_after, ax_after;
+    };
+    const Friction frictions[] = {
+        {0x2FFF, 0, 0, 0},        {-0x2FFF, 1, 0, 0},       {0x3000, 0, 0x3000, -0x3000},
+        {-0x3000, 0, -0x3000, 0x3000}, {0x30000, 1, 0x30000, -0x800}, {-0x30000, 1, -0x30000, 0x800},
+    };
+    for (const Friction& c : frictions) {
+        SCOPED_TRACE(c.vx);
+        g.put_word(rec + kObjVx, static_cast<u32>(c.vx));
+        g.put_word(rec + kObjAx, 0x777);
+        put_byte(g, rec + kObjGroundMode, c.airborne);
+        ASSERT_EQ(g.call(kGravityShotFriction, {rec}), End::Returned);
+        EXPECT_EQ(static_cast<i32>(g.word(rec + kObjVx)), c.vx_after);
+        EXPECT_EQ(static_cast<i32>(g.word(rec + kObjAx)), c.ax_after);
+    }
+
+    // The roll (animation 7, four one-tick entries): on the floor one entry per 3 pixels once
+    // 4 have gathered, the rest kept; in the air one entry on each fourth frame.
+    struct Roll {
+        const char* name;
+        u8 airborne;
+        i32 prev_x, x;
+        u16 gathered;
+        u8 air_ticks;
+        u32 entries;  // stepped
+        u16 gathered_after;
+        u8 air_ticks_after;
+    };
+    const Roll rolls[] = {
+        {"still: no step", 0, 100, 100, 3, 0, 0, 3, 0},
+        {"10 pixels right", 0, 100, 110, 0, 0, 3, 1, 0},
+        {"10 pixels left", 0, 110, 100, 0, 0, 3, 1, 0},
+        {"1 pixel onto 3 gathered", 0, 100, 101, 3, 0, 1, 1, 0},
+        {"in the air, the third frame", 1, 100, 120, 0, 2, 0, 0, 3},
+        {"in the air, the fourth frame", 1, 100, 120, 0, 3, 1, 0, 4},
+    };
+    for (const Roll& c : rolls) {
+        SCOPED_TRACE(c.name);
+        put_byte(g, rec + kShotBounceAnim, 0);
+        put_byte(g, rec + kShotRollRight, 0);
+        put_byte(g, rec + kObjGroundMode, c.airborne);
+        g.put_word(rec + kObjVx, 0);
+        g.put_half(rec + kObjPrevX, static_cast<u16>(c.prev_x));
+        g.put_half(rec + kObjXPixel, static_cast<u16>(c.x));
+        g.put_half(rec + kShotRollDistance, c.gathered);
+        put_byte(g, rec + kShotAirTicks, c.air_ticks);
+        ASSERT_EQ(g.call(kObjAnimSet, {rec, 7}), End::Returned);
+        ASSERT_EQ(g.call(kGravityShotRoll, {rec}), End::Returned);
+        EXPECT_EQ(g.half(rec + kObjFrame) & 0x7FFF, 0x0700 + c.entries);
+        EXPECT_EQ(g.half(rec + kShotRollDistance), c.gathered_after);
+        EXPECT_EQ(byte_at(g, rec + kShotAirTicks), c.air_ticks_after);
+    }
+
+    // The direction: right with vx > 0 switches to animation 8 at the entry the script byte
+    // names, left with vx < 0 back to 7.
+    struct Turn {
+        i32 vx;
+        u8 right_before;
+        u8 anim_after, right_after;
+    };
+    const Turn turns[] = {{0x10000, 0, 8, 1}, {-0x10000, 1, 7, 0}, {-0x10000, 0, 7, 0}, {0, 1, 8, 1}};
+    for (const Turn& c : turns) {
+        SCOPED_TRACE(c.vx);
+        put_byte(g, rec + kShotBounceAnim, 0);
+        put_byte(g, rec + kObjGroundMode, 0);
+        g.put_half(rec + kObjPrevX, 100);
+        g.put_half(rec + kObjXPixel, 100);
+        g.put_word(rec + kObjVx, static_cast<u32>(c.vx));
+        ASSERT_EQ(g.call(kObjAnimSet, {rec, c.right_before != 0 ? 8u : 7u}), End::Returned);
+        // Two entries on, so that the script byte names entry 2.
+        ASSERT_EQ(g.call(kObjAnimStep, {rec}), End::Returned);
+        ASSERT_EQ(g.call(kObjAnimStep, {rec}), End::Returned);
+        put_byte(g, rec + kShotRollRight, c.right_before);
+        ASSERT_EQ(g.call(kGravityShotRoll, {rec}), End::Returned);
+        EXPECT_EQ(byte_at(g, rec + kObjAnimNumber), c.anim_after);
+        EXPECT_EQ(byte_at(g, rec + kShotRollRight), c.right_after);
+        EXPECT_EQ(g.half(rec + kObjFrame) & 0x7FFF, (c.anim_after == 8 ? 0x0800 : 0x0700) + 2);
+    }
+}
+
 // The friction step, a leaf: its two paths' guest cycles against the instructions of their
 // blocks less their loads (the code in the cache, loads untimed).
 TEST(GravityShotBehaviour, TheFrictionStepsCyclesAreItsBlocksInstructionsLessItsLoads)
