@@ -45,7 +45,7 @@ constexpr u32 friction_of(u32 vx, u32 airborne)
 // The launch direction's index: 2 with every flip flag clear, one more with up held.
 constexpr u32 launch_index(u32 flip, u32 held)
 {
-    return (flip == 0 ? 2u : 0u) + ((held & kHeldUp) != 0 ? 1u : 0u);
+    return (flip == 0 ? 2u : 0u) + ((held & kPadUp) != 0 ? 1u : 0u);
 }
 
 // The pixels rolled since the frame before, either way.
@@ -695,7 +695,7 @@ GAME_ROUTINE(kShotChain, 71, 0x801168A4, not_taken(0x801168AC), label(0x801168F0
         STORE8(r[V0] + kObjKind, kChainKind);
         r[V1] = LOAD16U(kPlayerHeldWord);
         RUN(2);
-        STORE8(r[V0] + kObjParam, (r[V1] & kHeldUp) != 0 ? 1 : 0);
+        STORE8(r[V0] + kObjParam, (r[V1] & kPadUp) != 0 ? 1 : 0);
         r[V1] = LOAD16U(r[S0] + kObjXPixel);
         STORE16(r[V0] + kObjXPixel, r[V1]);
         STORE16(r[V0] + kObjPrevX, r[V1]);

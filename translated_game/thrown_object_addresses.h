@@ -19,9 +19,8 @@ inline constexpr u32 kGravityShotPtr = kTargetObject;
 // `shot_live_count` [1] and [4]: live gravity shots and live crawler heads.
 inline constexpr u32 kGravityShotCount = kVariantLiveCount1;
 inline constexpr u32 kCrawlerCount = kVariantLiveCounts + 4;
-// The player's held-button word (player record +88) and its up bit.
-inline constexpr u32 kPlayerHeldWord = kPlayerRecord + 88;
-inline constexpr u16 kHeldUp = 0x1000;
+// The player's held-button word, whose up bit turns the launch.
+inline constexpr u32 kPlayerHeldWord = kPlayerRecord + kPlayerPadHeld;
 
 // ---- Per-bank values the set-ups copy: bank 9's palette byte and VRAM slot code ----
 inline constexpr u32 kBank9Palette = 0x80159F6D;

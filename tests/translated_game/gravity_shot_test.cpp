@@ -313,9 +313,9 @@ TEST(GravityShotBehaviour, AStrikeLaunchesItWithAChainOfThirdPoolRecords)
     };
     const Case cases[] = {
         {"facing, no up", 4, kFlipX, 0, 64, 0, 17},
-        {"facing, up", 4, kFlipX, kHeldUp, 64, 1, 17},
+        {"facing, up", 4, kFlipX, kPadUp, 64, 1, 17},
         {"no flags, no up", 5, 0, 0, 64, 2, 17},
-        {"no flags, up", 4, 0, kHeldUp, 64, 3, 17},
+        {"no flags, up", 4, 0, kPadUp, 64, 3, 17},
         {"vertical flag alone", 4, kFlipY, 0, 64, 0, 17},
         {"five free records", 4, 0, 0, 5, 2, 5},
         {"none free", 4, 0, 0, 0, 2, 0},
