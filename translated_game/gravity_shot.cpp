@@ -673,6 +673,15 @@ GAME_ROUTINE(kGravityShotRoll, 88, not_taken(0x80116740), 0x80116748, not_taken(
     ROUTINE_END
 }
 
+// A chain record (in v0) at the shot's integer position, its previous position the same.
+#define CHAIN_AT_THE_SHOT()                                                                                    \
+    r[V1] = LOAD16U(r[S0] + kObjXPixel);                                                                       \
+    STORE16(r[V0] + kObjXPixel, r[V1]);                                                                        \
+    STORE16(r[V0] + kObjPrevX, r[V1]);                                                                         \
+    r[V1] = LOAD16U(r[S0] + kObjYPixel);                                                                       \
+    STORE16(r[V0] + kObjYPixel, r[V1]);                                                                        \
+    STORE16(r[V0] + kObjPrevY, r[V1])
+
 // The chain a strike lays: up to 17 third-pool records of kind 2 at the shot's launch point,
 // each linked to the one before it (the first to the shot), the first one's parameter by up
 // held, then 2 to 17.
@@ -696,12 +705,7 @@ GAME_ROUTINE(kShotChain, 71, 0x801168A4, not_taken(0x801168AC), label(0x801168F0
         r[V1] = LOAD16U(kPlayerHeldWord);
         RUN(2);
         STORE8(r[V0] + kObjParam, (r[V1] & kPadUp) != 0 ? 1 : 0);
-        r[V1] = LOAD16U(r[S0] + kObjXPixel);
-        STORE16(r[V0] + kObjXPixel, r[V1]);
-        STORE16(r[V0] + kObjPrevX, r[V1]);
-        r[V1] = LOAD16U(r[S0] + kObjYPixel);
-        STORE16(r[V0] + kObjYPixel, r[V1]);
-        STORE16(r[V0] + kObjPrevY, r[V1]);
+        CHAIN_AT_THE_SHOT();
         STORE32(r[V0] + kObjProbeBox, r[S0]);
         RUN(1);
         r[S1] = r[V0];
@@ -719,12 +723,7 @@ GAME_ROUTINE(kShotChain, 71, 0x801168A4, not_taken(0x801168AC), label(0x801168F0
         RUN(1);
         STORE8(r[V0] + kObjKind, kChainKind);
         STORE8(r[V0] + kObjParam, r[S2]);
-        r[V1] = LOAD16U(r[S0] + kObjXPixel);
-        STORE16(r[V0] + kObjXPixel, r[V1]);
-        STORE16(r[V0] + kObjPrevX, r[V1]);
-        r[V1] = LOAD16U(r[S0] + kObjYPixel);
-        STORE16(r[V0] + kObjYPixel, r[V1]);
-        STORE16(r[V0] + kObjPrevY, r[V1]);
+        CHAIN_AT_THE_SHOT();
         STORE32(r[V0] + kObjProbeBox, r[S1]);
         RUN(3);
         r[S2] += 1;

@@ -535,26 +535,14 @@ TEST(GravityShotBehaviour, InFlightItHitsAnEnemyThroughTheGamesHitTest)
         {"the enemy's life runs out", 5, 5, kHitKilled, true, {kKindChild}, 0},
         {"repelled", 20, kDamageRepelled, kHitRepelled, false, {0}, 20},
     };
-    constexpr u32 kEnemy = 0x8015B174 + 96 * 3, kEnemyBox = 0x801E0000, kRow = 0x801E0100;
+    constexpr u32 kEnemy = kThrownEnemy;
     constexpr i32 kX0 = 120, kY = 120, kEnemyX = 151, kSpeed = 4;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Shot s;
         s.run.listen(kSfxPlayPanned, "sfx_panned");
         s.g.put_bytes(kGravityShotHitbox, std::string{4, 4, 0, 0});
-        s.g.put_bytes(kEnemyBox, std::string{6, 6, 0, 0});
-        put_byte(s.g, kEnemy + kObjInUse, 1);
-        s.g.put_half(kEnemy + kObjXPixel, kEnemyX);
-        s.g.put_half(kEnemy + kObjYPixel, kY);
-        s.g.put_word(kEnemy + kObjHitbox, kEnemyBox);
-        put_byte(s.g, kEnemy + kObjVisible, 1);
-        put_byte(s.g, kEnemy + kObjHitLock, 0);
-        put_byte(s.g, kEnemy + kObjLife, c.enemy_life);
-        put_byte(s.g, kEnemy + kObjDamageClass, 1);
-        s.g.put_word(kDamageTable + 4, kRow);
-        s.g.put_bytes(kRow, std::string(16, static_cast<char>(kDamageNoEffect)));
-        put_byte(s.g, kRow + 4, c.code);  // the shot's column
-        put_byte(s.g, kGlobalHitFlag, 0);
+        put_thrown_enemy(s.g, kEnemyX, kY, c.enemy_life, 4, c.code);  // the shot's column
         const u32 rec = s.placed(1, kX0, kY);
         put_byte(s.g, rec + kObjDamageClass, 4);
         s.g.put_word(rec + kObjHitbox, kGravityShotHitbox);

@@ -374,7 +374,7 @@ TEST(CrawlerBehaviour, AFallingHeadHitsAnEnemyThroughTheGamesHitTest)
         bool goes_on;
     };
     const Case cases[] = {{"the enemy keeps life", 20, kHitDamaged, false}, {"the enemy's life runs out", 5, kHitKilled, true}};
-    constexpr u32 kEnemy = 0x8015B174 + 96 * 3, kEnemyBox = 0x801E0000, kRow = 0x801E0100;
+    constexpr u32 kEnemy = kThrownEnemy;
     constexpr i32 kEnemyY = 140;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -382,19 +382,7 @@ TEST(CrawlerBehaviour, AFallingHeadHitsAnEnemyThroughTheGamesHitTest)
         k.run.add_pool(kRunEffectPool);
         k.run.set_kind(kRunEffectPool, kKindChild, 0x80050000);
         k.g.put_bytes(kCrawlerHeadHitbox, std::string{4, 4, 0, 0});
-        k.g.put_bytes(kEnemyBox, std::string{6, 6, 0, 0});
-        put_byte(k.g, kEnemy + kObjInUse, 1);
-        k.g.put_half(kEnemy + kObjXPixel, 88);
-        k.g.put_half(kEnemy + kObjYPixel, kEnemyY);
-        k.g.put_word(kEnemy + kObjHitbox, kEnemyBox);
-        put_byte(k.g, kEnemy + kObjVisible, 1);
-        put_byte(k.g, kEnemy + kObjHitLock, 0);
-        put_byte(k.g, kEnemy + kObjLife, c.enemy_life);
-        put_byte(k.g, kEnemy + kObjDamageClass, 1);
-        k.g.put_word(kDamageTable + 4, kRow);
-        k.g.put_bytes(kRow, std::string(16, static_cast<char>(kDamageNoEffect)));
-        put_byte(k.g, kRow + 5, 5);  // the crawler's column: 5 damage
-        put_byte(k.g, kGlobalHitFlag, 0);
+        put_thrown_enemy(k.g, 88, kEnemyY, c.enemy_life, 5, 5);  // the crawler's column: 5 damage
         put_byte(k.g, kCrawlerCount, 1);
         const u32 head = k.run.spawn(kRunSecondPool, {.kind = 4, .param = 0, .x = 88, .y = 100, .flip = kFlipX});
         k.run.after_pools([&](u32) { ASSERT_EQ(k.g.call(kObjHitBySecondPool, {kEnemy}), End::Returned); });

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "tests/translated_game/game_records.h"
+#include "tests/translated_game/object_fixtures.h"
 #include "tests/translated_game/tile_map_fixtures.h"
 #include "translated_game/camera_addresses.h"
+#include "translated_game/hit_solid_addresses.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/thrown_object_addresses.h"
 #include "translated_game/tile_map_addresses.h"
@@ -58,6 +60,29 @@ inline void put_thrown_stage(GameMachine& g, const std::vector<std::string>& row
         g.put_word(kThrownScriptList + 4 * scripts[i].first, at);
         g.put_bytes(at, anim_script_bytes(scripts[i].second));
     }
+}
+
+// An enemy of the main pool for the game's second-pool hit test: in use, visible, hit-testable,
+// at (x, y) with a hitbox of 6 pixels each way and `life`, of damage class 1, whose row of the
+// damage table answers `code` to the column `column` and no effect to every other.
+inline constexpr u32 kThrownEnemy = 0x8015B174 + 96 * 3;
+inline void put_thrown_enemy(GameMachine& g, i32 x, i32 y, u8 life, u32 column, u8 code)
+{
+    using namespace game;
+    constexpr u32 kBox = 0x801E0000, kRow = 0x801E0100;
+    g.put_bytes(kBox, std::string{6, 6, 0, 0});
+    put_byte(g, kThrownEnemy + kObjInUse, 1);
+    g.put_half(kThrownEnemy + kObjXPixel, static_cast<u16>(x));
+    g.put_half(kThrownEnemy + kObjYPixel, static_cast<u16>(y));
+    g.put_word(kThrownEnemy + kObjHitbox, kBox);
+    put_byte(g, kThrownEnemy + kObjVisible, 1);
+    put_byte(g, kThrownEnemy + kObjHitLock, 0);
+    put_byte(g, kThrownEnemy + kObjLife, life);
+    put_byte(g, kThrownEnemy + kObjDamageClass, 1);
+    g.put_word(kDamageTable + 4, kRow);
+    g.put_bytes(kRow, std::string(16, static_cast<char>(kDamageNoEffect)));
+    put_byte(g, kRow + column, code);
+    put_byte(g, kGlobalHitFlag, 0);
 }
 
 } // namespace gametest
