@@ -9,6 +9,7 @@
 #include "runtime/machine/psx_types.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/player_addresses.h"
+#include "translated_game/spawn_addresses.h"
 
 namespace game {
 
@@ -23,9 +24,9 @@ inline constexpr u32 kCrawlerCount = kVariantLiveCounts + 4;
 inline constexpr u32 kPlayerHeldWord = kPlayerRecord + kPlayerPadHeld;
 
 // ---- Per-bank values the set-ups copy: bank 9's palette byte and VRAM slot code ----
-inline constexpr u32 kBank9Palette = 0x80159F6D;
-inline constexpr u32 kBank9VramSlot = 0x8017035A;
 inline constexpr u8 kThrownBank = 9;
+inline constexpr u32 kBank9Palette = kBankPaletteTable + kThrownBank;
+inline constexpr u32 kBank9VramSlot = kBankVramSlotTable + 2 * kThrownBank;
 
 // ---- Gravity shot (kind 2) ----
 inline constexpr u32 kGravityShotStates = 0x80138E98;     // 5 words by +1

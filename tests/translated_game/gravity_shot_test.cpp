@@ -762,8 +762,9 @@ TEST(GravityShotBehaviour, TheGroundStepsAtTheirLimits)
         EXPECT_EQ(static_cast<i32>(g.word(rec + kObjVy)), c.vy_after);
         EXPECT_EQ(static_cast<i32>(g.word(rec + kObjAy)), c.ay_after);
         EXPECT_EQ(byte_at(g, rec + kShotBounceAnim), c.bounce_after);
-        if (c.bounce_after != 0)
+        if (c.bounce_after != 0) {
             EXPECT_EQ(byte_at(g, rec + kObjAnimNumber), 11);
+        }
     }
 
     struct Friction {

@@ -221,7 +221,6 @@ TEST(CrawlerBehaviour, TrailRecordsPlayOnceAndLeaveAThirdPoolChildWithoutTouchin
     // Made after the head in the pass, set up in the frame it was made; its two frames of
     // kTrailTicks steps each, then the end frame shows: a child of kind 1, parameter 3, and gone.
     const u32 gone = first_step + 2 * kTrailTicks;
-    const u32 trail = record_of(kPoolP2, 1);
     auto holds = [](const std::vector<u32>& v, u32 i) { return std::find(v.begin(), v.end(), i) != v.end(); };
     EXPECT_TRUE(holds(k.run.in_use(gone - 1, kRunSecondPool), 1));
     EXPECT_FALSE(holds(k.run.in_use(gone, kRunSecondPool), 1));
