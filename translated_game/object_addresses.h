@@ -269,5 +269,17 @@ inline constexpr u32 kObjDescriptorFlags = 12;  // byte of a descriptor of kDama
 // homing_and_burst_addresses.h), and the homing shot's claimed target.
 inline constexpr u32 kObjWork84 = 84, kObjWork85 = 85, kObjWork86 = 86, kObjWork87 = 87, kObjWork88 = 88;
 inline constexpr u32 kObjTarget = 56;  // word, homing shot: the claimed main-pool object, or 0
+// ---- beh123b ----
+// The thrown objects of the second pool (96-byte records); the gravity shot's command byte
+// +84 is `kTargetContactCode` of the player's routines.
+inline constexpr u32 kObjOwner = 84;          // word: the bound hitbox's owner
+inline constexpr u32 kShotBounceAnim = 85;    // byte: the bounce animation plays
+inline constexpr u32 kShotRollRight = 86;     // byte: animation 8 (rightward roll) shown
+inline constexpr u32 kShotAirTicks = 87;      // byte: the air animation counter
+inline constexpr u32 kShotRollDistance = 88;  // half: pixels rolled since the last step
+inline constexpr u32 kShotFuse = 92;          // byte: frames left
+inline constexpr u32 kOwnerStamp = 95;        // byte: the owner's stamp of its bound hitbox
+inline constexpr u32 kCrawlerStepTimer = 85;  // byte: frames to the next step
+inline constexpr u32 kCrawlerSteps = 86;      // byte: steps taken
 
 } // namespace game
