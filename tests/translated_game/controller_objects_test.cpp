@@ -1,0 +1,298 @@
+// The effect pool's timed spawner and blackout-and-restore objects call by call, and the
+// dispatchers of kinds 111 and 113: the spawner's placements every 193 calls with every third
+// marked, its off-screen end and a full pool; the blackout's choice of target, its 64 frames of
+// fading, its wait for the step byte and the restore on odd frames.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/translated_game/object_fixtures.h"
+#include "translated_game/camera_addresses.h"
+#include "translated_game/controller_object_addresses.h"
+#include "translated_game/spawn_addresses.h"
+
+namespace {
+
+using namespace gametest;
+using namespace game;
+
+const u32 kObject = record_of(kPoolFx, 3);
+
+// ---- The dispatchers ----
+
+TEST(ControllerObjects, DispatchersCallTheHandlerOfTheState)
+{
+    struct Case {
+        u32 dispatcher, table;
+        std::vector<u32> handlers;
+    };
+    const Case cases[] = {
+        {kBlackoutRun, kBlackoutStateTable, {kBlackoutStart, kBlackoutDarken, kBlackoutWait, kBlackoutRestore}},
+        {kStageSequenceRun, kStageSequenceStates, {kStageSequenceStart, kStageSequenceState1, kStageSequenceState2}},
+    };
+    for (const Case& c : cases)
+        for (u32 state = 0; state < c.handlers.size(); ++state) {
+            GameMachine g;
+            for (u32 i = 0; i < c.handlers.size(); ++i) {
+                g.put_word(c.table + 4 * i, c.handlers[i]);
+                g.record_calls(c.handlers[i]);
+            }
+            g.put_bytes(kObject, std::string(64, '\0'));
+            put_byte(g, kObject + kObjState, static_cast<u8>(state));
+            ASSERT_EQ(g.call(c.dispatcher, {kObject}), End::Returned);
+            for (u32 i = 0; i < c.handlers.size(); ++i) {
+                const auto& calls = g.calls_of(c.handlers[i]);
+                ASSERT_EQ(calls.size(), i == state ? 1u : 0u) << std::hex << c.dispatcher << " " << state;
+                if (i == state) {
+                    EXPECT_EQ(calls[0].a[0], kObject);
+                }
+            }
+        }
+}
+
+// ---- The timed spawner ----
+
+struct Spawner {
+    GameMachine g;
+    u8 on_screen = 1;
+    int calls = 0;
+
+    Spawner()
+    {
+        g.put_bytes(kObject, std::string(64, '\0'));
+        put_byte(g, kObject + kObjInUse, 1);
+        put_byte(g, kObject + kObjKind, kKindTimedSpawner);
+        g.put_word(kObject + kObjX, 0x01234567);
+        g.put_word(kObject + kObjY, 0x00890ABC);
+        g.record_calls(kObjOnScreen, 0, 0, [this](CPUState* c) { c->gpr[2] = 0xFF00u | on_screen; });
+    }
+    void call()
+    {
+        ++calls;
+        ASSERT_EQ(g.call(kTimedSpawner, {kObject}), End::Returned) << calls;
+    }
+    // The placed objects, in pool order: their parameters.
+    std::vector<u8> placed() const
+    {
+        std::vector<u8> out;
+        for (u32 i = 0; i < kPoolMain.records; ++i) {
+            const u32 rec = record_of(kPoolMain, i);
+            if (byte_at(g, rec) == 1 && byte_at(g, rec + kObjKind) == kSpawnerPlacedKind) {
+                out.push_back(byte_at(g, rec + kObjParam));
+                EXPECT_EQ(g.word(rec + kObjX), 0x01234567u);
+                EXPECT_EQ(g.word(rec + kObjY), 0x00890ABCu);
+            }
+        }
+        return out;
+    }
+};
+
+TEST(ControllerObjects, TheSpawnerPlacesEvery193CallsMarkingEveryThird)
+{
+    Spawner s;
+    std::vector<int> placed_at;
+    size_t count = 0;
+    while (s.calls < 6 * 193 + 10) {
+        s.call();
+        if (s.placed().size() != count) {
+            count = s.placed().size();
+            placed_at.push_back(s.calls);
+        }
+    }
+    EXPECT_EQ(placed_at, (std::vector<int>{193, 386, 579, 772, 965, 1158}));
+    EXPECT_EQ(s.placed(), (std::vector<u8>{0, 0, 1, 0, 0, 1}));
+    EXPECT_EQ(byte_at(s.g, kObject + kObjInUse), 1);
+    EXPECT_EQ(s.g.calls_of(kObjOnScreen).size(), static_cast<size_t>(s.calls));
+    EXPECT_EQ(s.g.calls_of(kObjOnScreen)[0].a[0], kObject);
+}
+
+TEST(ControllerObjects, TheSpawnerFirstRunOffScreenEndsAtOnce)
+{
+    Spawner s;
+    const u32 link = kSpawnList + 5 * kSpawnEntryBytes;
+    put_byte(s.g, link, 0x80);
+    s.g.put_word(kObject + kObjSpawnLink, link);
+    s.on_screen = 0;
+    s.call();
+    EXPECT_EQ(byte_at(s.g, kObject + kObjInUse), 0);
+    EXPECT_EQ(byte_at(s.g, link), kLinkSpawnAgain);
+    EXPECT_EQ(byte_at(s.g, kObject + kSpawnerTimer), kSpawnerFrames - 1);
+    EXPECT_TRUE(s.placed().empty());
+}
+
+TEST(ControllerObjects, AFullPoolDelaysThePlacementAndTheCounter)
+{
+    Spawner s;
+    for (u32 i = 0; i < kPoolMain.records; ++i)
+        put_byte(s.g, record_of(kPoolMain, i), 1);
+    put_byte(s.g, kObject + kObjState, 1);
+    put_byte(s.g, kObject + kSpawnerCounter, 1);
+    for (int n = 0; n < 3; ++n) {
+        s.call();
+        ASSERT_EQ(byte_at(s.g, kObject + kSpawnerTimer), 0);
+        ASSERT_EQ(byte_at(s.g, kObject + kSpawnerCounter), 1);
+    }
+    put_byte(s.g, record_of(kPoolMain, 10), 0);
+    s.call();
+    EXPECT_EQ(s.placed(), std::vector<u8>{0});
+    EXPECT_EQ(byte_at(s.g, kObject + kSpawnerTimer), kSpawnerFrames);
+    EXPECT_EQ(byte_at(s.g, kObject + kSpawnerCounter), 2);
+    put_byte(s.g, record_of(kPoolMain, 20), 0);
+    for (int n = 0; n < 192; ++n)
+        s.call();
+    EXPECT_EQ(s.placed().size(), 1u);
+    s.call();
+    EXPECT_EQ(s.placed(), (std::vector<u8>{0, 1}));
+    EXPECT_EQ(byte_at(s.g, kObject + kSpawnerCounter), 0);
+}
+
+// ---- The blackout ----
+
+struct Blackout {
+    GameMachine g;
+    std::vector<u32> levels;  // fade_set_level's a0, call by call
+    int resets = 0;
+
+    Blackout()
+    {
+        g.put_bytes(kObject, std::string(64, '\0'));
+        put_byte(g, kObject + kObjInUse, 1);
+        put_byte(g, kObject + kObjKind, kKindBlackout);
+        g.record_calls(kFadeSetAll);
+        g.record_calls(kFadeSetLevel, 0, 0, [this](CPUState* c) { levels.push_back(c->gpr[4]); });
+        g.record_calls(kFadeReset, 0, 0, [this](CPUState*) { ++resets; });
+        put_byte(g, kLayerRecord1 + kLayerEnable, 1);
+    }
+    void call(u32 routine) { ASSERT_EQ(g.call(routine, {kObject}), End::Returned); }
+    void target_at(u32 index, i16 x)
+    {
+        const u32 rec = record_of(kPoolP4, index);
+        put_byte(g, rec + kObjInUse, 1);
+        put_byte(g, rec + kObjKind, kBlackoutTargetKind);
+        put_byte(g, rec + kObjParam, kBlackoutTargetFlag);
+        g.put_half(rec + kObjXPixel, static_cast<u16>(x));
+    }
+};
+
+u32 level(int v)
+{
+    return static_cast<u32>(v);
+}
+
+TEST(ControllerObjects, TheBlackoutTargetsTheFirstFlaggedKind34Record)
+{
+    struct P4 {
+        u32 index;
+        u8 kind, param;
+    };
+    struct Case {
+        const char* name;
+        std::vector<P4> records;
+        int target;
+    };
+    const Case cases[] = {
+        {"none", {}, -1},
+        {"the second flagged", {{1, 34, 0x7F}, {4, 34, 0x81}, {6, 34, 0x00}}, 4},
+        {"none flagged", {{2, 34, 0x40}, {3, 34, 0x01}}, -1},
+        {"the first of two", {{2, 34, 0x80}, {9, 34, 0xFF}}, 2},
+        {"another kind", {{2, 35, 0x80}}, -1},
+    };
+    for (const Case& c : cases) {
+        Blackout b;
+        for (const P4& p : c.records) {
+            const u32 rec = record_of(kPoolP4, p.index);
+            put_byte(b.g, rec + kObjInUse, 1);
+            put_byte(b.g, rec + kObjKind, p.kind);
+            put_byte(b.g, rec + kObjParam, p.param);
+        }
+        b.g.put_word(kObject + kBlackoutTarget, 0xDEADBEEF);
+        put_byte(b.g, kObject + kBlackoutLevel, 9);
+        b.call(kBlackoutStart);
+        EXPECT_EQ(b.g.word(kObject + kBlackoutTarget), c.target < 0 ? 0u : record_of(kPoolP4, c.target)) << c.name;
+        ASSERT_EQ(b.g.calls_of(kFadeSetAll).size(), 1u);
+        EXPECT_EQ(b.g.calls_of(kFadeSetAll)[0].a[0], 0u);
+        EXPECT_EQ(b.g.calls_of(kFadeSetAll)[0].a[1], 0u);
+        EXPECT_EQ(byte_at(b.g, kObject + kBlackoutLevel), 0);
+        EXPECT_EQ(byte_at(b.g, kObject + kObjState), 1);
+    }
+}
+
+TEST(ControllerObjects, TheBlackoutFadesOutAndBackInSixtyFourFrames)
+{
+    for (bool with_target : {true, false}) {
+        Blackout b;
+        put_byte(b.g, kObject + kObjState, 1);
+        if (with_target) {
+            b.target_at(5, 500);
+            b.g.put_word(kObject + kBlackoutTarget, record_of(kPoolP4, 5));
+        }
+        std::vector<u32> expected;
+        for (int frame = 1; frame <= 64; ++frame) {
+            b.call(kBlackoutDarken);
+            if (frame <= 32)
+                expected.push_back(level(-frame));
+            else if (frame < 64)
+                expected.push_back(level(frame - 64));
+            ASSERT_EQ(byte_at(b.g, kLayerRecord1 + kLayerEnable), frame < 32 ? 1 : 0) << frame;
+            ASSERT_EQ(byte_at(b.g, kObject + kObjSubState), frame < 32 ? 0 : 1) << frame;
+            ASSERT_EQ(byte_at(b.g, kObject + kObjState), frame < 64 ? 1 : 2) << frame;
+            ASSERT_EQ(b.resets, frame < 64 ? 0 : 1) << frame;
+            ASSERT_EQ(byte_at(b.g, kPhaseEndClear), frame < 64 ? 0 : 1) << frame;
+        }
+        EXPECT_EQ(b.levels, expected);
+        if (with_target) {
+            EXPECT_EQ(b.g.half(record_of(kPoolP4, 5) + kObjXPixel), 468);
+        }
+    }
+}
+
+TEST(ControllerObjects, TheBlackoutWaitsForStepTwoExactly)
+{
+    for (u8 step : {0, 1, 3, 2}) {
+        Blackout b;
+        put_byte(b.g, kObject + kObjState, 2);
+        put_byte(b.g, kObject + kObjSubState, 1);
+        put_byte(b.g, kObject + kBlackoutLevel, 7);
+        put_byte(b.g, kPhaseEndClear, step);
+        b.call(kBlackoutWait);
+        const bool on = step == 2;
+        EXPECT_EQ(byte_at(b.g, kObject + kObjState), on ? 3 : 2) << int(step);
+        EXPECT_EQ(byte_at(b.g, kObject + kObjSubState), on ? 0 : 1) << int(step);
+        EXPECT_EQ(byte_at(b.g, kObject + kBlackoutLevel), on ? 0 : 7) << int(step);
+        EXPECT_EQ(b.g.calls_of(kFadeSetAll).size(), on ? 1u : 0u) << int(step);
+    }
+}
+
+TEST(ControllerObjects, TheRestoreFlashesAndFadesBackOnOddFrames)
+{
+    Blackout b;
+    put_byte(b.g, kObject + kObjState, 3);
+    put_byte(b.g, kLayerRecord1 + kLayerEnable, 0);
+    b.target_at(7, -20);
+    b.g.put_word(kObject + kBlackoutTarget, record_of(kPoolP4, 7));
+    b.call(kBlackoutRestore);
+    EXPECT_EQ(b.levels, std::vector<u32>{32});
+    EXPECT_EQ(byte_at(b.g, kLayerRecord1 + kLayerEnable), 1);
+    EXPECT_EQ(static_cast<i16>(b.g.half(record_of(kPoolP4, 7) + kObjXPixel)), 12);
+    EXPECT_EQ(byte_at(b.g, kObject + kObjSubState), 1);
+    // The frame counter advances once a frame: the level drops on its odd values.
+    std::vector<u32> expected{32};
+    int step = 32, frame = 0;
+    while (step > 0) {
+        ++frame;
+        b.g.put_word(kPlayFrameCounter, static_cast<u32>(frame));
+        b.call(kBlackoutRestore);
+        if (frame & 1)
+            --step;
+        if (step != 0)
+            expected.push_back(static_cast<u32>(step));
+        ASSERT_EQ(byte_at(b.g, kObject + kObjInUse), step == 0 ? 0 : 1) << frame;
+    }
+    EXPECT_EQ(frame, 63);
+    EXPECT_EQ(b.levels, expected);
+    EXPECT_EQ(b.resets, 1);
+    EXPECT_EQ(static_cast<i16>(b.g.half(record_of(kPoolP4, 7) + kObjXPixel)), 12);
+}
+
+} // namespace
