@@ -149,6 +149,18 @@ inline constexpr u32 kBlackoutRestore = GAME_ENTRY(kBlackoutRestore);
 // ---- The scripted stage sequence: an effect-pool record of kind 113 ----
 inline constexpr u8 kKindStageSequence = 113;
 inline constexpr u32 kStageSequenceStates = 0x80152674;  // 3 words by +1, the fifth word on from 0x80152664
+inline constexpr u32 kSequenceStep = 0x801B29A3;       // byte `sequence_step`: 0, 1, 3 here; 2 and 4 from other code
+inline constexpr u32 kSequenceSubTable = 0x800F7698;   // 5 jump words by +2 in state 1
+inline constexpr u32 kSequenceCdBusy = 22;             // byte: 1 while the CD request is polled
+inline constexpr u32 kSequenceWait = 20;               // byte: frames left of the last wait
+inline constexpr u8 kSequencePlacedKind = 78;
+inline constexpr u32 kSequencePlacedX = 0x1B000000, kSequencePlacedY = 0x0C600000;  // (6912, 3168)
+inline constexpr i32 kSequenceTargetX = 6736;
+inline constexpr u32 kSequenceCdFile = 137;
+inline constexpr u32 kSequenceMusicIn = 58, kSequenceMusicOn = 59, kSequenceMusicOut = 25;
+inline constexpr i32 kSequenceScreenMiddle = 160;
+inline constexpr u8 kSequenceLastWait = 240;
+inline constexpr u32 kSequenceForceFlags = 64;
 #define GAME_ENTRY_kStageSequenceRun GAME_AT(801339DC)
 inline constexpr u32 kStageSequenceRun = GAME_ENTRY(kStageSequenceRun);
 #define GAME_ENTRY_kStageSequenceStart GAME_AT(80133A18)
@@ -157,6 +169,31 @@ inline constexpr u32 kStageSequenceStart = GAME_ENTRY(kStageSequenceStart);
 inline constexpr u32 kStageSequenceState1 = GAME_ENTRY(kStageSequenceState1);
 #define GAME_ENTRY_kStageSequenceState2 GAME_AT(80133C8C)
 inline constexpr u32 kStageSequenceState2 = GAME_ENTRY(kStageSequenceState2);
+// State 1's entries into its shared body: sub-states 0-4, sub-state 0 from its hold test on,
+// and the common exit.
+#define GAME_ENTRY_kStageSequenceSub0 GAME_AT(80133AEC)
+inline constexpr u32 kStageSequenceSub0 = GAME_ENTRY(kStageSequenceSub0);
+#define GAME_ENTRY_kStageSequenceSub0Hold GAME_AT(80133B14)
+inline constexpr u32 kStageSequenceSub0Hold = GAME_ENTRY(kStageSequenceSub0Hold);
+#define GAME_ENTRY_kStageSequenceSub1 GAME_AT(80133B58)
+inline constexpr u32 kStageSequenceSub1 = GAME_ENTRY(kStageSequenceSub1);
+#define GAME_ENTRY_kStageSequenceSub2 GAME_AT(80133BC0)
+inline constexpr u32 kStageSequenceSub2 = GAME_ENTRY(kStageSequenceSub2);
+#define GAME_ENTRY_kStageSequenceSub3 GAME_AT(80133BFC)
+inline constexpr u32 kStageSequenceSub3 = GAME_ENTRY(kStageSequenceSub3);
+#define GAME_ENTRY_kStageSequenceSub4 GAME_AT(80133C24)
+inline constexpr u32 kStageSequenceSub4 = GAME_ENTRY(kStageSequenceSub4);
+#define GAME_ENTRY_kStageSequenceExit GAME_AT(80133C74)
+inline constexpr u32 kStageSequenceExit = GAME_ENTRY(kStageSequenceExit);
+// State 2's end: the hand-over call, its delay slot, the free and the common exit.
+#define GAME_ENTRY_kStageSequenceHandOver GAME_AT(80133D74)
+inline constexpr u32 kStageSequenceHandOver = GAME_ENTRY(kStageSequenceHandOver);
+#define GAME_ENTRY_kStageSequenceHandOverSlot GAME_AT(80133D78)
+inline constexpr u32 kStageSequenceHandOverSlot = GAME_ENTRY(kStageSequenceHandOverSlot);
+#define GAME_ENTRY_kStageSequenceFree GAME_AT(80133D7C)
+inline constexpr u32 kStageSequenceFree = GAME_ENTRY(kStageSequenceFree);
+#define GAME_ENTRY_kStageSequenceState2Exit GAME_AT(80133D84)
+inline constexpr u32 kStageSequenceState2Exit = GAME_ENTRY(kStageSequenceState2Exit);
 
 // ---- from the screen effects ----
 #define GAME_ENTRY_kFadeSetAll GAME_AT(8010BB88)

@@ -1,14 +1,20 @@
-// The effect pool's timed spawner and blackout-and-restore objects call by call, and the
-// dispatchers of kinds 111 and 113: the spawner's placements every 193 calls with every third
-// marked, its off-screen end and a full pool; the blackout's choice of target, its 64 frames of
-// fading, its wait for the step byte and the restore on odd frames.
+// The effect pool's timed spawner, blackout-and-restore and scripted stage sequence objects call
+// by call, and the dispatchers of kinds 111 and 113: the spawner's placements every 193 calls
+// with every third marked, its off-screen end and a full pool; the blackout's choice of target,
+// its 64 frames of fading, its wait for the step byte and the restore on odd frames; the
+// sequence's script through its waits, the hand-over and the end.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "tests/translated_game/object_fixtures.h"
 #include "translated_game/camera_addresses.h"
+#include "translated_game/cd_request_addresses.h"
+#include "translated_game/game_mode_addresses.h"
+#include "translated_game/game_sound_addresses.h"
+#include "translated_game/player_addresses.h"
 #include "translated_game/controller_object_addresses.h"
 #include "translated_game/spawn_addresses.h"
 
@@ -293,6 +299,206 @@ TEST(ControllerObjects, TheRestoreFlashesAndFadesBackOnOddFrames)
     EXPECT_EQ(b.levels, expected);
     EXPECT_EQ(b.resets, 1);
     EXPECT_EQ(static_cast<i16>(b.g.half(record_of(kPoolP4, 7) + kObjXPixel)), 12);
+}
+
+// ---- The scripted stage sequence ----
+
+struct Sequence {
+    GameMachine g;
+    u32 cd_done = 0;
+
+    Sequence()
+    {
+        const u32 states[] = {kStageSequenceStart, kStageSequenceState1, kStageSequenceState2};
+        for (u32 i = 0; i < 3; ++i)
+            g.put_word(kStageSequenceStates + 4 * i, states[i]);
+        const u32 subs[] = {kStageSequenceSub0, kStageSequenceSub1, kStageSequenceSub2, kStageSequenceSub3,
+                            kStageSequenceSub4};
+        for (u32 i = 0; i < 5; ++i)
+            g.put_word(kSequenceSubTable + 4 * i, subs[i]);
+        g.put_bytes(kObject, std::string(64, '\0'));
+        put_byte(g, kObject + kObjInUse, 1);
+        put_byte(g, kObject + kObjKind, kKindStageSequence);
+        for (u32 callee : {kBgmRequest, kPlayerForceState, kCdRequestStart, kPlayerRelease, kPlayerToState4})
+            g.record_calls(callee);
+        g.record_calls(kCdRequestDone, 0, 0, [this](CPUState* c) { c->gpr[2] = cd_done; });
+    }
+    void frame()
+    {
+        g.forget_calls();
+        ASSERT_EQ(g.call(kStageSequenceRun, {kObject}), End::Returned);
+    }
+    std::array<u8, 2> states() const { return {byte_at(g, kObject + kObjState), byte_at(g, kObject + kObjSubState)}; }
+    std::vector<u32> a0_of(u32 callee) const
+    {
+        std::vector<u32> out;
+        for (const auto& c : g.calls_of(callee))
+            out.push_back(c.a[0]);
+        return out;
+    }
+    std::vector<u8> locks() const
+    {
+        return {byte_at(g, kVariantCycleLock), byte_at(g, kStartLock), byte_at(g, kExitRequest),
+                byte_at(g, kPlayerRecord + kPlayerHoldB)};
+    }
+    void player_x(i16 x) { g.put_half(kPlayerRecord + kObjXPixel, static_cast<u16>(x)); }
+    void camera_x(i16 x) { g.put_half(kLayerRecord0 + kLayerX, static_cast<u16>(x)); }
+};
+
+using State2 = std::array<u8, 2>;
+
+TEST(ControllerObjects, TheSequenceRunsItsScriptThroughItsWaits)
+{
+    Sequence q;
+    put_byte(q.g, kSequenceStep, 9);
+    q.frame();
+    EXPECT_EQ(byte_at(q.g, kSequenceStep), 0);
+    const u32 placed = record_of(kPoolMain, 0);
+    EXPECT_EQ(byte_at(q.g, placed + kObjInUse), 1);
+    EXPECT_EQ(byte_at(q.g, placed + kObjKind), kSequencePlacedKind);
+    EXPECT_EQ(q.g.word(placed + kObjX), 6912u << 16);
+    EXPECT_EQ(q.g.word(placed + kObjY), 3168u << 16);
+    EXPECT_EQ(byte_at(q.g, placed + kObjParam), 0);
+    EXPECT_EQ(byte_at(q.g, placed + kObjState), 0);
+    EXPECT_EQ(q.states(), (State2{1, 0}));
+
+    // Sub-state 0: the camera at the limit and no transition hold.
+    q.camera_x(6500);
+    q.g.put_half(kLayerRecord0 + 20, 6501);
+    q.frame();
+    EXPECT_EQ(q.states(), (State2{1, 0}));
+    q.camera_x(6501);
+    put_byte(q.g, kTransitionHold, 1);
+    q.frame();
+    EXPECT_EQ(q.states(), (State2{1, 0}));
+    EXPECT_TRUE(q.g.calls_of(kBgmRequest).empty());
+    put_byte(q.g, kTransitionHold, 0);
+    q.frame();
+    EXPECT_EQ(q.locks(), (std::vector<u8>{1, 1, 1, 1}));
+    EXPECT_EQ(q.a0_of(kBgmRequest), std::vector<u32>{58});
+    ASSERT_EQ(q.g.calls_of(kPlayerForceState).size(), 1u);
+    EXPECT_EQ(q.g.calls_of(kPlayerForceState)[0].a[0], 6736u);
+    EXPECT_EQ(q.g.calls_of(kPlayerForceState)[0].a[1], 64u);
+    EXPECT_EQ(q.states(), (State2{1, 1}));
+
+    // Sub-state 1: x 6736 or beyond and the music loaded.
+    q.player_x(6735);
+    q.frame();
+    EXPECT_EQ(q.states(), (State2{1, 1}));
+    q.player_x(6736);
+    put_byte(q.g, kBgmLoading, 1);
+    q.frame();
+    EXPECT_EQ(q.states(), (State2{1, 1}));
+    put_byte(q.g, kBgmLoading, 0);
+    q.frame();
+    EXPECT_EQ(q.states(), (State2{1, 2}));
+    EXPECT_EQ(byte_at(q.g, kObject + kSequenceCdBusy), 1);
+    EXPECT_EQ(q.a0_of(kCdRequestStart), std::vector<u32>{137});
+    EXPECT_EQ(q.g.word(kCdCopyTargets), kTitleChunkTable);
+    EXPECT_EQ(q.g.word(kCdImageTargets), kTitleChunkParams);
+
+    // Sub-state 2: polled until done; the frame after moves on.
+    q.frame();
+    EXPECT_EQ(q.g.calls_of(kCdRequestDone).size(), 1u);
+    EXPECT_EQ(byte_at(q.g, kObject + kSequenceCdBusy), 1);
+    q.cd_done = 1;
+    q.frame();
+    EXPECT_EQ(byte_at(q.g, kObject + kSequenceCdBusy), 0);
+    EXPECT_EQ(q.states(), (State2{1, 2}));
+    EXPECT_EQ(byte_at(q.g, kSequenceStep), 0);
+    q.frame();
+    EXPECT_TRUE(q.g.calls_of(kCdRequestDone).empty());
+    EXPECT_EQ(byte_at(q.g, kSequenceStep), 1);
+    EXPECT_EQ(q.states(), (State2{1, 3}));
+
+    // Sub-state 3: step 2 from other code.
+    q.frame();
+    EXPECT_EQ(q.states(), (State2{1, 3}));
+    put_byte(q.g, kSequenceStep, 2);
+    q.frame();
+    EXPECT_EQ(q.a0_of(kBgmRequest), std::vector<u32>{59});
+    EXPECT_EQ(q.states(), (State2{1, 4}));
+
+    // Sub-state 4: the music loaded, then the controls given back.
+    put_byte(q.g, kBgmLoading, 1);
+    q.frame();
+    EXPECT_EQ(q.states(), (State2{1, 4}));
+    put_byte(q.g, kBgmLoading, 0);
+    q.frame();
+    EXPECT_EQ(byte_at(q.g, kSequenceStep), 3);
+    EXPECT_EQ(q.locks(), (std::vector<u8>{0, 0, 0, 0}));
+    EXPECT_EQ(q.g.calls_of(kPlayerRelease).size(), 1u);
+    EXPECT_EQ(q.states(), (State2{2, 0}));
+
+    // State 2: step 4, then the player to the screen's middle, exactly.
+    q.frame();
+    EXPECT_EQ(q.states(), (State2{2, 0}));
+    put_byte(q.g, kSequenceStep, 4);
+    q.camera_x(1000);
+    q.frame();
+    EXPECT_EQ(q.a0_of(kBgmRequest), std::vector<u32>{25});
+    ASSERT_EQ(q.g.calls_of(kPlayerForceState).size(), 1u);
+    EXPECT_EQ(q.g.calls_of(kPlayerForceState)[0].a[0], 1160u);
+    EXPECT_EQ(q.g.calls_of(kPlayerForceState)[0].a[1], 64u);
+    EXPECT_EQ(q.states(), (State2{2, 1}));
+    q.player_x(1161);
+    q.frame();
+    EXPECT_EQ(q.states(), (State2{2, 1}));
+    q.player_x(1160);
+    put_byte(q.g, kBgmLoading, 1);
+    q.frame();
+    EXPECT_EQ(q.states(), (State2{2, 1}));
+    put_byte(q.g, kBgmLoading, 0);
+    q.camera_x(1001);  // the target moves with the camera
+    q.frame();
+    EXPECT_EQ(q.states(), (State2{2, 1}));
+    q.player_x(1161);
+    q.frame();
+    EXPECT_EQ(q.states(), (State2{2, 2}));
+    EXPECT_EQ(byte_at(q.g, kObject + kSequenceWait), 240);
+
+    // The last wait: the end in the 241st frame, the counter wrapped to 255.
+    const u32 link = kSpawnList + 9 * kSpawnEntryBytes;
+    put_byte(q.g, link, 0x80);
+    q.g.put_word(kObject + kObjSpawnLink, link);
+    for (int n = 1; n <= 240; ++n) {
+        q.frame();
+        ASSERT_EQ(byte_at(q.g, kObject + kSequenceWait), 240 - n) << n;
+        ASSERT_TRUE(q.g.calls_of(kPlayerToState4).empty()) << n;
+    }
+    q.frame();
+    EXPECT_EQ(q.g.calls_of(kPlayerToState4).size(), 1u);
+    EXPECT_EQ(byte_at(q.g, kPlayerRecord + kPlayerHoldB), 1);
+    EXPECT_EQ(byte_at(q.g, kObject + kObjInUse), 0);
+    EXPECT_EQ(byte_at(q.g, link), kLinkSpawnAgain);
+    EXPECT_EQ(byte_at(q.g, kObject + kSequenceWait), 255);
+}
+
+TEST(ControllerObjects, TheSequenceIgnoresSubStatesPastItsTables)
+{
+    for (auto [state, sub] : {State2{1, 5}, State2{1, 255}, State2{2, 3}, State2{2, 200}}) {
+        Sequence q;
+        put_byte(q.g, kObject + kObjState, state);
+        put_byte(q.g, kObject + kObjSubState, sub);
+        put_byte(q.g, kSequenceStep, 4);
+        const std::string before = q.g.bytes(kObject, 64);
+        q.frame();
+        EXPECT_EQ(q.g.bytes(kObject, 64), before) << int(state) << " " << int(sub);
+        EXPECT_TRUE(q.g.calls_of(kBgmRequest).empty());
+    }
+}
+
+TEST(ControllerObjects, TheSequenceWaitsForAFreeRecord)
+{
+    Sequence q;
+    for (u32 i = 0; i < kPoolMain.records; ++i)
+        put_byte(q.g, record_of(kPoolMain, i), 1);
+    q.frame();
+    EXPECT_EQ(q.states(), (State2{0, 0}));
+    put_byte(q.g, record_of(kPoolMain, 33), 0);
+    q.frame();
+    EXPECT_EQ(q.states(), (State2{1, 0}));
+    EXPECT_EQ(byte_at(q.g, record_of(kPoolMain, 33) + kObjKind), kSequencePlacedKind);
 }
 
 } // namespace
