@@ -195,6 +195,52 @@ inline constexpr u32 kStageSequenceFree = GAME_ENTRY(kStageSequenceFree);
 #define GAME_ENTRY_kStageSequenceState2Exit GAME_AT(80133D84)
 inline constexpr u32 kStageSequenceState2Exit = GAME_ENTRY(kStageSequenceState2Exit);
 
+// ---- The scene piece: an effect-pool record of kind 11 ----
+// The scene bytes it reads and writes are kSceneSubstate (set-up phase), kSceneStep (piece
+// phase) and kPendingSceneId (piece 14's spot), game_mode_addresses.h; the bank tables are
+// kBankVramSlotTable and kBankPaletteTable, spawn_addresses.h.
+inline constexpr u8 kKindScenePiece = 11;
+inline constexpr u32 kPieceTable = 0x801527C4;       // 19 entries of 8 bytes by +7
+inline constexpr u32 kPieceEntryBytes = 8;
+inline constexpr u32 kPieceBank = 0, kPiecePalette = 1, kPiecePicture = 2, kPieceLayer = 3;  // bytes
+inline constexpr u32 kPieceX = 4, kPieceY = 6;      // halves: the final place
+inline constexpr u32 kPieceSpots = 0x801527B4;       // piece 14's {x, y} halves by kPendingSceneId
+inline constexpr u32 kSlideDelays = 0x8015285C;      // bytes, pieces 0-4
+inline constexpr u32 kSlideStartX = 0x80152864;      // halves, pieces 0-4
+inline constexpr u32 kPieceStateTable = 0x80152870;  // 4 words by +1
+inline constexpr u32 kPieceJumpTable = 0x800F76AC;   // 11 jump words by piece - 4
+inline constexpr u32 kPieceFinalX = 28;              // word: a sliding piece's final x
+inline constexpr u32 kPieceCountdown = 56;           // byte
+inline constexpr u32 kSlideVelocity = 0xA0000;       // 10 pixels a frame
+inline constexpr u8 kBlinkFrames = 30;
+inline constexpr u8 kFullWhite = 255;
+#define GAME_ENTRY_kScenePieceRun GAME_AT(801348E4)
+inline constexpr u32 kScenePieceRun = GAME_ENTRY(kScenePieceRun);
+#define GAME_ENTRY_kScenePieceSetUp GAME_AT(80134944)
+inline constexpr u32 kScenePieceSetUp = GAME_ENTRY(kScenePieceSetUp);
+#define GAME_ENTRY_kScenePieceSlide GAME_AT(80134AFC)
+inline constexpr u32 kScenePieceSlide = GAME_ENTRY(kScenePieceSlide);
+#define GAME_ENTRY_kScenePieceAct GAME_AT(80134C2C)
+inline constexpr u32 kScenePieceAct = GAME_ENTRY(kScenePieceAct);
+#define GAME_ENTRY_kScenePiece4 GAME_AT(80134C78)
+inline constexpr u32 kScenePiece4 = GAME_ENTRY(kScenePiece4);
+#define GAME_ENTRY_kScenePiece11 GAME_AT(80134CB0)
+inline constexpr u32 kScenePiece11 = GAME_ENTRY(kScenePiece11);
+#define GAME_ENTRY_kScenePiece6 GAME_AT(80134D5C)
+inline constexpr u32 kScenePiece6 = GAME_ENTRY(kScenePiece6);
+#define GAME_ENTRY_kScenePiece13 GAME_AT(80134D78)
+inline constexpr u32 kScenePiece13 = GAME_ENTRY(kScenePiece13);
+#define GAME_ENTRY_kScenePieceBlink GAME_AT(80134D80)
+inline constexpr u32 kScenePieceBlink = GAME_ENTRY(kScenePieceBlink);
+#define GAME_ENTRY_kScenePiece14 GAME_AT(80134D9C)
+inline constexpr u32 kScenePiece14 = GAME_ENTRY(kScenePiece14);
+#define GAME_ENTRY_kScenePieceStill GAME_AT(80134E4C)
+inline constexpr u32 kScenePieceStill = GAME_ENTRY(kScenePieceStill);
+#define GAME_ENTRY_kScenePieceActExit GAME_AT(80134E54)
+inline constexpr u32 kScenePieceActExit = GAME_ENTRY(kScenePieceActExit);
+#define GAME_ENTRY_kScenePieceIdle GAME_AT(80134E74)
+inline constexpr u32 kScenePieceIdle = GAME_ENTRY(kScenePieceIdle);
+
 // ---- from the screen effects ----
 #define GAME_ENTRY_kFadeSetAll GAME_AT(8010BB88)
 inline constexpr u32 kFadeSetAll = GAME_ENTRY(kFadeSetAll);  // `fade_set_all`: a1 the signed level
