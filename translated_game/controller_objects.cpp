@@ -38,9 +38,7 @@ GAME_ROUTINE(kTimedSpawner, 67, not_taken(0x80133618), label(0x8013362C), not_ta
              not_taken(0x801336C0), 0x801336C8)
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(1);
-        r[S0] = r[A0];
+        OPEN_OBJECT_FRAME();
         r[V0] = LOAD8U(r[S0] + kObjState);
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x8013362C);
@@ -163,9 +161,7 @@ GAME_ROUTINE(kBlackoutDarken, 58, not_taken(0x801337F8), not_taken(0x80133810), 
              label(0x80133888), 0x80133890, label(0x801338A0))
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(1);
-        r[S0] = r[A0];
+        OPEN_OBJECT_FRAME();
         r[V0] = LOAD8U(r[S0] + kObjSubState);
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x80133858);
@@ -231,9 +227,7 @@ GAME_ROUTINE(kBlackoutDarken, 58, not_taken(0x801337F8), not_taken(0x80133810), 
 GAME_ROUTINE(kBlackoutWait, 20, not_taken(0x801338E4), 0x801338F4, label(0x80133900))
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(1);
-        r[S0] = r[A0];
+        OPEN_OBJECT_FRAME();
         r[V0] = LOAD8U(kPhaseEndClear);
         RUN(3);
         GOTO_IF(r[V0] != 2, 0x80133900);
@@ -260,9 +254,7 @@ GAME_ROUTINE(kBlackoutRestore, 50, not_taken(0x80133930), not_taken(0x8013394C),
              label(0x801339B0), 0x801339B8, 0x801339C0)
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(1);
-        r[S0] = r[A0];
+        OPEN_OBJECT_FRAME();
         r[V0] = LOAD8U(r[S0] + kObjSubState);
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x80133974);
@@ -330,9 +322,7 @@ GAME_ROUTINE(kStageSequenceRun, 15, 0x80133A08)
 GAME_ROUTINE(kStageSequenceStart, 37, 0x80133A34, not_taken(0x80133A3C), label(0x80133A74))
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(1);
-        r[S0] = r[A0];
+        OPEN_OBJECT_FRAME();
         STORE8(kSequenceStep, 0);
         RUN(2);
         CALL(kObjAlloc, 0x80133A34);
@@ -373,9 +363,7 @@ GAME_ALIAS_BODY(kStageSequenceState1, 120,
                 label(0x80133BE8), not_taken(0x80133C0C), 0x80133C14, not_taken(0x80133C30), 0x80133C5C)
 {
     ALIAS_BODY_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(1);
-        r[S0] = r[A0];
+        OPEN_OBJECT_FRAME();
         r[V0] = LOAD8U(r[S0] + kObjSubState);
         RUN(3);
         GOTO_IF(r[V0] >= 5, kStageSequenceExit);
@@ -502,9 +490,7 @@ GAME_ROUTINE(kStageSequenceState2, 58, not_taken(0x80133CAC), not_taken(0x80133C
              not_taken(0x80133D18), label(0x80133D30), not_taken(0x80133D44))
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(1);
-        r[S0] = r[A0];
+        OPEN_OBJECT_FRAME();
         r[V0] = LOAD8U(r[S0] + kObjSubState);
         RUN(3);
         GOTO_IF(r[V0] == 1, 0x80133CF8);

@@ -167,9 +167,7 @@ GAME_ROUTINE(kDoorZoneEnter, 48, not_taken(0x80133FC4), not_taken(0x80133FD4), 0
              label(0x80134010), not_taken(0x80134028), 0x80134030, 0x80134038, label(0x80134048))
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(1);
-        r[S0] = r[A0];
+        OPEN_OBJECT_FRAME();
         r[V0] = LOAD8U(r[S0] + kObjByte3);
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x80134010);
@@ -274,6 +272,25 @@ GAME_ROUTINE(kDoorRoomBlackout, 36, 0x801340B8, not_taken(0x801340C4), 0x801340F
     RUN(2);                                                                                                    \
     CALL(target, ret)
 
+// The area's set-up after its bytes are laid: palette slots 0-3 with entries 0-3 (`slot` the
+// count, from its loop head `loop`), then its tile animations and its layers 1 and 2; the
+// blocks at `back`, `done`, `anim` and `layers` after each step.
+#define AREA_SET_UP(slot, loop, back, done, anim, layers)                                                      \
+    LABEL(loop)                                                                                                \
+        RUN(3);                                                                                                \
+        r[A0] = r[slot];                                                                                       \
+        r[A1] = r[slot];                                                                                       \
+        CALL(kPaletteCycleStart, back);                                                                        \
+    RESUME(back)                                                                                               \
+        RUN(4);                                                                                                \
+        r[slot] += 1;                                                                                          \
+        GOTO_IF(r[slot] < 4, loop);                                                                            \
+    NOT_TAKEN(done)                                                                                            \
+        STAGE_CALL(kTileAnimSetup, anim);                                                                      \
+    RESUME(anim)                                                                                               \
+        STAGE_CALL(kTileLayerSetup, layers);                                                                   \
+    RESUME(layers)
+
 // State 2, sub-state 1: once the room file is in, the room built from the zone entry (s1):
 // layers, area, player, camera and limits; palette slots 0-3 (s1 the slot), the area's tile
 // animations and layers, the transition hold, the objects in view, the opening transition.
@@ -344,20 +361,7 @@ GAME_ROUTINE(kDoorRoomBuild, 106, 0x8013414C, not_taken(0x80134154), 0x8013425C,
         STORE8(kStatusDisplayA, r[V0]);
         RUN(1);
         r[S1] = 0;
-    LABEL(0x80134278)
-        RUN(3);
-        r[A0] = r[S1];
-        r[A1] = r[S1];
-        CALL(kPaletteCycleStart, 0x80134284);
-    RESUME(0x80134284)
-        RUN(4);
-        r[S1] += 1;
-        GOTO_IF(r[S1] < 4, 0x80134278);
-    NOT_TAKEN(0x80134294)
-        STAGE_CALL(kTileAnimSetup, 0x8013429C);
-    RESUME(0x8013429C)
-        STAGE_CALL(kTileLayerSetup, 0x801342A4);
-    RESUME(0x801342A4)
+    AREA_SET_UP(S1, 0x80134278, 0x80134284, 0x80134294, 0x8013429C, 0x801342A4)
         RUN(1);
         STORE8(kTransitionHold, 1);
         STAGE_CALL(kSpawnScanWindow, 0x801342B4);
@@ -378,9 +382,7 @@ GAME_ROUTINE(kDoorRoomBuild, 106, 0x8013414C, not_taken(0x80134154), 0x8013425C,
 GAME_ROUTINE(kDoorRoomOpened, 32, not_taken(0x801342F8), 0x80134320, label(0x80134334))
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(1);
-        r[S0] = r[A0];
+        OPEN_OBJECT_FRAME();
         r[V0] = LOAD8U(kModeTaskRunning);
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x80134334);
@@ -410,9 +412,7 @@ GAME_ROUTINE(kDoorRoomOpened, 32, not_taken(0x801342F8), 0x80134320, label(0x801
 GAME_ROUTINE(kDoorRoomRun, 34, 0x80134388, not_taken(0x80134398), 0x801343D0)
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(1);
-        r[S0] = r[A0];
+        OPEN_OBJECT_FRAME();
         r[V0] = LOAD8U(r[S0] + kObjSubState);
         RUN(3);
         r[V0] = kDoorRoomTable + 4 * r[V0];
@@ -504,9 +504,7 @@ GAME_ROUTINE(kDoorRoomWait, 51, not_taken(0x80134414), 0x80134420, not_taken(0x8
 GAME_ROUTINE(kDoorRoomObjectWait, 29, not_taken(0x801344D0), not_taken(0x801344DC), 0x801344EC, label(0x801344F8))
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(1);
-        r[S0] = r[A0];
+        OPEN_OBJECT_FRAME();
         r[V0] = LOAD32(r[S0] + kDoorRoomObject);
         r[V0] = LOAD8U(r[V0] + kObjInUse);
         RUN(2);
@@ -535,9 +533,7 @@ GAME_ROUTINE(kDoorRoomObjectWait, 29, not_taken(0x801344D0), not_taken(0x801344D
 GAME_ROUTINE(kDoorRoomLeave, 22, not_taken(0x80134554), 0x8013456C)
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(1);
-        r[S0] = r[A0];
+        OPEN_OBJECT_FRAME();
         r[V1] = LOAD8U(kPlayer + kPlayerArrived);
         RUN(1);
         r[V0] = 1;
@@ -636,20 +632,7 @@ GAME_ROUTINE(kDoorReturn, 99, not_taken(0x801345E4), label(0x801346C4), 0x801346
         STORE16(kLayerRecord0 + kLayerX, r[V1]);
         RUN(3);
         r[S2] = 0;
-    LABEL(0x801346C4)
-        RUN(3);
-        r[A0] = r[S2];
-        r[A1] = r[S2];
-        CALL(kPaletteCycleStart, 0x801346D0);
-    RESUME(0x801346D0)
-        RUN(4);
-        r[S2] += 1;
-        GOTO_IF(r[S2] < 4, 0x801346C4);
-    NOT_TAKEN(0x801346E0)
-        STAGE_CALL(kTileAnimSetup, 0x801346E8);
-    RESUME(0x801346E8)
-        STAGE_CALL(kTileLayerSetup, 0x801346F0);
-    RESUME(0x801346F0)
+    AREA_SET_UP(S2, 0x801346C4, 0x801346D0, 0x801346E0, 0x801346E8, 0x801346F0)
         r[A0] = LOAD16S(r[S1] + kZoneDoorX);
         r[A1] = LOAD8U(kPlayer + kObjFlip);
         RUN(2);
@@ -684,9 +667,7 @@ GAME_ROUTINE(kDoorReturnDone, 42, not_taken(0x80134768), not_taken(0x80134774), 
              not_taken(0x801347B4), 0x801347BC)
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(1);
-        r[S0] = r[A0];
+        OPEN_OBJECT_FRAME();
         r[V0] = LOAD8U(kModeTaskRunning);
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x801347BC);

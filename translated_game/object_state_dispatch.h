@@ -1,5 +1,6 @@
 // The body of an object's state dispatcher: the handler its state or sub-state byte picks from
-// a table of routine words in the game's data, called with the record in a0.
+// a table of routine words in the game's data, called with the record in a0; and the frame
+// its handlers open.
 #pragma once
 
 #include "translated_game/guest_frames.h"
@@ -18,3 +19,10 @@
     RESUME(ret)                                                                                                \
         CLOSE_RA_FRAME(24);                                                                                    \
     ROUTINE_END
+
+// A handler's frame: 24 bytes, s0 at +16 and ra at +20, the record kept in s0 (4 instructions;
+// CLOSE_FRAME(24, 1) closes it).
+#define OPEN_OBJECT_FRAME()                                                                                    \
+    OPEN_FRAME(24, 1);                                                                                         \
+    RUN(1);                                                                                                    \
+    r[S0] = r[A0]

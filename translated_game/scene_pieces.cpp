@@ -9,6 +9,7 @@
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/guest_frames.h"
 #include "translated_game/object_addresses.h"
+#include "translated_game/object_state_dispatch.h"
 #include "translated_game/spawn_addresses.h"
 
 using namespace kit;
@@ -19,9 +20,7 @@ using namespace game;
 GAME_ROUTINE(kScenePieceRun, 24, 0x80134914, not_taken(0x80134920), 0x80134928)
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(1);
-        r[S0] = r[A0];
+        OPEN_OBJECT_FRAME();
         r[V0] = LOAD8U(r[S0] + kObjState);
         RUN(4);
         r[V0] = LOAD32(kPieceStateTable + 4 * r[V0]);
@@ -162,9 +161,7 @@ GAME_ROUTINE(kScenePieceSlide, 76, not_taken(0x80134B18), label(0x80134B28), 0x8
              label(0x80134C18))
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(1);
-        r[S0] = r[A0];
+        OPEN_OBJECT_FRAME();
         r[V0] = LOAD8U(r[S0] + kPieceCountdown);
         RUN(2);
         GOTO_IF(r[V0] == 0, 0x80134B28);

@@ -501,4 +501,55 @@ TEST(ControllerObjects, TheSequenceWaitsForAFreeRecord)
     EXPECT_EQ(byte_at(q.g, record_of(kPoolMain, 33) + kObjKind), kSequencePlacedKind);
 }
 
+// The count-down call, loads untimed: its blocks' instructions less its four loads (the state,
+// the timer, s0 and ra), and nothing of the stood-in on-screen test.
+TEST(ControllerObjects, TheSpawnersCountDownCostsItsBlocks)
+{
+    Spawner s;
+    put_byte(s.g, kObject + kObjState, 1);
+    s.g.time_loads(false);
+    for (int warm = 0; warm < 2; ++warm) {
+        put_byte(s.g, kObject + kSpawnerTimer, 9);
+        s.call();
+    }
+    EXPECT_EQ(s.g.cycles(), instructions_of({{kTimedSpawner, 0x80133618}, {0x8013362C, 0x80133648},
+                                             {0x801336AC, 0x801336C0}, {0x801336C8, kBlackoutRun}}) -
+                                4);
+}
+
+// Each sub-state of state 1 past its wait, and state 2's first, taken at each of their block
+// starts by an interrupt: the same record, step byte, locks and calls.
+TEST(ControllerObjects, TheSequencesResumePointsLeaveTheSameState)
+{
+    Sequence q;
+    q.cd_done = 1;
+    struct Case {
+        u8 state, sub, busy, step;
+    };
+    const Case cases[] = {{1, 0, 0, 0}, {1, 1, 0, 0}, {1, 2, 1, 0}, {1, 3, 0, 2}, {1, 4, 0, 0}, {2, 0, 0, 4}};
+    auto run = [&](size_t i) {
+        const Case& c = cases[i];
+        q.g.forget_calls();
+        q.g.put_bytes(kObject, std::string(64, '\0'));
+        put_byte(q.g, kObject + kObjInUse, 1);
+        put_byte(q.g, kObject + kObjState, c.state);
+        put_byte(q.g, kObject + kObjSubState, c.sub);
+        put_byte(q.g, kObject + kSequenceCdBusy, c.busy);
+        put_byte(q.g, kSequenceStep, c.step);
+        q.player_x(6736);
+        q.camera_x(300);
+        q.g.put_half(kLayerRecord0 + 20, 300);
+        EXPECT_EQ(q.g.call(kStageSequenceRun, {kObject}), End::Returned);
+        std::string calls;
+        for (u32 callee : {kBgmRequest, kPlayerForceState, kCdRequestStart, kCdRequestDone, kPlayerRelease})
+            for (const auto& call : q.g.calls_of(callee))
+                calls += std::to_string(callee) + ":" + std::to_string(call.a[0]) + "," +
+                         std::to_string(callee == kPlayerForceState ? call.a[1] : 0) + ";";
+        return q.g.bytes(kObject, 64) + q.g.bytes(kSequenceStep, 1) + q.g.bytes(kVariantCycleLock, 3) + calls;
+    };
+    const std::vector<u32> starts{0x80133A08, 0x80133B3C, 0x80133B48, 0x80133BA4, 0x80133BD4,
+                                  0x80133C14, 0x80133C5C, 0x80133CD4, 0x80133CE8};
+    EXPECT_EQ(check_resumes(q.g, starts, std::size(cases), run), std::vector<u32>{});
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/translated_game/game_records.h"
 #include "tests/translated_game/object_fixtures.h"
 #include "translated_game/camera_addresses.h"
 #include "translated_game/cd_request_addresses.h"
@@ -28,46 +29,7 @@ constexpr u32 kV0 = 2;
 const u32 kController = record_of(kPoolFx, 5);
 constexpr u32 kAreaBytes = kStageVars + kStageTileAnimSet;
 
-// A zone entry as the stage data lays it out.
-struct Zone {
-    i16 door_x, top;
-    u8 depth, x_mode, layer1, layer2, area[3];
-    i16 room_x, room_y, camera_x, camera_y, limit20, limit18, limit24, limit22;
-    u8 done_list, cd_file;
-    i16 return_camera_x;
-};
-
-void put_half_at(std::string& s, u32 at, i16 v)
-{
-    s[at] = static_cast<char>(v & 0xFF);
-    s[at + 1] = static_cast<char>((static_cast<u16>(v) >> 8) & 0xFF);
-}
-
-std::string zone_bytes(const Zone& z)
-{
-    std::string s(kZoneEntryBytes, '\0');
-    put_half_at(s, kZoneDoorX, z.door_x);
-    put_half_at(s, kZoneTop, z.top);
-    s[4] = '\x5A';  // not the controller's
-    s[kZoneLayerDepth] = static_cast<char>(z.depth);
-    s[kZoneLayerMode] = static_cast<char>(z.x_mode);
-    s[kZoneLayer1] = static_cast<char>(z.layer1);
-    s[kZoneLayer2] = static_cast<char>(z.layer2);
-    for (u32 i = 0; i < 3; ++i)
-        s[kZoneAreas + i] = static_cast<char>(z.area[i]);
-    put_half_at(s, kZoneRoomX, z.room_x);
-    put_half_at(s, kZoneRoomY, z.room_y);
-    put_half_at(s, kZoneCameraX, z.camera_x);
-    put_half_at(s, kZoneCameraY, z.camera_y);
-    put_half_at(s, kZoneLimit20, z.limit20);
-    put_half_at(s, kZoneLimit18, z.limit18);
-    put_half_at(s, kZoneLimit24, z.limit24);
-    put_half_at(s, kZoneLimit22, z.limit22);
-    s[kZoneDoneList] = static_cast<char>(z.done_list);
-    s[kZoneCdFile] = static_cast<char>(z.cd_file);
-    put_half_at(s, kZoneReturnCameraX, z.return_camera_x);
-    return s;
-}
+using Zone = ZoneEntry;
 
 // Zone i: doors 200 pixels apart, each with its own room numbers.
 Zone zone_of(u32 i)
@@ -98,20 +60,10 @@ struct Rig {
 
     Rig()
     {
-        const u32 states[] = {kDoorZoneStart, kDoorZoneState1, kDoorRoomInRun, kDoorRoomRun, kDoorReturnRun};
-        for (u32 i = 0; i < 5; ++i)
-            g.put_word(kDoorStateTable + 4 * i, states[i]);
-        const u32 room_in[] = {kDoorRoomBlackout, kDoorRoomBuild, kDoorRoomOpened};
-        const u32 room[] = {kDoorRoomWait, kDoorRoomObjectWait, kDoorRoomLeave};
-        for (u32 i = 0; i < 3; ++i) {
-            g.put_word(kDoorRoomInTable + 4 * i, room_in[i]);
-            g.put_word(kDoorRoomTable + 4 * i, room[i]);
-        }
-        g.put_word(kDoorReturnTable, kDoorReturn);
-        g.put_word(kDoorReturnTable + 4, kDoorReturnDone);
+        g.put_bytes(kDoorStateTable, door_zone_tables_bytes());
         for (u32 i = 0; i < kZoneCount; ++i) {
             zones.push_back(zone_of(i));
-            g.put_bytes(zone_entry(i), zone_bytes(zones.back()));
+            g.put_bytes(zone_entry(i), zone_entry_bytes(zones.back()));
             put_byte(g, kZoneBitTable + i, static_cast<u8>(1u << i));
         }
         g.put_bytes(kController, std::string(64, '\0'));
@@ -266,7 +218,7 @@ TEST(DoorZoneController, TheZoneWatchTakesTheFirstZoneThatHoldsThePlayer)
     Zone twin = zone_of(1);
     twin.door_x = z0.door_x + 10;
     twin.top = z0.top;
-    rig.g.put_bytes(zone_entry(1), zone_bytes(twin));
+    rig.g.put_bytes(zone_entry(1), zone_entry_bytes(twin));
     rig.player_at(static_cast<i16>(z0.door_x + 5), static_cast<i16>(z0.top + 5));
     rig.call(kDoorZoneWatch);
     EXPECT_EQ(rig.at(kDoorZoneIndex), 0);

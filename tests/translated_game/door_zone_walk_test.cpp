@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/translated_game/behaviour_runner.h"
+#include "tests/translated_game/game_records.h"
 #include "tests/translated_game/object_fixtures.h"
 #include "tests/translated_game/player_fixtures.h"
 #include "tests/translated_game/player_stage.h"
@@ -54,30 +55,8 @@ constexpr i16 kRoomX = 300, kRoomY = kStagePlatformTop - 1 - kStageBoxHalfHeight
 constexpr i16 kRoomCameraX = 240, kRoomCameraY = 0, kReturnCameraX = 8;
 constexpr u8 kRoomFile = 77;
 
-std::string zone_entry_bytes()
-{
-    std::string s(kZoneEntryBytes, '\0');
-    auto half = [&](u32 at, i16 v) {
-        s[at] = static_cast<char>(v & 0xFF);
-        s[at + 1] = static_cast<char>((static_cast<u16>(v) >> 8) & 0xFF);
-    };
-    half(kZoneDoorX, kDoorX);
-    half(kZoneTop, kZoneTopY);
-    s[kZoneLayerDepth] = 3;
-    s[kZoneLayerMode] = 0;
-    s[kZoneLayer1] = 1;
-    s[kZoneLayer2] = 0;
-    s[kZoneAreas] = 4, s[kZoneAreas + 1] = 5, s[kZoneAreas + 2] = 6;
-    half(kZoneRoomX, kRoomX);
-    half(kZoneRoomY, kRoomY);
-    half(kZoneCameraX, kRoomCameraX);
-    half(kZoneCameraY, kRoomCameraY);
-    half(kZoneLimit20, 260), half(kZoneLimit18, 220), half(kZoneLimit24, 40), half(kZoneLimit22, 0);
-    s[kZoneDoneList] = 33;
-    s[kZoneCdFile] = static_cast<char>(kRoomFile);
-    half(kZoneReturnCameraX, kReturnCameraX);
-    return s;
-}
+const ZoneEntry kDoorZone{kDoorX, kZoneTopY, 3, 0, 1, 0, {4, 5, 6}, kRoomX, kRoomY, kRoomCameraX, kRoomCameraY,
+                          260, 220, 40, 0, 33, kRoomFile, kReturnCameraX};
 
 // What a frame leaves.
 struct Row {
@@ -150,17 +129,7 @@ struct Walk {
         g.put_word(kRngState, 0);
         g.record_calls(kVramUploadQueue);
 
-        const u32 states[] = {kDoorZoneStart, kDoorZoneState1, kDoorRoomInRun, kDoorRoomRun, kDoorReturnRun};
-        for (u32 i = 0; i < 5; ++i)
-            g.put_word(kDoorStateTable + 4 * i, states[i]);
-        const u32 room_in[] = {kDoorRoomBlackout, kDoorRoomBuild, kDoorRoomOpened};
-        const u32 room[] = {kDoorRoomWait, kDoorRoomObjectWait, kDoorRoomLeave};
-        for (u32 i = 0; i < 3; ++i) {
-            g.put_word(kDoorRoomInTable + 4 * i, room_in[i]);
-            g.put_word(kDoorRoomTable + 4 * i, room[i]);
-        }
-        g.put_word(kDoorReturnTable, kDoorReturn);
-        g.put_word(kDoorReturnTable + 4, kDoorReturnDone);
+        g.put_bytes(kDoorStateTable, door_zone_tables_bytes());
         for (u32 i = 0; i < kZoneCount; ++i) {
             put_byte(g, kZoneBitTable + i, static_cast<u8>(1u << i));
             // The other zones far off the walk.
@@ -168,7 +137,7 @@ struct Walk {
             far[1] = static_cast<char>(0x40);  // x 16384
             g.put_bytes(kZoneTable + kZoneEntryBytes * i, far);
         }
-        g.put_bytes(kZoneTable + kZoneEntryBytes * kZone, zone_entry_bytes());
+        g.put_bytes(kZoneTable + kZoneEntryBytes * kZone, zone_entry_bytes(kDoorZone));
         put_byte(g, kKindFlagBits, 0);
 
         // The effect pool, run after the player every frame: the controller in its first record.
@@ -327,7 +296,7 @@ TEST(DoorZoneWalk, IntoTheRoomAndBack)
     EXPECT_EQ(w.music_at, std::vector<int>{arrival + kReturnAt});
     EXPECT_EQ(w.g.calls_of(kBgmRequest)[0].a[0], kDoorMusic);
     EXPECT_EQ(w.g.calls_of(kStageListApplyOrigin).size(), 1u);
-    EXPECT_EQ(w.g.calls_of(kStageListApplyOrigin)[0].a[0], 33u);
+    EXPECT_EQ(w.g.calls_of(kStageListApplyOrigin)[0].a[0], kDoorZone.done_list);
     // The controller stays, watching, with its zone done: the player at the door is not taken.
     EXPECT_EQ(byte_at(w.g, kController + kObjInUse), 1);
     EXPECT_EQ(byte_at(w.g, kP + kPlayerHoldB), 0);

@@ -351,4 +351,35 @@ TEST(ScenePieces, OtherPiecesGoStillAtOnce)
     }
 }
 
+// The set-up of pieces 2, 6, 11 and 12, piece 11's children and end, and piece 14's idle
+// switch, taken at each of their block starts by an interrupt: the same records.
+TEST(ScenePieces, ResumePointsLeaveTheSameRecords)
+{
+    Rig rig;
+    struct Case {
+        u8 piece, state, event, sub3;
+        u16 frame;
+    };
+    const Case cases[] = {{2, 0, 0, 0, 0}, {6, 0, 0, 0, 0}, {11, 0, 0, 0, 0}, {12, 0, 0, 0, 0},
+                          {11, 2, 1, 0, 0x8001}, {14, 2, 0, 1, 0x8001}, {14, 2, 0, 0, 0}};
+    auto run = [&](size_t i) {
+        const Case& c = cases[i];
+        rig.g.forget_calls();
+        rig.g.put_bytes(kPoolFx.base, std::string(kPoolFx.records * kPoolFx.record_bytes, '\0'));
+        rig.put_piece(c.piece, c.state);
+        put_byte(rig.g, kPiece + kObjFrameParam, c.event);
+        put_byte(rig.g, kPiece + kObjByte3, c.sub3);
+        rig.g.put_half(kPiece + kObjFrame, c.frame);
+        put_byte(rig.g, kSceneStep, 0);
+        rig.rng = 0x45;
+        EXPECT_EQ(rig.g.call(kScenePieceRun, {kPiece}), End::Returned);
+        return rig.g.bytes(kPoolFx.base, 16 * kPoolFx.record_bytes) + rig.g.bytes(kSceneStep, 1) +
+               std::to_string(rig.g.calls_of(kObjDrawQueue).size());
+    };
+    const std::vector<u32> starts{0x80134914, 0x80134928, 0x80134A20, 0x80134A38, 0x80134A50, 0x80134AE0,
+                                  0x80134CCC, 0x80134D0C, 0x80134D44, 0x80134DEC, 0x80134E04, 0x80134E1C,
+                                  0x80134E28};
+    EXPECT_EQ(check_resumes(rig.g, starts, std::size(cases), run), std::vector<u32>{});
+}
+
 } // namespace
