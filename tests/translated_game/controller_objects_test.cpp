@@ -552,4 +552,46 @@ TEST(ControllerObjects, TheSequencesResumePointsLeaveTheSameState)
     EXPECT_EQ(check_resumes(q.g, starts, std::size(cases), run), std::vector<u32>{});
 }
 
+// The blackout's states through their dispatcher, taken at each block start by an interrupt:
+// the same record, target, layer, step byte and fade calls.
+TEST(ControllerObjects, TheBlackoutsResumePointsLeaveTheSameState)
+{
+    Blackout b;
+    const u32 handlers[] = {kBlackoutStart, kBlackoutDarken, kBlackoutWait, kBlackoutRestore};
+    for (u32 i = 0; i < 4; ++i)
+        b.g.put_word(kBlackoutStateTable + 4 * i, handlers[i]);
+    b.target_at(2, 100);
+    struct Case {
+        u8 state, sub, level, step;
+        u32 counter;
+    };
+    const Case cases[] = {{0, 0, 5, 0, 0}, {1, 0, 3, 0, 0}, {1, 0, 31, 0, 0}, {1, 1, 9, 0, 0}, {1, 1, 1, 0, 0},
+                          {2, 0, 0, 2, 0}, {3, 0, 0, 0, 0}, {3, 1, 9, 0, 1}, {3, 1, 1, 0, 1}};
+    auto run = [&](size_t i) {
+        const Case& c = cases[i];
+        b.g.forget_calls();
+        b.levels.clear();
+        b.resets = 0;
+        b.g.put_bytes(kObject, std::string(64, '\0'));
+        put_byte(b.g, kObject + kObjInUse, 1);
+        put_byte(b.g, kObject + kObjState, c.state);
+        put_byte(b.g, kObject + kObjSubState, c.sub);
+        put_byte(b.g, kObject + kBlackoutLevel, c.level);
+        b.g.put_word(kObject + kBlackoutTarget, record_of(kPoolP4, 2));
+        b.g.put_half(record_of(kPoolP4, 2) + kObjXPixel, 100);
+        put_byte(b.g, kPhaseEndClear, c.step);
+        b.g.put_word(kPlayFrameCounter, c.counter);
+        EXPECT_EQ(b.g.call(kBlackoutRun, {kObject}), End::Returned);
+        std::string levels;
+        for (u32 v : b.levels)
+            levels += std::to_string(v) + ",";
+        return b.g.bytes(kObject, 64) + b.g.bytes(record_of(kPoolP4, 2), 80) + b.g.bytes(kPhaseEndClear, 1) +
+               b.g.bytes(kLayerRecord1, 1) + levels + std::to_string(b.resets) +
+               std::to_string(b.g.calls_of(kFadeSetAll).size());
+    };
+    const std::vector<u32> starts{0x80133734, 0x8013375C, 0x8013376C, 0x80133850, 0x80133880, 0x80133890,
+                                  0x801338F4, 0x8013396C, 0x801339A8, 0x801339B8, 0x801339C0};
+    EXPECT_EQ(check_resumes(b.g, starts, std::size(cases), run), std::vector<u32>{});
+}
+
 } // namespace
