@@ -9,6 +9,7 @@
 #include "runtime/machine/psx_types.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/player_addresses.h"
+#include "translated_game/selection_menu_addresses.h"  // the tile-box test (`obj_wall_ahead`)
 #include "translated_game/spawn_addresses.h"
 
 namespace game {
@@ -132,8 +133,5 @@ inline constexpr u32 kCrawlerSnap = GAME_ENTRY(kCrawlerSnap);
 #define GAME_ENTRY_kAttachToPlayerFrame GAME_AT(80115A1C)
 inline constexpr u32 kAttachToPlayerFrame = GAME_ENTRY(kAttachToPlayerFrame);  // `attach_to_player_frame`
 
-// ---- from the menu screens ----
-#define GAME_ENTRY_kObjWallAhead GAME_AT(80112480)
-inline constexpr u32 kObjWallAhead = GAME_ENTRY(kObjWallAhead);  // `obj_wall_ahead`: v0 1 at a wall
 
 } // namespace game
