@@ -124,7 +124,8 @@ inline constexpr u32 kRootClearedBytes[] = {0x801D284C, 0x801D1848, 0x801CF844, 
 inline constexpr u32 kStartupMovieLength = 127;
 
 // Routines of other areas the main loop, the root task and the restart call.
-inline constexpr u32 kPaletteFadeApply = 0x8010BA10;
+#define GAME_ENTRY_kPaletteFadeApply GAME_AT(8010BA10)
+inline constexpr u32 kPaletteFadeApply = GAME_ENTRY(kPaletteFadeApply);  // `palette_fade_apply`
 #define GAME_ENTRY_kOptionsInit GAME_AT(801210C4)
 inline constexpr u32 kOptionsInit = GAME_ENTRY(kOptionsInit);  // `options_init` (save_entries.cpp)
 #define GAME_ENTRY_kSceneTask GAME_AT(800FEA40)

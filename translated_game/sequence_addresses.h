@@ -42,8 +42,8 @@ inline constexpr u32 kIdList = 0x8016D2F2;
 inline constexpr u32 kIdListEntries = 8;
 inline constexpr u32 kIdListHasIt = 0xFFFFFFFF;
 
-// `fx_update_index`: the effect pool update's loop index, kept in memory.
-inline constexpr u32 kFxUpdateIndex = 0x801B291C;
+// `fx_update_index`, the effect pool update's loop index kept in memory, is kFxUpdateIndex
+// (thrown_object_addresses.h).
 
 // The sideways scroll of layers 1 and 2.
 inline constexpr i32 kLayer1XWrap = 1536, kLayer2XWrap = 2560;

@@ -7,6 +7,7 @@
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/sequence_addresses.h"
+#include "translated_game/thrown_object_addresses.h"
 
 using namespace kit;
 using namespace game;

@@ -14,6 +14,7 @@
 #include "translated_game/object_addresses.h"
 #include "translated_game/save_file_addresses.h"
 #include "translated_game/sequence_addresses.h"
+#include "translated_game/thrown_object_addresses.h"
 
 namespace {
 
