@@ -66,3 +66,36 @@ TEST(CardFormatStep, ShowsTheTextsForTwoFramesThenFormatsTheChosenPortsCard)
 }
 
 } // namespace
+
+namespace {
+
+// The second frame: the phase and shown tests, the countdown's end and the exit; six loads
+// (phase, shown, countdown, ra, s0, s1). A failed try costs its two blocks, one load (the port).
+TEST(CardFormatStep, TheCountdownsEndAndATryCostTheirBlocks)
+{
+    Rig rig;
+    rig.g.time_loads(false);
+    const Case second{"", kCardFormatStep, {.state = 16, .shown = 1, .port = 1, .countdown = 1}, 0, 0, {}, {}, {}};
+    for (int warm = 0; warm < 2; ++warm)
+        rig.run(second);
+    EXPECT_EQ(rig.g.cycles(), instructions_of({{kCardFormatStep, 0x801205CC},
+                                               {0x8012060C, 0x80120638},
+                                               {0x801206A8, kCardFormatDone}}) -
+                                  6);
+    u64 tries[2] = {};
+    for (u32 fails = 0; fails < 2; ++fails) {
+        std::vector<u32> results(fails, 0);
+        results.push_back(1);
+        size_t n = 0;
+        rig.g.record_calls(kFormatDeviceStub, 0, 0, [&, results](CPUState* c) { c->gpr[2] = results[n++]; });
+        const Case third{"", kCardFormatStep, {.state = 16, .phase = 1, .port = 1}, 0, 0, {0}, {}, {}};
+        for (int warm = 0; warm < 2; ++warm) {
+            n = 0;
+            rig.run(third);
+        }
+        tries[fails] = rig.g.cycles();
+    }
+    EXPECT_EQ(tries[1] - tries[0], instructions_of({{0x8012065C, 0x80120680}}) - 1);
+}
+
+} // namespace

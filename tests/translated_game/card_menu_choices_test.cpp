@@ -89,3 +89,21 @@ TEST(CardMenuChoices, AnInterruptAtEachReturnChangesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// State 18's Cross on item 0: the entry, the button test, the answer and the exit; six loads
+// (phase, the word, the cursor, ra, s0, s1).
+TEST(CardMenuChoices, AnAnswerOfTheNoCardChoiceCostsItsBlocks)
+{
+    Rig rig;
+    rig.g.time_loads(false);
+    for (int warm = 0; warm < 2; ++warm)
+        rig.run(kCases[17]);
+    EXPECT_EQ(rig.g.cycles(), instructions_of({{kCardNoCardChoice, 0x8012078C},
+                                               {0x801207F8, 0x80120834},
+                                               {0x80120840, kCardNoCardNotice}}) -
+                                  6);
+}
+
+} // namespace

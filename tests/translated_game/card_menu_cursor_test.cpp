@@ -125,3 +125,26 @@ TEST(MenuStartWhenModeIdle, EndsTheOpeningPhaseOnlyOnceTheModeTaskHasStopped)
 }
 
 } // namespace
+
+namespace {
+
+// Down on entry 0 of two: every step of the routine but Up's; nine loads (the cursor and the
+// word at the entry, the word again, the cursor and mask twice, the cursor, the word).
+TEST(MenuCursorStep, AMoveDownCostsItsBlocks)
+{
+    GameMachine g;
+    g.time_loads(false);
+    for (int warm = 0; warm < 2; ++warm) {
+        put_byte(g, kR + kCardCursor, 0);
+        g.put_half(kPad1Pressed, kCardDown);
+        ASSERT_EQ(g.call(kMenuCursorStep, {kR, 0}), End::Returned);
+    }
+    EXPECT_EQ(g.cycles(), instructions_of({{kMenuCursorStep, 0x80120C68}, {0x80120CB0, 0x80120D78}}) - 9);
+    // The prompt: its whole range, one load (ra).
+    g.record_calls(kModulePrompt);
+    for (int warm = 0; warm < 2; ++warm)
+        ASSERT_EQ(g.call(kMenuPromptOpen, {kR, 3, 1}), End::Returned);
+    EXPECT_EQ(g.cycles(), instructions_of({{kMenuPromptOpen, 0x8012130C}}) - 1);
+}
+
+} // namespace

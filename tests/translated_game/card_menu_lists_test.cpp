@@ -133,3 +133,21 @@ TEST(CardMenuLists, AnInterruptAtEachReturnChangesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The port choice's Cross on a port: the entry, the phase-1 test, the cursor test, the
+// writes and the exit; seven loads (mode, phase, the word, the cursor, ra, s0, s1).
+TEST(CardMenuLists, CrossOnAPortCostsItsBlocks)
+{
+    Rig rig;
+    rig.g.time_loads(false);
+    for (int warm = 0; warm < 2; ++warm)
+        rig.run(kCases[5]);
+    EXPECT_EQ(rig.g.cycles(), instructions_of({{kCardPortChoice, 0x8011F284},
+                                               {0x8011F364, 0x8011F3B0},
+                                               {0x8011F3D0, kCardPortChoiceStep}}) -
+                                  7);
+}
+
+} // namespace

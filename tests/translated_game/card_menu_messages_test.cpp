@@ -127,3 +127,23 @@ TEST(CardMenuPages, AnInterruptAtEachReturnChangesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// A message page waiting for a button that does not come: the entry, the countdown test, the
+// button test and the exit; seven loads (mode, phase, countdown, the word, ra, s0, s1).
+TEST(CardMenuPages, AWaitingFrameCostsItsBlocks)
+{
+    Rig rig;
+    rig.g.time_loads(false);
+    const Case waiting{"", kCardMessageState, {.state = 11, .phase = 1}, 0x1000, 0, {}, {}, {}};
+    for (int warm = 0; warm < 2; ++warm)
+        rig.run(waiting);
+    EXPECT_EQ(rig.g.cycles(), instructions_of({{kCardMessageState, 0x80120368},
+                                               {0x801203A0, 0x801203B0},
+                                               {0x801203E4, 0x801203F8},
+                                               {0x8012042C, kCardFormatConfirm}}) -
+                                  7);
+}
+
+} // namespace

@@ -185,3 +185,36 @@ TEST(CardMenuLeave, StartsMode3WaitsForItThenEndsTheMenuOrChainsIntoPlay)
 }
 
 } // namespace
+
+namespace {
+
+// One frame that ends the menu without a sound: the start, the handler's call, the drawing,
+// the sound test, the sleep, the state test and the exit; eight loads (state, the table's
+// word, the sound, the state, ra, s0-s2). A0's high bits are no mode.
+TEST(CardMenuRun, AFrameCostsItsBlocksAndOnlyTheModesLowByteIsKept)
+{
+    GameMachine g;
+    g.put_word(kCardMenuHandlers, handler(0));
+    CallLog log(g, {handler(0), kDrawListsClear, kFxUpdateAll, kLayersAutoScroll, kObjDrawAll, kTileLayersDraw, kTaskSleep});
+    log.hooks[handler(0)] = [&](CPUState*) { put_byte(g, kR + kCardState, 255); };
+    g.time_loads(false);
+    for (int warm = 0; warm < 2; ++warm)
+        ASSERT_EQ(g.call(kCardMenuRun, {0x100}), End::Returned);
+    EXPECT_EQ(byte(g, kR + kCardMode), 0);
+    EXPECT_EQ(g.cycles(), instructions_of({{kCardMenuRun, 0x8011F140}, {0x8011F150, kCardMenuOpen}}) - 8);
+}
+
+// The leave state's first frame: one load of its own (the phase), ra and s0 at the exit.
+TEST(CardMenuLeave, ItsFirstFrameCostsItsBlocks)
+{
+    GameMachine g;
+    g.record_calls(kEffectStart);
+    g.time_loads(false);
+    for (int warm = 0; warm < 2; ++warm) {
+        put_byte(g, kR + kCardPhase, 0);
+        ASSERT_EQ(g.call(kCardMenuLeave, {kR}), End::Returned);
+    }
+    EXPECT_EQ(g.cycles(), instructions_of({{kCardMenuLeave, 0x801202BC}, {0x80120330, kCardMessageState}}) - 3);
+}
+
+} // namespace

@@ -92,3 +92,19 @@ TEST(CardProbePorts, AnInterruptAtAProbesReturnChangesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// Port 1 alone, ready at once: the entry's test, port 1's set-up, one probe, its answer and
+// the exit; five loads (the card mask, then ra and s0-s2).
+TEST(CardProbePorts, ThePathOfOneReadyPortCostsItsBlocks)
+{
+    GameMachine g;
+    std::vector<u32> asked;
+    g.time_loads(false);
+    for (int warm = 0; warm < 2; ++warm)
+        run(g, kCases[1], asked);
+    EXPECT_EQ(g.cycles(), instructions_of({{kCardProbePorts, 0x80120B5C}, {kCardProbeSelect1, 0x80120C28}}) - 5);
+}
+
+} // namespace
