@@ -169,5 +169,6 @@ inline constexpr u32 kModuleText = 0x801D96C8;        // a0 text, a1 row (255 no
 inline constexpr u32 kModulePrompt = 0x801D9724;      // a0 prompt, a2 kind
 inline constexpr u32 kModuleEntryShow = 0x801D9770;   // a0 `save_entry`, a1
 inline constexpr u32 kModuleNoRow = 255;
+inline constexpr u32 kCardPromptText = 19;  // a page's prompt once its countdown has run
 
 } // namespace game

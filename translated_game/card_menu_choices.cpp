@@ -37,11 +37,7 @@ GAME_ROUTINE(kCardEntryChoice, 69, not_taken(0x80120190), not_taken(0x8012019C),
     RESUME(0x801201C8)
         CARD_TEXT(25, 1, 204, 168, 0x801201E0);
     RESUME(0x801201E0)
-        RUN(4);
-        r[A0] = r[S0];
-        r[A1] = 9;
-        r[A2] = 0;
-        CALL(kMenuPromptOpen, 0x801201F0);
+        CARD_PROMPT(9, 0, 0x801201F0);
     RESUME(0x801201F0)
         RUN(1);
         STORE8(r[S0] + kCardShown, 1);
@@ -77,10 +73,7 @@ GAME_ROUTINE(kCardEntryChoice, 69, not_taken(0x80120190), not_taken(0x8012019C),
         RUN(2);
         GOTO(0x80120268);
     LABEL(0x8012025C)
-        RUN(3);
-        r[A0] = r[S0];
-        r[A1] = 0;
-        CALL(kMenuCursorStep, 0x80120268);
+        CARD_CURSOR_STEP(0, 0x80120268);
     RESUME(0x80120268)
         RUN(1);
         CLOSE_FRAME(32, 2);
@@ -112,11 +105,7 @@ GAME_ROUTINE(kCardFormatConfirm, 81, not_taken(0x8012047C), 0x80120484, 0x801204
     RESUME(0x801204C4)
         CARD_TEXT(16, 1, 288, 192, 0x801204DC);
     RESUME(0x801204DC)
-        RUN(4);
-        r[A0] = r[S0];
-        r[A1] = 7;
-        r[A2] = 2;
-        CALL(kMenuPromptOpen, 0x801204EC);
+        CARD_PROMPT(7, 2, 0x801204EC);
     RESUME(0x801204EC)
         RUN(1);
         STORE8(r[S0] + kCardPhase, 1);
@@ -150,10 +139,7 @@ GAME_ROUTINE(kCardFormatConfirm, 81, not_taken(0x8012047C), 0x80120484, 0x801204
         RUN(2);
         GOTO(0x80120578);
     LABEL(0x8012056C)
-        RUN(3);
-        r[A0] = r[S0];
-        r[A1] = 0;
-        CALL(kMenuCursorStep, 0x80120578);
+        CARD_CURSOR_STEP(0, 0x80120578);
     RESUME(0x80120578)
         RUN(2);
         CLOSE_FRAME(32, 2);
@@ -181,11 +167,7 @@ GAME_ROUTINE(kCardNoCardChoice, 60, not_taken(0x8012078C), 0x80120794, 0x801207A
     RESUME(0x801207B8)
         CARD_TEXT(4, 1, 244, 168, 0x801207D0);
     RESUME(0x801207D0)
-        RUN(4);
-        r[A0] = r[S0];
-        r[A1] = 11;
-        r[A2] = 0;
-        CALL(kMenuPromptOpen, 0x801207E0);
+        CARD_PROMPT(11, 0, 0x801207E0);
     RESUME(0x801207E0)
         RUN(1);
         STORE8(r[S0] + kCardPhase, 1);
@@ -209,10 +191,7 @@ GAME_ROUTINE(kCardNoCardChoice, 60, not_taken(0x8012078C), 0x80120794, 0x801207A
         RUN(2);
         GOTO(0x80120840);
     LABEL(0x80120834)
-        RUN(3);
-        r[A0] = r[S0];
-        r[A1] = 0;
-        CALL(kMenuCursorStep, 0x80120840);
+        CARD_CURSOR_STEP(0, 0x80120840);
     RESUME(0x80120840)
         RUN(1);
         CLOSE_FRAME(32, 2);

@@ -83,11 +83,7 @@ GAME_ROUTINE(kCardPortChoice, 101, not_taken(0x8011F284), not_taken(0x8011F294),
         r[A3] = 132;
         CALL(kModuleText, 0x8011F33C);
     RESUME(0x8011F33C)
-        RUN(4);
-        r[A0] = r[S0];
-        r[A1] = 0;
-        r[A2] = 1;
-        CALL(kMenuPromptOpen, 0x8011F34C);
+        CARD_PROMPT(0, 1, 0x8011F34C);
     RESUME(0x8011F34C)
         RUN(1);
         STORE8(r[S0] + kCardShown, 1);
@@ -138,10 +134,7 @@ GAME_ROUTINE(kCardPortChoice, 101, not_taken(0x8011F284), not_taken(0x8011F294),
 GAME_ROUTINE(kCardPortChoiceStep, 9, 0x8011F3FC)
 {
     ROUTINE_BEGIN
-        RUN(3);
-        r[A0] = r[S0];
-        r[A1] = 1;
-        CALL(kMenuCursorStep, 0x8011F3FC);
+        CARD_CURSOR_STEP(1, 0x8011F3FC);
     RESUME(0x8011F3FC)
         CLOSE_FRAME(32, 2);
     ROUTINE_END
@@ -180,11 +173,7 @@ GAME_ROUTINE(kCardSlotList, 136, not_taken(0x8011F43C), 0x8011F444, 0x8011F450, 
     RESUME(0x8011F4B4)
         CARD_TEXT(r[S1] != 0 ? 27 : 4, 3, 176, 176, 0x8011F4CC);
     RESUME(0x8011F4CC)
-        RUN(4);
-        r[A0] = r[S0];
-        r[A1] = 3;
-        r[A2] = 1;
-        CALL(kMenuPromptOpen, 0x8011F4DC);
+        CARD_PROMPT(3, 1, 0x8011F4DC);
     RESUME(0x8011F4DC)
         RUN(4);
         r[A0] = slot_entry(0);
@@ -241,10 +230,7 @@ GAME_ROUTINE(kCardSlotList, 136, not_taken(0x8011F43C), 0x8011F444, 0x8011F450, 
         RUN(2);
         GOTO(0x8011F600);
     LABEL(0x8011F5BC)
-        RUN(3);
-        r[A0] = r[S0];
-        r[A1] = 2;
-        CALL(kMenuCursorStep, 0x8011F5C8);
+        CARD_CURSOR_STEP(2, 0x8011F5C8);
     RESUME(0x8011F5C8)
         RUN(2);
         GOTO_IF(r[V0] == 0, 0x8011F600);
@@ -306,11 +292,7 @@ GAME_ROUTINE(kCardConfirmTexts, 54, 0x8011F698, 0x8011F6B4, 0x8011F6E0, 0x8011F6
     RESUME(0x8011F6F8)
         CARD_TEXT(16, 1, 288, 192, 0x8011F710);
     RESUME(0x8011F710)
-        RUN(4);
-        r[A0] = r[S0];
-        r[A1] = 7;
-        r[A2] = 0;
-        CALL(kMenuPromptOpen, 0x8011F720);
+        CARD_PROMPT(7, 0, 0x8011F720);
     RESUME(0x8011F720)
         r[V0] = LOAD8S(r[S0] + kCardSlot);
         RUN(6);
@@ -375,10 +357,7 @@ GAME_ROUTINE(kCardConfirmInput, 94, not_taken(0x8011F76C), not_taken(0x8011F774)
         RUN(2);
         JUMP(kCardConfirmExit);
     LABEL(0x8011F8B8)
-        RUN(3);
-        r[A0] = r[S0];
-        r[A1] = 0;
-        CALL(kMenuCursorStep, 0x8011F8C4);
+        CARD_CURSOR_STEP(0, 0x8011F8C4);
     RESUME(0x8011F8C4)
         RUN(2);
         FALL_THROUGH(kCardConfirmExit);

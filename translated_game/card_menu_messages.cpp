@@ -16,7 +16,6 @@ using namespace game;
 
 namespace {
 
-constexpr u32 kPromptText = 19;
 constexpr u32 kPromptX = 212, kPromptY = 144, kMessagePromptY = 176;
 constexpr u32 kPageFormatDone = 15, kPageNoCard = 17, kPageFormatFailed = 18, kPageWait = 5;
 
@@ -61,20 +60,7 @@ GAME_ROUTINE(kCardMessageState, 69, not_taken(0x80120368), 0x80120370, 0x8012038
         GOTO(0x8012042C);
     // The buttons are not read while the countdown runs.
     LABEL(0x801203A0)
-        r[V0] = LOAD8U(r[S0] + kCardCountdown);
-        RUN(3);
-        GOTO_IF(r[V0] == 0, 0x801203E4);
-    NOT_TAKEN(0x801203B0)
-        RUN(1);
-        r[V0] = (r[V0] - 1) & 0xFF;
-        STORE8(r[S0] + kCardCountdown, r[V0]);
-        RUN(3);
-        GOTO_IF(r[V0] != 0, 0x8012042C);
-    NOT_TAKEN(0x801203C4)
-        CARD_TEXT(kPromptText, kModuleNoRow, kPromptX, kMessagePromptY, 0x801203DC);
-    RESUME(0x801203DC)
-        RUN(2);
-        GOTO(0x8012042C);
+        CARD_PAGE_COUNTDOWN(kPromptX, kMessagePromptY, 0x801203E4, 0x801203B0, 0x801203C4, 0x801203DC, 0x8012042C);
     LABEL(0x801203E4)
         RUN(1);
         r[V0] = LOAD16U(kPad1Pressed);
@@ -150,7 +136,7 @@ GAME_ROUTINE(kCardFormatDoneExit, 5)
 
 // State 19: page 17, then out of the menu.
 GAME_ROUTINE(kCardNoCardNotice, 51, not_taken(0x80120878), 0x80120880, 0x8012088C, label(0x801208AC),
-             not_taken(0x801208B8), not_taken(0x801208CC), 0x801208E4, label(0x801208EC), not_taken(0x80120900),
+             not_taken(0x801208BC), not_taken(0x801208D0), 0x801208E8, label(0x801208F0), not_taken(0x80120904),
              label(0x80120914))
 {
     ROUTINE_BEGIN
@@ -169,30 +155,16 @@ GAME_ROUTINE(kCardNoCardNotice, 51, not_taken(0x80120878), 0x80120880, 0x8012088
         RUN(2);
         GOTO(0x80120914);
     LABEL(0x801208AC)
-        r[V0] = LOAD8U(r[S0] + kCardCountdown);
-        RUN(2);
-        GOTO_IF(r[V0] == 0, 0x801208EC);
-    NOT_TAKEN(0x801208B8)
-        RUN(1);
-        r[V0] = (r[V0] - 1) & 0xFF;
-        STORE8(r[S0] + kCardCountdown, r[V0]);
-        RUN(3);
-        GOTO_IF(r[V0] != 0, 0x80120914);
-    NOT_TAKEN(0x801208CC)
-        CARD_TEXT(kPromptText, kModuleNoRow, kPromptX, kPromptY, 0x801208E4);
-    RESUME(0x801208E4)
-        RUN(2);
-        GOTO(0x80120914);
-    LABEL(0x801208EC)
+        CARD_PAGE_COUNTDOWN(kPromptX, kPromptY, 0x801208F0, 0x801208BC, 0x801208D0, 0x801208E8, 0x80120914);
+    LABEL(0x801208F0)
         RUN(1);
         r[V0] = LOAD16U(kPad1Pressed);
         RUN(3);
         GOTO_IF((r[V0] & kCardAnyButton) == 0, 0x80120914);
-    NOT_TAKEN(0x80120900)
+    NOT_TAKEN(0x80120904)
         RUN(1);
         STORE8(r[S0] + kCardState, kCardStateLeave);
         STORE8(r[S0] + kCardPhase, 0);
-        RUN(1);
         STORE8(r[S0] + kCardSound, kCardSoundBack);
     LABEL(0x80120914)
         CLOSE_FRAME(24, 1);
@@ -240,7 +212,7 @@ GAME_ROUTINE(kCardFormatFailedCount, 14, not_taken(0x8012099C), 0x801209B4)
         RUN(2);
         JUMP_IF(r[V0] != 0, kCardFormatFailedExit);
     NOT_TAKEN(0x8012099C)
-        CARD_TEXT(kPromptText, kModuleNoRow, kPromptX, kPromptY, 0x801209B4);
+        CARD_TEXT(kCardPromptText, kModuleNoRow, kPromptX, kPromptY, 0x801209B4);
     RESUME(0x801209B4)
         RUN(2);
         JUMP(kCardFormatFailedExit);

@@ -29,3 +29,37 @@
     r[T0] = LOAD32(r[A0] + 4 * (i)); \
     RUN(1);                          \
     STORE32(r[A1] + 4 * (i), r[T0]);
+
+// The shared steps with the record in s0: a prompt opened (its number and kind), the cursor
+// moved over a list of n + 2 entries; each a guest call that returns at `ret`.
+#define CARD_PROMPT(prompt, kind, ret) \
+    RUN(4);                            \
+    r[A0] = r[S0];                     \
+    r[A1] = (prompt);                  \
+    r[A2] = (kind);                    \
+    CALL(::game::kMenuPromptOpen, ret)
+
+#define CARD_CURSOR_STEP(n, ret) \
+    RUN(3);                      \
+    r[A0] = r[S0];               \
+    r[A1] = (n);                 \
+    CALL(::game::kMenuCursorStep, ret)
+
+// A page's countdown, the buttons not read while it runs: on to `test` once it is at 0;
+// else one down, and on the frame it reaches 0 the prompt text at (x, y); then to `exit`.
+// The blocks start at `counting`, `prompting` and `prompted`.
+#define CARD_PAGE_COUNTDOWN(x, y, test, counting, prompting, prompted, exit)                             \
+    r[V0] = LOAD8U(r[S0] + ::game::kCardCountdown);                                                      \
+    RUN(3);                                                                                              \
+    GOTO_IF(r[V0] == 0, test);                                                                           \
+    NOT_TAKEN(counting)                                                                                  \
+    RUN(1);                                                                                              \
+    r[V0] = (r[V0] - 1) & 0xFF;                                                                          \
+    STORE8(r[S0] + ::game::kCardCountdown, r[V0]);                                                       \
+    RUN(3);                                                                                              \
+    GOTO_IF(r[V0] != 0, exit);                                                                           \
+    NOT_TAKEN(prompting)                                                                                 \
+    CARD_TEXT(::game::kCardPromptText, ::game::kModuleNoRow, x, y, prompted);                                                 \
+    RESUME(prompted)                                                                                     \
+    RUN(2);                                                                                              \
+    GOTO(exit)

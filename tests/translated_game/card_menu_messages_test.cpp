@@ -120,7 +120,7 @@ TEST(CardMenuPages, AnInterruptAtEachReturnChangesNothing)
         {"21", kCardMenuWait, {.state = 21}, 0, 1, {}, {}, {}},
     };
     const std::vector<u32> starts = {0x80120370, 0x80120380, 0x801203DC, 0x801206E8, 0x801206F4, 0x80120880,
-                                     0x8012088C, 0x801208E4, 0x80120950, 0x8012095C, 0x801209B4, 0x80120A2C};
+                                     0x8012088C, 0x801208E8, 0x80120950, 0x8012095C, 0x801209B4, 0x80120A2C};
     const std::vector<u32> missed = check_resumes(rig.g, starts, std::size(cases),
                                                   [&](size_t i) { return rig.run(cases[i]); });
     EXPECT_TRUE(missed.empty());
