@@ -39,15 +39,7 @@ GAME_ROUTINE(kCardEntryChoice, 69, not_taken(0x80120190), not_taken(0x8012019C),
     RESUME(0x801201E0)
         CARD_PROMPT(9, 0, 0x801201F0);
     RESUME(0x801201F0)
-        RUN(1);
-        STORE8(r[S0] + kCardShown, 1);
-    LABEL(0x801201F8)
-        RUN(2);
-        r[A0] = r[S0];
-        CALL(kMenuStartWhenModeIdle, 0x80120200);
-    RESUME(0x80120200)
-        RUN(2);
-        GOTO(0x80120268);
+        CARD_SHOWN_THEN_IDLE(0x801201F8, 0x80120200, 0x80120268);
     LABEL(0x80120208)
         RUN(1);
         r[V0] = LOAD16U(kPad1Pressed);
@@ -86,12 +78,7 @@ GAME_ROUTINE(kCardFormatConfirm, 81, not_taken(0x8012047C), 0x80120484, 0x801204
              not_taken(0x8012054C), label(0x8012056C), 0x80120578)
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(32, 2);
-        RUN(1);
-        r[S0] = r[A0];
-        r[S1] = LOAD8U(r[S0] + kCardMode);
-        r[V0] = LOAD8U(r[S0] + kCardPhase);
-        RUN(3);
+        CARD_ENTRY_WITH_MODE();
         GOTO_IF(r[V0] != 0, 0x801204FC);
     NOT_TAKEN(0x8012047C)
         CARD_SCREEN_OPEN(0x80120484);

@@ -28,12 +28,7 @@ GAME_ROUTINE(kCardPortChoice, 101, not_taken(0x8011F284), not_taken(0x8011F294),
              not_taken(0x8011F378), not_taken(0x8011F38C), label(0x8011F3B0), label(0x8011F3D0))
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(32, 2);
-        RUN(1);
-        r[S0] = r[A0];
-        r[S1] = LOAD8U(r[S0] + kCardMode);
-        r[V0] = LOAD8U(r[S0] + kCardPhase);
-        RUN(3);
+        CARD_ENTRY_WITH_MODE();
         GOTO_IF(r[V0] != 0, 0x8011F364);
     NOT_TAKEN(0x8011F284)
         r[V0] = LOAD8U(r[S0] + kCardShown);
@@ -85,15 +80,7 @@ GAME_ROUTINE(kCardPortChoice, 101, not_taken(0x8011F284), not_taken(0x8011F294),
     RESUME(0x8011F33C)
         CARD_PROMPT(0, 1, 0x8011F34C);
     RESUME(0x8011F34C)
-        RUN(1);
-        STORE8(r[S0] + kCardShown, 1);
-    LABEL(0x8011F354)
-        RUN(2);
-        r[A0] = r[S0];
-        CALL(kMenuStartWhenModeIdle, 0x8011F35C);
-    RESUME(0x8011F35C)
-        RUN(2);
-        GOTO(0x8011F3D0);
+        CARD_SHOWN_THEN_IDLE(0x8011F354, 0x8011F35C, 0x8011F3D0);
     // Phase 1: the new-press word read once, in v0; Triangle wins over Cross.
     LABEL(0x8011F364)
         RUN(1);
@@ -148,12 +135,7 @@ GAME_ROUTINE(kCardSlotList, 136, not_taken(0x8011F43C), 0x8011F444, 0x8011F450, 
              label(0x8011F5BC), 0x8011F5C8, not_taken(0x8011F5D0), not_taken(0x8011F5E0), 0x8011F600)
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(32, 2);
-        RUN(1);
-        r[S0] = r[A0];
-        r[S1] = LOAD8U(r[S0] + kCardMode);
-        r[V0] = LOAD8U(r[S0] + kCardPhase);
-        RUN(3);
+        CARD_ENTRY_WITH_MODE();
         GOTO_IF(r[V0] != 0, 0x8011F4FC);
     NOT_TAKEN(0x8011F43C)
         RUN(2);
@@ -253,12 +235,7 @@ GAME_ROUTINE(kCardSlotList, 136, not_taken(0x8011F43C), 0x8011F444, 0x8011F450, 
 GAME_ROUTINE(kCardConfirm, 18, not_taken(0x8011F65C), 0x8011F664)
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(32, 2);
-        RUN(1);
-        r[S0] = r[A0];
-        r[S1] = LOAD8U(r[S0] + kCardMode);
-        r[V0] = LOAD8U(r[S0] + kCardPhase);
-        RUN(3);
+        CARD_ENTRY_WITH_MODE();
         JUMP_IF(r[V0] != 0, kCardConfirmInput);
     NOT_TAKEN(0x8011F65C)
         RUN(2);

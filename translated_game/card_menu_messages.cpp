@@ -42,12 +42,7 @@ GAME_ROUTINE(kCardMessageState, 69, not_taken(0x80120368), 0x80120370, 0x8012038
              label(0x8012042C))
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(32, 2);
-        RUN(1);
-        r[S0] = r[A0];
-        r[S1] = LOAD8S(r[S0] + kCardMode);
-        r[V0] = LOAD8U(r[S0] + kCardPhase);
-        RUN(3);
+        CARD_ENTRY_WITH_MODE();
         GOTO_IF(r[V0] != 0, 0x801203A0);
     NOT_TAKEN(0x80120368)
         CARD_SCREEN_OPEN(0x80120370);

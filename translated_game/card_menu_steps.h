@@ -4,6 +4,7 @@
 #pragma once
 
 #include "translated_game/card_menu_addresses.h"
+#include "translated_game/guest_frames.h"
 
 #define CARD_SCREEN_OPEN(ret) \
     RUN(2);                   \
@@ -62,4 +63,27 @@
     CARD_TEXT(::game::kCardPromptText, ::game::kModuleNoRow, x, y, prompted);                                                 \
     RESUME(prompted)                                                                                     \
     RUN(2);                                                                                              \
+    GOTO(exit)
+
+// A screen's entry: the frame holding s0 and s1, the record in s0, its mode byte in s1 and
+// its phase in v0, for the phase test that follows.
+#define CARD_ENTRY_WITH_MODE()                          \
+    OPEN_FRAME(32, 2);                                  \
+    RUN(1);                                             \
+    r[S0] = r[A0];                                      \
+    r[S1] = LOAD8U(r[S0] + ::game::kCardMode);          \
+    r[V0] = LOAD8U(r[S0] + ::game::kCardPhase);         \
+    RUN(3)
+
+// The texts are up: the shown flag set, then (at `idle`) the opening phase ended once the
+// mode task has stopped, the call returning at `ret`; then to `exit`.
+#define CARD_SHOWN_THEN_IDLE(idle, ret, exit)           \
+    RUN(1);                                             \
+    STORE8(r[S0] + ::game::kCardShown, 1);              \
+    LABEL(idle)                                         \
+    RUN(2);                                             \
+    r[A0] = r[S0];                                      \
+    CALL(::game::kMenuStartWhenModeIdle, ret);          \
+    RESUME(ret)                                         \
+    RUN(2);                                             \
     GOTO(exit)
