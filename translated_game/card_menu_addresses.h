@@ -136,7 +136,6 @@ inline constexpr u32 kCardOpenMode = 2, kCardLeaveMode = 3;
 inline constexpr u32 kCardDevicePort0 = 0x800F7644, kCardDevicePort1 = 0x800F763C;  // "bu00", "bu10"
 inline constexpr u32 kCardFormatTries = 3;
 inline constexpr u32 kFormatDeviceStub = kernel_call_stub(kVectorB0, 0x41);  // `bios_format_device`
-inline constexpr u32 kPlayStartFlag = 0x801C336F;  // `play_start_flag`
 
 // ---- from the save file ----
 inline constexpr u32 kCardFileDesc = 0x801585B8;   // `card_file_desc`: name, buffer, size

@@ -189,7 +189,7 @@ GAME_ROUTINE(kCardMenuLeave, 47, not_taken(0x801202A4), 0x801202AC, label(0x8012
         CALL(kSaveEntryRestore, 0x80120310);
     RESUME(0x80120310)
         RUN(2);
-        STORE8(kPlayStartFlag, 1);
+        STORE8(kStageVars + kResumeFlag, 1);  // `play_start_flag`: play entered from the card menu
         RUN(3);
         r[A0] = kGameSceneTask;
         CALL(kTaskChain, 0x80120328);

@@ -83,11 +83,11 @@ TEST(CardFormatStep, TheCountdownsEndAndATryCostTheirBlocks)
                                                {0x801206A8, kCardFormatDone}}) -
                                   6);
     u64 tries[2] = {};
+    // Formatted at the first try, then at the second.
+    const u32 results[2][2] = {{1, 1}, {0, 1}};
     for (u32 fails = 0; fails < 2; ++fails) {
-        std::vector<u32> results(fails, 0);
-        results.push_back(1);
         size_t n = 0;
-        rig.g.record_calls(kFormatDeviceStub, 0, 0, [&, results](CPUState* c) { c->gpr[2] = results[n++]; });
+        rig.g.record_calls(kFormatDeviceStub, 0, 0, [&, fails](CPUState* c) { c->gpr[2] = results[fails][n++ & 1]; });
         const Case third{"", kCardFormatStep, {.state = 16, .phase = 1, .port = 1}, 0, 0, {0}, {}, {}};
         for (int warm = 0; warm < 2; ++warm) {
             n = 0;

@@ -170,7 +170,7 @@ TEST(CardMenuLeave, StartsMode3WaitsForItThenEndsTheMenuOrChainsIntoPlay)
         put_byte(g, kR + kCardPhase, k.phase);
         put_byte(g, kR + kCardContinue, k.continue_flag);
         put_byte(g, kEffectState + kEffectRunning, k.running);
-        put_byte(g, kPlayStartFlag, 0x44);
+        put_byte(g, kStageVars + kResumeFlag, 0x44);
         ASSERT_EQ(g.call(kCardMenuLeave, {kR}), End::Returned);
         for (LoggedCall& c : log.log) {
             if (c.callee != kEffectStart && c.callee != kTaskChain && c.callee != kTaskSleep)
@@ -180,7 +180,7 @@ TEST(CardMenuLeave, StartsMode3WaitsForItThenEndsTheMenuOrChainsIntoPlay)
         EXPECT_EQ(log.log, k.calls);
         EXPECT_EQ(byte(g, kR + kCardState), k.want_state);
         EXPECT_EQ(byte(g, kR + kCardPhase), k.want_phase);
-        EXPECT_EQ(byte(g, kPlayStartFlag), k.want_flag);
+        EXPECT_EQ(byte(g, kStageVars + kResumeFlag), k.want_flag);
     }
 }
 

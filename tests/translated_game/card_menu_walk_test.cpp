@@ -315,7 +315,7 @@ TEST(CardMenuWalk, ThroughItsStatesFrameByFrame)
         if (k.into_play) {
             EXPECT_EQ(w.chained_to, kGameSceneTask);
             EXPECT_EQ(w.g().bytes(kSaveEntryWork, kSaveEntryBytes), slot0_entry()) << "the slot's entry taken";
-            EXPECT_EQ(w.g().bytes(kPlayStartFlag, 1), std::string(1, '\1'));
+            EXPECT_EQ(w.g().bytes(kStageVars + kResumeFlag, 1), std::string(1, '\1'));
         }
         if (k.cards[0] == Card::Unformatted) {
             const std::string card = w.slots().image(0);
