@@ -1,6 +1,7 @@
 // Guest addresses of the memory-card menu: its record and handler table, the entries of the
-// runner and its state handlers with their pieces, the probe, cursor and prompt routines,
-// the texts, headings and sounds they pass, and the routines of neighbouring areas they call.
+// runner and its state handlers (with the entries they are split at), the probe, cursor and
+// prompt routines, the texts, headings and sounds they pass, and the routines of neighbouring
+// areas they call.
 // The single place for these: the routines, their rows and their tests read them from here.
 #pragma once
 
@@ -127,7 +128,7 @@ inline constexpr u32 kMenuPromptOpen = GAME_ENTRY(kMenuPromptOpen);    // `menu_
 inline constexpr u16 kCardTriangle = 0x0010, kCardCross = 0x0040, kCardAnswer = 0x0050;
 inline constexpr u16 kCardUp = 0x1000, kCardDown = 0x4000, kCardUpDown = 0x5000;
 inline constexpr u16 kCardAnyButton = 0x09FF;  // every button but the directions
-// Sounds: forward, back or leave, refused (and a page opened), the cursor moved, a port chosen.
+// Sounds: forward, back or leave, refused (and a page opened), the cursor moved.
 inline constexpr u8 kCardSoundForward = 63, kCardSoundBack = 56, kCardSoundRefused = 57, kCardSoundCursor = 20;
 inline constexpr u8 kCardMessageFrames = 120, kCardStepFrames = 2;
 // Game modes the menu starts in the mode task.

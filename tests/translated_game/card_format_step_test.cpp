@@ -99,3 +99,34 @@ TEST(CardFormatStep, TheCountdownsEndAndATryCostTheirBlocks)
 }
 
 } // namespace
+
+namespace {
+
+// The first frame, and each case's card work, again with an interrupt at every return.
+TEST(CardFormatStep, AnInterruptAtEachReturnChangesNothing)
+{
+    Rig rig;
+    std::vector<u32> devices;
+    size_t which = 0;
+    rig.g.record_calls(kFormatDeviceStub, 0, 0, [&](CPUState* c) {
+        devices.push_back(c->gpr[4]);
+        const std::vector<u32>& results = kCases[which].results;
+        c->gpr[2] = devices.size() <= results.size() ? results[devices.size() - 1] : 0xBAD;
+    });
+    const auto run = [&](size_t i) {
+        devices.clear();
+        if (i == 0)
+            return rig.run({"", kCardFormatStep, {.state = 16, .port = 1}, 0, 0, {}, {}, {}});
+        which = i - 1;
+        const FormatCase& k = kCases[which];
+        std::string left = rig.run({"", kCardFormatStep, {.state = 16, .phase = 1, .port = k.port}, 0, 0, k.probe, {}, {}});
+        for (u32 d : devices)
+            left += std::to_string(d) + ";";
+        return left;
+    };
+    const std::vector<u32> missed =
+        check_resumes(rig.g, {0x801205D4, 0x801205E0, 0x801205FC, 0x80120644, 0x80120678}, 1 + std::size(kCases), run);
+    EXPECT_TRUE(missed.empty());
+}
+
+} // namespace

@@ -20,16 +20,16 @@
 
 namespace gametest {
 
-using namespace game;
-inline constexpr u32 kR = kCardMenuRecord;
+inline constexpr u32 kR = game::kCardMenuRecord;
 
 // The record's bytes by field.
 struct Rec {
-    u8 state = 0, phase = 0, shown = 0, message = 0, mode = 0, mask = 0, cursor = 0, cont = 0, status0 = 0,
-       status1 = 0, slot = 0, port = 0, countdown = 0, sound = 0;
+    u8 state = 0, phase = 0, shown = 0, message = 0, mode = 0, mask = 0, cursor = 0, cont = 0, status0 = 0, status1 = 0,
+       slot = 0, port = 0, countdown = 0, sound = 0;
     std::string bytes() const
     {
-        const u8 b[] = {state, phase, shown, message, mode, mask, cursor, cont, status0, status1, slot, port, countdown, sound};
+        const u8 b[] = {state, phase,   shown,   message, mode, mask,      cursor,
+                        cont,  status0, status1, slot,    port, countdown, sound};
         return std::string(reinterpret_cast<const char*>(b), sizeof b);
     }
 };
@@ -51,23 +51,23 @@ struct Case {
     Rec before;
     u16 pressed;
     u8 running;
-    std::vector<u32> probe;  // every probe's answer, in order
+    std::vector<u32> probe; // every probe's answer, in order
     Rec after;
     std::vector<ModuleCall> calls;
-    u16 work_check = 0x0000;  // `save_entry_work`'s check word
+    u16 work_check = 0x0000; // `save_entry_work`'s check word
 };
 
 inline u32 save_slot(u32 n)
 {
-    return kSaveSlotEntries + kSaveEntryBytes * n;
+    return game::kSaveSlotEntries + game::kSaveEntryBytes * n;
 }
 
 // Slot 0 used, slot 1 with bit 15 alone (empty), slot 2 zero (empty).
 inline void lay_slots(GameMachine& g)
 {
     for (u32 n = 0; n < 3; ++n) {
-        std::string e(kSaveEntryBytes, '\0');
-        for (u32 i = 2; i < kSaveEntryBytes; ++i)
+        std::string e(game::kSaveEntryBytes, '\0');
+        for (u32 i = 2; i < game::kSaveEntryBytes; ++i)
             e[i] = static_cast<char>(n * 50 + i);
         const u16 check = n == 0 ? 0x0123 : n == 1 ? 0x8000 : 0;
         e[0] = static_cast<char>(check & 0xFF);
@@ -75,7 +75,6 @@ inline void lay_slots(GameMachine& g)
         g.put_bytes(save_slot(n), e);
     }
 }
-
 
 struct Rig {
     GameMachine g;
@@ -85,11 +84,12 @@ struct Rig {
 
     Rig()
     {
-        for (u32 entry : {kModuleScreenOpen, kModuleHeading, kModuleText, kModulePrompt, kModuleEntryShow})
+        for (u32 entry : {game::kModuleScreenOpen, game::kModuleHeading, game::kModuleText, game::kModulePrompt,
+                          game::kModuleEntryShow})
             g.record_calls(entry, 0, 0, [this, entry](CPUState* c) {
                 calls.push_back({entry, c->gpr[4], c->gpr[5], c->gpr[6], c->gpr[7]});
             });
-        g.record_calls(kCardProbe, 0, 0, [this](CPUState* c) {
+        g.record_calls(game::kCardProbe, 0, 0, [this](CPUState* c) {
             c->gpr[2] = probed < probe.size() ? probe[probed] : 0xDEAD;
             ++probed;
         });
@@ -100,13 +100,13 @@ struct Rig {
     {
         std::vector<ModuleCall> got = calls;
         for (ModuleCall& c : got) {
-            if (c.entry == kModuleScreenOpen || c.entry == kModuleHeading)
+            if (c.entry == game::kModuleScreenOpen || c.entry == game::kModuleHeading)
                 c.a1 = c.a2 = c.a3 = 0;
-            if (c.entry == kModuleScreenOpen && !screen_a0)
+            if (c.entry == game::kModuleScreenOpen && !screen_a0)
                 c.a0 = game::kCardMenuRecord;
-            if (c.entry == kModulePrompt || c.entry == kModuleEntryShow)
+            if (c.entry == game::kModulePrompt || c.entry == game::kModuleEntryShow)
                 c.a3 = 0;
-            if (c.entry == kModuleEntryShow)
+            if (c.entry == game::kModuleEntryShow)
                 c.a2 = 0;
         }
         return got;
@@ -118,13 +118,14 @@ struct Rig {
         probed = 0;
         g.forget_calls();
         lay_slots(g);
-        g.put_bytes(kSaveEntryWork, std::string(kSaveEntryBytes, '\x11'));
-        g.put_half(kSaveEntryWork, k.work_check);
+        g.put_bytes(game::kSaveEntryWork, std::string(game::kSaveEntryBytes, '\x11'));
+        g.put_half(game::kSaveEntryWork, k.work_check);
         g.put_bytes(kR, k.before.bytes());
-        g.put_half(kPad1Pressed, k.pressed);
-        put_byte(g, kEffectState + kEffectRunning, k.running);
+        g.put_half(game::kPad1Pressed, k.pressed);
+        put_byte(g, game::kEffectState + game::kEffectRunning, k.running);
         EXPECT_EQ(g.call(k.handler, {kR}), End::Returned);
-        std::string left = g.bytes(kR, kCardMenuRecordBytes) + g.bytes(kSaveEntryWork, kSaveEntryBytes);
+        std::string left =
+            g.bytes(kR, game::kCardMenuRecordBytes) + g.bytes(game::kSaveEntryWork, game::kSaveEntryBytes);
         for (const ModuleCall& c : module_calls(false))
             left += std::to_string(c.entry) + ":" + std::to_string(c.a0) + "," + std::to_string(c.a1) + "," +
                     std::to_string(c.a2) + "," + std::to_string(c.a3) + ";";

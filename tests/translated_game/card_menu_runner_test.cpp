@@ -98,17 +98,18 @@ struct OpenCase {
     u8 want_state;
 };
 
+const OpenCase kOpenCases[] = {
+    {"save menu: the wait state", 0, 0x1234, kCardStateWait},
+    {"load menu with progress: the progress choice", 1, 0x0005, kCardStateEntryChoice},
+    {"load menu, bit 15 alone is no progress", 1, 0x8000, kCardStateWait},
+    {"load menu without progress", 2, 0x0000, kCardStateWait},
+};
+
 TEST(CardMenuOpen, ClearsResetsStartsMode2AndPicksTheFirstState)
 {
-    const OpenCase cases[] = {
-        {"save menu: the wait state", 0, 0x1234, kCardStateWait},
-        {"load menu with progress: the progress choice", 1, 0x0005, kCardStateEntryChoice},
-        {"load menu, bit 15 alone is no progress", 1, 0x8000, kCardStateWait},
-        {"load menu without progress", 2, 0x0000, kCardStateWait},
-    };
     GameMachine g;
     CallLog log(g, {kObjPoolsReset, kTileLayerReset, kEffectStart, kTaskSleep});
-    for (const OpenCase& k : cases) {
+    for (const OpenCase& k : kOpenCases) {
         SCOPED_TRACE(k.what);
         log.clear();
         g.put_bytes(kSaveImage, std::string(kCardClearedBytes + 4, '\xAB'));
@@ -150,20 +151,21 @@ struct LeaveCase {
     u8 want_state, want_phase, want_flag;
 };
 
+const LeaveCase kLeaveCases[] = {
+    {"first frame: mode 3", 0, 1, 1, {{kEffectStart, kCardLeaveMode}}, kCardStateLeave, 1, 0x44},
+    {"mode task running: nothing touched", 1, 1, 1, {}, kCardStateLeave, 1, 0x44},
+    {"mode ended, no continue flag: the menu ends, the music plays on", 1, 0, 0,
+     {{kObjPoolsReset}, {kSfxStopAll}}, kCardMenuEnd, 1, 0x44},
+    {"mode ended, continue flag: into play", 1, 0, 0x80,
+     {{kObjPoolsReset}, {kSfxStopAll}, {kBgmStop}, {kSaveEntryRestore}, {kTaskChain, kGameSceneTask}, {kTaskSleep, 1}},
+     kCardStateLeave, 1, 1},
+};
+
 TEST(CardMenuLeave, StartsMode3WaitsForItThenEndsTheMenuOrChainsIntoPlay)
 {
-    const LeaveCase cases[] = {
-        {"first frame: mode 3", 0, 1, 1, {{kEffectStart, kCardLeaveMode}}, kCardStateLeave, 1, 0x44},
-        {"mode task running: nothing touched", 1, 1, 1, {}, kCardStateLeave, 1, 0x44},
-        {"mode ended, no continue flag: the menu ends, the music plays on", 1, 0, 0,
-         {{kObjPoolsReset}, {kSfxStopAll}}, kCardMenuEnd, 1, 0x44},
-        {"mode ended, continue flag: into play", 1, 0, 0x80,
-         {{kObjPoolsReset}, {kSfxStopAll}, {kBgmStop}, {kSaveEntryRestore}, {kTaskChain, kGameSceneTask}, {kTaskSleep, 1}},
-         kCardStateLeave, 1, 1},
-    };
     GameMachine g;
     CallLog log(g, {kEffectStart, kObjPoolsReset, kSfxStopAll, kBgmStop, kSaveEntryRestore, kTaskChain, kTaskSleep});
-    for (const LeaveCase& k : cases) {
+    for (const LeaveCase& k : kLeaveCases) {
         SCOPED_TRACE(k.what);
         log.clear();
         put_byte(g, kR + kCardState, kCardStateLeave);
@@ -215,6 +217,42 @@ TEST(CardMenuLeave, ItsFirstFrameCostsItsBlocks)
         ASSERT_EQ(g.call(kCardMenuLeave, {kR}), End::Returned);
     }
     EXPECT_EQ(g.cycles(), instructions_of({{kCardMenuLeave, 0x801202BC}, {0x80120330, kCardMessageState}}) - 3);
+}
+
+} // namespace
+
+namespace {
+
+// The opening and leave states' cases again, each with an interrupt at every return of a call.
+TEST(CardMenuStates, AnInterruptAtEachReturnOfTheOpeningAndLeaveStatesChangesNothing)
+{
+    GameMachine g;
+    CallLog log(g, {kObjPoolsReset, kTileLayerReset, kEffectStart, kTaskSleep, kSfxStopAll, kBgmStop, kSaveEntryRestore,
+                    kTaskChain});
+    const size_t opens = std::size(kOpenCases);
+    const auto run = [&](size_t i) {
+        log.clear();
+        g.put_bytes(kR, std::string(kCardMenuRecordBytes, '\x33'));
+        if (i < opens) {
+            g.put_bytes(kSaveImage, std::string(kCardClearedBytes, '\xAB'));
+            put_byte(g, kR + kCardMode, static_cast<u8>(kOpenCases[i].mode));
+            g.put_half(kSaveEntryWork, kOpenCases[i].check);
+            EXPECT_EQ(g.call(kCardMenuOpen, {kR}), End::Returned);
+        } else {
+            const LeaveCase& k = kLeaveCases[i - opens];
+            put_byte(g, kR + kCardPhase, k.phase);
+            put_byte(g, kR + kCardContinue, k.continue_flag);
+            put_byte(g, kEffectState + kEffectRunning, k.running);
+            EXPECT_EQ(g.call(kCardMenuLeave, {kR}), End::Returned);
+        }
+        return g.bytes(kR, kCardMenuRecordBytes) + g.bytes(kCardFileDesc, 12) + g.bytes(kSaveImage, 16) +
+               log.text({kObjPoolsReset, kSfxStopAll, kBgmStop, kSaveEntryRestore});
+    };
+    const std::vector<u32> missed =
+        check_resumes(g, {0x8011F19C, 0x8011F1C8, 0x8011F1D8, 0x8011F1E0, kCardMenuOpenAfterSleep, 0x801202AC,
+                          0x801202D8, 0x801202E0, 0x80120308, 0x80120310, 0x80120328, 0x80120330},
+                      opens + std::size(kLeaveCases), run);
+    EXPECT_TRUE(missed.empty());
 }
 
 } // namespace
