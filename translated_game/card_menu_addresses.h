@@ -119,8 +119,8 @@ inline constexpr u32 kCardProbeTries = 3;
 // ---- Cursor and prompt ----
 #define GAME_ENTRY_kMenuStartWhenModeIdle GAME_AT(80120C28)
 inline constexpr u32 kMenuStartWhenModeIdle = GAME_ENTRY(kMenuStartWhenModeIdle);  // `menu_start_when_mode_idle`
-#define GAME_ENTRY_kMenuCursorStep GAME_AT(80120C4C)
-inline constexpr u32 kMenuCursorStep = GAME_ENTRY(kMenuCursorStep);    // `menu_cursor_step`: a1 n
+#define GAME_ENTRY_kCardMenuCursorStep GAME_AT(80120C4C)
+inline constexpr u32 kCardMenuCursorStep = GAME_ENTRY(kCardMenuCursorStep);    // `menu_cursor_step`: a1 n
 #define GAME_ENTRY_kMenuPromptOpen GAME_AT(801212C8)
 inline constexpr u32 kMenuPromptOpen = GAME_ENTRY(kMenuPromptOpen);    // `menu_prompt_open`: a1 prompt, a2 kind
 

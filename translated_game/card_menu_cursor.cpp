@@ -37,7 +37,7 @@ GAME_ROUTINE(kMenuStartWhenModeIdle, 9, not_taken(0x80120C38), label(0x80120C44)
 
 // t0 keeps the cursor of the entry for the last test; each step reads the cursor, the card
 // mask and the button word afresh.
-GAME_ROUTINE(kMenuCursorStep, 77, not_taken(0x80120C68), label(0x80120CB0), not_taken(0x80120CC4), label(0x80120D0C),
+GAME_ROUTINE(kCardMenuCursorStep, 77, not_taken(0x80120C68), label(0x80120CB0), not_taken(0x80120CC4), label(0x80120D0C),
              label(0x80120D48), not_taken(0x80120D58), label(0x80120D78))
 {
     ROUTINE_BEGIN

@@ -44,7 +44,7 @@
     RUN(3);                      \
     r[A0] = r[S0];               \
     r[A1] = (n);                 \
-    CALL(::game::kMenuCursorStep, ret)
+    CALL(::game::kCardMenuCursorStep, ret)
 
 // A page's countdown, the buttons not read while it runs: on to `test` once it is at 0;
 // else one down, and on the frame it reaches 0 the prompt text at (x, y); then to `exit`.

@@ -69,7 +69,7 @@ TEST(MenuCursorStep, MovesOverItsListAndStepsOverAPortWithoutACard)
         put_byte(g, kR + kCardMask, k.mask);
         put_byte(g, kR + kCardSound, kUntouched);
         g.put_half(kPad1Pressed, k.pressed);
-        ASSERT_EQ(g.call(kMenuCursorStep, {kR, k.n}), End::Returned);
+        ASSERT_EQ(g.call(kCardMenuCursorStep, {kR, k.n}), End::Returned);
         EXPECT_EQ(byte(g, kR + kCardCursor), k.want_cursor);
         EXPECT_EQ(g.r[kV0], k.want_v0);
         EXPECT_EQ(byte(g, kR + kCardSound), k.want_sound);
@@ -137,9 +137,9 @@ TEST(MenuCursorStep, AMoveDownCostsItsBlocks)
     for (int warm = 0; warm < 2; ++warm) {
         put_byte(g, kR + kCardCursor, 0);
         g.put_half(kPad1Pressed, kCardDown);
-        ASSERT_EQ(g.call(kMenuCursorStep, {kR, 0}), End::Returned);
+        ASSERT_EQ(g.call(kCardMenuCursorStep, {kR, 0}), End::Returned);
     }
-    EXPECT_EQ(g.cycles(), instructions_of({{kMenuCursorStep, 0x80120C68}, {0x80120CB0, 0x80120D78}}) - 9);
+    EXPECT_EQ(g.cycles(), instructions_of({{kCardMenuCursorStep, 0x80120C68}, {0x80120CB0, 0x80120D78}}) - 9);
     // The prompt: its whole range, one load (ra).
     g.record_calls(kModulePrompt);
     for (int warm = 0; warm < 2; ++warm)
