@@ -7,6 +7,7 @@
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/memory_card_addresses.h"
+#include "translated_game/card_menu_addresses.h"
 #include "translated_game/save_file_addresses.h"
 
 using namespace kit;
@@ -86,15 +87,15 @@ constexpr u32 slot_entry(u32 base, u32 slot)
 #define SHOWN_THEN_COUNTDOWN(count, leave)                                                                     \
         RUN(1);                                                                                                \
         r[V0] = 1;                                                                                             \
-        STORE8(r[S0] + kCardMenuShown, r[V0]);                                                                 \
+        STORE8(r[S0] + kCardShown, r[V0]);                                                                 \
         RUN(1);                                                                                                \
         r[V0] = kStepCountdown;                                                                                \
-        STORE8(r[S0] + kCardMenuCountdown, r[V0]);                                                             \
+        STORE8(r[S0] + kCardCountdown, r[V0]);                                                             \
     LABEL(count)                                                                                               \
-        r[V0] = LOAD8U(r[S0] + kCardMenuCountdown);                                                            \
+        r[V0] = LOAD8U(r[S0] + kCardCountdown);                                                            \
         RUN(1);                                                                                                \
         r[V0] = (r[V0] - 1) & 0xFF;                                                                            \
-        STORE8(r[S0] + kCardMenuCountdown, r[V0]);                                                             \
+        STORE8(r[S0] + kCardCountdown, r[V0]);                                                             \
         RUN(2);                                                                                                \
         JUMP_IF(r[V0] != 0, leave);
 
@@ -139,21 +140,21 @@ GAME_ROUTINE(kCardSaveStep, 166, not_taken(0x8011F950), not_taken(0x8011F95C), 0
         STORE32(r[SP] + 24, r[S2]);
         RUN(1);
         r[S0] = r[A0];
-        r[V0] = LOAD8S(r[S0] + kCardMenuPort);
-        r[V1] = LOAD8U(r[S0] + kCardMenuPhase);
+        r[V0] = LOAD8S(r[S0] + kCardPort);
+        r[V1] = LOAD8U(r[S0] + kCardPhase);
         RUN(3);
         r[S1] = r[V0] - 1;
         GOTO_IF(r[V1] != 0, 0x8011FA00);
     NOT_TAKEN(0x8011F950)
-        r[V0] = LOAD8U(r[S0] + kCardMenuShown);
+        r[V0] = LOAD8U(r[S0] + kCardShown);
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x8011F9DC);
     NOT_TAKEN(0x8011F95C)
         SCREEN_HEADING(kHeadingSaving, 0x8011F964, 0x8011F96C)
-        SCREEN_TEXT(kCardMenuPort, kTextPortBase, 160, 56, 7, 0x8011F98C)
-        SCREEN_TEXT(kCardMenuSlot, kTextSlotBase, 160, 80, 7, 0x8011F9AC)
+        SCREEN_TEXT(kCardPort, kTextPortBase, 160, 56, 7, 0x8011F98C)
+        SCREEN_TEXT(kCardSlot, kTextSlotBase, 160, 80, 7, 0x8011F9AC)
         // The slot's primary entry as it stands before the save.
-        r[V0] = LOAD8S(r[S0] + kCardMenuSlot);
+        r[V0] = LOAD8S(r[S0] + kCardSlot);
         RUN(7);
         r[A0] = slot_entry(kSavePrimaries, r[V0]);
         r[A1] = 0;
@@ -163,19 +164,19 @@ GAME_ROUTINE(kCardSaveStep, 166, not_taken(0x8011F950), not_taken(0x8011F95C), 0
     NOT_TAKEN(0x8011F9F0)
         RUN(1);
         r[V0] = 1;
-        STORE8(r[S0] + kCardMenuPhase, r[V0]);
+        STORE8(r[S0] + kCardPhase, r[V0]);
         RUN(1);
-        STORE8(r[S0] + kCardMenuShown, 0);
+        STORE8(r[S0] + kCardShown, 0);
         JUMP(kCardSaveLeave);
     // The card work: the probe of the chosen port, then its status.
     LABEL(0x8011FA00)
-        r[A1] = LOAD8U(r[S0] + kCardMenuPort);
+        r[A1] = LOAD8U(r[S0] + kCardPort);
         RUN(2);
         r[A0] = r[S0];
         CALL(kCardProbePorts, 0x8011FA0C);
     RESUME(0x8011FA0C)
         RUN(1);
-        r[V1] = LOAD8U(r[S0] + r[S1] + kCardMenuStatus);
+        r[V1] = LOAD8U(r[S0] + r[S1] + kCardStatus0);
         RUN(2);
         GOTO_IF(r[V1] == kProbeReady, 0x8011FAB0);
     NOT_TAKEN(0x8011FA1C)
@@ -217,7 +218,7 @@ GAME_ROUTINE(kCardSaveStep, 166, not_taken(0x8011F950), not_taken(0x8011F95C), 0
     LABEL(0x8011FAA0)
         RUN(1);
         r[V0] = kStateMessage;
-        STORE8(r[S0] + kCardMenuState, r[V0]);
+        STORE8(r[S0] + kCardState, r[V0]);
         RUN(2);
         r[V0] = kMessageCardFull;
         JUMP(kCardSaveExitMessage);
@@ -226,7 +227,7 @@ GAME_ROUTINE(kCardSaveStep, 166, not_taken(0x8011F950), not_taken(0x8011F95C), 0
         CALL(kSaveEntryBuild, 0x8011FAB8);
     // The new entry into the slot's primary copy.
     RESUME(0x8011FAB8)
-        r[V0] = LOAD8S(r[S0] + kCardMenuSlot);
+        r[V0] = LOAD8S(r[S0] + kCardSlot);
         RUN(9);
         r[A0] = slot_entry(kSavePrimaries, r[V0]);
         r[A1] = kWork;
@@ -242,7 +243,7 @@ GAME_ROUTINE(kCardSaveStep, 166, not_taken(0x8011F950), not_taken(0x8011F95C), 0
 GAME_ROUTINE(kCardSaveBackup, 11)
 {
     ROUTINE_BEGIN
-        r[V0] = LOAD8S(r[S0] + kCardMenuSlot);
+        r[V0] = LOAD8S(r[S0] + kCardSlot);
         RUN(10);
         r[A0] = slot_entry(kSaveBackups, r[V0]);
         r[A1] = kWork;
@@ -331,9 +332,9 @@ GAME_ROUTINE(kCardSaveWrite, 28, label(0x8011FC58), 0x8011FC70, not_taken(0x8011
 GAME_ROUTINE(kCardSaveExitMessage, 3)
 {
     ROUTINE_BEGIN
-        STORE8(r[S0] + kCardMenuPhase, 0);
+        STORE8(r[S0] + kCardPhase, 0);
         RUN(1);
-        STORE8(r[S0] + kCardMenuMessage, r[V0]);
+        STORE8(r[S0] + kCardMessage, r[V0]);
         JUMP(kCardSaveLeave);
     ROUTINE_END
 }
@@ -343,7 +344,7 @@ GAME_ROUTINE(kCardSaveExitDone, 3)
     ROUTINE_BEGIN
         RUN(2);
         r[V0] = kStateSaveDone;
-        STORE8(r[S0] + kCardMenuState, r[V0]);
+        STORE8(r[S0] + kCardState, r[V0]);
         JUMP(kCardSavePhaseClear);
     ROUTINE_END
 }
@@ -352,7 +353,7 @@ GAME_ROUTINE(kCardSaveExitState, 2)
 {
     ROUTINE_BEGIN
         RUN(1);
-        STORE8(r[S0] + kCardMenuState, r[V0]);
+        STORE8(r[S0] + kCardState, r[V0]);
         JUMP(kCardSavePhaseClear);
     ROUTINE_END
 }
@@ -370,7 +371,7 @@ GAME_ROUTINE(kCardSaveExitV0, 2)
 {
     ROUTINE_BEGIN
         RUN(1);
-        STORE8(r[S0] + kCardMenuState, r[V0]);
+        STORE8(r[S0] + kCardState, r[V0]);
         JUMP(kCardSavePhaseClear);
     ROUTINE_END
 }
@@ -378,10 +379,10 @@ GAME_ROUTINE(kCardSaveExitV0, 2)
 GAME_ROUTINE(kCardSaveExitError, 3)
 {
     ROUTINE_BEGIN
-        STORE8(r[S0] + kCardMenuState, r[V0]);
+        STORE8(r[S0] + kCardState, r[V0]);
         RUN(1);
         r[V0] = kMessageWriteFailed;
-        STORE8(r[S0] + kCardMenuMessage, r[V0]);
+        STORE8(r[S0] + kCardMessage, r[V0]);
         FALL_THROUGH(kCardSavePhaseClear);
     ROUTINE_END
 }
@@ -389,7 +390,7 @@ GAME_ROUTINE(kCardSaveExitError, 3)
 GAME_ROUTINE(kCardSavePhaseClear, 1)
 {
     ROUTINE_BEGIN
-        STORE8(r[S0] + kCardMenuPhase, 0);
+        STORE8(r[S0] + kCardPhase, 0);
         FALL_THROUGH(kCardSaveLeave);
     ROUTINE_END
 }
@@ -420,13 +421,13 @@ GAME_ROUTINE(kCardSaveDone, 48, not_taken(0x8011FD1C), 0x8011FD24, 0x8011FD2C, 0
         STORE32(r[SP] + 16, r[S0]);
         RUN(1);
         r[S0] = r[A0];
-        r[V0] = LOAD8U(r[S0] + kCardMenuPhase);
+        r[V0] = LOAD8U(r[S0] + kCardPhase);
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x8011FD80);
     NOT_TAKEN(0x8011FD1C)
         SCREEN_HEADING(kHeadingSaved, 0x8011FD24, 0x8011FD2C)
-        SCREEN_TEXT(kCardMenuPort, kTextPortBase, 160, 56, 6, 0x8011FD48)
-        SCREEN_TEXT(kCardMenuSlot, kTextSlotBase, 160, 80, 6, 0x8011FD64)
+        SCREEN_TEXT(kCardPort, kTextPortBase, 160, 56, 6, 0x8011FD48)
+        SCREEN_TEXT(kCardSlot, kTextSlotBase, 160, 80, 6, 0x8011FD64)
         RUN(4);
         r[A0] = kWork;
         r[A1] = 0;
@@ -434,7 +435,7 @@ GAME_ROUTINE(kCardSaveDone, 48, not_taken(0x8011FD1C), 0x8011FD24, 0x8011FD2C, 0
     RESUME(0x8011FD74)
         RUN(2);
         r[V0] = 1;
-        STORE8(r[S0] + kCardMenuPhase, r[V0]);
+        STORE8(r[S0] + kCardPhase, r[V0]);
         GOTO(0x8011FDA4);
     LABEL(0x8011FD80)
         r[V0] = LOAD16U(kPad1Pressed);
@@ -443,11 +444,11 @@ GAME_ROUTINE(kCardSaveDone, 48, not_taken(0x8011FD1C), 0x8011FD24, 0x8011FD2C, 0
     NOT_TAKEN(0x8011FD90)
         RUN(1);
         r[V0] = kStateLeave;
-        STORE8(r[S0] + kCardMenuState, r[V0]);
-        STORE8(r[S0] + kCardMenuPhase, 0);
+        STORE8(r[S0] + kCardState, r[V0]);
+        STORE8(r[S0] + kCardPhase, 0);
         RUN(1);
         r[V0] = kSaveDoneSound;
-        STORE8(r[S0] + kCardMenuSound, r[V0]);
+        STORE8(r[S0] + kCardSound, r[V0]);
     LABEL(0x8011FDA4)
         r[RA] = LOAD32(r[SP] + 20);
         r[S0] = LOAD32(r[SP] + 16);
@@ -482,32 +483,32 @@ GAME_ROUTINE(kCardLoadStep, 133, not_taken(0x8011FE38), not_taken(0x8011FE44), 0
         r[S2] = LOAD32(kCardFileDesc + kCardReqBuffer);
         RUN(1);
         r[S3] = 0;
-        r[V1] = LOAD8U(r[S0] + kCardMenuPhase);
+        r[V1] = LOAD8U(r[S0] + kCardPhase);
         RUN(2);
         GOTO_IF(r[V1] != 0, 0x8011FEA8);
     NOT_TAKEN(0x8011FE38)
-        r[V0] = LOAD8U(r[S0] + kCardMenuShown);
+        r[V0] = LOAD8U(r[S0] + kCardShown);
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x8011FE84);
     NOT_TAKEN(0x8011FE44)
         SCREEN_HEADING(kHeadingChecking, 0x8011FE4C, 0x8011FE54)
-        SCREEN_TEXT(kCardMenuPort, kTextPortBase, 208, 88, 7, 0x8011FE74)
+        SCREEN_TEXT(kCardPort, kTextPortBase, 208, 88, 7, 0x8011FE74)
         SHOWN_THEN_COUNTDOWN(0x8011FE84, kCardLoadLeave)
     NOT_TAKEN(0x8011FE98)
         RUN(1);
         r[V0] = 1;
-        STORE8(r[S0] + kCardMenuPhase, r[V0]);
+        STORE8(r[S0] + kCardPhase, r[V0]);
         RUN(2);
         JUMP(kCardLoadShownClear);
     LABEL(0x8011FEA8)
-        r[A1] = LOAD8U(r[S0] + kCardMenuPort);
+        r[A1] = LOAD8U(r[S0] + kCardPort);
         RUN(3);
         r[S1] = sext8(r[A1]) - 1;
         r[A0] = r[S0];
         CALL(kCardProbePorts, 0x8011FEB8);
     RESUME(0x8011FEB8)
         RUN(1);
-        r[V1] = LOAD8U(r[S0] + r[S1] + kCardMenuStatus);
+        r[V1] = LOAD8U(r[S0] + r[S1] + kCardStatus0);
         RUN(2);
         GOTO_IF(r[V1] == kProbeReady, 0x8011FF0C);
     NOT_TAKEN(0x8011FEC8)
@@ -547,7 +548,7 @@ GAME_ROUTINE(kCardLoadStep, 133, not_taken(0x8011FE38), not_taken(0x8011FE44), 0
         r[A0] = r[S1];
         CALL(kSaveImageFresh, 0x8011FF3C);
     RESUME(0x8011FF3C)
-        r[V0] = LOAD8S(r[S0] + kCardMenuMode);
+        r[V0] = LOAD8S(r[S0] + kCardMode);
         RUN(2);
         JUMP_IF(r[V0] != 0, kCardLoadFinish);
     NOT_TAKEN(0x8011FF48)
@@ -561,10 +562,10 @@ GAME_ROUTINE(kCardLoadStep, 133, not_taken(0x8011FE38), not_taken(0x8011FE44), 0
     LABEL(0x8011FF6C)
         RUN(1);
         r[V0] = kStateMessage;
-        STORE8(r[S0] + kCardMenuState, r[V0]);
+        STORE8(r[S0] + kCardState, r[V0]);
         RUN(1);
         r[V0] = kMessageCardFull;
-        STORE8(r[S0] + kCardMenuMessage, r[V0]);
+        STORE8(r[S0] + kCardMessage, r[V0]);
         RUN(2);
         JUMP(kCardLoadPhaseClear);
     LABEL(0x8011FF84)
@@ -646,16 +647,16 @@ GAME_ROUTINE(kCardLoadFinish, 12, not_taken(0x801200D0), label(0x801200E4))
     NOT_TAKEN(0x801200D0)
         RUN(1);
         r[V0] = kStateMessageLoad;
-        STORE8(r[S0] + kCardMenuState, r[V0]);
+        STORE8(r[S0] + kCardState, r[V0]);
         RUN(2);
         r[V0] = kMessageSlotLost;
-        STORE8(r[S0] + kCardMenuMessage, r[V0]);
+        STORE8(r[S0] + kCardMessage, r[V0]);
         JUMP(kCardLoadPhaseClear);
     LABEL(0x801200E4)
-        r[V0] = LOAD8S(r[S0] + kCardMenuMode);
+        r[V0] = LOAD8S(r[S0] + kCardMode);
         RUN(3);
         r[V1] = r[V0] != 0 ? kStateSlotsLoad : kStateSlotsSave;
-        STORE8(r[S0] + kCardMenuState, r[V1]);
+        STORE8(r[S0] + kCardState, r[V1]);
         JUMP(kCardLoadPhaseClear);
     ROUTINE_END
 }
@@ -663,7 +664,7 @@ GAME_ROUTINE(kCardLoadFinish, 12, not_taken(0x801200D0), label(0x801200E4))
 GAME_ROUTINE(kCardLoadNoCard, 5)
 {
     ROUTINE_BEGIN
-        r[V0] = LOAD8S(r[S0] + kCardMenuMode);
+        r[V0] = LOAD8S(r[S0] + kCardMode);
         RUN(4);
         r[V1] = r[V0] != 0 ? kStateNoCardNotice : kStateNoCardChoice;
         FALL_THROUGH(kCardLoadExitV1);
@@ -674,7 +675,7 @@ GAME_ROUTINE(kCardLoadExitV1, 2)
 {
     ROUTINE_BEGIN
         RUN(1);
-        STORE8(r[S0] + kCardMenuState, r[V1]);
+        STORE8(r[S0] + kCardState, r[V1]);
         JUMP(kCardLoadPhaseClear);
     ROUTINE_END
 }
@@ -682,13 +683,13 @@ GAME_ROUTINE(kCardLoadExitV1, 2)
 GAME_ROUTINE(kCardLoadError, 9)
 {
     ROUTINE_BEGIN
-        r[V0] = LOAD8S(r[S0] + kCardMenuMode);
+        r[V0] = LOAD8S(r[S0] + kCardMode);
         RUN(4);
         r[V1] = r[V0] != 0 ? kStateMessageLoad : kStateMessageError;
-        STORE8(r[S0] + kCardMenuState, r[V1]);
+        STORE8(r[S0] + kCardState, r[V1]);
         RUN(2);
         r[V0] = kMessageReadFailed;
-        STORE8(r[S0] + kCardMenuMessage, r[V0]);
+        STORE8(r[S0] + kCardMessage, r[V0]);
         JUMP(kCardLoadPhaseClear);
     ROUTINE_END
 }
@@ -696,7 +697,7 @@ GAME_ROUTINE(kCardLoadError, 9)
 GAME_ROUTINE(kCardLoadExitV0, 1)
 {
     ROUTINE_BEGIN
-        STORE8(r[S0] + kCardMenuState, r[V0]);
+        STORE8(r[S0] + kCardState, r[V0]);
         FALL_THROUGH(kCardLoadPhaseClear);
     ROUTINE_END
 }
@@ -704,7 +705,7 @@ GAME_ROUTINE(kCardLoadExitV0, 1)
 GAME_ROUTINE(kCardLoadPhaseClear, 1)
 {
     ROUTINE_BEGIN
-        STORE8(r[S0] + kCardMenuPhase, 0);
+        STORE8(r[S0] + kCardPhase, 0);
         FALL_THROUGH(kCardLoadShownClear);
     ROUTINE_END
 }
@@ -712,7 +713,7 @@ GAME_ROUTINE(kCardLoadPhaseClear, 1)
 GAME_ROUTINE(kCardLoadShownClear, 1)
 {
     ROUTINE_BEGIN
-        STORE8(r[S0] + kCardMenuShown, 0);
+        STORE8(r[S0] + kCardShown, 0);
         FALL_THROUGH(kCardLoadLeave);
     ROUTINE_END
 }

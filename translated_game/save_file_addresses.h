@@ -162,13 +162,6 @@ inline constexpr u32 kTextNoRow = 255;
 inline constexpr u8 kProbeReady = 0, kProbeError = 1, kProbeNoCard = 2, kProbeUnformatted = 3, kProbeNoAnswer = 4;
 inline constexpr u8 kProbeNewReady = 128, kProbeNewUnformatted = 131;
 
-// ---- from the card menu ----
-inline constexpr u32 kCardMenuRecord = 0x801B2968;  // `card_menu_record`
-inline constexpr u32 kCardMenuState = 0, kCardMenuPhase = 1, kCardMenuShown = 2, kCardMenuMessage = 3;
-inline constexpr u32 kCardMenuMode = 4, kCardMenuStatus = 8, kCardMenuSlot = 10, kCardMenuPort = 11;
-inline constexpr u32 kCardMenuCountdown = 12, kCardMenuSound = 13;
-inline constexpr u32 kCardProbePorts = 0x80120B2C;  // `card_probe_ports`: a0 record, a1 port mask
-
 // ---- The code module loaded from the disc ----
 // Module 0's entries at kModuleArea (cd_request_addresses.h) that the card screens and the
 // post-movie states call; each only has to take its arguments and return.

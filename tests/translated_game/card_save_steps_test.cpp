@@ -18,6 +18,7 @@
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/memory_card_addresses.h"
 #include "translated_game/player_addresses.h"
+#include "translated_game/card_menu_addresses.h"
 #include "translated_game/save_file_addresses.h"
 
 namespace {
@@ -75,7 +76,7 @@ std::string card_with_files(u32 files)
 {
     std::string card = formatted_card();
     for (u32 k = 1; k <= files; ++k)
-        card.replace(k * kFrame, kFrame, used_dir_frame("BESLUS-FILL" + std::to_string(10 + k)));
+        card.replace(k * kCardFrame, kCardFrame, used_dir_frame("BESLUS-FILL" + std::to_string(10 + k)));
     return card;
 }
 
@@ -83,7 +84,7 @@ std::string card_with_files(u32 files)
 std::string file_on_card(const std::string& card, const std::string& name)
 {
     for (u32 k = 1; k <= 15; ++k) {
-        const std::string frame = card.substr(k * kFrame, kFrame);
+        const std::string frame = card.substr(k * kCardFrame, kCardFrame);
         if (frame.substr(0, 4) == le32(0x51) && frame.substr(10, name.size() + 1) == name + std::string(1, '\0'))
             return card.substr(k * 8192, kSaveImageBytes);
     }
@@ -119,10 +120,10 @@ struct CardRig {
     void enter(u8 state, u8 mode, u8 port, u8 slot)
     {
         g.put_bytes(kCardMenuRecord, std::string(14, '\0'));
-        g.put_bytes(kCardMenuRecord + kCardMenuState, std::string(1, static_cast<char>(state)));
-        g.put_bytes(kCardMenuRecord + kCardMenuMode, std::string(1, static_cast<char>(mode)));
-        g.put_bytes(kCardMenuRecord + kCardMenuPort, std::string(1, static_cast<char>(port)));
-        g.put_bytes(kCardMenuRecord + kCardMenuSlot, std::string(1, static_cast<char>(slot)));
+        g.put_bytes(kCardMenuRecord + kCardState, std::string(1, static_cast<char>(state)));
+        g.put_bytes(kCardMenuRecord + kCardMode, std::string(1, static_cast<char>(mode)));
+        g.put_bytes(kCardMenuRecord + kCardPort, std::string(1, static_cast<char>(port)));
+        g.put_bytes(kCardMenuRecord + kCardSlot, std::string(1, static_cast<char>(slot)));
     }
     u8 rec(u32 field) const { return static_cast<u8>(g.bytes(kCardMenuRecord + field, 1)[0]); }
     // A real probe of the port, whose status the menu's probe double hands on.
@@ -142,9 +143,9 @@ struct CardRig {
     {
         step(routine);
         step(routine);
-        const u32 port = rec(kCardMenuPort) - 1u;
+        const u32 port = rec(kCardPort) - 1u;
         const u32 status = probe(port) | status_bits;
-        g.put_bytes(kCardMenuRecord + kCardMenuStatus + port, std::string(1, static_cast<char>(status)));
+        g.put_bytes(kCardMenuRecord + kCardStatus0 + port, std::string(1, static_cast<char>(status)));
         g.forget_calls();
         step(routine);
     }
@@ -171,12 +172,12 @@ TEST(SaveFileOnCard, SavedToTheCardAndLoadedBackOnAFreshMachine)
         EXPECT_EQ(c.module_calls(), (std::vector<ModuleCall>{{kModuleScreenOpen, {kCardMenuRecord, 0, 0, 0}},
                                                             {kModuleHeading, {kHeadingChecking, 0, 0, 0}},
                                                             {kModuleText, {7, 255, 208, 88}}}));
-        EXPECT_EQ(c.rec(kCardMenuShown), 1);
-        EXPECT_EQ(c.rec(kCardMenuCountdown), 1);
+        EXPECT_EQ(c.rec(kCardShown), 1);
+        EXPECT_EQ(c.rec(kCardCountdown), 1);
         c.step(kCardLoadStep);
         EXPECT_TRUE(c.module_calls().empty()) << "the text is drawn once";
-        EXPECT_EQ(c.rec(kCardMenuPhase), 1);
-        EXPECT_EQ(c.rec(kCardMenuShown), 0);
+        EXPECT_EQ(c.rec(kCardPhase), 1);
+        EXPECT_EQ(c.rec(kCardShown), 0);
         const u32 status = c.probe(0);
         ASSERT_EQ(status, kProbeReady);
         c.g.forget_calls();
@@ -184,8 +185,8 @@ TEST(SaveFileOnCard, SavedToTheCardAndLoadedBackOnAFreshMachine)
         ASSERT_EQ(c.g.calls_of(kCardProbePorts).size(), 1u);
         EXPECT_EQ(c.g.calls_of(kCardProbePorts)[0].a[0], kCardMenuRecord);
         EXPECT_EQ(c.g.calls_of(kCardProbePorts)[0].a[1], 1u) << "the port's mask";
-        EXPECT_EQ(c.rec(kCardMenuState), kStateSlotsSave);
-        EXPECT_EQ(c.rec(kCardMenuPhase), 0);
+        EXPECT_EQ(c.rec(kCardState), kStateSlotsSave);
+        EXPECT_EQ(c.rec(kCardPhase), 0);
         EXPECT_EQ(c.g.half(kCardDirFound), 0u);
         EXPECT_TRUE(c.g.bytes(kSaveImage, kSaveImageBytes) == save_file(std::string(6 * kSaveEntryBytes, '\0')))
             << "a fresh image";
@@ -202,11 +203,11 @@ TEST(SaveFileOnCard, SavedToTheCardAndLoadedBackOnAFreshMachine)
                                            {kModuleEntryShow, {kSavePrimaries + slot * kSaveEntryBytes, 0, 0, 0}}}));
         c.step(kCardSaveStep);
         ASSERT_EQ(c.probe(0), kProbeReady);
-        c.g.put_bytes(kCardMenuRecord + kCardMenuStatus, std::string(1, '\0'));
+        c.g.put_bytes(kCardMenuRecord + kCardStatus0, std::string(1, '\0'));
         c.g.forget_calls();
         c.step(kCardSaveStep);
-        EXPECT_EQ(c.rec(kCardMenuState), kStateSaveDone);
-        EXPECT_EQ(c.rec(kCardMenuPhase), 0);
+        EXPECT_EQ(c.rec(kCardState), kStateSaveDone);
+        EXPECT_EQ(c.rec(kCardPhase), 0);
         EXPECT_EQ(c.g.m.calls_to(kCardFileWrite).size(), 1u) << "one write on success";
         EXPECT_TRUE(c.g.m.calls_to(kCardDirList).empty()) << "status 0 writes without listing";
         const std::string entry = encode_entry(saved, saved.lives);
@@ -220,15 +221,15 @@ TEST(SaveFileOnCard, SavedToTheCardAndLoadedBackOnAFreshMachine)
                                                             {kModuleText, {7, 255, 160, 56}},
                                                             {kModuleText, {11, 255, 160, 80}},
                                                             {kModuleEntryShow, {kSaveEntryWork, 0, 0, 0}}}));
-        EXPECT_EQ(c.rec(kCardMenuPhase), 1);
+        EXPECT_EQ(c.rec(kCardPhase), 1);
         c.g.put_half(kPad1Pressed, 0xF000);
         c.step(kCardSaveDone);
-        EXPECT_EQ(c.rec(kCardMenuState), kStateSaveDone) << "directions alone do nothing";
+        EXPECT_EQ(c.rec(kCardState), kStateSaveDone) << "directions alone do nothing";
         c.g.put_half(kPad1Pressed, 0x0800);
         c.step(kCardSaveDone);
-        EXPECT_EQ(c.rec(kCardMenuState), kStateLeave);
-        EXPECT_EQ(c.rec(kCardMenuPhase), 0);
-        EXPECT_EQ(c.rec(kCardMenuSound), kSaveDoneSound);
+        EXPECT_EQ(c.rec(kCardState), kStateLeave);
+        EXPECT_EQ(c.rec(kCardPhase), 0);
+        EXPECT_EQ(c.rec(kCardSound), kSaveDoneSound);
 
         card = slots.image(0);
         EXPECT_TRUE(file_on_card(card, kFileName) == file) << "the file on the card, byte for byte";
@@ -246,13 +247,13 @@ TEST(SaveFileOnCard, SavedToTheCardAndLoadedBackOnAFreshMachine)
     // A new card's status starts the step over: the text again, the probe two frames later.
     c.step(kCardLoadStep);
     c.step(kCardLoadStep);
-    c.g.put_bytes(kCardMenuRecord + kCardMenuStatus, std::string(1, static_cast<char>(kProbeNewReady)));
+    c.g.put_bytes(kCardMenuRecord + kCardStatus0, std::string(1, static_cast<char>(kProbeNewReady)));
     c.step(kCardLoadStep);
-    EXPECT_EQ(c.rec(kCardMenuState), kStateLoadStep);
-    EXPECT_EQ(c.rec(kCardMenuPhase), 0);
-    EXPECT_EQ(c.rec(kCardMenuShown), 0);
+    EXPECT_EQ(c.rec(kCardState), kStateLoadStep);
+    EXPECT_EQ(c.rec(kCardPhase), 0);
+    EXPECT_EQ(c.rec(kCardShown), 0);
     c.run_step(kCardLoadStep);
-    EXPECT_EQ(c.rec(kCardMenuState), kStateSlotsLoad);
+    EXPECT_EQ(c.rec(kCardState), kStateSlotsLoad);
     EXPECT_TRUE(c.g.bytes(kSaveImage, kSaveImageBytes) == file_on_card(card, kFileName));
     c.g.put_bytes(kSaveEntryWork, c.g.bytes(kSavePrimaries + slot * kSaveEntryBytes, kSaveEntryBytes));
     c.g.record_calls(kSoundStereoOrMono);
@@ -285,7 +286,7 @@ TEST(SaveFileOnCard, FullPulledOutAndUnwritableCardsLeaveTheCardAsItWas)
          kMessageWriteFailed, 3},
         {"no card for the save step", "", false, false, kCardSaveStep, 0, kStateNoCardChoice, 0, 0},
         {"no card for the load step of the load menu", "", false, false, kCardLoadStep, 1, kStateNoCardNotice, 0, 0},
-        {"an unformatted card for the load step", std::string(kFrames * kFrame, '\0'), true, false, kCardLoadStep, 0,
+        {"an unformatted card for the load step", std::string(kCardFrames * kCardFrame, '\0'), true, false, kCardLoadStep, 0,
          kStateFormatOffer, 0, 0},
     };
     for (const Outcome& k : cases) {
@@ -302,16 +303,16 @@ TEST(SaveFileOnCard, FullPulledOutAndUnwritableCardsLeaveTheCardAsItWas)
             c.probe(0);
         c.enter(k.routine == kCardLoadStep ? kStateLoadStep : kStateSaveStep, k.mode, 1, 2);
         c.run_step(k.routine, k.new_card ? kProbeNewReady : 0);
-        EXPECT_EQ(c.rec(kCardMenuState), k.state);
-        EXPECT_EQ(c.rec(kCardMenuMessage), k.message);
-        EXPECT_EQ(c.rec(kCardMenuPhase), 0);
+        EXPECT_EQ(c.rec(kCardState), k.state);
+        EXPECT_EQ(c.rec(kCardMessage), k.message);
+        EXPECT_EQ(c.rec(kCardPhase), 0);
         EXPECT_EQ(c.g.m.calls_to(kCardFileWrite).size(), k.writes);
         if (!k.card.empty()) {
             const std::string now = slots.image(0);
-            for (u32 f = 0; f < kFrames; ++f) {
+            for (u32 f = 0; f < kCardFrames; ++f) {
                 // Frame 63 is the new card's acceptance write.
                 if (f != 63) {
-                    EXPECT_TRUE(now.substr(f * kFrame, kFrame) == k.card.substr(f * kFrame, kFrame)) << "frame " << f;
+                    EXPECT_TRUE(now.substr(f * kCardFrame, kCardFrame) == k.card.substr(f * kCardFrame, kCardFrame)) << "frame " << f;
                 }
             }
         }
@@ -329,13 +330,13 @@ TEST(SaveFileOnCard, CardPulledOutBetweenTheSteps)
     c.probe(0);
     c.enter(kStateLoadStep, 0, 1, 0);
     c.run_step(kCardLoadStep);
-    ASSERT_EQ(c.rec(kCardMenuState), kStateSlotsSave);
+    ASSERT_EQ(c.rec(kCardState), kStateSlotsSave);
     const std::string before = slots.image(0);
     slots.pull(0);
     put_progress(c.g, sample_progress(4, 9));
     c.enter(kStateSaveStep, 0, 1, 0);
     c.run_step(kCardSaveStep);
-    EXPECT_EQ(c.rec(kCardMenuState), kStateNoCardChoice);
+    EXPECT_EQ(c.rec(kCardState), kStateNoCardChoice);
     EXPECT_TRUE(c.g.m.calls_to(kCardFileWrite).empty());
     slots.insert(0, before);
     EXPECT_TRUE(slots.image(0) == before);
@@ -368,8 +369,8 @@ TEST(SaveFileOnCard, DamagedSetIsRepairedInMemoryAndTheLostSlotMarked)
 
     c.enter(kStateLoadStep, 1, 1, 0);
     c.run_step(kCardLoadStep);
-    EXPECT_EQ(c.rec(kCardMenuState), kStateMessageLoad);
-    EXPECT_EQ(c.rec(kCardMenuMessage), kMessageSlotLost);
+    EXPECT_EQ(c.rec(kCardState), kStateMessageLoad);
+    EXPECT_EQ(c.rec(kCardMessage), kMessageSlotLost);
     EXPECT_EQ(c.g.m.calls_to(kSaveEntryCheck).size(), 5u) << "a good primary needs no backup test";
     std::string want = set;
     want.replace(0, kSaveEntryBytes, e0);
@@ -414,13 +415,13 @@ struct StepRig {
     void enter(u8 state, u8 mode, u8 port, u8 slot, u8 status, u8 message)
     {
         std::string rec(14, '\0');
-        rec[kCardMenuState] = static_cast<char>(state);
-        rec[kCardMenuPhase] = 1;  // the card work's frame
-        rec[kCardMenuMessage] = static_cast<char>(message);
-        rec[kCardMenuMode] = static_cast<char>(mode);
-        rec[kCardMenuStatus + port - 1] = static_cast<char>(status);
-        rec[kCardMenuSlot] = static_cast<char>(slot);
-        rec[kCardMenuPort] = static_cast<char>(port);
+        rec[kCardState] = static_cast<char>(state);
+        rec[kCardPhase] = 1;  // the card work's frame
+        rec[kCardMessage] = static_cast<char>(message);
+        rec[kCardMode] = static_cast<char>(mode);
+        rec[kCardStatus0 + port - 1] = static_cast<char>(status);
+        rec[kCardSlot] = static_cast<char>(slot);
+        rec[kCardPort] = static_cast<char>(port);
         g.put_bytes(kCardMenuRecord, rec);
         next = 0;
         g.forget_calls();
@@ -475,10 +476,10 @@ TEST(CardSaveStep, OutcomesByStatusRoomAndWrites)
         s.g.m.fill(kSaveEntryWork, kSaveEntryBytes, 0x11);
         put_progress(s.g, p);
         ASSERT_EQ(s.g.call(kCardSaveStep, {kCardMenuRecord}), End::Returned);
-        EXPECT_EQ(s.rec(kCardMenuState), k.state);
-        EXPECT_EQ(s.rec(kCardMenuMessage), k.message);
-        EXPECT_EQ(s.rec(kCardMenuPhase), 0);
-        EXPECT_EQ(s.rec(kCardMenuShown), 0);
+        EXPECT_EQ(s.rec(kCardState), k.state);
+        EXPECT_EQ(s.rec(kCardMessage), k.message);
+        EXPECT_EQ(s.rec(kCardPhase), 0);
+        EXPECT_EQ(s.rec(kCardShown), 0);
         ASSERT_EQ(s.g.calls_of(kCardProbePorts).size(), 1u);
         EXPECT_EQ(s.g.calls_of(kCardProbePorts)[0].a[0], kCardMenuRecord);
         EXPECT_EQ(s.g.calls_of(kCardProbePorts)[0].a[1], 2u) << "port 1's mask";
@@ -518,22 +519,22 @@ TEST(CardSaveStep, FramesBeforeTheCardWork)
 {
     StepRig s;
     s.enter(kStateSaveStep, 0, 1, 1, 0, 0x55);
-    s.g.put_bytes(kCardMenuRecord + kCardMenuPhase, std::string(1, '\0'));
+    s.g.put_bytes(kCardMenuRecord + kCardPhase, std::string(1, '\0'));
     ASSERT_EQ(s.g.call(kCardSaveStep, {kCardMenuRecord}), End::Returned);
     EXPECT_EQ(s.g.calls_of(kModuleScreenOpen).size(), 1u);
-    EXPECT_EQ(s.rec(kCardMenuShown), 1);
-    EXPECT_EQ(s.rec(kCardMenuCountdown), 1);
+    EXPECT_EQ(s.rec(kCardShown), 1);
+    EXPECT_EQ(s.rec(kCardCountdown), 1);
     EXPECT_TRUE(s.g.calls_of(kCardProbePorts).empty());
     s.g.time_loads(false);
     for (int pass = 0; pass < 2; ++pass) {
-        s.g.put_bytes(kCardMenuRecord + kCardMenuShown, "\x01");
-        s.g.put_bytes(kCardMenuRecord + kCardMenuCountdown, "\x01");
-        s.g.put_bytes(kCardMenuRecord + kCardMenuPhase, std::string(1, '\0'));
+        s.g.put_bytes(kCardMenuRecord + kCardShown, "\x01");
+        s.g.put_bytes(kCardMenuRecord + kCardCountdown, "\x01");
+        s.g.put_bytes(kCardMenuRecord + kCardPhase, std::string(1, '\0'));
         ASSERT_EQ(s.g.call(kCardSaveStep, {kCardMenuRecord}), End::Returned);
     }
     EXPECT_EQ(s.g.cycles(), (26 + 3 + 5 + 4 + 8) - (2 + 1 + 1 + 4));
-    EXPECT_EQ(s.rec(kCardMenuPhase), 1);
-    EXPECT_EQ(s.rec(kCardMenuShown), 0);
+    EXPECT_EQ(s.rec(kCardPhase), 1);
+    EXPECT_EQ(s.rec(kCardShown), 0);
     EXPECT_TRUE(s.g.calls_of(kCardProbePorts).empty()) << "the probe waits for the third frame";
 }
 
@@ -585,10 +586,10 @@ TEST(CardLoadStep, OutcomesByStatusFileAndReads)
         s.g.m.fill(kSaveImage, kSaveImageBytes, 0);
         s.g.put_bytes(kSaveImage + 20, "\x77\x77\x77\x77");  // the title's last two, the kept bytes' first two
         ASSERT_EQ(s.g.call(kCardLoadStep, {kCardMenuRecord}), End::Returned);
-        EXPECT_EQ(s.rec(kCardMenuState), k.state);
-        EXPECT_EQ(s.rec(kCardMenuMessage), k.message);
-        EXPECT_EQ(s.rec(kCardMenuPhase), 0);
-        EXPECT_EQ(s.rec(kCardMenuShown), 0);
+        EXPECT_EQ(s.rec(kCardState), k.state);
+        EXPECT_EQ(s.rec(kCardMessage), k.message);
+        EXPECT_EQ(s.rec(kCardPhase), 0);
+        EXPECT_EQ(s.rec(kCardShown), 0);
         const bool listed = k.status == 0;
         EXPECT_EQ(s.g.calls_of(kCardDirList).size(), listed ? 1u : 0u);
         for (const auto& c : s.g.calls_of(kCardFileRead)) {
@@ -633,8 +634,8 @@ TEST(CardLoadStep, RepairInTheDescriptorsBuffer)
         want[104] = 0x00;
         want[105] = static_cast<char>(0x80);
         EXPECT_TRUE(s.g.bytes(buffer + 512, 312) == want);
-        EXPECT_EQ(s.rec(kCardMenuState), kStateMessageLoad);
-        EXPECT_EQ(s.rec(kCardMenuMessage), kMessageSlotLost);
+        EXPECT_EQ(s.rec(kCardState), kStateMessageLoad);
+        EXPECT_EQ(s.rec(kCardMessage), kMessageSlotLost);
         const auto checks = s.g.m.calls_to(kSaveEntryCheck);
         ASSERT_EQ(checks.size(), 5u);
         const u32 at[] = {512, 564, 720, 616, 772};
@@ -669,7 +670,7 @@ TEST(CardSaveStep, UnalignedBackupCopy)
     EXPECT_EQ(s.g.bytes(dst + 52, 4), std::string(4, '\xEE'));
     ASSERT_EQ(s.g.calls_of(kCardFileWrite).size(), 1u);
     EXPECT_EQ(s.g.calls_of(kCardFileWrite)[0].a[0], 0u);
-    EXPECT_EQ(s.rec(kCardMenuState), kStateSaveDone);
+    EXPECT_EQ(s.rec(kCardState), kStateSaveDone);
     EXPECT_EQ(s.g.r[16], 0x16161616u) << "the saved registers restored";
     EXPECT_EQ(s.g.r[29], kStack + 40);
 }
@@ -697,7 +698,7 @@ TEST(CardSteps, ResumedAtTheirBlockStarts)
     const auto run = [&](size_t i) {
         const Frame& f = frames[i];
         s.enter(f.state, 0, 1, 1, f.status, 0x55);
-        s.g.put_bytes(kCardMenuRecord + kCardMenuPhase, std::string(1, static_cast<char>(f.phase)));
+        s.g.put_bytes(kCardMenuRecord + kCardPhase, std::string(1, static_cast<char>(f.phase)));
         s.counts = f.counts;
         s.found = f.found;
         s.files = 3;

@@ -1,21 +1,24 @@
-// Memory cards for the tests of the game's card code: the model's two slots, each bound to
-// a card file of the test's own, and card images laid out as the card format gives them.
+// The memory-card model's two slots for the game's card tests: each slot bound to a card file
+// of the test's own, a card put in with the bytes it holds or pulled out; the game with its
+// card layer started on the booted kernel; and card images as the card format lays them out.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
-#include "runtime/machine/psx_types.h"
+#include <gtest/gtest.h>
+
 #include "runtime/sio/memcard.h"
 #include "runtime/sio/sio.h"
 #include "tests/support/test_support.h"
+#include "tests/translated_game/game_machine.h"
+#include "translated_game/memory_card_addresses.h"
 
 namespace gametest {
 
-inline constexpr u32 kFrame = 128, kFrames = 1024;
+inline constexpr u32 kCardFrame = 128, kCardFrames = 1024;
 
 // The two card slots of the memory-card model, each bound to a card file of the test's
 // own: a card is put in with the bytes it holds, or pulled out.
@@ -68,14 +71,29 @@ private:
     MemcardConfig config_{};
 };
 
+// The game with its card layer started on the kernel: the path prefix and the search path
+// of its initialised data in place, then its card start-up run.
+struct CardGame {
+    Slots slots;
+    GameMachine g;
+
+    void start()
+    {
+        g.put_bytes(game::kCardPath, std::string("bu00:") + std::string(15, '\0'));
+        g.put_bytes(game::kCardSearchPath, std::string("bu00:*\0", game::kCardSearchPathBytes));
+        ASSERT_EQ(g.call(game::kCardStartup, {}, {}, 600), End::Returned);
+    }
+};
+
+// ---- Card images of the test's own ----
 
 inline std::string with_check(std::string frame)
 {
-    frame.resize(kFrame, '\0');
+    frame.resize(kCardFrame, '\0');
     u8 x = 0;
-    for (u32 i = 0; i + 1 < kFrame; ++i)
+    for (u32 i = 0; i + 1 < kCardFrame; ++i)
         x ^= static_cast<u8>(frame[i]);
-    frame[kFrame - 1] = static_cast<char>(x);
+    frame[kCardFrame - 1] = static_cast<char>(x);
     return frame;
 }
 
@@ -89,12 +107,12 @@ inline std::string le32(u32 v)
 // naming no sector, every one with its check byte.
 inline std::string formatted_card()
 {
-    std::string card(kFrames * kFrame, '\0');
-    card.replace(0, kFrame, with_check("MC"));
+    std::string card(kCardFrames * kCardFrame, '\0');
+    card.replace(0, kCardFrame, with_check("MC"));
     for (u32 k = 1; k <= 15; ++k)
-        card.replace(k * kFrame, kFrame, with_check(le32(0xA0) + le32(0) + "\xFF\xFF"));
+        card.replace(k * kCardFrame, kCardFrame, with_check(le32(0xA0) + le32(0) + "\xFF\xFF"));
     for (u32 k = 16; k < 36; ++k)
-        card.replace(k * kFrame, kFrame, with_check(le32(0xFFFFFFFF) + le32(0) + "\xFF\xFF"));
+        card.replace(k * kCardFrame, kCardFrame, with_check(le32(0xFFFFFFFF) + le32(0) + "\xFF\xFF"));
     return card;
 }
 

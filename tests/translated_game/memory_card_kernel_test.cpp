@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/sio/memcard.h"
+#include "runtime/sio/sio.h"
+#include "tests/support/test_support.h"
 #include "tests/translated_game/card_slots.h"
 #include "tests/translated_game/game_machine.h"
 #include "translated_bios/kernel_service_addresses.h"
@@ -31,40 +34,29 @@ using namespace game;
 
 constexpr u32 kV0 = 2;
 constexpr u32 kDelivered = 0x4000, kEnabled = 0x2000;
-constexpr u32 kBlock = 8192;
+constexpr u32 kFrame = kCardFrame, kFrames = kCardFrames, kBlock = 8192;
 constexpr u32 kFormatStub = kernel_call_stub(kVectorB0, 0x41);
 constexpr u32 kTexts = 0x80150000;
 
 enum Ev : u32 { ReqDone, ReqError, ReqTimeout, ReqNew, DrvDone, DrvError, DrvTimeout };
 
-// The game with its card layer started on the kernel: the path prefix and the search path
-// of its initialised data in place, then its card start-up run.
-struct CardGame {
-    Slots slots;
-    GameMachine g;
+// The seven events' control blocks, and which are left marked.
+u32 evcb(const CardGame& c, u32 i)
+{
+    return c.g.word(virezazi::kEventTableWord) + virezazi::kEvcbBytes * (c.g.word(kCardEventHandles + 4 * i) & 0xFFFF);
+}
 
-    void start()
-    {
-        g.put_bytes(kCardPath, std::string("bu00:") + std::string(15, '\0'));
-        g.put_bytes(kCardSearchPath, std::string("bu00:*\0", kCardSearchPathBytes));
-        ASSERT_EQ(g.call(kCardStartup, {}, {}, 600), End::Returned);
+std::vector<u32> marked(const CardGame& c)
+{
+    std::vector<u32> out;
+    for (u32 i = 0; i < 7; ++i) {
+        const u32 status = c.g.word(evcb(c, i) + virezazi::kEvcbStatus);
+        EXPECT_TRUE(status == kEnabled || status == kDelivered) << "event " << i << " status " << std::hex << status;
+        if (status == kDelivered)
+            out.push_back(i);
     }
-    u32 evcb(u32 i) const
-    {
-        return g.word(virezazi::kEventTableWord) + virezazi::kEvcbBytes * (g.word(kCardEventHandles + 4 * i) & 0xFFFF);
-    }
-    std::vector<u32> marked() const
-    {
-        std::vector<u32> out;
-        for (u32 i = 0; i < 7; ++i) {
-            const u32 status = g.word(evcb(i) + virezazi::kEvcbStatus);
-            EXPECT_TRUE(status == kEnabled || status == kDelivered) << "event " << i << " status " << std::hex << status;
-            if (status == kDelivered)
-                out.push_back(i);
-        }
-        return out;
-    }
-};
+    return out;
+}
 
 // ---- The probe ----
 
@@ -116,7 +108,7 @@ TEST(CardProbeOnTheKernel, CardsPutInReadAgainPulledOutAndUnformatted)
         c.g.forget_calls();
         ASSERT_EQ(c.g.call(kCardProbe, {s.port}, {}, 600), End::Returned);
         EXPECT_EQ(c.g.r[kV0], s.code);
-        EXPECT_EQ(c.marked(), s.marked);
+        EXPECT_EQ(marked(c), s.marked);
         std::string calls;
         for (const biostest::Dispatch& d : c.g.m.dispatches()) {
             const u32 at = d.pc | 0x80000000;
