@@ -254,4 +254,12 @@ inline constexpr u32 kPointDistanceTail = GAME_ENTRY(kPointDistanceTail);
 #define GAME_ENTRY_kIsqrt GAME_AT(80105514)
 inline constexpr u32 kIsqrt = GAME_ENTRY(kIsqrt);
 
+// ---- beh123a ----
+// The platform emitter's own fields (second-pool kind 5).
+inline constexpr u32 kEmitterCountdown = 84;  // byte: emission time, or a platform's life
+inline constexpr u32 kEmitterInterval = 85;   // byte: frames to the next platform
+inline constexpr u32 kEmitterInRegion = 86;   // byte: a platform that started inside the region
+// A menu decoration's own fields (screen-object records).
+inline constexpr u32 kDecorItem = 56, kDecorTimer = 58, kDecorRelease = 59, kDecorPalette = 60, kDecorHide = 62;
+
 } // namespace game

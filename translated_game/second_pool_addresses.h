@@ -17,6 +17,7 @@
 #include "runtime/machine/psx_types.h"
 #include "translated_game/player_addresses.h"  // kVariantLiveCounts
 #include "translated_game/spawn_addresses.h"   // the per-bank tables
+#include "translated_game/tile_map_addresses.h"  // the map collision and the tile attribute
 
 namespace game {
 
@@ -139,8 +140,46 @@ inline constexpr u32 kMenuDecorCount0 = 5, kMenuDecorCount1 = 40, kMenuDecorCoun
 inline constexpr u32 kMenuDecorEntryBytes = 8;  // parameter, layer, item, palette, x (s16), y (s16)
 inline constexpr u32 kMenuDecorSlot = 0x8017036A;  // half
 inline constexpr u8 kMenuDecorBank = 17, kMenuDecorPaletteAdd = 32;
-// Decoration record fields beyond the object's.
-inline constexpr u32 kDecorItem = 56, kDecorTimer = 58, kDecorRelease = 59, kDecorPalette = 60, kDecorHide = 62;
 inline constexpr u8 kDecorBlinkPeriod = 16, kDecorShowFrom = 12;
+
+// ---- The platform emitter and its rising platforms (kind 5) ----
+#define GAME_ENTRY_kEmitterFrame GAME_AT(801174F8)
+inline constexpr u32 kEmitterFrame = GAME_ENTRY(kEmitterFrame);
+#define GAME_ENTRY_kEmitterSetUp GAME_AT(80117558)
+inline constexpr u32 kEmitterSetUp = GAME_ENTRY(kEmitterSetUp);
+#define GAME_ENTRY_kEmitterRunning GAME_AT(801176AC)
+inline constexpr u32 kEmitterRunning = GAME_ENTRY(kEmitterRunning);
+#define GAME_ENTRY_kEmitterStruck GAME_AT(801176E8)
+inline constexpr u32 kEmitterStruck = GAME_ENTRY(kEmitterStruck);
+#define GAME_ENTRY_kEmitterCode129 GAME_AT(80117738)
+inline constexpr u32 kEmitterCode129 = GAME_ENTRY(kEmitterCode129);
+#define GAME_ENTRY_kEmitterDefeated GAME_AT(80117774)
+inline constexpr u32 kEmitterDefeated = GAME_ENTRY(kEmitterDefeated);
+#define GAME_ENTRY_kEmitterFlight GAME_AT(801177C4)
+inline constexpr u32 kEmitterFlight = GAME_ENTRY(kEmitterFlight);
+#define GAME_ENTRY_kEmitterLanding GAME_AT(80117880)
+inline constexpr u32 kEmitterLanding = GAME_ENTRY(kEmitterLanding);
+#define GAME_ENTRY_kEmitterReleasing GAME_AT(801178E0)
+inline constexpr u32 kEmitterReleasing = GAME_ENTRY(kEmitterReleasing);
+#define GAME_ENTRY_kPlatformRising GAME_AT(801179C0)
+inline constexpr u32 kPlatformRising = GAME_ENTRY(kPlatformRising);
+#define GAME_ENTRY_kPlatformEnding GAME_AT(80117B04)
+inline constexpr u32 kPlatformEnding = GAME_ENTRY(kPlatformEnding);
+#define GAME_ENTRY_kPlatformInRegion GAME_AT(80117B44)
+inline constexpr u32 kPlatformInRegion = GAME_ENTRY(kPlatformInRegion);
+inline constexpr u32 kEmitterStates = 0x80138F38, kEmitterSubStates = 0x80138F4C;  // five words each
+inline constexpr u32 kEmitterBox = 0x80138F24, kPlatformBox = 0x80138F29;
+inline constexpr u32 kEmitterHitbox = 0x80138F30, kPlatformHitbox = 0x80138F34;
+inline constexpr u32 kEmitterSpeed = 0x40000, kEmitterGravity = 0x4000;
+inline constexpr u32 kEmitterFallLimit = 0xFFFA0000;  // -6 pixels a frame
+inline constexpr u32 kPlatformRise = 0x40000;
+inline constexpr u8 kEmitterPalette = 20, kEmitterLayer = 7, kPlatformLayer = 3, kPlatformColumn = 6;
+inline constexpr u8 kEmitterAnimFlight = 19, kEmitterAnimLanding = 20, kEmitterAnimReleasing = 21;
+inline constexpr u8 kPlatformAnimRising = 22, kPlatformAnimEnding = 23;
+inline constexpr u8 kEmitterReleaseFrames = 120, kEmitterIntervalFrames = 6, kPlatformLife = 60;
+inline constexpr i16 kPlatformSpawnAbove = 16, kPlatformLift = 2, kRegionBelowLine = 8;
+inline constexpr u32 kSfxEmitterThrow = 36, kSfxEmitterRelease = 37;
+inline constexpr u8 kRegionTile = 2;
+inline constexpr u32 kPlayerLiftBlock = 125;  // player byte: a rising platform leaves the player alone while set
 
 } // namespace game
