@@ -324,5 +324,66 @@ TEST(PlatformEmitterBehaviour, HitsStopAnEmitterAndReArmAPlatform)
     }
 }
 
+// The set-up of both forms and the releasing step with an interrupt at each block start
+// leave the same records.
+TEST(PlatformEmitterBehaviour, RoutinesResumeAtTheirBlockStarts)
+{
+    struct Case {
+        u32 routine;
+        u8 param, flip, interval, countdown;
+    };
+    const Case cases[] = {{kEmitterSetUp, 0, 0x40, 0, 0}, {kEmitterSetUp, 0, 0, 0, 0},  {kEmitterSetUp, 1, 0, 0, 0},
+                          {kEmitterReleasing, 0, 0, 1, 5}, {kEmitterReleasing, 0, 0, 3, 1}};
+    EmitterStage s;
+    s.put_player_at(100, 140, 0x40);
+    const u32 object = record_of(kPoolP2, 4);
+    auto run_case = [&](size_t i) {
+        const Case& c = cases[i];
+        s.g.put_bytes(kPoolP2.base, std::string(kPoolP2.bytes(), '\0'));
+        put_byte(s.g, object + kObjInUse, 1);
+        put_byte(s.g, object + kObjKind, 5);
+        put_byte(s.g, object + kObjParam, c.param);
+        put_byte(s.g, object + kObjFlip, c.flip);
+        s.g.put_half(object + kObjXPixel, 120);
+        s.g.put_half(object + kObjYPixel, 150);
+        put_byte(s.g, object + kEmitterInterval, c.interval);
+        put_byte(s.g, object + kEmitterCountdown, c.countdown);
+        put_byte(s.g, kPlatformEmitterLive, 1);
+        EXPECT_EQ(s.g.call(c.routine, {object}), End::Returned);
+        return s.g.bytes(kPoolP2.base, kPoolP2.bytes()) + s.g.bytes(kPlatformEmitterLive, 1);
+    };
+    const std::vector<u32> starts{0x801175D8, 0x801175E0, 0x80117614, 0x80117670, 0x80117678, 0x80117698,
+                                  0x801178F4, 0x80117910, 0x80117968, 0x80117984};
+    EXPECT_EQ(check_resumes(s.g, starts, std::size(cases), run_case), std::vector<u32>{});
+}
+
+// The region test on its own: a point at or below the line plus 8 is inside whatever its
+// tile, above it only with water 8 pixels up; the path above the line costs its blocks.
+TEST(PlatformEmitterBehaviour, TheRegionTestAndItsCost)
+{
+    EmitterStage s;
+    const u32 object = record_of(kPoolP2, 0);
+    struct Case {
+        i32 x, y;
+        u32 inside;
+    };
+    const Case cases[] = {{100, kStageSurfaceLine + 8, 1}, {100, kStageSurfaceLine + 7, 0},
+                          {160, kStageSurfaceLine + 7, 1}, {160, 184, 1},
+                          {160, 183, 0},                   {100, 300, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        s.g.put_half(object + kObjXPixel, static_cast<u16>(c.x));
+        s.g.put_half(object + kObjYPixel, static_cast<u16>(c.y));
+        ASSERT_EQ(s.g.call(kPlatformInRegion, {object}), End::Returned);
+        EXPECT_EQ(s.g.r[2], c.inside);
+    }
+    s.g.time_loads(false);
+    s.g.put_half(object + kObjYPixel, static_cast<u16>(kStageSurfaceLine + 8));
+    ASSERT_EQ(s.g.call(kPlatformInRegion, {object}), End::Returned);
+    ASSERT_EQ(s.g.call(kPlatformInRegion, {object}), End::Returned);
+    // The line test and the return: two loads.
+    EXPECT_EQ(s.g.cycles(), instructions_of({{0x80117B44, 0x80117B58}, {0x80117B8C, 0x80117B94}}) - 2);
+}
+
 } // namespace
 } // namespace gametest

@@ -8,6 +8,7 @@
 #include "tests/translated_game/behaviour_runner.h"
 #include "tests/translated_game/game_records.h"
 #include "tests/translated_game/object_fixtures.h"
+#include "tests/translated_game/solid_fixtures.h"
 #include "translated_game/second_pool_addresses.h"
 
 namespace gametest {
@@ -303,6 +304,72 @@ TEST(StraightShotBehaviour, EndsOrFliesOnAfterEachHitOutcome)
             EXPECT_EQ(s.run.value(5, s.shot, "x"), x3 + 12);
             EXPECT_EQ(s.run.changes(s.shot, "in_use"), (Changes{{0, 1}}));
             EXPECT_EQ(byte_at(s.g, kStraightShotLive), 1);
+        }
+    }
+}
+
+// An enemy of the main pool in the shot's way, struck by the second pool's hit test run after
+// the pools each frame: the outcome its damage-table entry and its life give, the shot's end
+// (or, shot 2 after its target's last life, its flight on) in the next frame.
+TEST(StraightShotBehaviour, HitsAnEnemyThroughTheSecondPoolsHitTest)
+{
+    struct Case {
+        const char* name;
+        u8 kind;
+        u8 entry, life;  // the damage-table entry for the shot's column, the enemy's life
+        u8 outcome;
+        u8 effect_variant;
+        u8 life_after;
+    };
+    const Case cases[] = {
+        {"shot 1, life left", 0, 2, 5, 2, 0, 3},
+        {"shot 1, the last life", 0, 3, 3, 4, 0, 0},
+        {"shot 1, code 129", 0, 129, 5, 3, 1, 5},
+        {"shot 2, life left", 1, 2, 5, 2, 2, 3},
+        {"shot 2, the last life: it flies on", 1, 4, 2, 4, 2, 0},
+    };
+    constexpr u32 kEnemy = 0x8015B174 + 96 * 2;
+    constexpr u32 kEnemyRow = 0x801E0100;
+    const Box shot_box{4, 2, 0, 0}, enemy_box{8, 8, 0, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShotStage s(c.kind, 0, false, 0x40, 20);
+        s.g.record_calls(kSfxPlayPanned);
+        const u32 hitbox = c.kind == 0 ? kShot1Hitbox : kShot2HitboxA;
+        s.g.put_bytes(hitbox, std::string{shot_box.w, shot_box.h, shot_box.ox, shot_box.oy});
+        const i32 y0 = kPlayerY + offset_dy(offset_index(20));
+        put_body(s.g, kEnemy, kBoxesS, {150, y0, {}, enemy_box});
+        put_byte(s.g, kEnemy + kObjVisible, 1);
+        put_byte(s.g, kEnemy + kObjLife, c.life);
+        put_byte(s.g, kEnemy + kObjHitLock, 0);
+        put_byte(s.g, kEnemy + kObjDamageClass, 1);
+        s.g.put_word(kDamageTable + 4, kEnemyRow);
+        s.g.put_bytes(kEnemyRow, std::string(16, static_cast<char>(kDamageNoEffect)));
+        put_byte(s.g, kEnemyRow + (c.kind == 0 ? 0 : 1), c.entry);  // the shot's column (+68)
+        s.run.after_pools([&](u32) { EXPECT_EQ(s.g.call(kObjHitBySecondPool, {kEnemy}), End::Returned); });
+        ASSERT_TRUE(s.run.run({{20, 0}})) << s.run.failure();
+
+        // The first frame the two boxes meet on x (level in y), the shot mirrored by its facing.
+        const i32 x0 = kPlayerX + offset_dx(offset_index(20)) + (c.kind == 1 ? 2 : 0);
+        u32 hit = 1;
+        while (!axis_contact(150 + enemy_box.ox, enemy_box.w, centre_of(x0 + 6 * static_cast<i32>(hit), 0, true),
+                             shot_box.w)
+                    .contact)
+            ++hit;
+        EXPECT_EQ(s.run.value(hit - 1, s.shot, "state"), 1);
+        EXPECT_EQ(s.run.value(hit, s.shot, "state"), c.outcome);
+        EXPECT_EQ(s.run.value(hit, s.shot, "hit_flag"), 1);
+        EXPECT_EQ(byte_at(s.g, kEnemy + kObjLife), c.life_after);
+        const u32 effect = record_of(kPoolFx, 0);
+        EXPECT_EQ(byte_at(s.g, effect + kObjKind), 10);
+        EXPECT_EQ(byte_at(s.g, effect + kObjParam), c.effect_variant);
+        if (c.kind == 1 && c.outcome == 4) {
+            EXPECT_EQ(s.run.value(hit + 1, s.shot, "state"), 1);
+            EXPECT_EQ(s.run.value(hit + 1, s.shot, "hit_flag"), 0);
+            EXPECT_EQ(s.run.value(hit + 1, s.shot, "in_use"), 1);
+        } else {
+            EXPECT_EQ(s.run.changes(s.shot, "in_use"), (Changes{{0, 1}, {hit + 1, 0}}));
+            EXPECT_EQ(byte_at(s.g, kStraightShotLive), 0);
         }
     }
 }
