@@ -51,6 +51,8 @@ TEST(MenuDecorationBehaviour, BlinksWhileItMatchesAndShowsSteadilyOtherwise)
         {"12: item 34 as 2", kDecorBlinkMaskB, 34, {.focus = 2, .mask_b = 0x04}, true},
         {"12: two bits", kDecorBlinkMaskB, 2, {.focus = 2, .mask_b = 0x06}, false},
         {"12: item 4 never", kDecorBlinkMaskB, 4, {.focus = 2, .mask_b = 0x00}, false},
+        {"12: item 18 never (its bit is past the nibble)", kDecorBlinkMaskB, 18, {.focus = 2, .mask_b = 0x04}, false},
+        {"13: item 32 as 0", kDecorBlinkMaskA, 32, {.focus = 1, .mask_a = 0x01}, true},
         {"12: mask A does not count", kDecorBlinkMaskB, 1, {.focus = 2, .mask_a = 0x02}, false},
         {"13: focus 1, mask A on the item", kDecorBlinkMaskA, 0, {.focus = 1, .mask_a = 0x01}, true},
         {"13: the special object in use", kDecorBlinkMaskA, 0, {.focus = 1, .mask_a = 0x01, .special = 1}, false},

@@ -374,6 +374,42 @@ TEST(StraightShotBehaviour, HitsAnEnemyThroughTheSecondPoolsHitTest)
     }
 }
 
+// No state index is bounded: a state byte of 5 or more calls whatever word follows the table
+// (here a recording double's address), with the record; the kind routine then goes on as
+// after any state routine.
+TEST(SecondPoolKindBehaviour, AStateBeyondTheTableCallsTheWordAfterIt)
+{
+    struct Case {
+        const char* name;
+        u32 routine, table;
+        u32 index_offset;  // the record byte that indexes the table
+        u8 index;
+    };
+    const Case cases[] = {
+        {"shot 1, state 5", kShot1Frame, kShot1States, kObjState, 5},
+        {"shot 2, state 7", kShot2Frame, kShot2States, kObjState, 7},
+        {"emitter, state 5", kEmitterFrame, kEmitterStates, kObjState, 5},
+        {"emitter running, sub-state 6", kEmitterRunning, kEmitterSubStates, kObjByte3, 6},
+    };
+    constexpr u32 kBeyond = 0x80050200;  // no routine has it
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameMachine g;
+        g.record_calls(kBeyond);
+        g.record_calls(kObjVisibleUpdate);
+        const u32 record = record_of(kPoolP2, 1);
+        put_byte(g, record + kObjInUse, 1);
+        put_byte(g, record + c.index_offset, c.index);
+        put_byte(g, record + kObjVisible, 1);
+        g.put_word(c.table + 4 * c.index, kBeyond);
+        ASSERT_EQ(g.call(c.routine, {record}), End::Returned);
+        ASSERT_EQ(g.calls_of(kBeyond).size(), 1u);
+        EXPECT_EQ(g.calls_of(kBeyond)[0].a[0], record);
+        // The kind routines' visibility step follows for a record still in use.
+        EXPECT_EQ(g.calls_of(kObjVisibleUpdate).size(), c.routine == kEmitterRunning ? 0u : 1u);
+    }
+}
+
 // A count already at 0 wraps to 255 when a shot leaves the screen.
 TEST(StraightShotBehaviour, CountsOutWithoutATestAtZero)
 {
