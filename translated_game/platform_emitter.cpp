@@ -13,6 +13,7 @@
 #include "translated_game/guest_frames.h"
 #include "translated_game/object_idioms.h"
 #include "translated_game/second_pool_addresses.h"
+#include "translated_game/second_pool_steps.h"
 
 using namespace kit;
 using namespace game;
@@ -268,12 +269,7 @@ GAME_ROUTINE(kEmitterFlight, 47, 0x801177D8, not_taken(0x801177EC), label(0x8011
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x80117858);
     NOT_TAKEN(0x80117844)
-        r[V0] = LOAD8U(kPlatformEmitterLive);
-        RUN(1);
-        STORE8(kPlatformEmitterLive, r[V0] - 1);
-        RUN(2);
-        r[A0] = r[S0];
-        CALL(kObjFree, 0x80117858);
+        COUNT_OUT_AND_FREE(kPlatformEmitterLive, 2, 0x80117858);
     RESUME(0x80117858)
         RUN(5);
         CLOSE_FRAME(24, 1);
@@ -368,12 +364,7 @@ GAME_ROUTINE(kEmitterReleasing, 56, 0x801178F4, not_taken(0x80117908), 0x8011791
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x80117984);
     LABEL(0x80117970)
-        r[V0] = LOAD8U(kPlatformEmitterLive);
-        RUN(1);
-        STORE8(kPlatformEmitterLive, r[V0] - 1);
-        RUN(2);
-        r[A0] = r[S0];
-        CALL(kObjFree, 0x80117984);
+        COUNT_OUT_AND_FREE(kPlatformEmitterLive, 2, 0x80117984);
     RESUME(0x80117984)
         RUN(10);
         CLOSE_FRAME(24, 1);

@@ -11,6 +11,7 @@
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/guest_frames.h"
 #include "translated_game/second_pool_addresses.h"
+#include "translated_game/second_pool_steps.h"
 
 using namespace kit;
 using namespace game;
@@ -111,14 +112,7 @@ GAME_ROUTINE(kFollowEffectIdle, 40, not_taken(0x8011557C), not_taken(0x80115588)
         r[A0] = kSfxFollowEffect;
         CALL(kSfxPlay, 0x801155C0);
     RESUME(0x801155C0)
-        r[V0] = LOAD8U(r[S1] + kObjVisible);
-        RUN(2);
-        GOTO_IF(r[V0] == 0, 0x801155D4);
-    NOT_TAKEN(0x801155CC)
-        RUN(2);
-        r[A0] = r[S0];
-        CALL(kObjVisibleUpdate, 0x801155D4);
-    RESUME(0x801155D4)
+        VISIBLE_WITH(r[S1], 0x801155CC, 0x801155D4, 0x801155D4)
         RUN(2);
         CLOSE_FRAME(32, 2);
     ROUTINE_END
@@ -173,14 +167,7 @@ GAME_ROUTINE(kFollowEffectRising, 43, not_taken(0x80115618), not_taken(0x8011562
         r[A0] = r[S0];
         CALL(kObjAnimStep, 0x80115658);
     RESUME(0x80115658)
-        r[V0] = LOAD8U(r[S1] + kObjVisible);
-        RUN(2);
-        GOTO_IF(r[V0] == 0, 0x8011568C);
-    NOT_TAKEN(0x80115664)
-        RUN(2);
-        r[A0] = r[S0];
-        CALL(kObjVisibleUpdate, 0x8011566C);
-    RESUME(0x8011566C)
+        VISIBLE_WITH(r[S1], 0x80115664, 0x8011566C, 0x8011568C)
         RUN(2);
         GOTO(0x8011568C);
         STOP_TO_IDLE(0x80115674, 0x80115684, 0x8011568C)
@@ -210,14 +197,7 @@ GAME_ROUTINE(kFollowEffectFull, 34, not_taken(0x801156C4), not_taken(0x801156D0)
         r[A0] = r[S0];
         CALL(kObjAnimStep, 0x801156D8);
     RESUME(0x801156D8)
-        r[V0] = LOAD8U(r[S1] + kObjVisible);
-        RUN(2);
-        GOTO_IF(r[V0] == 0, 0x8011570C);
-    NOT_TAKEN(0x801156E4)
-        RUN(2);
-        r[A0] = r[S0];
-        CALL(kObjVisibleUpdate, 0x801156EC);
-    RESUME(0x801156EC)
+        VISIBLE_WITH(r[S1], 0x801156E4, 0x801156EC, 0x8011570C)
         RUN(2);
         GOTO(0x8011570C);
         STOP_TO_IDLE(0x801156F4, 0x80115704, 0x8011570C)

@@ -10,6 +10,7 @@
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/guest_frames.h"
 #include "translated_game/second_pool_addresses.h"
+#include "translated_game/second_pool_steps.h"
 
 using namespace kit;
 using namespace game;
@@ -41,12 +42,7 @@ using namespace game;
             RUN(2);                                                                                        \
             GOTO_IF(r[V0] != 0, end);                                                                      \
         NOT_TAKEN(count_out)                                                                               \
-            r[V0] = LOAD8U(kStraightShotLive);                                                             \
-            RUN(1);                                                                                        \
-            STORE8(kStraightShotLive, r[V0] - 1);                                                          \
-            RUN(3);                                                                                        \
-            r[A0] = r[S0];                                                                                 \
-            CALL(kObjFree, end);                                                                           \
+            COUNT_OUT_AND_FREE(kStraightShotLive, 3, end);                                                 \
         RESUME(end)                                                                                        \
             CLOSE_FRAME(24, 1);                                                                            \
         ROUTINE_END                                                                                        \
@@ -189,12 +185,7 @@ SHOT_FLIGHT(kShot2Flight, 0x80115D5C, 0x80115D64, 0x80115D6C)
             r[A1] = (variant);                                                                             \
             CALL(kObjSpawnChild, ret_effect);                                                              \
         RESUME(ret_effect)                                                                                 \
-            r[V0] = LOAD8U(kStraightShotLive);                                                             \
-            RUN(1);                                                                                        \
-            STORE8(kStraightShotLive, r[V0] - 1);                                                          \
-            RUN(2);                                                                                        \
-            r[A0] = r[S0];                                                                                 \
-            CALL(kObjFree, ret_free);                                                                      \
+            COUNT_OUT_AND_FREE(kStraightShotLive, 2, ret_free);                                            \
         RESUME(ret_free)                                                                                   \
             CLOSE_FRAME(24, 1);                                                                            \
         ROUTINE_END                                                                                        \
