@@ -124,7 +124,8 @@ inline constexpr u32 kRootClearedBytes[] = {0x801D284C, 0x801D1848, 0x801CF844, 
 inline constexpr u32 kStartupMovieLength = 127;
 
 // Routines of other areas the main loop, the root task and the restart call.
-inline constexpr u32 kPaletteFadeApply = 0x8010BA10;
+#define GAME_ENTRY_kPaletteFadeApply GAME_AT(8010BA10)
+inline constexpr u32 kPaletteFadeApply = GAME_ENTRY(kPaletteFadeApply);  // `palette_fade_apply`
 inline constexpr u32 kOptionsInit = 0x801210C4;
 #define GAME_ENTRY_kSceneTask GAME_AT(800FEA40)
 inline constexpr u32 kSceneTask = GAME_ENTRY(kSceneTask);  // `scene_task`, slot 0's task after the root

@@ -88,6 +88,8 @@ inline constexpr u32 kStagePerStageBytes = 0x0C; // bytes +12..+19
 
 // ---- Progress and item flags ----
 inline constexpr u32 kProgressRecord = 0x8016D2F0;  // `progress_record`
+inline constexpr u32 kSlotBytes = kProgressRecord + 2;  // its eight slot bytes, 0 = empty
+inline constexpr u32 kSlotCount = 8;
 inline constexpr u32 kItemFlags = 0x801C3340;       // `item_flags`, 24 bytes (the player's stage flags)
 inline constexpr u32 kItemFlagsBytes = 24;
 

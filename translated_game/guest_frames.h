@@ -40,3 +40,25 @@
     RUN(3);                                                                                                \
     r[SP] += (bytes);                                                                                      \
     RETURN()
+
+// A frame whose argument area carries a fifth argument at sp+16: 32 bytes, s0 at +24 and ra
+// at +28; opening it takes three instructions, closing it five.
+#define OPEN_ARGS_FRAME()                                                                                  \
+    RUN(1);                                                                                                \
+    r[SP] -= 32;                                                                                           \
+    STORE32(r[SP] + 24, r[S0]);                                                                            \
+    STORE32(r[SP] + 28, r[RA])
+
+#define CLOSE_ARGS_FRAME()                                                                                 \
+    r[RA] = LOAD32(r[SP] + 28);                                                                            \
+    r[S0] = LOAD32(r[SP] + 24);                                                                            \
+    RUN(3);                                                                                                \
+    r[SP] += 32;                                                                                           \
+    RETURN()
+
+// A guest call from a block of its own two instructions (the call and its delay slot) that
+// returns to the block at `ret`, which it opens.
+#define CALL_AT(target, ret)                                                                               \
+    RUN(2);                                                                                                \
+    CALL(target, ret);                                                                                     \
+    RESUME(ret)

@@ -10,6 +10,7 @@
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/guest_frames.h"
 #include "translated_game/second_pool_addresses.h"
+#include "translated_game/selection_menu_addresses.h"
 
 using namespace kit;
 using namespace game;
@@ -17,7 +18,7 @@ using namespace game;
 namespace {
 
 constexpr u32 kPage = kStartSequenceRecord + kMenuPage;
-constexpr u32 kFocus = kStartSequenceRecord + kMenuFocus;
+constexpr u32 kFocus = kStartSequenceRecord + kMenuCursor;
 
 // An item's one-hot bit in a mask nibble; the shift count is the item modulo 32.
 constexpr bool mask_matches(u32 mask, u32 item)
@@ -36,14 +37,14 @@ constexpr bool mask_matches(u32 mask, u32 item)
         not_taken(release_at), label(out)
 #define DECOR_BLINK_TAIL(step, show, zero, hide, no, page, release_at, out, release)                       \
     NOT_TAKEN(step)                                                                                        \
-        r[V0] = LOAD8U(r[A0] + kDecorTimer);                                                               \
+        r[V0] = LOAD8U(r[A0] + kObjBlinkTimer);                                                               \
         RUN(1);                                                                                            \
         r[V0] = (r[V0] - 1) & 0xFF;                                                                        \
-        STORE8(r[A0] + kDecorTimer, r[V0]);                                                                \
+        STORE8(r[A0] + kObjBlinkTimer, r[V0]);                                                                \
         RUN(3);                                                                                            \
         GOTO_IF(r[V0] != kDecorShowFrom, zero);                                                            \
     NOT_TAKEN(show)                                                                                        \
-        STORE8(r[A0] + kDecorHide, 0);                                                                     \
+        STORE8(r[A0] + kObjHidden, 0);                                                                     \
         RUN(2);                                                                                            \
         GOTO(page);                                                                                        \
     LABEL(zero)                                                                                            \
@@ -51,21 +52,21 @@ constexpr bool mask_matches(u32 mask, u32 item)
         GOTO_IF(r[V0] != 0, page);                                                                         \
     NOT_TAKEN(hide)                                                                                        \
         RUN(1);                                                                                            \
-        STORE8(r[A0] + kDecorHide, 1);                                                                     \
+        STORE8(r[A0] + kObjHidden, 1);                                                                     \
         RUN(1);                                                                                            \
-        STORE8(r[A0] + kDecorTimer, kDecorBlinkPeriod);                                                    \
+        STORE8(r[A0] + kObjBlinkTimer, kDecorBlinkPeriod);                                                    \
         RUN(2);                                                                                            \
         GOTO(page);                                                                                        \
     LABEL(no)                                                                                              \
         RUN(1);                                                                                            \
-        STORE8(r[A0] + kDecorTimer, kDecorBlinkPeriod);                                                    \
-        STORE8(r[A0] + kDecorHide, 0);                                                                     \
+        STORE8(r[A0] + kObjBlinkTimer, kDecorBlinkPeriod);                                                    \
+        STORE8(r[A0] + kObjHidden, 0);                                                                     \
     LABEL(page)                                                                                            \
         r[V0] = LOAD8U(kPage);                                                                             \
         RUN(2);                                                                                            \
         GOTO_IF(!(release), out);                                                                          \
     NOT_TAKEN(release_at)                                                                                  \
-        STORE8(r[A0] + kDecorRelease, 1);                                                                  \
+        STORE8(r[A0] + kObjRelease, 1);                                                                  \
     LABEL(out)                                                                                             \
         RUN(2);                                                                                            \
         RETURN();
@@ -75,8 +76,8 @@ GAME_ROUTINE(kDecorBlinkItem, 36, DECOR_BLINK_STARTS(0x80114D24, 0x80114D3C, 0x8
 {
     ROUTINE_BEGIN
         r[V0] = LOAD8S(kFocus);
-        r[V1] = LOAD8U(r[A0] + kDecorItem);
-        r[T0] = LOAD8S(kStartSequenceRecord + kMenuItem);
+        r[V1] = LOAD8U(r[A0] + kObjScreenIndex);
+        r[T0] = LOAD8S(kStartSequenceRecord + kMenuListPos);
         RUN(7);
         GOTO_IF(!(r[V0] == 4 && r[V1] == r[T0]), 0x80114D68);
         DECOR_BLINK_TAIL(0x80114D24, 0x80114D3C, 0x80114D48, 0x80114D50, 0x80114D68, 0x80114D74, 0x80114D80, 0x80114D84, r[V0] == 0)
@@ -88,8 +89,8 @@ GAME_ROUTINE(kDecorBlinkMaskB, 39, DECOR_BLINK_STARTS(0x80114DC0, 0x80114DD8, 0x
 {
     ROUTINE_BEGIN
         r[V0] = LOAD8S(kFocus);
-        r[V1] = LOAD8U(r[A0] + kDecorItem);
-        r[T0] = LOAD8U(kStartSequenceRecord + kMenuMaskB);
+        r[V1] = LOAD8U(r[A0] + kObjScreenIndex);
+        r[T0] = LOAD8U(kStartSequenceRecord + kMenuSelectorB);
         RUN(10);
         GOTO_IF(!(r[V0] == 2 && mask_matches(r[T0], r[V1])), 0x80114E04);
         DECOR_BLINK_TAIL(0x80114DC0, 0x80114DD8, 0x80114DE4, 0x80114DEC, 0x80114E04, 0x80114E10, 0x80114E1C, 0x80114E20, r[V0] == 0)
@@ -103,8 +104,8 @@ GAME_ROUTINE(kDecorBlinkMaskA, 46, DECOR_BLINK_STARTS(0x80114E78, 0x80114E90, 0x
         r[T1] = LOAD8U(kObjFixed96);
         r[T2] = LOAD8U(kExitRequest);
         r[V0] = LOAD8S(kFocus);
-        r[V1] = LOAD8U(r[A0] + kDecorItem);
-        r[T0] = LOAD8U(kStartSequenceRecord + kMenuMaskA);
+        r[V1] = LOAD8U(r[A0] + kObjScreenIndex);
+        r[T0] = LOAD8U(kStartSequenceRecord + kMenuSelectorA);
         RUN(15);
         GOTO_IF(!(r[T1] == 0 && r[T2] == 0 && r[V0] == 1 && mask_matches(r[T0], r[V1])), 0x80114EBC);
         DECOR_BLINK_TAIL(0x80114E78, 0x80114E90, 0x80114E9C, 0x80114EA4, 0x80114EBC, 0x80114EC8, 0x80114ED4, 0x80114ED8, r[V0] == 0)
@@ -115,7 +116,7 @@ GAME_ROUTINE(kDecorBlinkMaskA, 46, DECOR_BLINK_STARTS(0x80114E78, 0x80114E90, 0x
 GAME_ROUTINE(kDecorBlinkFocus, 30, DECOR_BLINK_STARTS(0x80114EF0, 0x80114F08, 0x80114F14, 0x80114F1C, 0x80114F34, 0x80114F40, 0x80114F4C, 0x80114F50))
 {
     ROUTINE_BEGIN
-        r[V1] = LOAD8U(r[A0] + kDecorItem);
+        r[V1] = LOAD8U(r[A0] + kObjScreenIndex);
         r[V0] = LOAD8S(kFocus);
         RUN(2);
         GOTO_IF(r[V0] != r[V1], 0x80114F34);
@@ -159,16 +160,16 @@ GAME_ROUTINE(kMenuDecorCreate, 73, label(0x80114FD0), 0x80114FD8, not_taken(0x80
         STORE8(r[S2] + kObjAnimBank, kMenuDecorBank);
         r[V0] = LOAD8U(r[S0] + 1);
         STORE8(r[S2] + kObjDrawLayer, r[V0]);
-        r[V0] = LOAD16U(kMenuDecorSlot);
+        r[V0] = LOAD16U(kMenuVramSlot);
         STORE16(r[S2] + kObjVramSlot, r[V0]);
         RUN(1);
-        STORE8(r[S2] + kDecorTimer, 1);
-        STORE8(r[S2] + kDecorRelease, 0);
-        STORE8(r[S2] + kDecorHide, 0);
+        STORE8(r[S2] + kObjBlinkTimer, 1);
+        STORE8(r[S2] + kObjRelease, 0);
+        STORE8(r[S2] + kObjHidden, 0);
         r[V0] = LOAD8U(r[S2] + kObjPalette);
-        STORE8(r[S2] + kDecorPalette, r[V0]);
+        STORE8(r[S2] + kObjPaletteCopy, r[V0]);
         r[V0] = LOAD8U(r[S0] + 2);
-        STORE8(r[S2] + kDecorItem, r[V0]);
+        STORE8(r[S2] + kObjScreenIndex, r[V0]);
     LABEL(0x8011504C)
         RUN(5);
         r[S0] += kMenuDecorEntryBytes;

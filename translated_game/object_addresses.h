@@ -254,12 +254,37 @@ inline constexpr u32 kPointDistanceTail = GAME_ENTRY(kPointDistanceTail);
 #define GAME_ENTRY_kIsqrt GAME_AT(80105514)
 inline constexpr u32 kIsqrt = GAME_ENTRY(kIsqrt);
 
+// ---- menu120 ----
+// The 64-byte screen objects of the menus: what the index byte stands for, the blink timer,
+// the release request, the palette copy, the chosen animation and the hidden byte.
+inline constexpr u32 kObjScreenIndex = 56;   // byte
+inline constexpr u32 kObjBlinkTimer = 58;    // byte
+inline constexpr u32 kObjRelease = 59;       // byte: freed before drawing at the next step
+inline constexpr u32 kObjPaletteCopy = 60;   // byte
+inline constexpr u32 kObjAnimChoice = 61;    // byte
+inline constexpr u32 kObjHidden = 62;        // byte: kept out of the draw lists
+inline constexpr u32 kObjDescriptorFlags = 12;  // byte of a descriptor of kDamageTable
+// ---- beh123c ----
+// The kind-specific bytes of the player's later second-pool objects (their meanings are in
+// homing_and_burst_addresses.h), and the homing shot's claimed target.
+inline constexpr u32 kObjWork84 = 84, kObjWork85 = 85, kObjWork86 = 86, kObjWork87 = 87, kObjWork88 = 88;
+inline constexpr u32 kObjTarget = 56;  // word, homing shot: the claimed main-pool object, or 0
+// ---- beh123b ----
+// The thrown objects of the second pool (96-byte records); the gravity shot's command byte
+// +84 is `kTargetContactCode` of the player's routines.
+inline constexpr u32 kObjOwner = 84;          // word: the bound hitbox's owner
+inline constexpr u32 kShotBounceAnim = 85;    // byte: the bounce animation plays
+inline constexpr u32 kShotRollRight = 86;     // byte: animation 8 (rightward roll) shown
+inline constexpr u32 kShotAirTicks = 87;      // byte: the air animation counter
+inline constexpr u32 kShotRollDistance = 88;  // half: pixels rolled since the last step
+inline constexpr u32 kShotFuse = 92;          // byte: frames left
+inline constexpr u32 kOwnerStamp = 95;        // byte: the owner's stamp of its bound hitbox
+inline constexpr u32 kCrawlerStepTimer = 85;  // byte: frames to the next step
+inline constexpr u32 kCrawlerSteps = 86;      // byte: steps taken
 // ---- beh123a ----
 // The platform emitter's own fields (second-pool kind 5).
 inline constexpr u32 kEmitterCountdown = 84;  // byte: emission time, or a platform's life
 inline constexpr u32 kEmitterInterval = 85;   // byte: frames to the next platform
 inline constexpr u32 kEmitterInRegion = 86;   // byte: a platform that started inside the region
-// A menu decoration's own fields (screen-object records).
-inline constexpr u32 kDecorItem = 56, kDecorTimer = 58, kDecorRelease = 59, kDecorPalette = 60, kDecorHide = 62;
 
 } // namespace game

@@ -389,7 +389,8 @@ inline constexpr u32 kObjFollowLayer0 = GAME_ENTRY(kObjFollowLayer0);
 inline constexpr u32 kSelectionApply = GAME_ENTRY(kSelectionApply);
 // `player_release` (kPlayerRelease) and `player_halt` (kPlayerToState4) are spawn_addresses.h's.
 // Called by address only: their areas translate them.
-inline constexpr u32 kNearestTarget = 0x801120CC;     // `nearest_target`: a0 x, a1 y; v0 record or 0
+#define GAME_ENTRY_kNearestTarget GAME_AT(801120CC)
+inline constexpr u32 kNearestTarget = GAME_ENTRY(kNearestTarget);  // `nearest_target`: a0 x, a1 y; v0 record or 0
 // What these routines read and write beside the record.
 inline constexpr u32 kVariantLiveCount1 = kVariantLiveCounts + 1;  // variant 1's projectiles: no target tests at 0
 inline constexpr u32 kVariant8Gauge = kVariantRecords + 8 * kVariantRecordBytes + kVariantGauge;

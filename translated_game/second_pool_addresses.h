@@ -75,7 +75,7 @@ inline constexpr u32 kShotSpeedFast = 0x80000, kShotSpeedSlow = 0x60000;
 inline constexpr u8 kShot1AnimFast = 61, kShot1AnimSlow = 15, kShot1PaletteFast = 19;
 inline constexpr u8 kShot2AnimB = 4, kShot2AnimA = 6;
 inline constexpr u8 kShot1Layer = 4, kShot2Layer = 3;
-inline constexpr u8 kShotLife = 2;
+inline constexpr u8 kStraightShotLife = 2;
 inline constexpr u32 kSfxShot1 = 24, kSfxShot2A = 27, kSfxShot2B = 28, kSfxShot2BEven = 62, kSfxShot2BOdd = 61;
 
 // ---- The pause menu ----
@@ -131,14 +131,11 @@ inline constexpr u32 kDecorBlinkMaskA = GAME_ENTRY(kDecorBlinkMaskA);
 inline constexpr u32 kDecorBlinkFocus = GAME_ENTRY(kDecorBlinkFocus);
 #define GAME_ENTRY_kMenuDecorCreate GAME_AT(80114F58)
 inline constexpr u32 kMenuDecorCreate = GAME_ENTRY(kMenuDecorCreate);  // `menu_decor_create`
-#define GAME_ENTRY_kObjAllocScreen GAME_AT(80113DFC)
-inline constexpr u32 kObjAllocScreen = GAME_ENTRY(kObjAllocScreen);    // `obj_alloc_screen`
-// `menu_screen_record` (kStartSequenceRecord): the bytes the decorations read.
-inline constexpr u32 kMenuPage = 4, kMenuFocus = 6, kMenuMaskA = 9, kMenuMaskB = 10, kMenuItem = 12;
+// The menu's record bytes they read, `obj_alloc_screen`, the screen objects' own fields and
+// the menu's VRAM slot are the selection menu's (selection_menu_addresses.h, object_addresses.h).
 inline constexpr u32 kMenuDecorSet0 = 0x80138A84, kMenuDecorSet1 = 0x80138AAC, kMenuDecorSetOther = 0x80138BEC;
 inline constexpr u32 kMenuDecorCount0 = 5, kMenuDecorCount1 = 40, kMenuDecorCountOther = 36;
 inline constexpr u32 kMenuDecorEntryBytes = 8;  // parameter, layer, item, palette, x (s16), y (s16)
-inline constexpr u32 kMenuDecorSlot = 0x8017036A;  // half
 inline constexpr u8 kMenuDecorBank = 17, kMenuDecorPaletteAdd = 32;
 inline constexpr u8 kDecorBlinkPeriod = 16, kDecorShowFrom = 12;
 

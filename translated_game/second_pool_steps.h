@@ -3,13 +3,12 @@
 #pragma once
 
 #include "translated_game/object_addresses.h"
+#include "translated_game/thrown_object_steps.h"  // the live count lowered
 
 // A live counter lowered by one (no test at 0), then the record freed; `run` instructions
 // with the call, back at `ret`.
 #define COUNT_OUT_AND_FREE(counter, run, ret)                                                              \
-    r[V0] = LOAD8U(counter);                                                                               \
-    RUN(1);                                                                                                \
-    STORE8(counter, r[V0] - 1);                                                                            \
+    THROWN_COUNT_DOWN(counter);                                                                            \
     RUN(run);                                                                                              \
     r[A0] = r[S0];                                                                                         \
     CALL(kObjFree, ret)

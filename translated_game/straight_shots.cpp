@@ -99,7 +99,7 @@ GAME_ROUTINE(kShot1SetUp, 74, not_taken(0x801157E8), label(0x80115814), label(0x
         CALL(kObjAnimSet, 0x80115844);
     RESUME(0x80115844)
         RUN(1);
-        STORE8(r[S0] + kObjLife, kShotLife);
+        STORE8(r[S0] + kObjLife, kStraightShotLife);
         STORE8(r[S0] + kObjHitLock, 0);
         RUN(2);
         STORE32(r[S0] + kObjHitbox, kShot1Hitbox);
@@ -219,7 +219,7 @@ GAME_ROUTINE(kShot2SetUp, 109, 0x80115BE8, not_taken(0x80115BFC), label(0x80115C
         RUN(1);
         STORE16(r[S0] + kObjVramSlot, r[V0]);
         RUN(1);
-        STORE8(r[S0] + kObjLife, kShotLife);
+        STORE8(r[S0] + kObjLife, kStraightShotLife);
         r[V0] = LOAD8U(kBankPalette9);
         RUN(1);
         STORE8(r[S0] + kObjPalette, r[V0]);

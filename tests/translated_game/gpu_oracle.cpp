@@ -12,8 +12,10 @@ u8 font_index(u32 x, u32 y)
 {
     const u32 cell = (y / kCell) * 16 + x / kCell;
     const u32 cx = x % kCell, cy = y % kCell;
-    // A third of each cell transparent, the rest of colours that change with the cell.
-    if ((cx + cy + cell) % 3 == 0)
+    // A third of each cell transparent, the rest of colours that change with the cell; the
+    // top row carries the cell's number in its opaque pixels, so that no two cells are alike
+    // and a text drawn with the font reads back character by character.
+    if (cy == 0 ? cx < 6 && ((cell >> cx) & 1) == 0 : (cx + cy + cell) % 3 == 0)
         return 0;
     return static_cast<u8>(1 + (cell + cx + 2 * cy) % 15);
 }

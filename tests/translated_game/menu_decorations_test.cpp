@@ -7,13 +7,14 @@
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/object_fixtures.h"
 #include "translated_game/second_pool_addresses.h"
+#include "translated_game/selection_menu_addresses.h"
 
 namespace gametest {
 namespace {
 
 using namespace game;
 
-constexpr u32 kMenu = 0x80170338;
+constexpr u32 kMenuRecord = 0x80170338;
 
 struct MenuBytes {
     u8 page = 1;
@@ -25,11 +26,11 @@ struct MenuBytes {
 
 void put_menu(GameMachine& g, const MenuBytes& m)
 {
-    put_byte(g, kMenu + 4, m.page);
-    put_byte(g, kMenu + 6, static_cast<u8>(m.focus));
-    put_byte(g, kMenu + 9, m.mask_a);
-    put_byte(g, kMenu + 10, m.mask_b);
-    put_byte(g, kMenu + 12, static_cast<u8>(m.item));
+    put_byte(g, kMenuRecord + 4, m.page);
+    put_byte(g, kMenuRecord + 6, static_cast<u8>(m.focus));
+    put_byte(g, kMenuRecord + 9, m.mask_a);
+    put_byte(g, kMenuRecord + 10, m.mask_b);
+    put_byte(g, kMenuRecord + 12, static_cast<u8>(m.item));
     put_byte(g, 0x801D2890, m.special);
     put_byte(g, 0x801B2994, m.status);
 }
@@ -67,18 +68,18 @@ TEST(MenuDecorationBehaviour, BlinksWhileItMatchesAndShowsSteadilyOtherwise)
         MenuBytes menu = c.menu;
         menu.page = c.routine == kDecorBlinkFocus ? 0 : 1;  // a page that releases nothing
         put_menu(g, menu);
-        put_byte(g, decor + kDecorItem, c.item);
-        put_byte(g, decor + kDecorTimer, 1);  // as made
-        put_byte(g, decor + kDecorHide, 0);
-        put_byte(g, decor + kDecorRelease, 0);
+        put_byte(g, decor + kObjScreenIndex, c.item);
+        put_byte(g, decor + kObjBlinkTimer, 1);  // as made
+        put_byte(g, decor + kObjHidden, 0);
+        put_byte(g, decor + kObjRelease, 0);
         for (u32 k = 0; k < 40; ++k) {
             ASSERT_EQ(g.call(c.routine, {decor}), End::Returned);
             // Matching from creation: hidden on frames 0-3 of every 16.
             const bool hidden = c.matches && k % 16 < 4;
-            EXPECT_EQ(byte_at(g, decor + kDecorHide), hidden ? 1 : 0) << "frame " << k;
-            EXPECT_EQ(byte_at(g, decor + kDecorRelease), 0);
+            EXPECT_EQ(byte_at(g, decor + kObjHidden), hidden ? 1 : 0) << "frame " << k;
+            EXPECT_EQ(byte_at(g, decor + kObjRelease), 0);
         }
-        EXPECT_EQ(byte_at(g, decor + kDecorTimer), c.matches ? 16 - (40 - 1) % 16 : 16);
+        EXPECT_EQ(byte_at(g, decor + kObjBlinkTimer), c.matches ? 16 - (40 - 1) % 16 : 16);
     }
 }
 
@@ -86,16 +87,16 @@ TEST(MenuDecorationBehaviour, AfterAPauseInMatchingItShowsFifteenFramesThenHides
 {
     GameMachine g;
     const u32 decor = 0x8015604C;
-    put_byte(g, decor + kDecorItem, 5);
-    put_byte(g, decor + kDecorTimer, 1);
-    put_byte(g, decor + kDecorHide, 0);
+    put_byte(g, decor + kObjScreenIndex, 5);
+    put_byte(g, decor + kObjBlinkTimer, 1);
+    put_byte(g, decor + kObjHidden, 0);
     put_menu(g, {.page = 0, .focus = 0});  // no match: shown, timer 16
     ASSERT_EQ(g.call(kDecorBlinkFocus, {decor}), End::Returned);
-    EXPECT_EQ(byte_at(g, decor + kDecorTimer), 16);
+    EXPECT_EQ(byte_at(g, decor + kObjBlinkTimer), 16);
     put_menu(g, {.page = 0, .focus = 5});
     for (u32 k = 0; k < 20; ++k) {
         ASSERT_EQ(g.call(kDecorBlinkFocus, {decor}), End::Returned);
-        EXPECT_EQ(byte_at(g, decor + kDecorHide), (k >= 15 && k < 19) ? 1 : 0) << "frame " << k;
+        EXPECT_EQ(byte_at(g, decor + kObjHidden), (k >= 15 && k < 19) ? 1 : 0) << "frame " << k;
     }
 }
 
@@ -109,9 +110,9 @@ TEST(MenuDecorationBehaviour, MarksItselfForReleaseByThePage)
         for (u8 page : {0, 1, 200}) {
             SCOPED_TRACE(testing::Message() << std::hex << routine << " page " << int(page));
             put_menu(g, {.page = page});
-            put_byte(g, decor + kDecorRelease, 0);
+            put_byte(g, decor + kObjRelease, 0);
             ASSERT_EQ(g.call(routine, {decor}), End::Returned);
-            EXPECT_EQ(byte_at(g, decor + kDecorRelease), ((page != 0) == on_other_pages) ? 1 : 0);
+            EXPECT_EQ(byte_at(g, decor + kObjRelease), ((page != 0) == on_other_pages) ? 1 : 0);
         }
 }
 
@@ -134,7 +135,7 @@ TEST(MenuDecorationBehaviour, MakesASetIntoTheFreeScreenRecordsOnce)
         g.put_half(at + 4, static_cast<u16>(e.x));
         g.put_half(at + 6, static_cast<u16>(e.y));
     }
-    g.put_half(kMenuDecorSlot, 0x0707);
+    g.put_half(kMenuVramSlot, 0x0707);
     // The pool full but for records 2 and 40: the first two entries find them, the rest are lost.
     for (u32 i = 0; i < kPoolScreen.records; ++i)
         put_byte(g, record_of(kPoolScreen, i), (i == 2 || i == 40) ? 0 : 1);
@@ -160,14 +161,14 @@ TEST(MenuDecorationBehaviour, MakesASetIntoTheFreeScreenRecordsOnce)
         EXPECT_EQ(static_cast<i16>(g.half(d + kObjYPixel)), e.y);
         EXPECT_EQ(byte_at(g, d + kObjFlip), 0);
         EXPECT_EQ(byte_at(g, d + kObjPalette), static_cast<u8>(e.palette + 32));
-        EXPECT_EQ(byte_at(g, d + kDecorPalette), static_cast<u8>(e.palette + 32));
+        EXPECT_EQ(byte_at(g, d + kObjPaletteCopy), static_cast<u8>(e.palette + 32));
         EXPECT_EQ(byte_at(g, d + kObjAnimBank), 17);
         EXPECT_EQ(byte_at(g, d + kObjDrawLayer), e.layer);
         EXPECT_EQ(g.half(d + kObjVramSlot), 0x0707);
-        EXPECT_EQ(byte_at(g, d + kDecorTimer), 1);
-        EXPECT_EQ(byte_at(g, d + kDecorRelease), 0);
-        EXPECT_EQ(byte_at(g, d + kDecorHide), 0);
-        EXPECT_EQ(byte_at(g, d + kDecorItem), e.item);
+        EXPECT_EQ(byte_at(g, d + kObjBlinkTimer), 1);
+        EXPECT_EQ(byte_at(g, d + kObjRelease), 0);
+        EXPECT_EQ(byte_at(g, d + kObjHidden), 0);
+        EXPECT_EQ(byte_at(g, d + kObjScreenIndex), e.item);
         EXPECT_EQ(byte_at(g, d + kObjState), 0);
     }
     // Sets 1 and any other: 40 and 36 tries.
