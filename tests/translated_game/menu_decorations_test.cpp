@@ -4,7 +4,9 @@
 // bytes give them.
 #include <gtest/gtest.h>
 
+#include "tests/translated_game/behaviour_runner.h"
 #include "tests/translated_game/game_machine.h"
+#include "tests/translated_game/selection_menu_fixtures.h"
 #include "tests/translated_game/object_fixtures.h"
 #include "translated_game/second_pool_addresses.h"
 #include "translated_game/selection_menu_addresses.h"
@@ -16,7 +18,7 @@ using namespace game;
 
 constexpr u32 kMenuRecord = 0x80170338;
 
-struct MenuBytes {
+struct MenuState {
     u8 page = 1;
     i8 focus = 0;
     u8 mask_a = 0, mask_b = 0;
@@ -24,7 +26,7 @@ struct MenuBytes {
     u8 special = 0, status = 0;
 };
 
-void put_menu(GameMachine& g, const MenuBytes& m)
+void put_menu(GameMachine& g, const MenuState& m)
 {
     put_byte(g, kMenuRecord + 4, m.page);
     put_byte(g, kMenuRecord + 6, static_cast<u8>(m.focus));
@@ -41,7 +43,7 @@ TEST(MenuDecorationBehaviour, BlinksWhileItMatchesAndShowsSteadilyOtherwise)
         const char* name;
         u32 routine;
         u8 item;
-        MenuBytes menu;
+        MenuState menu;
         bool matches;
     };
     const Case cases[] = {
@@ -65,7 +67,7 @@ TEST(MenuDecorationBehaviour, BlinksWhileItMatchesAndShowsSteadilyOtherwise)
     const u32 decor = 0x8015604C;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MenuBytes menu = c.menu;
+        MenuState menu = c.menu;
         menu.page = c.routine == kDecorBlinkFocus ? 0 : 1;  // a page that releases nothing
         put_menu(g, menu);
         put_byte(g, decor + kObjScreenIndex, c.item);
@@ -177,6 +179,82 @@ TEST(MenuDecorationBehaviour, MakesASetIntoTheFreeScreenRecordsOnce)
         ASSERT_EQ(g.call(kMenuDecorCreate, {set}), End::Returned);
         EXPECT_EQ(g.calls_of(kObjAllocScreen).size(), tries) << set;
     }
+}
+
+// A set made and run a frame at a time by the menus' own screen-object update (its set-up by
+// parameter, then these routines through the variant table; a released record freed before
+// drawing): the one decoration the selection points at blinks in its draw list, the others
+// show, the page decides which group goes.
+TEST(MenuDecorationBehaviour, ASetRunByTheScreenObjectUpdateBlinksAndLeavesByThePage)
+{
+    struct Entry {
+        u8 param, layer, item;
+    };
+    const Entry set0[] = {{11, 1, 2}, {12, 2, 0}, {13, 3, 1}, {14, 4, 5}, {14, 5, 6}};
+    GameMachine g;
+    BehaviourRunner run(g);
+    lay_menu_tables(g);
+    put_words(g, kScreenVariantTable + 4 * 11, {kDecorBlinkItem, kDecorBlinkMaskB, kDecorBlinkMaskA, kDecorBlinkFocus});
+    std::map<u32, std::vector<AnimEntry>> still;
+    for (u32 n = 0; n < 128; ++n)
+        still[n] = {{static_cast<u16>(0x1100 + n), 0, 0}};
+    lay_bank17(g, still);
+    for (u32 i = 0; i < 5; ++i) {
+        const u32 at = kMenuDecorSet0 + 8 * i;
+        put_byte(g, at, set0[i].param);
+        put_byte(g, at + 1, set0[i].layer);
+        put_byte(g, at + 2, set0[i].item);
+        put_byte(g, at + 3, 0);
+        g.put_half(at + 4, static_cast<u16>(20 * i));
+        g.put_half(at + 6, 50);
+    }
+    // What the set-ups of the four parameters want to keep them: a slot value, a four-way
+    // flag, the entries' availability.
+    put_byte(g, kSlotBytes + 2, 1);
+    put_byte(g, kFourWayFlags + 1, 1);
+    put_byte(g, kMenuAvailTable + 4 * (5 - 1), 1);
+    put_byte(g, kMenuAvailTable + 4 * (6 - 1), 1);
+    constexpr u32 kLists = 0x80044000;
+    for (u32 layer = 0; layer < 13; ++layer) {
+        g.put_word(kDrawListPtrs + 4 * layer, kLists + 0x40 * layer);
+        put_byte(g, kDrawListCaps + layer, 8);
+    }
+    put_menu(g, {.page = 1, .focus = 4, .item = 2});
+    put_byte(g, kMenuRecord, 1);  // the menu active
+    ASSERT_EQ(g.call(kMenuDecorCreate, {0}), End::Returned);
+    u32 made[5];
+    for (u32 i = 0; i < 5; ++i)
+        made[i] = record_of(kPoolScreen, i);
+
+    constexpr u32 kPageZero = 20;
+    std::vector<std::vector<bool>> drawn;  // by frame, by entry
+    run.after_pools([&](u32 frame) {
+        if (frame == kPageZero)
+            put_byte(g, kMenuRecord + 4, 0);
+        g.put_bytes(kDrawListCounts, std::string(13, '\0'));  // as the screen clears them each frame
+        EXPECT_EQ(g.call(kScreenObjsUpdate), End::Returned);
+        std::vector<bool> seen(5, false);
+        for (u32 i = 0; i < 5; ++i) {
+            const u32 layer = set0[i].layer;
+            for (u32 n = 0; n < byte_at(g, kDrawListCounts + layer); ++n)
+                seen[i] = seen[i] || g.word(kLists + 0x40 * layer + 4 * n) == made[i];
+        }
+        drawn.push_back(seen);
+    });
+    ASSERT_TRUE(run.run({{24, 0}})) << run.failure();
+
+    for (u32 f = 0; f < 24; ++f) {
+        SCOPED_TRACE(testing::Message() << "frame " << f);
+        // Frame 0 sets them up and draws them all; the blinking starts the frame after.
+        const bool gone_by_page = f >= kPageZero;
+        EXPECT_EQ(drawn[f][0], f == 0 || (!gone_by_page && (f - 1) % 16 >= 4));
+        EXPECT_EQ(drawn[f][1], !gone_by_page);
+        EXPECT_EQ(drawn[f][2], !gone_by_page);
+        EXPECT_EQ(drawn[f][3], f == 0);  // parameter 14 goes on any page but 0
+        EXPECT_EQ(drawn[f][4], f == 0);
+    }
+    for (u32 i = 0; i < 5; ++i)
+        EXPECT_EQ(byte_at(g, made[i] + kObjInUse), 0) << i;
 }
 
 } // namespace
