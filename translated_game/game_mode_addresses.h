@@ -7,6 +7,7 @@
 
 #include "runtime/kit/game_entries.h"
 #include "runtime/machine/psx_types.h"
+#include "translated_game/card_menu_addresses.h"  // the card menu the title starts
 #include "translated_game/game_main_addresses.h"  // the pad words and the button configuration
 #include "translated_game/renderer_addresses.h"  // the message window, frame and line array the renderer draws
 #include "translated_game/scene_addresses.h"     // `scene_state` and `scene_substate` (scene_id, play_scene_id)
@@ -535,7 +536,7 @@ inline constexpr u32 kTitleOptionAfterRow3 = 0x800FF1D0;
 inline constexpr u32 kTitleOptionAfterOpenEffect = 0x800FF1D8;
 // Routines of other areas the front end calls by address.
 inline constexpr u32 kOptionScreen = 0x8011DC78;        // the option screen of menu item 2
-inline constexpr u32 kOptionScreenOther = 0x8011F0A8;   // the other option screen: a0 variant
+inline constexpr u32 kOptionScreenOther = kCardMenuRun;  // the card menu: a0 its mode (1 load)
 inline constexpr u32 kDemoInit = 0x8011D528;            // `demo_init`
 inline constexpr u32 kDemoPlaybackStep = 0x8011D8E4;    // `demo_playback_step`
 inline constexpr u32 kDemoStateRestore = 0x8011DB0C;    // the stage state saved in the demo header put back

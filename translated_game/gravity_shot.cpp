@@ -151,7 +151,7 @@ GAME_ROUTINE(kGravityShotSetUp, 85, 0x80115FB8, 0x80115FC0, 0x80115FC8, 0x80115F
         STORE8(r[S0] + kObjFlip, 0);
         THROWN_CALL(kObjMapCollide, 0, 0x80115FFC);
     RESUME(0x80115FFC)
-        THROWN_CALL(kObjWallAhead, 0, 0x80116004);
+        THROWN_CALL(kTileBoxTest, 0, 0x80116004);
     RESUME(0x80116004)
         RUN(2);
         GOTO_IF(r[V0] == 0, 0x80116030);

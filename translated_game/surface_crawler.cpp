@@ -110,7 +110,7 @@ GAME_ROUTINE(kCrawlerSetUp, 110, not_taken(0x80116C3C), not_taken(0x80116C48), n
     RESUME(0x80116C98)
         THROWN_CALL(kObjMapCollide, 0, 0x80116CA0);
     RESUME(0x80116CA0)
-        THROWN_CALL(kObjWallAhead, 0, 0x80116CA8);
+        THROWN_CALL(kTileBoxTest, 0, 0x80116CA8);
     RESUME(0x80116CA8)
         RUN(2);
         GOTO_IF(r[V0] == 0, 0x80116D5C);

@@ -10,6 +10,7 @@
 #include "translated_game/object_addresses.h"
 #include "translated_game/player_addresses.h"
 #include "translated_game/second_pool_addresses.h"  // `attach_to_player_frame`
+#include "translated_game/selection_menu_addresses.h"  // the tile-box test (`obj_wall_ahead`)
 #include "translated_game/spawn_addresses.h"
 
 namespace game {
@@ -128,9 +129,5 @@ inline constexpr u32 kCrawlerDescend = GAME_ENTRY(kCrawlerDescend);
 inline constexpr u32 kCrawlerVisibility = GAME_ENTRY(kCrawlerVisibility);
 #define GAME_ENTRY_kCrawlerSnap GAME_AT(801174D4)
 inline constexpr u32 kCrawlerSnap = GAME_ENTRY(kCrawlerSnap);
-
-// ---- from the menu screens ----
-#define GAME_ENTRY_kObjWallAhead GAME_AT(80112480)
-inline constexpr u32 kObjWallAhead = GAME_ENTRY(kObjWallAhead);  // `obj_wall_ahead`: v0 1 at a wall
 
 } // namespace game

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "translated_game/controller_object_addresses.h"
 #include "translated_game/gpu_addresses.h"
 #include "translated_game/gte_addresses.h"
 #include "translated_game/movie_decoder_addresses.h"
@@ -483,6 +484,33 @@ std::string area_record_bytes(const AreaRecord& a)
                     static_cast<char>(a.palette_cycle_set), static_cast<char>(a.layer_set)};
     for (u16 h : {a.player_x, a.player_y, a.camera_x, a.camera_y, a.x_low, a.x_high, a.y_second, a.y_first})
         out += le16(h);
+    return out;
+}
+
+std::string zone_entry_bytes(const ZoneEntry& z)
+{
+    std::string out;
+    for (i16 h : {z.door_x, z.top})
+        out += le16(static_cast<u16>(h));
+    out += '\x5A';  // +4, not the controller's
+    for (u8 b : {z.depth, z.x_mode, z.layer1, z.layer2, z.area[0], z.area[1], z.area[2]})
+        out += static_cast<char>(b);
+    for (i16 h : {z.room_x, z.room_y, z.camera_x, z.camera_y, z.limit20, z.limit18, z.limit24, z.limit22})
+        out += le16(static_cast<u16>(h));
+    out += static_cast<char>(z.done_list);
+    out += static_cast<char>(z.cd_file);
+    out += le16(static_cast<u16>(z.return_camera_x));
+    return out;
+}
+
+std::string door_zone_tables_bytes()
+{
+    using namespace game;
+    std::string out;
+    for (u32 routine : {kDoorZoneStart, kDoorZoneState1, kDoorRoomInRun, kDoorRoomRun, kDoorReturnRun,
+                        kDoorRoomBlackout, kDoorRoomBuild, kDoorRoomOpened, kDoorRoomWait, kDoorRoomObjectWait,
+                        kDoorRoomLeave, kDoorReturn, kDoorReturnDone})
+        out += le32(routine);
     return out;
 }
 

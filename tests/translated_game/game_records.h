@@ -303,4 +303,18 @@ struct AreaRecord {
 };
 std::string area_record_bytes(const AreaRecord& area);
 
+// ---- The door-zone controller's data: `zone_table` entries (32 bytes) and its handler tables ----
+struct ZoneEntry {
+    i16 door_x = 0, top = 0;
+    u8 depth = 0, x_mode = 0, layer1 = 0, layer2 = 0, area[3] = {};
+    i16 room_x = 0, room_y = 0, camera_x = 0, camera_y = 0;
+    i16 limit20 = 0, limit18 = 0, limit24 = 0, limit22 = 0;  // the layer 0 fields they go to
+    u8 done_list = 0, cd_file = 0;
+    i16 return_camera_x = 0;
+};
+std::string zone_entry_bytes(const ZoneEntry& zone);
+// The state table and the sub-state tables of states 2, 3 and 4, back to back from
+// kDoorStateTable, holding the controller's routines.
+std::string door_zone_tables_bytes();
+
 } // namespace gametest

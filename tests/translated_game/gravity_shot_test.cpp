@@ -85,7 +85,7 @@ struct Shot {
         run.listen(kChildDouble, "effect");
         run.listen(kSfxPlay, "sfx_play");
         run.listen(kAttachToPlayerFrame, "attach");
-        run.listen(kObjWallAhead, "wall_ahead", wall_ahead);
+        run.listen(kTileBoxTest, "wall_ahead", wall_ahead);
     }
 
     // A shot already set up (state 1) in sub-state `sub` at (x, y) with its fields as the

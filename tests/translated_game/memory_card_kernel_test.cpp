@@ -21,6 +21,7 @@
 #include "runtime/sio/memcard.h"
 #include "runtime/sio/sio.h"
 #include "tests/support/test_support.h"
+#include "tests/translated_game/card_slots.h"
 #include "tests/translated_game/game_machine.h"
 #include "translated_bios/kernel_service_addresses.h"
 #include "translated_game/kernel_call_addresses.h"
@@ -33,121 +34,28 @@ using namespace game;
 
 constexpr u32 kV0 = 2;
 constexpr u32 kDelivered = 0x4000, kEnabled = 0x2000;
-constexpr u32 kFrame = 128, kFrames = 1024, kBlock = 8192;
+constexpr u32 kFrame = kCardFrame, kFrames = kCardFrames, kBlock = 8192;
 constexpr u32 kFormatStub = kernel_call_stub(kVectorB0, 0x41);
 constexpr u32 kTexts = 0x80150000;
 
 enum Ev : u32 { ReqDone, ReqError, ReqTimeout, ReqNew, DrvDone, DrvError, DrvTimeout };
 
-// The two card slots of the memory-card model, each bound to a card file of the test's
-// own: a card is put in with the bytes it holds, or pulled out.
-class Slots {
-public:
-    Slots()
-    {
-        for (int p = 0; p < 2; ++p) {
-            path_[p] = (dir_ / (p == 0 ? "card1.mcd" : "card2.mcd")).string();
-            config_.card[p] = {path_[p].c_str(), 0};
-        }
-        memcard_init_slots(nullptr, &config_);
-        // The serial port and both cards' protocol state at power-on: a card not yet
-        // written since reports itself new.
-        sio_init();
-    }
-    ~Slots()
-    {
-        memcard_flush_all();
-        config_.card[0] = {nullptr, 0};
-        config_.card[1] = {nullptr, 0};
-        memcard_init_slots(nullptr, &config_);
-    }
-    Slots(const Slots&) = delete;
-    Slots& operator=(const Slots&) = delete;
-
-    void insert(int p, const std::string& image)
-    {
-        memcard_flush_all();
-        std::ofstream(path_[p], std::ios::binary).write(image.data(), static_cast<std::streamsize>(image.size()));
-        config_.card[p].enabled = 1;
-        memcard_init_slots(nullptr, &config_);
-    }
-    void pull(int p)
-    {
-        memcard_flush_all();
-        config_.card[p].enabled = 0;
-        memcard_init_slots(nullptr, &config_);
-    }
-    std::string image(int p)
-    {
-        EXPECT_EQ(memcard_flush_all(), 0);
-        std::ifstream in(path_[p], std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-
-private:
-    test_support::TempDir dir_;
-    std::string path_[2];
-    MemcardConfig config_{};
-};
-
-// The game with its card layer started on the kernel: the path prefix and the search path
-// of its initialised data in place, then its card start-up run.
-struct CardGame {
-    Slots slots;
-    GameMachine g;
-
-    void start()
-    {
-        g.put_bytes(kCardPath, std::string("bu00:") + std::string(15, '\0'));
-        g.put_bytes(kCardSearchPath, std::string("bu00:*\0", kCardSearchPathBytes));
-        ASSERT_EQ(g.call(kCardStartup, {}, {}, 600), End::Returned);
-    }
-    u32 evcb(u32 i) const
-    {
-        return g.word(virezazi::kEventTableWord) + virezazi::kEvcbBytes * (g.word(kCardEventHandles + 4 * i) & 0xFFFF);
-    }
-    std::vector<u32> marked() const
-    {
-        std::vector<u32> out;
-        for (u32 i = 0; i < 7; ++i) {
-            const u32 status = g.word(evcb(i) + virezazi::kEvcbStatus);
-            EXPECT_TRUE(status == kEnabled || status == kDelivered) << "event " << i << " status " << std::hex << status;
-            if (status == kDelivered)
-                out.push_back(i);
-        }
-        return out;
-    }
-};
-
-// ---- Card images of the test's own ----
-
-std::string with_check(std::string frame)
+// The seven events' control blocks, and which are left marked.
+u32 evcb(const CardGame& c, u32 i)
 {
-    frame.resize(kFrame, '\0');
-    u8 x = 0;
-    for (u32 i = 0; i + 1 < kFrame; ++i)
-        x ^= static_cast<u8>(frame[i]);
-    frame[kFrame - 1] = static_cast<char>(x);
-    return frame;
+    return c.g.word(virezazi::kEventTableWord) + virezazi::kEvcbBytes * (c.g.word(kCardEventHandles + 4 * i) & 0xFFFF);
 }
 
-std::string le32(u32 v)
+std::vector<u32> marked(const CardGame& c)
 {
-    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
-}
-
-// A card the BIOS has formatted, as the card format lays it out: "MC" in the header frame,
-// 15 free directory frames (state 0xA0, no size, no next block), 20 broken-sector entries
-// naming no sector, every one with its check byte.
-std::string formatted_card()
-{
-    std::string card(kFrames * kFrame, '\0');
-    card.replace(0, kFrame, with_check("MC"));
-    for (u32 k = 1; k <= 15; ++k)
-        card.replace(k * kFrame, kFrame, with_check(le32(0xA0) + le32(0) + "\xFF\xFF"));
-    for (u32 k = 16; k < 36; ++k)
-        card.replace(k * kFrame, kFrame, with_check(le32(0xFFFFFFFF) + le32(0) + "\xFF\xFF"));
-    return card;
+    std::vector<u32> out;
+    for (u32 i = 0; i < 7; ++i) {
+        const u32 status = c.g.word(evcb(c, i) + virezazi::kEvcbStatus);
+        EXPECT_TRUE(status == kEnabled || status == kDelivered) << "event " << i << " status " << std::hex << status;
+        if (status == kDelivered)
+            out.push_back(i);
+    }
+    return out;
 }
 
 // ---- The probe ----
@@ -200,7 +108,7 @@ TEST(CardProbeOnTheKernel, CardsPutInReadAgainPulledOutAndUnformatted)
         c.g.forget_calls();
         ASSERT_EQ(c.g.call(kCardProbe, {s.port}, {}, 600), End::Returned);
         EXPECT_EQ(c.g.r[kV0], s.code);
-        EXPECT_EQ(c.marked(), s.marked);
+        EXPECT_EQ(marked(c), s.marked);
         std::string calls;
         for (const biostest::Dispatch& d : c.g.m.dispatches()) {
             const u32 at = d.pc | 0x80000000;

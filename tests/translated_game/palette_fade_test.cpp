@@ -143,10 +143,12 @@ TEST(PaletteFade, EveryStepFromFullToBlackAndBackToWhiteRebuildsThePalette)
         EXPECT_EQ(byte_at(g, kPaletteDirty), 0);
         const u8 levels[3] = {level_of(n), level_of(n), level_of(n)};
         expect_faded(g, source, levels);
-        if (n == -32)
+        if (n == -32) {
             EXPECT_EQ(g.half(kPaletteFaded + 2 * 7), 0x8000) << "black";
-        if (n == 32)
+        }
+        if (n == 32) {
             EXPECT_EQ(g.half(kPaletteFaded + 2 * 7), 0xFFFF) << "white";
+        }
         if (n == 0) {
             EXPECT_EQ(g.half(kPaletteFaded + 2 * 5), 0x8000);
             EXPECT_EQ(g.half(kPaletteFaded + 2 * 1), 0x9234);

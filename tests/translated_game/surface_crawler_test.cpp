@@ -86,7 +86,7 @@ struct Crawl {
         run.listen(kSfxPlay, "sfx_play");
         run.listen(kSfxPlayPanned, "sfx_panned");
         run.listen(kAttachToPlayerFrame, "attach");
-        run.listen(kObjWallAhead, "wall_ahead", wall_ahead);
+        run.listen(kTileBoxTest, "wall_ahead", wall_ahead);
         // Trail records as they come in: taken from a free place in the frame they are made.
         run.after_pools([this](u32 frame) {
             for (u32 i = 0; i < kPoolP2.records; ++i) {
@@ -524,7 +524,7 @@ TEST(CrawlerBehaviour, ItsRoutinesResumedAtEachBlockStart)
     g.record_calls(kSfxPlay);
     g.record_calls(kSfxPlayPanned);
     g.record_calls(kAttachToPlayerFrame);
-    g.record_calls(kObjWallAhead, 0, 0);
+    g.record_calls(kTileBoxTest, 0, 0);
     const u32 rec = record_of(kPoolP2, 0);
     struct Case {
         u32 routine;
