@@ -21,7 +21,6 @@ inline constexpr u32 kFxKind24Spawn = 0x8012CC3C;  // a0 parent, a1 variant; v0 
 // ---- Shared by these kinds ----
 inline constexpr u32 kPlayerFlipByte = kPlayerRecord + kObjFlip;  // the player's facing
 inline constexpr u8 kBank9 = 9, kBank41 = 41;
-inline constexpr u32 kBank9Slot = kBankVramSlotTable + 2 * kBank9;   // half
 inline constexpr u32 kBank41Slot = kBankVramSlotTable + 2 * kBank41;  // half
 inline constexpr u32 kBank41Palette = kBankPaletteTable + kBank41;   // byte
 inline constexpr u32 kThirdPoolKindScatter = 4;  // the burst's shards

@@ -138,8 +138,9 @@ TEST(PauseMenuBehaviour, OpensByThePadFreezesTheObjectsAndLetsThemMoveAgainWhenC
         EXPECT_EQ(byte_at(m.g, l.record + kObjDrawLayer), 0);
         EXPECT_EQ(m.g.half(l.record + kObjVramSlot), kSlot);
         EXPECT_EQ(static_cast<i16>(m.g.half(l.record + kObjXPixel)), l.x);
-        if (l.record != kCursorRecord)
+        if (l.record != kCursorRecord) {
             EXPECT_EQ(static_cast<i16>(m.g.half(l.record + kObjYPixel)), l.y);
+        }
     }
     EXPECT_EQ(m.g.half(kWindow + kObjFrame), 0x8003);
     EXPECT_EQ(byte_at(m.g, kWindow + kObjAnimNumber), 0);

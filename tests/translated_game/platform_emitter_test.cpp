@@ -267,8 +267,9 @@ TEST(PlatformEmitterBehaviour, APlatformLiftsThePlayerWhileTheirBoxesMeet)
         for (u32 k = 0; k < 10; ++k) {
             const i64 expected = c.lifted ? kPlayerY - 2 * static_cast<i64>(k) : kPlayerY;
             EXPECT_EQ(ys[k], expected) << "frame " << k;
-            if (c.blocking != kPlayerFrameFlag)
+            if (c.blocking != kPlayerFrameFlag) {
                 EXPECT_EQ(flags[k], c.lifted && k > 0 ? 1 : 0) << "frame " << k;
+            }
         }
         EXPECT_EQ(s.g.word(kPlayerRecord + kObjVy), c.lifted ? 0u : static_cast<u32>(-0x10000));
         EXPECT_EQ(byte_at(s.g, platform + kObjByte3), 3);
