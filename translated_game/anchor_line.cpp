@@ -7,6 +7,7 @@
 #include "translated_game/guest_frames.h"
 #include "translated_game/homing_and_burst_addresses.h"
 #include "translated_game/tile_map_addresses.h"
+#include "translated_game/second_pool_addresses.h"
 
 using namespace kit;
 using namespace game;
@@ -52,7 +53,7 @@ GAME_ROUTINE(kAnchorLineSetUp, 61, 0x80118DA0, 0x80118DA8, label(0x80118DB4), 0x
         RUN(1);
         STORE8(r[S0] + kObjPalette, kAnchorLinePalette);
         RUN(1);
-        r[V0] = LOAD16U(kBank9Slot);
+        r[V0] = LOAD16U(kBankSlot9);
         RUN(1);
         STORE16(r[S0] + kObjVramSlot, r[V0]);
         RUN(1);

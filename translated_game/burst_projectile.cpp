@@ -8,6 +8,7 @@
 #include "translated_game/homing_and_burst_addresses.h"
 #include "translated_game/one_call_routine.h"
 #include "translated_game/tile_map_addresses.h"
+#include "translated_game/second_pool_addresses.h"
 
 using namespace kit;
 using namespace game;
@@ -87,7 +88,7 @@ GAME_ROUTINE(kBurstSetUp, 53, 0x80117C80, 0x80117CB4, 0x80117CE0)
         RUN(1);
         STORE8(r[S0] + kObjAnimBank, kBank9);
         RUN(1);
-        r[V0] = LOAD16U(kBank9Slot);
+        r[V0] = LOAD16U(kBankSlot9);
         RUN(1);
         STORE16(r[S0] + kObjVramSlot, r[V0]);
         STORE8(r[S0] + kObjPalette, kBurstPalette);

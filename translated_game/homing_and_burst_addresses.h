@@ -10,13 +10,10 @@
 #include "runtime/machine/psx_types.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/player_addresses.h"
+#include "translated_game/second_pool_addresses.h"  // `attach_to_player_frame`
 #include "translated_game/spawn_addresses.h"
 
 namespace game {
-
-// ---- from the second pool ----
-// Called by address only: its area translates it.
-inline constexpr u32 kAttachToPlayerFrame = 0x80115A1C;  // `attach_to_player_frame`: a0 record
 
 // ---- Routines of other areas these call, by address only ----
 inline constexpr u32 kFxKind24Spawn = 0x8012CC3C;  // a0 parent, a1 variant; v0 the effect or 0
@@ -24,7 +21,6 @@ inline constexpr u32 kFxKind24Spawn = 0x8012CC3C;  // a0 parent, a1 variant; v0 
 // ---- Shared by these kinds ----
 inline constexpr u32 kPlayerFlipByte = kPlayerRecord + kObjFlip;  // the player's facing
 inline constexpr u8 kBank9 = 9, kBank41 = 41;
-inline constexpr u32 kBank9Slot = kBankVramSlotTable + 2 * kBank9;   // half
 inline constexpr u32 kBank41Slot = kBankVramSlotTable + 2 * kBank41;  // half
 inline constexpr u32 kBank41Palette = kBankPaletteTable + kBank41;   // byte
 inline constexpr u32 kThirdPoolKindScatter = 4;  // the burst's shards

@@ -6,6 +6,7 @@
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/guest_frames.h"
 #include "translated_game/homing_and_burst_addresses.h"
+#include "translated_game/second_pool_addresses.h"
 
 using namespace kit;
 using namespace game;
@@ -104,7 +105,7 @@ GAME_ROUTINE(kHomingShotSetUp, 49, 0x801192BC, 0x80119308, 0x8011931C, 0x8011932
         RUN(1);
         STORE8(r[S0] + kObjPalette, kHomingShotPalette);
         RUN(1);
-        r[V0] = LOAD16U(kBank9Slot);
+        r[V0] = LOAD16U(kBankSlot9);
         RUN(1);
         STORE16(r[S0] + kObjVramSlot, r[V0]);
         RUN(2);

@@ -287,5 +287,10 @@ inline constexpr u32 kShotFuse = 92;          // byte: frames left
 inline constexpr u32 kOwnerStamp = 95;        // byte: the owner's stamp of its bound hitbox
 inline constexpr u32 kCrawlerStepTimer = 85;  // byte: frames to the next step
 inline constexpr u32 kCrawlerSteps = 86;      // byte: steps taken
+// ---- beh123a ----
+// The platform emitter's own fields (second-pool kind 5).
+inline constexpr u32 kEmitterCountdown = 84;  // byte: emission time, or a platform's life
+inline constexpr u32 kEmitterInterval = 85;   // byte: frames to the next platform
+inline constexpr u32 kEmitterInRegion = 86;   // byte: a platform that started inside the region
 
 } // namespace game

@@ -7,6 +7,7 @@
 #include "translated_game/game_sound_addresses.h"
 #include "translated_game/guest_frames.h"
 #include "translated_game/selection_menu_addresses.h"
+#include "translated_game/second_pool_addresses.h"
 
 using namespace kit;
 using namespace game;
@@ -377,7 +378,7 @@ GAME_ROUTINE(kPageContents, 33, not_taken(0x80114594), 0x8011459C, not_taken(0x8
         r[V0] = LOAD8U(kMenu + kMenuPage);
         RUN(1);
         r[A0] = (r[V0] + 1) & 0xFF;
-        CALL_AT(kDecorationSet, 0x801145BC)
+        CALL_AT(kMenuDecorCreate, 0x801145BC)
         r[A0] = kMenuPageSound;
         CALL_AT(kSfxPlay, 0x801145C4)
         RUN(2);

@@ -11,6 +11,7 @@
 #include "translated_game/scene_addresses.h"
 #include "translated_game/selection_menu_addresses.h"
 #include "translated_game/tile_map_addresses.h"
+#include "translated_game/second_pool_addresses.h"
 
 using namespace kit;
 using namespace game;
@@ -117,7 +118,7 @@ GAME_ROUTINE(kMenuEntryStep, 31, 0x801126A8, not_taken(0x801126B8), 0x801126C0, 
         RUN(1);
         STORE8(r[S0] + kMenuSubState, r[V0] + 1);
         RUN(1);
-        STORE8(kOverlayDialogOpen, 0);
+        STORE8(kPauseMenuActive, 0);
         RUN(2);
         r[A0] = kMenuModeOpen;
         CALL(kEffectStart, 0x801126A8);
@@ -279,7 +280,7 @@ GAME_ROUTINE(kMenuOpening, 353, not_taken(0x80112714), 0x8011271C, 0x80112724, 0
         STORE16(kPlaneRecord0 + 2 * kPlaneRecordBytes + 4, 0);
         STORE16(kPlaneRecord0 + 2 * kPlaneRecordBytes + 6, 22);
         r[A0] = 0;
-        CALL_AT(kDecorationSet, 0x80112C24)
+        CALL_AT(kMenuDecorCreate, 0x80112C24)
         r[A0] = 0;
         CALL_AT(kMenuPanelCreate, 0x80112C2C)
         r[V0] = LOAD8U(kFadeFlags);
@@ -312,7 +313,7 @@ GAME_ROUTINE(kMenuRunFrame, 44, 0x80112C8C, not_taken(0x80112C98), 0x80112CA0, 0
         RUN(1);
         r[S0] = r[A0];
         RUN(1);
-        CALL(kOverlayDialog, 0x80112C8C);
+        CALL(kPauseMenuFrame, 0x80112C8C);
     RESUME(0x80112C8C)
         RUN(3);
         GOTO_IF(r[V0] == 0, 0x80112CB8);

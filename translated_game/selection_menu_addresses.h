@@ -35,7 +35,6 @@ inline constexpr u32 kSlotPaletteOffsets = 0x80138D0B;  // bytes by slot value
 inline constexpr u32 kStageAvailRecords = 0x80138D20;   // bytes by stage 1-8: a `menu_avail_table` record
 
 // ---- Game bytes the menu reads and writes ----
-inline constexpr u32 kOverlayDialogOpen = 0x80157394;
 inline constexpr u32 kPlayerSelection = kPlayerRecord + 106;  // byte
 inline constexpr u32 kPlayerNoFirstChoice = kPlayerRecord + 126;  // byte: refuses choice index 0
 inline constexpr u32 kPlayerVisibleByte = kPlayerRecord + kObjVisible;
@@ -185,12 +184,6 @@ inline constexpr u32 kSelectorMarkB = GAME_ENTRY(kSelectorMarkB);
 inline constexpr u32 kSlotMark = GAME_ENTRY(kSlotMark);
 #define GAME_ENTRY_kDescriptionPanel GAME_AT(80114C3C)
 inline constexpr u32 kDescriptionPanel = GAME_ENTRY(kDescriptionPanel);
-
-// ---- from object behaviours 1 ----
-#define GAME_ENTRY_kDecorationSet GAME_AT(80114F58)
-inline constexpr u32 kDecorationSet = GAME_ENTRY(kDecorationSet);  // a0 set number
-#define GAME_ENTRY_kOverlayDialog GAME_AT(8011507C)
-inline constexpr u32 kOverlayDialog = GAME_ENTRY(kOverlayDialog);  // v0 non-zero while it takes the input
 
 // Sounds and modes the menu uses.
 inline constexpr u32 kMenuCursorSound = 20, kMenuRefuseSound = 57, kMenuPanelSound = 19, kMenuPageSound = 18;

@@ -9,6 +9,7 @@
 #include "runtime/machine/psx_types.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/player_addresses.h"
+#include "translated_game/second_pool_addresses.h"  // `attach_to_player_frame`
 #include "translated_game/selection_menu_addresses.h"  // the tile-box test (`obj_wall_ahead`)
 #include "translated_game/spawn_addresses.h"
 
@@ -128,10 +129,5 @@ inline constexpr u32 kCrawlerDescend = GAME_ENTRY(kCrawlerDescend);
 inline constexpr u32 kCrawlerVisibility = GAME_ENTRY(kCrawlerVisibility);
 #define GAME_ENTRY_kCrawlerSnap GAME_AT(801174D4)
 inline constexpr u32 kCrawlerSnap = GAME_ENTRY(kCrawlerSnap);
-
-// ---- from the second pool ----
-#define GAME_ENTRY_kAttachToPlayerFrame GAME_AT(80115A1C)
-inline constexpr u32 kAttachToPlayerFrame = GAME_ENTRY(kAttachToPlayerFrame);  // `attach_to_player_frame`
-
 
 } // namespace game

@@ -98,6 +98,11 @@ bool BehaviourRunner::call(u32 entry, u32 a0, const char* what)
     return false;
 }
 
+void BehaviourRunner::pools_when(std::function<bool(u32 frame)> gate)
+{
+    gate_ = std::move(gate);
+}
+
 bool BehaviourRunner::frame(u16 pad)
 {
     g.put_half(kPad1Previous, pad_before_);
@@ -113,7 +118,10 @@ bool BehaviourRunner::frame(u16 pad)
             !call(kObjMapCollide, kPlayerRecord, "the player's map collision"))
             return false;
     }
+    const bool pools_run = !gate_ || gate_(frames());
     for (const RunnerPool& pool : pools_) {
+        if (!pools_run)
+            break;
         for (u32 i = 0; i < pool.pool.records; ++i) {
             const u32 record = record_of(pool.pool, i);
             // Read at the record's turn: what an earlier record of this pass did counts.

@@ -152,6 +152,12 @@ public:
 
     GameMachine& g;
 
+    // ---- A gate before the pools ----
+    // Asked every frame after the player's step: when it returns false the pools are passed
+    // over in that frame (as a menu screen's frame leaves its objects alone while its pause
+    // menu takes the frame); the steps after the pools still run.
+    void pools_when(std::function<bool(u32 frame)> gate);
+
 private:
     struct Watched {
         u32 record;
@@ -173,6 +179,7 @@ private:
     u16 pad_before_ = 0;
     std::vector<RunnerPool> pools_;
     std::vector<std::function<void(u32)>> steps_;
+    std::function<bool(u32)> gate_;
     std::vector<Watched> watched_;
     std::vector<Listened> listened_;
     std::vector<std::vector<std::vector<u32>>> in_use_;  // frame, pool (in add order), indexes

@@ -174,5 +174,28 @@ TEST(BehaviourRunner, NamesAKindWithoutARoutine)
     EXPECT_EQ(run.failure(), "kind 7 has no routine in frame 0");
 }
 
+// The gate before the pools: a frame it refuses runs no record, and the steps after the pools
+// still run in it.
+TEST(BehaviourRunner, PassesOverThePoolsInTheFramesItsGateRefuses)
+{
+    GameMachine g;
+    BehaviourRunner run(g);
+    run.add_pool(kRunSecondPool);
+    run.set_kind(kRunSecondPool, 0, kObjMove);
+    const u32 mover = run.spawn(kRunSecondPool, {.kind = 0, .x = 10, .y = 20});
+    put_velocity(g, mover, 0x10000, 0);
+    run.watch(mover, {kFieldX});
+    std::vector<u32> asked, stepped;
+    run.pools_when([&](u32 frame) {
+        asked.push_back(frame);
+        return frame < 2 || frame > 4;
+    });
+    run.after_pools([&](u32 frame) { stepped.push_back(frame); });
+    ASSERT_TRUE(run.run({{7, 0}})) << run.failure();
+    EXPECT_EQ(run.series(mover, "x"), (std::vector<i64>{11, 12, 12, 12, 12, 13, 14}));
+    EXPECT_EQ(asked, (std::vector<u32>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(stepped, asked);
+}
+
 } // namespace
 } // namespace gametest

@@ -10,6 +10,7 @@
 #include "tests/translated_game/player_stage.h"
 #include "tests/translated_game/shot_kind_fixtures.h"
 #include "translated_game/hit_solid_addresses.h"
+#include "translated_game/second_pool_addresses.h"
 #include "tests/translated_game/tile_map_fixtures.h"
 #include "translated_game/tile_map_addresses.h"
 
@@ -49,7 +50,7 @@ struct BurstStage {
         put_words(g, kBurstStates, {kBurstSetUp, kBurstRun, kBurstHit, kBurstHit3, kBurstHit4});
         put_words(g, kBurstSubStates, {kBurstFlight, kBurstScatter, kBurstEnd});
         g.put_bytes(kBurstProbeBox, probe_box_bytes(kBoxHalf, kBoxHalf, 0, 0, 2));
-        g.put_half(kBank9Slot, 0x1234);
+        g.put_half(kBankSlot9, 0x1234);
         put_bank(g, kBank9,
                  {{kBurstAnimFlight, {{held_frame(kBank9, kBurstAnimFlight), 0, l.flight_param}}},
                   held_animation(kBank9, kBurstAnimScatter),

@@ -12,6 +12,7 @@
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/game_sound_addresses.h"
 #include "translated_game/renderer_addresses.h"
+#include "translated_game/second_pool_addresses.h"
 
 namespace {
 
@@ -254,7 +255,7 @@ struct PanelRig {
     u8 start_event = 0; // what a start leaves in +50
     PanelRig()
     {
-        for (u32 a : {kSfxPlay, kDecorationSet, kMessagePrint})
+        for (u32 a : {kSfxPlay, kMenuDecorCreate, kMessagePrint})
             g.record_calls(a, 1);
         g.record_calls(kObjAnimStep, 0, 0, [this](CPUState*) { put_byte(g, rec + kObjFrameParam, step_event); });
         g.record_calls(kObjAnimSet, 0, 0, [this](CPUState*) { put_byte(g, rec + kObjFrameParam, start_event); });
@@ -285,7 +286,7 @@ TEST(ScreenObjects, ThePageContentsPanelActsOnItsEvents)
         put_menu(p.g, {1, 1, 2, 0, c.page, 1, 0, 0, 0, 0, 0, 0, 0, c.hold});
         ASSERT_EQ(p.g.call(kPageContents, {p.rec}), End::Returned) << c.what;
         EXPECT_EQ(p.g.calls_of(kObjAnimStep).size(), c.steps) << c.what;
-        EXPECT_EQ(a0_of(p.g, kDecorationSet), c.sets) << c.what;
+        EXPECT_EQ(a0_of(p.g, kMenuDecorCreate), c.sets) << c.what;
         EXPECT_EQ(a0_of(p.g, kSfxPlay), c.sounds) << c.what;
         EXPECT_EQ(byte_at(p.g, kMenu + kMenuBusy), c.busy) << c.what;
         EXPECT_EQ(byte_at(p.g, p.rec + kObjRelease), c.release) << c.what;

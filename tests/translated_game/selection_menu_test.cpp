@@ -15,6 +15,7 @@
 #include "translated_game/player_addresses.h"
 #include "translated_game/renderer_addresses.h"
 #include "translated_game/scene_addresses.h"
+#include "translated_game/second_pool_addresses.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ TEST(SelectionMenu, TheDispatcherCostsItsTwoBlocks)
 
 TEST(SelectionMenu, TheRunStateFrameDrawsAsTheDialogAndTheModeTaskAllow)
 {
-    const std::vector<u32> watched = {kOverlayDialog, handler(1),     kDrawListsClear, kScreenObjsUpdate,
+    const std::vector<u32> watched = {kPauseMenuFrame, handler(1),     kDrawListsClear, kScreenObjsUpdate,
                                       kObjDrawAll,    kPlaneMapsDraw, kFrameFinish,    kStatusBarsDraw};
     struct Case {
         const char* what;
@@ -118,22 +119,22 @@ TEST(SelectionMenu, TheRunStateFrameDrawsAsTheDialogAndTheModeTaskAllow)
         u8 running;
         std::vector<u32> calls;
     } cases[] = {
-        {"the dialog takes the input", 1, 0, {kOverlayDialog, kObjDrawAll, kPlaneMapsDraw, kStatusBarsDraw}},
+        {"the dialog takes the input", 1, 0, {kPauseMenuFrame, kObjDrawAll, kPlaneMapsDraw, kStatusBarsDraw}},
         {"a frame of the menu",
          0,
          0,
-         {kOverlayDialog, handler(1), kDrawListsClear, kScreenObjsUpdate, kObjDrawAll, kPlaneMapsDraw, kFrameFinish,
+         {kPauseMenuFrame, handler(1), kDrawListsClear, kScreenObjsUpdate, kObjDrawAll, kPlaneMapsDraw, kFrameFinish,
           kStatusBarsDraw}},
         {"the mode task running",
          0,
          1,
-         {kOverlayDialog, handler(1), kObjDrawAll, kPlaneMapsDraw, kFrameFinish, kStatusBarsDraw}},
+         {kPauseMenuFrame, handler(1), kObjDrawAll, kPlaneMapsDraw, kFrameFinish, kStatusBarsDraw}},
     };
     for (const Case& c : cases) {
         GameMachine g;
         put_words(g, kMenuRunTable, {handler(0), handler(1), handler(2)});
         for (u32 a : watched)
-            g.record_calls(a, 0, a == kOverlayDialog ? c.dialog : 0);
+            g.record_calls(a, 0, a == kPauseMenuFrame ? c.dialog : 0);
         put_byte(g, kMenu + kMenuSubState, 1);
         put_byte(g, kModeTaskRunning, c.running);
         ASSERT_EQ(g.call(kMenuRunFrame, {kMenu}), End::Returned) << c.what;
@@ -156,13 +157,13 @@ TEST(SelectionMenu, TheEntryStepStopsTheHighSoundsAboveSelection30)
         for (u32 a : {kEffectStart, kSfxStop, kObjDrawAll, kTileLayersDraw, kFrameFinish})
             g.record_calls(a);
         put_byte(g, kPlayerSelection, c.selection);
-        put_byte(g, kOverlayDialogOpen, 9);
+        put_byte(g, kPauseMenuActive, 9);
         put_byte(g, kMenu + kMenuSubState, 4);
         ASSERT_EQ(g.call(kMenuEntryStep, {kMenu}), End::Returned);
         EXPECT_EQ(a0_of(g, kSfxStop), c.stopped) << int(c.selection);
         EXPECT_EQ(a0_of(g, kEffectStart), std::vector<u32>{kMenuModeOpen});
         EXPECT_EQ(byte_at(g, kMenu + kMenuSubState), 5);
-        EXPECT_EQ(byte_at(g, kOverlayDialogOpen), 0);
+        EXPECT_EQ(byte_at(g, kPauseMenuActive), 0);
         EXPECT_EQ(g.m.sequence_of({kEffectStart, kObjDrawAll, kTileLayersDraw, kFrameFinish}),
                   (std::vector<u32>{kEffectStart, kObjDrawAll, kTileLayersDraw, kFrameFinish}));
     }
@@ -194,7 +195,7 @@ void lay_opening(GameMachine& g, const OpeningBytes& o)
 
 void stand_in_opening(GameMachine& g)
 {
-    for (u32 a : {kObjDrawAll, kTileLayersDraw, kFrameFinish, kDecorationSet, kMenuPanelCreate, kDrawListsClear,
+    for (u32 a : {kObjDrawAll, kTileLayersDraw, kFrameFinish, kMenuDecorCreate, kMenuPanelCreate, kDrawListsClear,
                   kScreenObjsUpdate, kEffectStart})
         g.record_calls(a);
 }
@@ -305,9 +306,9 @@ TEST(SelectionMenu, TheOpeningSavesTheSceneAndSwapsInTheMenuColours)
                                                         "\x01\x00\x00\x00\x00\x00\x16\x00"
                                                         "\x00\x00\x00\x00\x00\x00\x16\x00",
                                                         24));
-    EXPECT_EQ(g.m.sequence_of({kDecorationSet, kMenuPanelCreate, kDrawListsClear, kScreenObjsUpdate, kEffectStart}),
-              (std::vector<u32>{kDecorationSet, kMenuPanelCreate, kDrawListsClear, kScreenObjsUpdate, kEffectStart}));
-    EXPECT_EQ(a0_of(g, kDecorationSet), std::vector<u32>{0});
+    EXPECT_EQ(g.m.sequence_of({kMenuDecorCreate, kMenuPanelCreate, kDrawListsClear, kScreenObjsUpdate, kEffectStart}),
+              (std::vector<u32>{kMenuDecorCreate, kMenuPanelCreate, kDrawListsClear, kScreenObjsUpdate, kEffectStart}));
+    EXPECT_EQ(a0_of(g, kMenuDecorCreate), std::vector<u32>{0});
     EXPECT_EQ(a0_of(g, kMenuPanelCreate), std::vector<u32>{0});
     EXPECT_EQ(a0_of(g, kEffectStart), std::vector<u32>{kMenuModeShown});
     EXPECT_TRUE(g.calls_of(kFrameFinish).empty());
@@ -324,7 +325,7 @@ TEST(SelectionMenu, TheOpeningOnlyDrawsWhileTheModeTaskRuns)
     ASSERT_EQ(g.call(kMenuOpening, {kMenu}), End::Returned);
     EXPECT_EQ(text_of(menu_bytes(g)), text_of(before));
     EXPECT_EQ(g.half(kPaletteHigh), 0xABCD);
-    EXPECT_EQ(g.m.sequence_of({kObjDrawAll, kTileLayersDraw, kFrameFinish, kDecorationSet, kEffectStart}),
+    EXPECT_EQ(g.m.sequence_of({kObjDrawAll, kTileLayersDraw, kFrameFinish, kMenuDecorCreate, kEffectStart}),
               (std::vector<u32>{kObjDrawAll, kTileLayersDraw, kFrameFinish}));
 }
 
@@ -347,7 +348,7 @@ TEST(SelectionMenu, TheOpeningResumedAfterEachOfItsCalls)
         const End end = g.call(kMenuOpening, {kMenu});
         return std::to_string(static_cast<int>(end)) + " " + text_of(menu_bytes(g)) + " palette " +
                std::to_string(g.half(kPaletteHigh)) + " saved " + std::to_string(g.half(kPaletteSaveHigh)) + " calls " +
-               std::to_string(g.m.sequence_of({kObjDrawAll, kDecorationSet, kMenuPanelCreate, kDrawListsClear,
+               std::to_string(g.m.sequence_of({kObjDrawAll, kMenuDecorCreate, kMenuPanelCreate, kDrawListsClear,
                                                kScreenObjsUpdate, kEffectStart})
                                   .size()) +
                " sp " + std::to_string(g.r[29]);

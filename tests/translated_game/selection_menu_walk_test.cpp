@@ -20,6 +20,7 @@
 #include "translated_game/player_addresses.h"
 #include "translated_game/renderer_addresses.h"
 #include "translated_game/scene_addresses.h"
+#include "translated_game/second_pool_addresses.h"
 
 namespace {
 
@@ -177,7 +178,7 @@ TEST(SelectionMenuWalk, GridAndOptionListFrameByFrame)
     put_byte(g, kFadeFlags, 5);
 
     for (u32 callee : {kObjDrawAll, kTileLayersDraw, kFrameFinish, kPlaneMapsDraw, kStatusBarsDraw, kSfxPlay, kSfxStop,
-                       kBgmStop, kMessageClose, kMessagePrint, kSelectionApply, kOverlayDialog})
+                       kBgmStop, kMessageClose, kMessagePrint, kSelectionApply, kPauseMenuFrame})
         g.record_calls(callee);
     // The game-mode task runs through the frame after its switch.
     u32 mode_frames = 0;
@@ -186,7 +187,7 @@ TEST(SelectionMenuWalk, GridAndOptionListFrameByFrame)
         mode_frames = 2;
     });
     // Decoration set 1 (the grid page's) holds one entry object for entry 1.
-    g.record_calls(kDecorationSet, 0, 0, [&](CPUState* c) {
+    g.record_calls(kMenuDecorCreate, 0, 0, [&](CPUState* c) {
         if (c->gpr[kA0] != 1)
             return;
         for (u32 n = 1; n < 64; ++n) {
