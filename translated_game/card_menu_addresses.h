@@ -8,6 +8,8 @@
 #include "runtime/kit/game_entries.h"
 #include "runtime/machine/psx_types.h"
 #include "translated_game/kernel_call_addresses.h"
+#include "translated_game/save_file_addresses.h"
+#include "translated_game/sequence_addresses.h"
 
 namespace game {
 
@@ -138,37 +140,12 @@ inline constexpr u32 kCardDevicePort0 = 0x800F7644, kCardDevicePort1 = 0x800F763
 inline constexpr u32 kCardFormatTries = 3;
 inline constexpr u32 kFormatDeviceStub = kernel_call_stub(kVectorB0, 0x41);  // `bios_format_device`
 
-// ---- from the save file ----
-inline constexpr u32 kCardFileDesc = 0x801585B8;   // `card_file_desc`: name, buffer, size
-inline constexpr u32 kCardFileName = 0x80150848;   // `card_file_name`
-inline constexpr u32 kSaveImage = 0x80060000;      // `save_image`
-inline constexpr u32 kSaveImageBytes = 1024;
-inline constexpr u32 kSaveSlotEntries = 0x80060200;  // primary `save_entry` of slot n at + 52 n
-inline constexpr u32 kSaveEntryBytes = 52;
-inline constexpr u32 kSaveEntryWork = 0x801507E0;  // `save_entry_work`
-inline constexpr u32 kSaveCheckBits = 0x7FFF;
-#define GAME_ENTRY_kCardSaveStep GAME_AT(8011F8E8)
-inline constexpr u32 kCardSaveStep = GAME_ENTRY(kCardSaveStep);        // state 4
-#define GAME_ENTRY_kCardSaveDone GAME_AT(8011FCF8)
-inline constexpr u32 kCardSaveDone = GAME_ENTRY(kCardSaveDone);        // state 5
-#define GAME_ENTRY_kCardLoadStep GAME_AT(8011FDB8)
-inline constexpr u32 kCardLoadStep = GAME_ENTRY(kCardLoadStep);        // state 6
-#define GAME_ENTRY_kSaveEntryRestore GAME_AT(80120F34)
-inline constexpr u32 kSaveEntryRestore = GAME_ENTRY(kSaveEntryRestore);  // `save_entry_restore`
-
-// ---- from the shared sequence routines ----
-#define GAME_ENTRY_kTileLayerReset GAME_AT(8011EFE0)
-inline constexpr u32 kTileLayerReset = GAME_ENTRY(kTileLayerReset);    // `tile_layer_reset`: a0 layer, a1
-#define GAME_ENTRY_kLayersAutoScroll GAME_AT(8011F024)
-inline constexpr u32 kLayersAutoScroll = GAME_ENTRY(kLayersAutoScroll);  // `layers_auto_scroll`
-
-// ---- from the code module (loaded from the disc at 0x801D8000) ----
-inline constexpr u32 kModuleScreenOpen = 0x801D9660;  // first frame of a screen
-inline constexpr u32 kModuleHeading = 0x801D95D8;     // a0 heading
-inline constexpr u32 kModuleText = 0x801D96C8;        // a0 text, a1 row (255 none), a2 x, a3 y
-inline constexpr u32 kModulePrompt = 0x801D9724;      // a0 prompt, a2 kind
-inline constexpr u32 kModuleEntryShow = 0x801D9770;   // a0 `save_entry`, a1
-inline constexpr u32 kModuleNoRow = 255;
+// The save file's records, the save and load steps and the entry restore are in
+// save_file_addresses.h, the tile layers' reset and scroll in sequence_addresses.h, the code
+// module's entries beside the save file's. Their names as the menu uses them:
+inline constexpr u32 kSaveSlotEntries = kSavePrimaries;  // primary `save_entry` of slot n at + 52 n
+inline constexpr u32 kSaveCheckBits = kSaveCheckMask;
+inline constexpr u32 kModuleNoRow = kTextNoRow;
 inline constexpr u32 kCardPromptText = 19;  // a page's prompt once its countdown has run
 
 } // namespace game

@@ -126,7 +126,8 @@ inline constexpr u32 kStartupMovieLength = 127;
 // Routines of other areas the main loop, the root task and the restart call.
 #define GAME_ENTRY_kPaletteFadeApply GAME_AT(8010BA10)
 inline constexpr u32 kPaletteFadeApply = GAME_ENTRY(kPaletteFadeApply);  // `palette_fade_apply`
-inline constexpr u32 kOptionsInit = 0x801210C4;
+#define GAME_ENTRY_kOptionsInit GAME_AT(801210C4)
+inline constexpr u32 kOptionsInit = GAME_ENTRY(kOptionsInit);  // `options_init` (save_entries.cpp)
 #define GAME_ENTRY_kSceneTask GAME_AT(800FEA40)
 inline constexpr u32 kSceneTask = GAME_ENTRY(kSceneTask);  // `scene_task`, slot 0's task after the root
 inline constexpr u32 kMoviePlaying = 0x8015B170;     // byte

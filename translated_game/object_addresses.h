@@ -254,6 +254,12 @@ inline constexpr u32 kPointDistanceTail = GAME_ENTRY(kPointDistanceTail);
 #define GAME_ENTRY_kIsqrt GAME_AT(80105514)
 inline constexpr u32 kIsqrt = GAME_ENTRY(kIsqrt);
 
+// ---- card118a ----
+// The effect records the front sequence places.
+inline constexpr u32 kObjWatchedByte = 28;  // word: the guest address of a byte the effect follows
+inline constexpr u32 kObjFxParam = 56;      // byte
+inline constexpr u32 kObjFxSeqState = 57;   // byte: the sequence's state at creation
+inline constexpr u32 kObjFxSeqCursor = 58;  // byte: the sequence's cursor at creation
 // ---- menu120 ----
 // The 64-byte screen objects of the menus: what the index byte stands for, the blink timer,
 // the release request, the palette copy, the chosen animation and the hidden byte.
