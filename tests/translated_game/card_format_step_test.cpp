@@ -46,7 +46,7 @@ TEST(CardFormatStep, ShowsTheTextsForTwoFramesThenFormatsTheChosenPortsCard)
         rig.run(frame);
         EXPECT_EQ(rig.g.bytes(kR, kCardMenuRecordBytes), (Rec{.state = 16, .shown = 1, .port = k.port, .countdown = 1}.bytes()));
         EXPECT_EQ(rig.module_calls(),
-                  (std::vector<ModuleCall>{{kModuleScreenOpen, kR}, {kModuleHeading, 14}, {kModuleText, k.port + 6u, kModuleNoRow, 176, 56}}));
+                  (std::vector<MenuModuleCall>{{kModuleScreenOpen, kR}, {kModuleHeading, 14}, {kModuleText, k.port + 6u, kModuleNoRow, 176, 56}}));
         // Frame 2: the countdown ends.
         frame.before = Rec{.state = 16, .shown = 1, .port = k.port, .countdown = 1};
         rig.run(frame);

@@ -34,12 +34,13 @@ struct Rec {
     }
 };
 
-// A module call: its entry and a0-a3.
-struct ModuleCall {
+// A module call as the state tests keep it: its entry and a0-a3 (the module stand-in of the
+// save steps' tests keeps its own, `ModuleCall`).
+struct MenuModuleCall {
     u32 entry, a0 = 0, a1 = 0, a2 = 0, a3 = 0;
-    bool operator==(const ModuleCall&) const = default;
+    bool operator==(const MenuModuleCall&) const = default;
 };
-inline std::ostream& operator<<(std::ostream& os, const ModuleCall& c)
+inline std::ostream& operator<<(std::ostream& os, const MenuModuleCall& c)
 {
     return os << std::hex << "{0x" << c.entry << ": " << c.a0 << ", " << c.a1 << ", " << c.a2 << ", " << c.a3 << "}"
               << std::dec;
@@ -53,7 +54,7 @@ struct Case {
     u8 running;
     std::vector<u32> probe; // every probe's answer, in order
     Rec after;
-    std::vector<ModuleCall> calls;
+    std::vector<MenuModuleCall> calls;
     u16 work_check = 0x0000; // `save_entry_work`'s check word
 };
 
@@ -78,7 +79,7 @@ inline void lay_slots(GameMachine& g)
 
 struct Rig {
     GameMachine g;
-    std::vector<ModuleCall> calls;
+    std::vector<MenuModuleCall> calls;
     std::vector<u32> probe;
     size_t probed = 0;
 
@@ -96,10 +97,10 @@ struct Rig {
     }
     // The module calls with the arguments each entry takes (the screen call's a0 is whatever
     // was left in it, kept only where `screen_a0` says).
-    std::vector<ModuleCall> module_calls(bool screen_a0 = true) const
+    std::vector<MenuModuleCall> module_calls(bool screen_a0 = true) const
     {
-        std::vector<ModuleCall> got = calls;
-        for (ModuleCall& c : got) {
+        std::vector<MenuModuleCall> got = calls;
+        for (MenuModuleCall& c : got) {
             if (c.entry == game::kModuleScreenOpen || c.entry == game::kModuleHeading)
                 c.a1 = c.a2 = c.a3 = 0;
             if (c.entry == game::kModuleScreenOpen && !screen_a0)
@@ -126,7 +127,7 @@ struct Rig {
         EXPECT_EQ(g.call(k.handler, {kR}), End::Returned);
         std::string left =
             g.bytes(kR, game::kCardMenuRecordBytes) + g.bytes(game::kSaveEntryWork, game::kSaveEntryBytes);
-        for (const ModuleCall& c : module_calls(false))
+        for (const MenuModuleCall& c : module_calls(false))
             left += std::to_string(c.entry) + ":" + std::to_string(c.a0) + "," + std::to_string(c.a1) + "," +
                     std::to_string(c.a2) + "," + std::to_string(c.a3) + ";";
         return left;

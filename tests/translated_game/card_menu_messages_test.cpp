@@ -21,7 +21,7 @@ struct Page {
     const char* what;
     u32 handler;
     Rec start;
-    std::vector<ModuleCall> drawn;  // the first frame's calls
+    std::vector<MenuModuleCall> drawn;  // the first frame's calls
     bool counted;                   // 120 frames before the buttons count, then the prompt
     u32 prompt_y;
     u8 next, sound;
@@ -78,7 +78,7 @@ TEST(CardMenuPages, DrawCountDownWaitAndLeaveFrameByFrame)
             ASSERT_EQ(rig.g.call(p.handler, {kR}), End::Returned);
             const u8 sound = static_cast<u8>(rig.g.bytes(kR + kCardSound, 1)[0]);
             put_byte(rig.g, kR + kCardSound, 0);
-            std::vector<ModuleCall> want_calls;
+            std::vector<MenuModuleCall> want_calls;
             u8 want_sound = 0;
             if (f == 0) {
                 want.phase = 1;
