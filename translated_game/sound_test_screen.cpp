@@ -36,6 +36,38 @@ constexpr u32 bar_column(u32 n)
 // The voice's packet of bar array `bar` in the current buffer.
 #define BAR_PACKET(bar) (kVoiceBarPackets[bar] + kVoiceBarPacketBytes * r[S1] + kVoiceBarBufferBytes * r[V0])
 
+// The voice's packet of bar `bar` given its header (ten instructions), back at `ret`.
+#define BAR_HEADER(bar, ret)                                                                               \
+    RUN(1);                                                                                                \
+    r[V0] = LOAD8S(kFrameIndex);                                                                           \
+    RUN(8);                                                                                                \
+    r[A0] = BAR_PACKET(bar);                                                                               \
+    CALL(kGpuSetRectangle, ret)
+// The packet in t1 and its level in t2 from the attribute halfword at `field` (21 instructions).
+#define BAR_LEVEL(bar, field)                                                                              \
+    RUN(1);                                                                                                \
+    r[V0] = LOAD8S(kFrameIndex);                                                                           \
+    RUN(6);                                                                                                \
+    r[T1] = BAR_PACKET(bar);                                                                               \
+    r[T2] = LOAD16U(r[S0] + (field));                                                                      \
+    RUN(11);                                                                                               \
+    r[T2] = bar_level(r[T2])
+// A volume bar standing on the line: 3 pixels wide, from the base line less its level.
+#define VOLUME_BAR_SIZE()                                                                                  \
+    RUN(1);                                                                                                \
+    STORE16(r[T1] + 10, r[S3] - r[T2]);                                                                    \
+    RUN(1);                                                                                                \
+    STORE16(r[T1] + 12, 3);                                                                                \
+    STORE16(r[T1] + 14, r[T2] + 8)
+// The packet in t1 linked into the current ordering table's second entry (six instructions).
+#define BAR_LINK(ret)                                                                                      \
+    RUN(1);                                                                                                \
+    r[V0] = LOAD32(kFrameCurrent);                                                                         \
+    RUN(3);                                                                                                \
+    r[A0] = r[V0] + kFrameTableSecond;                                                                     \
+    r[A1] = r[T1];                                                                                         \
+    CALL(kGpuLinkPacket, ret)
+
 // voice_bars: s0 the voice-attribute record, s1 the voice, s2 the colour intensity, s3 the
 // base line; on into the first voice.
 GAME_ROUTINE(kVoiceBars, 15)
@@ -65,19 +97,9 @@ GAME_ROUTINE(kVoiceBarsVoice, 145, 0x80136B4C, 0x80136B74, 0x80136C04, not_taken
         r[A0] = r[S0];
         CALL(kSpuVoiceReadback, 0x80136B4C);
     RESUME(0x80136B4C)
-        RUN(1);
-        r[V0] = LOAD8S(kFrameIndex);
-        RUN(8);
-        r[A0] = BAR_PACKET(0);
-        CALL(kGpuSetRectangle, 0x80136B74);
+        BAR_HEADER(0, 0x80136B74);
     RESUME(0x80136B74)
-        RUN(1);
-        r[V0] = LOAD8S(kFrameIndex);
-        RUN(6);
-        r[T1] = BAR_PACKET(0);
-        r[T2] = LOAD16U(r[S0] + kVoiceAttrEnvelope);
-        RUN(11);
-        r[T2] = bar_level(r[T2]);
+        BAR_LEVEL(0, kVoiceAttrEnvelope);
         STORE16(r[T1] + 8, bar_column(r[S1]));
         RUN(1);
         STORE16(r[T1] + 12, 6);
@@ -87,74 +109,31 @@ GAME_ROUTINE(kVoiceBarsVoice, 145, 0x80136B4C, 0x80136B74, 0x80136C04, not_taken
         STORE8(r[T1] + 4, r[T2] != 0 ? r[S2] : 0);
         STORE8(r[T1] + 5, 0);
         STORE8(r[T1] + 6, r[T2] != 0 ? 0 : r[S2]);
-        RUN(1);
-        r[V0] = LOAD32(kFrameCurrent);
-        RUN(3);
-        r[A0] = r[V0] + kFrameTableSecond;
-        r[A1] = r[T1];
-        CALL(kGpuLinkPacket, 0x80136C04);
+        BAR_LINK(0x80136C04);
     RESUME(0x80136C04)
         r[V0] = LOAD16U(r[S0] + kVoiceAttrEnvelope);
         RUN(4);
         JUMP_IF(bar_level(r[V0]) == 0, kVoiceBarsNext);
     NOT_TAKEN(0x80136C18)
-        RUN(1);
-        r[V0] = LOAD8S(kFrameIndex);
-        RUN(8);
-        r[A0] = BAR_PACKET(1);
-        CALL(kGpuSetRectangle, 0x80136C40);
+        BAR_HEADER(1, 0x80136C40);
     RESUME(0x80136C40)
-        RUN(1);
-        r[V0] = LOAD8S(kFrameIndex);
-        RUN(6);
-        r[T1] = BAR_PACKET(1);
-        r[T2] = LOAD16U(r[S0] + kVoiceAttrVolumeLeft);
-        RUN(11);
-        r[T2] = bar_level(r[T2]);
+        BAR_LEVEL(1, kVoiceAttrVolumeLeft);
         STORE16(r[T1] + 8, bar_column(r[S1]));
         STORE8(r[T1] + 4, r[S2]);
         STORE8(r[T1] + 5, r[S2]);
         STORE8(r[T1] + 6, 0);
-        RUN(1);
-        STORE16(r[T1] + 10, r[S3] - r[T2]);
-        RUN(1);
-        STORE16(r[T1] + 12, 3);
-        STORE16(r[T1] + 14, r[T2] + 8);
-        RUN(1);
-        r[V0] = LOAD32(kFrameCurrent);
-        RUN(3);
-        r[A0] = r[V0] + kFrameTableSecond;
-        r[A1] = r[T1];
-        CALL(kGpuLinkPacket, 0x80136CC8);
+        VOLUME_BAR_SIZE();
+        BAR_LINK(0x80136CC8);
     RESUME(0x80136CC8)
-        RUN(1);
-        r[V0] = LOAD8S(kFrameIndex);
-        RUN(8);
-        r[A0] = BAR_PACKET(2);
-        CALL(kGpuSetRectangle, 0x80136CF0);
+        BAR_HEADER(2, 0x80136CF0);
     RESUME(0x80136CF0)
-        RUN(1);
-        r[V0] = LOAD8S(kFrameIndex);
-        RUN(6);
-        r[T1] = BAR_PACKET(2);
-        r[T2] = LOAD16U(r[S0] + kVoiceAttrVolumeRight);
-        RUN(11);
-        r[T2] = bar_level(r[T2]);
+        BAR_LEVEL(2, kVoiceAttrVolumeRight);
         STORE16(r[T1] + 8, bar_column(r[S1]) + 3);
         STORE8(r[T1] + 4, 0);
         STORE8(r[T1] + 5, r[S2]);
         STORE8(r[T1] + 6, r[S2]);
-        RUN(1);
-        STORE16(r[T1] + 10, r[S3] - r[T2]);
-        RUN(1);
-        STORE16(r[T1] + 12, 3);
-        STORE16(r[T1] + 14, r[T2] + 8);
-        RUN(1);
-        r[V0] = LOAD32(kFrameCurrent);
-        RUN(3);
-        r[A0] = r[V0] + kFrameTableSecond;
-        r[A1] = r[T1];
-        CALL(kGpuLinkPacket, kVoiceBarsNext);
+        VOLUME_BAR_SIZE();
+        BAR_LINK(kVoiceBarsNext);
     ROUTINE_END
 }
 
@@ -194,6 +173,18 @@ GAME_ROUTINE(kSoundTestScreen, 12)
         FALL_THROUGH(kSoundTestFrame);
     ROUTINE_END
 }
+
+// A button newly pressed (the word at s0): a0 the value `load` reads, then the call; on at
+// `next` either way (nine instructions over two blocks).
+#define ON_PRESS_CALL(button, call_at, load, value, callee, next)                                          \
+        r[V0] = LOAD16U(r[S0]);                                                                            \
+        RUN(5);                                                                                            \
+        GOTO_IF((r[V0] & (button)) == 0, next);                                                            \
+    NOT_TAKEN(call_at)                                                                                     \
+        RUN(1);                                                                                            \
+        r[A0] = load(value);                                                                               \
+        RUN(2);                                                                                            \
+        CALL(callee, next);
 
 // One frame's buttons: the numbers moved within their ranges (the effect's down and up by a
 // press or every frame while held), then play and stop, then the title line.
@@ -256,32 +247,11 @@ GAME_ROUTINE(kSoundTestFrame, 107, not_taken(0x80136904), not_taken(0x8013691C),
         RUN(1);
         STORE8(kSoundTestMusic, r[V1] + 1);
     LABEL(0x801369FC)
-        r[V0] = LOAD16U(r[S0]);
-        RUN(5);
-        GOTO_IF((r[V0] & kTestPlayEffect) == 0, 0x80136A24);
-    NOT_TAKEN(0x80136A14)
-        RUN(1);
-        r[A0] = LOAD16U(kSoundTestEffect);
-        RUN(2);
-        CALL(kSfxPlay, 0x80136A24);
+        ON_PRESS_CALL(kTestPlayEffect, 0x80136A14, LOAD16U, kSoundTestEffect, kSfxPlay, 0x80136A24)
     RESUME(0x80136A24)
-        r[V0] = LOAD16U(r[S0]);
-        RUN(5);
-        GOTO_IF((r[V0] & kTestPlayMusic) == 0, 0x80136A4C);
-    NOT_TAKEN(0x80136A3C)
-        RUN(1);
-        r[A0] = LOAD8U(kSoundTestMusic);
-        RUN(2);
-        CALL(kBgmPlay, 0x80136A4C);
+        ON_PRESS_CALL(kTestPlayMusic, 0x80136A3C, LOAD8U, kSoundTestMusic, kBgmPlay, 0x80136A4C)
     RESUME(0x80136A4C)
-        r[V0] = LOAD16U(r[S0]);
-        RUN(5);
-        GOTO_IF((r[V0] & kTestStopEffect) == 0, 0x80136A74);
-    NOT_TAKEN(0x80136A64)
-        RUN(1);
-        r[A0] = LOAD16U(kSoundTestEffect);
-        RUN(2);
-        CALL(kSfxStop, 0x80136A74);
+        ON_PRESS_CALL(kTestStopEffect, 0x80136A64, LOAD16U, kSoundTestEffect, kSfxStop, 0x80136A74)
     // The music's stop is given no argument: a0 is whatever the last call left.
     RESUME(0x80136A74)
         r[V0] = LOAD16U(r[S0]);
