@@ -53,7 +53,7 @@ GAME_ROUTINE(kDrawDoneCallback, 10, kDrawDoneAfterCount)
     RUN(3);                                                                                                \
     r[A0] += kFrameOrderingTable + 4 * kMeterTableEntry;                                                   \
     r[A1] = r[S0];                                                                                         \
-    CALL(kGpuLinkAfter, linked);
+    CALL(kGpuLinkPacket, linked);
 
 // The whole frames in a line count (a0, 16 bits): v1 of them, a0 left the line in the last.
 #define METER_FRAMES(head, not_taken, write)                                                                        \

@@ -39,11 +39,11 @@ GAME_ROUTINE(kVblankCallback, 112, not_taken(0x800F8528), kVblankAfterDispEnv, k
         r[S1] = LOAD32(kFrameCurrent);
         RUN(3);
         r[A0] = r[S1] + kFrameDispEnv;
-        CALL(kGpuDispEnvPut, kVblankAfterDispEnv);
+        CALL(kGpuPutDispEnv, kVblankAfterDispEnv);
     RESUME(kVblankAfterDispEnv)
         RUN(2);
         r[A0] = r[S1];
-        CALL(kGpuDrawEnvPut, kVblankAfterDrawEnv);
+        CALL(kGpuPutDrawEnv, kVblankAfterDrawEnv);
     RESUME(kVblankAfterDrawEnv)
         RUN(2);
         CALL(kPaletteUpload, kVblankAfterPalettes);
@@ -63,7 +63,7 @@ GAME_ROUTINE(kVblankCallback, 112, not_taken(0x800F8528), kVblankAfterDispEnv, k
         STORE8(r[S1] + kFrameBackRed + 2, r[A0]);
         RUN(2);
         r[A0] = r[S1] + kFrameOrderingTable;
-        CALL(kGpuDrawTable, kVblankAfterDraw);
+        CALL(kGpuDrawChain, kVblankAfterDraw);
     RESUME(kVblankAfterDraw)
         RUN(1);
         r[V0] = LOAD8S(kFrameIndex);
@@ -77,7 +77,7 @@ GAME_ROUTINE(kVblankCallback, 112, not_taken(0x800F8528), kVblankAfterDispEnv, k
         RUN(4);
         r[A0] += kFrameOrderingTable;
         r[A1] = kFrameTableEntries;
-        CALL(kGpuTableClear, kVblankAfterClear);
+        CALL(kGpuClearTable, kVblankAfterClear);
     RESUME(kVblankAfterClear)
         RUN(1);
         STORE8(kFlipRequest, 0);

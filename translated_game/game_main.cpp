@@ -48,7 +48,7 @@ GAME_ROUTINE(kGameMain, 103, kMainAfterFirstCall, kMainAfterStartup, kMainAfterT
     LABEL(kMainLoop)
         RUN(2);
         r[A0] = 0;
-        CALL(kDrawSync, kMainAfterDrawSync);
+        CALL(kGpuSyncFront, kMainAfterDrawSync);
     RESUME(kMainAfterDrawSync)
         RUN(2);
         STORE8(kFlipRequest, 1);

@@ -10,6 +10,7 @@
 #include "translated_game/cd_request_addresses.h"  // the CD start-up and reset, `cd_read_state`
 #include "translated_game/game_sound_addresses.h"  // the sound start-up and the stops of the restart
 #include "translated_game/gpu_addresses.h"  // the library routines the frame code calls
+#include "translated_game/gte_addresses.h"  // the GTE start-up
 #include "translated_game/interrupt_addresses.h"
 #include "translated_game/memory_card_addresses.h"  // the card start-up
 #include "translated_game/movie_playback_addresses.h"  // the start-up movie the root task plays
@@ -264,24 +265,10 @@ inline constexpr u8 kMarkColour = 128;
 
 // ---- Routines of the SDK this area calls ----
 // The vertical-sync wait (kVsync: a0 0 waits, 1 the line count), the callback manager's
-// install and vertical-blank setter (kInstallCallbackManager, kSetVblankCallback) and the
-// controllers' start and read (kPadStart, kPadRead: v0 1 = pressed) are in their areas'
-// headers.
-inline constexpr u32 kDrawSync = 0x800D3C5C;        // a0 0: waits for the queued drawing
-inline constexpr u32 kGteStartup = 0x800D696C;
-inline constexpr u32 kGpuLibraryReset = 0x800D37C0;    // a0 level
-inline constexpr u32 kGpuLibraryDebug = 0x800D3A2C;    // a0 level
-inline constexpr u32 kGpuVramFill = 0x800D3DF0;        // a0 rectangle, a1-a3 colour
-inline constexpr u32 kGpuFlatTriangle = 0x800D3240;    // a0 packet
-inline constexpr u32 kGpuDrawEnvSet = 0x800D2368;      // a0 record, a1-a3 x y width, sp+16 height
-inline constexpr u32 kGpuDispEnvSet = 0x800D2438;      // the same for a display environment
-inline constexpr u32 kGpuTableClear = 0x800D4010;      // a0 table, a1 entries
-inline constexpr u32 kGpuDisplayOn = 0x800D3BC0;       // a0 1
-inline constexpr u32 kGpuDrawCallbackSet = 0x800D3B64; // a0 routine
-inline constexpr u32 kGpuDispEnvPut = 0x800D440C;      // a0 record
-inline constexpr u32 kGpuDrawEnvPut = 0x800D4234;      // a0 record
-inline constexpr u32 kGpuDrawTable = 0x800D41C0;       // a0 first packet
-inline constexpr u32 kGpuLinkAfter = 0x800D313C;       // a0 entry, a1 packet
+// install and vertical-blank setter (kInstallCallbackManager, kSetVblankCallback), the
+// controllers' start and read (kPadStart, kPadRead: v0 1 = pressed), the GPU library's
+// routines (gpu_addresses.h) and the GTE's start-up (kGteStartUp, gte_addresses.h) are in
+// their areas' headers.
 inline constexpr u32 kOpenThreadStub = 0x800D66B4;     // a0 entry, a1 stack, a2 gp; v0 handle
 inline constexpr u32 kCloseThreadStub = 0x800D66C4;    // a0 handle
 inline constexpr u32 kChangeThreadStub = 0x800D66D4;   // a0 handle

@@ -101,6 +101,7 @@ inline constexpr GpuHeaderSetter kGpuHeaderSetters[] = {GPU_HEADER_SETTERS(GPU_S
 #undef GPU_POLYLINE_ROW
 inline constexpr u32 kGpuSetTexturedSprite8 = GAME_ENTRY(kGpuSetTexturedSprite8);
 inline constexpr u32 kGpuSetRectangle8 = GAME_ENTRY(kGpuSetRectangle8);
+inline constexpr u32 kGpuSetFlatTriangle = GAME_ENTRY(kGpuSetFlatTriangle);
 inline constexpr u32 kGpuSetTexturedSprite16 = GAME_ENTRY(kGpuSetTexturedSprite16);
 inline constexpr u32 kGpuSetRectangle = GAME_ENTRY(kGpuSetRectangle);
 inline constexpr u32 kGpuSetFlatQuad = GAME_ENTRY(kGpuSetFlatQuad);

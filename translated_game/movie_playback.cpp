@@ -626,7 +626,7 @@ GAME_ROUTINE(kMovieDecodeFrame, 162, 0x800FD9F0, not_taken(0x800FD9F8), 0x800FDA
     NOT_TAKEN(0x800FDB54)
         RUN(2);
         r[A0] = 1;
-        CALL(kDrawSync, 0x800FDB5C);
+        CALL(kGpuSyncFront, 0x800FDB5C);
     RESUME(0x800FDB5C)
         RUN(2);
         GOTO(0x800FDB38);
@@ -887,11 +887,11 @@ GAME_ROUTINE(kMovieScreenClear, 24, 0x800FE0A0, 0x800FE0A8)
         r[A1] = 0;
         r[A2] = 0;
         r[A3] = 0;
-        CALL(kGpuVramFill, 0x800FE0A0);
+        CALL(kGpuFillRect, 0x800FE0A0);
     RESUME(0x800FE0A0)
         RUN(2);
         r[A0] = 0;
-        CALL(kDrawSync, 0x800FE0A8);
+        CALL(kGpuSyncFront, 0x800FE0A8);
     RESUME(0x800FE0A8)
         r[RA] = LOAD32(r[SP] + 24);
         RUN(3);

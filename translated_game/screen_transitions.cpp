@@ -342,7 +342,7 @@ GAME_ROUTINE(kShutterIdle, 2)
     OPEN(start)                                                                                                        \
         RUN(2);                                                                                                        \
         r[A0] = r[S0] + kFlatTriangleBytes * (w);                                                                      \
-        CALL(kGpuFlatTriangle, after_header);                                                                          \
+        CALL(kGpuSetFlatTriangle, after_header);                                                                          \
     RESUME(after_header)                                                                                               \
         STORE8(r[S0] + kFlatTriangleBytes * (w) + kPacketColour + 0, 0);                                               \
         STORE8(r[S0] + kFlatTriangleBytes * (w) + kPacketColour + 1, 0);                                               \
@@ -767,7 +767,7 @@ GAME_ROUTINE(kClockWipeDraw, 37, label(0x8010B100), 0x8010B108, not_taken(0x8010
     LABEL(0x8010B100)
         RUN(2);
         r[A0] = r[S4];
-        CALL(kGpuFlatTriangle, 0x8010B108);
+        CALL(kGpuSetFlatTriangle, 0x8010B108);
     RESUME(0x8010B108)
         COPY_COLOUR(r[S4], r[S1])
         RUN(13);

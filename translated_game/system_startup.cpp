@@ -52,14 +52,14 @@ GAME_ROUTINE(kSystemStartup, 184, kStartupAfterManager, kStartupAfterGpuReset, k
     RESUME(kStartupAfterManager)
         RUN(2);
         r[A0] = 0;
-        CALL(kGpuLibraryReset, kStartupAfterGpuReset);
+        CALL(kGpuReset, kStartupAfterGpuReset);
     RESUME(kStartupAfterGpuReset)
         RUN(2);
         r[A0] = 0;
-        CALL(kGpuLibraryDebug, kStartupAfterDebugLevel);
+        CALL(kGpuSetDebugLevel, kStartupAfterDebugLevel);
     RESUME(kStartupAfterDebugLevel)
         RUN(2);
-        CALL(kGteStartup, kStartupAfterGte);
+        CALL(kGteStartUp, kStartupAfterGte);
     RESUME(kStartupAfterGte)
         RUN(2);
         r[A0] = 0;
@@ -82,7 +82,7 @@ GAME_ROUTINE(kSystemStartup, 184, kStartupAfterManager, kStartupAfterGpuReset, k
         r[A1] = 0;
         r[A2] = 0;
         r[A3] = 0;
-        CALL(kGpuVramFill, kStartupAfterFill);
+        CALL(kGpuFillRect, kStartupAfterFill);
     RESUME(kStartupAfterFill)
         RUN(3);
         r[A0] = kDebugFontX;
@@ -115,7 +115,7 @@ GAME_ROUTINE(kSystemStartup, 184, kStartupAfterManager, kStartupAfterGpuReset, k
         RUN(12);
         r[S0] = kTimingMarks + kTimingMarkBufferBytes * r[S1] + kTimingMarkBytes * r[S2];
         r[A0] = r[S0];
-        CALL(kGpuFlatTriangle, kStartupAfterMarkHeader);
+        CALL(kGpuSetFlatTriangle, kStartupAfterMarkHeader);
     RESUME(kStartupAfterMarkHeader)
         STORE8(r[S0] + 4, 0);
         STORE8(r[S0] + 5, 0);
@@ -140,32 +140,32 @@ GAME_ROUTINE(kSystemStartup, 184, kStartupAfterManager, kStartupAfterGpuReset, k
         RUN(3);
         r[S0] = kFrameRecord0;
         STARTUP_DRAW_ENV(r[S0], 0)
-        CALL(kGpuDrawEnvSet, kStartupAfterDrawEnv0);
+        CALL(kGpuDrawEnvDefaults, kStartupAfterDrawEnv0);
     RESUME(kStartupAfterDrawEnv0)
         RUN(1);
         STARTUP_DRAW_ENV(r[S0] + kFrameDispEnv, kBufferHeight)
-        CALL(kGpuDispEnvSet, kStartupAfterDispEnv0);
+        CALL(kGpuDispEnvDefaults, kStartupAfterDispEnv0);
     RESUME(kStartupAfterDispEnv0)
         RUN(3);
         r[A0] = r[S0] + kFrameOrderingTable;
         r[A1] = kFrameTableEntries;
-        CALL(kGpuTableClear, kStartupAfterClear0);
+        CALL(kGpuClearTable, kStartupAfterClear0);
     RESUME(kStartupAfterClear0)
         RUN(1);
         STORE8(r[S0] + kFrameBackgroundFlag, 1);
         RUN(2);
         r[S1] = r[S0] + kFrameRecordBytes;
         STARTUP_DRAW_ENV(r[S1], kBufferHeight)
-        CALL(kGpuDrawEnvSet, kStartupAfterDrawEnv1);
+        CALL(kGpuDrawEnvDefaults, kStartupAfterDrawEnv1);
     RESUME(kStartupAfterDrawEnv1)
         RUN(1);
         STARTUP_DRAW_ENV(r[S1] + kFrameDispEnv, 0)
-        CALL(kGpuDispEnvSet, kStartupAfterDispEnv1);
+        CALL(kGpuDispEnvDefaults, kStartupAfterDispEnv1);
     RESUME(kStartupAfterDispEnv1)
         RUN(3);
         r[A0] = r[S1] + kFrameOrderingTable;
         r[A1] = kFrameTableEntries;
-        CALL(kGpuTableClear, kStartupAfterClear1);
+        CALL(kGpuClearTable, kStartupAfterClear1);
     RESUME(kStartupAfterClear1)
         RUN(1);
         STORE8(r[S1] + kFrameBackgroundFlag, 1);
@@ -181,7 +181,7 @@ GAME_ROUTINE(kSystemStartup, 184, kStartupAfterManager, kStartupAfterGpuReset, k
         STORE32(kFrameCurrent, r[S0]);
         RUN(6);
         r[A0] = 1;
-        CALL(kGpuDisplayOn, kStartupAfterDisplayOn);
+        CALL(kGpuDisplayEnable, kStartupAfterDisplayOn);
     RESUME(kStartupAfterDisplayOn)
         RUN(3);
         r[A0] = kVblankCallback;
@@ -189,7 +189,7 @@ GAME_ROUTINE(kSystemStartup, 184, kStartupAfterManager, kStartupAfterGpuReset, k
     RESUME(kStartupAfterVblankCallback)
         RUN(3);
         r[A0] = kDrawDoneCallback;
-        CALL(kGpuDrawCallbackSet, kStartupAfterDrawCallback);
+        CALL(kGpuSetDrawCallback, kStartupAfterDrawCallback);
     // The task slots: record s0, stack top s1, control-block offset s2, s3 slots to go.
     RESUME(kStartupAfterDrawCallback)
         RUN(6);

@@ -34,7 +34,7 @@ Tip tip_of(u16 count)
 TEST(TimingMeterDraw, EachMarkPointsAtItsLineAndFramesAndIsLinkedAfterEntryTen)
 {
     GameMachine g;
-    g.record_calls(kGpuLinkAfter);
+    g.record_calls(kGpuLinkPacket);
     struct Case {
         u16 work, draw;
         Tip red, blue;  // worked out from the counts
@@ -60,7 +60,7 @@ TEST(TimingMeterDraw, EachMarkPointsAtItsLineAndFramesAndIsLinkedAfterEntryTen)
             g.put_half(kDrawEndLine, c.draw);
             g.forget_calls();
             ASSERT_EQ(g.call(kTimingMeterDraw), End::Returned);
-            const auto& links = g.calls_of(kGpuLinkAfter);
+            const auto& links = g.calls_of(kGpuLinkPacket);
             ASSERT_EQ(links.size(), 2u);
             const Tip tips[2] = {c.red, c.blue};
             for (u32 k = 0; k < 2; ++k) {
@@ -81,7 +81,7 @@ TEST(TimingMeterDraw, EachMarkPointsAtItsLineAndFramesAndIsLinkedAfterEntryTen)
 TEST(TimingMeterDraw, WhileOffItDrawsNothing)
 {
     GameMachine g;
-    g.record_calls(kGpuLinkAfter);
+    g.record_calls(kGpuLinkPacket);
     g.put_bytes(kTimingMeterOn, std::string(1, '\0'));
     g.put_bytes(kFrameIndex, std::string(1, '\0'));
     g.put_word(kFrameCurrent, kFrameRecord0);
@@ -91,7 +91,7 @@ TEST(TimingMeterDraw, WhileOffItDrawsNothing)
     g.time_loads(false);
     for (int warm = 0; warm < 2; ++warm)
         ASSERT_EQ(g.call(kTimingMeterDraw), End::Returned);
-    EXPECT_TRUE(g.calls_of(kGpuLinkAfter).empty());
+    EXPECT_TRUE(g.calls_of(kGpuLinkPacket).empty());
     EXPECT_EQ(g.bytes(kTimingMarks, 80), marks);
     // The entry and the way out: the switch and the three saved registers loaded.
     EXPECT_EQ(g.cycles(), instructions_of({{kTimingMeterDraw, 0x800F8700}, {kMeterAfterMark1, kSoftResetCheck}}) - 4);

@@ -37,8 +37,8 @@ class Vblank {
 public:
     Vblank() : g(image())
     {
-        g.record_calls(kGpuDispEnvPut);
-        g.record_calls(kGpuDrawEnvPut, 0, 0, [this](CPUState* c) {
+        g.record_calls(kGpuPutDispEnv);
+        g.record_calls(kGpuPutDrawEnv, 0, 0, [this](CPUState* c) {
             // The colour the drawing area is cleared with: the record's, at this moment.
             clear_colour = g.bytes(c->gpr[kA0] + kFrameBackRed, 3);
         });
@@ -46,8 +46,8 @@ public:
             const u32 a = c->gpr[kA0];
             uploads.push_back({g.half(a), g.half(a + 2), g.half(a + 4), g.half(a + 6), c->gpr[kA0 + 1]});
         });
-        g.record_calls(kGpuDrawTable);
-        g.record_calls(kGpuTableClear);
+        g.record_calls(kGpuDrawChain);
+        g.record_calls(kGpuClearTable);
         g.record_calls(kSpuKeyStatus, 0, 0, [this](CPUState* c) {
             auto it = status.find(c->gpr[kA0]);
             c->gpr[kV0] = it == status.end() ? 1 : it->second;
@@ -110,7 +110,7 @@ TEST(VblankCallback, FlipsOnlyWhenAskedInTheOrderOfItsStepsAndAlternatesTheRecor
         ASSERT_EQ(v.blank(), End::Returned);
         EXPECT_EQ(v.g.word(kFrameCounter), 0u) << "the count wraps";
         const std::vector<u32> order = v.g.m.sequence_of(
-            {kGpuDispEnvPut, kGpuDrawEnvPut, kPaletteUpload, kVramUploadFlush, kGpuDrawTable, kGpuTableClear, kSoundTick,
+            {kGpuPutDispEnv, kGpuPutDrawEnv, kPaletteUpload, kVramUploadFlush, kGpuDrawChain, kGpuClearTable, kSoundTick,
              kPadRead});
         if (c.flip == 0) {
             EXPECT_EQ(order, (std::vector<u32>{kSoundTick, kPadRead}));
@@ -120,15 +120,15 @@ TEST(VblankCallback, FlipsOnlyWhenAskedInTheOrderOfItsStepsAndAlternatesTheRecor
             EXPECT_TRUE(v.uploads.empty());
             continue;
         }
-        EXPECT_EQ(order, (std::vector<u32>{kGpuDispEnvPut, kGpuDrawEnvPut, kPaletteUpload, kVramUploadFlush,
-                                           kGpuDrawTable, kGpuTableClear, kSoundTick, kPadRead}));
-        EXPECT_EQ(v.g.calls_of(kGpuDispEnvPut).at(0).a[0], record + kFrameDispEnv);
-        EXPECT_EQ(v.g.calls_of(kGpuDrawEnvPut).at(0).a[0], record);
+        EXPECT_EQ(order, (std::vector<u32>{kGpuPutDispEnv, kGpuPutDrawEnv, kPaletteUpload, kVramUploadFlush,
+                                           kGpuDrawChain, kGpuClearTable, kSoundTick, kPadRead}));
+        EXPECT_EQ(v.g.calls_of(kGpuPutDispEnv).at(0).a[0], record + kFrameDispEnv);
+        EXPECT_EQ(v.g.calls_of(kGpuPutDrawEnv).at(0).a[0], record);
         EXPECT_EQ(v.clear_colour, "\x44\x55\x66") << "cleared with the colour copied at its previous turn";
         EXPECT_EQ(v.g.bytes(record + kFrameBackRed, 3), "\x11\x22\x33");
-        EXPECT_EQ(v.g.calls_of(kGpuDrawTable).at(0).a[0], record + kFrameOrderingTable);
-        EXPECT_EQ(v.g.calls_of(kGpuTableClear).at(0).a[0], other + kFrameOrderingTable);
-        EXPECT_EQ(v.g.calls_of(kGpuTableClear).at(0).a[1], kFrameTableEntries);
+        EXPECT_EQ(v.g.calls_of(kGpuDrawChain).at(0).a[0], record + kFrameOrderingTable);
+        EXPECT_EQ(v.g.calls_of(kGpuClearTable).at(0).a[0], other + kFrameOrderingTable);
+        EXPECT_EQ(v.g.calls_of(kGpuClearTable).at(0).a[1], kFrameTableEntries);
         EXPECT_EQ(v.g.word(kFrameCurrent), other);
         EXPECT_EQ(v.byte(kFrameIndex), c.index ^ 1);
         EXPECT_EQ(v.byte(kFlipRequest), 0);
@@ -155,7 +155,7 @@ TEST(VblankCallback, TheDisplayStartAlternatesBetweenTheBuffersInTheBlanksThatAs
 {
     GpuMachine g(Vblank::image());
     g.set_library_state(0);
-    for (u32 callee : {kGpuDrawEnvPut, kGpuLoadImage, kGpuDrawTable, kGpuTableClear, kSpuKeyStatus, kSpuKeyWrite,
+    for (u32 callee : {kGpuPutDrawEnv, kGpuLoadImage, kGpuDrawChain, kGpuClearTable, kSpuKeyStatus, kSpuKeyWrite,
                        kSoundTick, kPadRead})
         g.record_calls(callee);
     // The records' displayed areas as the start-up sets them.

@@ -113,7 +113,7 @@ public:
                            kDemoStateRestore, kOptionScreen, kOptionScreenOther})
             g.record_calls(callee);
         g.m.stand_in(kGameSceneTask, biostest::stopping());
-        for (u32 callee : {kDrawSync, kVsync, kSoftResetCheck})
+        for (u32 callee : {kGpuSyncFront, kVsync, kSoftResetCheck})
             g.record_calls(callee);
         // A frame ends at the palette fade: its scene bytes kept, the next frame's pad word laid.
         g.record_calls(kPaletteFadeApply, 0, 0, [this](CPUState*) {

@@ -230,11 +230,11 @@ GameImage main_image(const GuestProgram& tasks)
 }
 
 // Every routine of another area that main, the start-up and the root task call.
-constexpr u32 kStoodIn[] = {kDrawSync, kPaletteFadeApply, kOptionsInit, kStartupMovie, kInstallCallbackManager,
-                            kGpuLibraryReset, kGpuLibraryDebug, kGteStartup, kPadStart, kCardStartup,
-                            kCdStreamInit, kGpuVramFill, kGpuFontLoad, kGpuStreamOpen, kGpuStreamSelect,
-                            kGpuFlatTriangle, kGpuDrawEnvSet, kGpuDispEnvSet, kGpuTableClear, kGpuDisplayOn,
-                            kSetVblankCallback, kGpuDrawCallbackSet, kSoundInit, kCdStreamReset, kBgmStop,
+constexpr u32 kStoodIn[] = {kGpuSyncFront, kPaletteFadeApply, kOptionsInit, kStartupMovie, kInstallCallbackManager,
+                            kGpuReset, kGpuSetDebugLevel, kGteStartUp, kPadStart, kCardStartup,
+                            kCdStreamInit, kGpuFillRect, kGpuFontLoad, kGpuStreamOpen, kGpuStreamSelect,
+                            kGpuSetFlatTriangle, kGpuDrawEnvDefaults, kGpuDispEnvDefaults, kGpuClearTable, kGpuDisplayEnable,
+                            kSetVblankCallback, kGpuSetDrawCallback, kSoundInit, kCdStreamReset, kBgmStop,
                             kSfxStopAll};
 
 TEST(GameMain, FromADiscBootTheFourTaskSlotsRunOnBiosThreadsFrameByFrameAndTheChordRestarts)
@@ -283,8 +283,8 @@ TEST(GameMain, FromADiscBootTheFourTaskSlotsRunOnBiosThreadsFrameByFrameAndTheCh
     for (u32 tag : {7u, 8u})
         EXPECT_EQ(std::count_if(log.begin(), log.end(), [tag](u32 run) { return (run & 0xFF) == tag; }), 2) << tag;
     EXPECT_EQ(g.half(kTaskTable + kTaskRecordBytes + kTaskState), kTaskFree);
-    EXPECT_EQ(g.calls_of(kDrawSync).size(), kLastFrame);
-    for (const GameMachine::GuestCall& c : g.calls_of(kDrawSync))
+    EXPECT_EQ(g.calls_of(kGpuSyncFront).size(), kLastFrame);
+    for (const GameMachine::GuestCall& c : g.calls_of(kGpuSyncFront))
         ASSERT_EQ(c.a[0], 0u);
     EXPECT_EQ(g.calls_of(kPaletteFadeApply).size(), kLastFrame - 1) << "the last pass stops in its walk";
     EXPECT_EQ(g.half(kFrameEndLine), line_count(kLastFrame - 1) & 0xFFFF);

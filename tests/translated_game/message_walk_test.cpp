@@ -537,7 +537,7 @@ std::vector<Shown> walk_frames(GameMachine& g, const PadScript& pads, u32 frames
     std::vector<Shown> seen;
     u32 clicks = 0;
     set_pads(g, pads, 1);
-    for (u32 callee : {kDrawSync, kVsync, kSoftResetCheck})
+    for (u32 callee : {kGpuSyncFront, kVsync, kSoftResetCheck})
         g.record_calls(callee);
     g.record_calls(kSfxPlay, 0, 0, [&](CPUState* ctx) {
         EXPECT_EQ(ctx->gpr[4], kClick);

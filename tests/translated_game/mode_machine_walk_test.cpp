@@ -126,7 +126,7 @@ public:
                            kObjAnimSet, kDrawListsClear, kObjVisibleUpdate, kObjDrawAll, kTileLayersDraw,
                            kScreenObjectsInit, kDemoInit, kDemoPlaybackStep, kDemoStateRestore,
                            kOptionScreen, kOptionScreenOther, kItemFlagsBuild, kFadeReset, kGpuPrint, kMoviePlayWait,
-                           kResourceLoadWait, kSceneFrameHook, kFxUpdateAll, kDrawSync, kVsync, kSoftResetCheck,
+                           kResourceLoadWait, kSceneFrameHook, kFxUpdateAll, kGpuSyncFront, kVsync, kSoftResetCheck,
                            kFrameFinish, kVramUploadQueue, kPause, kStageCompletion, kBetweenStages,
                            kMessageLinesClear, kLayerInit, kPaletteCycleBegin, kSelectModuleSetUp, kPaletteCycleStep,
                            kIntroModuleRoutine, kSequenceRun})

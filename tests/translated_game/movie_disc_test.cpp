@@ -108,7 +108,7 @@ TEST(MovieFromDisc, AShortMoviePlaysIntoVramWithItsCdAudioVolume)
     cdrom_init(disc.iso.string().c_str());
     ASSERT_EQ(g.call(kCdStartUp, {}, {}, 600), End::Returned);
     ASSERT_EQ(g.r[kV0], 1u);
-    ASSERT_EQ(g.call(kGpuLibraryReset, {0}), End::Returned);
+    ASSERT_EQ(g.call(kGpuReset, {0}), End::Returned);
     g.m.fill(0x80010000, 0x68000 + 4 * 12 * kHeight * 2, 0);
 
     // The game's tables and the player's parameters (as the listed start sets them).
@@ -144,7 +144,7 @@ TEST(MovieFromDisc, AShortMoviePlaysIntoVramWithItsCdAudioVolume)
         if (result == 2)
             break;  // no next frame: nothing fed
         ASSERT_EQ(result, 0u);
-        ASSERT_EQ(g.call(kDrawSync, {0}), End::Returned);
+        ASSERT_EQ(g.call(kGpuSyncFront, {0}), End::Returned);
         EXPECT_EQ(g.word(kMovieSlicesLeft), 0u);
         EXPECT_EQ(g.word(g.word(kMovieFrameHeader) + kMovieHeaderNumber), turn + 1) << "the frame taken";
         EXPECT_EQ(differing_units(picture_of(frames[turn - 1])), 0u) << "the picture of frame " << turn;

@@ -154,22 +154,22 @@ TEST(MovieScreenClear, FillsTheMovieAreaBlackAndWaitsForIt)
 {
     GameMachine g;
     std::string rect;
-    g.record_calls(kGpuVramFill, 0, 0, [&](CPUState* ctx) { rect = g.bytes(ctx->gpr[4], 8); });
-    g.record_calls(kDrawSync);
+    g.record_calls(kGpuFillRect, 0, 0, [&](CPUState* ctx) { rect = g.bytes(ctx->gpr[4], 8); });
+    g.record_calls(kGpuSyncFront);
     for (u32 colour : {kBackRed, kBackGreen, kBackBlue})
         g.put_bytes(colour, "\x11");
     ASSERT_EQ(g.call(kMovieScreenClear), End::Returned);
     for (u32 colour : {kBackRed, kBackGreen, kBackBlue})
         EXPECT_EQ(g.bytes(colour, 1), std::string(1, '\0'));
-    ASSERT_EQ(g.calls_of(kGpuVramFill).size(), 1u);
-    const GameMachine::GuestCall& fill = g.calls_of(kGpuVramFill)[0];
+    ASSERT_EQ(g.calls_of(kGpuFillRect).size(), 1u);
+    const GameMachine::GuestCall& fill = g.calls_of(kGpuFillRect)[0];
     EXPECT_EQ(std::vector<u32>(fill.a + 1, fill.a + 4), (std::vector<u32>{0, 0, 0}));
     EXPECT_EQ(fill.a[0], kStack - 32 + 16) << "its own frame's rectangle";
     EXPECT_EQ(rect, std::string("\0\0\0\0\xE0\x01\xE0\x01", 8));
     EXPECT_EQ(fill.ra, 0x800FE0A0u);
-    ASSERT_EQ(g.calls_of(kDrawSync).size(), 1u);
-    EXPECT_EQ(g.calls_of(kDrawSync)[0].a[0], 0u);
-    EXPECT_EQ(g.calls_of(kDrawSync)[0].ra, 0x800FE0A8u);
+    ASSERT_EQ(g.calls_of(kGpuSyncFront).size(), 1u);
+    EXPECT_EQ(g.calls_of(kGpuSyncFront)[0].a[0], 0u);
+    EXPECT_EQ(g.calls_of(kGpuSyncFront)[0].ra, 0x800FE0A8u);
     EXPECT_EQ(g.r[29], kStack);
     // Only the three colour bytes' stores reach anything but RAM: none.
     EXPECT_TRUE(g.device_writes().empty());
@@ -272,7 +272,7 @@ struct TurnRig {
         g.record_calls(kGpuLoadImage);
         // The decoder's columns: each wait on the drawing sees one more delivered; a delivery
         // started per column completes the frame at once (as the callback's last upload does).
-        g.record_calls(kDrawSync, 0, 0, [&g](CPUState*) {
+        g.record_calls(kGpuSyncFront, 0, 0, [&g](CPUState*) {
             const u32 left = g.word(kMovieSlicesLeft);
             if (left != 0)
                 g.put_word(kMovieSlicesLeft, left - 1);
@@ -387,7 +387,7 @@ TEST(MovieDecodeFrame, AFrameOfNoColumnsIsSkippedRatherThanWaitedOn)
         EXPECT_EQ(g.word(kMovieSlicesLeft), 0u);
         EXPECT_TRUE(g.calls_of(kMovieReceive).empty()) << "no delivery started";
         EXPECT_TRUE(g.calls_of(kGpuLoadImage).empty());
-        EXPECT_TRUE(g.calls_of(kDrawSync).empty());
+        EXPECT_TRUE(g.calls_of(kGpuSyncFront).empty());
         EXPECT_EQ(g.calls_of(kVlcDecode).size(), 1u);
         EXPECT_EQ(g.calls_of(kStreamRelease).size(), 1u);
         rig.frame(0, 100, 100, 6);
@@ -426,8 +426,8 @@ TEST(MovieDecodeFrame, WholeFramesUploadInTwoPasses)
             EXPECT_EQ(uploads[k].first, static_cast<i16>(units * k)) << k;
             EXPECT_EQ(uploads[k].second, kMovieImage + 4 * kWords * k) << k;
         }
-        EXPECT_EQ(g.calls_of(kDrawSync).size(), c.waits);
-        for (const GameMachine::GuestCall& w : g.calls_of(kDrawSync))
+        EXPECT_EQ(g.calls_of(kGpuSyncFront).size(), c.waits);
+        for (const GameMachine::GuestCall& w : g.calls_of(kGpuSyncFront))
             EXPECT_EQ(w.a[0], 1u);
     }
 }
@@ -448,7 +448,7 @@ TEST(MovieDecodeFrame, ResumedAtItsBlockStartsTheTurnIsTheSame)
         rig.frame(cases[i].width, cases[i].number, 100, 6);
         EXPECT_EQ(g.call(kMovieDecodeFrame), End::Returned);
         std::string left = std::to_string(g.r[2]) + g.bytes(kMovieSliceRect, 20) + g.bytes(kMovieRlIndex, 12);
-        for (u32 callee : {kMovieSend, kMovieReceive, kVlcDecode, kStreamRelease, kGpuLoadImage, kDrawSync})
+        for (u32 callee : {kMovieSend, kMovieReceive, kVlcDecode, kStreamRelease, kGpuLoadImage, kGpuSyncFront})
             for (const GameMachine::GuestCall& c : g.calls_of(callee))
                 left += std::to_string(c.a[0]) + "," + std::to_string(c.a[1]) + ";";
         return left;

@@ -215,7 +215,7 @@ TEST(EffectStart, FromSlot0TheEffectRunsInSlot2InTheSameFrame)
     u8 running_seen = 0;
     g.record_calls(routine(6), 0, 0, [&](CPUState*) { running_seen = byte_at(g, kEffectState + kEffectRunning); });
     int fades = 0;
-    for (u32 callee : {kDrawSync, kVsync, kSoftResetCheck})
+    for (u32 callee : {kGpuSyncFront, kVsync, kSoftResetCheck})
         g.record_calls(callee);
     g.record_calls(kPaletteFadeApply, 0, 0, [&](CPUState*) {
         if (++fades == 2)

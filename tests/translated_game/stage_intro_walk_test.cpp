@@ -131,7 +131,7 @@ struct Walk {
         for (u32 a : {kDrawListsClear, kFxUpdateAll, kScreenObjectsInit, kScreenObjectsFrame, kCdRequestStart, kBgmPlay,
                       kBgmStop, kSfxPlay, kIntroModuleRoutine, kSequenceRun, kObjPoolsReset})
             watch(a);
-        for (u32 a : {kDrawSync, kVsync, kSoftResetCheck})
+        for (u32 a : {kGpuSyncFront, kVsync, kSoftResetCheck})
             g.record_calls(a);
         g.record_calls(kPaletteFadeApply, 0, 0, [this](CPUState*) { keep_frame(); });
 

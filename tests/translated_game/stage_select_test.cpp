@@ -727,7 +727,7 @@ struct SelectWalk {
         g.put_word(kTaskTable + kTaskEntry, body.symbol("select_task"));
         g.put_word(kTaskTable + kTaskGlobalPointer, body.gp);
         g.put_word(kTaskCurrent, kTaskWalkEnd);
-        for (u32 callee : {kDrawSync, kVsync, kSoftResetCheck, kMessageLinesClear, kFadeReset, kScreenObjectsInit,
+        for (u32 callee : {kGpuSyncFront, kVsync, kSoftResetCheck, kMessageLinesClear, kFadeReset, kScreenObjectsInit,
                            kScreenObjectsFrame, kLayerInit, kPaletteCycleBegin, kSelectModuleSetUp, kFxUpdateAll,
                            kPaletteCycleStep, kObjDrawAll, kTileLayersDraw, kSfxPlay})
             g.record_calls(callee);

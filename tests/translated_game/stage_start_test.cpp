@@ -513,7 +513,7 @@ struct Walk : Start {
         g.put_word(kTaskCurrent, kTaskWalkEnd);
         g.put_half(slot_record(0) + kTaskState, kTaskStartPending);
         g.put_word(slot_record(0) + kTaskEntry, kGameSceneTask);
-        for (u32 callee : {kDrawSync, kVsync, kMoviePlayWait, kResourceLoadWait, kSceneFrameHook, kDrawListsClear, kFxUpdateAll,
+        for (u32 callee : {kGpuSyncFront, kVsync, kMoviePlayWait, kResourceLoadWait, kSceneFrameHook, kDrawListsClear, kFxUpdateAll,
                            kPlayFrame, kEffect0})
             g.record_calls(callee);
         g.record_calls(kSoftResetCheck, 0, 0, [this](CPUState*) {

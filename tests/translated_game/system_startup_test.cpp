@@ -19,10 +19,10 @@ constexpr u32 kA0 = 4;
 constexpr u32 kStream = 7;  // the stream number the open answers
 
 // The calls in the start-up's order.
-constexpr u32 kOrder[] = {kInstallCallbackManager, kGpuLibraryReset, kGpuLibraryDebug, kGteStartup, kPadStart,
-                          kCardStartup, kCdStreamInit, kGpuVramFill, kGpuFontLoad, kGpuStreamOpen, kGpuStreamSelect,
-                          kGpuFlatTriangle, kGpuDrawEnvSet, kGpuDispEnvSet, kGpuTableClear, kGpuDisplayOn,
-                          kSetVblankCallback, kGpuDrawCallbackSet, kSoundInit};
+constexpr u32 kOrder[] = {kInstallCallbackManager, kGpuReset, kGpuSetDebugLevel, kGteStartUp, kPadStart,
+                          kCardStartup, kCdStreamInit, kGpuFillRect, kGpuFontLoad, kGpuStreamOpen, kGpuStreamSelect,
+                          kGpuSetFlatTriangle, kGpuDrawEnvDefaults, kGpuDispEnvDefaults, kGpuClearTable, kGpuDisplayEnable,
+                          kSetVblankCallback, kGpuSetDrawCallback, kSoundInit};
 
 class Startup {
 public:
@@ -31,7 +31,7 @@ public:
         for (u32 callee : kOrder)
             g.record_calls(callee, 2);
         g.record_calls(kGpuStreamOpen, 2, kStream);
-        g.record_calls(kGpuVramFill, 0, 0, [this](CPUState* c) { fill = g.bytes(c->gpr[kA0], 8); });
+        g.record_calls(kGpuFillRect, 0, 0, [this](CPUState* c) { fill = g.bytes(c->gpr[kA0], 8); });
     }
     GameMachine g;
     std::string fill;
@@ -59,21 +59,21 @@ TEST(SystemStartup, CallsItsServicesInOrderAndSetsUpTheRecordsAndSlots)
 
     std::vector<u32> expected;
     for (u32 callee : kOrder) {
-        const int times = callee == kGpuFlatTriangle ? 4 : callee == kGpuDrawEnvSet || callee == kGpuDispEnvSet || callee == kGpuTableClear ? 0 : 1;
+        const int times = callee == kGpuSetFlatTriangle ? 4 : callee == kGpuDrawEnvDefaults || callee == kGpuDispEnvDefaults || callee == kGpuClearTable ? 0 : 1;
         for (int i = 0; i < times; ++i)
             expected.push_back(callee);
-        if (callee == kGpuTableClear)
+        if (callee == kGpuClearTable)
             for (int b = 0; b < 2; ++b)
-                expected.insert(expected.end(), {kGpuDrawEnvSet, kGpuDispEnvSet, kGpuTableClear});
+                expected.insert(expected.end(), {kGpuDrawEnvDefaults, kGpuDispEnvDefaults, kGpuClearTable});
     }
     EXPECT_EQ(s.g.m.sequence_of(std::vector<u32>(std::begin(kOrder), std::end(kOrder))), expected);
 
     const auto a0 = [&](u32 callee, size_t i = 0) { return s.g.calls_of(callee).at(i).a[0]; };
-    EXPECT_EQ(a0(kGpuLibraryReset), 0u);
-    EXPECT_EQ(a0(kGpuLibraryDebug), 0u);
+    EXPECT_EQ(a0(kGpuReset), 0u);
+    EXPECT_EQ(a0(kGpuSetDebugLevel), 0u);
     EXPECT_EQ(a0(kPadStart), 0u);
     EXPECT_EQ(s.fill, halves({0, 0, 320, 480}));
-    const auto& fill = s.g.calls_of(kGpuVramFill).at(0);
+    const auto& fill = s.g.calls_of(kGpuFillRect).at(0);
     EXPECT_EQ((std::vector<u32>{fill.a[1], fill.a[2], fill.a[3]}), (std::vector<u32>{0, 0, 0}));
     const auto& font = s.g.calls_of(kGpuFontLoad).at(0);
     EXPECT_EQ((std::vector<u32>{font.a[0], font.a[1]}), (std::vector<u32>{320, 256}));
@@ -83,31 +83,31 @@ TEST(SystemStartup, CallsItsServicesInOrderAndSetsUpTheRecordsAndSlots)
     EXPECT_EQ(a0(kGpuStreamSelect), kStream);
     // The four mark headers, buffer by buffer, mark by mark.
     for (u32 i = 0; i < 4; ++i)
-        EXPECT_EQ(a0(kGpuFlatTriangle, i), kTimingMarks + 20 * i) << i;
+        EXPECT_EQ(a0(kGpuSetFlatTriangle, i), kTimingMarks + 20 * i) << i;
     // The environments: buffer 0 draws at y 0 and shows y 240, buffer 1 the other way.
     struct Env {
         u32 callee;
         size_t i;
         u32 record, y;
     };
-    const Env kEnvs[] = {{kGpuDrawEnvSet, 0, kFrameRecord0, 0},
-                         {kGpuDispEnvSet, 0, kFrameRecord0 + kFrameDispEnv, 240},
-                         {kGpuDrawEnvSet, 1, kFrameRecord1, 240},
-                         {kGpuDispEnvSet, 1, kFrameRecord1 + kFrameDispEnv, 0}};
+    const Env kEnvs[] = {{kGpuDrawEnvDefaults, 0, kFrameRecord0, 0},
+                         {kGpuDispEnvDefaults, 0, kFrameRecord0 + kFrameDispEnv, 240},
+                         {kGpuDrawEnvDefaults, 1, kFrameRecord1, 240},
+                         {kGpuDispEnvDefaults, 1, kFrameRecord1 + kFrameDispEnv, 0}};
     for (const Env& e : kEnvs) {
         const auto& c = s.g.calls_of(e.callee).at(e.i);
         EXPECT_EQ((std::vector<u32>{c.a[0], c.a[1], c.a[2], c.a[3], c.stack[0]}),
                   (std::vector<u32>{e.record, 0, e.y, 320, 240}));
     }
     for (u32 b = 0; b < 2; ++b) {
-        const auto& c = s.g.calls_of(kGpuTableClear).at(b);
+        const auto& c = s.g.calls_of(kGpuClearTable).at(b);
         EXPECT_EQ(c.a[0], kFrameRecord0 + kFrameRecordBytes * b + kFrameOrderingTable);
         EXPECT_EQ(c.a[1], 12u);
         EXPECT_EQ(s.g.bytes(kFrameRecord0 + kFrameRecordBytes * b + kFrameBackgroundFlag, 1), "\x01");
     }
-    EXPECT_EQ(a0(kGpuDisplayOn), 1u);
+    EXPECT_EQ(a0(kGpuDisplayEnable), 1u);
     EXPECT_EQ(a0(kSetVblankCallback), kVblankCallback);
-    EXPECT_EQ(a0(kGpuDrawCallbackSet), kDrawDoneCallback);
+    EXPECT_EQ(a0(kGpuSetDrawCallback), kDrawDoneCallback);
 
     // The marks: colour 0 but red 128 on mark 0 and blue 128 on mark 1, x 0, 16, 16, the
     // rest (the header the stand-in did not write, the y coordinates) untouched.

@@ -223,7 +223,7 @@ TEST(TaskServices, CalledFromAnInterpretedTaskComeBackIntoItOrEndItsThread)
                 const u32 own = s.open(3, kTaskSleeping, body.symbol("task_body"), body.gp);
                 s.g.put_half(record(3) + kTaskWait, 1);
                 int fades = 0;
-                for (u32 callee : {kDrawSync, kVsync, kSoftResetCheck})
+                for (u32 callee : {kGpuSyncFront, kVsync, kSoftResetCheck})
                     s.g.record_calls(callee);
                 s.g.record_calls(kPaletteFadeApply, 0, 0, [&](CPUState*) {
                     if (++fades == 2)
