@@ -600,10 +600,6 @@ TEST(GravityShotBehaviour, ThePlayerWalkingIntoItPushesItThroughThePlayersRoutin
         Shot s;
         s.run.with_player_stage();
         put_player_standing(s.g, c.player_x);
-        // The player's scripts lie over the kind tables in its stage: the kinds put back.
-        s.run.set_kind(kRunSecondPool, 2, kGravityShotFrame);
-        s.run.set_kind(kRunEffectPool, 0, kChildDouble);
-        s.run.set_kind(kRunEffectPool, kKindChild, kChildDouble);
         s.g.put_bytes(kGravityShotHitbox, std::string{4, 4, 0, 0});
         const u32 rec = s.placed(0, kShotX, kStageFloorTop - 1 - kBoxHalf);
         s.g.put_word(rec + kObjHitbox, kGravityShotHitbox);

@@ -26,7 +26,8 @@ static_assert(std::size(kActionStates) == kPlayerActionStateCount);
 
 // Animation bank 0: the script list, then the scripts (three entries each).
 constexpr u32 kStageScriptList = 0x80150000;
-constexpr u32 kStageScripts = 0x80150100;
+// Away from the game's tables above the list (the pools' kind tables from 0x8015022C).
+constexpr u32 kStageScripts = 0x801EC000;
 constexpr u32 kStageAnimations = 48;
 constexpr u32 kScriptBytes = 12;
 
