@@ -7,6 +7,7 @@
 
 #include "runtime/kit/game_entries.h"
 #include "runtime/machine/psx_types.h"
+#include "translated_game/cd_request_addresses.h"  // the CD requests the music loads make
 
 namespace game {
 
@@ -95,10 +96,5 @@ inline constexpr u32 kSoundInitTickMode = 0x1000;        // tick mode 0 with the
 inline constexpr u32 kSoundReverbType = 1;
 inline constexpr u32 kSoundStartupFiles[] = {93, 23};
 inline constexpr u32 kSoundMasterVolume = 127, kSoundReverbDepth = 64, kSoundSpuReverbDepth = 100;
-
-// ---- The CD requests the loads go through (their own area's routines) ----
-inline constexpr u32 kSoundCdRequestStart = 0x800FB9C0;  // `cd_request_start`: a0 file number
-inline constexpr u32 kSoundCdRequestDone = 0x800FC1E0;   // `cd_request_done`: v0 non-zero when complete
-inline constexpr u32 kSoundCdCopyTargets = 0x8016D294;   // `cd_copy_targets`: the word the loads read
 
 } // namespace game

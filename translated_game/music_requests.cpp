@@ -51,11 +51,11 @@ using namespace game;
 // instructions from the bank close's return); the request's return is `after`.
 #define BGM_FILE_REQUEST(after)                                                                            \
         RUN(3);                                                                                            \
-        STORE32(kSoundCdCopyTargets, kSoundCopyTargets);                                                   \
+        STORE32(kCdCopyTargets, kSoundCopyTargets);                                                   \
         RUN(4);                                                                                            \
         r[A0] = LOAD32(kBgmFiles + 4 * (r[S0] & 0xFF));                                                    \
         RUN(2);                                                                                            \
-        CALL(kSoundCdRequestStart, after);
+        CALL(kCdRequestStart, after);
 
 // The sequence opened on the music bank (six instructions).
 #define BGM_OPEN(after)                                                                                    \
@@ -102,7 +102,7 @@ GAME_ROUTINE(kBgmPlay, 77, not_taken(0x800FCA70), 0x800FCA7C, 0x800FCA84, 0x800F
         BGM_FILE_REQUEST(0x800FCAF4)
     RESUME(0x800FCAF4)
         RUN(2);
-        CALL(kSoundCdRequestDone, 0x800FCAFC);
+        CALL(kCdRequestDone, 0x800FCAFC);
     RESUME(0x800FCAFC)
         RUN(2);
         GOTO_IF(r[V0] == 0, 0x800FCAF4);
@@ -181,7 +181,7 @@ GAME_ROUTINE(kBgmLoadTask, 44, label(0x800FCCDC), 0x800FCCE4, not_taken(0x800FCC
         STORE32(r[SP] + 16, r[RA]);
     LABEL(0x800FCCDC)
         RUN(2);
-        CALL(kSoundCdRequestDone, 0x800FCCE4);
+        CALL(kCdRequestDone, 0x800FCCE4);
     RESUME(0x800FCCE4)
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x800FCD00);

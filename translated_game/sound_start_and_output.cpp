@@ -15,10 +15,10 @@ using namespace game;
 #define SOUND_FILE_READ(file, poll, test)                                                                 \
         RUN(3);                                                                                            \
         r[A0] = file;                                                                                      \
-        CALL(kSoundCdRequestStart, poll);                                                                  \
+        CALL(kCdRequestStart, poll);                                                                  \
     RESUME(poll)                                                                                           \
         RUN(2);                                                                                            \
-        CALL(kSoundCdRequestDone, test);                                                             \
+        CALL(kCdRequestDone, test);                                                             \
     RESUME(test)                                                                                     \
         RUN(2);                                                                                            \
         GOTO_IF(r[V0] == 0, poll);
@@ -52,7 +52,7 @@ GAME_ROUTINE(kSoundInit, 71, 0x800FD134, 0x800FD14C, 0x800FD158, 0x800FD164, 0x8
         CALL(kReverbOn, 0x800FD16C);
     RESUME(0x800FD16C)
         RUN(3);
-        STORE32(kSoundCdCopyTargets, kSoundCopyTargets);
+        STORE32(kCdCopyTargets, kSoundCopyTargets);
         SOUND_FILE_READ(kSoundStartupFiles[0], 0x800FD188, 0x800FD190)
     NOT_TAKEN(0x800FD198)
         SOUND_FILE_READ(kSoundStartupFiles[1], 0x800FD1A4, 0x800FD1AC)

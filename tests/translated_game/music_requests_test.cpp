@@ -81,18 +81,18 @@ struct Music {
     {
         g.forget_calls();
         polled = 0;
-        g.put_word(kSoundCdCopyTargets, 0);
-        for (u32 callee : {kSeqClose, kSfxStopMusicBank, kSpuKeyWrite, kBankClose, kSoundCdRequestStart, kSeqPlay, kTaskStart,
+        g.put_word(kCdCopyTargets, 0);
+        for (u32 callee : {kSeqClose, kSfxStopMusicBank, kSpuKeyWrite, kBankClose, kCdRequestStart, kSeqPlay, kTaskStart,
                            kTaskSleep, kTaskExit, kSeqPause, kSeqResume})
             g.record_calls(callee);
         g.record_calls(kSeqOpen, 0, kOpened);
-        g.record_calls(kSoundCdRequestDone, 0, 0, [this](CPUState* ctx) { ctx->gpr[kV0] = ++polled >= polls ? 1 : 0; });
+        g.record_calls(kCdRequestDone, 0, 0, [this](CPUState* ctx) { ctx->gpr[kV0] = ++polled >= polls ? 1 : 0; });
     }
 
     std::vector<u32> sequence() const
     {
-        return g.m.sequence_of({kSeqClose, kSfxStopMusicBank, kSpuKeyWrite, kBankClose, kSoundCdRequestStart,
-                                kSoundCdRequestDone, kSeqOpen, kSeqPlay, kTaskStart, kTaskSleep, kTaskExit});
+        return g.m.sequence_of({kSeqClose, kSfxStopMusicBank, kSpuKeyWrite, kBankClose, kCdRequestStart,
+                                kCdRequestDone, kSeqOpen, kSeqPlay, kTaskStart, kTaskSleep, kTaskExit});
     }
 };
 
@@ -120,9 +120,9 @@ void expect_load_requested(const Music& r, u32 piece)
 {
     ASSERT_EQ(r.g.calls_of(kBankClose).size(), 1u);
     EXPECT_EQ(r.g.calls_of(kBankClose)[0].a[0], kBankArgument);
-    ASSERT_EQ(r.g.calls_of(kSoundCdRequestStart).size(), 1u);
-    EXPECT_EQ(r.g.calls_of(kSoundCdRequestStart)[0].a[0], file_of(piece & 0xFF));
-    EXPECT_EQ(r.g.word(kSoundCdCopyTargets), kSoundCopyTargets);
+    ASSERT_EQ(r.g.calls_of(kCdRequestStart).size(), 1u);
+    EXPECT_EQ(r.g.calls_of(kCdRequestStart)[0].a[0], file_of(piece & 0xFF));
+    EXPECT_EQ(r.g.word(kCdCopyTargets), kSoundCopyTargets);
 }
 
 void expect_opened_and_played(const Music& r, u32 piece)
@@ -135,7 +135,7 @@ void expect_opened_and_played(const Music& r, u32 piece)
 }
 
 constexpr u32 kClose = kSeqClose, kRelease = kSfxStopMusicBank, kKeyOff = kSpuKeyWrite, kBank = kBankClose,
-              kStart = kSoundCdRequestStart, kDone = kSoundCdRequestDone, kOpen = kSeqOpen, kPlay = kSeqPlay;
+              kStart = kCdRequestStart, kDone = kCdRequestDone, kOpen = kSeqOpen, kPlay = kSeqPlay;
 
 struct PlayCase {
     const char* what;
@@ -321,9 +321,9 @@ TEST(BgmPlay, APiecePlaysThroughTheSequencerOnceAsItsBytesSay)
     set_state(g, {255, 255, 255, 0});
     put_byte(g, kBgmLoopFlags + 9, 0);  // played once
     r.polls = 1;
-    for (u32 callee : {kSoundCdRequestStart, kBankClose})
+    for (u32 callee : {kCdRequestStart, kBankClose})
         g.record_calls(callee);
-    g.record_calls(kSoundCdRequestDone, 0, 1);
+    g.record_calls(kCdRequestDone, 0, 1);
     ASSERT_EQ(g.call(kBgmPlay, {9}), End::Returned);
     ASSERT_EQ(state_of(g), (State{9, 0, 10, 0})) << "the sequence opened into slot 0";
 

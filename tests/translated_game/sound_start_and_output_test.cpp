@@ -30,30 +30,30 @@ TEST(SoundInit, StartsTheLibraryReadsBothFilesAndClearsTheState)
     g.put_bytes(kBgmLoading, "\x01");
     g.put_half(kBgmSeqHandle, 2);
     const std::vector<u32> callees = {kSoundStartUp, kSeqTableSetUp, kTickMode,         kReverbType,      kReverbOn,
-                                      kSoundCdRequestStart, kSoundCdRequestDone, kTickSetUpCounter, kSpuMainVolume,
+                                      kCdRequestStart, kCdRequestDone, kTickSetUpCounter, kSpuMainVolume,
                                       kReverbDepthPair, kSpuReverbDepth};
     for (u32 c : callees)
         g.record_calls(c);
     // The first read completes at its second poll, the second at its third; the copy targets
     // must be in place when the first read starts.
     u32 polled = 0, targets_at_start = 0;
-    g.record_calls(kSoundCdRequestStart, 0, 0, [&](CPUState*) {
+    g.record_calls(kCdRequestStart, 0, 0, [&](CPUState*) {
         polled = 0;
         if (targets_at_start == 0)
-            targets_at_start = g.word(kSoundCdCopyTargets);
+            targets_at_start = g.word(kCdCopyTargets);
     });
     u32 reads = 0;
-    g.record_calls(kSoundCdRequestDone, 0, 0, [&](CPUState* ctx) {
+    g.record_calls(kCdRequestDone, 0, 0, [&](CPUState* ctx) {
         ++polled;
-        const bool done = polled == (g.calls_of(kSoundCdRequestStart).size() == 1 ? 2u : 3u);
+        const bool done = polled == (g.calls_of(kCdRequestStart).size() == 1 ? 2u : 3u);
         reads += done;
         ctx->gpr[kV0] = done ? 1 : 0;
     });
     ASSERT_EQ(g.call(kSoundInit), End::Returned);
     EXPECT_EQ(g.m.sequence_of(callees),
-              (std::vector<u32>{kSoundStartUp, kSeqTableSetUp, kTickMode, kReverbType, kReverbOn, kSoundCdRequestStart,
-                                kSoundCdRequestDone, kSoundCdRequestDone, kSoundCdRequestStart, kSoundCdRequestDone,
-                                kSoundCdRequestDone, kSoundCdRequestDone, kTickSetUpCounter, kSpuMainVolume, kReverbDepthPair,
+              (std::vector<u32>{kSoundStartUp, kSeqTableSetUp, kTickMode, kReverbType, kReverbOn, kCdRequestStart,
+                                kCdRequestDone, kCdRequestDone, kCdRequestStart, kCdRequestDone,
+                                kCdRequestDone, kCdRequestDone, kTickSetUpCounter, kSpuMainVolume, kReverbDepthPair,
                                 kSpuReverbDepth}));
     auto first = [&](u32 callee, u32 n) {
         const auto& c = g.calls_of(callee);
@@ -65,9 +65,9 @@ TEST(SoundInit, StartsTheLibraryReadsBothFilesAndClearsTheState)
     EXPECT_EQ(first(kSpuMainVolume, 2), (std::vector<u32>{127, 127}));
     EXPECT_EQ(first(kReverbDepthPair, 2), (std::vector<u32>{64, 64}));
     EXPECT_EQ(first(kSpuReverbDepth, 2), (std::vector<u32>{100, 100}));
-    ASSERT_EQ(g.calls_of(kSoundCdRequestStart).size(), 2u);
-    EXPECT_EQ(g.calls_of(kSoundCdRequestStart)[0].a[0], 93u);
-    EXPECT_EQ(g.calls_of(kSoundCdRequestStart)[1].a[0], 23u);
+    ASSERT_EQ(g.calls_of(kCdRequestStart).size(), 2u);
+    EXPECT_EQ(g.calls_of(kCdRequestStart)[0].a[0], 93u);
+    EXPECT_EQ(g.calls_of(kCdRequestStart)[1].a[0], 23u);
     EXPECT_EQ(targets_at_start, kSoundCopyTargets);
     EXPECT_EQ(reads, 2u);
     EXPECT_EQ(g.bytes(kSfxVoicePrio, 25), std::string(24, '\0') + "\xEE") << "24 priorities cleared, not one more";
