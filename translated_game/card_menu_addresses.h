@@ -126,9 +126,9 @@ inline constexpr u32 kCardMenuCursorStep = GAME_ENTRY(kCardMenuCursorStep);    /
 #define GAME_ENTRY_kMenuPromptOpen GAME_AT(801212C8)
 inline constexpr u32 kMenuPromptOpen = GAME_ENTRY(kMenuPromptOpen);    // `menu_prompt_open`: a1 prompt, a2 kind
 
-// The pad buttons the card menu reads (newly pressed word of pad 1).
-inline constexpr u16 kCardTriangle = 0x0010, kCardCross = 0x0040, kCardAnswer = 0x0050;
-inline constexpr u16 kCardUp = 0x1000, kCardDown = 0x4000, kCardUpDown = 0x5000;
+// The pad buttons the card menu reads (newly pressed word of pad 1; the buttons' bits are in
+// player_addresses.h): Triangle or Cross, Up or Down.
+inline constexpr u16 kCardAnswer = 0x0050, kCardUpDown = 0x5000;
 inline constexpr u16 kCardAnyButton = 0x09FF;  // every button but the directions
 // Sounds: forward, back or leave, refused (and a page opened), the cursor moved.
 inline constexpr u8 kCardSoundForward = 63, kCardSoundBack = 56, kCardSoundRefused = 57, kCardSoundCursor = 20;

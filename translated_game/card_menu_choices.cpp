@@ -7,6 +7,7 @@
 #include "translated_game/card_menu_steps.h"
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/guest_frames.h"
+#include "translated_game/player_addresses.h"
 
 using namespace kit;
 using namespace game;
@@ -44,7 +45,7 @@ GAME_ROUTINE(kCardEntryChoice, 69, not_taken(0x80120190), not_taken(0x8012019C),
         RUN(1);
         r[V0] = LOAD16U(kPad1Pressed);
         RUN(2);
-        GOTO_IF((r[V0] & kCardCross) == 0, 0x8012023C);
+        GOTO_IF((r[V0] & kPadCross) == 0, 0x8012023C);
     NOT_TAKEN(0x80120218)
         r[V1] = LOAD8S(r[S0] + kCardCursor);
         RUN(2);
@@ -56,7 +57,7 @@ GAME_ROUTINE(kCardEntryChoice, 69, not_taken(0x80120190), not_taken(0x8012019C),
         GOTO(0x80120268);
     LABEL(0x8012023C)
         RUN(2);
-        GOTO_IF((r[V0] & kCardTriangle) == 0, 0x8012025C);
+        GOTO_IF((r[V0] & kPadTriangle) == 0, 0x8012025C);
     NOT_TAKEN(0x80120244)
         RUN(1);
         STORE8(r[S0] + kCardState, kCardStateLeave);
@@ -104,7 +105,7 @@ GAME_ROUTINE(kCardFormatConfirm, 81, not_taken(0x8012047C), 0x80120484, 0x801204
         r[V0] = LOAD16U(kPad1Pressed);
         r[V1] = LOAD8S(r[S0] + kCardCursor);
         RUN(5);
-        GOTO_IF((r[V0] & kCardCross) == 0 || r[V1] != 0, 0x8012053C);
+        GOTO_IF((r[V0] & kPadCross) == 0 || r[V1] != 0, 0x8012053C);
     NOT_TAKEN(0x8012051C)
         RUN(1);
         STORE8(r[S0] + kCardSound, kCardSoundForward);
@@ -170,7 +171,7 @@ GAME_ROUTINE(kCardNoCardChoice, 60, not_taken(0x8012078C), 0x80120794, 0x801207A
     NOT_TAKEN(0x8012080C)
         r[V1] = LOAD8S(r[S0] + kCardCursor);
         RUN(3);
-        r[T0] = (r[V0] & kCardTriangle) == 0 && r[V1] == 0;
+        r[T0] = (r[V0] & kPadTriangle) == 0 && r[V1] == 0;
         STORE8(r[S0] + kCardState, r[T0] != 0 ? kCardStatePortSave : kCardStateLeave);
         RUN(1);
         STORE8(r[S0] + kCardSound, r[T0] != 0 ? kCardSoundForward : kCardSoundBack);

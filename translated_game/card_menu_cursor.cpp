@@ -6,6 +6,7 @@
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/guest_frames.h"
+#include "translated_game/player_addresses.h"
 
 using namespace kit;
 using namespace game;
@@ -46,7 +47,7 @@ GAME_ROUTINE(kCardMenuCursorStep, 77, not_taken(0x80120C68), label(0x80120CB0), 
         RUN(1);
         r[T1] = LOAD16U(kPad1Pressed);
         RUN(3);
-        GOTO_IF((r[T1] & kCardUp) == 0, 0x80120CB0);
+        GOTO_IF((r[T1] & kPadUp) == 0, 0x80120CB0);
     // Up: from the exit entry straight to port 0 when port 1 has no card; else one up, no wrap.
     NOT_TAKEN(0x80120C68)
         r[V1] = LOAD8S(r[A0] + kCardCursor);
@@ -59,7 +60,7 @@ GAME_ROUTINE(kCardMenuCursorStep, 77, not_taken(0x80120C68), label(0x80120CB0), 
         RUN(1);
         r[T1] = LOAD16U(kPad1Pressed);
         RUN(3);
-        GOTO_IF((r[T1] & kCardDown) == 0, 0x80120D0C);
+        GOTO_IF((r[T1] & kPadDown) == 0, 0x80120D0C);
     // Down: from port 0 straight to the exit entry when port 1 has no card; else one down,
     // stopping at the last entry.
     NOT_TAKEN(0x80120CC4)

@@ -7,6 +7,7 @@
 #include "translated_game/card_menu_steps.h"
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/guest_frames.h"
+#include "translated_game/player_addresses.h"
 
 using namespace kit;
 using namespace game;
@@ -90,7 +91,7 @@ GAME_ROUTINE(kCardPortChoice, 101, not_taken(0x8011F284), not_taken(0x8011F294),
     NOT_TAKEN(0x8011F378)
         r[V1] = LOAD8S(r[S0] + kCardCursor);
         RUN(4);
-        GOTO_IF((r[V0] & kCardTriangle) != 0 || r[V1] == 2, 0x8011F3B0);
+        GOTO_IF((r[V0] & kPadTriangle) != 0 || r[V1] == 2, 0x8011F3B0);
     // A port: on to the load step, which reads the card first.
     NOT_TAKEN(0x8011F38C)
         RUN(1);
@@ -172,7 +173,7 @@ GAME_ROUTINE(kCardSlotList, 136, not_taken(0x8011F43C), 0x8011F444, 0x8011F450, 
         r[V0] = LOAD16U(kPad1Pressed);
         r[V1] = LOAD8S(r[S0] + kCardCursor);
         RUN(3);
-        GOTO_IF((r[V0] & kCardCross) == 0 || static_cast<i32>(r[V1]) >= 3, 0x8011F580);
+        GOTO_IF((r[V0] & kPadCross) == 0 || static_cast<i32>(r[V1]) >= 3, 0x8011F580);
     NOT_TAKEN(0x8011F514)
         RUN(2);
         GOTO_IF(r[S1] == 0, 0x8011F554);
@@ -202,7 +203,7 @@ GAME_ROUTINE(kCardSlotList, 136, not_taken(0x8011F43C), 0x8011F444, 0x8011F450, 
         r[V0] = LOAD16U(kPad1Pressed);
         r[V1] = LOAD8S(r[S0] + kCardCursor);
         RUN(4);
-        GOTO_IF((r[V0] & kCardTriangle) == 0 && ((r[V0] & kCardCross) == 0 || r[V1] != 3), 0x8011F5BC);
+        GOTO_IF((r[V0] & kPadTriangle) == 0 && ((r[V0] & kPadCross) == 0 || r[V1] != 3), 0x8011F5BC);
     NOT_TAKEN(0x8011F59C)
         RUN(2);
         STORE8(r[S0] + kCardState, r[S1] != 0 ? kCardStatePortLoad : kCardStatePortSave);
@@ -295,7 +296,7 @@ GAME_ROUTINE(kCardConfirmInput, 94, not_taken(0x8011F76C), not_taken(0x8011F774)
         r[V0] = LOAD16U(kPad1Pressed);
         r[V1] = LOAD8S(r[S0] + kCardCursor);
         RUN(3);
-        GOTO_IF((r[V0] & kCardCross) == 0 || r[V1] != 0, 0x8011F884);
+        GOTO_IF((r[V0] & kPadCross) == 0 || r[V1] != 0, 0x8011F884);
     NOT_TAKEN(0x8011F76C)
         RUN(2);
         GOTO_IF(r[S1] != 0, 0x8011F77C);

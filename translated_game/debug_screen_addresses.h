@@ -8,6 +8,7 @@
 #include "runtime/kit/game_entries.h"
 #include "runtime/machine/psx_types.h"
 #include "translated_game/game_mode_addresses.h"  // the item flags and the progress record the pages edit
+#include "translated_game/player_addresses.h"     // the buttons the pages read
 
 namespace game {
 
@@ -20,9 +21,6 @@ inline constexpr u32 kDebugValue = 0x801585F0;      // byte: the record index, t
 inline constexpr u32 kDebugBoxColumn = 0x801585F4;  // byte: the cursor cell
 inline constexpr u32 kDebugBoxRow = 0x801585F8;     // byte
 inline constexpr u32 kDebugPages = 6;
-
-// Buttons the pages read (1 = pressed), besides the directions of player_addresses.h.
-inline constexpr u16 kPadSquare = 0x0080, kPadCross = 0x0040, kPadSelect = 0x0100;
 
 // ---- The driver ----
 #define GAME_ENTRY_kDebugMenu GAME_AT(80134E7C)

@@ -94,7 +94,7 @@ GAME_ROUTINE(kChoiceConfirmed, 150, not_taken(0x8011325C), not_taken(0x80113264)
         GOTO(0x801133E8);
     LABEL(0x80113280)
         RUN(3);
-        GOTO_IF(!(r[V1] & (kButtonStart | kButtonCross)), 0x8011333C);
+        GOTO_IF(!(r[V1] & (kButtonStart | kPadCross)), 0x8011333C);
     NOT_TAKEN(0x8011328C)
         r[V0] = LOAD8U(kObjFixed96 + kObjInUse);
         RUN(3);
@@ -226,7 +226,7 @@ GAME_ROUTINE(kAcceptGate, 60, not_taken(0x801135B4), not_taken(0x801135BC), labe
         GOTO(0x80113624);
     LABEL(0x801135C4)
         RUN(3);
-        GOTO_IF(!(r[V1] & (kButtonStart | kButtonCross)), 0x8011362C);
+        GOTO_IF(!(r[V1] & (kButtonStart | kPadCross)), 0x8011362C);
     NOT_TAKEN(0x801135D0)
         r[V0] = LOAD8U(kStageIndex);
         r[A1] = LOAD8U(kStageAvailRecords + r[V0]);

@@ -18,7 +18,6 @@ using namespace game;
 
 namespace {
 
-constexpr u16 kPadTriangle = 0x0010, kPadCross = 0x0040, kPadSelect = 0x0100;
 constexpr u32 kItemA = kPauseItems, kItemB = kPauseItems + kPauseRecordBytes;
 constexpr u32 kItemC = kPauseItems + 2 * kPauseRecordBytes;
 

@@ -107,6 +107,7 @@ inline constexpr u8 kStateGrapple = 21, kStateVolley = 22, kStateTimed = 24;
 // Pad bits (1 = pressed).
 inline constexpr u16 kPadUp = 0x1000, kPadRight = 0x2000, kPadDown = 0x4000, kPadLeft = 0x8000;
 inline constexpr u16 kPadAnyDirection = 0xF000;
+inline constexpr u16 kPadTriangle = 0x0010, kPadCross = 0x0040, kPadSquare = 0x0080, kPadSelect = 0x0100;
 inline constexpr u16 kPadJumps = 0x60;             // the two jump buttons 0x20 and 0x40
 inline constexpr u16 kPadFireA = 0x80, kPadFireB = 0x10;
 inline constexpr u16 kPadNextVariant = 0x08, kPadPreviousVariant = 0x04;

@@ -409,7 +409,7 @@ GAME_ROUTINE(kMenuGrid, 173, not_taken(0x80112D48), not_taken(0x80112D5C), not_t
         r[V1] = LOAD16U(kPad1Pressed);
         r[A1] = static_cast<u32>(static_cast<i32>(LOAD8S(r[S0] + kMenuCursor)));
         RUN(3);
-        GOTO_IF(!((r[V1] & kButtonStart) || ((r[V1] & kButtonCross) && r[A1] != 0)), 0x80112D9C);
+        GOTO_IF(!((r[V1] & kButtonStart) || ((r[V1] & kPadCross) && r[A1] != 0)), 0x80112D9C);
     // Confirm: the next state, and the selection of the entry applied unless it is entry 0
     // or the current one.
     NOT_TAKEN(0x80112D5C)

@@ -189,7 +189,8 @@ inline constexpr u32 kDescriptionPanel = GAME_ENTRY(kDescriptionPanel);
 inline constexpr u32 kMenuCursorSound = 20, kMenuRefuseSound = 57, kMenuPanelSound = 19, kMenuPageSound = 18;
 inline constexpr u32 kMenuHighSoundA = 25, kMenuHighSoundB = 26;
 inline constexpr u32 kMenuModeOpen = 17, kMenuModeShown = 16;
-// The d-pad's bits are kPadUp and its kin (player_addresses.h), Start kButtonStart (game_mode_addresses.h).
-inline constexpr u16 kButtonCross = 0x0040, kButtonL1 = 0x0004, kButtonR1 = 0x0008;
+// The d-pad's and Cross's bits are kPadUp, kPadCross and their kin (player_addresses.h), Start
+// kButtonStart (game_mode_addresses.h).
+inline constexpr u16 kButtonL1 = 0x0004, kButtonR1 = 0x0008;
 
 } // namespace game

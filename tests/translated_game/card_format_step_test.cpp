@@ -41,7 +41,7 @@ TEST(CardFormatStep, ShowsTheTextsForTwoFramesThenFormatsTheChosenPortsCard)
             devices.push_back(c->gpr[4]);
             c->gpr[2] = devices.size() <= k.results.size() ? k.results[devices.size() - 1] : 0xBAD;
         });
-        Case frame{"", kCardFormatStep, {.state = 16, .port = k.port, .countdown = 9}, kCardCross, 0, {}, {}, {}};
+        Case frame{"", kCardFormatStep, {.state = 16, .port = k.port, .countdown = 9}, kPadCross, 0, {}, {}, {}};
         // Frame 1: the texts, the countdown set to 2 and down to 1.
         rig.run(frame);
         EXPECT_EQ(rig.g.bytes(kR, kCardMenuRecordBytes), (Rec{.state = 16, .shown = 1, .port = k.port, .countdown = 1}.bytes()));

@@ -11,6 +11,7 @@
 #include "translated_game/card_menu_addresses.h"
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/game_mode_addresses.h"
+#include "translated_game/player_addresses.h"
 
 namespace {
 
@@ -40,24 +41,24 @@ struct CursorCase {
 // over port 1 without a card, port 0 without a card never left selected; the sound only with
 // a move made by Up or Down.
 const CursorCase kCursorCases[] = {
-    {"ports, both cards: Down 0 to 1", 1, 0, 3, kCardDown, 1, 1, kCardSoundCursor},
-    {"ports, both cards: Down 1 to 2", 1, 1, 3, kCardDown, 2, 1, kCardSoundCursor},
-    {"ports, both cards: Down stops at 2", 1, 2, 3, kCardDown, 2, 0, kUntouched},
-    {"ports, both cards: Up 2 to 1", 1, 2, 3, kCardUp, 1, 1, kCardSoundCursor},
-    {"ports, both cards: Up stops at 0", 1, 0, 3, kCardUp, 0, 0, kUntouched},
-    {"ports, no card in port 1: Down 0 to 2", 1, 0, 1, kCardDown, 2, 1, kCardSoundCursor},
-    {"ports, no card in port 1: Up 2 to 0", 1, 2, 1, kCardUp, 0, 1, kCardSoundCursor},
+    {"ports, both cards: Down 0 to 1", 1, 0, 3, kPadDown, 1, 1, kCardSoundCursor},
+    {"ports, both cards: Down 1 to 2", 1, 1, 3, kPadDown, 2, 1, kCardSoundCursor},
+    {"ports, both cards: Down stops at 2", 1, 2, 3, kPadDown, 2, 0, kUntouched},
+    {"ports, both cards: Up 2 to 1", 1, 2, 3, kPadUp, 1, 1, kCardSoundCursor},
+    {"ports, both cards: Up stops at 0", 1, 0, 3, kPadUp, 0, 0, kUntouched},
+    {"ports, no card in port 1: Down 0 to 2", 1, 0, 1, kPadDown, 2, 1, kCardSoundCursor},
+    {"ports, no card in port 1: Up 2 to 0", 1, 2, 1, kPadUp, 0, 1, kCardSoundCursor},
     {"ports, no card in port 0: no button, 0 to 1, silent", 1, 0, 2, 0, 1, 1, kUntouched},
-    {"ports, no card at all: Up 2 to 0, then to 1", 1, 2, 0, kCardUp, 1, 1, kCardSoundCursor},
-    {"two entries: Down on 1 changes nothing", 0, 1, 3, kCardDown, 1, 0, kUntouched},
-    {"two entries: Down 0 to 1", 0, 0, 3, kCardDown, 1, 1, kCardSoundCursor},
-    {"two entries: Up 1 to 0", 0, 1, 0, kCardUp, 0, 1, kCardSoundCursor},
-    {"four entries: Down 2 to 3", 2, 2, 0, kCardDown, 3, 1, kCardSoundCursor},
-    {"four entries: Down stops at 3", 2, 3, 0, kCardDown, 3, 0, kUntouched},
+    {"ports, no card at all: Up 2 to 0, then to 1", 1, 2, 0, kPadUp, 1, 1, kCardSoundCursor},
+    {"two entries: Down on 1 changes nothing", 0, 1, 3, kPadDown, 1, 0, kUntouched},
+    {"two entries: Down 0 to 1", 0, 0, 3, kPadDown, 1, 1, kCardSoundCursor},
+    {"two entries: Up 1 to 0", 0, 1, 0, kPadUp, 0, 1, kCardSoundCursor},
+    {"four entries: Down 2 to 3", 2, 2, 0, kPadDown, 3, 1, kCardSoundCursor},
+    {"four entries: Down stops at 3", 2, 3, 0, kPadDown, 3, 0, kUntouched},
     {"four entries: Up and Down together, up then down: back where it was", 2, 1, 0, kCardUpDown, 1, 0, kUntouched},
     {"four entries: Up and Down on 0: down to 1", 2, 0, 0, kCardUpDown, 1, 1, kCardSoundCursor},
-    {"a button other than a direction moves nothing", 2, 1, 0, kCardCross, 1, 0, kUntouched},
-    {"only the low byte of n counts", 0x100 + 2, 2, 0, kCardDown, 3, 1, kCardSoundCursor},
+    {"a button other than a direction moves nothing", 2, 1, 0, kPadCross, 1, 0, kUntouched},
+    {"only the low byte of n counts", 0x100 + 2, 2, 0, kPadDown, 3, 1, kCardSoundCursor},
 };
 
 TEST(MenuCursorStep, MovesOverItsListAndStepsOverAPortWithoutACard)
@@ -136,7 +137,7 @@ TEST(MenuCursorStep, AMoveDownCostsItsBlocks)
     g.time_loads(false);
     for (int warm = 0; warm < 2; ++warm) {
         put_byte(g, kR + kCardCursor, 0);
-        g.put_half(kPad1Pressed, kCardDown);
+        g.put_half(kPad1Pressed, kPadDown);
         ASSERT_EQ(g.call(kCardMenuCursorStep, {kR, 0}), End::Returned);
     }
     EXPECT_EQ(g.cycles(), instructions_of({{kCardMenuCursorStep, 0x80120C68}, {0x80120CB0, 0x80120D78}}) - 9);

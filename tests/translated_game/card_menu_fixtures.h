@@ -17,6 +17,7 @@
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/memory_card_addresses.h"
+#include "translated_game/player_addresses.h"  // the pad buttons
 
 namespace gametest {
 

@@ -63,12 +63,12 @@ TEST(CardMenuPages, DrawCountDownWaitAndLeaveFrameByFrame)
     for (const Page& p : kPages) {
         SCOPED_TRACE(p.what);
         rig.g.put_bytes(kR, p.start.bytes());
-        std::vector<Frame> frames = {{kCardCross, 1}};
+        std::vector<Frame> frames = {{kPadCross, 1}};
         if (p.counted)
-            frames.insert(frames.end(), 120, Frame{kCardCross, 0});
+            frames.insert(frames.end(), 120, Frame{kPadCross, 0});
         frames.push_back({kCardUpDown, 1});
         frames.push_back({0, 1});
-        frames.push_back({p.waits_for_mode ? kCardCross : p.counted ? kStart : kSelect, 0});
+        frames.push_back({p.waits_for_mode ? kPadCross : p.counted ? kStart : kSelect, 0});
         Rec want = p.start;
         for (size_t f = 0; f < frames.size(); ++f) {
             SCOPED_TRACE(testing::Message() << "frame " << f + 1);

@@ -16,6 +16,7 @@
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/object_fixtures.h"
 #include "tests/translated_game/save_entry_oracle.h"
+#include "tests/translated_game/save_file_oracle.h"
 #include "translated_game/card_menu_addresses.h"
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/game_mode_addresses.h"
@@ -31,43 +32,15 @@ namespace {
 using namespace gametest;
 using namespace game;
 
-constexpr u16 kStartButton = 0x0800;
 constexpr u32 kSlot = 1;
-const std::string kFileName = "BESLUS-0000SV";
 
-std::string pattern(u32 n, u32 seed)
-{
-    std::string s(n, '\0');
-    for (u32 i = 0; i < n; ++i)
-        s[i] = static_cast<char>((i * 5 + seed * 17 + 3) & 0xFF);
-    return s;
-}
-const std::string kTitle = std::string("SAVE\0TEST", 9) + pattern(9, 2);
-const std::string kIcon = pattern(kSaveIconBytes, 4);
+const std::string kTitle = std::string("SAVE\0TEST", 9) + seeded_bytes(9, 2);
+const std::string kIcon = seeded_bytes(kSaveIconBytes, 4);
 
-// The save file as its layout gives it: the header, the title, the icon frames, and the six
-// entries (the slot's primary and its copy three entries on) at +512.
+// The save file with the slot's entry in its primary and its copy.
 std::string save_file(const std::string& entry)
 {
-    std::string f(kSaveImageBytes, '\0');
-    f[0] = 0x73, f[1] = 0x63, f[2] = 0x13, f[3] = 0x01;
-    f.replace(4, 18, kTitle);
-    f.replace(96, kSaveIconBytes, kIcon);
-    f.replace(512 + kSlot * kSaveEntryBytes, kSaveEntryBytes, entry);
-    f.replace(512 + (kSlot + 3) * kSaveEntryBytes, kSaveEntryBytes, entry);
-    return f;
-}
-
-// The file of that name on a card image: the bytes at the start of the block its directory
-// frame names.
-std::string file_on_card(const std::string& card, const std::string& name)
-{
-    for (u32 k = 1; k <= 15; ++k) {
-        const std::string frame = card.substr(k * kCardFrame, kCardFrame);
-        if (frame.substr(0, 4) == le32(0x51) && frame.substr(10, name.size() + 1) == name + std::string(1, '\0'))
-            return card.substr(k * 8192, kSaveImageBytes);
-    }
-    return {};
+    return save_file_bytes(kTitle, kIcon, entries_with(kSlot, entry));
 }
 
 const u32 kHandlers[kCardMenuStates] = {
@@ -90,7 +63,7 @@ public:
         GameMachine& g = c_.g;
         for (u32 s = 0; s < kCardMenuStates; ++s)
             g.put_word(kCardMenuHandlers + 4 * s, kHandlers[s]);
-        g.put_bytes(kCardFileName, kFileName + std::string(1, '\0'));
+        g.put_bytes(kCardFileName, kSaveFileName + std::string(1, '\0'));
         g.put_bytes(kSaveTitle, kTitle);
         g.put_bytes(kSaveIcon, kIcon);
         g.put_bytes(kCardMenuRecord, std::string(kCardMenuRecordBytes, '\0'));
@@ -132,12 +105,12 @@ private:
         case kCardStatePortLoad:
         case kCardStateConfirmSave:
         case kCardStateConfirmLoad:
-            return kCardCross;
+            return kPadCross;
         case kCardStateSlotsSave:
         case kCardStateSlotsLoad:
-            return static_cast<i8>(at(kCardCursor)) < static_cast<i8>(kSlot) ? kCardDown : kCardCross;
+            return static_cast<i8>(at(kCardCursor)) < static_cast<i8>(kSlot) ? kPadDown : kPadCross;
         case kCardStateSaveDone:
-            return kStartButton;
+            return kButtonStart;
         default:
             return 0;
         }
@@ -177,7 +150,7 @@ TEST(CardMenuSaveAndLoad, ThroughTheMenuOntoACardImageAndBackOnAFreshMachine)
             EXPECT_TRUE(visited(m.states, s)) << "state " << int(s);
         card = m.card();
         const std::string entry = encode_entry(saved, saved.lives);
-        EXPECT_TRUE(file_on_card(card, kFileName) == save_file(entry)) << "the file on the card, byte for byte";
+        EXPECT_TRUE(file_on_card(card, kSaveFileName) == save_file(entry)) << "the file on the card, byte for byte";
         // Nothing else on the card changed: the file's directory frame and block are the only
         // frames written.
         const std::string before = formatted_card();
@@ -206,10 +179,7 @@ TEST(CardMenuSaveAndLoad, ThroughTheMenuOntoACardImageAndBackOnAFreshMachine)
 // is written but the frame the kernel's card driver writes to test a newly inserted card.
 TEST(CardMenuSaveAndLoad, AFullCardEndsOnItsPageWithTheCardUntouched)
 {
-    std::string card = formatted_card();
-    for (u32 k = 1; k <= 15; ++k)
-        card.replace(k * kCardFrame, kCardFrame,
-                     with_check(le32(0x51) + le32(8192) + "\xFF\xFF" + "BESLUS-FILL" + std::to_string(10 + k)));
+    const std::string card = card_with_files(15);
     Menu m(card);
     put_progress(m.g(), sample_progress(3, 5));
     m.stop_at_message = 10;

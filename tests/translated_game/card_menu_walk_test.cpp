@@ -38,7 +38,6 @@ namespace {
 using namespace gametest;
 using namespace game;
 
-constexpr u16 kStartButton = 0x0800;
 constexpr u32 kModeTaskFrames = 3;
 
 // The handlers as the game's table holds them.
@@ -90,7 +89,7 @@ std::vector<Stretch<Step>> operator+(std::vector<Stretch<Step>> a, const std::ve
 
 const WalkCase kWalks[] = {
     {"save into slot 1 of a ready card in port 0", 0, 0, {Card::Formatted, Card::None},
-     {{3, kCardCross}, {6, kCardCross}, {11, kCardDown}, {12, kCardCross}, {14, kCardCross}, {19, kStartButton}},
+     {{3, kPadCross}, {6, kPadCross}, {11, kPadDown}, {12, kPadCross}, {14, kPadCross}, {19, kButtonStart}},
      {},
      false,
      opening(1, {{1, {1, 1}}, {2, {6, 0}}, {1, {6, 1}}, {1, {2, 0}}, {2, {2, 1}}, {1, {3, 0}}, {1, {3, 1}}, {2, {4, 0}},
@@ -98,7 +97,7 @@ const WalkCase kWalks[] = {
          kLeave,
      {{6, 63}, {11, 20}, {12, 63}, {14, 63}, {19, 63}}},
     {"an unformatted card in port 0: formatted, then found ready", 0, 0, {Card::Unformatted, Card::None},
-     {{6, kCardCross}, {11, kCardUp}, {12, kCardCross}, {17, kStartButton}, {19, kCardTriangle}},
+     {{6, kPadCross}, {11, kPadUp}, {12, kPadCross}, {17, kButtonStart}, {19, kPadTriangle}},
      {},
      false,
      opening(1, {{1, {1, 1}}, {2, {6, 0}}, {1, {6, 1}}, {1, {15, 0}}, {2, {15, 1}}, {2, {16, 0}}, {1, {16, 1}},
@@ -106,25 +105,25 @@ const WalkCase kWalks[] = {
          kLeave,
      {{6, 63}, {11, 20}, {12, 63}, {17, 63}, {19, 56}}},
     {"no card, save menu: the no-card choice, item 1", 0, 0, {Card::None, Card::None},
-     {{7, kCardDown}, {8, kCardCross}},
+     {{7, kPadDown}, {8, kPadCross}},
      {},
      false,
      opening(1, {{1, {18, 0}}, {2, {18, 1}}}) + kLeave,
      {{6, 57}, {7, 20}, {8, 56}}},
     {"no card, load menu: the no-card page and its countdown", 1, 0, {Card::None, Card::None},
-     {{20, kCardCross}, {126, kStartButton}, {127, kStartButton}},
+     {{20, kPadCross}, {126, kButtonStart}, {127, kButtonStart}},
      {},
      false,
      opening(8, {{1, {19, 0}}, {121, {19, 1}}}) + kLeave,
      {{6, 57}, {127, 56}}},
     {"a card pulled out before the load step: the no-card page", 1, 0, {Card::None, Card::Formatted},
-     {{7, kCardCross}, {131, kStartButton}, {132, kStartButton}},
+     {{7, kPadCross}, {131, kButtonStart}, {132, kButtonStart}},
      {{6, 1}},
      false,
      opening(8, {{2, {8, 1}}, {2, {6, 0}}, {1, {6, 1}}, {1, {19, 0}}, {121, {19, 1}}}) + kLeave,
      {{7, 63}, {11, 57}, {132, 56}}},
     {"a full card: the card-full page, back to the port choice", 0, 0, {Card::Formatted, Card::None},
-     {{6, kCardCross}, {10, kCardCross}, {11, kCardCross}, {13, kCardCross}, {138, kStartButton}, {140, kCardTriangle}},
+     {{6, kPadCross}, {10, kPadCross}, {11, kPadCross}, {13, kPadCross}, {138, kButtonStart}, {140, kPadTriangle}},
      {},
      true,
      opening(1, {{1, {1, 1}}, {2, {6, 0}}, {1, {6, 1}}, {1, {2, 0}}, {1, {2, 1}}, {1, {3, 0}}, {1, {3, 1}}, {2, {4, 0}},
@@ -132,7 +131,7 @@ const WalkCase kWalks[] = {
          kLeave,
      {{6, 63}, {11, 63}, {13, 63}, {17, 57}, {140, 56}}},
     {"load slot 0 into play", 1, 0, {Card::Formatted, Card::None},
-     {{6, kCardCross}, {11, kCardCross}, {13, kCardCross}},
+     {{6, kPadCross}, {11, kPadCross}, {13, kPadCross}},
      {},
      false,
      opening(8, {{1, {8, 1}}, {2, {6, 0}}, {1, {6, 1}}, {1, {9, 0}}, {1, {9, 1}}, {1, {10, 0}}, {1, {10, 1}}, {1, {14, 0}},

@@ -13,6 +13,7 @@
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/module_stand_in.h"
 #include "tests/translated_game/save_entry_oracle.h"
+#include "tests/translated_game/save_file_oracle.h"
 #include "translated_game/cd_request_addresses.h"
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/game_mode_addresses.h"
@@ -27,7 +28,6 @@ using namespace gametest;
 using namespace game;
 
 constexpr u32 kV0 = 2;
-const std::string kFileName = "BESLUS-0000SV";  // the card layer takes up to 14 characters
 
 std::string bytes_of(u32 n, u32 seed)
 {
@@ -42,53 +42,10 @@ std::string bytes_of(u32 n, u32 seed)
 const std::string kTitle = std::string("TEST\0GAME", 9) + bytes_of(9, 5);  // zero bytes included
 const std::string kIcon = bytes_of(kSaveIconBytes, 11);
 
-// A fresh file as the header's layout gives it, with `entries` (six entries) at +512: bytes
-// 22-95 are those of the cleared buffer.
+// A fresh file with `entries` (six entries) at +512: bytes 22-95 are those of the cleared buffer.
 std::string save_file(const std::string& entries)
 {
-    std::string f(kSaveImageBytes, '\0');
-    f[0] = 0x73;
-    f[1] = 0x63;
-    f[2] = 0x13;
-    f[3] = 0x01;
-    f.replace(4, 18, kTitle);
-    f.replace(96, kSaveIconBytes, kIcon);
-    f.replace(512, entries.size(), entries);
-    return f;
-}
-
-std::string entries_with(u32 slot, const std::string& entry)
-{
-    std::string e(6 * kSaveEntryBytes, '\0');
-    e.replace(slot * kSaveEntryBytes, kSaveEntryBytes, entry);
-    e.replace((slot + 3) * kSaveEntryBytes, kSaveEntryBytes, entry);
-    return e;
-}
-
-// A directory frame of a file's first block, as the card format gives it.
-std::string used_dir_frame(const std::string& name)
-{
-    return with_check(le32(0x51) + le32(8192) + "\xFF\xFF" + name);
-}
-
-// A formatted card with `files` one-block files of its own in the first directory frames.
-std::string card_with_files(u32 files)
-{
-    std::string card = formatted_card();
-    for (u32 k = 1; k <= files; ++k)
-        card.replace(k * kCardFrame, kCardFrame, used_dir_frame("BESLUS-FILL" + std::to_string(10 + k)));
-    return card;
-}
-
-// The file of that name on a card image: the 1,024 bytes at the start of its block.
-std::string file_on_card(const std::string& card, const std::string& name)
-{
-    for (u32 k = 1; k <= 15; ++k) {
-        const std::string frame = card.substr(k * kCardFrame, kCardFrame);
-        if (frame.substr(0, 4) == le32(0x51) && frame.substr(10, name.size() + 1) == name + std::string(1, '\0'))
-            return card.substr(k * 8192, kSaveImageBytes);
-    }
-    return {};
+    return save_file_bytes(kTitle, kIcon, entries);
 }
 
 // ---- The rig ----
@@ -106,7 +63,7 @@ struct CardRig {
         ASSERT_EQ(g.call(kCardStartup, {}, {}, 600), End::Returned);
         // The game's data: the file's name, title and icon; then state 0's descriptor and its
         // cleared buffer.
-        g.put_bytes(kCardFileName, kFileName + std::string(1, '\0'));
+        g.put_bytes(kCardFileName, kSaveFileName + std::string(1, '\0'));
         g.put_bytes(kSaveTitle, kTitle);
         g.put_bytes(kSaveIcon, kIcon);
         g.put_word(kCardFileDesc + 0, kCardFileName);
@@ -232,7 +189,7 @@ TEST(SaveFileOnCard, SavedToTheCardAndLoadedBackOnAFreshMachine)
         EXPECT_EQ(c.rec(kCardSound), kSaveDoneSound);
 
         card = slots.image(0);
-        EXPECT_TRUE(file_on_card(card, kFileName) == file) << "the file on the card, byte for byte";
+        EXPECT_TRUE(file_on_card(card, kSaveFileName) == file) << "the file on the card, byte for byte";
     }
 
     // A fresh machine with that card: the load menu reads the file and lists the slots; the
@@ -254,7 +211,7 @@ TEST(SaveFileOnCard, SavedToTheCardAndLoadedBackOnAFreshMachine)
     EXPECT_EQ(c.rec(kCardShown), 0);
     c.run_step(kCardLoadStep);
     EXPECT_EQ(c.rec(kCardState), kStateSlotsLoad);
-    EXPECT_TRUE(c.g.bytes(kSaveImage, kSaveImageBytes) == file_on_card(card, kFileName));
+    EXPECT_TRUE(c.g.bytes(kSaveImage, kSaveImageBytes) == file_on_card(card, kSaveFileName));
     c.g.put_bytes(kSaveEntryWork, c.g.bytes(kSavePrimaries + slot * kSaveEntryBytes, kSaveEntryBytes));
     c.g.record_calls(kSoundStereoOrMono);
     ASSERT_EQ(c.g.call(kSaveEntryRestore), End::Returned);
@@ -340,7 +297,7 @@ TEST(SaveFileOnCard, CardPulledOutBetweenTheSteps)
     EXPECT_TRUE(c.g.m.calls_to(kCardFileWrite).empty());
     slots.insert(0, before);
     EXPECT_TRUE(slots.image(0) == before);
-    EXPECT_TRUE(file_on_card(before, kFileName).empty()) << "no file was made";
+    EXPECT_TRUE(file_on_card(before, kSaveFileName).empty()) << "no file was made";
 }
 
 // ---- A damaged save set on the card ----

@@ -80,14 +80,14 @@ TEST(OptionEntries, TheFirstChoiceStepsAndConfirms)
         {"Left from 4 to 2", kPadLeft, 0x34, 0x32, {S}},
         {"only itself: Left", kPadLeft, 0x22, 0x22, {}},
         {"only itself: Right", kPadRight, 0x22, 0x22, {}},
-        {"no choice: Cross ignored", kButtonCross, 0x30, 0x30, {}},
+        {"no choice: Cross ignored", kPadCross, 0x30, 0x30, {}},
         {"no choice: Left ignored", kPadLeft, 0x30, 0x30, {}},
         {"no choice: Start advances", kButtonStart, 0x30, 0x30, {}, true},
         {"Start confirms choice 2", kButtonStart, 0xF2, 0xF2, {}, true, 0, 0, 0, 1},
-        {"Cross confirms choice 8", kButtonCross, 0xF8, 0xF8, {}, true, 0, 0, 1, 1},
+        {"Cross confirms choice 8", kPadCross, 0xF8, 0xF8, {}, true, 0, 0, 1, 1},
         {"choice 1 refused by the player's byte", kButtonStart, 0xF1, 0xF1, {R}, false, 0, 0, 1},
         {"choice 1 confirmed without it", kButtonStart, 0xF1, 0xF1, {}, true, 0, 0, 0, 1},
-        {"the exit request refuses", kButtonCross, 0xF4, 0xF4, {R}, false, 0, 1},
+        {"the exit request refuses", kPadCross, 0xF4, 0xF4, {R}, false, 0, 1},
         {"the exit request blocks Right", kPadRight, 0xF4, 0xF4, {}, false, 0, 1},
         {"the fixed record placed: Start advances at once", kButtonStart, 0xF1, 0xF1, {}, true, 1, 0, 1},
         {"the fixed record placed: Left blocked", kPadLeft, 0xF4, 0xF4, {}, false, 1},
@@ -124,7 +124,7 @@ TEST(OptionEntries, TheFirstChoiceResumedAfterEachOfItsCalls)
         u16 pad;
         u8 byte, exit, no_first;
     } cases[] = {
-        {kButtonStart, 0xF2, 0, 0}, {kButtonStart, 0xF2, 1, 0}, {kButtonCross, 0xF1, 0, 1}, {kPadLeft, 0xF1, 0, 0}};
+        {kButtonStart, 0xF2, 0, 0}, {kButtonStart, 0xF2, 1, 0}, {kPadCross, 0xF1, 0, 1}, {kPadLeft, 0xF1, 0, 0}};
     GameMachine g;
     g.record_calls(kSfxPlay);
     g.record_calls(kSelectionApply);
@@ -154,10 +154,10 @@ TEST(OptionEntries, TheAcceptGateAnswersByStage)
         bool accepted, refused;
     } cases[] = {
         {"disabled: Start refused", 0, kButtonStart, 0, 1, 9, false, true},
-        {"disabled: Cross ignored", 0, kButtonCross, 0, 1, 9, false, false},
+        {"disabled: Cross ignored", 0, kPadCross, 0, 1, 9, false, false},
         {"stage 0", 1, kButtonStart, 0, 0, 0, true, false},
-        {"stage 3, its record available", 1, kButtonCross, 3, 1, 0, true, false},
-        {"stage 3, its record not", 1, kButtonCross, 3, 0, 0, false, true},
+        {"stage 3, its record available", 1, kPadCross, 3, 1, 0, true, false},
+        {"stage 3, its record not", 1, kPadCross, 3, 0, 0, false, true},
         {"stage 8, its record available", 1, kButtonStart, 8, 1, 0, true, false},
         {"stage 9, progress 4", 1, kButtonStart, 9, 0, 4, true, false},
         {"stage 9, progress 3", 1, kButtonStart, 9, 1, 3, false, true},
