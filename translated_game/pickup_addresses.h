@@ -1,0 +1,204 @@
+// Guest addresses of the pickups and the collectible: the pickup's life cycle (its per-frame
+// routine, its start, its fall-and-bounce, expiry and touch steps), the seven collection
+// routines with the refills and sounds they share, and the collectible whose bit in
+// `collected_flags` keeps it gone once taken; with the game data and globals they read. Most
+// routines are several host functions, one per entry the game's dispatch names; each name
+// below is the guest word its host function starts at.
+#pragma once
+
+#include "runtime/kit/game_entries.h"
+#include "runtime/machine/psx_types.h"
+#include "translated_game/controller_object_addresses.h"  // kZoneBitTable: the eight one-bit masks
+#include "translated_game/game_mode_addresses.h"
+#include "translated_game/object_addresses.h"
+#include "translated_game/player_addresses.h"
+#include "translated_game/renderer_addresses.h"  // kPlayerLife
+#include "translated_game/second_pool_addresses.h"  // bank 2's palette byte and VRAM slot
+
+namespace game {
+
+// The exit of the converging flash's per-frame routine, the routine before the pickups: ra
+// and s0 from its 24-byte frame, the frame released.
+#define GAME_ENTRY_kConvergeFlashExit GAME_AT(801288D4)
+inline constexpr u32 kConvergeFlashExit = GAME_ENTRY(kConvergeFlashExit);
+
+// ---- Pickups: the record's own bytes and the game data ----
+inline constexpr u32 kPickupBounced = kObjByte3;    // byte: 1 after the first landing's bounce
+inline constexpr u32 kPickupLaunch = kObjByte4;     // byte: 0 none, 1 right, else left
+inline constexpr u32 kPickupAirborne = kObjGroundMode;  // byte +67: 1 while falling
+inline constexpr u32 kPickupTimer = kObjDamageClass;    // byte +68: frames left, 240 at the start
+inline constexpr u32 kPickupAnims = 0x80150BE8;     // a byte a variant other than 6
+inline constexpr u32 kPickupBoxes = 0x80150BF0;     // 5-byte box records by variant
+inline constexpr u32 kPickupBoxBytes = 5;
+inline constexpr u32 kPickupBox6 = kPickupBoxes + kPickupBoxBytes * 6;  // 0x80150C0E
+inline constexpr u32 kPickupStates = 0x80150C14;    // 8 routine words by +1
+inline constexpr u32 kPickupBank6Slot = kBankVramSlotTable + 2 * 26;  // 0x8017037C
+inline constexpr u8 kPickupVariant6Bank = 26, kPickupVariant6Anim = 16, kPickupVariant6Palette = 20;
+inline constexpr u8 kPickupLayer = 6, kPickupTime = 240, kPickupBlinkFrom = 60;
+inline constexpr u32 kPickupGravity = 0x4000;
+inline constexpr u32 kPickupLaunchVx = 0x14000, kPickupLaunchVy = 0x40000, kPickupPopVy = 0x30000;
+inline constexpr u32 kPickupBounceVy = 0x20000, kPickupFallLimit = 0u - 0x60000;
+
+// ---- Game status the collection routines read and write ----
+inline constexpr u32 kSelectionLevel = 3;                 // byte of a `selection_table` entry (s8)
+inline constexpr u32 kSelectionFraction = kVariantGauge;  // byte +2: cleared when the level fills
+inline constexpr u32 kSelectionEntries = 10;
+inline constexpr i32 kLevelFull = 40, kLifeFull = 40;
+inline constexpr u32 kBiggerRefills = kItemFlags + 5;     // 0x801C3345: 6 and 18 instead of 4 and 12
+inline constexpr u32 kFullLifeRefills = kItemFlags + 16;  // 0x801C3350: a life pickup at 40 refills a level
+inline constexpr u32 kRefillAnyEntry = kItemFlags + 3;    // 0x801C3343: the lowest available entry takes it
+inline constexpr u32 kLivesByte = kStageVars + kLives;    // 0x801C3370, raised by one pickup
+inline constexpr u8 kLivesMost = 9;
+inline constexpr u8 kSfxLifeSmall = 21, kSfxLevelSmall = 22, kSfxLifeLarge = 64, kSfxLevelLarge = 65;
+inline constexpr u8 kSfxLevelsFull = 66, kSfxLifeUp = 68;
+
+// ---- Pickup life cycle ----
+#define GAME_ENTRY_kPickupFrame GAME_AT(801288E8)
+inline constexpr u32 kPickupFrame = GAME_ENTRY(kPickupFrame);
+#define GAME_ENTRY_kPickupStart GAME_AT(80128990)
+inline constexpr u32 kPickupStart = GAME_ENTRY(kPickupStart);
+#define GAME_ENTRY_kPickupStartSlot GAME_AT(80128A44)
+inline constexpr u32 kPickupStartSlot = GAME_ENTRY(kPickupStartSlot);
+#define GAME_ENTRY_kPickupStartBoxes GAME_AT(80128A50)
+inline constexpr u32 kPickupStartBoxes = GAME_ENTRY(kPickupStartBoxes);
+#define GAME_ENTRY_kPickupStartAnim GAME_AT(80128A80)
+inline constexpr u32 kPickupStartAnim = GAME_ENTRY(kPickupStartAnim);
+#define GAME_ENTRY_kPickupStartRightSlot GAME_AT(80128AA8)
+inline constexpr u32 kPickupStartRightSlot = GAME_ENTRY(kPickupStartRightSlot);
+#define GAME_ENTRY_kPickupStartLeft GAME_AT(80128AAC)
+inline constexpr u32 kPickupStartLeft = GAME_ENTRY(kPickupStartLeft);
+#define GAME_ENTRY_kPickupStartVx GAME_AT(80128AB4)
+inline constexpr u32 kPickupStartVx = GAME_ENTRY(kPickupStartVx);
+#define GAME_ENTRY_kPickupStartStill GAME_AT(80128AC0)
+inline constexpr u32 kPickupStartStill = GAME_ENTRY(kPickupStartStill);
+#define GAME_ENTRY_kPickupStartFalling GAME_AT(80128AD4)
+inline constexpr u32 kPickupStartFalling = GAME_ENTRY(kPickupStartFalling);
+#define GAME_ENTRY_kPickupStartResting GAME_AT(80128AEC)
+inline constexpr u32 kPickupStartResting = GAME_ENTRY(kPickupStartResting);
+#define GAME_ENTRY_kPickupStartExit GAME_AT(80128AF8)
+inline constexpr u32 kPickupStartExit = GAME_ENTRY(kPickupStartExit);
+#define GAME_ENTRY_kPickupFallStep GAME_AT(80128E68)
+inline constexpr u32 kPickupFallStep = GAME_ENTRY(kPickupFallStep);
+#define GAME_ENTRY_kPickupFallRest GAME_AT(80128F18)
+inline constexpr u32 kPickupFallRest = GAME_ENTRY(kPickupFallRest);
+#define GAME_ENTRY_kPickupFallExit GAME_AT(80128F40)
+inline constexpr u32 kPickupFallExit = GAME_ENTRY(kPickupFallExit);
+#define GAME_ENTRY_kPickupExpireStep GAME_AT(80128F54)
+inline constexpr u32 kPickupExpireStep = GAME_ENTRY(kPickupExpireStep);
+#define GAME_ENTRY_kPickupExpireBody GAME_AT(80128F58)
+inline constexpr u32 kPickupExpireBody = GAME_ENTRY(kPickupExpireBody);
+#define GAME_ENTRY_kPickupExpireExit GAME_AT(80128F98)
+inline constexpr u32 kPickupExpireExit = GAME_ENTRY(kPickupExpireExit);
+#define GAME_ENTRY_kPickupTouchPlayer GAME_AT(801291E8)
+inline constexpr u32 kPickupTouchPlayer = GAME_ENTRY(kPickupTouchPlayer);
+
+// ---- Collection routines (states 1-7: variant v runs state v + 1) ----
+#define GAME_ENTRY_kPickupLifeSmall GAME_AT(80128B0C)
+inline constexpr u32 kPickupLifeSmall = GAME_ENTRY(kPickupLifeSmall);
+#define GAME_ENTRY_kPickupLifeSmallBody GAME_AT(80128B14)
+inline constexpr u32 kPickupLifeSmallBody = GAME_ENTRY(kPickupLifeSmallBody);
+#define GAME_ENTRY_kPickupLifeSmallSlot GAME_AT(80128B54)
+inline constexpr u32 kPickupLifeSmallSlot = GAME_ENTRY(kPickupLifeSmallSlot);
+#define GAME_ENTRY_kPickupLifeSmallFree GAME_AT(80128B58)
+inline constexpr u32 kPickupLifeSmallFree = GAME_ENTRY(kPickupLifeSmallFree);
+#define GAME_ENTRY_kPickupLifeSmallExit GAME_AT(80128B60)
+inline constexpr u32 kPickupLifeSmallExit = GAME_ENTRY(kPickupLifeSmallExit);
+#define GAME_ENTRY_kPickupLifeLarge GAME_AT(80128B74)
+inline constexpr u32 kPickupLifeLarge = GAME_ENTRY(kPickupLifeLarge);
+#define GAME_ENTRY_kPickupLifeLargeSlot GAME_AT(80128B94)
+inline constexpr u32 kPickupLifeLargeSlot = GAME_ENTRY(kPickupLifeLargeSlot);
+#define GAME_ENTRY_kPickupLifeLargeTouched GAME_AT(80128B98)
+inline constexpr u32 kPickupLifeLargeTouched = GAME_ENTRY(kPickupLifeLargeTouched);
+#define GAME_ENTRY_kPickupLifeLargeExit GAME_AT(80128BD4)
+inline constexpr u32 kPickupLifeLargeExit = GAME_ENTRY(kPickupLifeLargeExit);
+#define GAME_ENTRY_kPickupLevelSmall GAME_AT(80128BDC)
+inline constexpr u32 kPickupLevelSmall = GAME_ENTRY(kPickupLevelSmall);
+#define GAME_ENTRY_kPickupLevelSmallRefill GAME_AT(80128C14)
+inline constexpr u32 kPickupLevelSmallRefill = GAME_ENTRY(kPickupLevelSmallRefill);
+#define GAME_ENTRY_kPickupLevelSmallExit GAME_AT(80128C40)
+inline constexpr u32 kPickupLevelSmallExit = GAME_ENTRY(kPickupLevelSmallExit);
+#define GAME_ENTRY_kPickupLevelLarge GAME_AT(80128C54)
+inline constexpr u32 kPickupLevelLarge = GAME_ENTRY(kPickupLevelLarge);
+#define GAME_ENTRY_kPickupLevelLargeRefill GAME_AT(80128C88)
+inline constexpr u32 kPickupLevelLargeRefill = GAME_ENTRY(kPickupLevelLargeRefill);
+#define GAME_ENTRY_kPickupLevelLargeExit GAME_AT(80128CB8)
+inline constexpr u32 kPickupLevelLargeExit = GAME_ENTRY(kPickupLevelLargeExit);
+#define GAME_ENTRY_kPickupCounterUp GAME_AT(80128CCC)
+inline constexpr u32 kPickupCounterUp = GAME_ENTRY(kPickupCounterUp);
+#define GAME_ENTRY_kPickupLevelsFull GAME_AT(80128D44)
+inline constexpr u32 kPickupLevelsFull = GAME_ENTRY(kPickupLevelsFull);
+#define GAME_ENTRY_kPickupLevelsFullSlot GAME_AT(80128D64)
+inline constexpr u32 kPickupLevelsFullSlot = GAME_ENTRY(kPickupLevelsFullSlot);
+#define GAME_ENTRY_kPickupLevelsFullLoop GAME_AT(80128D68)
+inline constexpr u32 kPickupLevelsFullLoop = GAME_ENTRY(kPickupLevelsFullLoop);
+#define GAME_ENTRY_kPickupLevelsFullExit GAME_AT(80128DBC)
+inline constexpr u32 kPickupLevelsFullExit = GAME_ENTRY(kPickupLevelsFullExit);
+#define GAME_ENTRY_kPickupAllFull GAME_AT(80128DD0)
+inline constexpr u32 kPickupAllFull = GAME_ENTRY(kPickupAllFull);
+
+// ---- Refills and sounds the collection routines share ----
+#define GAME_ENTRY_kPickupRefillLife GAME_AT(80128FA4)
+inline constexpr u32 kPickupRefillLife = GAME_ENTRY(kPickupRefillLife);
+#define GAME_ENTRY_kRefillLifeFull GAME_AT(80128FD8)
+inline constexpr u32 kRefillLifeFull = GAME_ENTRY(kRefillLifeFull);
+#define GAME_ENTRY_kRefillLifeAdd GAME_AT(80128FF8)
+inline constexpr u32 kRefillLifeAdd = GAME_ENTRY(kRefillLifeAdd);
+#define GAME_ENTRY_kRefillLifeSound GAME_AT(80129018)
+inline constexpr u32 kRefillLifeSound = GAME_ENTRY(kRefillLifeSound);
+#define GAME_ENTRY_kRefillLifeLevelSound GAME_AT(80129028)
+inline constexpr u32 kRefillLifeLevelSound = GAME_ENTRY(kRefillLifeLevelSound);
+#define GAME_ENTRY_kRefillLifeExit GAME_AT(80129030)
+inline constexpr u32 kRefillLifeExit = GAME_ENTRY(kRefillLifeExit);
+#define GAME_ENTRY_kSelectionRefill GAME_AT(80129044)
+inline constexpr u32 kSelectionRefill = GAME_ENTRY(kSelectionRefill);
+#define GAME_ENTRY_kSelectionRefillTest GAME_AT(80129058)
+inline constexpr u32 kSelectionRefillTest = GAME_ENTRY(kSelectionRefillTest);
+#define GAME_ENTRY_kSelectionRefillTarget GAME_AT(8012906C)
+inline constexpr u32 kSelectionRefillTarget = GAME_ENTRY(kSelectionRefillTarget);
+#define GAME_ENTRY_kSelectionRefillExit GAME_AT(8012916C)
+inline constexpr u32 kSelectionRefillExit = GAME_ENTRY(kSelectionRefillExit);
+#define GAME_ENTRY_kPickupSoundLife GAME_AT(80129178)
+inline constexpr u32 kPickupSoundLife = GAME_ENTRY(kPickupSoundLife);
+#define GAME_ENTRY_kPickupSoundLevel GAME_AT(801291B0)
+inline constexpr u32 kPickupSoundLevel = GAME_ENTRY(kPickupSoundLevel);
+#define GAME_ENTRY_kPickupSoundLevelExit GAME_AT(801291E0)
+inline constexpr u32 kPickupSoundLevelExit = GAME_ENTRY(kPickupSoundLevelExit);
+
+// ---- The collectible with a persistent bit ----
+inline constexpr u32 kCollectedCount = kProgressRecord;  // u16 `collected_count`, +1 a pick-up
+inline constexpr u32 kCollectedFlags = 0x8016D2FB;       // `collected_flags`: a bit by parameter
+inline constexpr u32 kCollectibleBox = 0x80150D04;       // both box words
+inline constexpr u32 kCollectibleByte = kObjDamageClass;  // +68: parameter >> 3
+inline constexpr u32 kCollectibleMask = kObjContactDamage;  // +69: the parameter's bit
+inline constexpr u8 kCollectibleAnim = 22, kSfxCollected = 23;
+
+#define GAME_ENTRY_kCollectibleUpdate GAME_AT(80129684)
+inline constexpr u32 kCollectibleUpdate = GAME_ENTRY(kCollectibleUpdate);
+#define GAME_ENTRY_kCollectibleSetUpRest GAME_AT(80129720)
+inline constexpr u32 kCollectibleSetUpRest = GAME_ENTRY(kCollectibleSetUpRest);
+#define GAME_ENTRY_kCollectibleMotion GAME_AT(80129758)
+inline constexpr u32 kCollectibleMotion = GAME_ENTRY(kCollectibleMotion);
+#define GAME_ENTRY_kCollectibleTouch GAME_AT(80129760)
+inline constexpr u32 kCollectibleTouch = GAME_ENTRY(kCollectibleTouch);
+#define GAME_ENTRY_kCollectiblePickUp GAME_AT(801297A0)
+inline constexpr u32 kCollectiblePickUp = GAME_ENTRY(kCollectiblePickUp);
+#define GAME_ENTRY_kCollectibleScreenTest GAME_AT(801297D0)
+inline constexpr u32 kCollectibleScreenTest = GAME_ENTRY(kCollectibleScreenTest);
+#define GAME_ENTRY_kCollectibleLeave GAME_AT(801297E0)
+inline constexpr u32 kCollectibleLeave = GAME_ENTRY(kCollectibleLeave);
+#define GAME_ENTRY_kCollectibleDraw GAME_AT(801297F0)
+inline constexpr u32 kCollectibleDraw = GAME_ENTRY(kCollectibleDraw);
+#define GAME_ENTRY_kCollectibleExit GAME_AT(80129800)
+inline constexpr u32 kCollectibleExit = GAME_ENTRY(kCollectibleExit);
+#define GAME_ENTRY_kCollectibleFallStep GAME_AT(80129814)
+inline constexpr u32 kCollectibleFallStep = GAME_ENTRY(kCollectibleFallStep);
+#define GAME_ENTRY_kCollectibleFallBody GAME_AT(80129820)
+inline constexpr u32 kCollectibleFallBody = GAME_ENTRY(kCollectibleFallBody);
+#define GAME_ENTRY_kCollectibleLanding GAME_AT(80129860)
+inline constexpr u32 kCollectibleLanding = GAME_ENTRY(kCollectibleLanding);
+#define GAME_ENTRY_kCollectibleRest GAME_AT(8012989C)
+inline constexpr u32 kCollectibleRest = GAME_ENTRY(kCollectibleRest);
+#define GAME_ENTRY_kCollectibleFallExit GAME_AT(801298D0)
+inline constexpr u32 kCollectibleFallExit = GAME_ENTRY(kCollectibleFallExit);
+
+} // namespace game
