@@ -8,6 +8,7 @@
 
 #include "runtime/kit/game_entries.h"
 #include "runtime/machine/psx_types.h"
+#include "translated_game/camera_addresses.h"
 #include "translated_game/controller_object_addresses.h"  // kZoneBitTable: the eight one-bit masks
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/object_addresses.h"
@@ -200,5 +201,87 @@ inline constexpr u32 kCollectibleLanding = GAME_ENTRY(kCollectibleLanding);
 inline constexpr u32 kCollectibleRest = GAME_ENTRY(kCollectibleRest);
 #define GAME_ENTRY_kCollectibleFallExit GAME_AT(801298D0)
 inline constexpr u32 kCollectibleFallExit = GAME_ENTRY(kCollectibleFallExit);
+
+// ---- The once-only pickup ----
+inline constexpr u32 kOnceStates = 0x80150D24;     // 2 routine words by +1
+inline constexpr u32 kOnceFlagTable = 0x80150D14;  // 4 flag-byte addresses by variant
+inline constexpr u32 kOnceBox = 0x80150D0C;        // both box words
+inline constexpr u32 kOnceLanded = kObjSubState;   // +2: 1 once takeable
+inline constexpr u32 kOnceFlagPtr = kObjDamageClass;  // +68 (word): the variant's flag byte
+inline constexpr u8 kOnceBank = 116, kOncePlacedVariant = 2, kSfxOnceTaken = 67;
+inline constexpr u32 kOncePalette = kBankPaletteTable + kOnceBank;
+inline constexpr u32 kOnceSlot = kBankVramSlotTable + 2 * kOnceBank;
+// Layer 0's +20, the target limit the throw aims 160 pixels past (the camera's header names it
+// by its own reading of the pair).
+inline constexpr u32 kOnceAimLimit = kLayerRecord0 + kLayerTargetXMin;
+inline constexpr u32 kOnceThrowVy = 0x5C000, kOnceFallFloor = 0u - 0x5C000, kOnceFallVy = 0u - 0x60000;
+inline constexpr u8 kOnceTakenRequest = 128;  // into kExitDoneFlag
+
+#define GAME_ENTRY_kOncePickupUpdate GAME_AT(801298E4)
+inline constexpr u32 kOncePickupUpdate = GAME_ENTRY(kOncePickupUpdate);
+#define GAME_ENTRY_kOncePickupInit GAME_AT(8012994C)
+inline constexpr u32 kOncePickupInit = GAME_ENTRY(kOncePickupInit);
+#define GAME_ENTRY_kOncePickupLaunch GAME_AT(80129A18)
+inline constexpr u32 kOncePickupLaunch = GAME_ENTRY(kOncePickupLaunch);
+#define GAME_ENTRY_kOncePickupPlace GAME_AT(80129A78)
+inline constexpr u32 kOncePickupPlace = GAME_ENTRY(kOncePickupPlace);
+#define GAME_ENTRY_kOncePickupFall GAME_AT(80129A98)
+inline constexpr u32 kOncePickupFall = GAME_ENTRY(kOncePickupFall);
+#define GAME_ENTRY_kOncePickupFreeSlot GAME_AT(80129B24)
+inline constexpr u32 kOncePickupFreeSlot = GAME_ENTRY(kOncePickupFreeSlot);
+#define GAME_ENTRY_kOncePickupTaken GAME_AT(80129B28)
+inline constexpr u32 kOncePickupTaken = GAME_ENTRY(kOncePickupTaken);
+#define GAME_ENTRY_kOncePickupLand GAME_AT(80129B30)
+inline constexpr u32 kOncePickupLand = GAME_ENTRY(kOncePickupLand);
+#define GAME_ENTRY_kOncePickupStop GAME_AT(80129B64)
+inline constexpr u32 kOncePickupStop = GAME_ENTRY(kOncePickupStop);
+#define GAME_ENTRY_kOncePickupFallExit GAME_AT(80129B68)
+inline constexpr u32 kOncePickupFallExit = GAME_ENTRY(kOncePickupFallExit);
+
+// ---- The guarded gate (its opening; state 3 is the pass sequence) ----
+inline constexpr u32 kGuardedGateStates = 0x80150D48;  // 4 routine words by +1
+inline constexpr u32 kGuardedGateBox = 0x80150D40;
+inline constexpr u32 kGuardedGateLock = kObjAx;         // +28 (word): the lock byte's address
+inline constexpr u8 kGateBank = 168, kGateLayer = 9, kGatePalette = 1;
+inline constexpr u32 kGateSlot = kBankVramSlotTable + 2 * kGateBank;
+inline constexpr u8 kGuardKind = 93;
+inline constexpr u8 kSfxGateOpening = 74;
+inline constexpr u16 kGateExitList = 31, kGatePassList = 8;
+inline constexpr i32 kGateExitX = 7025;
+inline constexpr u32 kPlayerXPixel = kPlayerRecord + kObjXPixel;
+inline constexpr u32 kPlayerFlip = kPlayerRecord + kObjFlip;
+
+#define GAME_ENTRY_kGuardedGateUpdate GAME_AT(80129E04)
+inline constexpr u32 kGuardedGateUpdate = GAME_ENTRY(kGuardedGateUpdate);
+#define GAME_ENTRY_kGuardedGateInit GAME_AT(80129E64)
+inline constexpr u32 kGuardedGateInit = GAME_ENTRY(kGuardedGateInit);
+#define GAME_ENTRY_kGuardedGateOpen GAME_AT(80129ED0)
+inline constexpr u32 kGuardedGateOpen = GAME_ENTRY(kGuardedGateOpen);
+#define GAME_ENTRY_kGuardedGateContact GAME_AT(80129F28)
+inline constexpr u32 kGuardedGateContact = GAME_ENTRY(kGuardedGateContact);
+#define GAME_ENTRY_kGuardedGateTriggered GAME_AT(80129F4C)
+inline constexpr u32 kGuardedGateTriggered = GAME_ENTRY(kGuardedGateTriggered);
+#define GAME_ENTRY_kGuardedGateLockTest GAME_AT(80129F50)
+inline constexpr u32 kGuardedGateLockTest = GAME_ENTRY(kGuardedGateLockTest);
+#define GAME_ENTRY_kGuardedGateStartOpening GAME_AT(80129F68)
+inline constexpr u32 kGuardedGateStartOpening = GAME_ENTRY(kGuardedGateStartOpening);
+#define GAME_ENTRY_kGuardedGateOpening GAME_AT(80129F7C)
+inline constexpr u32 kGuardedGateOpening = GAME_ENTRY(kGuardedGateOpening);
+#define GAME_ENTRY_kGuardedGateOpenedSlot GAME_AT(80129FA8)
+inline constexpr u32 kGuardedGateOpenedSlot = GAME_ENTRY(kGuardedGateOpenedSlot);
+#define GAME_ENTRY_kGuardedGateOpened GAME_AT(80129FAC)
+inline constexpr u32 kGuardedGateOpened = GAME_ENTRY(kGuardedGateOpened);
+#define GAME_ENTRY_kGuardedGateOpenExit GAME_AT(80129FE4)
+inline constexpr u32 kGuardedGateOpenExit = GAME_ENTRY(kGuardedGateOpenExit);
+#define GAME_ENTRY_kGuardedGateOpenClose GAME_AT(80129FE8)
+inline constexpr u32 kGuardedGateOpenClose = GAME_ENTRY(kGuardedGateOpenClose);
+#define GAME_ENTRY_kGuardedGateExitWatch GAME_AT(8012A000)
+inline constexpr u32 kGuardedGateExitWatch = GAME_ENTRY(kGuardedGateExitWatch);
+#define GAME_ENTRY_kGuardedGateExitRaise GAME_AT(8012A028)
+inline constexpr u32 kGuardedGateExitRaise = GAME_ENTRY(kGuardedGateExitRaise);
+#define GAME_ENTRY_kGuardedGateExitDone GAME_AT(8012A038)
+inline constexpr u32 kGuardedGateExitDone = GAME_ENTRY(kGuardedGateExitDone);
+// The pass sequence (state 3), entered by address through the state table.
+inline constexpr u32 kGuardedGatePass = 0x8012A040;
 
 } // namespace game

@@ -36,8 +36,9 @@ inline constexpr u8 mask_of(u32 number)
 {
     return static_cast<u8>(0x80u >> (number & 7));
 }
-// The end of the collectible's code: the sounds asked for from below it are the items'.
-inline constexpr u32 kItemCodeEnd = 0x801298E4;
+// The end of the guarded gate's code: the sounds asked for from the pickups' code up to it are
+// these objects'.
+inline constexpr u32 kItemCodeEnd = 0x8012A040;
 // A stage spawn entry's byte the link words point at.
 inline constexpr u32 kSpawnByte = 0x80074F00;
 
@@ -117,8 +118,8 @@ struct ItemStage {
         return rec;
     }
 
-    // The sounds these objects' routines asked for (their calls' return addresses in the
-    // pickups' and the collectible's code; the player's own sounds left out), with their frames.
+    // The sounds these objects' routines asked for (their calls' return addresses in their
+    // code; the player's own sounds left out), with their frames.
     std::vector<Heard> item_sounds() const
     {
         const std::vector<Heard>& heard = run.heard("sfx_play");
