@@ -280,3 +280,137 @@ GAME_ROUTINE(kGuardedGateExitDone, 2)
         RETURN();
     ROUTINE_END
 }
+
+// ---- The pass sequence (state 3) ----
+
+// guarded_gate_pass: the sub-state's routine for sub-states 0-2; from 3 on nothing. ra alone
+// in a 24-byte frame.
+GAME_ROUTINE(kGuardedGatePass, 10, 0x8012A05C)
+{
+    ROUTINE_BEGIN
+        OPEN_RA_FRAME(24);
+        r[V1] = LOAD8U(r[A0] + kObjSubState);
+        RUN(4);
+        JUMP_IF(r[V1] >= 3, kGuardedGatePassExit);
+    RESUME(0x8012A05C)
+        RUN(1);
+        r[V0] = LOAD32(kGuardedGatePassStates + 4 * r[V1]);
+        RUN(1);
+        FALL_THROUGH(kGuardedGatePassCall);
+    ROUTINE_END
+}
+
+GAME_ROUTINE(kGuardedGatePassCall, 3)
+{
+    ROUTINE_BEGIN
+        RUN(3);
+        CALL(r[V0], kGuardedGatePassExit);
+    ROUTINE_END
+}
+
+GAME_ROUTINE(kGuardedGatePassExit, 4)
+{
+    ROUTINE_BEGIN
+        CLOSE_RA_FRAME(24);
+    ROUTINE_END
+}
+
+// guarded_gate_lock (sub-state 0): once the player is 16 pixels or more left of the gate, the
+// player held, the main pool's spawned objects freed, and the view locked on the gate's x.
+GAME_ROUTINE(kGuardedGateLockView, 30, 0x8012A0B0, 0x8012A0B8, 0x8012A0C0, 0x8012A0E8)
+{
+    ROUTINE_BEGIN
+        OPEN_OBJECT_FRAME();
+        r[V0] = LOAD16S(r[S0] + kObjXPixel);
+        RUN(1);
+        r[V1] = LOAD16S(kPlayerXPixel);
+        RUN(4);
+        GOTO_IF(signed_less(r[V0] - kGateLockMargin, r[V1]), 0x8012A0E8);
+    RESUME(0x8012A0B0)
+        CALL_AT(kPlayerSetHold, 0x8012A0B8)
+        CALL_AT(kObjPurgeMain, 0x8012A0C0)
+        RUN(1);
+        STORE8(kCameraMode, 2);
+        r[V0] = LOAD16U(r[S0] + kObjXPixel);
+        RUN(2);
+        STORE16(kGateLimitFirst, r[V0]);
+        STORE16(kGateLimitSecond, r[V0]);
+        RUN(2);
+        STORE8(r[S0] + kObjSubState, 1);
+    RESUME(0x8012A0E8)
+        CLOSE_FRAME(24, 1);
+    ROUTINE_END
+}
+
+// guarded_gate_walk (sub-state 1): the player two pixels on and its animation; when the camera
+// x equals the first limit less 16 the view is let go, the gate starts closing, the player is
+// released into its scripted state, limit set 113 is loaded and sound 75 plays.
+GAME_ROUTINE(kGuardedGateWalk, 39, 0x8012A128, 0x8012A144, 0x8012A154, 0x8012A15C, 0x8012A16C, 0x8012A174, 0x8012A17C,
+             0x8012A184)
+{
+    ROUTINE_BEGIN
+        OPEN_OBJECT_FRAME();
+        RUN(1);
+        r[V0] = LOAD32(kPlayerX);
+        RUN(2);
+        STORE32(kPlayerX, r[V0] + kGateWalkStep);
+        RUN(2);
+        CALL(kPlayerAnimTick, 0x8012A128);
+    RESUME(0x8012A128)
+        RUN(1);
+        r[V0] = LOAD16S(kGateLimitFirst);
+        RUN(1);
+        r[V1] = LOAD16S(kCameraX);
+        RUN(3);
+        GOTO_IF(r[V0] - kGateLockMargin != r[V1], 0x8012A184);
+    RESUME(0x8012A144)
+        STORE8(kCameraMode, 0);
+        RUN(3);
+        r[A0] = r[S0];
+        r[A1] = 2;
+        CALL(kObjAnimSet, 0x8012A154);
+    RESUME(0x8012A154)
+        CALL_AT(kPlayerRelease, 0x8012A15C)
+        RUN(1);
+        r[A0] = LOAD16S(kPlayerXPixel);
+        RUN(2);
+        r[A1] = kGateForcedValue;
+        CALL(kPlayerForceState, 0x8012A16C);
+    RESUME(0x8012A16C)
+        r[A0] = kGateLimitSet;
+        CALL_AT(kCameraLimitsSet, 0x8012A174)
+        r[A0] = kSfxGateClosing;
+        CALL_AT(kSfxPlay, 0x8012A17C)
+        RUN(1);
+        STORE8(r[S0] + kObjSubState, 2);
+    RESUME(0x8012A184)
+        CLOSE_FRAME(24, 1);
+    ROUTINE_END
+}
+
+// guarded_gate_close (sub-state 2): at the closing's end-marked frame the closed gate, stage
+// list 9, the player released again, and sub-state 3 for good.
+GAME_ROUTINE(kGuardedGateClose, 22, 0x8012A1AC, 0x8012A1BC, 0x8012A1C4, 0x8012A1CC, 0x8012A1D4, 0x8012A1DC)
+{
+    ROUTINE_BEGIN
+        OPEN_FRAME(24, 1);
+        RUN(2);
+        r[S0] = r[A0];
+        CALL(kObjAnimStep, 0x8012A1AC);
+    RESUME(0x8012A1AC)
+        r[V0] = LOAD16S(r[S0] + kObjFrame);
+        RUN(3);
+        GOTO_IF(!signed_less(r[V0], 0), 0x8012A1DC);
+    RESUME(0x8012A1BC)
+        r[A0] = r[S0];
+        r[A1] = 0;
+        CALL_AT(kObjAnimSet, 0x8012A1C4)
+        r[A0] = kGateClosedList;
+        CALL_AT(kStageListApplyOrigin, 0x8012A1CC)
+        CALL_AT(kPlayerRelease, 0x8012A1D4)
+        RUN(1);
+        STORE8(r[S0] + kObjSubState, 3);
+    RESUME(0x8012A1DC)
+        CLOSE_FRAME(24, 1);
+    ROUTINE_END
+}

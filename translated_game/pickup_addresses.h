@@ -281,7 +281,33 @@ inline constexpr u32 kGuardedGateExitWatch = GAME_ENTRY(kGuardedGateExitWatch);
 inline constexpr u32 kGuardedGateExitRaise = GAME_ENTRY(kGuardedGateExitRaise);
 #define GAME_ENTRY_kGuardedGateExitDone GAME_AT(8012A038)
 inline constexpr u32 kGuardedGateExitDone = GAME_ENTRY(kGuardedGateExitDone);
-// The pass sequence (state 3), entered by address through the state table.
-inline constexpr u32 kGuardedGatePass = 0x8012A040;
+// The pass sequence (state 3): its sub-state's routine from a table of the game's data.
+inline constexpr u32 kGuardedGatePassStates = 0x80150D58;  // 3 routine words by +2
+inline constexpr u32 kCameraMode = kLayerRecord0 + kLayerYMode;  // byte +3: 2 while a gate walks the player
+// Layer 0's target x limits +18 and +20 (the camera's header names them by its own reading).
+inline constexpr u32 kGateLimitFirst = kLayerRecord0 + kLayerTargetXMax, kGateLimitSecond = kOnceAimLimit;
+inline constexpr u32 kGateWalkStep = 0x20000;
+inline constexpr i16 kGateLockMargin = 16;
+inline constexpr u16 kGateLimitSet = 113, kGateClosedList = 9;
+inline constexpr u8 kSfxGateClosing = 75, kGateForcedValue = 64;
+
+#define GAME_ENTRY_kGuardedGatePass GAME_AT(8012A040)
+inline constexpr u32 kGuardedGatePass = GAME_ENTRY(kGuardedGatePass);
+#define GAME_ENTRY_kGuardedGatePassCall GAME_AT(8012A068)
+inline constexpr u32 kGuardedGatePassCall = GAME_ENTRY(kGuardedGatePassCall);
+#define GAME_ENTRY_kGuardedGatePassExit GAME_AT(8012A074)
+inline constexpr u32 kGuardedGatePassExit = GAME_ENTRY(kGuardedGatePassExit);
+#define GAME_ENTRY_kGuardedGateLockView GAME_AT(8012A084)
+inline constexpr u32 kGuardedGateLockView = GAME_ENTRY(kGuardedGateLockView);
+#define GAME_ENTRY_kGuardedGateWalk GAME_AT(8012A0FC)
+inline constexpr u32 kGuardedGateWalk = GAME_ENTRY(kGuardedGateWalk);
+#define GAME_ENTRY_kGuardedGateClose GAME_AT(8012A198)
+inline constexpr u32 kGuardedGateClose = GAME_ENTRY(kGuardedGateClose);
+
+// ---- from the stage's area layers and camera limits ----
+// `camera_limits_set`: a0 the limit set; layer 0's camera mode cleared and its four target
+// limits loaded from the set's entry.
+#define GAME_ENTRY_kCameraLimitsSet GAME_AT(8011C5D4)
+inline constexpr u32 kCameraLimitsSet = GAME_ENTRY(kCameraLimitsSet);
 
 } // namespace game

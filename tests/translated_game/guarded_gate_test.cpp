@@ -14,6 +14,7 @@
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/hit_solid_addresses.h"
 #include "translated_game/player_addresses.h"
+#include "translated_game/camera_addresses.h"
 
 namespace gametest {
 namespace {
@@ -278,6 +279,119 @@ TEST(GuardedGateBehaviour, TheOpeningsResumesLeaveWhatItsStraightRunLeaves)
                                      0x80129F44, 0x80129F60, 0x80129F70, 0x80129F84, 0x80129F94, 0x80129F9C,
                                      0x80129FA0, 0x80129FBC, 0x80129FC0, 0x80129FC8, 0x80129FD8, 0x80129FDC};
     EXPECT_EQ(check_resumes(g, starts, triggers + 6, run), std::vector<u32>{});
+}
+
+// ---- The pass sequence (state 3), its routines called on their own ----
+
+TEST(GuardedGateBehaviour, PassSequenceRunsItsSubStatesRoutineBelow3)
+{
+    constexpr u32 kSubRoutines = 0x80050000;  // doubles at addresses no routine has
+    for (u8 sub : {0, 1, 2, 3, 200}) {
+        GameMachine g;
+        for (u32 i = 0; i < 3; ++i) {
+            g.put_word(kGuardedGatePassStates + 4 * i, kSubRoutines + 0x100 * i);
+            g.record_calls(kSubRoutines + 0x100 * i);
+        }
+        const u32 gate = record_of(kPoolP2, 1);
+        put_byte(g, gate + kObjSubState, sub);
+        ASSERT_EQ(g.call(kGuardedGatePass, {gate}), End::Returned);
+        for (u32 i = 0; i < 3; ++i) {
+            const auto& calls = g.calls_of(kSubRoutines + 0x100 * i);
+            ASSERT_EQ(calls.size(), i == sub ? 1u : 0u) << int(sub);
+            if (i == sub)
+                EXPECT_EQ(calls[0].a[0], gate);
+        }
+    }
+}
+
+struct PassRig {
+    ItemStage s{true, 100};
+    GameMachine& g = s.g;
+    u32 gate = record_of(kPoolP2, 1);
+
+    PassRig()
+    {
+        put_gate_data(g);
+        g.put_bytes(gate, std::string(96, '\0'));
+        put_byte(g, gate + kObjInUse, 3);
+        put_byte(g, gate + kObjState, 3);
+        put_byte(g, gate + kObjAnimBank, kGateBank);
+        g.put_half(gate + kObjXPixel, static_cast<u16>(kGateX));
+        for (u32 callee : {kCameraLimitsSet, kSfxPlay, kStageListApplyOrigin, kVramUploadQueue})
+            g.record_calls(callee);
+    }
+};
+
+TEST(GuardedGateBehaviour, PassLockWaitsForThePlayer16PixelsLeftOfTheGate)
+{
+    for (i32 px : {kGateX - 16, kGateX - 15, kGateX - 40}) {
+        SCOPED_TRACE(px);
+        PassRig p;
+        p.g.put_half(kPlayerXPixel, static_cast<u16>(px));
+        put_guard(p.g, 4, 50);
+        put_guard(p.g, 9, 51, 2);  // spared: its in-use byte is not 1
+        p.g.put_half(kGateLimitFirst, 7);
+        p.g.put_half(kGateLimitSecond, 8);
+        ASSERT_EQ(p.g.call(kGuardedGateLockView, {p.gate}), End::Returned);
+        const bool locks = px <= kGateX - 16;
+        EXPECT_EQ(byte_at(p.g, p.gate + kObjSubState), locks ? 1 : 0);
+        EXPECT_EQ(byte_at(p.g, kPlayerRecord + kPlayerHold), locks ? 1 : 0);
+        EXPECT_EQ(byte_at(p.g, kCameraMode), locks ? 2 : 0);
+        EXPECT_EQ(p.g.half(kGateLimitFirst), locks ? kGateX : 7);
+        EXPECT_EQ(p.g.half(kGateLimitSecond), locks ? kGateX : 8);
+        EXPECT_EQ(byte_at(p.g, record_of(kPoolMain, 4) + kObjInUse), locks ? 0 : 1);
+        EXPECT_EQ(byte_at(p.g, record_of(kPoolMain, 9) + kObjInUse), 2);
+    }
+}
+
+TEST(GuardedGateBehaviour, PassWalkMovesThePlayerUntilTheCameraReachesTheLimitLess16)
+{
+    for (i32 camera : {kGateX - 16, kGateX - 15}) {
+        SCOPED_TRACE(camera);
+        PassRig p;
+        put_byte(p.g, p.gate + kObjSubState, 1);
+        put_byte(p.g, kCameraMode, 2);
+        p.g.put_half(kGateLimitFirst, static_cast<u16>(kGateX));
+        p.g.put_half(kCameraX, static_cast<u16>(camera));
+        const u32 x = p.g.word(kPlayerX);
+        ASSERT_EQ(p.g.call(kGuardedGateWalk, {p.gate}), End::Returned);
+        EXPECT_EQ(p.g.word(kPlayerX), x + 0x20000);
+        const bool ends = camera == kGateX - 16;
+        EXPECT_EQ(byte_at(p.g, p.gate + kObjSubState), ends ? 2 : 1);
+        EXPECT_EQ(byte_at(p.g, kCameraMode), ends ? 0 : 2);
+        EXPECT_EQ(byte_at(p.g, p.gate + kObjAnimNumber), ends ? 2 : 0);
+        EXPECT_EQ(byte_at(p.g, kPlayerRecord + kPlayerState), ends ? 14 : kStateStand) << "the scripted state";
+        EXPECT_EQ(byte_at(p.g, kPlayerRecord + kPlayerScriptFacing), ends ? kGateForcedValue : 0);
+        ASSERT_EQ(p.g.calls_of(kCameraLimitsSet).size(), ends ? 1u : 0u);
+        ASSERT_EQ(p.g.calls_of(kSfxPlay).size(), ends ? 1u : 0u);
+        if (ends) {
+            EXPECT_EQ(p.g.calls_of(kCameraLimitsSet)[0].a[0] & 0xFFFF, kGateLimitSet);
+            EXPECT_EQ(p.g.calls_of(kSfxPlay)[0].a[0], kSfxGateClosing);
+        }
+    }
+}
+
+TEST(GuardedGateBehaviour, PassCloseEndsWithTheClosedGateList9AndTheRelease)
+{
+    for (bool end : {false, true}) {
+        SCOPED_TRACE(end);
+        PassRig p;
+        put_byte(p.g, p.gate + kObjSubState, 2);
+        ASSERT_EQ(p.g.call(kObjAnimSet, {p.gate, 1}), End::Returned);
+        if (end) {  // on the opening's last entry but one: the step reaches its end mark
+            p.g.put_word(p.gate + kObjAnimEntry, p.g.word(p.gate + kObjAnimEntry) + 4);
+            put_byte(p.g, p.gate + kObjFrameTimer, 1);
+        }
+        put_byte(p.g, kPlayerRecord + kPlayerHold, 1);
+        p.g.forget_calls();
+        ASSERT_EQ(p.g.call(kGuardedGateClose, {p.gate}), End::Returned);
+        EXPECT_EQ(byte_at(p.g, p.gate + kObjSubState), end ? 3 : 2);
+        EXPECT_EQ(byte_at(p.g, p.gate + kObjAnimNumber), end ? 0 : 1);
+        EXPECT_EQ(byte_at(p.g, kPlayerRecord + kPlayerHold), end ? 0 : 1) << "released";
+        ASSERT_EQ(p.g.calls_of(kStageListApplyOrigin).size(), end ? 1u : 0u);
+        if (end)
+            EXPECT_EQ(p.g.calls_of(kStageListApplyOrigin)[0].a[0] & 0xFFFF, kGateClosedList);
+    }
 }
 
 } // namespace
