@@ -304,6 +304,35 @@ inline constexpr u32 kGuardedGateWalk = GAME_ENTRY(kGuardedGateWalk);
 #define GAME_ENTRY_kGuardedGateClose GAME_AT(8012A198)
 inline constexpr u32 kGuardedGateClose = GAME_ENTRY(kGuardedGateClose);
 
+// ---- The centre drop ----
+inline constexpr u32 kCentreDropStates = 0x80150D34;  // 3 routine words by +1
+inline constexpr u32 kCentreDropBox = 0x80150D2C;     // both box words
+inline constexpr u32 kCentreDropFrames = kObjDamageClass;  // +68: flight frames left
+// Layer 0's +22, the target limit its line is drawn from (the camera's header names it by its
+// own reading of the pair).
+inline constexpr u32 kCentreDropLimit = kLayerRecord0 + kLayerTargetYMax;
+inline constexpr i16 kCentreDropLine = 120;
+inline constexpr u8 kCentreDropPalette = 48, kCentreDropAnim = 15, kCentreDropHigh = 48, kCentreDropLow = 58;
+inline constexpr u32 kCentreDropVyHigh = 0x5C000, kCentreDropVyLow = 0x7069E;
+inline constexpr u32 kCentreDropFallTest = 0u - 0x6C69E, kCentreDropFallCap = 0u - 0x7069E;
+
+#define GAME_ENTRY_kCentreDropUpdate GAME_AT(80129B7C)
+inline constexpr u32 kCentreDropUpdate = GAME_ENTRY(kCentreDropUpdate);
+#define GAME_ENTRY_kCentreDropUpdateCall GAME_AT(80129BA4)
+inline constexpr u32 kCentreDropUpdateCall = GAME_ENTRY(kCentreDropUpdateCall);
+#define GAME_ENTRY_kCentreDropLaunch GAME_AT(80129BDC)
+inline constexpr u32 kCentreDropLaunch = GAME_ENTRY(kCentreDropLaunch);
+#define GAME_ENTRY_kCentreDropLook GAME_AT(80129BE4)
+inline constexpr u32 kCentreDropLook = GAME_ENTRY(kCentreDropLook);
+#define GAME_ENTRY_kCentreDropThrow GAME_AT(80129C24)
+inline constexpr u32 kCentreDropThrow = GAME_ENTRY(kCentreDropThrow);
+#define GAME_ENTRY_kCentreDropAim GAME_AT(80129C64)
+inline constexpr u32 kCentreDropAim = GAME_ENTRY(kCentreDropAim);
+#define GAME_ENTRY_kCentreDropFly GAME_AT(80129CE0)
+inline constexpr u32 kCentreDropFly = GAME_ENTRY(kCentreDropFly);
+#define GAME_ENTRY_kCentreDropWait GAME_AT(80129DBC)
+inline constexpr u32 kCentreDropWait = GAME_ENTRY(kCentreDropWait);
+
 // ---- from the stage's area layers and camera limits ----
 // `camera_limits_set`: a0 the limit set; layer 0's camera mode cleared and its four target
 // limits loaded from the set's entry.
