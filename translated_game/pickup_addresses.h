@@ -333,6 +333,32 @@ inline constexpr u32 kCentreDropFly = GAME_ENTRY(kCentreDropFly);
 #define GAME_ENTRY_kCentreDropWait GAME_AT(80129DBC)
 inline constexpr u32 kCentreDropWait = GAME_ENTRY(kCentreDropWait);
 
+// ---- The one-shot effect and the burst pieces ----
+inline constexpr u32 kBurstPieceStates = 0x80150D64;  // 7 routine words by +1
+inline constexpr u8 kOneShotLayer = 2, kBurstPieceLayer = 3, kSfxOneShot = 9;
+inline constexpr u32 kPieceVyBase = 0x30000;
+
+#define GAME_ENTRY_kFxOneShot GAME_AT(8012A1F0)
+inline constexpr u32 kFxOneShot = GAME_ENTRY(kFxOneShot);
+#define GAME_ENTRY_kFxBurstPiece GAME_AT(8012A2A8)
+inline constexpr u32 kFxBurstPiece = GAME_ENTRY(kFxBurstPiece);
+#define GAME_ENTRY_kFxBurstPieceExit GAME_AT(8012A32C)
+inline constexpr u32 kFxBurstPieceExit = GAME_ENTRY(kFxBurstPieceExit);
+#define GAME_ENTRY_kFxBurstPieceStart GAME_AT(8012A334)
+inline constexpr u32 kFxBurstPieceStart = GAME_ENTRY(kFxBurstPieceStart);
+#define GAME_ENTRY_kFxPieceLook GAME_AT(8012A36C)
+inline constexpr u32 kFxPieceLook = GAME_ENTRY(kFxPieceLook);
+#define GAME_ENTRY_kFxPieceMaskSlot GAME_AT(8012A3AC)
+inline constexpr u32 kFxPieceMaskSlot = GAME_ENTRY(kFxPieceMaskSlot);
+#define GAME_ENTRY_kFxPiecePositive GAME_AT(8012A3B0)
+inline constexpr u32 kFxPiecePositive = GAME_ENTRY(kFxPiecePositive);
+#define GAME_ENTRY_kFxPieceNegative GAME_AT(8012A3B8)
+inline constexpr u32 kFxPieceNegative = GAME_ENTRY(kFxPieceNegative);
+#define GAME_ENTRY_kFxPieceVy GAME_AT(8012A3C0)
+inline constexpr u32 kFxPieceVy = GAME_ENTRY(kFxPieceVy);
+#define GAME_ENTRY_kFxPieceExit GAME_AT(8012A3EC)
+inline constexpr u32 kFxPieceExit = GAME_ENTRY(kFxPieceExit);
+
 // ---- from the stage's area layers and camera limits ----
 // `camera_limits_set`: a0 the limit set; layer 0's camera mode cleared and its four target
 // limits loaded from the set's entry.
