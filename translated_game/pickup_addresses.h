@@ -359,6 +359,35 @@ inline constexpr u32 kFxPieceVy = GAME_ENTRY(kFxPieceVy);
 #define GAME_ENTRY_kFxPieceExit GAME_AT(8012A3EC)
 inline constexpr u32 kFxPieceExit = GAME_ENTRY(kFxPieceExit);
 
+// ---- The burst pieces' movers (states 1-6) and the landing test ----
+inline constexpr u8 kPieceBounced = 6;   // the state a landing sends a piece to
+inline constexpr u32 kLandingAttr = 16;  // tile attributes from 16 count as ground
+
+#define GAME_ENTRY_kPieceFallStep GAME_AT(8012A3F8)
+inline constexpr u32 kPieceFallStep = GAME_ENTRY(kPieceFallStep);
+#define GAME_ENTRY_kPieceFallStepBounce GAME_AT(8012A42C)
+inline constexpr u32 kPieceFallStepBounce = GAME_ENTRY(kPieceFallStepBounce);
+#define GAME_ENTRY_kPieceFallStepExit GAME_AT(8012A438)
+inline constexpr u32 kPieceFallStepExit = GAME_ENTRY(kPieceFallStepExit);
+#define GAME_ENTRY_kPieceFall GAME_AT(8012A44C)
+inline constexpr u32 kPieceFall = GAME_ENTRY(kPieceFall);
+#define GAME_ENTRY_kPieceFallSlot GAME_AT(8012A46C)
+inline constexpr u32 kPieceFallSlot = GAME_ENTRY(kPieceFallSlot);
+#define GAME_ENTRY_kPieceFallBounce GAME_AT(8012A470)
+inline constexpr u32 kPieceFallBounce = GAME_ENTRY(kPieceFallBounce);
+#define GAME_ENTRY_kPieceFallExit GAME_AT(8012A484)
+inline constexpr u32 kPieceFallExit = GAME_ENTRY(kPieceFallExit);
+#define GAME_ENTRY_kPieceFallB GAME_AT(8012A498)
+inline constexpr u32 kPieceFallB = GAME_ENTRY(kPieceFallB);
+#define GAME_ENTRY_kPieceFallStepB GAME_AT(8012A4E4)
+inline constexpr u32 kPieceFallStepB = GAME_ENTRY(kPieceFallStepB);
+#define GAME_ENTRY_kPieceFallC GAME_AT(8012A538)
+inline constexpr u32 kPieceFallC = GAME_ENTRY(kPieceFallC);
+#define GAME_ENTRY_kPieceFallNoBounce GAME_AT(8012A584)
+inline constexpr u32 kPieceFallNoBounce = GAME_ENTRY(kPieceFallNoBounce);
+#define GAME_ENTRY_kObjLandTest GAME_AT(8012A5B4)
+inline constexpr u32 kObjLandTest = GAME_ENTRY(kObjLandTest);
+
 // ---- from the stage's area layers and camera limits ----
 // `camera_limits_set`: a0 the limit set; layer 0's camera mode cleared and its four target
 // limits loaded from the set's entry.
