@@ -216,3 +216,94 @@ GAME_ROUTINE(kFxPieceExit, 3)
         RETURN();
     ROUTINE_END
 }
+
+// fx_burst_random: a0 the parent, a1 the count's addend. Three pieces of parameter 4 on the
+// parent's point, then n = a1 + (a draw & 3) + 1 pieces (compared unsigned) whose parameter a
+// draw picks from the table; a full pool ends the part it meets. 40-byte frame, s0-s3 from +16:
+// s0 the parent, s1 n, s2 the random pieces made, s3 the fixed ones, then the piece.
+GAME_ROUTINE(kFxBurstRandom, 74, 0x8012A628, 0x8012A640, 0x8012A648, not_taken(0x8012A650), 0x8012A654, 0x8012A678,
+             0x8012A67C, label(0x8012A684), 0x8012A68C, 0x8012A694, 0x8012A698, 0x8012A6A0, not_taken(0x8012A6A8),
+             0x8012A6AC, 0x8012A6B8, 0x8012A6E8, 0x8012A6EC, not_taken(0x8012A6F8), 0x8012A6FC)
+{
+    ROUTINE_BEGIN
+        OPEN_FRAME(40, 4);
+        RUN(1);
+        r[S0] = r[A0];
+        RUN(1);
+        r[S1] = r[A1];
+        RUN(1);
+        r[S3] = 0;
+        RUN(2);
+        CALL(kRngNext, 0x8012A628);
+    RESUME(0x8012A628)
+        RUN(6);
+        r[S1] = r[S1] + (r[V0] & 3) + 1;
+    RESUME(0x8012A640)
+        CALL_AT(kObjAllocFx, 0x8012A648)
+        RUN(2);
+        r[V1] = 1;
+        GOTO_IF(r[V0] == 0, 0x8012A684);
+    NOT_TAKEN(0x8012A650)
+        STORE8(r[V0] + kObjInUse, r[V1]);
+    RESUME(0x8012A654)
+        STORE8(r[V0] + kObjKind, r[V1]);
+        RUN(1);
+        STORE8(r[V0] + kObjParam, kBurstFixedParam);
+        r[A0] = LOAD16U(r[S0] + kObjXPixel);
+        r[A1] = LOAD16U(r[S0] + kObjYPixel);
+        STORE16(r[V0] + kObjXPixel, r[A0]);
+        STORE16(r[V0] + kObjYPixel, r[A1]);
+        RUN(1);
+        r[S3] += 1;
+        RUN(1);
+        r[V1] = r[S3] < kBurstFixedPieces ? 1 : 0;
+    RESUME(0x8012A678)
+        RUN(1);
+    RESUME(0x8012A67C)
+        RUN(2);
+        GOTO_IF(r[V1] != 0, 0x8012A640);
+    // The random part, tried once even after the fixed part found the pool full.
+    LABEL(0x8012A684)
+        RUN(2);
+        GOTO_IF(r[S1] == 0, 0x8012A6FC);
+    RESUME(0x8012A68C)
+        RUN(2);
+        r[S2] = 0;
+    RESUME(0x8012A694)
+        RUN(1);
+    RESUME(0x8012A698)
+        CALL_AT(kObjAllocFx, 0x8012A6A0)
+        RUN(2);
+        r[V1] = 1;
+        GOTO_IF(r[V0] == 0, 0x8012A6FC);
+    NOT_TAKEN(0x8012A6A8)
+        STORE8(r[V0] + kObjInUse, r[V1]);
+    RESUME(0x8012A6AC)
+        STORE8(r[V0] + kObjKind, r[V1]);
+        RUN(2);
+        r[S3] = r[V0];
+        CALL(kRngNext, 0x8012A6B8);
+    RESUME(0x8012A6B8)
+        RUN(3);
+        r[V0] = LOAD8U(kBurstParams + (r[V0] & 15));
+        RUN(1);
+        STORE8(r[S3] + kObjParam, r[V0]);
+        r[V0] = LOAD16U(r[S0] + kObjXPixel);
+        RUN(1);
+        STORE16(r[S3] + kObjXPixel, r[V0]);
+        r[V0] = LOAD16U(r[S0] + kObjYPixel);
+        RUN(1);
+        STORE16(r[S3] + kObjYPixel, r[V0]);
+    RESUME(0x8012A6E8)
+        RUN(1);
+        r[S2] += 1;
+    RESUME(0x8012A6EC)
+        RUN(3);
+        GOTO_IF(r[S2] < r[S1], 0x8012A698);
+    NOT_TAKEN(0x8012A6F8)
+        RUN(1);
+    RESUME(0x8012A6FC)
+        RUN(2);
+        CLOSE_FRAME(40, 4);
+    ROUTINE_END
+}

@@ -388,6 +388,13 @@ inline constexpr u32 kPieceFallNoBounce = GAME_ENTRY(kPieceFallNoBounce);
 #define GAME_ENTRY_kObjLandTest GAME_AT(8012A5B4)
 inline constexpr u32 kObjLandTest = GAME_ENTRY(kObjLandTest);
 
+// ---- The random effect burst ----
+inline constexpr u32 kBurstParams = 0x80150D80;  // 16 parameter bytes by a draw's low 4 bits
+inline constexpr u8 kBurstPieceKind = 1, kBurstFixedParam = 4, kBurstFixedPieces = 3;
+
+#define GAME_ENTRY_kFxBurstRandom GAME_AT(8012A5FC)
+inline constexpr u32 kFxBurstRandom = GAME_ENTRY(kFxBurstRandom);
+
 // ---- from the stage's area layers and camera limits ----
 // `camera_limits_set`: a0 the limit set; layer 0's camera mode cleared and its four target
 // limits loaded from the set's entry.

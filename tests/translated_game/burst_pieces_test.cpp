@@ -177,5 +177,111 @@ TEST(BurstPieceBehaviour, ThePiecesStartsResumesLeaveWhatItsStraightRunLeaves)
               std::vector<u32>{});
 }
 
+// ---- fx_burst_random ----
+
+struct BurstCase {
+    const char* name;
+    std::vector<u32> free;  // the effect pool's free records, in pool order
+    u32 addend, seed;
+};
+
+const BurstCase kBursts[] = {
+    {"a full pool: one draw, nothing made", {}, 0, 0x12345678},
+    {"two free records: two fixed pieces", {4, 90}, 0, 0x12345678},
+    {"three: the fixed pieces alone", {1, 2, 3}, 0, 0xCAFEF00D},
+    {"room for all", {0, 7, 8, 20, 21, 30, 31, 40, 127}, 0, 0x0BADBEEF},
+    {"room for all, another draw", {0, 7, 8, 20, 21, 30, 31, 40, 127}, 0, 0x13579BDF},
+    {"five free: two random pieces", {10, 11, 12, 13, 14}, 0, 0x7FFF0003},
+    {"an addend that wraps the count to 0", {0, 1, 2, 3, 4, 5}, 0xFFFFFFFF, 0},
+    {"an addend of 2", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 2, 0x00010001},
+};
+
+struct Piece {
+    u32 record;
+    u8 param;
+};
+
+// What the routine's rules give: one draw for the count, the three fixed pieces in the first
+// free records, then one draw for each random piece allocated, while the count and the pool
+// last.
+std::vector<Piece> burst_oracle(const BurstCase& c, const u8* params, u32& state)
+{
+    const u32 n = c.addend + (next_random(state) & 3) + 1;
+    std::vector<Piece> made;
+    size_t next = 0;
+    for (u32 i = 0; i < 3 && next < c.free.size(); ++i)
+        made.push_back({record_of(kPoolFx, c.free[next++]), 4});
+    for (u32 i = 0; n != 0 && i < n && next < c.free.size(); ++i)
+        made.push_back({record_of(kPoolFx, c.free[next++]), params[next_random(state) & 15]});
+    return made;
+}
+
+TEST(BurstPieceBehaviour, ARandomBurstMakesThreeFixedPiecesAndARandomNumberMore)
+{
+    u8 params[16];
+    for (u32 i = 0; i < 16; ++i)
+        params[i] = static_cast<u8>(0x30 + 7 * i);  // the test's own table
+    for (const BurstCase& c : kBursts) {
+        SCOPED_TRACE(c.name);
+        GameMachine g;
+        for (u32 i = 0; i < 16; ++i)
+            put_byte(g, kBurstParams + i, params[i]);
+        for (u32 i = 0; i < kPoolFx.records; ++i) {
+            const u32 rec = record_of(kPoolFx, i);
+            g.put_bytes(rec, std::string(64, '\x5A'));
+            put_byte(g, rec + kObjInUse, 1);
+        }
+        for (u32 i : c.free)
+            put_byte(g, record_of(kPoolFx, i) + kObjInUse, 0);
+        const u32 parent = record_of(kPoolP2, 3);
+        g.put_half(parent + kObjXPixel, 0x7FFF);
+        g.put_half(parent + kObjYPixel, 0xFF9C);
+        g.put_word(kRngState, c.seed);
+        ASSERT_EQ(g.call(kFxBurstRandom, {parent, c.addend}), End::Returned);
+        u32 state = c.seed;
+        const std::vector<Piece> made = burst_oracle(c, params, state);
+        EXPECT_EQ(g.word(kRngState), state) << "the draws";
+        std::string want, got;
+        for (u32 i : c.free) {
+            const u32 rec = record_of(kPoolFx, i);
+            got += std::to_string(i) + ":" + std::to_string(byte_at(g, rec + kObjInUse)) + "/" +
+                   std::to_string(byte_at(g, rec + kObjKind)) + "/" + std::to_string(byte_at(g, rec + kObjParam)) + "/" +
+                   std::to_string(g.half(rec + kObjXPixel)) + "/" + std::to_string(g.half(rec + kObjYPixel)) + "/" +
+                   std::to_string(g.half(rec + kObjX)) + " ";
+            bool found = false;
+            for (const Piece& p : made)
+                if (p.record == rec) {
+                    want += std::to_string(i) + ":1/1/" + std::to_string(p.param) + "/32767/65436/23130 ";
+                    found = true;
+                }
+            if (!found)
+                want += std::to_string(i) + ":0/90/90/23130/23130/23130 ";
+        }
+        EXPECT_EQ(got, want);
+    }
+}
+
+TEST(BurstPieceBehaviour, ARandomBurstsResumesLeaveWhatItsStraightRunLeaves)
+{
+    GameMachine g;
+    const u32 parent = record_of(kPoolP2, 3);
+    const auto run = [&](size_t i) {
+        const BurstCase& c = kBursts[i];
+        for (u32 r = 0; r < kPoolFx.records; ++r) {
+            g.put_bytes(record_of(kPoolFx, r), std::string(64, '\x5A'));
+            put_byte(g, record_of(kPoolFx, r) + kObjInUse, 1);
+        }
+        for (u32 r : c.free)
+            put_byte(g, record_of(kPoolFx, r) + kObjInUse, 0);
+        g.put_word(kRngState, c.seed);
+        EXPECT_EQ(g.call(kFxBurstRandom, {parent, c.addend}), End::Returned);
+        return g.bytes(kPoolFx.base, kPoolFx.records * kPoolFx.record_bytes) + g.bytes(kRngState, 4);
+    };
+    const std::vector<u32> starts = {0x8012A628, 0x8012A640, 0x8012A648, 0x8012A654, 0x8012A678,
+                                     0x8012A67C, 0x8012A68C, 0x8012A694, 0x8012A698, 0x8012A6A0,
+                                     0x8012A6AC, 0x8012A6B8, 0x8012A6E8, 0x8012A6EC, 0x8012A6FC};
+    EXPECT_EQ(check_resumes(g, starts, std::size(kBursts), run), std::vector<u32>{});
+}
+
 } // namespace
 } // namespace gametest
