@@ -10,6 +10,7 @@
 #include "translated_game/object_idioms.h"
 #include "translated_game/object_state_dispatch.h"
 #include "translated_game/pickup_addresses.h"
+#include "translated_game/pickup_steps.h"
 #include "translated_game/thrown_object_addresses.h"
 
 using namespace kit;
@@ -72,14 +73,7 @@ GAME_ROUTINE(kFxOneShot, 46, 0x8012A210, 0x8012A248, 0x8012A250, 0x8012A25C, 0x8
 GAME_ROUTINE(kFxBurstPiece, 33, 0x8012A2DC, 0x8012A300, 0x8012A308, 0x8012A318, 0x8012A320)
 {
     ROUTINE_BEGIN
-        OPEN_OBJECT_FRAME();
-        r[V0] = LOAD8U(r[S0] + kObjState);
-        RUN(4);
-        r[V0] = kBurstPieceStates + 4 * r[V0];
-        r[V0] = LOAD32(r[V0]);
-        RUN(3);
-        r[A0] = r[S0];
-        CALL(r[V0], 0x8012A2DC);
+        CALL_STATE_ROUTINE(kBurstPieceStates, 0x8012A2DC);
     RESUME(0x8012A2DC)
         RUN(1);
         r[V0] = LOAD8U(kFxUpdateIndex);

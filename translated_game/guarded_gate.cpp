@@ -12,6 +12,7 @@
 #include "translated_game/object_idioms.h"
 #include "translated_game/object_state_dispatch.h"
 #include "translated_game/pickup_addresses.h"
+#include "translated_game/pickup_steps.h"
 
 using namespace kit;
 using namespace game;
@@ -21,14 +22,7 @@ using namespace game;
 GAME_ROUTINE(kGuardedGateUpdate, 24, 0x80129E38, 0x80129E48, 0x80129E50)
 {
     ROUTINE_BEGIN
-        OPEN_OBJECT_FRAME();
-        r[V0] = LOAD8U(r[S0] + kObjState);
-        RUN(4);
-        r[V0] = kGuardedGateStates + 4 * r[V0];
-        r[V0] = LOAD32(r[V0]);
-        RUN(3);
-        r[A0] = r[S0];
-        CALL(r[V0], 0x80129E38);
+        CALL_STATE_ROUTINE(kGuardedGateStates, 0x80129E38);
     RESUME(0x80129E38)
         r[V0] = LOAD8U(r[S0] + kObjInUse);
         RUN(3);

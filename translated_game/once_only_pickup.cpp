@@ -10,6 +10,7 @@
 #include "translated_game/object_idioms.h"
 #include "translated_game/object_state_dispatch.h"
 #include "translated_game/pickup_addresses.h"
+#include "translated_game/pickup_steps.h"
 #include "translated_game/tile_map_addresses.h"
 
 using namespace kit;
@@ -20,14 +21,7 @@ using namespace game;
 GAME_ROUTINE(kOncePickupUpdate, 26, 0x80129918, 0x80129928, 0x80129930, 0x80129938)
 {
     ROUTINE_BEGIN
-        OPEN_OBJECT_FRAME();
-        r[V0] = LOAD8U(r[S0] + kObjState);
-        RUN(4);
-        r[V0] = kOnceStates + 4 * r[V0];
-        r[V0] = LOAD32(r[V0]);
-        RUN(3);
-        r[A0] = r[S0];
-        CALL(r[V0], 0x80129918);
+        CALL_STATE_ROUTINE(kOnceStates, 0x80129918);
     RESUME(0x80129918)
         r[V0] = LOAD8U(r[S0] + kObjInUse);
         RUN(3);

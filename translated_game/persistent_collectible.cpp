@@ -11,6 +11,7 @@
 #include "translated_game/object_idioms.h"
 #include "translated_game/object_state_dispatch.h"
 #include "translated_game/pickup_addresses.h"
+#include "translated_game/pickup_steps.h"
 #include "translated_game/tile_map_addresses.h"
 
 using namespace kit;
@@ -188,17 +189,7 @@ GAME_ROUTINE(kCollectibleFallBody, 16, 0x80129834, 0x8012983C, 0x80129850, 0x801
         RUN(2);
         JUMP_IF(r[V0] == 0, kCollectibleRest);
     RESUME(0x80129834)
-        r[A0] = r[S0];
-        CALL_AT(kObjMoveGravity, 0x8012983C)
-        r[V1] = LOAD32(r[S0] + kObjVy);
-        RUN(4);
-        r[V0] = kPickupFallLimit;
-        GOTO_IF(!signed_less(r[V1], r[V0]), 0x80129854);
-    RESUME(0x80129850)
-        STORE32(r[S0] + kObjVy, r[V0]);
-    RESUME(0x80129854)
-        r[A0] = r[S0];
-        CALL_AT(kObjMapCollide, 0x8012985C)
+        GRAVITY_MOVE_HELD(0x8012983C, 0x80129850, 0x80129854, 0x8012985C, kPickupFallLimit)
         r[V0] = LOAD8U(r[S0] + kObjMapContact);
         FALL_THROUGH(kCollectibleLanding);
     ROUTINE_END

@@ -390,7 +390,7 @@ inline constexpr u32 kObjLandTest = GAME_ENTRY(kObjLandTest);
 
 // ---- The random effect burst ----
 inline constexpr u32 kBurstParams = 0x80150D80;  // 16 parameter bytes by a draw's low 4 bits
-inline constexpr u8 kBurstPieceKind = 1, kBurstFixedParam = 4, kBurstFixedPieces = 3;
+inline constexpr u8 kBurstFixedParam = 4, kBurstFixedPieces = 3;  // the pieces are of effect kind 1
 
 #define GAME_ENTRY_kFxBurstRandom GAME_AT(8012A5FC)
 inline constexpr u32 kFxBurstRandom = GAME_ENTRY(kFxBurstRandom);

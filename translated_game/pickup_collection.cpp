@@ -173,17 +173,22 @@ GAME_ROUTINE(kPickupLifeLargeExit, 2)
     ROUTINE_END
 }
 
+// The head of the routines with the expiry step: the frame and the fall, the expiry, the touch,
+// and without a touch on to the exit.
+#define EXPIRING_HEAD(at_expire, at_touch, at_test, exit)                                                      \
+    COLLECT_OPEN_AND_FALL(at_expire);                                                                          \
+    RESUME(at_expire)                                                                                          \
+        ON_PICKUP(kPickupExpireStep, at_touch)                                                                 \
+        ON_PICKUP(kPickupTouchPlayer, at_test)                                                                 \
+        RUN(2);                                                                                                \
+        JUMP_IF(r[V0] == 0, exit);
+
 // ---- pickup_level_small (variant 2) and pickup_level_large (variant 3) ----
 // A level pickup that `selection_refill` turns down stays where it is, with no sound.
 GAME_ROUTINE(kPickupLevelSmall, 14, 0x80128BF0, 0x80128BF8, 0x80128C00, 0x80128C08)
 {
     ROUTINE_BEGIN
-        COLLECT_OPEN_AND_FALL(0x80128BF0);
-    RESUME(0x80128BF0)
-        ON_PICKUP(kPickupExpireStep, 0x80128BF8)
-        ON_PICKUP(kPickupTouchPlayer, 0x80128C00)
-        RUN(2);
-        JUMP_IF(r[V0] == 0, kPickupLevelSmallExit);
+        EXPIRING_HEAD(0x80128BF0, 0x80128BF8, 0x80128C00, kPickupLevelSmallExit)
     RESUME(0x80128C08)
         RUN(1);
         r[V0] = LOAD8U(kBiggerRefills);
@@ -229,12 +234,7 @@ GAME_ROUTINE(kPickupLevelSmallExit, 5)
 GAME_ROUTINE(kPickupLevelLarge, 13, 0x80128C68, 0x80128C70, 0x80128C78, 0x80128C80)
 {
     ROUTINE_BEGIN
-        COLLECT_OPEN_AND_FALL(0x80128C68);
-    RESUME(0x80128C68)
-        ON_PICKUP(kPickupExpireStep, 0x80128C70)
-        ON_PICKUP(kPickupTouchPlayer, 0x80128C78)
-        RUN(2);
-        JUMP_IF(r[V0] == 0, kPickupLevelLargeExit);
+        EXPIRING_HEAD(0x80128C68, 0x80128C70, 0x80128C78, kPickupLevelLargeExit)
     RESUME(0x80128C80)
         RUN(1);
         r[V0] = LOAD8U(kBiggerRefills);

@@ -10,6 +10,7 @@
 #include "translated_game/object_idioms.h"
 #include "translated_game/object_state_dispatch.h"
 #include "translated_game/pickup_addresses.h"
+#include "translated_game/pickup_steps.h"
 #include "translated_game/tile_map_addresses.h"
 
 using namespace kit;
@@ -30,14 +31,7 @@ GAME_ROUTINE(kPickupFrame, 42, 0x8012891C, 0x8012892C, 0x80128934, 0x8012893C, 0
              0x80128974, 0x8012897C)
 {
     ROUTINE_BEGIN
-        OPEN_OBJECT_FRAME();
-        r[V0] = LOAD8U(r[S0] + kObjState);
-        RUN(4);
-        r[V0] = kPickupStates + 4 * r[V0];
-        r[V0] = LOAD32(r[V0]);
-        RUN(3);
-        r[A0] = r[S0];
-        CALL(r[V0], 0x8012891C);
+        CALL_STATE_ROUTINE(kPickupStates, 0x8012891C);
     RESUME(0x8012891C)
         r[V0] = LOAD8U(r[S0] + kObjInUse);
         RUN(3);
@@ -260,17 +254,7 @@ GAME_ROUTINE(kPickupFallStep, 44, 0x80128E7C, 0x80128E8C, 0x80128E94, 0x80128EA8
         RUN(3);
         GOTO_IF(r[V0] == 0, 0x80128F0C);
     RESUME(0x80128E8C)
-        r[A0] = r[S0];
-        CALL_AT(kObjMoveGravity, 0x80128E94)
-        r[V1] = LOAD32(r[S0] + kObjVy);
-        RUN(4);
-        r[V0] = kPickupFallLimit;
-        GOTO_IF(!signed_less(r[V1], r[V0]), 0x80128EAC);
-    RESUME(0x80128EA8)
-        STORE32(r[S0] + kObjVy, r[V0]);
-    RESUME(0x80128EAC)
-        r[A0] = r[S0];
-        CALL_AT(kObjMapCollide, 0x80128EB4)
+        GRAVITY_MOVE_HELD(0x80128E94, 0x80128EA8, 0x80128EAC, 0x80128EB4, kPickupFallLimit)
         r[V0] = LOAD8U(r[S0] + kObjMapContact);
         RUN(4);
         JUMP_IF((r[V0] & kContactFloor) == 0, kPickupFallExit);

@@ -298,8 +298,9 @@ TEST(GuardedGateBehaviour, PassSequenceRunsItsSubStatesRoutineBelow3)
         for (u32 i = 0; i < 3; ++i) {
             const auto& calls = g.calls_of(kSubRoutines + 0x100 * i);
             ASSERT_EQ(calls.size(), i == sub ? 1u : 0u) << int(sub);
-            if (i == sub)
+            if (i == sub) {
                 EXPECT_EQ(calls[0].a[0], gate);
+            }
         }
     }
 }
@@ -389,8 +390,9 @@ TEST(GuardedGateBehaviour, PassCloseEndsWithTheClosedGateList9AndTheRelease)
         EXPECT_EQ(byte_at(p.g, p.gate + kObjAnimNumber), end ? 0 : 1);
         EXPECT_EQ(byte_at(p.g, kPlayerRecord + kPlayerHold), end ? 0 : 1) << "released";
         ASSERT_EQ(p.g.calls_of(kStageListApplyOrigin).size(), end ? 1u : 0u);
-        if (end)
+        if (end) {
             EXPECT_EQ(p.g.calls_of(kStageListApplyOrigin)[0].a[0] & 0xFFFF, kGateClosedList);
+        }
     }
 }
 

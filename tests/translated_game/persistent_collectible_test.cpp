@@ -193,8 +193,9 @@ TEST(CollectibleBehaviour, FallsFromMidAirBouncesOnceAndRests)
             EXPECT_EQ(got_y >> 16, kItemRestY) << frame;
             EXPECT_EQ(byte_at(s.g, rec + kPickupBounced), landings == 1 ? 1 : 0) << frame;
             EXPECT_EQ(byte_at(s.g, rec + kPickupAirborne), landings == 1 ? 1 : 0) << frame;
-            if (landings == 1)
+            if (landings == 1) {
                 EXPECT_EQ(static_cast<i32>(s.g.word(rec + kObjVy)), 0x20000) << frame;
+            }
             y = got_y;
             vy = static_cast<i32>(s.g.word(rec + kObjVy));
         }
@@ -219,6 +220,64 @@ TEST(CollectibleBehaviour, LeavingTheWindowFreesItWithItsBitClear)
         EXPECT_EQ(byte_at(s.g, kSpawnByte), kept ? 1 : 0);
         EXPECT_EQ(flag_byte(s.g, 9), 0);
     }
+}
+
+// The resume points of the per-frame routine and its fall step: a first frame with the bit set
+// or clear, a touch (the hitbox test stood in), a frame off the window, resting, falling, held
+// at the limit, and both landings.
+TEST(CollectibleBehaviour, ItsResumesLeaveWhatItsStraightRunLeaves)
+{
+    struct Case {
+        u8 state, bit, touch;
+        i32 x, y, vy;
+        u8 airborne, bounced;
+    };
+    const Case cases[] = {
+        {0, 1, 0, 100, kItemRestY, 0, 0, 0},        {0, 0, 0, 100, kItemRestY, 0, 0, 0},
+        {1, 0, 1, 100, kItemRestY, 0, 0, 0},        {1, 0, 0, 400, kItemRestY, 0, 0, 0},
+        {1, 0, 0, 100, 60, 0, 0, 0},                {1, 0, 0, 100, 60, 0x10000, 1, 0},
+        {1, 0, 0, 100, 60, -0x70000, 1, 0},         {1, 0, 0, 100, kItemRestY - 1, -0x20000, 1, 0},
+        {1, 0, 0, 100, kItemRestY - 1, -0x20000, 1, 1},
+    };
+    GameMachine g;
+    put_player_stage(g);
+    put_item_data(g);
+    g.record_calls(kSfxPlay);
+    const u32 rec = record_of(kPoolP2, 5);
+    size_t current = 0;
+    g.record_calls(kHitboxOverlap, 0, 0, [&](CPUState* c) { c->gpr[2] = cases[current].touch; });
+    const auto run = [&](size_t i) {
+        const Case& c = cases[i];
+        current = i;
+        g.put_bytes(rec, std::string(96, '\0'));
+        put_byte(g, rec + kObjInUse, 1);
+        put_byte(g, rec + kObjState, c.state);
+        put_byte(g, rec + kObjParam, 77);
+        put_byte(g, rec + kCollectibleByte, 77 >> 3);
+        put_byte(g, rec + kCollectibleMask, mask_of(77));
+        put_byte(g, rec + kObjAnimBank, 2);
+        g.put_word(rec + kObjAnimEntry, kItemScripts);
+        put_byte(g, rec + kObjFrameTimer, 2);
+        g.put_word(rec + kObjProbeBox, kCollectibleBox);
+        g.put_word(rec + kObjHitbox, kCollectibleBox);
+        g.put_word(rec + kObjX, static_cast<u32>(c.x) << 16);
+        g.put_word(rec + kObjY, static_cast<u32>(c.y) << 16);
+        g.put_half(rec + kObjPrevX, static_cast<u16>(c.x));
+        g.put_half(rec + kObjPrevY, static_cast<u16>(c.y));
+        g.put_word(rec + kObjVy, static_cast<u32>(c.vy));
+        g.put_word(rec + kObjAy, 0x4000);
+        put_byte(g, rec + kPickupAirborne, c.airborne);
+        put_byte(g, rec + kPickupBounced, c.bounced);
+        put_byte(g, kCollectedFlags + (77 >> 3), c.bit ? mask_of(77) : 0);
+        g.put_half(kCollectedCount, 5);
+        EXPECT_EQ(g.call(kCollectibleUpdate, {rec}), End::Returned);
+        return g.bytes(rec, 96) + g.bytes(kCollectedFlags, 32) + g.bytes(kCollectedCount, 2);
+    };
+    const std::vector<u32> starts = {0x801296A4, 0x801296E8, 0x801296F0, 0x801296F8, 0x80129744, 0x80129770,
+                                     0x80129778, 0x801297C0, 0x801297C8, 0x801297D8, 0x801297E8, 0x801297F8,
+                                     0x80129834, 0x8012983C, 0x80129850, 0x80129854, 0x8012985C, 0x80129870,
+                                     0x80129880, 0x8012988C, 0x801298A4, 0x801298B8};
+    EXPECT_EQ(check_resumes(g, starts, std::size(cases), run), std::vector<u32>{});
 }
 
 } // namespace

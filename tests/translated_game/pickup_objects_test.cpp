@@ -160,8 +160,9 @@ TEST(PickupBehaviour, FallsBouncesOnceAtHalfItsSidewaysSpeedAndRests)
             want = got;
         }
         EXPECT_EQ(landings, 2);
-        if (c.launch == 0)
+        if (c.launch == 0) {
             EXPECT_TRUE(held) << "the long fall reaches the limit";
+        }
         // At rest it stays.
         const Motion rest = record_motion(s.g, rec);
         ASSERT_TRUE(s.run.run({{20, 0}})) << s.run.failure();
@@ -204,7 +205,7 @@ TEST(PickupBehaviour, ARestingPickupWithoutAFloorStartsToFall)
     EXPECT_EQ(static_cast<i32>(s.g.word(rec + kObjAy)), kGravity);
 }
 
-// The frames on which the pickup is offered for drawing, by the Part's timer rules: made at
+// The frames on which the pickup is offered for drawing, by the timer's rules: made at
 // run time with the expiry step it shows while its timer is 60 or more, then on even values,
 // and is freed on its 240th frame; placed by the stage, or of a variant without the expiry
 // step, it never blinks.
