@@ -6,8 +6,9 @@
 // frame's movement, each is freed (the build-up shot giving its live count back).
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/attack_object_addresses.h"
+#include "translated_game/attack_object_steps.h"
 #include "translated_game/player_addresses.h"
-#include "translated_game/thrown_object_steps.h"
+#include "translated_game/second_pool_steps.h"
 
 using namespace kit;
 using namespace game;
@@ -47,10 +48,7 @@ GAME_ROUTINE(kBuildUpShotFrameGone, 7)
 {
     ROUTINE_BEGIN
         RUN(2);
-        THROWN_COUNT_DOWN(kBuildUpShotLive);
-        RUN(2);
-        r[A0] = r[S0];
-        CALL(kObjFree, kBuildUpShotFrameExit);
+        COUNT_OUT_AND_FREE(kBuildUpShotLive, 2, kBuildUpShotFrameExit);
     ROUTINE_END
 }
 
@@ -185,20 +183,7 @@ GAME_ROUTINE(kBuildUpShotHit, 16, 0x80119FB0, 0x80119FC4)
 // is freed.
 #define SHOT_FRAME_BODY(states, r_ran, r_shown, r_test, r_free, r_exit)                                       \
     ROUTINE_BEGIN                                                                                              \
-        THROWN_OPEN();                                                                                         \
-        RUN(3);                                                                                                \
-        THROWN_DISPATCH(kObjState, states, r_ran);                                                             \
-    RESUME(r_ran)                                                                                              \
-        r[V0] = LOAD8U(r[S0] + kObjInUse);                                                                     \
-        RUN(3);                                                                                                \
-        GOTO_IF(r[V0] == 0, r_exit);                                                                           \
-    RESUME(r_shown)                                                                                            \
-        THROWN_CALL(kObjVisibleUpdate, 0, r_test);                                                             \
-    RESUME(r_test)                                                                                             \
-        r[V0] = LOAD8U(r[S0] + kObjVisible);                                                                   \
-        RUN(3);                                                                                                \
-        GOTO_IF(r[V0] != 0, r_exit);                                                                           \
-    RESUME(r_free)                                                                                             \
+        ATTACK_FRAME_HEAD(states, r_ran, r_shown, r_test, r_free, r_exit)                                     \
         THROWN_CALL(kObjFree, 0, r_exit);                                                                      \
     RESUME(r_exit)                                                                                             \
         CLOSE_FRAME(24, 1);                                                                                    \

@@ -6,9 +6,10 @@
 // back when they go.
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/attack_object_addresses.h"
+#include "translated_game/attack_object_steps.h"
 #include "translated_game/hit_solid_addresses.h"
 #include "translated_game/player_addresses.h"
-#include "translated_game/thrown_object_steps.h"
+#include "translated_game/second_pool_steps.h"
 
 using namespace kit;
 using namespace game;
@@ -141,26 +142,6 @@ GAME_ROUTINE(kKind13Run, 50, 0x801196D8, 0x801196E0, 0x801196F0, 0x801196F8, 0x8
     ROUTINE_END
 }
 
-// ---- What kinds 14 and 15 share ----
-
-// The frame routine's run from the state's routine to the visibility test: the state's
-// routine, unless it freed the record the visibility, and on the visible byte to `r_exit`.
-#define ATTACK_FRAME_HEAD(states, r_ran, r_shown, r_test, r_gone, r_exit)                                     \
-        THROWN_OPEN();                                                                                         \
-        RUN(3);                                                                                                \
-        THROWN_DISPATCH(kObjState, states, r_ran);                                                             \
-    RESUME(r_ran)                                                                                              \
-        r[V0] = LOAD8U(r[S0] + kObjInUse);                                                                     \
-        RUN(3);                                                                                                \
-        GOTO_IF(r[V0] == 0, r_exit);                                                                           \
-    RESUME(r_shown)                                                                                            \
-        THROWN_CALL(kObjVisibleUpdate, 0, r_test);                                                             \
-    RESUME(r_test)                                                                                             \
-        r[V0] = LOAD8U(r[S0] + kObjVisible);                                                                   \
-        RUN(3);                                                                                                \
-        GOTO_IF(r[V0] != 0, r_exit);                                                                           \
-    RESUME(r_gone)
-
 // ---- Kind 14 ----
 
 // Every frame: the state's routine; out of view one off its live count and freed.
@@ -169,8 +150,7 @@ GAME_ROUTINE(kArcThrowFrame, 35, 0x801197BC, 0x801197CC, 0x801197D4, 0x801197E4,
     ROUTINE_BEGIN
         ATTACK_FRAME_HEAD(kArcThrowStates, 0x801197BC, 0x801197CC, 0x801197D4, 0x801197E4, 0x80119800)
         RUN(2);
-        THROWN_COUNT_DOWN(kArcThrowLive);
-        THROWN_CALL(kObjFree, 0, 0x80119800);
+        COUNT_OUT_AND_FREE(kArcThrowLive, 2, 0x80119800);
     RESUME(0x80119800)
         CLOSE_FRAME(24, 1);
     ROUTINE_END
@@ -273,8 +253,7 @@ GAME_ROUTINE(kArcThrowBurst, 25, 0x8011995C, 0x80119968, 0x80119984)
         THROWN_CALL(kSfxPlayPanned, kArcThrowBurstSfx, 0x80119968);
     RESUME(0x80119968)
         RUN(2);
-        THROWN_COUNT_DOWN(kArcThrowLive);
-        THROWN_CALL(kObjFree, 0, 0x80119984);
+        COUNT_OUT_AND_FREE(kArcThrowLive, 2, 0x80119984);
     RESUME(0x80119984)
         CLOSE_FRAME(24, 1);
     ROUTINE_END
@@ -301,8 +280,6 @@ GAME_ROUTINE(kSplitShotFrame, 40, 0x801199CC, 0x801199DC, 0x801199E4, 0x801199F4
         CLOSE_FRAME(24, 1);
     ROUTINE_END
 }
-
-#undef ATTACK_FRAME_HEAD
 
 // State 0 and its further entries (the sound call's delay slot, that call's return, the
 // fragment's branch, the close): a fragment waits untested with its own hitbox; the main shot
