@@ -19,10 +19,7 @@ GAME_ROUTINE(kDriftEffect, 59, 0x8011AB88, 0x8011ABB8, 0x8011ABC0, 0x8011ABCC, 0
              0x8011ABF8, 0x8011AC00, 0x8011AC08, 0x8011AC18, 0x8011AC20, 0x8011AC28, 0x8011AC38, 0x8011AC40)
 {
     ROUTINE_BEGIN
-        THROWN_OPEN();
-        r[V0] = LOAD8U(r[S0] + kObjState);
-        RUN(3);
-        GOTO_IF(r[V0] != 0, 0x8011ABE8);
+        SET_UP_ONCE(0x8011ABE8);
     RESUME(0x8011AB88)
         RUN(1);
         STORE8(r[S0] + kObjState, 1);
@@ -206,6 +203,23 @@ GAME_ROUTINE(kChainLinkIdle, 2)
     ROUTINE_END
 }
 
+// The set-up block of the bound effect and the effect at the player's feet: state 1, bank 9
+// with its slot, the palette, unflipped, the layer, then the animation (thirteen
+// instructions, back at `ret`).
+#define BANK9_EFFECT_SET_UP(palette, layer, anim, ret)                                                         \
+    RUN(1);                                                                                                    \
+    STORE8(r[S0] + kObjState, 1);                                                                              \
+    RUN(1);                                                                                                    \
+    STORE8(r[S0] + kObjAnimBank, kBank9);                                                                      \
+    RUN(1);                                                                                                    \
+    r[V0] = LOAD16U(kBankSlot9);                                                                               \
+    STORE16(r[S0] + kObjVramSlot, r[V0]);                                                                      \
+    STORE8(r[S0] + kObjPalette, palette);                                                                      \
+    STORE8(r[S0] + kObjFlip, 0);                                                                               \
+    STORE8(r[S0] + kObjDrawLayer, layer);                                                                      \
+    RUN(1);                                                                                                    \
+    THROWN_CALL(kObjAnimSet, anim, ret)
+
 // Kind 6: on its target (+28) while the target is in use with life left, and, when it names
 // one, while its homing shot (+32) is in use and still a homing shot; freed the frame either
 // fails, its first frame included (after its sound has started).
@@ -213,23 +227,9 @@ GAME_ROUTINE(kLockOnMarker, 63, 0x8011AE84, 0x8011AEB8, 0x8011AEC4, 0x8011AED4, 
              0x8011AF1C, 0x8011AF24, 0x8011AF2C, 0x8011AF44, 0x8011AF4C)
 {
     ROUTINE_BEGIN
-        THROWN_OPEN();
-        r[V0] = LOAD8U(r[S0] + kObjState);
-        RUN(3);
-        GOTO_IF(r[V0] != 0, 0x8011AEC4);
+        SET_UP_ONCE(0x8011AEC4);
     RESUME(0x8011AE84)
-        RUN(1);
-        STORE8(r[S0] + kObjState, 1);
-        RUN(1);
-        STORE8(r[S0] + kObjAnimBank, kBank9);
-        RUN(1);
-        r[V0] = LOAD16U(kBankSlot9);
-        STORE16(r[S0] + kObjVramSlot, r[V0]);
-        STORE8(r[S0] + kObjPalette, kLockOnMarkerPalette);
-        STORE8(r[S0] + kObjFlip, 0);
-        STORE8(r[S0] + kObjDrawLayer, kLockOnMarkerLayer);
-        RUN(1);
-        THROWN_CALL(kObjAnimSet, kLockOnMarkerAnim, 0x8011AEB8);
+        BANK9_EFFECT_SET_UP(kLockOnMarkerPalette, kLockOnMarkerLayer, kLockOnMarkerAnim, 0x8011AEB8);
     RESUME(0x8011AEB8)
         RUN(1);
         THROWN_CALL(kSfxPlayPanned, kLockOnMarkerSfx, 0x8011AEC4);
@@ -280,23 +280,9 @@ GAME_ROUTINE(kLockOnMarker, 63, 0x8011AE84, 0x8011AEB8, 0x8011AEC4, 0x8011AED4, 
 GAME_ROUTINE(kFeetEffect, 45, 0x8011AF80, 0x8011AFB4, 0x8011AFBC, 0x8011AFD0, 0x8011AFD8, 0x8011B000)
 {
     ROUTINE_BEGIN
-        THROWN_OPEN();
-        r[V0] = LOAD8U(r[S0] + kObjState);
-        RUN(3);
-        GOTO_IF(r[V0] != 0, 0x8011AFB4);
+        SET_UP_ONCE(0x8011AFB4);
     RESUME(0x8011AF80)
-        RUN(1);
-        STORE8(r[S0] + kObjState, 1);
-        RUN(1);
-        STORE8(r[S0] + kObjAnimBank, kBank9);
-        RUN(1);
-        r[V0] = LOAD16U(kBankSlot9);
-        STORE16(r[S0] + kObjVramSlot, r[V0]);
-        STORE8(r[S0] + kObjPalette, kFeetEffectPalette);
-        STORE8(r[S0] + kObjFlip, 0);
-        STORE8(r[S0] + kObjDrawLayer, kFeetEffectLayer);
-        RUN(1);
-        THROWN_CALL(kObjAnimSet, kFeetEffectAnim, 0x8011AFB4);
+        BANK9_EFFECT_SET_UP(kFeetEffectPalette, kFeetEffectLayer, kFeetEffectAnim, 0x8011AFB4);
     RESUME(0x8011AFB4)
         THROWN_CALL(kObjAnimStep, 0, 0x8011AFBC);
     RESUME(0x8011AFBC)

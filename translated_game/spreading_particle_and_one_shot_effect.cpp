@@ -4,6 +4,7 @@
 // that ends with its animation. Each sets itself up in its first frame and runs on in it.
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/attack_object_addresses.h"
+#include "translated_game/third_pool_steps.h"
 #include "translated_game/thrown_object_steps.h"
 
 using namespace kit;
@@ -15,10 +16,7 @@ GAME_ROUTINE(kSpreadParticle, 42, 0x8011A47C, 0x8011A4A8, 0x8011A4BC, 0x8011A4C0
              0x8011A4D8, 0x8011A4E8, 0x8011A4F0)
 {
     ROUTINE_BEGIN
-        THROWN_OPEN();
-        r[V0] = LOAD8U(r[S0] + kObjState);
-        RUN(3);
-        GOTO_IF(r[V0] != 0, 0x8011A4C0);
+        SET_UP_ONCE(0x8011A4C0);
     RESUME(0x8011A47C)
         RUN(1);
         STORE8(r[S0] + kObjState, 1);
@@ -62,10 +60,7 @@ GAME_ROUTINE(kOneShotEffect, 63, 0x8011A524, 0x8011A58C, 0x8011A59C, 0x8011A5BC,
              0x8011A5DC, 0x8011A5E4, 0x8011A5EC)
 {
     ROUTINE_BEGIN
-        THROWN_OPEN();
-        r[V0] = LOAD8U(r[S0] + kObjState);
-        RUN(3);
-        GOTO_IF(r[V0] != 0, 0x8011A5BC);
+        SET_UP_ONCE(0x8011A5BC);
     RESUME(0x8011A524)
         RUN(1);
         STORE8(r[S0] + kObjState, 1);

@@ -1,8 +1,17 @@
-// What the third pool's state-table kinds share: a frame routine that runs the record's state
-// routine only while a guest byte holds, and frees the record once the byte reads 0.
+// What the third pool's kinds share: a frame routine that runs the record's state routine
+// only while a guest byte holds, and frees the record once the byte reads 0; the opening of
+// the self-contained kinds, which set themselves up while their state byte is 0.
 #pragma once
 
 #include "translated_game/guest_frames.h"
+#include "translated_game/thrown_object_steps.h"
+
+// The record in s0, and on at `running` once its state byte is set (eight instructions).
+#define SET_UP_ONCE(running)                                                                                   \
+    THROWN_OPEN();                                                                                             \
+    r[V0] = LOAD8U(r[S0] + kObjState);                                                                         \
+    RUN(3);                                                                                                    \
+    GOTO_IF(r[V0] != 0, running)
 
 // The byte's test with the frame opened in the branch's delay slot (five instructions), the
 // free (two), the jump to the close (two), the state's routine from `states` (nine), the
