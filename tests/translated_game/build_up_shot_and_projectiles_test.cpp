@@ -303,5 +303,46 @@ TEST(ShotKindsBehaviour, TheFrameRoutinePathsCostTheirBlocks)
     EXPECT_EQ(g.calls_of(kObjMoveX)[1].a[0], shot);
 }
 
+// An interrupt at each block start of the build-up shot's set-up and run leaves what the run
+// without it leaves: both facings; charging at a tag below 9 and at tag 9; flying.
+TEST(BuildUpShotBehaviour, SetUpAndRunResumeAtEveryBlockStart)
+{
+    ShotStage s;
+    GameMachine& g = s.g;
+    const u32 shot = record_of(kPoolP2, 4);
+    const u8 flips[] = {0x40, 0};
+    const auto set_up = [&](size_t k) {
+        g.put_bytes(shot, std::string(96, '\0'));
+        g.put_bytes(kPoolP3.base, std::string(kPoolP3.bytes(), '\0'));
+        put_byte(g, shot + kObjInUse, 1);
+        put_player_at(g, 100, 120, flips[k]);
+        EXPECT_EQ(g.call(kBuildUpShotSetUp, {shot}), End::Returned);
+        return g.bytes(shot, 96) + g.bytes(kPoolP3.base, 64);
+    };
+    const std::vector<u32> set_up_starts = {0x80119EA0, 0x80119EAC, 0x80119EBC, 0x80119ECC,
+                                            0x80119EDC, 0x80119EE8, 0x80119EF4};
+    EXPECT_EQ(check_resumes(g, set_up_starts, std::size(flips), set_up), std::vector<u32>{});
+
+    struct Case {
+        u8 phase, entry;  // the charge's entry before the step
+    } const cases[] = {{0, 2}, {0, 8}, {1, 9}};
+    const auto run = [&](size_t k) {
+        g.put_bytes(shot, std::string(96, '\0'));
+        put_byte(g, shot + kObjInUse, 1);
+        put_byte(g, shot + kObjAnimBank, kBank9);
+        g.put_word(shot + kObjVx, kShotFlightSpeed);
+        g.put_half(shot + kObjXPixel, 150);
+        EXPECT_EQ(g.call(kObjAnimSet, {shot, kBuildUpShotAnimCharge}), End::Returned);
+        for (u32 i = 0; i < cases[k].entry; ++i)
+            EXPECT_EQ(g.call(kObjAnimStep, {shot}), End::Returned);
+        put_byte(g, shot + kBuildUpShotPhase, cases[k].phase);
+        EXPECT_EQ(g.call(kBuildUpShotRun, {shot}), End::Returned);
+        return g.bytes(shot, 96);
+    };
+    const std::vector<u32> run_starts = {0x80119F28, 0x80119F30, 0x80119F58, 0x80119F60,
+                                         0x80119F6C, 0x80119F74, 0x80119F7C, 0x80119F84};
+    EXPECT_EQ(check_resumes(g, run_starts, std::size(cases), run), std::vector<u32>{});
+}
+
 } // namespace
 } // namespace gametest

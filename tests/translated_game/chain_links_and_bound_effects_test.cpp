@@ -413,5 +413,67 @@ TEST(FeetEffectBehaviour, SetUpPathCostsItsBlocks)
     EXPECT_EQ(g.cycles(), instructions - 7);
 }
 
+// An interrupt at each block start of the lock-on marker and of the drifting effect leaves what
+// the run without it leaves.
+TEST(LockOnMarkerBehaviour, ItAndTheDriftingEffectResumeAtEveryBlockStart)
+{
+    EffectStage s;
+    GameMachine& g = s.g;
+    put_scripts(g, kBank9, {ticking(kLockOnMarkerAnim, 0x600, 20), ticking(kDriftEffectAnimStill, 0x420, 4, {0, 0, 4}),
+                            ticking(kDriftEffectAnimMoving, 0x430, 4, {0, 0, 4})});
+    g.record_calls(kSfxPlayPanned);
+    const u32 m = record_of(kPoolP3, 11), shot = record_of(kPoolP2, 2);
+    struct Case {
+        u8 state;
+        u32 second;
+        u8 shot_kind, target_life;
+    } const cases[] = {{0, 0, 0, 3}, {1, shot, 12, 3}, {1, shot, 11, 3}, {1, 0, 0, 0}, {1, shot, 12, 0}};
+    const auto run = [&](size_t k) {
+        const Case& c = cases[k];
+        g.put_bytes(m, std::string(64, '\0'));
+        put_byte(g, m + kObjInUse, 1);
+        put_byte(g, m + kObjState, c.state);
+        put_byte(g, m + kObjAnimBank, kBank9);
+        EXPECT_EQ(g.call(kObjAnimSet, {m, kLockOnMarkerAnim}), End::Returned);
+        put_target(g, kTargetA, 120, 130);
+        put_byte(g, kTargetA + kObjLife, c.target_life);
+        put_byte(g, shot + kObjInUse, 1);
+        put_byte(g, shot + kObjKind, c.shot_kind);
+        g.put_word(m + kHomingMarkerTarget, kTargetA);
+        g.put_word(m + kHomingMarkerShot, c.second);
+        EXPECT_EQ(g.call(kLockOnMarker, {m}), End::Returned);
+        return g.bytes(m, 64);
+    };
+    const std::vector<u32> starts = {0x8011AE84, 0x8011AEB8, 0x8011AEC4, 0x8011AED4, 0x8011AEE4, 0x8011AEF4,
+                                     0x8011AF0C, 0x8011AF1C, 0x8011AF24, 0x8011AF2C, 0x8011AF44, 0x8011AF4C};
+    EXPECT_EQ(check_resumes(g, starts, std::size(cases), run), std::vector<u32>{});
+
+    struct Drift {
+        u8 state, subtype, steps;  // steps before the call
+    } const drifts[] = {{0, 0, 0}, {0, 70, 0}, {1, 70, 0}, {1, 0, 1}, {1, 70, 2}};
+    const auto drift = [&](size_t k) {
+        const Drift& d = drifts[k];
+        g.put_bytes(m, std::string(64, '\0'));
+        put_byte(g, m + kObjInUse, 1);
+        put_byte(g, m + kObjParam, d.subtype);
+        g.put_half(m + kObjXPixel, 100);
+        g.put_half(m + kObjYPixel, 100);
+        if (d.state != 0) {
+            put_byte(g, m + kObjAnimBank, kBank9);
+            EXPECT_EQ(g.call(kObjAnimSet, {m, d.subtype != 0 ? kDriftEffectAnimMoving : kDriftEffectAnimStill}),
+                      End::Returned);
+            for (u32 i = 0; i < d.steps; ++i)
+                EXPECT_EQ(g.call(kObjAnimStep, {m}), End::Returned);
+            put_byte(g, m + kObjState, 1);
+        }
+        EXPECT_EQ(g.call(kDriftEffect, {m}), End::Returned);
+        return g.bytes(m, 64);
+    };
+    const std::vector<u32> drift_starts = {0x8011AB88, 0x8011ABB8, 0x8011ABC0, 0x8011ABCC, 0x8011ABD4,
+                                           0x8011ABDC, 0x8011ABE8, 0x8011ABF8, 0x8011AC00, 0x8011AC08,
+                                           0x8011AC18, 0x8011AC20, 0x8011AC28, 0x8011AC38, 0x8011AC40};
+    EXPECT_EQ(check_resumes(g, drift_starts, std::size(drifts), drift), std::vector<u32>{});
+}
+
 } // namespace
 } // namespace gametest

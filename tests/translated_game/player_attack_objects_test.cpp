@@ -373,5 +373,57 @@ TEST(SplitShotBehaviour, AFragmentHitLeavesItsEffectAtTheHitPoint)
     EXPECT_EQ(byte_at(g, kSplitShotLive), 4);
 }
 
+// An interrupt at each block start of the burst and of the strike's set-up leaves what the
+// run without it leaves: the fragment's end, the first burst frame with the pool open and
+// full, the later frames before and at the end of the countdown; both facings of the strike.
+TEST(SplitShotBehaviour, BurstAndStrikeSetUpResumeAtEveryBlockStart)
+{
+    AttackStage s;
+    GameMachine& g = s.g;
+    const u32 shot = record_of(kPoolP2, 0);
+    struct Case {
+        u8 param, bursting, left;
+        bool full;
+    } const cases[] = {{2, 0, 0, false}, {0, 0, 0, false}, {0, 0, 0, true}, {0, 1, 3, false}, {0, 1, 1, false}};
+    const auto run = [&](size_t k) {
+        const Case& c = cases[k];
+        g.put_bytes(kPoolP2.base, std::string(kPoolP2.bytes(), '\0'));
+        g.put_bytes(kPoolFx.base, std::string(kPoolFx.bytes(), '\0'));
+        if (c.full)
+            for (u32 i = 1; i < kPoolP2.records; ++i)
+                put_byte(g, record_of(kPoolP2, i), 1);
+        put_byte(g, shot + kObjInUse, 1);
+        put_byte(g, shot + kObjKind, kSplitShotKind);
+        put_byte(g, shot + kObjParam, c.param);
+        put_hit(g, shot, 2, 40, 50);
+        put_byte(g, shot + kSplitShotBursting, c.bursting);
+        put_byte(g, shot + kSplitShotBurstLeft, c.left);
+        put_byte(g, shot + kObjFlip, 0x40);
+        g.put_half(shot + kObjXPixel, 120);
+        g.put_half(shot + kObjYPixel, 90);
+        put_byte(g, kSplitShotLive, 5);
+        EXPECT_EQ(g.call(kSplitShotBurst, {shot}), End::Returned);
+        return g.bytes(kPoolP2.base, kPoolP2.bytes()) + g.bytes(kPoolFx.base, 64) + g.bytes(kSplitShotLive, 1);
+    };
+    const std::vector<u32> burst_starts = {0x80119C8C, 0x80119C9C, 0x80119CA4, 0x80119CAC, 0x80119CBC, 0x80119CD0,
+                                           0x80119CD8, 0x80119CE4, 0x80119CEC, 0x80119CF8, 0x80119D30, 0x80119D44,
+                                           0x80119D4C, 0x80119D54, 0x80119D74, 0x80119D8C, 0x80119D94};
+    EXPECT_EQ(check_resumes(g, burst_starts, std::size(cases), run), std::vector<u32>{});
+
+    const u32 strike = record_of(kPoolP2, 3);
+    const u8 flips[] = {0x40, 0};
+    const auto set_up = [&](size_t k) {
+        g.put_bytes(strike, std::string(96, '\0'));
+        put_byte(g, strike + kObjInUse, 1);
+        put_player_at(g, 0, 0, flips[k]);
+        g.put_word(kRngState, 0x55AA1234);
+        EXPECT_EQ(g.call(kKind13SetUp, {strike}), End::Returned);
+        return g.bytes(strike, 96) + g.bytes(kRngState, 4);
+    };
+    const std::vector<u32> strike_starts = {0x801195F8, 0x80119620, 0x80119628, 0x80119648, 0x80119650,
+                                            0x80119660, 0x80119670, 0x8011969C, 0x801196A4, 0x801196AC};
+    EXPECT_EQ(check_resumes(g, strike_starts, std::size(flips), set_up), std::vector<u32>{});
+}
+
 } // namespace
 } // namespace gametest

@@ -209,5 +209,53 @@ TEST(OneShotEffectBehaviour, SetUpPathCostsItsBlocks)
     EXPECT_EQ(byte_at(g, fx + kObjPalette), bank_palette(9));
 }
 
+// An interrupt at each block start of the one-shot effect and of the particle leaves what the
+// run without it leaves: set up with the table's palette and with the bank's, a running frame
+// that frees it and one that keeps it.
+TEST(OneShotEffectBehaviour, ItAndTheParticleResumeAtEveryBlockStart)
+{
+    GameMachine g;
+    put_camera(g, 0, 0);
+    put_quarter_sine(g);
+    put_variants(g);
+    put_scripts(g, kSpreadParticleBank, {held_animation(kSpreadParticleBank, kSpreadParticleAnim)});
+    const u32 fx = record_of(kPoolP3, 7);
+    struct Case {
+        u8 state, variant;
+        u16 ticks_left;  // running: the timer before its step (1: the end-marked entry comes up)
+    } const cases[] = {{0, 1, 0}, {0, 2, 0}, {1, 3, 1}, {1, 3, 3}};
+    const auto run = [&](size_t k) {
+        const Case& c = cases[k];
+        g.put_bytes(fx, std::string(64, '\0'));
+        put_byte(g, fx + kObjInUse, 1);
+        put_byte(g, fx + kObjParam, c.variant);
+        if (c.state != 0) {
+            put_byte(g, fx + kObjAnimBank, kVariants[c.variant].bank);
+            EXPECT_EQ(g.call(kObjAnimSet, {fx, kVariants[c.variant].anim}), End::Returned);
+            put_byte(g, fx + kObjFrameTimer, static_cast<u8>(c.ticks_left));
+            put_byte(g, fx + kObjState, 1);
+        }
+        g.put_half(fx + kObjXPixel, 100);
+        EXPECT_EQ(g.call(kOneShotEffect, {fx}), End::Returned);
+        return g.bytes(fx, 64);
+    };
+    const std::vector<u32> starts = {0x8011A524, 0x8011A58C, 0x8011A59C, 0x8011A5BC, 0x8011A5C4,
+                                     0x8011A5D4, 0x8011A5DC, 0x8011A5E4, 0x8011A5EC};
+    EXPECT_EQ(check_resumes(g, starts, std::size(cases), run), std::vector<u32>{});
+
+    const i32 xs[] = {100, 351};
+    const auto particle = [&](size_t k) {
+        g.put_bytes(fx, std::string(64, '\0'));
+        put_byte(g, fx + kObjInUse, 1);
+        put_byte(g, fx + kObjParam, 4);
+        g.put_half(fx + kObjXPixel, static_cast<u16>(xs[k]));
+        EXPECT_EQ(g.call(kSpreadParticle, {fx}), End::Returned);
+        return g.bytes(fx, 64);
+    };
+    const std::vector<u32> particle_starts = {0x8011A47C, 0x8011A4A8, 0x8011A4BC, 0x8011A4C0, 0x8011A4C8,
+                                              0x8011A4D0, 0x8011A4D8, 0x8011A4E8, 0x8011A4F0};
+    EXPECT_EQ(check_resumes(g, particle_starts, std::size(xs), particle), std::vector<u32>{});
+}
+
 } // namespace
 } // namespace gametest

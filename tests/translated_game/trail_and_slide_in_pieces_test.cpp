@@ -381,5 +381,55 @@ TEST(SlideInPieceBehaviour, RelativePositionsRoundTowardZero)
     }
 }
 
+// An interrupt at each block start of the pieces' frame routine and of the trail's head leaves
+// what the run without it leaves.
+TEST(SlideInPieceBehaviour, FrameAndTrailHeadResumeAtEveryBlockStart)
+{
+    GameMachine g;
+    put_camera(g, 30, 40);
+    put_words(g, kSlideInStates, {kSlideInPieceWait, kSlideInPieceWait, kSlideInPieceWait, kSlideInPieceWait,
+                                  kSlideInPieceWait});
+    put_byte(g, kModeTaskRunning, 0);
+    const u32 piece = record_of(kPoolP3, 2);
+    struct Case {
+        u32 relx, rely;
+        u8 countdown;  // 1: the wait ends in this call
+    } const cases[] = {{0x00028000, 0xFFFD8000, 5}, {0xFFFE8000, 0x00010000, 1}};
+    const auto run = [&](size_t k) {
+        g.put_bytes(piece, std::string(64, '\0'));
+        put_byte(g, piece + kObjInUse, 1);
+        put_byte(g, piece + kObjState, 1);
+        put_byte(g, piece + kSlideInCountdown, cases[k].countdown);
+        g.put_word(piece + kSlideInRelX, cases[k].relx);
+        g.put_word(piece + kSlideInRelY, cases[k].rely);
+        EXPECT_EQ(g.call(kSlideInPieceFrame, {piece}), End::Returned);
+        return g.bytes(piece, 64);
+    };
+    const std::vector<u32> starts = {0x8011A82C, 0x8011A83C, 0x8011A84C, 0x8011A858,
+                                     0x8011A870, 0x8011A878, 0x8011A894};
+    EXPECT_EQ(check_resumes(g, starts, std::size(cases), run), std::vector<u32>{});
+
+    const u32 head = record_of(kPoolP3, 5), followed = record_of(kPoolMain, 1);
+    struct Head {
+        i16 px, py, x, y;
+        u32 counter;
+    } const heads[] = {{10, 10, 10, 10, 1}, {10, 10, 12, 10, 1}, {10, 10, 10, 8, 0}, {10, 10, 5, 20, 1}};
+    const auto trail = [&](size_t k) {
+        const Head& h = heads[k];
+        g.put_bytes(head, std::string(64, '\0'));
+        g.put_word(head + kTrailFollowed, followed);
+        g.put_half(head + kObjPrevX, static_cast<u16>(h.px));
+        g.put_half(head + kObjPrevY, static_cast<u16>(h.py));
+        g.put_half(followed + kObjXPixel, static_cast<u16>(h.x));
+        g.put_half(followed + kObjYPixel, static_cast<u16>(h.y));
+        g.put_word(kPlayFrameCounter, h.counter);
+        EXPECT_EQ(g.call(kTrailHead, {head}), End::Returned);
+        return g.bytes(head, 64);
+    };
+    const std::vector<u32> head_starts = {0x8011A748, 0x8011A75C, 0x8011A77C, 0x8011A780,
+                                          0x8011A78C, 0x8011A7A4, 0x8011A7AC};
+    EXPECT_EQ(check_resumes(g, head_starts, std::size(heads), trail), std::vector<u32>{});
+}
+
 } // namespace
 } // namespace gametest
