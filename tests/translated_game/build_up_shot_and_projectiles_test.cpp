@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/translated_game/attack_object_fixtures.h"
+#include "tests/translated_game/solid_fixtures.h"
+#include "translated_game/hit_solid_addresses.h"
 #include "translated_game/player_addresses.h"
 
 namespace gametest {
@@ -136,6 +138,60 @@ TEST(BuildUpShotBehaviour, SetUpWritesItsFields)
     EXPECT_EQ(g.half(shot + kObjVramSlot), kSlot9);
     EXPECT_EQ(g.word(shot + kObjVx), kShotFlightSpeed);
     EXPECT_EQ(g.half(shot + kObjFrame), 0x330);
+}
+
+// An enemy in the flying shot's way, struck by the second pool's own hit test after the pools
+// every frame: each frame the boxes meet it is hit (outcome 2 while the enemy has life), the
+// next frame leaves one effect at the hot spot the hit wrote and flies on with the latch
+// cleared, so that it is hit again in the same frame's test while the boxes still meet; the
+// shot's path is never changed by the hits.
+TEST(BuildUpShotBehaviour, PassesThroughAnEnemyHitByTheSecondPoolsHitTestEveryFrameItOverlaps)
+{
+    ShotStage s;
+    GameMachine& g = s.g;
+    constexpr i32 kPx = 100, kPy = 120;
+    constexpr u32 kEnemy = 0x8015B174 + 96 * 5;
+    constexpr u32 kEnemyRow = 0x801E0100;
+    constexpr u8 kLife = 30;
+    const Box shot_box{4, 2, 0, 0}, enemy_box{10, 8, 0, 0};
+    put_player_at(g, kPx, kPy, 0x40);
+    g.record_calls(kSfxPlayPanned);
+    for (u32 t = 0; t < 10; ++t)
+        g.put_bytes(kBuildUpShotHitboxes + 4 * t, std::string{shot_box.w, shot_box.h, shot_box.ox, shot_box.oy});
+    constexpr i32 kEnemyX = 250;
+    put_body(g, kEnemy, kBoxesS, {kEnemyX, attach_y(kPy), {}, enemy_box});
+    put_byte(g, kEnemy + kObjVisible, 1);
+    put_byte(g, kEnemy + kObjLife, kLife);
+    put_byte(g, kEnemy + kObjHitLock, 0);
+    put_byte(g, kEnemy + kObjDamageClass, 1);
+    g.put_word(kDamageTable + 4, kEnemyRow);
+    g.put_bytes(kEnemyRow, std::string(16, static_cast<char>(kDamageNoEffect)));
+    put_byte(g, kEnemyRow + kBuildUpShotColumn, 1);  // one life a hit
+    const u32 shot = s.run.spawn(kRunSecondPool, {.kind = 16});
+    s.run.watch(shot, {kFieldState, kFieldXFixed, kFieldLatch});
+    std::vector<std::pair<i16, i16>> hot_spots;  // as each hit wrote it
+    s.run.after_pools([&](u32) {
+        EXPECT_EQ(g.call(kObjHitBySecondPool, {kEnemy}), End::Returned);
+        hot_spots.push_back({s16_of(g, shot + kObjHotSpotX), s16_of(g, shot + kObjHotSpotY)});
+    });
+    ASSERT_TRUE(s.run.run({{30, 0}})) << s.run.failure();
+
+    const i32 x0 = attach_x(kPx, 0x40) + 2;
+    u32 hits = 0;
+    std::vector<PoolRecord> effects;
+    for (u32 f = 0; f < 30; ++f) {
+        const i32 x = x0 + (f >= 10 ? 8 * static_cast<i32>(f - 9) : 0);
+        EXPECT_EQ(s.run.value(f, shot, "x16"), i64{x} << 16) << "frame " << f;
+        if (f > 0 && s.run.value(f - 1, shot, "state") >= 2)
+            effects.push_back({hot_spots[f - 1].first, hot_spots[f - 1].second, 10, kShotHitEffect});
+        const bool meet = axis_contact(kEnemyX, enemy_box.w, centre_of(x, 0, true), shot_box.w).contact;
+        EXPECT_EQ(s.run.value(f, shot, "state"), meet ? 2 : 1) << "frame " << f;
+        EXPECT_EQ(s.run.value(f, shot, "latch"), meet ? 1 : 0) << "frame " << f;
+        hits += meet ? 1 : 0;
+    }
+    EXPECT_GE(hits, 2u) << "hit again after a hit";
+    EXPECT_EQ(byte_at(g, kEnemy + kObjLife), kLife - hits);
+    EXPECT_EQ(records_in(g, kPoolFx), effects);
 }
 
 // ---- Kinds 17 to 19 ----
