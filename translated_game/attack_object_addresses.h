@@ -72,7 +72,6 @@ inline constexpr u32 kSplitFragmentDx = 0x80139108;     // halves by fragment nu
 inline constexpr u32 kSplitFragmentDy = 0x80139118;     // halves
 inline constexpr u32 kSplitFragmentDirections = 0x80139128;  // bytes
 inline constexpr u32 kSplitShotStates = 0x80139130;
-inline constexpr u32 kSplitShotLive = kVariantLiveCounts + 0;
 inline constexpr u8 kSplitShotKind = 15, kSplitShotPalette = 24, kSplitShotColumn = 16, kSplitShotLayer = 3;
 inline constexpr u8 kSplitShotAnimLaunch = 76, kSplitShotAnimBurst = 79, kSplitShotBurstFrames = 8;
 inline constexpr u8 kSplitShotFragments = 6;
@@ -83,6 +82,8 @@ inline constexpr u32 kSplitFragmentLaunched = kObjByte3, kSplitShotBursting = kO
 inline constexpr u32 kSplitShotBurstLeft = kObjByte4;
 
 // ---- Second-pool kinds 16 to 19: what the shots share ----
+// The live counts the kinds here lower: kind 15's main shot and kind 16 share weapon slot 0's
+// (kStraightShotLive, second_pool_addresses.h); the trail lives on slot 1's (kVariantLiveCount1).
 inline constexpr u32 kShotHitLife = 2;  // +71 of every set-up
 inline constexpr u32 kShotFlightSpeed = 0x80000;
 inline constexpr u8 kShotHitEffect = 0;  // the effect-pool variant at the impact
@@ -106,7 +107,6 @@ inline constexpr u32 kBuildUpShotRun = GAME_ENTRY(kBuildUpShotRun);
 inline constexpr u32 kBuildUpShotHit = GAME_ENTRY(kBuildUpShotHit);
 inline constexpr u32 kBuildUpShotStates = 0x8013916C;   // five words
 inline constexpr u32 kBuildUpShotHitboxes = 0x80139144;  // ten 4-byte records by the frame tag
-inline constexpr u32 kBuildUpShotLive = kVariantLiveCounts + 0;
 inline constexpr u8 kBuildUpShotLayer = 3, kBuildUpShotPalette = 24, kBuildUpShotColumn = 14;
 inline constexpr u8 kBuildUpShotAnimCharge = 51, kBuildUpShotAnimFly = 52, kBuildUpShotLastTag = 9;
 inline constexpr u8 kBuildUpShotSpark = 6;  // the one-shot effect's variant at its start
@@ -184,7 +184,6 @@ inline constexpr u32 kTrailHead = GAME_ENTRY(kTrailHead);
 inline constexpr u32 kTrailSegment = GAME_ENTRY(kTrailSegment);
 inline constexpr u32 kTrailAnims = 0x801391EC;   // a byte by subtype 0-17
 inline constexpr u32 kTrailStates = 0x80139200;  // three words
-inline constexpr u32 kTrailLive = kVariantLiveCounts + 1;
 inline constexpr u32 kTrailFollowed = kObjProbeBox;  // word +56: the record it follows
 inline constexpr u8 kTrailHeadSubtypes = 2, kTrailHeadLayer = 3, kTrailSegmentLayer = 4;
 inline constexpr u8 kTrailPaletteAdd = 2;  // onto bank 9's palette byte
@@ -207,7 +206,7 @@ inline constexpr u32 kSlideInDelays = 0x80139274;   // a byte by subtype
 inline constexpr u32 kSlideInStates = 0x801392A8;   // five words
 inline constexpr u32 kSlideInSignal = 0x801D24CD;   // byte: 3 starts the drift
 inline constexpr u8 kSlideInSignalDrift = 3;
-inline constexpr u32 kSlideInPlayerRelease = kPlayerRecord + kObjByte4;  // set by subtype 0 gone
+inline constexpr u32 kSlideInPlayerRelease = kPlayerRecord + kPlayerSubState2;  // set by subtype 0 gone
 inline constexpr u32 kSlideInRelX = kObjVx, kSlideInRelY = kObjVy;       // 16.16 from the camera
 inline constexpr u32 kSlideInStepX = kObjAx, kSlideInStepY = kObjAy;
 inline constexpr u32 kSlideInCountdown = kObjWork57;

@@ -48,7 +48,7 @@ GAME_ROUTINE(kBuildUpShotFrameGone, 7)
 {
     ROUTINE_BEGIN
         RUN(2);
-        COUNT_OUT_AND_FREE(kBuildUpShotLive, 2, kBuildUpShotFrameExit);
+        COUNT_OUT_AND_FREE(kStraightShotLive, 2, kBuildUpShotFrameExit);
     ROUTINE_END
 }
 

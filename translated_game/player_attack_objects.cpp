@@ -273,7 +273,7 @@ GAME_ROUTINE(kSplitShotFrame, 40, 0x801199CC, 0x801199DC, 0x801199E4, 0x801199F4
         GOTO_IF(r[V0] != 0, 0x80119A1C);
     RESUME(0x80119A04)
         RUN(3);
-        THROWN_COUNT_DOWN(kSplitShotLive);
+        THROWN_COUNT_DOWN(kStraightShotLive);
     RESUME(0x80119A1C)
         THROWN_CALL(kObjFree, 0, 0x80119A24);
     RESUME(0x80119A24)
@@ -523,11 +523,11 @@ GAME_ROUTINE(kSplitShotBurst, 82, 0x80119C8C, 0x80119C9C, 0x80119CA4, 0x80119CAC
         STORE8(r[S0] + kSplitShotBurstLeft, r[V0]);
     RESUME(0x80119CE4)
         RUN(1);
-        r[V1] = LOAD8U(kSplitShotLive);
+        r[V1] = LOAD8U(kStraightShotLive);
         GOTO_IF(r[V0] != 0, 0x80119D94);
     RESUME(0x80119CEC)
         RUN(2);
-        STORE8(kSplitShotLive, r[V1] - 1);
+        STORE8(kStraightShotLive, r[V1] - 1);
         GOTO(0x80119CA4);
     RESUME(0x80119CF8)
         RUN(1);

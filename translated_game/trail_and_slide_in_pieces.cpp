@@ -17,7 +17,7 @@ using namespace game;
 
 GAME_ROUTINE(kTrailFrame, 22, 0x8011A614, 0x8011A61C, 0x8011A624, 0x8011A648)
 {
-    GATED_STATE_FRAME(kTrailLive, kTrailStates, 0x8011A614, 0x8011A61C, 0x8011A624, 0x8011A648)
+    GATED_STATE_FRAME(kVariantLiveCount1, kTrailStates, 0x8011A614, 0x8011A61C, 0x8011A624, 0x8011A648)
 }
 
 // State 0: the head (subtypes 0 and 1) on layer 3, a segment on layer 4; bank 9 with its

@@ -79,7 +79,7 @@ TEST(BuildUpShotBehaviour, ChargesInPlaceFliesThroughHitsAndGivesItsCountBackOut
         GameMachine& g = s.g;
         constexpr i32 kPx = 100, kPy = 120;
         put_player_at(g, kPx, kPy, c.flip);
-        put_byte(g, kBuildUpShotLive, c.live);
+        put_byte(g, kStraightShotLive, c.live);
         const u32 shot = s.run.spawn(kRunSecondPool, {.kind = 16, .x = 0, .y = 0});
         s.run.watch(shot, {kFieldInUse, kFieldState, kFieldXFixed, kFieldY, kFieldHitbox, kFieldLatch});
         constexpr u32 kHitFrame = 14;
@@ -112,7 +112,7 @@ TEST(BuildUpShotBehaviour, ChargesInPlaceFliesThroughHitsAndGivesItsCountBackOut
         ASSERT_NE(gone, 0u);
         EXPECT_EQ(s.run.value(gone, shot, "in_use"), 0);
         EXPECT_EQ(s.run.value(gone - 1, shot, "in_use"), 1);
-        EXPECT_EQ(byte_at(g, kBuildUpShotLive), static_cast<u8>(c.live - 1));
+        EXPECT_EQ(byte_at(g, kStraightShotLive), static_cast<u8>(c.live - 1));
         EXPECT_EQ(first_arguments(s.run.heard("sfx_play")), (std::vector<std::pair<u32, u32>>{{0, kBuildUpShotSfx}}));
         // The spark in frame 0, the one effect of the hit in frame 14.
         EXPECT_EQ(records_in(g, kPoolP3), (std::vector<PoolRecord>{{x0, attach_y(kPy), 1, kBuildUpShotSpark}}));

@@ -271,7 +271,7 @@ TEST(SplitShotBehaviour, BurstsIntoMirroredFragmentsThatLaunchByTheTables)
         AttackStage s;
         GameMachine& g = s.g;
         put_player_at(g, kPx, kPy, c.flip);
-        put_byte(g, kSplitShotLive, 2);
+        put_byte(g, kStraightShotLive, 2);
         const u32 shot = s.run.spawn(kRunSecondPool, {.kind = 15, .param = 0});
         for (u32 i = 0; i < 31 - c.free_records; ++i)
             s.run.spawn(kRunSecondPool, {.kind = kIdleKind, .x = 5000, .y = 5000});
@@ -320,7 +320,7 @@ TEST(SplitShotBehaviour, BurstsIntoMirroredFragmentsThatLaunchByTheTables)
         for (u32 f = kHitFrame; f < kHitFrame + 12; ++f)
             EXPECT_EQ(s.run.value(f, shot, "in_use"), f < kHitFrame + 8 ? 1 : 0) << "frame " << f;
         EXPECT_EQ(s.run.value(kHitFrame + 3, shot, "x16"), i64{bx} << 16);
-        EXPECT_EQ(byte_at(g, kSplitShotLive), 1);
+        EXPECT_EQ(byte_at(g, kStraightShotLive), 1);
 
         for (u32 i = 0; i < model.size(); ++i) {
             FragmentModel& m = model[i];
@@ -353,7 +353,7 @@ TEST(SplitShotBehaviour, BurstsIntoMirroredFragmentsThatLaunchByTheTables)
             }
             EXPECT_TRUE(gone) << "still in view";
         }
-        EXPECT_EQ(byte_at(g, kSplitShotLive), 1) << "fragments leave the count alone";
+        EXPECT_EQ(byte_at(g, kStraightShotLive), 1) << "fragments leave the count alone";
     }
 }
 
@@ -362,7 +362,7 @@ TEST(SplitShotBehaviour, AFragmentHitLeavesItsEffectAtTheHitPoint)
 {
     AttackStage s;
     GameMachine& g = s.g;
-    put_byte(g, kSplitShotLive, 4);
+    put_byte(g, kStraightShotLive, 4);
     const u32 frag = s.run.spawn(kRunSecondPool, {.kind = 15, .param = 3, .x = 100, .y = 100, .flip = 0x40});
     ASSERT_TRUE(s.run.run({{8, 0}})) << s.run.failure();
     ASSERT_EQ(byte_at(g, frag + kSplitFragmentLaunched), 1);
@@ -370,7 +370,7 @@ TEST(SplitShotBehaviour, AFragmentHitLeavesItsEffectAtTheHitPoint)
     ASSERT_TRUE(s.run.run({{1, 0}})) << s.run.failure();
     EXPECT_EQ(byte_at(g, frag + kObjInUse), 0);
     EXPECT_EQ(records_in(g, kPoolFx), (std::vector<PoolRecord>{{77, 66, 10, kShotHitEffect}}));
-    EXPECT_EQ(byte_at(g, kSplitShotLive), 4);
+    EXPECT_EQ(byte_at(g, kStraightShotLive), 4);
 }
 
 // An interrupt at each block start of the burst and of the strike's set-up leaves what the
@@ -401,9 +401,9 @@ TEST(SplitShotBehaviour, BurstAndStrikeSetUpResumeAtEveryBlockStart)
         put_byte(g, shot + kObjFlip, 0x40);
         g.put_half(shot + kObjXPixel, 120);
         g.put_half(shot + kObjYPixel, 90);
-        put_byte(g, kSplitShotLive, 5);
+        put_byte(g, kStraightShotLive, 5);
         EXPECT_EQ(g.call(kSplitShotBurst, {shot}), End::Returned);
-        return g.bytes(kPoolP2.base, kPoolP2.bytes()) + g.bytes(kPoolFx.base, 64) + g.bytes(kSplitShotLive, 1);
+        return g.bytes(kPoolP2.base, kPoolP2.bytes()) + g.bytes(kPoolFx.base, 64) + g.bytes(kStraightShotLive, 1);
     };
     const std::vector<u32> burst_starts = {0x80119C8C, 0x80119C9C, 0x80119CA4, 0x80119CAC, 0x80119CBC, 0x80119CD0,
                                            0x80119CD8, 0x80119CE4, 0x80119CEC, 0x80119CF8, 0x80119D30, 0x80119D44,

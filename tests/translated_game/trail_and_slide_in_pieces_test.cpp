@@ -51,7 +51,7 @@ TEST(TrailBehaviour, HeadAndSegmentsFollowTheObjectAFrameApartAndGoWithTheLiveCo
     constexpr i32 kX0 = 100, kY0 = 150;
     g.put_half(followed + kObjXPixel, kX0);
     g.put_half(followed + kObjYPixel, kY0);
-    put_byte(g, kTrailLive, 1);
+    put_byte(g, kVariantLiveCount1, 1);
     // The creator's records: the head (subtype 1), then four segments each following the one
     // before, all at the object's position.
     std::vector<u32> trail;
@@ -109,7 +109,7 @@ TEST(TrailBehaviour, HeadAndSegmentsFollowTheObjectAFrameApartAndGoWithTheLiveCo
     for (u32 r : trail)
         EXPECT_EQ(byte_at(g, r + kObjPalette), kPalette9 + kTrailPaletteAdd);
     // The live count at 0: every record goes in the next frame.
-    put_byte(g, kTrailLive, 0);
+    put_byte(g, kVariantLiveCount1, 0);
     ASSERT_TRUE(run.frame()) << run.failure();
     for (u32 r : trail)
         EXPECT_EQ(byte_at(g, r + kObjInUse), 0);
@@ -123,7 +123,7 @@ TEST(TrailBehaviour, WithTheCountAtZeroItIsFreedBeforeItsSetUp)
     run.add_pool(kRunThirdPool);
     run.set_kind(kRunThirdPool, 2, kTrailFrame);
     run.listen(kObjAnimSet, "anim_set");
-    put_byte(g, kTrailLive, 0);
+    put_byte(g, kVariantLiveCount1, 0);
     const u32 r = run.spawn(kRunThirdPool, {.kind = 2, .param = 0, .x = 5, .y = 5});
     ASSERT_TRUE(run.run({{1, 0}})) << run.failure();
     EXPECT_EQ(byte_at(g, r + kObjInUse), 0);
