@@ -125,7 +125,8 @@ GAME_ROUTINE(kTrailSegment, 14, 0x8011A7E8)
 
 // ---- The slide-in pieces ----
 
-// The whole pixels of a 16.16 word rounded toward zero, as the guest divides by 65536.
+// A 16.16 word's whole pixels by an arithmetic shift; the frame routine raises a negative word
+// by 0xFFFF first, so that the division by 65536 rounds toward zero.
 constexpr u32 whole_pixels(u32 word)
 {
     return static_cast<u32>(static_cast<i32>(word) >> 16);
