@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/translated_game/attack_object_fixtures.h"
+#include "tests/translated_game/thrown_object_stage.h"
 #include "translated_game/hit_solid_addresses.h"
 #include "translated_game/player_addresses.h"
 #include "translated_game/tile_map_addresses.h"
@@ -229,6 +230,46 @@ TEST(ArcThrowBehaviour, ArcsFromTheAttachPointAndBurstsOnTheMapOnAHitOrGoesOutOf
         EXPECT_EQ(g.word(t + kObjHitbox), kArcThrowHitbox);
         EXPECT_EQ(byte_at(g, t + kObjDamageClass), kArcThrowColumn);
     }
+}
+
+// On the thrown objects' stage with the game's own map collision: the throw falls onto the
+// floor (its box's bottom reaching the floor row's top, 160) and bursts in that frame where
+// the collision left it, the box's bottom on the last open row.
+TEST(ArcThrowBehaviour, BurstsWhereTheMapCollisionStopsItOnTheFloor)
+{
+    AttackStage s;
+    GameMachine& g = s.g;
+    constexpr u8 kHalf = 4;
+    put_thrown_stage(g, thrown_map(open_rows()), {});
+    put_scripts(g, kBank9, {held_animation(kBank9, kArcThrowAnim)});
+    g.put_bytes(kArcThrowBox, probe_box_bytes(kHalf, kHalf, 0, 0, 2));
+    constexpr i32 kPx = 280, kPy = 100;
+    put_player_at(g, kPx, kPy, 0);
+    put_byte(g, kArcThrowLive, 1);
+    const u32 t = s.run.spawn(kRunSecondPool, {.kind = 14});
+    s.run.watch(t, {kFieldInUse, kFieldXFixed, kFieldYFixed});
+    ASSERT_TRUE(s.run.run({{60, 0}})) << s.run.failure();
+
+    i64 x = i64{attach_x(kPx, 0)} << 16, y = i64{attach_y(kPy)} << 16, vy = 0x10000;
+    u32 contact = 0;
+    for (u32 f = 1; f < 60; ++f) {
+        vy -= kArcThrowGravity;
+        x -= 0x60000;
+        y -= vy;
+        if ((y >> 16) + kHalf >= kThrownFloorTop) {
+            contact = f;
+            break;
+        }
+        EXPECT_EQ(s.run.value(f, t, "x16"), x) << "frame " << f;
+        EXPECT_EQ(s.run.value(f, t, "y16"), y) << "frame " << f;
+    }
+    ASSERT_NE(contact, 0u);
+    EXPECT_EQ(s.run.value(contact - 1, t, "in_use"), 1);
+    EXPECT_EQ(s.run.value(contact, t, "in_use"), 0);
+    EXPECT_EQ(records_in(g, kPoolFx), (std::vector<PoolRecord>{{static_cast<i32>(x >> 16), kThrownFloorTop - 1 - kHalf,
+                                                                10, kArcThrowBurstEffect}}));
+    EXPECT_EQ(first_arguments(s.run.heard("sfx_panned")), (std::vector<std::pair<u32, u32>>{{contact, t}}));
+    EXPECT_EQ(byte_at(g, kArcThrowLive), 0);
 }
 
 TEST(ArcThrowBehaviour, BurstCostsItsBlocks)
