@@ -637,6 +637,21 @@ TEST(SpecialRecordBehaviour, TheDropInLandsOnlyInsideItsWindow)
         EXPECT_EQ(s.run.changes(kRec, "in_use"), (Changes{{0, 1}, {gone, 0}}));
         EXPECT_EQ(s.run.value(gone - 1, kRec, "y"), falling_y(gone - 1));
     }
+    {
+        SCOPED_TRACE("a wall ahead until frame 19");
+        SpecialStage s({.kind = 1});
+        u32 frame = 0;
+        s.before = [&](u32 f) { frame = f; };
+        s.run.listen(kTileBoxTest, "wall", 1, [&](CPUState* c) { c->gpr[2] = frame < 19 ? 1 : 0; });
+        ASSERT_TRUE(s.run.run({{24, 0}})) << s.run.failure();
+        std::vector<u32> asked;
+        for (const Heard& h : s.run.heard("wall"))
+            asked.push_back(h.frame);
+        EXPECT_EQ(asked, (std::vector<u32>{13, 14, 15, 16, 17, 18, 19})) << "asked while unarmed and near";
+        // Armed in frame 19, in the floor already: it lands in that frame.
+        EXPECT_EQ(s.run.changes(kRec, "sub2"), (Changes{{0, 0}, {1, 1}, {19, 2}, {19 + kDropInSteps1 + kDropInSteps2, 3}}));
+        EXPECT_EQ(s.run.value(19, kRec, "y"), kRestY);
+    }
 }
 
 // The bob: the phase one on (a byte), y 44 pixels below the view's top plus 0..8..0 over 32
