@@ -64,7 +64,7 @@ GAME_ROUTINE(kSpecialRideStart, 17, 0x8011B558, 0x8011B560, 0x8011B568)
 GAME_ROUTINE(kSpecialRideReady, 21, 0x8011B590, 0x8011B5A0, 0x8011B5AC, 0x8011B5B4, 0x8011B5BC)
 {
     ROUTINE_BEGIN
-        SPECIAL_OPEN_ANIM_STEP(0x8011B590);
+        THROWN_OPEN_CALL(kObjAnimStep, 0x8011B590);
     RESUME(0x8011B590)
         r[V0] = LOAD16S(r[S0] + kObjFrame);
         RUN(3);
@@ -185,7 +185,7 @@ GAME_ROUTINE(kSpecialRideOn, 46, 0x8011B708, 0x8011B73C, 0x8011B744)
 GAME_ROUTINE(kSpecialRideOff, 20, 0x8011B76C, 0x8011B77C, 0x8011B78C, 0x8011B794)
 {
     ROUTINE_BEGIN
-        SPECIAL_OPEN_ANIM_STEP(0x8011B76C);
+        THROWN_OPEN_CALL(kObjAnimStep, 0x8011B76C);
     RESUME(0x8011B76C)
         r[V0] = LOAD16S(r[S0] + kObjFrame);
         RUN(3);
@@ -292,7 +292,7 @@ GAME_ROUTINE(kSpecialDropperStart, 33, 0x8011B870, 0x8011B878, 0x8011B888, 0x801
 GAME_ROUTINE(kSpecialDropperReady, 17, 0x8011B8F4, 0x8011B904, 0x8011B910)
 {
     ROUTINE_BEGIN
-        SPECIAL_OPEN_ANIM_STEP(0x8011B8F4);
+        THROWN_OPEN_CALL(kObjAnimStep, 0x8011B8F4);
     RESUME(0x8011B8F4)
         r[V0] = LOAD16S(r[S0] + kObjFrame);
         RUN(3);
@@ -413,7 +413,7 @@ GAME_ROUTINE(kSpecialDropperDropReturn, 7)
 // Steps 3 and 5 (the same code twice): at the pass's end, animation 2 in step 4.
 #define DROPPER_PASS(step_ret, test_ret, set_ret)                                                              \
     ROUTINE_BEGIN                                                                                              \
-        SPECIAL_OPEN_ANIM_STEP(step_ret);                                                                      \
+        THROWN_OPEN_CALL(kObjAnimStep, step_ret);                                                                      \
     RESUME(step_ret)                                                                                           \
         r[V0] = LOAD16S(r[S0] + kObjFrame);                                                                    \
         RUN(3);                                                                                                \
@@ -440,7 +440,7 @@ GAME_ROUTINE(kSpecialDropperPassAlt, 18, 0x8011BAE4, 0x8011BAF4, 0x8011BB04)
 GAME_ROUTINE(kSpecialDropperEnd, 18, 0x8011BA9C, 0x8011BAAC, 0x8011BABC)
 {
     ROUTINE_BEGIN
-        SPECIAL_OPEN_ANIM_STEP(0x8011BA9C);
+        THROWN_OPEN_CALL(kObjAnimStep, 0x8011BA9C);
     RESUME(0x8011BA9C)
         r[V0] = LOAD16S(r[S0] + kObjFrame);
         RUN(3);

@@ -1,19 +1,10 @@
 // What the special record's bodies share beside the thrown objects' record-in-s0 forms
-// (thrown_object_steps.h): a step that opens its frame around the animation step, and the
-// move to the leave state.
+// (thrown_object_steps.h): the move to the leave state.
 #pragma once
 
 #include "translated_game/guest_frames.h"
 #include "translated_game/special_record_addresses.h"
 #include "translated_game/thrown_object_steps.h"
-
-// The frame opened, the record kept in s0 in the call's delay slot and `obj_anim_step`
-// called (five instructions).
-#define SPECIAL_OPEN_ANIM_STEP(ret)                                                                            \
-    OPEN_FRAME(24, 1);                                                                                         \
-    RUN(2);                                                                                                    \
-    r[S0] = r[A0];                                                                                             \
-    CALL(kObjAnimStep, ret)
 
 // State 6 from the next frame on, its step, flag and contact bytes cleared (four stores; the
 // 6 is loaded before).
