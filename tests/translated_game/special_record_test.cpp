@@ -12,7 +12,6 @@
 #include "tests/translated_game/player_stage.h"
 #include "tests/translated_game/shot_kind_fixtures.h"
 #include "tests/translated_game/tile_map_fixtures.h"
-#include "runtime/guest_code/game_dispatch.h"
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/game_sound_addresses.h"
 #include "translated_game/renderer_addresses.h"
@@ -774,22 +773,6 @@ TEST(SpecialRecordBehaviour, TheRunnerTheSetUpAndTheFallCheck)
         EXPECT_EQ(byte_at(s.g, kRec + kObjByte3), kept);
         EXPECT_EQ(byte_at(s.g, kRec + kObjByte4), kept);
     }
-}
-
-// The resume rows the table holds for a routine: its block starts with a row.
-std::vector<u32> resume_rows_of(u32 entry)
-{
-    u32 count = 0;
-    const PsxGameDispatchEntry* table = psx_game_dispatch_table(&count);
-    PsxTranslatedFn fn = nullptr;
-    for (u32 i = 0; i < count; ++i)
-        if (table[i].guest_pc == entry)
-            fn = table[i].function;
-    std::vector<u32> starts;
-    for (u32 i = 0; i < count; ++i)
-        if (table[i].function == fn && table[i].guest_pc != entry)
-            starts.push_back(table[i].guest_pc);
-    return starts;
 }
 
 // The routines taken at each of their block starts with an interrupt: the same record,
