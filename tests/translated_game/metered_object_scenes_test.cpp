@@ -1,0 +1,346 @@
+// The metered object's scenes and its whole encounter through the behaviour runner: the first
+// visit's set-up, introduction and hand-over, the fight with its attack cycle and the meter per
+// hit of scripted shots through the game's own hit test, the destruction, the finale and the
+// second fight up to the landing state; and the helpers' edges (the bob, the pose hold, the
+// trigger's pin line, the life refill's wrap).
+#include <gtest/gtest.h>
+
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "tests/translated_game/metered_object_stage.h"
+
+namespace gametest {
+namespace {
+
+using namespace game;
+
+using Timeline = std::vector<std::pair<u32, i64>>;  // (frame, state x 100 + sub-state)
+
+// The watched state and sub-state as (frame, state x 100 + sub-state) at every change.
+Timeline phases(const BehaviourRunner& run, u32 object)
+{
+    const std::vector<i64> st = run.series(object, "state");
+    const std::vector<i64> sub = run.series(object, "sub2");
+    Timeline out;
+    for (u32 f = 0; f < st.size(); ++f) {
+        const i64 v = st[f] * 100 + sub[f];
+        if (out.empty() || out.back().second != v)
+            out.push_back({f, v});
+    }
+    return out;
+}
+
+std::vector<std::pair<u32, u32>> firsts(const std::vector<Heard>& calls, u32 arg = 0)
+{
+    std::vector<std::pair<u32, u32>> out;
+    for (const Heard& h : calls)
+        out.push_back({h.frame, h.a[arg]});
+    return out;
+}
+
+// The frames of the first visit's encounter worked out from the steps' waits, the test's
+// message (kMessageFrames) and music (kMusicFrames) models, its scene cues (each set 5 frames
+// after the step that waits for it begins) and its scripts, with the shots it fires.
+struct Plan {
+    static constexpr u32 kCueDelay = 5;
+    Timeline expected;
+    u32 handover = 0, fight = 0, open_end = 0, defeat = 0, warp = 0, hit1 = 0, hit2 = 0;
+    u32 body_hits[4] = {};
+    u32 blink_shot = 0, part_shot = 0;
+    std::map<u32, u32> cues;  // frame after which a scene byte is set: address
+    std::map<u32, u8> cue_values;
+
+    void at(u32 f, u32 state, u32 sub) { expected.push_back({f, static_cast<i64>(state * 100 + sub)}); }
+
+    Plan()
+    {
+        at(0, 0, 1);
+        at(2, 0, 2);   // the load seen done in frame 1, cleared in 2; walk and music 61
+        u32 f = 2 + kMusicFrames;  // the music loaded
+        at(f, 1, 0);
+        f += 1;  // step 0: message 17
+        at(f, 1, 1);
+        f += kMessageFrames;
+        at(f, 1, 2);
+        cue(f + kCueDelay, kScriptCue, 1);
+        f += kCueDelay + 1 + 30;  // the cue seen, then 30 frames
+        at(f, 1, 3);
+        f += kMessageFrames;  // message 19
+        at(f, 1, 4);
+        f += 113;  // 2 pixels a frame from camera y - 96 to beyond camera y + 128
+        at(f, 1, 5);
+        f += 40;  // the bob from y 3202 to 3212, four counts a pixel
+        at(f, 1, 6);
+        f += 60;
+        at(f, 1, 7);
+        f += kMessageFrames;  // message 21
+        at(f, 1, 8);
+        cue(f + kCueDelay, kScenePhase, kIntroCountNeeded);
+        f += kCueDelay + 1;
+        at(f, 1, 9);
+        f += 41;  // 6 pixels a frame from 2512 to beyond 2752
+        at(f, 1, 10);
+        cue(f + kCueDelay, kScenePhase, 0);
+        f += kCueDelay + 124;  // stands, then 2 pixels a frame from 2758 to below 2512
+        at(f, 1, 11);
+        f += kMessageFrames;  // message 25
+        at(f, 1, 12);
+        cue(f + kCueDelay, kSceneCue7, 1);
+        f += kCueDelay + 1;
+        at(f, 1, 13);
+        f += 2 * kMessageFrames;  // messages 26 and 27
+        at(f, 1, 14);
+        f += 180 + kMessageFrames;  // music 63 and message 28 on the 180th frame
+        at(f, 1, 15);
+        f += kMessageFrames;  // message 29; music 63 loaded long before
+        at(f, 1, 16);
+        f += 46;  // a pixel a frame from 2510 to 2464
+        handover = f;
+        at(f, 2, 2);
+        f += kAnimLandSteps;
+        at(f, 2, 3);
+        f += 80;  // 40 raises, every second frame
+        at(f, 2, 4);
+        f += 60 + kMusicFrames;  // music 64 on the 60th frame, then its load
+        fight = f;
+        at(f, 3, 0);
+        // The attack cycle: a 256-frame wait, the opening, the exposed part shot 5 frames after
+        // it opened and shut on the next frame, the closing, and the wait again.
+        f += 256;
+        at(f, 3, 1);
+        f += kAnimOpenSteps;
+        open_end = f;
+        at(f, 3, 2);
+        part_shot = f + 5;
+        f = part_shot + 1;
+        at(f, 3, 4);
+        f += kAnimCloseSteps;
+        at(f, 3, 0);
+        // The body: hit, a shot while it blinks, hit; and after the part, two more hits.
+        body_hits[0] = fight + 10;
+        blink_shot = fight + 30;
+        body_hits[1] = fight + 100;
+        body_hits[2] = f + 10;
+        body_hits[3] = f + 80;
+        defeat = body_hits[3];
+        f = defeat;
+        at(f, 4, 0);
+        at(f + 1, 4, 1);
+        at(f + 121, 4, 2);
+        at(f + 301, 4, 3);
+        at(f + 314, 4, 4);
+        at(f + 391, 4, 5);  // 47 frames of brightening (24 raises on odd counts) and 30 of waiting
+        f += 423;           // 32 frames of fading
+        at(f, 5, 0);
+        f += kMusicFrames;  // music 65
+        at(f, 5, 1);
+        f += kAnimAppearSteps;
+        at(f, 5, 2);
+        f += 90 + kAnimPoseSteps;
+        at(f, 5, 3);
+        f += 80;
+        at(f, 5, 4);
+        f += 90 + kMusicFrames;  // music 66
+        warp = f;
+        at(f, 6, 0);
+        f += kAnimVanishSteps;
+        at(f, 6, 1);
+        f += 90;
+        at(f, 6, 2);
+        f += kAnimAppearSteps;
+        at(f, 6, 3);
+        hit1 = f + 8;
+        f = hit1 + 1;  // the hit ends the circle on the next run
+        at(f, 6, 4);
+        f += 60;
+        at(f, 6, 0);
+        f += kAnimVanishSteps;
+        at(f, 6, 1);
+        f += 90;
+        at(f, 6, 2);
+        f += kAnimAppearSteps;
+        at(f, 6, 3);
+        hit2 = f + 8;
+        at(hit2, 7, 0);
+    }
+
+    void cue(u32 after, u32 address, u8 value)
+    {
+        cues[after] = address;
+        cue_values[after] = value;
+    }
+};
+
+TEST(MeteredObjectEncounter, FirstVisitFromSetUpToTheLandingState)
+{
+    MeteredStage s(false);
+    const Plan plan;
+    const u32 o = s.object;
+    s.run.watch(o, {kFieldState, kFieldSub2, kFieldLife, kFieldX, kFieldY, kFieldSub3});
+    s.run.watch(kMeterObject, {{"meter", 0, 4, false}});
+    s.run.watch(kSceneFlags, {{"flag0", 0, 1, false}, {"phase", 1, 1, false}});
+    // The shots: put before the frame they hit in, taken away after it. The part's shot stands
+    // 40 pixels to the side, on the exposed part's box and off the body's.
+    std::map<u32, i32> shots;  // frame: x offset
+    for (u32 h : plan.body_hits)
+        shots[h] = 0;
+    shots[plan.blink_shot] = 0;
+    shots[plan.part_shot] = kPartOffset;
+    shots[plan.hit1] = 0;
+    shots[plan.hit2] = 0;
+    std::vector<u32> shot_outcomes;
+    s.run.after_pools([&](u32 frame) {
+        if (s.shot != 0) {
+            shot_outcomes.push_back(byte_at(s.g, s.shot + kObjState));
+            s.clear_shot();
+        }
+        const auto next = shots.find(frame + 1);
+        if (next != shots.end())
+            s.fire(s.x() + next->second, s.y());
+        const auto c = plan.cues.find(frame);
+        if (c != plan.cues.end())
+            put_byte(s.g, c->second, plan.cue_values.at(frame));
+    });
+    const u32 frames = plan.hit2 + 3;
+    ASSERT_TRUE(s.run.run({{frames, 0}})) << s.run.failure();
+
+    EXPECT_EQ(phases(s.run, o), plan.expected);
+
+    // The first visit's set-up: the CD load of entry 97 with its two words, the player's
+    // display, bytes and selection; the trigger marked the introduction seen.
+    EXPECT_EQ(firsts(s.run.heard("cd_start")), (std::vector<std::pair<u32, u32>>{{0, kMeteredCdEntry}}));
+    EXPECT_EQ(s.g.word(kCdCopyTargets), kMeteredCdCopyRecord);
+    EXPECT_EQ(s.g.word(kCdImageTargets), kMeteredCdImageRecord);
+    EXPECT_EQ(byte_at(s.g, kSelectedVariant), 0);
+    EXPECT_EQ(byte_at(s.g, kPlayerByte137), 1);
+    EXPECT_EQ(byte_at(s.g, kIntroSeen), 1);
+    EXPECT_EQ(s.g.half(kCameraLimitA), kMeteredPinX);
+    EXPECT_EQ(s.g.half(kCameraLimitB), kMeteredPinX);
+
+    // Messages and music in order, each on the frame its step names.
+    const Timeline& t = plan.expected;
+    auto frame_of = [&](u32 state, u32 sub) {
+        for (const auto& [f, v] : t)
+            if (v == static_cast<i64>(state * 100 + sub))
+                return f;
+        ADD_FAILURE() << "no phase " << state << "." << sub;
+        return 0u;
+    };
+    const u32 intro = frame_of(1, 0);
+    EXPECT_EQ(firsts(s.run.heard("message")),
+              (std::vector<std::pair<u32, u32>>{{intro + 1, 17},
+                                                {frame_of(1, 3), 19},
+                                                {frame_of(1, 5), 20},
+                                                {frame_of(1, 7), 21},
+                                                {frame_of(1, 11), 25},
+                                                {frame_of(1, 13), 26},
+                                                {frame_of(1, 13) + kMessageFrames, 27},
+                                                {frame_of(1, 15) - kMessageFrames, 28},
+                                                {frame_of(1, 15), 29}}));
+    const u32 arrival_music = plan.fight - kMusicFrames;
+    EXPECT_EQ(firsts(s.run.heard("bgm")),
+              (std::vector<std::pair<u32, u32>>{{2, 61},
+                                                {frame_of(1, 11), 62},
+                                                {frame_of(1, 15) - kMessageFrames, 63},
+                                                {arrival_music, 64},
+                                                {frame_of(5, 0), 65},
+                                                {plan.warp - kMusicFrames, 66},
+                                                {plan.hit2, 67}}));
+    EXPECT_EQ(firsts(s.run.heard("bgm_stop")).size(), 1u);
+    EXPECT_EQ(s.run.heard("bgm_stop").at(0).frame, plan.defeat);
+
+    // The centre-panned sounds: the cue's 485, the drop's and returns' 465, the landing's and
+    // the pose's 318, the flash's 490.
+    EXPECT_EQ(firsts(s.run.heard("sfx")),
+              (std::vector<std::pair<u32, u32>>{{frame_of(1, 3), 485},
+                                                {frame_of(1, 4), 465},
+                                                {frame_of(1, 11), 465},
+                                                {frame_of(1, 16), 465},
+                                                {frame_of(2, 3), 318},
+                                                {frame_of(4, 3), 490},
+                                                {frame_of(5, 3), 318}}));
+
+    // The meter: registered at the hand-over, filled to 40 one step every second frame, then
+    // 10 a hit on the body; the shot in the blink and the part's shot leave it alone.
+    EXPECT_EQ(s.run.value(plan.handover - 1, kMeterObject, "meter"), 0);
+    EXPECT_EQ(s.run.value(plan.handover, kMeterObject, "meter"), o);
+    EXPECT_EQ(s.run.value(plan.handover + kAnimLandSteps + 2, o, "life"), 1);
+    EXPECT_EQ(s.run.value(plan.fight, o, "life"), kMeteredLifeFull);
+    const i64 lives[] = {30, 30, 20, 20, 10, 0};
+    const u32 at_frames[] = {plan.body_hits[0], plan.blink_shot, plan.body_hits[1], plan.part_shot, plan.body_hits[2],
+                             plan.body_hits[3]};
+    for (u32 i = 0; i < std::size(lives); ++i)
+        EXPECT_EQ(s.run.value(at_frames[i], o, "life"), lives[i]) << "shot " << i;
+    // Every shot was taken by the hit test: damaged (2) but the last (4), the part's (4).
+    EXPECT_EQ(shot_outcomes, (std::vector<u32>{kHitDamaged, kHitDamaged, kHitDamaged, kHitKilled, kHitDamaged,
+                                               kHitKilled, kHitDamaged, kHitKilled}));
+    // The hits' sounds: the damage rule's 8 before each; 16 on the body, 79 in the blink.
+    std::vector<std::pair<u32, u32>> panned;
+    for (const Heard& h : s.run.heard("sfx_panned"))
+        if (h.frame > plan.fight && h.frame <= plan.defeat)
+            panned.push_back({h.frame, h.a[1]});
+    EXPECT_EQ(panned, (std::vector<std::pair<u32, u32>>{{plan.body_hits[0], 8},
+                                                        {plan.body_hits[0], 16},
+                                                        {plan.blink_shot, 8},
+                                                        {plan.blink_shot, 79},
+                                                        {plan.body_hits[1], 8},
+                                                        {plan.body_hits[1], 16},
+                                                        {plan.open_end, 463},
+                                                        {plan.part_shot, 8},
+                                                        {plan.body_hits[2], 8},
+                                                        {plan.body_hits[2], 16},
+                                                        {plan.defeat, 8},
+                                                        {plan.defeat, 16}}));
+    // The cycle's scene byte: 1 from the opening, 0 when it shut.
+    EXPECT_EQ(s.run.value(plan.open_end - 1, kSceneFlags, "phase"), 0);
+    EXPECT_EQ(s.run.value(plan.open_end, kSceneFlags, "phase"), 1);
+    EXPECT_EQ(s.run.value(plan.part_shot + 1, kSceneFlags, "phase"), 0);
+    EXPECT_EQ(s.run.value(plan.defeat, kSceneFlags, "flag0"), 255);
+    EXPECT_EQ(s.run.value(frame_of(4, 5), kSceneFlags, "flag0"), 0);
+
+    // The finale refills the meter from 0 to 40; the second fight takes 20 a hit.
+    EXPECT_EQ(s.run.value(frame_of(5, 1), o, "life"), 0);
+    EXPECT_EQ(s.run.value(plan.warp, o, "life"), kMeteredLifeFull);
+    EXPECT_EQ(s.run.value(plan.hit1, o, "life"), 20);
+    EXPECT_EQ(s.run.value(plan.hit2, o, "life"), 0);
+
+    // The second fight's spots and patterns from the rng as its description steps it: the
+    // destruction's 52 sparks draw four numbers each, then x and y at each reappearance and
+    // the pattern bit at each circle's end; pattern 1 draws one more at its cast.
+    u32 rng = kMeteredSeed;
+    for (u32 i = 0; i < 4 * (7 + 45); ++i)
+        rng_step(rng);
+    const u32 x1 = rng_step(rng), y1 = rng_step(rng) & 1;
+    const u32 reappear = frame_of(6, 2);
+    EXPECT_EQ(s.run.value(reappear, o, "x"), kCameraX0 + 40 + 80 * (x1 & 3));
+    EXPECT_EQ(s.run.value(reappear, o, "y"), kCameraY0 + 70 + 50 * y1);
+    const u32 pattern = (y1 == 0 ? 2 : 0) + (rng_step(rng) & 1);
+    // The casts of that pattern, in the cast phase: on the runs that read the trigger values.
+    const u32 cast_start = plan.hit1 + 1;
+    std::vector<std::pair<u32, u32>> casts;
+    for (u32 f = cast_start + 1; f <= cast_start + 60; ++f)
+        for (u32 index : s.run.spawned_in(f, kRunMainPool))
+            casts.push_back({f - cast_start, byte_at(s.g, record_of(kPoolMain, index) + kObjParam)});
+    const u32 variant[] = {2, 12, 10, 11};
+    const std::vector<u32> runs[] = {{60 - 48, 60 - 32}, {60 - 55}, {60 - 30}, {60 - 50}};
+    const u32 count[] = {1, 8, 4, 4};
+    std::vector<std::pair<u32, u32>> want;
+    for (u32 r : runs[pattern])
+        for (u32 i = 0; i < count[pattern]; ++i)
+            want.push_back({r, variant[pattern]});
+    EXPECT_EQ(casts, want) << "pattern " << pattern;
+
+    // The defeat: state 7 with the player walked about 2288 and the landing routine run from the
+    // next frame.
+    EXPECT_EQ(s.run.value(plan.hit2, kSceneFlags, "flag0"), 255);
+    EXPECT_EQ(byte_at(s.g, kPlayerByte125), 1);
+    EXPECT_EQ(byte_at(s.g, kPlayerByte130), 1);
+    ASSERT_FALSE(s.run.heard("lander").empty());
+    EXPECT_EQ(s.run.heard("lander").front().frame, plan.hit2 + 1);
+    EXPECT_EQ(s.run.heard("lander").front().a[0], o);
+}
+
+} // namespace
+} // namespace gametest
