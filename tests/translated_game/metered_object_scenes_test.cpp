@@ -342,5 +342,180 @@ TEST(MeteredObjectEncounter, FirstVisitFromSetUpToTheLandingState)
     EXPECT_EQ(s.run.heard("lander").front().a[0], o);
 }
 
+// A later visit: no CD load and nothing of the player's touched, music 63, the trigger straight
+// to the arrival, which places the object at (2464, 2976) with both companions, lowers it a
+// pixel a frame to 3233, lands, fills the meter and hands the player back.
+TEST(MeteredObjectEncounter, ALaterVisitTakesTheShortArrival)
+{
+    MeteredStage s(true);
+    const u32 o = s.object;
+    s.run.watch(o, {kFieldState, kFieldSub2, kFieldLife, kFieldX, kFieldY});
+    s.run.watch(kSceneFlags, {{"flag0", 0, 1, false}});
+    s.run.watch(kMeteredStatus, {{"status", 0, 1, false}});
+    put_byte(s.g, kSceneFlag0, 9);
+    const u32 arrival = 1 + kMusicFrames;           // the approach at once, then music 63
+    const u32 descended = arrival + 1 + 257;        // from 2976 past 3232
+    const u32 landed = descended + kAnimLandSteps;
+    const u32 filled = landed + 80;                 // +88 is 60: a raise every second frame
+    const u32 released = filled + 60 + kMusicFrames;
+    ASSERT_TRUE(s.run.run({{released + 2, 0}})) << s.run.failure();
+    EXPECT_EQ(phases(s.run, o), (Timeline{{0, 1}, {1, 2}, {arrival, 200}, {arrival + 1, 201}, {descended, 202},
+                                          {landed, 203}, {filled, 204}, {released, 300}}));
+    EXPECT_TRUE(s.run.heard("cd_start").empty());
+    EXPECT_EQ(byte_at(s.g, kPlayerMeterShown), 1);
+    EXPECT_EQ(byte_at(s.g, kSelectedVariant), 3);
+    EXPECT_EQ(firsts(s.run.heard("bgm")), (std::vector<std::pair<u32, u32>>{{1, 63}, {filled + 60, 64}}));
+    // The walk to 2272, where the player already stands: state 14.
+    EXPECT_EQ(byte_at(s.g, kPlayerRecord + kPlayerScriptFacing), kMeteredWalkFacing);
+    EXPECT_EQ(s.run.value(arrival + 1, o, "x"), kPlaceX);
+    EXPECT_EQ(s.run.value(arrival + 1, o, "y"), kPlaceY);
+    EXPECT_EQ(s.run.value(descended - 1, o, "y"), kDescendTo);
+    EXPECT_EQ(s.run.value(descended, o, "y"), kDescendTo + 1);
+    // Companions 4 and 0, linked; the second clears scene byte 0, the release sets it.
+    std::vector<std::pair<u32, u32>> companions;
+    for (u32 index : s.run.spawned_in(arrival + 1, kRunMainPool)) {
+        const u32 rec = record_of(kPoolMain, index);
+        EXPECT_EQ(s.g.word(rec + kCompanionLink), o);
+        companions.push_back({byte_at(s.g, rec + kObjKind), byte_at(s.g, rec + kObjParam)});
+    }
+    EXPECT_EQ(companions, (std::vector<std::pair<u32, u32>>{{kCompanionKind, 4}, {kCompanionKind, 0}}));
+    EXPECT_EQ(s.run.changes(kSceneFlags, "flag0"), (Changes{{0, 0}, {released, 1}}));
+    EXPECT_EQ(s.run.changes(kMeteredStatus, "status"), (Changes{{0, 1}, {released, 0}}));
+    EXPECT_EQ(s.g.word(kMeterObject), o);
+    EXPECT_EQ(firsts(s.run.heard("sfx")), (std::vector<std::pair<u32, u32>>{{arrival + 1, 465}, {landed, 318}}));
+    EXPECT_EQ(s.run.heard("sfx_panned").at(0).frame, descended);
+    EXPECT_EQ(s.run.heard("sfx_panned").at(0).a[1], 393u);
+    EXPECT_EQ(s.run.value(filled, o, "life"), kMeteredLifeFull);
+}
+
+// The bob: one pixel on each count that is a multiple of 4, down while bit 6 is clear.
+TEST(MeteredObjectBehaviour, TheBobStepsAPixelOnEveryFourthCount)
+{
+    struct Case {
+        u8 count;
+        i32 dy;
+    } const cases[] = {{255, 1}, {3, 1}, {4, 0}, {59, 1}, {63, -1}, {127, 1}, {191, -1}, {251, -1}, {0, 0}, {66, 0}};
+    MeteredStage s(true);
+    for (const Case& c : cases) {
+        put_byte(s.g, s.object + kMeteredBob, c.count);
+        s.g.put_word(s.object + kObjY, (500u << 16) | 0x1234);
+        ASSERT_EQ(s.g.call(kObjBobStep, {s.object}), End::Returned);
+        EXPECT_EQ(byte_at(s.g, s.object + kMeteredBob), static_cast<u8>(c.count + 1)) << int(c.count);
+        EXPECT_EQ(s.g.word(s.object + kObjY), (static_cast<u32>(500 + c.dy) << 16) | 0x1234) << int(c.count);
+    }
+    // From a cleared count: 15 steps down and 16 up in the first 127 calls.
+    put_byte(s.g, s.object + kMeteredBob, 0);
+    s.g.put_half(s.object + kObjYPixel, 500);
+    for (int i = 0; i < 127; ++i)
+        ASSERT_EQ(s.g.call(kObjBobStep, {s.object}), End::Returned);
+    EXPECT_EQ(s.y(), 499);
+}
+
+// The pose held: the talking pose only while the message state reads 2, the player routine
+// called only when the animation differs (with the pose's low byte and 64).
+TEST(MeteredObjectBehaviour, ThePoseHoldAsksOnlyForAChange)
+{
+    struct Case {
+        u8 message;
+        u32 a1;
+        u8 anim;
+        int pose;  // -1: no call
+    } const cases[] = {{0, 74, 5, 2}, {1, 74, 5, 2}, {2, 74, 5, 74}, {2, 74, 74, -1}, {0, 74, 2, -1},
+                       {2, 0x14A, 74, -1}, {3, 74, 74, 2}, {0x82, 74, 9, 2}};
+    MeteredStage s(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.message) << " " << c.a1 << " " << int(c.anim));
+        put_byte(s.g, kMessageActive, c.message);
+        put_byte(s.g, kPlayerAnimNow, c.anim);
+        put_byte(s.g, kPlayerRecord + kPlayerState, 3);
+        put_byte(s.g, kPlayerRecord + kPlayerPoseAnim, 0);
+        ASSERT_EQ(s.g.call(kPlayerPoseHold, {0, c.a1}), End::Returned);
+        if (c.pose < 0) {
+            EXPECT_EQ(byte_at(s.g, kPlayerRecord + kPlayerState), 3);
+            continue;
+        }
+        EXPECT_EQ(byte_at(s.g, kPlayerRecord + kPlayerState), 25);
+        EXPECT_EQ(byte_at(s.g, kPlayerRecord + kPlayerPoseAnim), c.pose);
+        EXPECT_EQ(byte_at(s.g, kPlayerRecord + kPlayerScriptFacing), kMeteredWalkFacing);
+    }
+}
+
+// The trigger: the camera pinned beyond x 2208; the start waits for the music, the settled
+// player and the camera at 2240 exactly, then chooses by the seen byte.
+TEST(MeteredObjectBehaviour, TheTriggerWaitsForItsThreeConditions)
+{
+    struct Case {
+        const char* name;
+        i32 player_x, camera_x;
+        u8 loading, settled, seen;
+        bool pinned;
+        u8 state;
+    } const cases[] = {
+        {"2208 does not pin", 2208, 2240, 0, 1, 0, false, 1},
+        {"2209 pins; first visit", 2209, 2240, 0, 1, 0, true, 1},
+        {"seen: the arrival", 2300, 2240, 0, 1, 1, true, 2},
+        {"the camera one short", 2300, 2239, 0, 1, 0, true, 0},
+        {"the camera one past", 2300, 2241, 0, 1, 0, true, 0},
+        {"the music loading", 2300, 2240, 1, 1, 0, true, 0},
+        {"the player not settled", 2300, 2240, 0, 0, 0, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeteredStage s(c.seen != 0);
+        const u32 o = s.object;
+        s.g.put_half(kPlayerXPixelNow, static_cast<u16>(c.player_x));
+        s.g.put_half(kCameraX, static_cast<u16>(c.camera_x));
+        s.g.put_half(kCameraLimitA, 100);
+        s.g.put_half(kCameraLimitB, 200);
+        put_byte(s.g, kBgmLoading, c.loading);
+        put_byte(s.g, kPlayerByte116, c.settled);
+        put_byte(s.g, o + kObjSubState, 2);
+        put_byte(s.g, o + kObjByte3, 7);
+        put_byte(s.g, o + kObjByte4, 8);
+        ASSERT_EQ(s.g.call(kMeteredTrigger, {o}), End::Returned);
+        EXPECT_EQ(s.g.half(kCameraLimitA), c.pinned ? kMeteredPinX : 100);
+        EXPECT_EQ(s.g.half(kCameraLimitB), c.pinned ? kMeteredPinX : 200);
+        EXPECT_EQ(byte_at(s.g, o + kObjState), c.state);
+        const bool fired = c.state != 0;
+        EXPECT_EQ(byte_at(s.g, o + kObjSubState), fired ? 0 : 2);
+        EXPECT_EQ(byte_at(s.g, o + kObjByte3), fired ? 0 : 7);
+        EXPECT_EQ(byte_at(s.g, o + kObjByte4), fired ? 0 : 8);
+        EXPECT_EQ(byte_at(s.g, kIntroSeen), c.seen != 0 || c.state == 1 ? 1 : 0);
+    }
+}
+
+// The two refills: a raise every second run until the life reads 40, wrapping through 255 from
+// above 40; then the next sub-state with its countdown.
+TEST(MeteredObjectBehaviour, TheRefillsRaiseTheLifeToFortyAndWrap)
+{
+    struct Case {
+        u32 routine;
+        u8 life, count_after;
+    } const cases[] = {{kMeteredFillLife, 0, 60}, {kMeteredFillLife, 39, 60}, {kMeteredFillLife, 41, 60},
+                       {kFinaleFillLife, 0, kFinaleWait}, {kFinaleFillLife, 200, kFinaleWait}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.routine << std::dec << " from " << int(c.life));
+        MeteredStage s(true);
+        const u32 o = s.object;
+        put_byte(s.g, o + kObjAnimBank, kMeteredBank);
+        ASSERT_EQ(s.g.call(kObjAnimSet, {o, 50}), End::Returned);
+        put_byte(s.g, o + kObjLife, c.life);
+        put_byte(s.g, o + kObjSubState, 3);
+        put_byte(s.g, o + kObjByte3, 1);
+        put_byte(s.g, o + kMeteredCount, 20);
+        const u32 raises = (kMeteredLifeFull - c.life) & 0xFF;
+        u32 runs = 0;
+        while (byte_at(s.g, o + kObjSubState) == 3 && runs < 1000) {
+            ASSERT_EQ(s.g.call(c.routine, {o}), End::Returned);
+            ++runs;
+        }
+        EXPECT_EQ(runs, 2 * raises);
+        EXPECT_EQ(byte_at(s.g, o + kObjLife), kMeteredLifeFull);
+        EXPECT_EQ(byte_at(s.g, o + kObjSubState), 4);
+        EXPECT_EQ(byte_at(s.g, o + kObjByte3), 0);
+        EXPECT_EQ(byte_at(s.g, o + kMeteredCount), c.count_after);
+    }
+}
+
 } // namespace
 } // namespace gametest
