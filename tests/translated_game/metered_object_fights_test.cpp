@@ -100,5 +100,219 @@ TEST(MeteredObjectBehaviour, TheCastEmitterDropsEachPatternOnItsRuns)
     }
 }
 
+// The object in the middle of the view, visible and in a fight's state, with `life`.
+void put_fighting(MeteredStage& s, u8 state, u8 sub, u8 life)
+{
+    const u32 o = s.object;
+    s.g.put_half(o + kObjXPixel, 2400);
+    s.g.put_half(o + kObjYPixel, 3200);
+    put_byte(s.g, o + kObjVisible, 1);
+    put_byte(s.g, o + kObjState, state);
+    put_byte(s.g, o + kObjSubState, sub);
+    put_byte(s.g, o + kObjLife, life);
+    put_byte(s.g, o + kObjAnimBank, kMeteredBank);
+    EXPECT_EQ(s.g.call(kObjAnimSet, {o, 50}), End::Returned);
+}
+
+std::vector<u32> panned_sounds(const MeteredStage& s)
+{
+    std::vector<u32> out;
+    for (const GameMachine::GuestCall& c : s.g.calls_of(kSfxPlayPanned))
+        out.push_back(c.a[1]);
+    return out;
+}
+
+// One run of the first fight: the body's hit with its 60-run blink, the blink's repelled shot
+// (sound 79, the life put back), the defeat, the exposed part's own life, the player's life at
+// 0 closing the object to shots.
+TEST(MeteredObjectBehaviour, TheFirstFightsHitboxesTakeTheirShots)
+{
+    enum Aim { kNone, kBody, kPart };
+    struct Case {
+        const char* name;
+        u8 life, blink, part, player_life;
+        Aim aim;
+        u8 life_after, blink_after, part_after, palette, lock, state, shot_state;
+        std::vector<u32> sounds;
+    } const cases[] = {
+        {"no shot", 40, 0, 0, 16, kNone, 40, 0, 0, 5, 0, 3, 0, {}},
+        {"a hit on the body", 40, 0, 0, 16, kBody, 30, 60, 0, 0, 0, 3, kHitDamaged, {8, 16}},
+        {"a shot in the blink, odd", 40, 10, 0, 16, kBody, 40, 9, 0, 0, 0, 3, kHitDamaged, {8, 79}},
+        {"the blink's even run", 40, 11, 0, 16, kNone, 40, 10, 0, 5, 0, 3, 0, {}},
+        {"the life used up", 10, 0, 0, 16, kBody, 0, 0, 0, 5, 0, 4, kHitKilled, {8, 16}},
+        {"the part's life of 5", 40, 0, 5, 16, kPart, 40, 0, 0, 5, 0, 3, kHitKilled, {8}},
+        {"the part's life above a shot", 40, 0, 15, 16, kPart, 40, 0, 5, 5, 0, 3, kHitDamaged, {8}},
+        {"the part closed", 40, 0, 0, 16, kPart, 40, 0, 0, 5, 0, 3, 1, {}},
+        {"the player's life at 0", 40, 0, 0, 0, kBody, 40, 0, 0, 5, 1, 3, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeteredStage s(true);
+        const u32 o = s.object;
+        put_fighting(s, 3, 0, c.life);
+        put_byte(s.g, o + kMeteredCountdown, 100);
+        put_byte(s.g, o + kMeteredBlink, c.blink);
+        put_byte(s.g, o + kMeteredPart, c.part);
+        put_byte(s.g, kPlayerLife, c.player_life);
+        if (c.aim != kNone)
+            s.fire(s.x() + (c.aim == kPart ? kPartOffset : 0), s.y());
+        s.g.record_calls(kObjHitPlayer);
+        ASSERT_EQ(s.g.call(kMeteredFight, {o}), End::Returned);
+        EXPECT_EQ(byte_at(s.g, o + kObjLife), c.life_after);
+        EXPECT_EQ(byte_at(s.g, o + kMeteredBlink), c.blink_after);
+        EXPECT_EQ(byte_at(s.g, o + kMeteredPart), c.part_after);
+        EXPECT_EQ(byte_at(s.g, o + kObjPalette), c.palette);
+        EXPECT_EQ(byte_at(s.g, o + kObjHitLock), c.lock);
+        EXPECT_EQ(byte_at(s.g, o + kObjState), c.state);
+        EXPECT_EQ(byte_at(s.g, o + kMeteredCountdown), 99);
+        if (c.aim != kNone)
+            EXPECT_EQ(byte_at(s.g, s.shot + kObjState), c.shot_state);
+        EXPECT_EQ(panned_sounds(s), c.sounds);
+        const bool defeated = c.state == 4;
+        EXPECT_EQ(s.g.calls_of(kObjHitPlayer).size(), defeated ? 0u : 1u);
+        EXPECT_EQ(s.g.calls_of(kBgmStop).size(), defeated ? 1u : 0u);
+        EXPECT_EQ(byte_at(s.g, kSceneFlag0), defeated ? 255 : 0);
+        EXPECT_EQ(byte_at(s.g, kPlayerByte115), defeated ? 1 : 0);
+        EXPECT_EQ(s.g.word(o + kObjHitbox), defeated ? kMeteredHitboxBody : kMeteredHitboxContact);
+        EXPECT_EQ(byte_at(s.g, o + kObjDamageClass), defeated ? kCycleDamageRow : kContactDamageRow);
+    }
+}
+
+// One run of the second fight: intangible runs test nothing and keep the blink; a hit starts
+// 240 runs of blinking on palette 0; the blink's odd runs show palette 0; the defeat moves on to
+// state 7 without the contact test; the player's life at 0 keeps the shots off but not contact.
+TEST(MeteredObjectBehaviour, TheSecondFightBlinksAndIsDefeated)
+{
+    struct Case {
+        const char* name;
+        u8 life, blink, ghost, player_life;
+        bool shot;
+        u8 life_after, blink_after, palette, lock, state;
+        bool contact;
+    } const cases[] = {
+        {"intangible", 40, 5, 1, 16, true, 40, 5, 8, 1, 6, false},
+        {"a hit", 40, 0, 0, 16, true, 20, kWarpBlinkFrames, 0, 1, 6, true},
+        {"a shot in the blink", 40, 240, 0, 16, true, 40, 239, 0, 1, 6, true},
+        {"the blink's last run", 40, 1, 0, 16, false, 40, 0, 8, 1, 6, true},
+        {"the life used up", 20, 0, 0, 16, true, 0, 0, 8, 0, 7, false},
+        {"the player's life at 0", 40, 0, 0, 0, true, 40, 0, 8, 1, 6, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeteredStage s(true);
+        const u32 o = s.object;
+        put_fighting(s, 6, 1, c.life);
+        put_byte(s.g, o + kMeteredCount, 50);
+        put_byte(s.g, o + kMeteredBlink, c.blink);
+        put_byte(s.g, o + kMeteredGhost, c.ghost);
+        put_byte(s.g, kPlayerLife, c.player_life);
+        s.g.record_calls(kObjHitPlayer);
+        if (c.shot)
+            s.fire(s.x(), s.y());
+        ASSERT_EQ(s.g.call(kMeteredWarpFight, {o}), End::Returned);
+        EXPECT_EQ(byte_at(s.g, o + kObjLife), c.life_after);
+        EXPECT_EQ(byte_at(s.g, o + kMeteredBlink), c.blink_after);
+        EXPECT_EQ(byte_at(s.g, o + kObjPalette), c.palette);
+        EXPECT_EQ(byte_at(s.g, o + kObjHitLock), c.lock);
+        EXPECT_EQ(byte_at(s.g, o + kObjState), c.state);
+        EXPECT_EQ(byte_at(s.g, o + kObjDamageClass), kWarpDamageRow);
+        EXPECT_EQ(byte_at(s.g, o + kMeteredCount), 49) << "the handler ran";
+        EXPECT_EQ(s.g.calls_of(kObjHitPlayer).size(), c.contact ? 1u : 0u);
+        if (c.state == 7) {
+            EXPECT_EQ(byte_at(s.g, o + kObjSubState), 0);
+            EXPECT_EQ(s.g.calls_of(kBgmRequest).at(0).a[0], 67u);
+            EXPECT_EQ(s.g.half(kPlayerRecord + kPlayerScriptTargetX), kMeteredDefeatWalkX);
+            EXPECT_EQ(byte_at(s.g, kPlayerRecord + kPlayerState), 13);
+            EXPECT_EQ(byte_at(s.g, kSceneFlag0), 255);
+            for (u32 b : {kPlayerByte115, kPlayerByte125, kPlayerByte130, kMeteredStatus, kMeteredStatus + 2})
+                EXPECT_EQ(byte_at(s.g, b), 1) << std::hex << b;
+        }
+    }
+}
+
+// A spark at the object's place plus the offset its four draws give, x mirrored when it faces
+// toward larger x.
+TEST(MeteredObjectBehaviour, TheSparkLandsAtItsRandomOffset)
+{
+    const u32 seeds[] = {kMeteredSeed, 0xD2706CA4, 0x0000FFFF, 0xFFFF0001};
+    for (u32 seed : seeds)
+        for (u8 flip : {u8{0}, kFlipX}) {
+            SCOPED_TRACE(testing::Message() << std::hex << seed << " flip " << int(flip));
+            MeteredStage s(true);
+            const u32 o = s.object;
+            s.g.put_half(o + kObjXPixel, 300);
+            s.g.put_half(o + kObjYPixel, 200);
+            put_byte(s.g, o + kObjFlip, flip);
+            s.g.put_word(kRngState, seed);
+            u32 rng = seed;
+            const u32 r1 = rng_step(rng), r2 = rng_step(rng), r3 = rng_step(rng), r4 = rng_step(rng);
+            const i32 dx = static_cast<i32>((r1 & 0x3F) + (r2 & 0x1F)) - 52;
+            const i32 dy = static_cast<i32>((r3 & 0x3F) + (r4 & 0x1F)) - 66;
+            ASSERT_EQ(s.g.call(kFxSpawnScatter, {o}), End::Returned);
+            const u32 fx = kPoolFx.base;
+            ASSERT_EQ(byte_at(s.g, fx + kObjInUse), 1);
+            EXPECT_EQ(byte_at(s.g, fx + kObjKind), 0);
+            EXPECT_EQ(static_cast<i16>(s.g.half(fx + kObjXPixel)), 300 + (flip != 0 ? -dx : dx));
+            EXPECT_EQ(static_cast<i16>(s.g.half(fx + kObjYPixel)), 200 + dy);
+            EXPECT_EQ(s.g.word(kRngState), rng);
+        }
+}
+
+// The bob's three paths cost their blocks' instructions less their loads.
+TEST(MeteredObjectBehaviour, TheBobCostsItsBlocks)
+{
+    MeteredStage s(true);
+    s.g.time_loads(false);
+    struct Case {
+        u8 count;
+        std::initializer_list<Block> path;
+        u32 loads;
+    } const cases[] = {
+        {0, {{0x80127EC4, 0x80127EDC}, {0x80127EDC, 0x80127EE8}, {0x80127F10, 0x80127F18}}, 1},
+        {3, {{0x80127EC4, 0x80127EDC}, {0x80127EDC, 0x80127EE8}, {0x80127EE8, 0x80127EF8}, {0x80127F10, 0x80127F18}}, 2},
+        {63, {{0x80127EC4, 0x80127EDC}, {0x80127EF8, 0x80127F04}, {0x80127F04, 0x80127F10}, {0x80127F10, 0x80127F18}}, 2},
+    };
+    for (const Case& c : cases) {
+        for (int warm = 0; warm < 2; ++warm) {
+            put_byte(s.g, s.object + kMeteredBob, c.count);
+            ASSERT_EQ(s.g.call(kObjBobStep, {s.object}), End::Returned);
+        }
+        EXPECT_EQ(s.g.cycles(), instructions_of(c.path) - c.loads) << int(c.count);
+    }
+}
+
+// A fight run interrupted at each of its resume points ends as without: a plain run, a hit, a
+// shot in the blink, the defeat and the exposed part's hit.
+TEST(MeteredObjectBehaviour, TheFirstFightResumedAtEachResumePoint)
+{
+    MeteredStage s(true);
+    const u32 o = s.object;
+    struct Run {
+        u8 life, blink, part;
+        i32 aim;  // -1 none
+    } const runs[] = {{40, 0, 0, -1}, {40, 0, 0, 0}, {40, 10, 0, 0}, {10, 0, 0, 0}, {40, 0, 5, kPartOffset}};
+    const auto run = [&](size_t i) {
+        const Run& r = runs[i];
+        s.g.put_bytes(o, std::string(96, '\0'));
+        s.g.put_bytes(kPoolP2.base, std::string(96, '\0'));
+        put_byte(s.g, o + kObjInUse, 1);
+        put_byte(s.g, o + kObjKind, kMeteredKind);
+        put_fighting(s, 3, 0, r.life);
+        put_byte(s.g, o + kMeteredCountdown, 100);
+        put_byte(s.g, o + kMeteredBlink, r.blink);
+        put_byte(s.g, o + kMeteredPart, r.part);
+        put_byte(s.g, kSceneFlag0, 0);
+        if (r.aim >= 0)
+            s.fire(s.x() + r.aim, s.y());
+        const End end = s.g.call(kMeteredFight, {o});
+        return std::to_string(static_cast<int>(end)) + s.g.bytes(o, 96) + s.g.bytes(kPoolP2.base, 96) +
+               " sp " + std::to_string(s.g.r[29]);
+    };
+    const std::vector<u32> starts = {0x80126754, 0x8012675C, 0x801267D8, 0x801267EC, 0x801267FC, 0x80126824,
+                                     0x8012683C, 0x80126894, 0x8012689C, 0x801268D4, 0x801268F8, 0x80126900,
+                                     0x8012690C};
+    EXPECT_EQ(check_resumes(s.g, starts, std::size(runs), run), std::vector<u32>{});
+}
+
 } // namespace
 } // namespace gametest
