@@ -174,6 +174,7 @@ inline constexpr u32 kMeteredRelease = GAME_ENTRY(kMeteredRelease);
 #define GAME_ENTRY_kMeteredArriveReturn GAME_AT(80126728)
 inline constexpr u32 kMeteredArriveReturn = GAME_ENTRY(kMeteredArriveReturn);
 inline constexpr i32 kPlaceX = 2464, kPlaceY = 2976, kDescendTo = 3232;
+inline constexpr u8 kArrivalWait = 60;  // frames before the landing and before the music
 
 // ---- Fight and attack cycle (state 3) ----
 #define GAME_ENTRY_kMeteredFight GAME_AT(8012673C)

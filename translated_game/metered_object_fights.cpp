@@ -4,62 +4,20 @@
 // of eight spots, circles and casts, and the cast emitter's four patterns.
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/metered_object_addresses.h"
-#include "translated_game/object_state_dispatch.h"
+#include "translated_game/metered_object_steps.h"
 
 using namespace kit;
 using namespace game;
 
 namespace {
 
-constexpr u32 s16(u32 v)
-{
-    return static_cast<u32>(static_cast<i32>(static_cast<i16>(v)));
-}
-
 // The spark's offset on one axis from two draws: (a & 0x3F) + (b & 0x1F) - base, signed 16-bit.
 constexpr u32 scatter_offset(u32 a, u32 b, u32 base)
 {
-    return s16((a & 0x3F) + (b & 0x1F) - base);
+    return sext16((a & 0x3F) + (b & 0x1F) - base);
 }
 
 } // namespace
-
-#define CALL_OBJ(target, ret)                                                                              \
-    RUN(2);                                                                                                \
-    r[A0] = r[S0];                                                                                         \
-    CALL(target, ret)
-
-#define CALL_OBJ_A1(target, a1, ret)                                                                       \
-    RUN(3);                                                                                                \
-    r[A0] = r[S0];                                                                                         \
-    r[A1] = (a1);                                                                                          \
-    CALL(target, ret)
-
-#define CALL_A0(target, a0, ret)                                                                           \
-    RUN(2);                                                                                                \
-    r[A0] = (a0);                                                                                          \
-    CALL(target, ret)
-
-#define STEP_AND_SHOW(table, ret, margin, shown)                                                           \
-    ROUTINE_BEGIN                                                                                          \
-        OPEN_OBJECT_FRAME();                                                                               \
-        r[V0] = LOAD8U(r[S0] + kObjSubState);                                                              \
-        RUN(5);                                                                                            \
-        r[V0] = LOAD32((table) + 4 * r[V0]);                                                               \
-        RUN(2);                                                                                            \
-        CALL(r[V0], ret);                                                                                  \
-    RESUME(ret)                                                                                            \
-        CALL_OBJ_A1(kObjVisibleUpdateMargin, margin, shown);                                               \
-    RESUME(shown)                                                                                          \
-        CLOSE_FRAME(24, 1);                                                                                \
-    ROUTINE_END
-
-// A byte of the record lowered by one (8 bits) into v0.
-#define COUNT_DOWN(field)                                                                                  \
-    r[V0] = LOAD8U(r[S0] + (field));                                                                       \
-    RUN(1);                                                                                                \
-    r[V0] = (r[V0] - 1) & 0xFF;                                                                            \
-    STORE8(r[S0] + (field), r[V0])
 
 // ---- First fight (state 3) ----
 
@@ -480,17 +438,11 @@ GAME_ROUTINE(kWreckRise, 50, 0x80126DB8, 0x80126DC0, not_taken(0x80126DCC), not_
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x80126E30);
     NOT_TAKEN(0x80126DCC)
-        r[V0] = LOAD8U(r[S0] + kMeteredCount);
-        RUN(1);
-        r[V0] = (r[V0] + 1) & 0xFF;
-        STORE8(r[S0] + kMeteredCount, r[V0]);
+        COUNT_UP(kMeteredCount);
         RUN(2);
         GOTO_IF((r[V0] & 1) == 0, 0x80126E58);
     NOT_TAKEN(0x80126DE0)
-        r[V0] = LOAD8U(r[S0] + kMeteredFade);
-        RUN(1);
-        r[V0] = (r[V0] + 1) & 0xFF;
-        STORE8(r[S0] + kMeteredFade, r[V0]);
+        COUNT_UP(kMeteredFade);
         RUN(7);
         r[A0] = r[V0];
         CALL(kFadeSetLevel, 0x80126E08);
@@ -625,7 +577,7 @@ GAME_ROUTINE(kFinaleStart, 42, not_taken(0x80126F54), 0x80126F98, 0x80126FA4, 0x
         CALL_OBJ_A1(kSfxPlayPanned, 478, 0x80126FB0);
     RESUME(0x80126FB0)
         RUN(2);
-        r[A0] = s16(LOAD16S(kPlayerXPixelNow));
+        r[A0] = (LOAD16S(kPlayerXPixelNow));
         r[A1] = LOAD8U(kPlayerFlipNow);
         RUN(2);
         CALL(kPlayerForceState, 0x80126FC8);
@@ -721,34 +673,7 @@ GAME_ROUTINE(kFinalePoseReturn, 5)
 // Sub-state 3: the life raised every second run until it reads 40; then 90 runs to count.
 GAME_ROUTINE(kFinaleFillLife, 29, 0x801270EC, not_taken(0x80127104), not_taken(0x80127120), label(0x80127138))
 {
-    ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(2);
-        r[S0] = r[A0];
-        CALL(kObjAnimStep, 0x801270EC);
-    RESUME(0x801270EC)
-        r[V0] = LOAD8U(r[S0] + kMeteredCount);
-        RUN(1);
-        r[V0] = (r[V0] + 1) & 0xFF;
-        STORE8(r[S0] + kMeteredCount, r[V0]);
-        RUN(3);
-        GOTO_IF((r[V0] & 1) != 0, 0x80127138);
-    NOT_TAKEN(0x80127104)
-        r[V0] = LOAD8U(r[S0] + kObjLife);
-        RUN(1);
-        r[V0] = (r[V0] + 1) & 0xFF;
-        STORE8(r[S0] + kObjLife, r[V0]);
-        RUN(4);
-        GOTO_IF(r[V0] != kMeteredLifeFull, 0x80127138);
-    NOT_TAKEN(0x80127120)
-        RUN(1);
-        STORE8(r[S0] + kObjSubState, 4);
-        STORE8(r[S0] + kObjByte3, 0);
-        RUN(2);
-        STORE8(r[S0] + kMeteredCount, kFinaleWait);
-    LABEL(0x80127138)
-        CLOSE_FRAME(24, 1);
-    ROUTINE_END
+    FILL_LIFE(kObjAnimStep, 0x801270EC, 0x80127104, 0x80127120, 0x80127138, kFinaleWait)
 }
 
 // Sub-state 4: animating; 90 runs, then music 66; once it has loaded, state 6 with the second

@@ -6,64 +6,19 @@
 // next sub-state, which runs from the next frame on.
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/metered_object_addresses.h"
-#include "translated_game/object_state_dispatch.h"
+#include "translated_game/metered_object_steps.h"
 
 using namespace kit;
 using namespace game;
 
 namespace {
 
-constexpr u32 s8(u32 v)
-{
-    return static_cast<u32>(static_cast<i32>(static_cast<i8>(v)));
-}
-
-constexpr u32 s16(u32 v)
-{
-    return static_cast<u32>(static_cast<i32>(static_cast<i16>(v)));
-}
-
 constexpr bool less16(u32 a, i32 plus, u32 b)
 {
-    return static_cast<i32>(s16(a)) + plus < static_cast<i32>(s16(b));
+    return static_cast<i32>(sext16(a)) + plus < static_cast<i32>(sext16(b));
 }
 
 } // namespace
-
-// A call with the record as a0 (jal, a0 = s0 in its delay slot).
-#define CALL_OBJ(target, ret)                                                                              \
-    RUN(2);                                                                                                \
-    r[A0] = r[S0];                                                                                         \
-    CALL(target, ret)
-
-// The same with a1 set as well.
-#define CALL_OBJ_A1(target, a1, ret)                                                                       \
-    RUN(3);                                                                                                \
-    r[A0] = r[S0];                                                                                         \
-    r[A1] = (a1);                                                                                          \
-    CALL(target, ret)
-
-// A call with a0 a constant.
-#define CALL_A0(target, a0, ret)                                                                           \
-    RUN(2);                                                                                                \
-    r[A0] = (a0);                                                                                          \
-    CALL(target, ret)
-
-// The state routine of the metered object: the step of its sub-state from `table`, then its
-// visibility with `margin`. 21 instructions.
-#define STEP_AND_SHOW(table, ret, margin, shown)                                                           \
-    ROUTINE_BEGIN                                                                                          \
-        OPEN_OBJECT_FRAME();                                                                               \
-        r[V0] = LOAD8U(r[S0] + kObjSubState);                                                              \
-        RUN(5);                                                                                            \
-        r[V0] = LOAD32((table) + 4 * r[V0]);                                                               \
-        RUN(2);                                                                                            \
-        CALL(r[V0], ret);                                                                                  \
-    RESUME(ret)                                                                                            \
-        CALL_OBJ_A1(kObjVisibleUpdateMargin, margin, shown);                                               \
-    RESUME(shown)                                                                                          \
-        CLOSE_FRAME(24, 1);                                                                                \
-    ROUTINE_END
 
 // ---- Shared helpers ----
 
@@ -107,7 +62,7 @@ GAME_ROUTINE(kPlayerPoseHold, 18, not_taken(0x80128210), 0x80128218)
     ROUTINE_BEGIN
         OPEN_RA_FRAME(24);
         RUN(1);
-        r[V0] = s8(LOAD8S(kMessageActive));
+        r[V0] = LOAD8S(kMessageActive);
         RUN(4);
         r[A0] = r[V0] == kPoseTalkPhase ? r[A1] & 0xFF : kPoseStand;
         r[V1] = LOAD8U(kPlayerAnimNow);
@@ -307,7 +262,7 @@ GAME_ROUTINE(kMeteredTrigger, 41, not_taken(0x80125C44), label(0x80125C54), not_
 {
     ROUTINE_BEGIN
         RUN(1);
-        r[V0] = s16(LOAD16S(kPlayerXPixelNow));
+        r[V0] = (LOAD16S(kPlayerXPixelNow));
         RUN(3);
         GOTO_IF(static_cast<i32>(r[V0]) <= kMeteredPinFrom, 0x80125C54);
     NOT_TAKEN(0x80125C44)
@@ -326,7 +281,7 @@ GAME_ROUTINE(kMeteredTrigger, 41, not_taken(0x80125C44), label(0x80125C54), not_
         GOTO_IF(r[V0] == 0, 0x80125CCC);
     NOT_TAKEN(0x80125C74)
         RUN(1);
-        r[V0] = s16(LOAD16S(kCameraX));
+        r[V0] = (LOAD16S(kCameraX));
         RUN(3);
         GOTO_IF(static_cast<i32>(r[V0]) != kMeteredPinX, 0x80125CCC);
     NOT_TAKEN(0x80125C88)
@@ -456,10 +411,7 @@ GAME_ROUTINE(kIntroCue, 34, not_taken(0x80125E58), not_taken(0x80125E68), label(
         STORE8(r[S0] + kMeteredCount, 30);
         GOTO(0x80125EB4);
     LABEL(0x80125E7C)
-        r[V0] = LOAD8U(r[S0] + kMeteredCount);
-        RUN(1);
-        r[V0] = (r[V0] - 1) & 0xFF;
-        STORE8(r[S0] + kMeteredCount, r[V0]);
+        COUNT_DOWN(kMeteredCount);
         RUN(3);
         GOTO_IF(r[V0] != 0, 0x80125EB4);
     NOT_TAKEN(0x80125E94)
@@ -537,7 +489,7 @@ GAME_ROUTINE(kIntroSettle, 33, 0x80125F68, not_taken(0x80125F78), not_taken(0x80
     NOT_TAKEN(0x80125F78)
         r[V0] = LOAD16S(r[S0] + kObjYPixel);
         RUN(3);
-        GOTO_IF(static_cast<i32>(s16(r[V0])) != kIntroSettleY, 0x80125FC4);
+        GOTO_IF(static_cast<i32>(sext16(r[V0])) != kIntroSettleY, 0x80125FC4);
     NOT_TAKEN(0x80125F88)
         RUN(1);
         STORE8(r[S0] + kObjSubState, 6);
@@ -683,7 +635,7 @@ GAME_ROUTINE(kIntroReturn, 35, 0x80126118, not_taken(0x80126128), 0x80126134, 0x
         r[V0] = LOAD16S(kCameraX);
         r[V1] = LOAD16S(r[S0] + kObjXPixel);
         RUN(3);
-        GOTO_IF(!less16(r[V1], -272, r[V0]), 0x80126178);
+        GOTO_IF(!(static_cast<i32>(sext16(r[V1])) < static_cast<i32>(sext16(r[V0])) + 272), 0x80126178);
     NOT_TAKEN(0x80126154)
         RUN(1);
         STORE8(r[S0] + kObjSubState, 11);
@@ -890,7 +842,7 @@ GAME_ROUTINE(kIntroHandover, 36, 0x80126400, 0x80126408, not_taken(0x80126418), 
     RESUME(0x80126408)
         r[V0] = LOAD16S(r[S0] + kObjXPixel);
         RUN(3);
-        GOTO_IF(static_cast<i32>(s16(r[V0])) != kIntroHomeX, 0x80126468);
+        GOTO_IF(static_cast<i32>(sext16(r[V0])) != kIntroHomeX, 0x80126468);
     NOT_TAKEN(0x80126418)
         RUN(1);
         STORE8(r[S0] + kObjState, 2);
@@ -958,10 +910,10 @@ GAME_ROUTINE(kMeteredDescend, 29, not_taken(0x8012655C), 0x80126588, 0x80126594)
         r[V0] = (r[V0] + 1) & 0xFFFF;
         STORE16(r[S0] + kObjYPixel, r[V0]);
         RUN(3);
-        GOTO_IF(static_cast<i32>(s16(r[V0])) <= kDescendTo, 0x80126594);
+        GOTO_IF(static_cast<i32>(sext16(r[V0])) <= kDescendTo, 0x80126594);
     NOT_TAKEN(0x8012655C)
         RUN(2);
-        STORE8(r[S0] + kMeteredCount, 60);
+        STORE8(r[S0] + kMeteredCount, kArrivalWait);
         r[V0] = LOAD8U(r[S0] + kObjSubState);
         RUN(1);
         STORE8(r[S0] + kObjSubState, r[V0] + 1);
@@ -1003,34 +955,7 @@ GAME_ROUTINE(kMeteredLand, 22, 0x801265BC, 0x801265C4, not_taken(0x801265D0), 0x
 // Sub-state 3: the life raised on every even count until it reads 40.
 GAME_ROUTINE(kMeteredFillLife, 29, 0x80126614, not_taken(0x8012662C), not_taken(0x80126648), label(0x80126660))
 {
-    ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(2);
-        r[S0] = r[A0];
-        CALL(kObjBobStep, 0x80126614);
-    RESUME(0x80126614)
-        r[V0] = LOAD8U(r[S0] + kMeteredCount);
-        RUN(1);
-        r[V0] = (r[V0] + 1) & 0xFF;
-        STORE8(r[S0] + kMeteredCount, r[V0]);
-        RUN(3);
-        GOTO_IF((r[V0] & 1) != 0, 0x80126660);
-    NOT_TAKEN(0x8012662C)
-        r[V0] = LOAD8U(r[S0] + kObjLife);
-        RUN(1);
-        r[V0] = (r[V0] + 1) & 0xFF;
-        STORE8(r[S0] + kObjLife, r[V0]);
-        RUN(4);
-        GOTO_IF(r[V0] != kMeteredLifeFull, 0x80126660);
-    NOT_TAKEN(0x80126648)
-        RUN(1);
-        STORE8(r[S0] + kObjSubState, 4);
-        STORE8(r[S0] + kObjByte3, 0);
-        RUN(2);
-        STORE8(r[S0] + kMeteredCount, 60);
-    LABEL(0x80126660)
-        CLOSE_FRAME(24, 1);
-    ROUTINE_END
+    FILL_LIFE(kObjBobStep, 0x80126614, 0x8012662C, 0x80126648, 0x80126660, kArrivalWait)
 }
 
 // Sub-state 4: 60 frames, then music 64; once it has loaded, on into the release.
@@ -1047,10 +972,7 @@ GAME_ROUTINE(kMeteredAwaitMusic, 24, 0x80126688, not_taken(0x80126694), not_take
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x801266CC);
     NOT_TAKEN(0x80126694)
-        r[V0] = LOAD8U(r[S0] + kMeteredCount);
-        RUN(1);
-        r[V0] = (r[V0] - 1) & 0xFF;
-        STORE8(r[S0] + kMeteredCount, r[V0]);
+        COUNT_DOWN(kMeteredCount);
         RUN(2);
         JUMP_IF(r[V0] != 0, kMeteredArriveReturn);
     NOT_TAKEN(0x801266A8)
