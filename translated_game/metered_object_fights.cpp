@@ -427,10 +427,7 @@ GAME_ROUTINE(kWreckRise, 50, 0x80126DB8, 0x80126DC0, not_taken(0x80126DCC), not_
              not_taken(0x80126E18), label(0x80126E30), not_taken(0x80126E44), label(0x80126E58))
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(2);
-        r[S0] = r[A0];
-        CALL(kObjAnimStep, 0x80126DB8);
+        OPEN_WITH_CALL(kObjAnimStep, 0x80126DB8);
     RESUME(0x80126DB8)
         CALL_OBJ(kObjMoveY, 0x80126DC0);
     RESUME(0x80126DC0)
@@ -590,10 +587,7 @@ GAME_ROUTINE(kFinaleStart, 42, not_taken(0x80126F54), 0x80126F98, 0x80126FA4, 0x
 GAME_ROUTINE(kFinaleAppear, 21, 0x80126FF0, not_taken(0x80126FFC), 0x8012701C)
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(2);
-        r[S0] = r[A0];
-        CALL(kObjAnimStep, 0x80126FF0);
+        OPEN_WITH_CALL(kObjAnimStep, 0x80126FF0);
     RESUME(0x80126FF0)
         r[V0] = LOAD16S(r[S0] + kObjFrame);
         RUN(2);
@@ -682,10 +676,7 @@ GAME_ROUTINE(kFinaleAwaitMusic, 47, 0x80127160, not_taken(0x8012716C), not_taken
              label(0x801271A4), not_taken(0x801271B4), 0x801271F4)
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(2);
-        r[S0] = r[A0];
-        CALL(kObjAnimStep, 0x80127160);
+        OPEN_WITH_CALL(kObjAnimStep, 0x80127160);
     RESUME(0x80127160)
         r[V0] = LOAD8U(r[S0] + kObjByte3);
         RUN(2);
@@ -923,10 +914,7 @@ GAME_ROUTINE(kWarpReappear, 61, not_taken(0x80127464), 0x80127484, 0x80127490, 0
 GAME_ROUTINE(kWarpSettle, 22, 0x80127544, not_taken(0x80127550), 0x80127574)
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(2);
-        r[S0] = r[A0];
-        CALL(kObjAnimStep, 0x80127544);
+        OPEN_WITH_CALL(kObjAnimStep, 0x80127544);
     RESUME(0x80127544)
         r[V0] = LOAD16S(r[S0] + kObjFrame);
         RUN(2);
@@ -950,10 +938,7 @@ GAME_ROUTINE(kWarpCircle, 47, 0x8012759C, not_taken(0x801275C4), 0x801275D4, lab
              0x80127630)
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(2);
-        r[S0] = r[A0];
-        CALL(kObjAnimStep, 0x8012759C);
+        OPEN_WITH_CALL(kObjAnimStep, 0x8012759C);
     RESUME(0x8012759C)
         COUNT_DOWN(kMeteredCount);
         r[V1] = LOAD8U(r[S0] + kMeteredBlink);
@@ -995,10 +980,7 @@ GAME_ROUTINE(kWarpCircle, 47, 0x8012759C, not_taken(0x801275C4), 0x801275D4, lab
 GAME_ROUTINE(kWarpCast, 20, 0x80127658, 0x8012766C, not_taken(0x80127678), label(0x80127680))
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(2);
-        r[S0] = r[A0];
-        CALL(kObjAnimStep, 0x80127658);
+        OPEN_WITH_CALL(kObjAnimStep, 0x80127658);
     RESUME(0x80127658)
         COUNT_DOWN(kMeteredCount);
         CALL_OBJ(kCastEmit, 0x8012766C);
@@ -1048,6 +1030,19 @@ GAME_ROUTINE(kMeteredCompanionSpawn, 28, 0x8012818C, not_taken(0x80128194), labe
 }
 
 // ---- Cast emitter ----
+
+// A pattern's loop head: a main-pool record after the parent (s1), back at `ret`; none: on at
+// `skip`; else from `taken` on it is in use and of kind 92 (s2 and s3). Six instructions.
+#define CAST_TAKEN(ret, skip, taken)                                                                       \
+    RUN(2);                                                                                                \
+    r[A0] = r[S1];                                                                                         \
+    CALL(kObjAllocAfter, ret);                                                                             \
+    RESUME(ret)                                                                                            \
+        RUN(2);                                                                                            \
+        JUMP_IF(r[V0] == 0, skip);                                                                         \
+    NOT_TAKEN(taken)                                                                                       \
+        STORE8(r[V0] + kObjInUse, r[S2]);                                                                  \
+        STORE8(r[V0] + kObjKind, r[S3])
 // One guest routine in pieces: the parent in s1, the index in s0, a pattern's constants in s2-s4
 // (in use 1, kind 92, pattern 1's shared +3 or pattern 3's variant 11).
 
@@ -1168,15 +1163,7 @@ GAME_ROUTINE(kCastP1Kind, 1)
 GAME_ROUTINE(kCastP1Alloc, 12, 0x80128358, not_taken(0x80128360))
 {
     ROUTINE_BEGIN
-        RUN(2);
-        r[A0] = r[S1];
-        CALL(kObjAllocAfter, 0x80128358);
-    RESUME(0x80128358)
-        RUN(2);
-        JUMP_IF(r[V0] == 0, kCastP1Next);
-    NOT_TAKEN(0x80128360)
-        STORE8(r[V0] + kObjInUse, r[S2]);
-        STORE8(r[V0] + kObjKind, r[S3]);
+        CAST_TAKEN(0x80128358, kCastP1Next, 0x80128360);
         RUN(1);
         STORE8(r[V0] + kObjParam, 12);
         r[V1] = LOAD16U(r[S1] + kObjXPixel);
@@ -1240,15 +1227,7 @@ GAME_ROUTINE(kCastP2Init, 3)
 GAME_ROUTINE(kCastP2Alloc, 13, 0x801283D4, not_taken(0x801283DC))
 {
     ROUTINE_BEGIN
-        RUN(2);
-        r[A0] = r[S1];
-        CALL(kObjAllocAfter, 0x801283D4);
-    RESUME(0x801283D4)
-        RUN(2);
-        JUMP_IF(r[V0] == 0, kCastP2Step);
-    NOT_TAKEN(0x801283DC)
-        STORE8(r[V0] + kObjInUse, r[S2]);
-        STORE8(r[V0] + kObjKind, r[S3]);
+        CAST_TAKEN(0x801283D4, kCastP2Step, 0x801283DC);
         RUN(1);
         STORE8(r[V0] + kObjParam, 10);
         r[V1] = LOAD16U(r[S1] + kObjXPixel);
@@ -1323,15 +1302,7 @@ GAME_ROUTINE(kCastP3Init, 3)
 GAME_ROUTINE(kCastP3Alloc, 13, 0x80128454, not_taken(0x8012845C))
 {
     ROUTINE_BEGIN
-        RUN(2);
-        r[A0] = r[S1];
-        CALL(kObjAllocAfter, 0x80128454);
-    RESUME(0x80128454)
-        RUN(2);
-        JUMP_IF(r[V0] == 0, kCastP3Next);
-    NOT_TAKEN(0x8012845C)
-        STORE8(r[V0] + kObjInUse, r[S2]);
-        STORE8(r[V0] + kObjKind, r[S3]);
+        CAST_TAKEN(0x80128454, kCastP3Next, 0x8012845C);
         STORE8(r[V0] + kObjParam, r[S4]);
         r[V1] = LOAD16U(r[S1] + kObjXPixel);
         STORE16(r[V0] + kObjXPixel, r[V1]);

@@ -60,10 +60,7 @@
 // close.
 #define FILL_LIFE(step, ret, odd, short_of, done, count)                                                   \
     ROUTINE_BEGIN                                                                                          \
-        OPEN_FRAME(24, 1);                                                                                 \
-        RUN(2);                                                                                            \
-        r[S0] = r[A0];                                                                                     \
-        CALL(step, ret);                                                                                   \
+        OPEN_WITH_CALL(step, ret);                                                                         \
     RESUME(ret)                                                                                            \
         COUNT_UP(kMeteredCount);                                                                           \
         RUN(3);                                                                                            \
@@ -81,3 +78,11 @@
     LABEL(done)                                                                                            \
         CLOSE_FRAME(24, 1);                                                                                \
     ROUTINE_END
+
+// A frame of 24 bytes opened, the record moved into s0 in the delay slot of its first call
+// (five instructions).
+#define OPEN_WITH_CALL(target, ret)                                                                        \
+    OPEN_FRAME(24, 1);                                                                                     \
+    RUN(2);                                                                                                \
+    r[S0] = r[A0];                                                                                         \
+    CALL(target, ret)
