@@ -144,25 +144,22 @@ struct Plan {
         at(f, 5, 4);
         f += 90 + kMusicFrames;  // music 66
         warp = f;
-        at(f, 6, 0);
-        f += kAnimVanishSteps;
-        at(f, 6, 1);
-        f += 90;
-        at(f, 6, 2);
-        f += kAnimAppearSteps;
-        at(f, 6, 3);
-        hit1 = f + 8;
+        // Vanish, 90 runs away, reappear and settle; a shot 8 runs into the circle.
+        const auto round = [&] {
+            at(f, 6, 0);
+            f += kAnimVanishSteps;
+            at(f, 6, 1);
+            f += 90;
+            at(f, 6, 2);
+            f += kAnimAppearSteps;
+            at(f, 6, 3);
+            return f + 8;
+        };
+        hit1 = round();
         f = hit1 + 1;  // the hit ends the circle on the next run
         at(f, 6, 4);
         f += 60;
-        at(f, 6, 0);
-        f += kAnimVanishSteps;
-        at(f, 6, 1);
-        f += 90;
-        at(f, 6, 2);
-        f += kAnimAppearSteps;
-        at(f, 6, 3);
-        hit2 = f + 8;
+        hit2 = round();
         at(hit2, 7, 0);
     }
 
