@@ -1043,7 +1043,7 @@ GAME_ROUTINE(kMeteredCompanionSpawn, 28, 0x8012818C, not_taken(0x80128194), labe
     NOT_TAKEN(taken)                                                                                       \
         STORE8(r[V0] + kObjInUse, r[S2]);                                                                  \
         STORE8(r[V0] + kObjKind, r[S3])
-// One guest routine in pieces: the parent in s1, the index in s0, a pattern's constants in s2-s4
+// One guest routine split at its entries: the parent in s1, the index in s0, a pattern's constants in s2-s4
 // (in use 1, kind 92, pattern 1's shared +3 or pattern 3's variant 11).
 
 // The registers saved, the pattern chosen; pattern 0 sets its count on 50 and drops a cast 16

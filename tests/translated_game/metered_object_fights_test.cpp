@@ -1,6 +1,6 @@
-// The metered object's fights in pieces: the cast emitter's four patterns over a cast phase,
-// the spark's random offsets, the first fight's blink and exposed part, and the second fight's
-// intangible and blinking runs.
+// The metered object's fights routine by routine: the cast emitter's four patterns over a cast
+// phase, the spark's random offsets, the first fight's blink and exposed part, the second
+// fight's intangible and blinking runs, the bob's cost and the fight's resume points.
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -269,8 +269,12 @@ TEST(MeteredObjectBehaviour, TheBobCostsItsBlocks)
         u32 loads;
     } const cases[] = {
         {0, {{0x80127EC4, 0x80127EDC}, {0x80127EDC, 0x80127EE8}, {0x80127F10, 0x80127F18}}, 1},
-        {3, {{0x80127EC4, 0x80127EDC}, {0x80127EDC, 0x80127EE8}, {0x80127EE8, 0x80127EF8}, {0x80127F10, 0x80127F18}}, 2},
-        {63, {{0x80127EC4, 0x80127EDC}, {0x80127EF8, 0x80127F04}, {0x80127F04, 0x80127F10}, {0x80127F10, 0x80127F18}}, 2},
+        {3,
+         {{0x80127EC4, 0x80127EDC}, {0x80127EDC, 0x80127EE8}, {0x80127EE8, 0x80127EF8}, {0x80127F10, 0x80127F18}},
+         2},
+        {63,
+         {{0x80127EC4, 0x80127EDC}, {0x80127EF8, 0x80127F04}, {0x80127F04, 0x80127F10}, {0x80127F10, 0x80127F18}},
+         2},
     };
     for (const Case& c : cases) {
         for (int warm = 0; warm < 2; ++warm) {
@@ -312,6 +316,132 @@ TEST(MeteredObjectBehaviour, TheFirstFightResumedAtEachResumePoint)
                                      0x8012683C, 0x80126894, 0x8012689C, 0x801268D4, 0x801268F8, 0x80126900,
                                      0x8012690C};
     EXPECT_EQ(check_resumes(s.g, starts, std::size(runs), run), std::vector<u32>{});
+}
+
+// The destruction from its first frame to the finale's: the sparks and bursts of its first two
+// sub-states, the 13 frames of flashing, the copy left behind, the rise with the screen
+// brightening from 9 to 32, the wait and the fade back from 31 to 1, then music 65.
+TEST(MeteredObjectBehaviour, TheDestructionFlashesRisesAndFadesBack)
+{
+    MeteredStage s(true);
+    const u32 o = s.object;
+    put_fighting(s, 4, 0, 0);
+    put_byte(s.g, o + kObjPalette, 6);
+    put_byte(s.g, o + kObjDrawLayer, kMeteredLayer);
+    put_byte(s.g, o + kObjFlip, kFlipX);
+    s.g.put_half(o + kObjVramSlot, 0x1234);
+    put_byte(s.g, kSceneFlag0, 255);
+    s.run.listen(kFadeSetLevel, "level");
+    s.run.listen(kFadeSetAll, "all");
+    s.run.listen(kFadeReset, "reset");
+    s.run.watch(o, {kFieldState, kFieldSub2, kFieldY, kFieldVy});
+    s.run.watch(kCameraTimer, {{"timer", 0, 2, false}});
+    s.run.watch(kSceneFlags, {{"flag0", 0, 1, false}});
+    const u32 end = 423;
+    ASSERT_TRUE(s.run.run({{end + 1, 0}})) << s.run.failure();
+    EXPECT_EQ(phases(s.run, o), (Timeline{{0, 401}, {120, 402}, {300, 403}, {313, 404}, {390, 405}, {end - 1, 500}}));
+    // Sparks on the multiples of 16 for 120 frames (7), then of 4 for 180 (45); bursts on the
+    // multiples of 16 (7 and 12), each with no extra count.
+    u32 sparks = 0;
+    for (u32 i = 0; i < kPoolFx.records; ++i)
+        sparks += byte_at(s.g, record_of(kPoolFx, i)) != 0 ? 1 : 0;
+    EXPECT_EQ(sparks, 7u + 45u);
+    EXPECT_EQ(s.run.heard("burst").size(), 7u + 12u);
+    for (const Heard& h : s.run.heard("burst")) {
+        EXPECT_EQ(h.a[0], o);
+        EXPECT_EQ(h.a[1], 0u);
+    }
+    // The levels: the flash's 0 and 32 by bit 1 of its count, 9 to 32, then 31 to 1.
+    std::vector<u32> levels;
+    for (const Heard& h : s.run.heard("level"))
+        levels.push_back(h.a[0]);
+    std::vector<u32> want;
+    for (u32 n = 12;; --n) {
+        want.push_back((n & 2) != 0 ? kFlashLevel : 0);
+        if (n == 0)
+            break;
+    }
+    for (u32 l = kFadeFrom + 1; l <= kFadeTop; ++l)
+        want.push_back(l);
+    for (u32 l = kFadeTop - 1; l >= 1; --l)
+        want.push_back(l);
+    EXPECT_EQ(levels, want);
+    ASSERT_EQ(s.run.heard("all").size(), 1u);
+    EXPECT_EQ(s.run.heard("all")[0].frame, 300u);
+    EXPECT_EQ(s.run.heard("all")[0].a[1], 0u);
+    ASSERT_EQ(s.run.heard("reset").size(), 1u);
+    EXPECT_EQ(s.run.heard("reset")[0].frame, end - 1);
+    EXPECT_EQ(s.run.heard("bgm").back().frame, end - 1);
+    EXPECT_EQ(s.run.heard("bgm").back().a[0], 65u);
+    EXPECT_EQ(s.run.value(119, kCameraTimer, "timer"), 0);
+    EXPECT_EQ(s.run.value(120, kCameraTimer, "timer"), 200);
+    EXPECT_EQ(s.run.value(389, kSceneFlags, "flag0"), 255);
+    EXPECT_EQ(s.run.value(390, kSceneFlags, "flag0"), 0);
+    // The companion at the object's place, and the copy of its look on the flash's last frame.
+    const std::vector<u32> at_blast = s.run.spawned_in(120, kRunMainPool);
+    ASSERT_EQ(at_blast.size(), 1u);
+    const u32 companion = record_of(kPoolMain, at_blast[0]);
+    EXPECT_EQ(byte_at(s.g, companion + kObjParam), 7);
+    EXPECT_EQ(s.g.half(companion + kObjXPixel), 2400);
+    EXPECT_EQ(s.g.half(companion + kObjYPixel), 3200);
+    const std::vector<u32> at_flash = s.run.spawned_in(313, kRunMainPool);
+    ASSERT_EQ(at_flash.size(), 1u);
+    const u32 copy = record_of(kPoolMain, at_flash[0]);
+    EXPECT_EQ(byte_at(s.g, copy + kObjKind), kCompanionKind);
+    EXPECT_EQ(byte_at(s.g, copy + kObjParam), 8);
+    EXPECT_EQ(s.g.half(copy + kObjYPixel), 3200);
+    EXPECT_EQ(s.g.half(copy + kObjVramSlot), 0x1234);
+    EXPECT_EQ(byte_at(s.g, copy + kObjPalette), 6);
+    EXPECT_EQ(byte_at(s.g, copy + kObjDrawLayer), kMeteredLayer);
+    EXPECT_EQ(byte_at(s.g, copy + kObjFlip), 0);
+    // The object one layer up, three palettes on, 16 pixels up, then 4 a frame.
+    EXPECT_EQ(byte_at(s.g, o + kObjDrawLayer), kMeteredLayer + 1);
+    EXPECT_EQ(byte_at(s.g, o + kObjPalette), 9);
+    EXPECT_EQ(s.run.value(313, o, "y"), 3200 - 16);
+    EXPECT_EQ(s.run.value(313, o, "vy"), static_cast<i32>(kRiseVy));
+    EXPECT_EQ(s.run.value(314, o, "y"), 3200 - 16 - 4);
+}
+
+// The companion spawners with a record free and with the main pool full: the fields and link
+// of the new record, scene byte 0 cleared only by a spawn of parameter 0 that took a record.
+TEST(MeteredObjectBehaviour, TheCompanionSpawnersFillARecordOrDoNothing)
+{
+    struct Case {
+        u32 routine, a1;
+        u8 param, sub2, byte3, byte4;
+        bool clears;
+    } const cases[] = {{kMeteredCompanionSpawn0, 0, 0, 0xAA, 0xAA, 0xAA, true},
+                       {kMeteredCompanionSpawn4, 0, 4, 0xAA, 0xAA, 0xAA, false},
+                       {kMeteredCompanionSpawn, kCompanionVanish, kCompanionVariant, 1, 4, kCompanionVanish, false},
+                       {kMeteredCompanionSpawn, kCompanionReappear, kCompanionVariant, 1, 4, kCompanionReappear, false}};
+    for (const Case& c : cases)
+        for (bool full : {false, true}) {
+            SCOPED_TRACE(testing::Message() << std::hex << c.routine << " a1 " << std::dec << c.a1 << (full ? " full" : ""));
+            MeteredStage s(true);
+            const u32 o = s.object;
+            put_byte(s.g, o + kObjDrawLayer, 9);
+            for (u32 i = 1; i < kPoolMain.records; ++i) {
+                const u32 rec = record_of(kPoolMain, i);
+                s.g.put_bytes(rec, std::string(96, static_cast<char>(0xAA)));
+                put_byte(s.g, rec + kObjInUse, full ? 1 : 0);
+            }
+            put_byte(s.g, kSceneFlag0, 7);
+            ASSERT_EQ(s.g.call(c.routine, {o, c.a1}), End::Returned);
+            EXPECT_EQ(byte_at(s.g, kSceneFlag0), c.clears && !full ? 0 : 7);
+            const u32 rec = record_of(kPoolMain, 1);
+            if (full) {
+                EXPECT_EQ(byte_at(s.g, rec + kObjKind), 0xAA);
+                continue;
+            }
+            EXPECT_EQ(byte_at(s.g, rec + kObjInUse), 1);
+            EXPECT_EQ(byte_at(s.g, rec + kObjKind), kCompanionKind);
+            EXPECT_EQ(byte_at(s.g, rec + kObjParam), c.param);
+            EXPECT_EQ(byte_at(s.g, rec + kObjSubState), c.sub2);
+            EXPECT_EQ(byte_at(s.g, rec + kObjByte3), c.byte3);
+            EXPECT_EQ(byte_at(s.g, rec + kObjByte4), c.byte4);
+            EXPECT_EQ(s.g.word(rec + kCompanionLink), o);
+            EXPECT_EQ(byte_at(s.g, rec + kObjDrawLayer), c.routine == kMeteredCompanionSpawn ? 9 : 0xAA);
+        }
 }
 
 } // namespace

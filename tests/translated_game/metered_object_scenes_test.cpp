@@ -16,22 +16,6 @@ namespace {
 
 using namespace game;
 
-using Timeline = std::vector<std::pair<u32, i64>>;  // (frame, state x 100 + sub-state)
-
-// The watched state and sub-state as (frame, state x 100 + sub-state) at every change.
-Timeline phases(const BehaviourRunner& run, u32 object)
-{
-    const std::vector<i64> st = run.series(object, "state");
-    const std::vector<i64> sub = run.series(object, "sub2");
-    Timeline out;
-    for (u32 f = 0; f < st.size(); ++f) {
-        const i64 v = st[f] * 100 + sub[f];
-        if (out.empty() || out.back().second != v)
-            out.push_back({f, v});
-    }
-    return out;
-}
-
 std::vector<std::pair<u32, u32>> firsts(const std::vector<Heard>& calls, u32 arg = 0)
 {
     std::vector<std::pair<u32, u32>> out;

@@ -4,7 +4,7 @@
 // tables of its states laid as the game holds them, its bank's animation scripts, hitboxes and
 // damage rows of the test's choosing, and the services that need the message task, the music
 // layer or the CD drive stood in by doubles that keep their calls and model the bytes the
-// object polls: a message runs kMessageFrames frames, a music piece loads in kMusicFrames.
+// object polls: a message runs kMessageFrames frames, a music load kMusicFrames.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -64,6 +64,22 @@ inline u32 rng_step(u32& s)
     const u32 t = (3ull * s) >> 16 & 0xFFFFFFFFu;
     s = ((s + t) & 0xFFFF) | (t << 16);
     return static_cast<u32>(static_cast<i32>(static_cast<i16>(s & 0xFFFF)));
+}
+
+using Timeline = std::vector<std::pair<u32, i64>>;  // (frame, state x 100 + sub-state)
+
+// The watched state and sub-state as (frame, state x 100 + sub-state) at every change.
+inline Timeline phases(const BehaviourRunner& run, u32 object)
+{
+    const std::vector<i64> st = run.series(object, "state");
+    const std::vector<i64> sub = run.series(object, "sub2");
+    Timeline out;
+    for (u32 f = 0; f < st.size(); ++f) {
+        const i64 v = st[f] * 100 + sub[f];
+        if (out.empty() || out.back().second != v)
+            out.push_back({f, v});
+    }
+    return out;
 }
 
 struct MeteredStage {
@@ -145,7 +161,8 @@ struct MeteredStage {
         const std::pair<u32, std::vector<AnimEntry>> scripts[] = {
             {19, idle_loop(1)}, {20, one_shot(10, kAnimOpenSteps)}, {21, one_shot(20, kAnimCloseSteps)},
             {48, idle_loop(30)}, {50, idle_loop(40)}, {52, one_shot(50, kAnimVanishSteps)},
-            {55, one_shot(60, kAnimAppearSteps)}, {74, one_shot(70, kAnimLandSteps)}, {75, one_shot(80, kAnimPoseSteps)}};
+            {55, one_shot(60, kAnimAppearSteps)}, {74, one_shot(70, kAnimLandSteps)},
+            {75, one_shot(80, kAnimPoseSteps)}};
         for (u32 i = 0; i < std::size(scripts); ++i) {
             const u32 at = kMeteredScripts + 64 * i;
             g.put_word(kMeteredScriptList + 4 * scripts[i].first, at);
