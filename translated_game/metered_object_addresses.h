@@ -14,6 +14,7 @@
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/game_sound_addresses.h"
 #include "translated_game/hit_solid_addresses.h"
+#include "translated_game/homing_and_burst_addresses.h"  // `follower_permission`, the player's facing
 #include "translated_game/object_addresses.h"
 #include "translated_game/player_addresses.h"
 #include "translated_game/renderer_addresses.h"
@@ -34,24 +35,18 @@ inline constexpr u32 kFxBurstRandom = 0x8012A5FC; // `fx_burst_random`: a0 objec
 
 // ---- The scene's globals ----
 inline constexpr u32 kIntroSeen = 0x801C337F;      // `intro_seen`: byte
-inline constexpr u32 kSceneFlags = 0x801B29A0;     // `scene_flags`: eight bytes
-inline constexpr u32 kSceneFlagCount = 8;
-inline constexpr u32 kSceneFlag0 = kSceneFlags + 0;
-inline constexpr u32 kScenePhase = kSceneFlags + 1;  // `scene_flags` byte 1
-inline constexpr u32 kScriptCue = kSceneFlags + 2;   // `script_cue`
-inline constexpr u32 kSceneCue7 = kSceneFlags + 7;
-inline constexpr u32 kMeteredStatus = 0x801B2992;    // three status bytes
-inline constexpr u32 kMeteredStatusCount = 3;
-inline constexpr u32 kMessageActive = kMessageStateB;  // `message_active`: signed byte
-inline constexpr u32 kMeterObject = kHudTarget;        // `meter_object`: word
-inline constexpr u32 kPlayerMeterShown = kStatusDisplayA;  // `player_meter_shown`: byte
+// `scene_flags`: the eight bytes from kFollowerPermission (byte 0), cleared by the set-up; the
+// status bytes are kPhaseSceneBytes, the message state kMessageStateB, `meter_object`
+// kHudTarget and `player_meter_shown` kStatusDisplayA.
+inline constexpr u32 kScenePhase = kFollowerPermission + 1;  // `scene_flags` byte 1
+inline constexpr u32 kScriptCue = kFollowerPermission + 2;   // `script_cue`
+inline constexpr u32 kSceneCue7 = kFollowerPermission + 7;
 inline constexpr u32 kCameraLimitA = kLayerRecord0 + kLayerTargetXMax;  // half
 inline constexpr u32 kCameraLimitB = kLayerRecord0 + kLayerTargetXMin;  // half
 inline constexpr u32 kCameraTimer = kLayerRecord0 + kLayerShakeV;       // half, set to 200
 inline constexpr u32 kBasePalette = 0x80159FFE;  // byte
 inline constexpr u32 kPlayerAnimNow = kPlayerRecord + kObjAnimNumber;
 inline constexpr u32 kPlayerXPixelNow = kPlayerRecord + kObjXPixel;
-inline constexpr u32 kPlayerFlipNow = kPlayerRecord + kObjFlip;
 inline constexpr u32 kPlayerByte115 = kPlayerRecord + kPlayerProtectSource;
 inline constexpr u32 kPlayerByte116 = kPlayerRecord + kPlayerSettled;
 inline constexpr u32 kPlayerByte125 = kPlayerRecord + 125;

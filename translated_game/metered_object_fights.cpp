@@ -103,11 +103,11 @@ GAME_ROUTINE(kMeteredFight, 122, 0x80126754, 0x8012675C, not_taken(0x8012679C), 
         RUN(1);
         STORE8(r[S0] + kObjPalette, r[V0]);
         RUN(2);
-        STORE8(kMeteredStatus + 0, 1);
-        STORE8(kMeteredStatus + 1, 1);
-        STORE8(kMeteredStatus + 2, 1);
+        STORE8(kPhaseSceneBytes + 0, 1);
+        STORE8(kPhaseSceneBytes + 1, 1);
+        STORE8(kPhaseSceneBytes + 2, 1);
         RUN(1);
-        STORE8(kSceneFlag0, 255);
+        STORE8(kFollowerPermission, 255);
         CALL_OBJ_A1(kObjVisibleUpdateMargin, 48, 0x80126894);
     RESUME(0x80126894)
         RUN(2);
@@ -460,7 +460,7 @@ GAME_ROUTINE(kWreckRise, 50, 0x80126DB8, 0x80126DC0, not_taken(0x80126DCC), not_
         GOTO_IF(r[V0] != 0, 0x80126E58);
     NOT_TAKEN(0x80126E44)
         RUN(1);
-        STORE8(kSceneFlag0, 0);
+        STORE8(kFollowerPermission, 0);
         RUN(1);
         STORE8(r[S0] + kObjSubState, 5);
         STORE8(r[S0] + kObjByte3, 0);
@@ -575,7 +575,7 @@ GAME_ROUTINE(kFinaleStart, 42, not_taken(0x80126F54), 0x80126F98, 0x80126FA4, 0x
     RESUME(0x80126FB0)
         RUN(2);
         r[A0] = (LOAD16S(kPlayerXPixelNow));
-        r[A1] = LOAD8U(kPlayerFlipNow);
+        r[A1] = LOAD8U(kPlayerFlipByte);
         RUN(2);
         CALL(kPlayerForceState, 0x80126FC8);
     RESUME(0x80126FC8)
@@ -707,9 +707,9 @@ GAME_ROUTINE(kFinaleAwaitMusic, 47, 0x80127160, not_taken(0x8012716C), not_taken
         STORE8(r[S0] + kMeteredBlink, 0);
         STORE8(r[S0] + kMeteredGhost, 0);
         RUN(1);
-        STORE8(kMeteredStatus + 0, 0);
-        STORE8(kMeteredStatus + 1, 0);
-        STORE8(kMeteredStatus + 2, 0);
+        STORE8(kPhaseSceneBytes + 0, 0);
+        STORE8(kPhaseSceneBytes + 1, 0);
+        STORE8(kPhaseSceneBytes + 2, 0);
         RUN(1);
         STORE8(kPlayerByte115, 0);
         CALL_OBJ(kPlayerRelease, 0x801271F4);
@@ -797,13 +797,13 @@ GAME_ROUTINE(kMeteredWarpFight, 108, 0x80127240, not_taken(0x80127278), not_take
         RUN(1);
         STORE8(r[S0] + kObjState, r[V0] + 1);
         RUN(2);
-        STORE8(kMeteredStatus + 0, 1);
-        STORE8(kMeteredStatus + 1, 1);
-        STORE8(kMeteredStatus + 2, 1);
+        STORE8(kPhaseSceneBytes + 0, 1);
+        STORE8(kPhaseSceneBytes + 1, 1);
+        STORE8(kPhaseSceneBytes + 2, 1);
         STORE8(kPlayerByte130, 1);
         STORE8(kPlayerByte125, 1);
         RUN(1);
-        STORE8(kSceneFlag0, 255);
+        STORE8(kFollowerPermission, 255);
         CALL_OBJ_A1(kObjVisibleUpdateMargin, 48, 0x80127368);
     RESUME(0x80127368)
         CALL_A0(kBgmRequest, 67, 0x80127370);

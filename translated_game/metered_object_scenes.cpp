@@ -62,7 +62,7 @@ GAME_ROUTINE(kPlayerPoseHold, 18, not_taken(0x80128210), 0x80128218)
     ROUTINE_BEGIN
         OPEN_RA_FRAME(24);
         RUN(1);
-        r[V0] = LOAD8S(kMessageActive);
+        r[V0] = LOAD8S(kMessageStateB);
         RUN(4);
         r[A0] = r[V0] == kPoseTalkPhase ? r[A1] & 0xFF : kPoseStand;
         r[V1] = LOAD8U(kPlayerAnimNow);
@@ -93,7 +93,7 @@ GAME_ROUTINE(kMeteredCompanionSpawn0, 20, 0x80127F68, not_taken(0x80127F70), lab
         STORE8(r[V0] + kObjParam, 0);
         STORE32(r[V0] + kCompanionLink, r[S0]);
         RUN(1);
-        STORE8(kSceneFlag0, 0);
+        STORE8(kFollowerPermission, 0);
     LABEL(0x80127F90)
         CLOSE_FRAME(24, 1);
     ROUTINE_END
@@ -166,7 +166,7 @@ GAME_ROUTINE(kMeteredCdLoadPoll, 22, not_taken(0x80127E8C), not_taken(0x80127E94
     ROUTINE_END
 }
 
-#define CLEAR_SCENE_FLAG_(i) STORE8(kSceneFlags + (i), 0);
+#define CLEAR_SCENE_FLAG_(i) STORE8(kFollowerPermission + (i), 0);
 
 // Sub-state 0: the kind's fields, layer 7, the status bytes set and the scene bytes cleared; on
 // the first visit the CD load and the player's display, bytes and selection.
@@ -185,13 +185,13 @@ GAME_ROUTINE(kMeteredSetup, 54, 0x80125AF4, not_taken(0x80125B70), 0x80125B7C, l
         RUN(2);
         r[V1] = LOAD8U(kIntroSeen);
         RUN(2);
-        STORE8(kMeteredStatus + 0, 1);
+        STORE8(kPhaseSceneBytes + 0, 1);
         RUN(1);
-        STORE8(kMeteredStatus + 1, 1);
+        STORE8(kPhaseSceneBytes + 1, 1);
         RUN(1);
-        STORE8(kMeteredStatus + 2, 1);
+        STORE8(kPhaseSceneBytes + 2, 1);
         RUN(5);
-        REPEAT(8, CLEAR_SCENE_FLAG_)
+        REPEAT(8, CLEAR_SCENE_FLAG_)  // the eight scene bytes
         RUN(2);
         GOTO_IF(r[V1] != 0, 0x80125BA0);
     NOT_TAKEN(0x80125B70)
@@ -199,7 +199,7 @@ GAME_ROUTINE(kMeteredSetup, 54, 0x80125AF4, not_taken(0x80125B70), 0x80125B7C, l
         CALL_OBJ(kMeteredCdLoadStart, 0x80125B7C);
     RESUME(0x80125B7C)
         RUN(1);
-        STORE8(kPlayerMeterShown, 0);
+        STORE8(kStatusDisplayA, 0);
         RUN(2);
         STORE8(kPlayerByte130, 1);
         STORE8(kPlayerByte137, 1);
@@ -357,7 +357,7 @@ GAME_ROUTINE(kIntroGreet, 30, 0x80125DDC, not_taken(0x80125DEC), 0x80125E08, not
         CALL(kPlayerPoseHold, 0x80125DDC);
     RESUME(0x80125DDC)
         RUN(1);
-        r[V0] = LOAD8S(kMessageActive);
+        r[V0] = LOAD8S(kMessageStateB);
         RUN(2);
         GOTO_IF((r[V0] & 0xFF) != 0, 0x80125E28);
     NOT_TAKEN(0x80125DEC)
@@ -424,7 +424,7 @@ GAME_ROUTINE(kIntroDropStart, 16, not_taken(0x80125EDC), 0x80125EF4)
     ROUTINE_BEGIN
         OPEN_RA_FRAME(24);
         RUN(1);
-        r[V0] = LOAD8S(kMessageActive);
+        r[V0] = LOAD8S(kMessageStateB);
         RUN(2);
         GOTO_IF((r[V0] & 0xFF) != 0, 0x80125EF4);
     NOT_TAKEN(0x80125EDC)
@@ -468,7 +468,7 @@ GAME_ROUTINE(kIntroSettle, 33, 0x80125F68, not_taken(0x80125F78), not_taken(0x80
         OPEN_WITH_CALL(kObjBobStep, 0x80125F68);
     RESUME(0x80125F68)
         RUN(1);
-        r[V0] = LOAD8S(kMessageActive);
+        r[V0] = LOAD8S(kMessageStateB);
         RUN(2);
         GOTO_IF((r[V0] & 0xFF) != 0, 0x80125FC4);
     NOT_TAKEN(0x80125F78)
@@ -525,7 +525,7 @@ GAME_ROUTINE(kIntroCall, 18, not_taken(0x80126034), 0x8012603C, not_taken(0x8012
     ROUTINE_BEGIN
         OPEN_RA_FRAME(24);
         RUN(1);
-        r[V0] = LOAD8S(kMessageActive);
+        r[V0] = LOAD8S(kMessageStateB);
         RUN(2);
         GOTO_IF((r[V0] & 0xFF) != 0, 0x80126054);
     NOT_TAKEN(0x80126034)
@@ -645,7 +645,7 @@ GAME_ROUTINE(kIntroSummon, 29, 0x801261A4, 0x801261AC, not_taken(0x801261BC), 0x
         CALL_OBJ(kObjBobStep, 0x801261AC);
     RESUME(0x801261AC)
         RUN(1);
-        r[V0] = LOAD8S(kMessageActive);
+        r[V0] = LOAD8S(kMessageStateB);
         RUN(2);
         GOTO_IF((r[V0] & 0xFF) != 0, 0x801261EC);
     NOT_TAKEN(0x801261BC)
@@ -701,7 +701,7 @@ GAME_ROUTINE(kIntroTalk, 41, 0x80126260, 0x80126268, not_taken(0x80126278), not_
         CALL_OBJ(kObjBobStep, 0x80126268);
     RESUME(0x80126268)
         RUN(1);
-        r[V0] = LOAD8S(kMessageActive);
+        r[V0] = LOAD8S(kMessageStateB);
         RUN(2);
         GOTO_IF((r[V0] & 0xFF) != 0, 0x801262D8);
     NOT_TAKEN(0x80126278)
@@ -760,7 +760,7 @@ GAME_ROUTINE(kIntroTimedTalk, 38, 0x80126304, 0x8012630C, not_taken(0x80126318),
         GOTO(0x80126368);
     LABEL(0x8012634C)
         RUN(1);
-        r[V0] = LOAD8S(kMessageActive);
+        r[V0] = LOAD8S(kMessageStateB);
         RUN(2);
         GOTO_IF((r[V0] & 0xFF) != 0, 0x80126370);
     NOT_TAKEN(0x8012635C)
@@ -784,7 +784,7 @@ GAME_ROUTINE(kIntroDepart, 26, 0x80126398, not_taken(0x801263A8), not_taken(0x80
         OPEN_WITH_CALL(kObjBobStep, 0x80126398);
     RESUME(0x80126398)
         RUN(1);
-        r[V0] = LOAD8S(kMessageActive);
+        r[V0] = LOAD8S(kMessageStateB);
         RUN(2);
         GOTO_IF((r[V0] & 0xFF) != 0, 0x801263D8);
     NOT_TAKEN(0x801263A8)
@@ -825,11 +825,11 @@ GAME_ROUTINE(kIntroHandover, 36, 0x80126400, 0x80126408, not_taken(0x80126418), 
         STORE8(r[S0] + kMeteredCount, 20);
         RUN(1);
         STORE8(kScenePhase, 0);
-        STORE32(kMeterObject, r[S0]);
+        STORE32(kHudTarget, r[S0]);
         CALL_OBJ_A1(kObjAnimSet, kPoseTalk, 0x80126448);
     RESUME(0x80126448)
         RUN(2);
-        STORE8(kPlayerMeterShown, 1);
+        STORE8(kStatusDisplayA, 1);
         RUN(1);
         STORE8(kPlayerByte130, 0);
         CALL_OBJ_A1(kSfxPlayPanned, 393, 0x80126468);
@@ -891,7 +891,7 @@ GAME_ROUTINE(kMeteredDescend, 29, not_taken(0x8012655C), 0x80126588, 0x80126594)
         RUN(1);
         STORE8(r[S0] + kObjSubState, r[V0] + 1);
         RUN(1);
-        STORE32(kMeterObject, r[S0]);
+        STORE32(kHudTarget, r[S0]);
         CALL_OBJ_A1(kObjAnimSet, kPoseTalk, 0x80126588);
     RESUME(0x80126588)
         CALL_OBJ_A1(kSfxPlayPanned, 393, 0x80126594);
@@ -975,11 +975,11 @@ GAME_ROUTINE(kMeteredRelease, 21, not_taken(0x801266E0), 0x80126704)
         CALL_OBJ(kPlayerRelease, 0x80126704);
     RESUME(0x80126704)
         RUN(1);
-        STORE8(kMeteredStatus + 0, 0);
-        STORE8(kMeteredStatus + 1, 0);
-        STORE8(kMeteredStatus + 2, 0);
+        STORE8(kPhaseSceneBytes + 0, 0);
+        STORE8(kPhaseSceneBytes + 1, 0);
+        STORE8(kPhaseSceneBytes + 2, 0);
         RUN(1);
-        STORE8(kSceneFlag0, 1);
+        STORE8(kFollowerPermission, 1);
         RUN(3);
         FALL_THROUGH(kMeteredArriveReturn);
     ROUTINE_END

@@ -171,7 +171,7 @@ TEST(MeteredObjectBehaviour, TheFirstFightsHitboxesTakeTheirShots)
         const bool defeated = c.state == 4;
         EXPECT_EQ(s.g.calls_of(kObjHitPlayer).size(), defeated ? 0u : 1u);
         EXPECT_EQ(s.g.calls_of(kBgmStop).size(), defeated ? 1u : 0u);
-        EXPECT_EQ(byte_at(s.g, kSceneFlag0), defeated ? 255 : 0);
+        EXPECT_EQ(byte_at(s.g, kFollowerPermission), defeated ? 255 : 0);
         EXPECT_EQ(byte_at(s.g, kPlayerByte115), defeated ? 1 : 0);
         EXPECT_EQ(s.g.word(o + kObjHitbox), defeated ? kMeteredHitboxBody : kMeteredHitboxContact);
         EXPECT_EQ(byte_at(s.g, o + kObjDamageClass), defeated ? kCycleDamageRow : kContactDamageRow);
@@ -223,8 +223,8 @@ TEST(MeteredObjectBehaviour, TheSecondFightBlinksAndIsDefeated)
             EXPECT_EQ(s.g.calls_of(kBgmRequest).at(0).a[0], 67u);
             EXPECT_EQ(s.g.half(kPlayerRecord + kPlayerScriptTargetX), kMeteredDefeatWalkX);
             EXPECT_EQ(byte_at(s.g, kPlayerRecord + kPlayerState), 13);
-            EXPECT_EQ(byte_at(s.g, kSceneFlag0), 255);
-            for (u32 b : {kPlayerByte115, kPlayerByte125, kPlayerByte130, kMeteredStatus, kMeteredStatus + 2})
+            EXPECT_EQ(byte_at(s.g, kFollowerPermission), 255);
+            for (u32 b : {kPlayerByte115, kPlayerByte125, kPlayerByte130, kPhaseSceneBytes, kPhaseSceneBytes + 2})
                 EXPECT_EQ(byte_at(s.g, b), 1) << std::hex << b;
         }
     }
@@ -305,7 +305,7 @@ TEST(MeteredObjectBehaviour, TheFirstFightResumedAtEachResumePoint)
         put_byte(s.g, o + kMeteredCountdown, 100);
         put_byte(s.g, o + kMeteredBlink, r.blink);
         put_byte(s.g, o + kMeteredPart, r.part);
-        put_byte(s.g, kSceneFlag0, 0);
+        put_byte(s.g, kFollowerPermission, 0);
         if (r.aim >= 0)
             s.fire(s.x() + r.aim, s.y());
         const End end = s.g.call(kMeteredFight, {o});
@@ -330,13 +330,13 @@ TEST(MeteredObjectBehaviour, TheDestructionFlashesRisesAndFadesBack)
     put_byte(s.g, o + kObjDrawLayer, kMeteredLayer);
     put_byte(s.g, o + kObjFlip, kFlipX);
     s.g.put_half(o + kObjVramSlot, 0x1234);
-    put_byte(s.g, kSceneFlag0, 255);
+    put_byte(s.g, kFollowerPermission, 255);
     s.run.listen(kFadeSetLevel, "level");
     s.run.listen(kFadeSetAll, "all");
     s.run.listen(kFadeReset, "reset");
     s.run.watch(o, {kFieldState, kFieldSub2, kFieldY, kFieldVy});
     s.run.watch(kCameraTimer, {{"timer", 0, 2, false}});
-    s.run.watch(kSceneFlags, {{"flag0", 0, 1, false}});
+    s.run.watch(kFollowerPermission, {{"flag0", 0, 1, false}});
     const u32 end = 423;
     ASSERT_TRUE(s.run.run({{end + 1, 0}})) << s.run.failure();
     EXPECT_EQ(phases(s.run, o), (Timeline{{0, 401}, {120, 402}, {300, 403}, {313, 404}, {390, 405}, {end - 1, 500}}));
@@ -375,8 +375,8 @@ TEST(MeteredObjectBehaviour, TheDestructionFlashesRisesAndFadesBack)
     EXPECT_EQ(s.run.heard("bgm").back().a[0], 65u);
     EXPECT_EQ(s.run.value(119, kCameraTimer, "timer"), 0);
     EXPECT_EQ(s.run.value(120, kCameraTimer, "timer"), 200);
-    EXPECT_EQ(s.run.value(389, kSceneFlags, "flag0"), 255);
-    EXPECT_EQ(s.run.value(390, kSceneFlags, "flag0"), 0);
+    EXPECT_EQ(s.run.value(389, kFollowerPermission, "flag0"), 255);
+    EXPECT_EQ(s.run.value(390, kFollowerPermission, "flag0"), 0);
     // The companion at the object's place, and the copy of its look on the flash's last frame.
     const std::vector<u32> at_blast = s.run.spawned_in(120, kRunMainPool);
     ASSERT_EQ(at_blast.size(), 1u);
@@ -410,13 +410,16 @@ TEST(MeteredObjectBehaviour, TheCompanionSpawnersFillARecordOrDoNothing)
         u32 routine, a1;
         u8 param, sub2, byte3, byte4;
         bool clears;
-    } const cases[] = {{kMeteredCompanionSpawn0, 0, 0, 0xAA, 0xAA, 0xAA, true},
-                       {kMeteredCompanionSpawn4, 0, 4, 0xAA, 0xAA, 0xAA, false},
-                       {kMeteredCompanionSpawn, kCompanionVanish, kCompanionVariant, 1, 4, kCompanionVanish, false},
-                       {kMeteredCompanionSpawn, kCompanionReappear, kCompanionVariant, 1, 4, kCompanionReappear, false}};
+    } const cases[] = {
+        {kMeteredCompanionSpawn0, 0, 0, 0xAA, 0xAA, 0xAA, true},
+        {kMeteredCompanionSpawn4, 0, 4, 0xAA, 0xAA, 0xAA, false},
+        {kMeteredCompanionSpawn, kCompanionVanish, kCompanionVariant, 1, 4, kCompanionVanish, false},
+        {kMeteredCompanionSpawn, kCompanionReappear, kCompanionVariant, 1, 4, kCompanionReappear, false},
+    };
     for (const Case& c : cases)
         for (bool full : {false, true}) {
-            SCOPED_TRACE(testing::Message() << std::hex << c.routine << " a1 " << std::dec << c.a1 << (full ? " full" : ""));
+            SCOPED_TRACE(testing::Message() << std::hex << c.routine << std::dec << " a1 " << c.a1
+                                            << (full ? " full" : ""));
             MeteredStage s(true);
             const u32 o = s.object;
             put_byte(s.g, o + kObjDrawLayer, 9);
@@ -425,9 +428,9 @@ TEST(MeteredObjectBehaviour, TheCompanionSpawnersFillARecordOrDoNothing)
                 s.g.put_bytes(rec, std::string(96, static_cast<char>(0xAA)));
                 put_byte(s.g, rec + kObjInUse, full ? 1 : 0);
             }
-            put_byte(s.g, kSceneFlag0, 7);
+            put_byte(s.g, kFollowerPermission, 7);
             ASSERT_EQ(s.g.call(c.routine, {o, c.a1}), End::Returned);
-            EXPECT_EQ(byte_at(s.g, kSceneFlag0), c.clears && !full ? 0 : 7);
+            EXPECT_EQ(byte_at(s.g, kFollowerPermission), c.clears && !full ? 0 : 7);
             const u32 rec = record_of(kPoolMain, 1);
             if (full) {
                 EXPECT_EQ(byte_at(s.g, rec + kObjKind), 0xAA);

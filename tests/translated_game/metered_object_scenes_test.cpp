@@ -160,8 +160,8 @@ TEST(MeteredObjectEncounter, FirstVisitFromSetUpToTheLandingState)
     const Plan plan;
     const u32 o = s.object;
     s.run.watch(o, {kFieldState, kFieldSub2, kFieldLife, kFieldX, kFieldY, kFieldSub3});
-    s.run.watch(kMeterObject, {{"meter", 0, 4, false}});
-    s.run.watch(kSceneFlags, {{"flag0", 0, 1, false}, {"phase", 1, 1, false}});
+    s.run.watch(kHudTarget, {{"meter", 0, 4, false}});
+    s.run.watch(kFollowerPermission, {{"flag0", 0, 1, false}, {"phase", 1, 1, false}});
     // The shots: put before the frame they hit in, taken away after it. The part's shot stands
     // 40 pixels to the side, on the exposed part's box and off the body's.
     std::map<u32, i32> shots;  // frame: x offset
@@ -245,8 +245,8 @@ TEST(MeteredObjectEncounter, FirstVisitFromSetUpToTheLandingState)
 
     // The meter: registered at the hand-over, filled to 40 one step every second frame, then
     // 10 a hit on the body; the shot in the blink and the part's shot leave it alone.
-    EXPECT_EQ(s.run.value(plan.handover - 1, kMeterObject, "meter"), 0);
-    EXPECT_EQ(s.run.value(plan.handover, kMeterObject, "meter"), o);
+    EXPECT_EQ(s.run.value(plan.handover - 1, kHudTarget, "meter"), 0);
+    EXPECT_EQ(s.run.value(plan.handover, kHudTarget, "meter"), o);
     EXPECT_EQ(s.run.value(plan.handover + kAnimLandSteps + 2, o, "life"), 1);
     EXPECT_EQ(s.run.value(plan.fight, o, "life"), kMeteredLifeFull);
     const i64 lives[] = {30, 30, 20, 20, 10, 0};
@@ -275,11 +275,11 @@ TEST(MeteredObjectEncounter, FirstVisitFromSetUpToTheLandingState)
                                                         {plan.defeat, 8},
                                                         {plan.defeat, 16}}));
     // The cycle's scene byte: 1 from the opening, 0 when it shut.
-    EXPECT_EQ(s.run.value(plan.open_end - 1, kSceneFlags, "phase"), 0);
-    EXPECT_EQ(s.run.value(plan.open_end, kSceneFlags, "phase"), 1);
-    EXPECT_EQ(s.run.value(plan.part_shot + 1, kSceneFlags, "phase"), 0);
-    EXPECT_EQ(s.run.value(plan.defeat, kSceneFlags, "flag0"), 255);
-    EXPECT_EQ(s.run.value(frame_of(4, 5), kSceneFlags, "flag0"), 0);
+    EXPECT_EQ(s.run.value(plan.open_end - 1, kFollowerPermission, "phase"), 0);
+    EXPECT_EQ(s.run.value(plan.open_end, kFollowerPermission, "phase"), 1);
+    EXPECT_EQ(s.run.value(plan.part_shot + 1, kFollowerPermission, "phase"), 0);
+    EXPECT_EQ(s.run.value(plan.defeat, kFollowerPermission, "flag0"), 255);
+    EXPECT_EQ(s.run.value(frame_of(4, 5), kFollowerPermission, "flag0"), 0);
 
     // The finale refills the meter from 0 to 40; the second fight takes 20 a hit.
     EXPECT_EQ(s.run.value(frame_of(5, 1), o, "life"), 0);
@@ -315,7 +315,7 @@ TEST(MeteredObjectEncounter, FirstVisitFromSetUpToTheLandingState)
 
     // The defeat: state 7 with the player walked about 2288 and the landing routine run from the
     // next frame.
-    EXPECT_EQ(s.run.value(plan.hit2, kSceneFlags, "flag0"), 255);
+    EXPECT_EQ(s.run.value(plan.hit2, kFollowerPermission, "flag0"), 255);
     EXPECT_EQ(byte_at(s.g, kPlayerByte125), 1);
     EXPECT_EQ(byte_at(s.g, kPlayerByte130), 1);
     ASSERT_FALSE(s.run.heard("lander").empty());
@@ -331,9 +331,9 @@ TEST(MeteredObjectEncounter, ALaterVisitTakesTheShortArrival)
     MeteredStage s(true);
     const u32 o = s.object;
     s.run.watch(o, {kFieldState, kFieldSub2, kFieldLife, kFieldX, kFieldY});
-    s.run.watch(kSceneFlags, {{"flag0", 0, 1, false}});
-    s.run.watch(kMeteredStatus, {{"status", 0, 1, false}});
-    put_byte(s.g, kSceneFlag0, 9);
+    s.run.watch(kFollowerPermission, {{"flag0", 0, 1, false}});
+    s.run.watch(kPhaseSceneBytes, {{"status", 0, 1, false}});
+    put_byte(s.g, kFollowerPermission, 9);
     const u32 arrival = 1 + kMusicFrames;           // the approach at once, then music 63
     const u32 descended = arrival + 1 + 257;        // from 2976 past 3232
     const u32 landed = descended + kAnimLandSteps;
@@ -343,7 +343,7 @@ TEST(MeteredObjectEncounter, ALaterVisitTakesTheShortArrival)
     EXPECT_EQ(phases(s.run, o), (Timeline{{0, 1}, {1, 2}, {arrival, 200}, {arrival + 1, 201}, {descended, 202},
                                           {landed, 203}, {filled, 204}, {released, 300}}));
     EXPECT_TRUE(s.run.heard("cd_start").empty());
-    EXPECT_EQ(byte_at(s.g, kPlayerMeterShown), 1);
+    EXPECT_EQ(byte_at(s.g, kStatusDisplayA), 1);
     EXPECT_EQ(byte_at(s.g, kSelectedVariant), 3);
     EXPECT_EQ(firsts(s.run.heard("bgm")), (std::vector<std::pair<u32, u32>>{{1, 63}, {filled + 60, 64}}));
     // The walk to 2272, where the player already stands: state 14.
@@ -360,9 +360,9 @@ TEST(MeteredObjectEncounter, ALaterVisitTakesTheShortArrival)
         companions.push_back({byte_at(s.g, rec + kObjKind), byte_at(s.g, rec + kObjParam)});
     }
     EXPECT_EQ(companions, (std::vector<std::pair<u32, u32>>{{kCompanionKind, 4}, {kCompanionKind, 0}}));
-    EXPECT_EQ(s.run.changes(kSceneFlags, "flag0"), (Changes{{0, 0}, {released, 1}}));
-    EXPECT_EQ(s.run.changes(kMeteredStatus, "status"), (Changes{{0, 1}, {released, 0}}));
-    EXPECT_EQ(s.g.word(kMeterObject), o);
+    EXPECT_EQ(s.run.changes(kFollowerPermission, "flag0"), (Changes{{0, 0}, {released, 1}}));
+    EXPECT_EQ(s.run.changes(kPhaseSceneBytes, "status"), (Changes{{0, 1}, {released, 0}}));
+    EXPECT_EQ(s.g.word(kHudTarget), o);
     EXPECT_EQ(firsts(s.run.heard("sfx")), (std::vector<std::pair<u32, u32>>{{arrival + 1, 465}, {landed, 318}}));
     EXPECT_EQ(s.run.heard("sfx_panned").at(0).frame, descended);
     EXPECT_EQ(s.run.heard("sfx_panned").at(0).a[1], 393u);
@@ -406,7 +406,7 @@ TEST(MeteredObjectBehaviour, ThePoseHoldAsksOnlyForAChange)
     MeteredStage s(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.message) << " " << c.a1 << " " << int(c.anim));
-        put_byte(s.g, kMessageActive, c.message);
+        put_byte(s.g, kMessageStateB, c.message);
         put_byte(s.g, kPlayerAnimNow, c.anim);
         put_byte(s.g, kPlayerRecord + kPlayerState, 3);
         put_byte(s.g, kPlayerRecord + kPlayerPoseAnim, 0);

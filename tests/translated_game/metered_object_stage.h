@@ -105,7 +105,7 @@ struct MeteredStage {
         run.listen(kSfxPlay, "sfx");
         run.listen(kSfxPlayPanned, "sfx_panned");
         run.listen(kMessageTaskStart, "message", 0, [this](CPUState*) {
-            put_byte(g, kMessageActive, kPoseTalkPhase);
+            put_byte(g, kMessageStateB, kPoseTalkPhase);
             message_left = kMessageFrames;
         });
         run.listen(kBgmRequest, "bgm", 0, [this](CPUState*) {
@@ -119,7 +119,7 @@ struct MeteredStage {
         run.listen(kLanderUpdate, "lander");
         run.after_pools([this](u32) {
             if (message_left != 0 && --message_left == 0)
-                put_byte(g, kMessageActive, 0);
+                put_byte(g, kMessageStateB, 0);
             if (music_left != 0 && --music_left == 0)
                 put_byte(g, kBgmLoading, 0);
         });
@@ -194,7 +194,7 @@ struct MeteredStage {
         g.put_half(kCameraX, static_cast<u16>(kCameraX0));
         g.put_half(kCameraY, static_cast<u16>(kCameraY0));
         put_byte(g, kIntroSeen, intro_seen ? 1 : 0);
-        put_byte(g, kMessageActive, 0);
+        put_byte(g, kMessageStateB, 0);
         put_byte(g, kBgmLoading, 0);
         put_byte(g, kTransitionHold, 0);
         g.put_word(kPlayerRecord + kObjX, 2272u << 16);
@@ -202,7 +202,7 @@ struct MeteredStage {
         g.put_word(kPlayerRecord + kObjHitbox, kPlayerBox);
         put_byte(g, kPlayerRecord + kObjLife, 16);
         put_byte(g, kPlayerByte116, 1);
-        put_byte(g, kPlayerMeterShown, 1);
+        put_byte(g, kStatusDisplayA, 1);
         put_byte(g, kSelectedVariant, 3);
         g.put_word(kRngState, kMeteredSeed);
     }
