@@ -498,5 +498,96 @@ TEST(MeteredObjectBehaviour, TheRefillsRaiseTheLifeToFortyAndWrap)
     }
 }
 
+// The introduction's waits at their edges, one run each: the return stands (no bob, no move)
+// while scene byte 1 is set and ends below 272 pixels right of the camera with message 25,
+// music 62 and sound 465 in that order; the hand-over needs x 2464 exactly; the count wait
+// takes 17 or more; the drop stops only beyond 128 pixels below the camera.
+TEST(MeteredObjectBehaviour, TheIntroductionsWaitsAtTheirEdges)
+{
+    struct Case {
+        const char* name;
+        u32 routine;
+        u8 sub, phase;
+        i32 x, y;
+        u32 vx, vy;
+        u8 state_after, sub_after;
+        i32 x_after, y_after;
+        u8 bob_after;
+        std::vector<u32> calls;  // the requests in order
+    };
+    constexpr i32 cx = kCameraX0, cy = kCameraY0;
+    const u32 left2 = 0xFFFE0000u, left1 = 0xFFFF0000u, down2 = 0xFFFE0000u;
+    const Case cases[] = {
+        {"return: scene byte 1 set", kIntroReturn, 10, 3, cx + 300, 3232, left2, 0, 1, 10, cx + 300, 3232, 0, {}},
+        {"return: 272 right stays", kIntroReturn, 10, 0, cx + 274, 3232, left2, 0, 1, 10, cx + 272, 3232, 1, {}},
+        {"return: below 272", kIntroReturn, 10, 0, cx + 273, 3232, left2, 0, 1, 11, cx + 271, 3232, 1,
+         {kMessageTaskStart, kBgmRequest, kSfxPlay}},
+        {"hand-over at 2464", kIntroHandover, 16, 0, 2465, 3232, left1, 0, 2, 2, 2464, 3232, 1,
+         {kObjAnimSet, kSfxPlayPanned}},
+        {"hand-over left of 2464", kIntroHandover, 16, 0, 2463, 3232, left1, 0, 1, 16, 2462, 3232, 1, {}},
+        {"count 16 waits", kIntroCountWait, 8, 16, 100, 100, 0, 0, 1, 8, 100, 100, 0, {}},
+        {"count 17", kIntroCountWait, 8, 17, 100, 100, 0, 0, 1, 9, 100, 100, 0, {}},
+        {"count 200", kIntroCountWait, 8, 200, 100, 100, 0, 0, 1, 9, 100, 100, 0, {}},
+        {"drop to 128 below", kIntroDrop, 4, 0, 100, cy + 126, 0, down2, 1, 4, 100, cy + 128, 0, {}},
+        {"drop beyond 128 below", kIntroDrop, 4, 0, 100, cy + 127, 0, down2, 1, 5, 100, cy + 129, 0,
+         {kMessageTaskStart}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeteredStage s(true);
+        const u32 o = s.object;
+        put_byte(s.g, o + kObjState, 1);
+        put_byte(s.g, o + kObjSubState, c.sub);
+        put_byte(s.g, o + kObjAnimBank, kMeteredBank);
+        put_byte(s.g, kScenePhase, c.phase);
+        put_byte(s.g, o + kMeteredBob, 0);
+        s.g.put_word(o + kObjX, static_cast<u32>(c.x) << 16);
+        s.g.put_word(o + kObjY, static_cast<u32>(c.y) << 16);
+        s.g.put_word(o + kObjVx, c.vx);
+        s.g.put_word(o + kObjVy, c.vy);
+        s.g.m.forget_log();
+        ASSERT_EQ(s.g.call(c.routine, {o}), End::Returned);
+        EXPECT_EQ(byte_at(s.g, o + kObjState), c.state_after);
+        EXPECT_EQ(byte_at(s.g, o + kObjSubState), c.sub_after);
+        EXPECT_EQ(s.x(), c.x_after);
+        EXPECT_EQ(s.y(), c.y_after);
+        EXPECT_EQ(byte_at(s.g, o + kMeteredBob), c.bob_after);
+        EXPECT_EQ(s.g.m.sequence_of({kMessageTaskStart, kBgmRequest, kSfxPlay, kObjAnimSet, kSfxPlayPanned}), c.calls);
+        if (c.sub_after == 9)
+            EXPECT_EQ(s.g.word(o + kObjVx), 0x60000u);
+        if (c.state_after == 2) {
+            EXPECT_EQ(s.g.word(kHudTarget), o);
+            EXPECT_EQ(byte_at(s.g, o + kMeteredCount), 20);
+        }
+    }
+}
+
+// The finale's start waits while the music loads: nothing placed, played or held.
+TEST(MeteredObjectBehaviour, TheFinaleStartWaitsForTheMusic)
+{
+    for (u8 loading : {u8{1}, u8{0}}) {
+        SCOPED_TRACE(int(loading));
+        MeteredStage s(true);
+        const u32 o = s.object;
+        put_byte(s.g, o + kObjState, 5);
+        put_byte(s.g, o + kObjAnimBank, kMeteredBank);
+        put_byte(s.g, o + kObjLife, 9);
+        s.g.put_half(o + kObjXPixel, 7);
+        put_byte(s.g, kBgmLoading, loading);
+        put_byte(s.g, kPlayerRecord + kPlayerState, 3);
+        ASSERT_EQ(s.g.call(kFinaleStart, {o}), End::Returned);
+        const bool placed = loading == 0;
+        EXPECT_EQ(byte_at(s.g, o + kObjSubState), placed ? 1 : 0);
+        EXPECT_EQ(s.x(), placed ? kCameraX0 + 160 : 7);
+        EXPECT_EQ(s.y(), placed ? kCameraY0 + 64 : 2900);
+        EXPECT_EQ(byte_at(s.g, o + kObjLife), placed ? 0 : 9);
+        EXPECT_EQ(byte_at(s.g, o + kObjDrawLayer), placed ? kFinaleLayer : 0);
+        EXPECT_EQ(s.g.word(o + kObjHitbox), placed ? kMeteredHitboxFinale : 0u);
+        EXPECT_EQ(s.g.calls_of(kSfxPlayPanned).size(), placed ? 1u : 0u);
+        // Held where it stands: state 14, facing as it faced.
+        EXPECT_EQ(byte_at(s.g, kPlayerRecord + kPlayerState), placed ? 14 : 3);
+    }
+}
+
 } // namespace
 } // namespace gametest
