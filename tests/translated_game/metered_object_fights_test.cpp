@@ -447,5 +447,69 @@ TEST(MeteredObjectBehaviour, TheCompanionSpawnersFillARecordOrDoNothing)
         }
 }
 
+// A second-fight run interrupted at each of its resume points ends as without: an intangible
+// run, a hit, a shot in the blink and the defeat; and a reappearance, through its two draws.
+TEST(MeteredObjectBehaviour, TheSecondFightResumedAtEachResumePoint)
+{
+    MeteredStage s(true);
+    const u32 o = s.object;
+    struct Run {
+        u32 routine;
+        u8 sub, life, blink, ghost, count;
+        bool shot;
+    } const runs[] = {{kMeteredWarpFight, 1, 40, 0, 1, 50, true},  {kMeteredWarpFight, 1, 40, 0, 0, 50, true},
+                      {kMeteredWarpFight, 1, 40, 9, 0, 50, true},  {kMeteredWarpFight, 1, 20, 0, 0, 50, true},
+                      {kWarpReappear, 1, 40, 5, 0, 1, false}};
+    const std::string player = s.g.bytes(kPlayerRecord, kPlayerRecordBytes);
+    const auto run = [&](size_t i) {
+        const Run& r = runs[i];
+        s.g.put_bytes(kPlayerRecord, player);
+        s.g.put_bytes(o, std::string(96, '\0'));
+        s.g.put_bytes(kPoolP2.base, std::string(96, '\0'));
+        s.g.put_bytes(record_of(kPoolMain, 1), std::string(kPoolMain.bytes() - kPoolMain.record_bytes, '\0'));
+        put_byte(s.g, o + kObjInUse, 1);
+        put_fighting(s, 6, r.sub, r.life);
+        put_byte(s.g, o + kMeteredCount, r.count);
+        put_byte(s.g, o + kMeteredBlink, r.blink);
+        put_byte(s.g, o + kMeteredGhost, r.ghost);
+        s.g.put_word(kRngState, kMeteredSeed);
+        if (r.shot)
+            s.fire(s.x(), s.y());
+        const End end = s.g.call(r.routine, {o});
+        return std::to_string(static_cast<int>(end)) + s.g.bytes(o, 96) + s.g.bytes(kPoolP2.base, 96) +
+               s.g.bytes(record_of(kPoolMain, 1), 96) + s.g.bytes(kPlayerRecord, 160) + " sp " +
+               std::to_string(s.g.r[29]);
+    };
+    const std::vector<u32> starts = {0x80127240, 0x801272C4, 0x801272D4, 0x80127368, 0x80127370, 0x8012737C,
+                                     0x8012738C, 0x801273A0, 0x80127484, 0x80127490, 0x8012749C, 0x801274A4,
+                                     0x801274CC, 0x80127500};
+    EXPECT_EQ(check_resumes(s.g, starts, std::size(runs), run), std::vector<u32>{});
+}
+
+// The cast emitter's pattern 1 interrupted at each of its pieces' resume points ends as without.
+TEST(MeteredObjectBehaviour, TheCastEmitterResumedAtEachResumePoint)
+{
+    MeteredStage s(true);
+    const u32 o = s.object;
+    struct Run {
+        u8 pattern, count;
+    } const runs[] = {{1, 55}, {2, 30}, {3, 50}, {0, 48}};
+    const auto run = [&](size_t i) {
+        s.g.put_bytes(record_of(kPoolMain, 1), std::string(kPoolMain.bytes() - kPoolMain.record_bytes, '\0'));
+        s.g.put_half(o + kObjXPixel, 300);
+        s.g.put_half(o + kObjYPixel, 200);
+        put_byte(s.g, o + kMeteredPart, runs[i].pattern);
+        put_byte(s.g, o + kMeteredCount, runs[i].count);
+        put_byte(s.g, o + kMeteredCountdown, 2);
+        s.g.put_word(kRngState, kMeteredSeed);
+        const End end = s.g.call(kCastEmit, {o});
+        return std::to_string(static_cast<int>(end)) + s.g.bytes(o, 96) + s.g.bytes(record_of(kPoolMain, 1), 96 * 8) +
+               " sp " + std::to_string(s.g.r[29]) + " s0-s4 " + s.g.bytes(kStack - 64, 64);
+    };
+    const std::vector<u32> starts = {0x801282CC, 0x80128334, 0x80128348, 0x80128358, 0x801283D4, 0x8012843C,
+                                     0x80128454};
+    EXPECT_EQ(check_resumes(s.g, starts, std::size(runs), run), std::vector<u32>{});
+}
+
 } // namespace
 } // namespace gametest
