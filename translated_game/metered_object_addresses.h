@@ -24,7 +24,6 @@
 namespace game {
 
 // ---- from the metered object's dispatch (its per-frame routine and state 0) ----
-inline constexpr u32 kMeteredUpdate = 0x80125A64;     // `metered_update`
 inline constexpr u32 kMeteredBegin = 0x80125AA0;      // `metered_begin`
 inline constexpr u32 kMeteredStateTable = 0x80150AE8; // `metered_state_table`: 8 words by +1
 inline constexpr u32 kMeteredSetupTable = 0x80150B08; // `metered_setup_table`: 3 words by +2
