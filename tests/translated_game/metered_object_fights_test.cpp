@@ -165,8 +165,9 @@ TEST(MeteredObjectBehaviour, TheFirstFightsHitboxesTakeTheirShots)
         EXPECT_EQ(byte_at(s.g, o + kObjHitLock), c.lock);
         EXPECT_EQ(byte_at(s.g, o + kObjState), c.state);
         EXPECT_EQ(byte_at(s.g, o + kMeteredCountdown), 99);
-        if (c.aim != kNone)
+        if (c.aim != kNone) {
             EXPECT_EQ(byte_at(s.g, s.shot + kObjState), c.shot_state);
+        }
         EXPECT_EQ(panned_sounds(s), c.sounds);
         const bool defeated = c.state == 4;
         EXPECT_EQ(s.g.calls_of(kObjHitPlayer).size(), defeated ? 0u : 1u);

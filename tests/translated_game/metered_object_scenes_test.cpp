@@ -553,8 +553,9 @@ TEST(MeteredObjectBehaviour, TheIntroductionsWaitsAtTheirEdges)
         EXPECT_EQ(s.y(), c.y_after);
         EXPECT_EQ(byte_at(s.g, o + kMeteredBob), c.bob_after);
         EXPECT_EQ(s.g.m.sequence_of({kMessageTaskStart, kBgmRequest, kSfxPlay, kObjAnimSet, kSfxPlayPanned}), c.calls);
-        if (c.sub_after == 9)
+        if (c.sub_after == 9) {
             EXPECT_EQ(s.g.word(o + kObjVx), 0x60000u);
+        }
         if (c.state_after == 2) {
             EXPECT_EQ(s.g.word(kHudTarget), o);
             EXPECT_EQ(byte_at(s.g, o + kMeteredCount), 20);
