@@ -1,0 +1,320 @@
+// The stage-opening sequence walked by its runner through every state, frame by frame, with
+// the screen pieces' signals given by the test at frames of its choosing: the record's state
+// bytes, the counter, the fade flags and levels, the palette marked dirty while a fade runs,
+// the camera's strip folded at 1280, the typed glyphs appearing every third frame, the calls
+// the scene makes and its set-up; a full effect pool; resumes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/translated_game/front_end_fixtures.h"
+#include "tests/translated_game/game_machine.h"
+#include "tests/translated_game/object_fixtures.h"
+#include "translated_game/camera_addresses.h"
+#include "translated_game/cd_request_addresses.h"
+#include "translated_game/game_main_addresses.h"
+#include "translated_game/game_mode_addresses.h"
+#include "translated_game/game_sound_addresses.h"
+#include "translated_game/object_addresses.h"
+#include "translated_game/renderer_addresses.h"
+#include "translated_game/scene_addresses.h"
+#include "translated_game/stage_opening_addresses.h"
+#include "translated_game/tile_map_addresses.h"
+
+namespace gametest {
+namespace {
+
+using namespace game;
+
+constexpr u32 kRec = kSequenceRecord;
+constexpr u32 kModule = 0x80074800;  // the loaded module's frame routine, a double
+constexpr u32 kTitleText = 0x80074200, kStageText = 0x80074300;
+
+// The frames (of the runner's loop, from 1) at which the test's pieces give their signals.
+constexpr u32 kPieceSaysWhite = 140, kPieceSaysDone = 210, kClosingPieceSays = 260, kModeTaskStops = 420;
+
+// What a frame leaves, read as the runner sleeps.
+struct Frame {
+    u8 state, sub, step, counter, flags, level;
+    bool dirty = false;
+    i32 camera_x = 0;
+    u32 glyphs = 0;  // typed pieces so far
+    bool operator==(const Frame&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Frame& f)
+{
+    return os << "{" << int(f.state) << "." << int(f.sub) << " step " << int(f.step) << " n " << int(f.counter)
+              << " flags " << int(f.flags) << " level " << int(f.level) << (f.dirty ? " dirty" : "") << " x "
+              << f.camera_x << " glyphs " << f.glyphs << "}";
+}
+
+struct Glyph {
+    u8 code;
+    u16 x, target;
+};
+
+// The texts: two characters, the variant's title of three, one, the middle two, the stage's two.
+const std::vector<std::pair<u32, std::string>> kTexts = {
+    {kSeqTextFirst, {1, char(2 | kGlyphLast)}},
+    {kTitleText, {3, 4, char(5 | kGlyphLast)}},
+    {kSeqTextThird, {char(6 | kGlyphLast)}},
+    {kSeqTextMiddle, {7, char(8 | kGlyphLast)}},
+    {kStageText, {9, char(10 | kGlyphLast)}},
+};
+// With no spacing each glyph is 14 on; the first three texts run on from (24, 48), the
+// middle one from (120, 88), the stage's from (120, 104).
+const Glyph kGlyphs[] = {{1, 280, 304}, {2, 294, 304}, {3, 308, 304}, {4, 322, 304}, {5, 336, 304},
+                         {6, 350, 304}, {7, 376, 344}, {8, 390, 344}, {9, 376, 360}, {10, 390, 360}};
+// The frames they are typed on: every third frame in state 2.0, the first frame of each set-up.
+const u32 kGlyphFrames[] = {230, 233, 236, 239, 242, 245, 246, 249, 250, 253};
+
+// The walk's frames as worked out from the states' steps with the signals above.
+std::vector<Frame> expected_walk()
+{
+    std::vector<Frame> v;
+    i32 x = kSeqCameraStart;
+    u32 typed = 0;
+    for (u32 f = 1; f <= kModeTaskStops; ++f) {
+        Frame e{};
+        if (f <= 128) {  // 0.1 after 0.0 on frame 1: levels from 0 up, one a frame
+            e = {0, 1, 0, u8(f), kFadeAll, u8(f - 1)};
+        } else if (f == 129) {
+            e = {1, 0, 0, 128, 0, 128};
+        } else if (f <= 140) {
+            e = {1, 1, 0, 128, 0, 128};
+        } else if (f == 141) {  // white
+            e = {1, 2, 0, 255, kFadeAll, 255};
+        } else if (f <= 204) {  // down by 2; the layers stop fading once below 224
+            const u8 n = u8(255 - 2 * (f - 141));
+            e = {1, 2, 0, n, u8(n + 2 < 224 ? kFadeLayers : kFadeAll), n};
+        } else if (f <= 210) {
+            e = {1, 2, 0, 128, 0, 128};
+        } else if (f <= 228) {  // 18 frames
+            e = {1, 3, 0, u8(18 - (f - 211)), 0, 18};
+        } else if (f == 229) {
+            e = {2, 0, 0, 0, 0, 18};
+        } else if (f <= 253) {  // the typewriter's countdown: 3 on a typed frame, then 2, 1
+            const u32 from = f <= 245 ? 230 : f <= 249 ? 246 : 250;
+            const u8 sub = f <= 245 ? 0 : f <= 249 ? 1 : 2;
+            e = {2, sub, 1, u8(3 - (f - from) % 3), 0, 18};
+            if (f == 245 || f == 249)
+                e.step = 0, e.sub += 1;
+            if (f == 253)
+                e = {2, 3, 0, 3, 0, 18};  // the closing flash starts on the next frame
+        } else if (f <= 260) {  // waiting, the levels written as the counter - 128
+            e = {2, 3, 0, 3, 0, 131};
+        } else if (f == 261) {
+            e = {2, 3, 1, 0, kFadeObjects, 128};
+        } else if (f <= 277) {  // up by 8 to 127
+            const u8 n = u8(f == 277 ? 127 : 8 * (f - 261));
+            e = {2, 3, u8(f == 277 ? 2 : 1), n, kFadeObjects, u8(n + 128)};
+        } else if (f <= 292) {  // and down by 8
+            const u8 n = u8(127 - 8 * (f - 277));
+            e = {2, 3, 2, n, kFadeObjects, u8(n + 128)};
+        } else if (f <= 412) {  // 120 frames, the levels left at 135
+            e = {3, 0, 0, u8(120 - (f - 293)), 0, 135};
+        } else {
+            e = {3, 1, 0, 0, 0, 135};
+        }
+        e.dirty = e.flags != 0;
+        x += kSeqScrollStep;
+        if (x >= kSeqWrapAt)
+            x -= kSeqWrapBy;
+        e.camera_x = x;
+        while (typed < std::size(kGlyphFrames) && kGlyphFrames[typed] <= f)
+            ++typed;
+        e.glyphs = typed;
+        v.push_back(e);
+    }
+    return v;
+}
+
+struct Walk {
+    GameMachine g;
+    CallLog calls{g, {kTaskSleep, kCdRequestStart, kCdRequestDone, kBgmPlay, kBgmStop, kSfxPlay, kEffectStart,
+                      kObjDrawAll, kTileLayersDraw, kModule}};
+    std::vector<Frame> frames;
+    u32 setup_sleeps = 0;
+    std::string tiles, palette, colours;
+
+    explicit Walk(u8 variant)
+    {
+        // No spacing for the codes the texts use (the post-spacing of code 26 ends at 0x8015059A;
+        // the tables' far ends overlap the sequence's routine tables).
+        g.put_bytes(kGlyphPreSpacing, std::string(28 + 27, '\0'));
+        const u32 tables[][5] = {{kSeqStateTable, kSeqFadeIn, kSeqFlash, kSeqTexts, kSeqModeChange},
+                                 {kSeqState0Steps, kSeqFadeStart, kSeqFadeWait, 0, 0},
+                                 {kSeqState1Steps, kSeqFlashArm, kSeqFlashWait, kSeqFlashFade, kSeqFlashPause},
+                                 {kSeqState2Steps, kSeqIntroTexts, kSeqMiddleText, kSeqStageText, kSeqClosingFlash}};
+        for (const auto& t : tables)
+            for (u32 i = 0; i < 4; ++i)
+                if (t[1 + i] != 0)
+                    g.put_word(t[0] + 4 * i, t[1 + i]);
+        g.put_word(kSeqVariantTitles + 4 * variant, kTitleText);
+        g.put_word(kSeqVariantTexts + 4 * variant, kStageText);
+        for (const auto& [at, text] : kTexts)
+            g.put_bytes(at, text);
+        g.put_word(kModuleEntry, kModule);
+        for (u32 i = 0; i < kTileBlocksBytes; i += 4)
+            g.put_word(kLoadedTileBlocks + i, i * 2654435761u);
+        for (u32 i = 0; i < kPaletteLoadBytes; ++i)
+            palette += char(i * 13 + 5);
+        g.put_bytes(kLoadedPalette, palette);
+        for (u32 i = 0; i < kBackdropColourBytes; ++i)
+            colours += char(i * 3 + 1);
+        g.put_bytes(kDemoPaletteLoaded, colours);
+        tiles = g.bytes(kLoadedTileBlocks, kTileBlocksBytes);
+        put_byte(g, kRec + 5, 0x5A);
+        calls.results(kCdRequestDone, {0, 1});
+        calls.hooks[kEffectStart] = [this](CPUState*) { put_byte(g, kEffectState + kEffectRunning, 1); };
+        calls.hooks[kModule] = [this](CPUState*) { g.put_half(kCameraX, static_cast<u16>(g.half(kCameraX) + 12)); };
+        calls.hooks[kTaskSleep] = [this](CPUState* c) {
+            if (c->gpr[31] != kSeqRunAfterSleep) {
+                ++setup_sleeps;
+                return;
+            }
+            frames.push_back(read());
+            const u32 f = static_cast<u32>(frames.size());
+            const u32 piece = g.word(kRec + kSeqPiece);
+            if (piece != 0 && (f == kPieceSaysWhite || f == kClosingPieceSays))
+                put_byte(g, piece + kPieceProgress, 1);
+            if (piece != 0 && f == kPieceSaysDone)
+                put_byte(g, piece + kPieceProgress, 3);
+            if (f == kModeTaskStops)
+                put_byte(g, kEffectState + kEffectRunning, 0);
+        };
+    }
+    Frame read()
+    {
+        const u8 level = byte_at(g, kFadeLevels);
+        EXPECT_EQ(byte_at(g, kFadeLevels + 1), level);
+        EXPECT_EQ(byte_at(g, kFadeLevels + 2), level);
+        const bool dirty = byte_at(g, kPaletteDirty) != 0;
+        put_byte(g, kPaletteDirty, 0);
+        u32 glyphs = 0;
+        for (u32 i = 0; i < kPoolFx.records; ++i) {
+            const u32 r = record_of(kPoolFx, i);
+            glyphs += byte_at(g, r + kObjInUse) != 0 && byte_at(g, r + kObjParam) == kTypedGlyphVariant;
+        }
+        return {byte_at(g, kRec + kSeqStateByte), byte_at(g, kRec + kSeqSubState), byte_at(g, kRec + kSeqStepFlag),
+                byte_at(g, kRec + kSeqCounter),   byte_at(g, kFadeFlags),          level,
+                dirty,                            static_cast<i16>(g.half(kCameraX)), glyphs};
+    }
+};
+
+std::vector<u32> args_of(const Walk& w, u32 callee)
+{
+    std::vector<u32> v;
+    for (const LoggedCall& c : w.calls.log)
+        if (c.callee == callee)
+            v.push_back(c.a0);
+    return v;
+}
+
+TEST(StageOpeningWalk, EveryStateFrameByFrame)
+{
+    struct Case {
+        u32 a0;
+        u8 variant;
+    };
+    for (const Case c : {Case{9, 1}, Case{7, 7}}) {
+        SCOPED_TRACE(c.a0);
+        Walk w(c.variant);
+        GameMachine& g = w.g;
+        ASSERT_EQ(g.call(kStageCompletion, {c.a0}, {}, 200), End::Returned);
+        const std::vector<Frame> expected = expected_walk();
+        ASSERT_EQ(w.frames.size(), expected.size());
+        for (size_t f = 0; f < expected.size(); ++f)
+            ASSERT_EQ(w.frames[f], expected[f]) << "frame " << f + 1;
+        // The frame that set the end flag drew nothing and did not sleep; the scene's end.
+        EXPECT_EQ(byte_at(g, kRec + kSeqEnd), 1);
+        EXPECT_EQ(byte_at(g, kFadeFlags), 0);
+        EXPECT_EQ(byte_at(g, kRec + kSeqVariant), c.variant);
+        EXPECT_EQ(byte_at(g, kRec + 5), 0x5A);
+        EXPECT_EQ(w.setup_sleeps, 2u);
+        EXPECT_EQ(args_of(w, kCdRequestStart), std::vector<u32>{kSeqRequest});
+        EXPECT_EQ(args_of(w, kCdRequestDone).size(), 2u);
+        EXPECT_EQ(args_of(w, kBgmPlay), std::vector<u32>{kSeqMusicBase + c.variant});
+        EXPECT_EQ(args_of(w, kSfxPlay), std::vector<u32>{kSeqSoundBase + c.variant});
+        EXPECT_EQ(args_of(w, kEffectStart), std::vector<u32>{kSeqNextMode});
+        EXPECT_EQ(args_of(w, kBgmStop).size(), 1u);
+        EXPECT_EQ(w.calls.log.back().callee, kBgmStop);
+        EXPECT_EQ(args_of(w, kObjDrawAll).size(), kModeTaskStops);
+        EXPECT_EQ(args_of(w, kTileLayersDraw).size(), kModeTaskStops);
+        EXPECT_EQ(args_of(w, kModule).size(), kModeTaskStops);
+        EXPECT_EQ(g.half(kObjViewX), kPieceOrigin);
+        EXPECT_EQ(g.half(kObjViewY), kPieceOrigin);
+        // The pieces: the screen piece (let go: in-use 2) with the variant as its glyph, the
+        // ten glyphs, the closing piece.
+        const u32 screen = record_of(kPoolFx, 0), closing = record_of(kPoolFx, 11);
+        EXPECT_EQ(byte_at(g, screen + kObjInUse), 2);
+        EXPECT_EQ(byte_at(g, screen + kObjKind), kPieceKind);
+        EXPECT_EQ(byte_at(g, screen + kObjParam), 0);
+        EXPECT_EQ(byte_at(g, screen + kPieceGlyph), c.variant);
+        EXPECT_EQ(g.half(screen + kObjXPixel), kSeqPieceX + kPieceOrigin);
+        EXPECT_EQ(g.half(screen + kObjYPixel), kSeqPieceY + kPieceOrigin);
+        for (u32 i = 0; i < std::size(kGlyphs); ++i) {
+            const u32 r = record_of(kPoolFx, 1 + i);
+            EXPECT_EQ(byte_at(g, r + kObjInUse), 1) << i;
+            EXPECT_EQ(byte_at(g, r + kObjParam), kTypedGlyphVariant) << i;
+            EXPECT_EQ(byte_at(g, r + kPieceGlyph), kGlyphs[i].code) << i;
+            EXPECT_EQ(g.half(r + kObjXPixel), kGlyphs[i].x) << i;
+            EXPECT_EQ(g.half(r + kObjYPixel), 512) << i;
+            EXPECT_EQ(g.half(r + kPieceTarget), kGlyphs[i].target) << i;
+        }
+        EXPECT_EQ(g.word(kRec + kSeqPiece), closing);
+        EXPECT_EQ(byte_at(g, closing + kObjParam), kSeqClosingPieceVariant);
+        EXPECT_EQ(g.half(closing + kObjXPixel), kPieceOrigin);
+        EXPECT_EQ(byte_at(g, record_of(kPoolFx, 12) + kObjInUse), 0);
+        // The set-up: tile blocks and palettes copied, the layers as the scene wants them.
+        EXPECT_EQ(g.bytes(kBlockStore, kTileBlocksBytes) == w.tiles, true);
+        EXPECT_EQ(g.bytes(kPaletteSource, 32) + g.bytes(kPaletteSource + 192, kPaletteLoadBytes - 192),
+                  w.palette.substr(0, 32) + w.palette.substr(192));
+        EXPECT_EQ(g.bytes(kBackdropEntries, kBackdropColourBytes), w.colours);
+        EXPECT_EQ(byte_at(g, kLayerRecord0 + kLayerEnable), 1);
+        EXPECT_EQ(byte_at(g, kLayerRecord0 + kLayerMode), 1);
+        EXPECT_EQ(byte_at(g, kLayerRecord0 + kLayerDepth), 1);
+        EXPECT_EQ(g.half(kLayerRecord0 + kLayerVx), kSeqScrollStep);
+        EXPECT_EQ(g.half(kLayerRecord0 + kLayerY), kSeqCameraStart);
+        for (u32 f : {kLayerXMax, kLayerTargetXMax})
+            EXPECT_EQ(g.half(kLayerRecord0 + f), kSeqCameraRight) << f;
+        for (u32 f : {kLayerXMin, kLayerYMax, kLayerYMin, kLayerTargetXMin, kLayerTargetYMax, kLayerTargetYMin})
+            EXPECT_EQ(g.half(kLayerRecord0 + f), kSeqCameraStart) << f;
+        EXPECT_EQ(byte_at(g, kLayerRecord1 + kLayerEnable), 1);
+        EXPECT_EQ(g.half(kLayerRecord1 + 14), 128);
+        EXPECT_EQ(g.half(kLayerRecord1 + 16), 128);
+        EXPECT_EQ(byte_at(g, kLayerRecord2 + kLayerEnable), 0);
+        EXPECT_EQ(byte_at(g, kBackRed) | byte_at(g, kBackGreen) | byte_at(g, kBackBlue), 0);
+    }
+}
+
+// A full effect pool: no screen piece, no glyphs, no closing piece; the missing pieces count
+// as having given their signals, so the scene still walks to its end with nothing written
+// through the link.
+TEST(StageOpeningWalk, AFullPoolStillEnds)
+{
+    Walk w(2);
+    GameMachine& g = w.g;
+    // The pool reset of the set-up frees every record: the pool is filled as the fade starts.
+    w.calls.hooks[kCdRequestStart] = [&](CPUState*) {
+        for (u32 i = 0; i < kPoolFx.records; ++i)
+            put_byte(g, record_of(kPoolFx, i) + kObjInUse, 1);
+    };
+    const std::string low = g.bytes(0x80000000, 0x80);
+    ASSERT_EQ(g.call(kStageCompletion, {2}, {}, 200), End::Returned);
+    EXPECT_EQ(byte_at(g, kRec + kSeqEnd), 1);
+    EXPECT_EQ(g.word(kRec + kSeqPiece), 0u);
+    EXPECT_EQ(g.bytes(0x80000000, 0x80), low);
+    // No signal waits: white at once after 1.0, the hold ends on its first frame, the
+    // closing flash starts on the frame after the stage's text.
+    ASSERT_GE(w.frames.size(), 131u);
+    EXPECT_EQ(w.frames[129].sub, 1);
+    EXPECT_EQ(w.frames[130].sub, 2);
+    EXPECT_EQ(w.frames.back().state, 3);
+    for (const Frame& f : w.frames)
+        EXPECT_EQ(f.glyphs, 0u);
+}
+
+} // namespace
+} // namespace gametest
