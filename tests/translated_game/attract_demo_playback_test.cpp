@@ -407,5 +407,17 @@ TEST(AttractDemoPlayback, ResumedAtEachBlockStart)
     EXPECT_EQ(check_resumes(g, starts, std::size(indexes), run), std::vector<u32>{});
 }
 
+// The restore with loads untimed: block A's 32 instructions (ten loads), two passes of block
+// B's loop of 7 and 4 (four loads), the rest of B and block C in 36 (fifteen loads), sixteen
+// passes of block D's 10 (two loads) and the return's 2.
+TEST(AttractDemoPlayback, TheRestoreCostsItsBlocks)
+{
+    GameMachine g;
+    g.time_loads(false);
+    for (int warm = 0; warm < 2; ++warm)
+        ASSERT_EQ(g.call(kDemoStateRestore), End::Returned);
+    EXPECT_EQ(g.cycles(), (32u - 10) + 2 * ((7u - 4) + 4) + (36u - 15) + 16 * (10u - 2) + 2);
+}
+
 } // namespace
 } // namespace gametest

@@ -316,5 +316,103 @@ TEST(StageOpeningWalk, AFullPoolStillEnds)
         EXPECT_EQ(f.glyphs, 0u);
 }
 
+// State 0, step 1: 6 instructions while the level is short of 128, 11 on the frame it ends,
+// one load each way.
+TEST(StageOpeningWalk, TheFadeWaitCostsItsBlocks)
+{
+    struct Case {
+        u8 level;
+        u64 cycles;
+    };
+    for (const Case c : {Case{127, 4 + 2 - 1}, Case{128, 4 + 5 + 2 - 1}}) {
+        GameMachine g;
+        g.time_loads(false);
+        for (int warm = 0; warm < 2; ++warm) {
+            put_byte(g, kRec + kSeqCounter, c.level);
+            ASSERT_EQ(g.call(kSeqFadeWait, {kRec}), End::Returned);
+        }
+        EXPECT_EQ(g.cycles(), c.cycles) << int(c.level);
+        EXPECT_EQ(byte_at(g, kRec + kSeqStateByte), c.level == 128 ? 1 : 0);
+    }
+}
+
+// The walk taken again with an interrupt at each block start of the runner, its set-up and
+// the states: the same frames, record, pieces and calls.
+TEST(StageOpeningWalk, ResumedAtEachBlockStart)
+{
+    Walk w(3);
+    GameMachine& g = w.g;
+    const auto run = [&](size_t) {
+        w.frames.clear();
+        w.setup_sleeps = 0;
+        w.calls.clear();
+        w.calls.results(kCdRequestDone, {0, 1});
+        g.put_bytes(kRec, std::string(12, '\0'));
+        put_byte(g, kEffectState + kEffectRunning, 0);
+        const End end = g.call(kStageCompletion, {3}, {}, 200);
+        std::string out = std::to_string(static_cast<int>(end)) + g.bytes(kRec, 20) + g.bytes(kPoolFx.base, 12 * 64) +
+                          w.calls.text({kCdRequestDone, kBgmStop, kObjDrawAll, kTileLayersDraw, kModule});
+        for (const Frame& f : w.frames)
+            out += std::string{char(f.state), char(f.sub), char(f.step), char(f.counter), char(f.flags), char(f.level),
+                               char(f.dirty), char(f.camera_x), char(f.camera_x >> 8), char(f.glyphs)};
+        return out;
+    };
+    const std::vector<u32> starts = {
+        kSeqRunAfterSetUp,  kSeqRunLoop,          kSeqRunAfterState,   kSeqRunFadeTest,   kSeqRunMarkDirty,
+        kSeqRunClear,       kSeqRunAfterClear,    kSeqRunAfterModule,  kSeqRunWrap,       kSeqRunDraw,
+        kSeqRunAfterObjects, kSeqRunAfterLayers,  kSeqRunAfterSleep,   kSeqRunEnd,        kSeqRunAfterStop,
+        kSeqSetUpAfterReset, kSeqSetUpPoll,       kSeqSetUpAfterPoll,  kSeqSetUpWait,     kSeqSetUpAfterWait,
+        kSeqSetUpDone,      kSeqSetUpAfterDone,   kSeqSetUpAfterBlocks, kSeqSceneAfterPalette, kSeqSceneAfterColours,
+        kSeqSceneAfterMusic, kSeqFadeInAfterStep, kSeqFadeInClamp,     kSeqFadeInStore,   kSeqFadeStartAfterSpawn,
+        kSeqFadeWaitDone,   kSeqFadeWaitLeave,    kSeqFlashAfterStep,  kSeqFlashWaitWhite, kSeqFlashWaitLeave,
+        kSeqFlashFadeLayers, kSeqFlashFadeStep,   kSeqFlashFadeHold,   kSeqFlashFadeNext, kSeqFlashFadeLevels,
+        kSeqFlashPauseDone, kSeqFlashPauseLeave,  kSeqTextsAfterStep,  kSeqIntroSetUp,    kSeqIntroType,
+        kSeqIntroAfterType, kSeqIntroPhase,       kSeqIntroPhase1,     kSeqIntroPhase2,
+        kSeqIntroToThird,   kSeqIntroToTitle,     kSeqIntroToLeave,    kSeqMiddleSetUp,   kSeqMiddleType,
+        kSeqMiddleAfterType, kSeqMiddleDone,      kSeqMiddleLeave,     kSeqStageSetUp,    kSeqStageAfterSound,
+        kSeqStageType,      kSeqStageAfterType,   kSeqStageSpawn,      kSeqStageAfterSpawn, kSeqStageLeave,
+        kSeqCloseStep2Test, kSeqCloseOtherTest,   kSeqCloseLink,       kSeqCloseReported, kSeqCloseArm,
+        kSeqCloseArmFade,   kSeqCloseRise,        kSeqCloseTop,        kSeqCloseFall,     kSeqCloseEnd,
+        kSeqCloseLevels,    kSeqCloseStore,       kSeqCloseLeave,      kSeqModeCount,     kSeqModeSet,
+        kSeqModeAfterSet,   kSeqModeWaitTask,     kSeqModeEnd};
+    EXPECT_EQ(check_resumes(g, starts, 1, run), std::vector<u32>{});
+}
+
+// State 2.0 by its phase when a text has ended (each text here ends on its first character,
+// in the call): the variant's title, the third text, sub-state 1, and from phase 3 on only the
+// phase counted; resumed at each block start.
+TEST(StageOpeningWalk, TheIntroTextsByPhase)
+{
+    struct Case {
+        u8 phase;
+        u32 cursor;  // after the call
+        u8 sub, step;
+    };
+    constexpr u32 kOne = 0x80074400;  // a text of one last character
+    const Case cases[] = {{0, kTitleText, 0, 1}, {1, kSeqTextThird, 0, 1}, {2, kOne + 1, 1, 0},
+                          {3, kOne + 1, 0, 1},   {200, kOne + 1, 0, 1}};
+    GameMachine g;
+    g.put_bytes(kGlyphPreSpacing, std::string(28 + 27, '\0'));
+    g.put_word(kSeqVariantTitles + 4 * 5, kTitleText);
+    g.put_bytes(kOne, std::string{char(4 | kGlyphLast)});
+    const auto run = [&](size_t i) {
+        g.put_bytes(kRec, std::string(20, '\0'));
+        put_byte(g, kRec + kSeqVariant, 5);
+        put_byte(g, kRec + kSeqStepFlag, 1);
+        put_byte(g, kRec + kTextCountdown, 1);
+        put_byte(g, kRec + kSeqPhase, cases[i].phase);
+        g.put_word(kRec + kTextCursor, kOne);
+        EXPECT_EQ(g.call(kSeqIntroTexts, {kRec}), End::Returned);
+        EXPECT_EQ(g.word(kRec + kTextCursor), cases[i].cursor) << i;
+        EXPECT_EQ(byte_at(g, kRec + kSeqSubState), cases[i].sub) << i;
+        EXPECT_EQ(byte_at(g, kRec + kSeqStepFlag), cases[i].step) << i;
+        EXPECT_EQ(byte_at(g, kRec + kSeqPhase), static_cast<u8>(cases[i].phase + 1)) << i;
+        return g.bytes(kRec, 20) + " sp " + std::to_string(g.r[29]);
+    };
+    const std::vector<u32> starts = {kSeqIntroAfterType, kSeqIntroPhase,   kSeqIntroPhase1,  kSeqIntroPhase2,
+                                     kSeqIntroLater,     kSeqIntroToThird, kSeqIntroToTitle};
+    EXPECT_EQ(check_resumes(g, starts, std::size(cases), run), std::vector<u32>{});
+}
+
 } // namespace
 } // namespace gametest
