@@ -16,6 +16,17 @@
 using namespace kit;
 using namespace game;
 
+// One layer's settings from the area record in s0: mode, depth slot, scroll offsets (eight).
+#define AREA_TO_LAYER(layer, mode, depth, offset_x, offset_y)                                                  \
+    r[V0] = LOAD8U(r[S0] + (mode));                                                                           \
+    STORE8((layer) + kLayerMode, r[V0]);                                                                      \
+    r[V0] = LOAD8U(r[S0] + (depth));                                                                          \
+    STORE8((layer) + kLayerDepth, r[V0]);                                                                     \
+    r[V0] = LOAD16U(r[S0] + (offset_x));                                                                      \
+    STORE16((layer) + kLayerBaseX, r[V0]);                                                                    \
+    r[V0] = LOAD16U(r[S0] + (offset_y));                                                                      \
+    STORE16((layer) + kLayerBaseY, r[V0])
+
 // tile_layer: the area record of the current stage and area; its modes, depth slots and
 // scroll offsets go to layers 1 and 2 (their enable bytes stay as they are).
 GAME_ROUTINE(kTileLayerSetup, 52, kTileLayerAfterLayer1, kTileLayerAfterLayer2)
@@ -29,26 +40,12 @@ GAME_ROUTINE(kTileLayerSetup, 52, kTileLayerAfterLayer1, kTileLayerAfterLayer2)
         RUN(3);
         r[S0] = LOAD32(r[T0] + 4 * r[V1]);
         RUN(4);
-        r[V0] = LOAD8U(r[S0] + kAreaL1Mode);
-        STORE8(kLayerRecord1 + kLayerMode, r[V0]);
-        r[V0] = LOAD8U(r[S0] + kAreaL1Depth);
-        STORE8(kLayerRecord1 + kLayerDepth, r[V0]);
-        r[V0] = LOAD16U(r[S0] + kAreaL1OffsetX);
-        STORE16(kLayerRecord1 + kLayerBaseX, r[V0]);
-        r[V0] = LOAD16U(r[S0] + kAreaL1OffsetY);
-        STORE16(kLayerRecord1 + kLayerBaseY, r[V0]);
+        AREA_TO_LAYER(kLayerRecord1, kAreaL1Mode, kAreaL1Depth, kAreaL1OffsetX, kAreaL1OffsetY);
         RUN(6);
         r[A0] = kLayerRecord1;
         CALL(kLayer1ScrollStep, kTileLayerAfterLayer1);
     RESUME(kTileLayerAfterLayer1)
-        r[V0] = LOAD8U(r[S0] + kAreaL2Mode);
-        STORE8(kLayerRecord2 + kLayerMode, r[V0]);
-        r[V0] = LOAD8U(r[S0] + kAreaL2Depth);
-        STORE8(kLayerRecord2 + kLayerDepth, r[V0]);
-        r[V0] = LOAD16U(r[S0] + kAreaL2OffsetX);
-        STORE16(kLayerRecord2 + kLayerBaseX, r[V0]);
-        r[V0] = LOAD16U(r[S0] + kAreaL2OffsetY);
-        STORE16(kLayerRecord2 + kLayerBaseY, r[V0]);
+        AREA_TO_LAYER(kLayerRecord2, kAreaL2Mode, kAreaL2Depth, kAreaL2OffsetX, kAreaL2OffsetY);
         RUN(8);
         r[A0] = kLayerRecord2;
         CALL(kLayer2ScrollStep, kTileLayerAfterLayer2);
@@ -81,8 +78,6 @@ GAME_ROUTINE(kCameraLimitsSet, 26)
     ROUTINE_END
 }
 
-namespace {
-
 // The fields every backdrop sprite gets, then its animation: seven stores.
 #define BACKDROP_SPRITE(record, x, y, palette, list)                                                           \
     STORE16((record) + kObjXPixel, (x));                                                                      \
@@ -92,8 +87,6 @@ namespace {
     STORE8((record) + kObjPalette, (palette));                                                                \
     STORE8((record) + kObjFlip, 0);                                                                           \
     STORE8((record) + kObjDrawLayer, (list))
-
-} // namespace
 
 // screen_objects_init: a0's low byte alone says whether record C shows. s0 keeps a0, s1 the
 // grid index and s2 the grid record through the animation calls.

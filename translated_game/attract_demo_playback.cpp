@@ -69,6 +69,38 @@ constexpr u32 saved_state_of(u32 block)
     r[T3] = LOAD32(r[T1] + 8);                                                                                \
     STORE32(r[T2] + 8, r[T3])
 
+// The end of a block B pass: its fourth store and the pointers on (4, before the loop's branch).
+#define DEMO_B_PASS_END()                                                                                      \
+    STORE32(r[T2] + 12, r[T6]);                                                                               \
+    RUN(3);                                                                                                   \
+    r[T1] += 16;                                                                                              \
+    r[T2] += 16
+#define DEMO_B_PASS(head)                                                                                      \
+    DEMO_B_PASS_LOADS();                                                                                      \
+    DEMO_B_PASS_STORES_3();                                                                                   \
+    DEMO_B_PASS_END();                                                                                        \
+    GOTO_IF(r[T1] != r[T7], head)
+
+// Block B's last three words, block C, and block D's pointers, from `from` to `to` (36).
+#define DEMO_B_TAIL_AND_C(from, to)                                                                            \
+    DEMO_B_TAIL();                                                                                            \
+    RUN(3);                                                                                                   \
+    r[T1] = from(2);                                                                                          \
+    r[T2] = to(2);                                                                                            \
+    REPEAT(6, DEMO_MOVE_UNALIGNED)                                                                            \
+    RUN(3);                                                                                                   \
+    r[T1] = from(3);                                                                                          \
+    r[T2] = to(3);                                                                                            \
+    r[T7] = from(3) + kDemoStateBlocks[3].bytes
+
+// A block D pass, one word (10).
+#define DEMO_D_PASS(head)                                                                                      \
+    DEMO_MOVE_UNALIGNED(0)                                                                                    \
+    RUN(6);                                                                                                   \
+    r[T1] += 4;                                                                                               \
+    r[T2] += 4;                                                                                               \
+    GOTO_IF(r[T1] != r[T7], head)
+
 } // namespace
 
 // demo_init: steps 1-4, the save of the four blocks, and the copy of A, B and C's first word.
@@ -99,29 +131,11 @@ GAME_ROUTINE(kDemoInit, 159, kDemoInitSaveA, kDemoInitSaveA1, kDemoInitSaveB, kD
         r[T2] = saved_state_of(1);
         r[T7] = live_state_of(1) + 32;
     RESUME(kDemoInitSaveB)
-        DEMO_B_PASS_LOADS();
-        DEMO_B_PASS_STORES_3();
-        STORE32(r[T2] + 12, r[T6]);
-        RUN(3);
-        r[T1] += 16;
-        r[T2] += 16;
-        GOTO_IF(r[T1] != r[T7], kDemoInitSaveB);
+        DEMO_B_PASS(kDemoInitSaveB);
     RESUME(kDemoInitSaveC)
-        DEMO_B_TAIL();
-        RUN(3);
-        r[T1] = live_state_of(2);
-        r[T2] = saved_state_of(2);
-        REPEAT(6, DEMO_MOVE_UNALIGNED)
-        RUN(3);
-        r[T1] = live_state_of(3);
-        r[T2] = saved_state_of(3);
-        r[T7] = live_state_of(3) + kDemoStateBlocks[3].bytes;
+        DEMO_B_TAIL_AND_C(live_state_of, saved_state_of);
     RESUME(kDemoInitSaveD)
-        DEMO_MOVE_UNALIGNED(0)
-        RUN(6);
-        r[T1] += 4;
-        r[T2] += 4;
-        GOTO_IF(r[T1] != r[T7], kDemoInitSaveD);
+        DEMO_D_PASS(kDemoInitSaveD);
     RESUME(kDemoInitCopyA)
         RUN(3);
         r[T1] = start_state_of(0);
@@ -132,13 +146,7 @@ GAME_ROUTINE(kDemoInit, 159, kDemoInitSaveA, kDemoInitSaveA1, kDemoInitSaveB, kD
         r[T2] = live_state_of(1);
         r[T7] = start_state_of(1) + 32;
     RESUME(kDemoInitCopyB)
-        DEMO_B_PASS_LOADS();
-        DEMO_B_PASS_STORES_3();
-        STORE32(r[T2] + 12, r[T6]);
-        RUN(3);
-        r[T1] += 16;
-        r[T2] += 16;
-        GOTO_IF(r[T1] != r[T7], kDemoInitCopyB);
+        DEMO_B_PASS(kDemoInitCopyB);
     RESUME(kDemoInitCopyB3)
         DEMO_B_TAIL();
         RUN(1);
@@ -170,11 +178,7 @@ GAME_ROUTINE(kDemoInitOverlays, 56, kDemoInitCopyD, kDemoInitOverlaySetUp, kDemo
         r[T2] = live_state_of(3);
         r[T7] = start_state_of(3) + kDemoStateBlocks[3].bytes;
     RESUME(kDemoInitCopyD)
-        DEMO_MOVE_UNALIGNED(0)
-        RUN(6);
-        r[T1] += 4;
-        r[T2] += 4;
-        GOTO_IF(r[T1] != r[T7], kDemoInitCopyD);
+        DEMO_D_PASS(kDemoInitCopyD);
     RESUME(kDemoInitOverlaySetUp)
         RUN(9);
         r[S0] = kOverlay0;
@@ -378,27 +382,12 @@ GAME_ROUTINE(kDemoRestoreBLoop, 7)
 GAME_ROUTINE(kDemoRestoreRest, 52, kDemoRestoreBTail, kDemoRestoreD, kDemoRestoreLeave)
 {
     ROUTINE_BEGIN
-        STORE32(r[T2] + 12, r[T6]);
-        RUN(3);
-        r[T1] += 16;
-        r[T2] += 16;
+        DEMO_B_PASS_END();
         JUMP_IF(r[T1] != r[T7], kDemoRestoreBLoop);
     RESUME(kDemoRestoreBTail)
-        DEMO_B_TAIL();
-        RUN(3);
-        r[T1] = saved_state_of(2);
-        r[T2] = live_state_of(2);
-        REPEAT(6, DEMO_MOVE_UNALIGNED)
-        RUN(3);
-        r[T1] = saved_state_of(3);
-        r[T2] = live_state_of(3);
-        r[T7] = saved_state_of(3) + kDemoStateBlocks[3].bytes;
+        DEMO_B_TAIL_AND_C(saved_state_of, live_state_of);
     RESUME(kDemoRestoreD)
-        DEMO_MOVE_UNALIGNED(0)
-        RUN(6);
-        r[T1] += 4;
-        r[T2] += 4;
-        GOTO_IF(r[T1] != r[T7], kDemoRestoreD);
+        DEMO_D_PASS(kDemoRestoreD);
     RESUME(kDemoRestoreLeave)
         RUN(2);
         RETURN();

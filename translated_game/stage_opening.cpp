@@ -47,6 +47,29 @@ inline constexpr u32 kRecord = kSequenceRecord;
     RESUME(ret)                                                                                               \
         CLOSE_RA_FRAME(24)
 
+// The text steps' opening: s0 = the record, to the typing at `type_at` once set up (8).
+#define SEQ_TEXT_OPEN(type_at)                                                                                 \
+    OPEN_FRAME(24, 1);                                                                                        \
+    RUN(1);                                                                                                   \
+    r[S0] = r[A0];                                                                                            \
+    r[V0] = LOAD8U(r[A0] + kSeqStepFlag);                                                                     \
+    RUN(3);                                                                                                   \
+    GOTO_IF(r[V0] != 0, type_at)
+
+// A text step's set-up: the flag, the first character at once, the pen (four stores).
+#define SEQ_TEXT_PEN(x, y)                                                                                     \
+    STORE8(r[S0] + kSeqStepFlag, 1);                                                                          \
+    STORE8(r[S0] + kTextCountdown, 1);                                                                        \
+    STORE16(r[S0] + kTextPenX, (x));                                                                          \
+    STORE16(r[S0] + kTextPenY, (y))
+
+// The typing, three frames a character, back at `ret` (2).
+#define SEQ_TEXT_TYPE(ret)                                                                                     \
+    RUN(2);                                                                                                   \
+    r[A0] = r[S0];                                                                                            \
+    r[A1] = kSeqTypeFrames;                                                                                   \
+    CALL(kTextTypeStep, ret)
+
 } // namespace
 
 // The runner: a0 the variant (its low three bits). s0 holds the record.
@@ -432,25 +455,14 @@ GAME_ROUTINE(kSeqIntroTexts, 40, kSeqIntroSetUp, kSeqIntroType, kSeqIntroAfterTy
              kSeqIntroPhase1, kSeqIntroPhase2, kSeqIntroLater, kSeqIntroToThird, kSeqIntroToTitle, kSeqIntroToLeave)
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(1);
-        r[S0] = r[A0];
-        r[V0] = LOAD8U(r[A0] + kSeqStepFlag);
-        RUN(3);
-        GOTO_IF(r[V0] != 0, kSeqIntroType);
+        SEQ_TEXT_OPEN(kSeqIntroType);
     RESUME(kSeqIntroSetUp)
         RUN(5);
-        STORE8(r[S0] + kSeqStepFlag, 1);
-        STORE8(r[S0] + kTextCountdown, 1);
-        STORE16(r[S0] + kTextPenX, 24);
-        STORE16(r[S0] + kTextPenY, 48);
+        SEQ_TEXT_PEN(24, 48);
         STORE8(r[S0] + kSeqPhase, 0);
         STORE32(r[S0] + kTextCursor, kSeqTextFirst);
     RESUME(kSeqIntroType)
-        RUN(2);
-        r[A0] = r[S0];
-        r[A1] = kSeqTypeFrames;
-        CALL(kTextTypeStep, kSeqIntroAfterType);
+        SEQ_TEXT_TYPE(kSeqIntroAfterType);
     RESUME(kSeqIntroAfterType)
         RUN(2);
         GOTO_IF(r[V0] == 0, kSeqIntroToLeave);
@@ -531,24 +543,13 @@ GAME_ROUTINE(kSeqMiddleText, 29, kSeqMiddleSetUp, kSeqMiddleType, kSeqMiddleAfte
              kSeqMiddleLeave)
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(1);
-        r[S0] = r[A0];
-        r[V0] = LOAD8U(r[A0] + kSeqStepFlag);
-        RUN(3);
-        GOTO_IF(r[V0] != 0, kSeqMiddleType);
+        SEQ_TEXT_OPEN(kSeqMiddleType);
     RESUME(kSeqMiddleSetUp)
         RUN(5);
-        STORE8(r[S0] + kSeqStepFlag, 1);
-        STORE8(r[S0] + kTextCountdown, 1);
-        STORE16(r[S0] + kTextPenX, 120);
-        STORE16(r[S0] + kTextPenY, 88);
+        SEQ_TEXT_PEN(120, 88);
         STORE32(r[S0] + kTextCursor, kSeqTextMiddle);
     RESUME(kSeqMiddleType)
-        RUN(2);
-        r[A0] = r[S0];
-        r[A1] = kSeqTypeFrames;
-        CALL(kTextTypeStep, kSeqMiddleAfterType);
+        SEQ_TEXT_TYPE(kSeqMiddleAfterType);
     RESUME(kSeqMiddleAfterType)
         RUN(2);
         GOTO_IF(r[V0] == 0, kSeqMiddleLeave);
@@ -566,18 +567,10 @@ GAME_ROUTINE(kSeqStageText, 41, kSeqStageSetUp, kSeqStageAfterSound, kSeqStageTy
              kSeqStageSpawn, kSeqStageAfterSpawn, kSeqStageLeave)
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(1);
-        r[S0] = r[A0];
-        r[V0] = LOAD8U(r[A0] + kSeqStepFlag);
-        RUN(3);
-        GOTO_IF(r[V0] != 0, kSeqStageType);
+        SEQ_TEXT_OPEN(kSeqStageType);
     RESUME(kSeqStageSetUp)
         RUN(1);
-        STORE8(r[S0] + kSeqStepFlag, 1);
-        STORE8(r[S0] + kTextCountdown, 1);
-        STORE16(r[S0] + kTextPenX, 120);
-        STORE16(r[S0] + kTextPenY, 104);
+        SEQ_TEXT_PEN(120, 104);
         r[V0] = LOAD8U(r[S0] + kSeqVariant);
         RUN(3);
         r[V1] = LOAD32(kSeqVariantTexts + 4 * r[V0]);
@@ -591,10 +584,7 @@ GAME_ROUTINE(kSeqStageText, 41, kSeqStageSetUp, kSeqStageAfterSound, kSeqStageTy
     RESUME(kSeqStageAfterSound)
         RUN(1);
     RESUME(kSeqStageType)
-        RUN(2);
-        r[A0] = r[S0];
-        r[A1] = kSeqTypeFrames;
-        CALL(kTextTypeStep, kSeqStageAfterType);
+        SEQ_TEXT_TYPE(kSeqStageAfterType);
     RESUME(kSeqStageAfterType)
         RUN(2);
         GOTO_IF(r[V0] == 0, kSeqStageLeave);
