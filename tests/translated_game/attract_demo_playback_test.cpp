@@ -223,6 +223,7 @@ std::string play(std::vector<PlayerView>* path)
         const u16 before = g.half(kPlayerRecord + kPlayerPadHeld);
         d.calls.clear();
         d.step();
+        EXPECT_TRUE(g.device_writes().empty());
         EXPECT_EQ(g.word(kBuf + kDemoFrameIndex), n + 1);
         EXPECT_EQ(g.word(kBuf + kDemoFrameCounter), kCounterStart + n + 1);
         EXPECT_EQ(g.word(kPlayFrameCounter), kPlayFrames);

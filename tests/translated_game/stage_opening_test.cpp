@@ -245,6 +245,7 @@ TEST(StageOpeningWalk, EveryStateFrameByFrame)
         EXPECT_EQ(args_of(w, kModule).size(), kModeTaskStops);
         EXPECT_EQ(g.half(kObjViewX), kPieceOrigin);
         EXPECT_EQ(g.half(kObjViewY), kPieceOrigin);
+        EXPECT_TRUE(g.device_writes().empty());
         // The pieces: the screen piece (let go: in-use 2) with the variant as its glyph, the
         // ten glyphs, the closing piece.
         const u32 screen = record_of(kPoolFx, 0), closing = record_of(kPoolFx, 11);
@@ -412,6 +413,29 @@ TEST(StageOpeningWalk, TheIntroTextsByPhase)
     const std::vector<u32> starts = {kSeqIntroAfterType, kSeqIntroPhase,   kSeqIntroPhase1,  kSeqIntroPhase2,
                                      kSeqIntroLater,     kSeqIntroToThird, kSeqIntroToTitle};
     EXPECT_EQ(check_resumes(g, starts, std::size(cases), run), std::vector<u32>{});
+}
+
+// The strip's fold, once a frame: the camera x the module's frame leaves (signed) against
+// what the frame draws from.
+TEST(StageOpeningWalk, TheCameraFoldsOnceAFrame)
+{
+    struct Case {
+        i16 after_module, drawn;
+    };
+    const Case cases[] = {{1279, 1279}, {1280, 256}, {2400, 1376}, {-5, -5}, {32767, 31743}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.after_module);
+        Walk w(0);
+        GameMachine& g = w.g;
+        w.calls.hooks[kModule] = [&](CPUState*) {
+            if (w.frames.empty())
+                g.put_half(kCameraX, static_cast<u16>(c.after_module));
+        };
+        ASSERT_EQ(g.call(kStageCompletion, {0}, {}, 200), End::Returned);
+        ASSERT_FALSE(w.frames.empty());
+        EXPECT_EQ(w.frames[0].camera_x, c.drawn);
+        EXPECT_TRUE(g.device_writes().empty());
+    }
 }
 
 } // namespace
