@@ -438,5 +438,74 @@ TEST(StageOpeningWalk, TheCameraFoldsOnceAFrame)
     }
 }
 
+// The two flashes' steps at the edges of their levels, one call each: the layers' fade ends
+// below 224 (the value before the step), the hold at 128, the piece's 3 (a missing piece
+// counts as having given it), the 8-bit wrap; the closing flash's clamp at 127, its end on
+// the wrap above 128, and the levels as the counter - 128 at any other step value.
+TEST(StageOpeningWalk, TheFlashStepsAtTheirEdges)
+{
+    struct Case {
+        const char* what;
+        u32 routine;
+        u8 step, counter, progress;
+        bool piece;
+        u8 flags_before;
+        u8 state, sub, step_after, counter_after, flags, level;  // level: the three bytes after
+    };
+    constexpr u8 kKept = 0x5D;  // levels not written
+    const Case cases[] = {
+        {"224 keeps the layers' fade", kSeqFlashFade, 0, 224, 0, true, kFadeAll, 1, 2, 0, 222, kFadeAll, 222},
+        {"223 ends it", kSeqFlashFade, 0, 223, 0, true, kFadeAll, 1, 2, 0, 221, kFadeLayers, 221},
+        {"130 comes to 128", kSeqFlashFade, 0, 130, 0, true, kFadeLayers, 1, 2, 0, 128, kFadeLayers, 128},
+        {"129 holds at 128", kSeqFlashFade, 0, 129, 1, true, kFadeLayers, 1, 2, 0, 128, 0, 128},
+        {"the piece's 3", kSeqFlashFade, 0, 128, 3, true, 0, 1, 3, 0, 18, 0, 18},
+        {"no piece", kSeqFlashFade, 0, 128, 0, false, 0, 1, 3, 0, 18, 0, 18},
+        {"0 wraps to 254", kSeqFlashFade, 0, 0, 0, true, 0, 1, 2, 0, 254, kFadeLayers, 254},
+        {"step 0 waits", kSeqClosingFlash, 0, 3, 0, true, 0, 2, 3, 0, 3, 0, 131},
+        {"step 0 on the signal", kSeqClosingFlash, 0, 3, 9, true, 0, 2, 3, 1, 0, kFadeObjects, 128},
+        {"step 0 with no piece", kSeqClosingFlash, 0, 3, 0, false, 0, 2, 3, 1, 0, kFadeObjects, 128},
+        {"118 rises to 126", kSeqClosingFlash, 1, 118, 0, true, 8, 2, 3, 1, 126, 8, 254},
+        {"119 is held at 127", kSeqClosingFlash, 1, 119, 0, true, 8, 2, 3, 2, 127, 8, 255},
+        {"8 falls to 0", kSeqClosingFlash, 2, 8, 0, true, 8, 2, 3, 2, 0, 8, 128},
+        {"7 wraps: the end", kSeqClosingFlash, 2, 7, 0, true, 8, 3, 0, 0, 120, 0, kKept},
+        {"any other step", kSeqClosingFlash, 9, 200, 0, true, 8, 2, 3, 9, 200, 8, 72},
+    };
+    GameMachine g;
+    const u32 piece = record_of(kPoolFx, 5);
+    const auto run = [&](size_t i) {
+        const Case& c = cases[i];
+        g.put_bytes(kRec, std::string(12, '\0'));
+        put_byte(g, kRec + kSeqStateByte, c.routine == kSeqFlashFade ? 1 : 2);
+        put_byte(g, kRec + kSeqSubState, c.routine == kSeqFlashFade ? 2 : 3);
+        put_byte(g, kRec + kSeqStepFlag, c.step);
+        put_byte(g, kRec + kSeqCounter, c.counter);
+        g.put_word(kRec + kSeqPiece, c.piece ? piece : 0);
+        put_byte(g, piece + kPieceProgress, c.progress);
+        put_byte(g, kFadeFlags, c.flags_before);
+        g.put_bytes(kFadeLevels, std::string(3, char(kKept)));
+        const std::string low = g.bytes(0x80000000, 0x80);
+        EXPECT_EQ(g.call(c.routine, {kRec}), End::Returned);
+        EXPECT_EQ(g.bytes(0x80000000, 0x80), low) << c.what;
+        return g.bytes(kRec, 8) + g.bytes(kFadeFlags, 4);
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string got = run(i);
+        EXPECT_EQ(got[0], char(c.state));
+        EXPECT_EQ(got[1], char(c.sub));
+        EXPECT_EQ(got[2], char(c.step_after));
+        EXPECT_EQ(u8(got[4]), c.counter_after);
+        EXPECT_EQ(u8(got[8]), c.flags);
+        EXPECT_EQ(got.substr(9), std::string(3, char(c.level)));
+    }
+    const std::vector<u32> starts = {kSeqFlashFadeLayers, kSeqFlashFadeStep, kSeqFlashFadeHold, kSeqFlashFadeNext,
+                                     kSeqFlashFadeLevels, kSeqCloseStep2Test, kSeqCloseOtherTest, kSeqCloseLink,
+                                     kSeqCloseReported,   kSeqCloseArm,       kSeqCloseArmFade,  kSeqCloseRise,
+                                     kSeqCloseTop,        kSeqCloseFall,      kSeqCloseEnd,      kSeqCloseLevels,
+                                     kSeqCloseStore,      kSeqCloseLeave};
+    EXPECT_EQ(check_resumes(g, starts, std::size(cases), run), std::vector<u32>{});
+}
+
 } // namespace
 } // namespace gametest
