@@ -277,10 +277,10 @@ GAME_ROUTINE(kSeqFadeIn, 35, kSeqFadeInAfterStep, kSeqFadeInClamp, kSeqFadeInSto
         SEQ_LEVELS(r[V0]);
         RUN(8);
         r[V0] += 1;
-        GOTO_IF(r[V0] < kSeqLevelFull, kSeqFadeInStore);
+        GOTO_IF(r[V0] < kFadeNeutral, kSeqFadeInStore);
     RESUME(kSeqFadeInClamp)
         RUN(1);
-        r[V0] = kSeqLevelFull;
+        r[V0] = kFadeNeutral;
     RESUME(kSeqFadeInStore)
         STORE8(r[S0] + kSeqCounter, r[V0]);
         CLOSE_FRAME_SHORT(24, 1);
@@ -296,7 +296,7 @@ GAME_ROUTINE(kSeqFadeStart, 23, kSeqFadeStartAfterSpawn)
         RUN(1);
         r[S0] = r[A0];
         STORE8(r[A0] + kSeqCounter, 0);
-        STORE8(kFadeFlags, kFadeAll);
+        STORE8(kFadeFlags, kFlashFade);
         RUN(6);
         r[A0] = 0;
         r[A1] = kSeqPieceX;
@@ -319,7 +319,7 @@ GAME_ROUTINE(kSeqFadeWait, 11, kSeqFadeWaitDone, kSeqFadeWaitLeave)
     ROUTINE_BEGIN
         r[V0] = LOAD8U(r[A0] + kSeqCounter);
         RUN(3);
-        GOTO_IF(r[V0] != kSeqLevelFull, kSeqFadeWaitLeave);
+        GOTO_IF(r[V0] != kFadeNeutral, kSeqFadeWaitLeave);
     RESUME(kSeqFadeWaitDone)
         RUN(1);
         STORE8(kFadeFlags, 0);
@@ -364,7 +364,7 @@ GAME_ROUTINE(kSeqFlashWait, 20, kSeqFlashWaitWhite, kSeqFlashWaitLeave)
         GOTO_IF(r[V0] != 0 && r[V1] != 1, kSeqFlashWaitLeave);
     RESUME(kSeqFlashWaitWhite)
         RUN(2);
-        STORE8(kFadeFlags, kFadeAll);
+        STORE8(kFadeFlags, kFlashFade);
         SEQ_LEVELS(255);
         RUN(4);
         STORE8(r[A0] + kSeqCounter, 255);
@@ -392,10 +392,10 @@ GAME_ROUTINE(kSeqFlashFade, 35, kSeqFlashFadeLayers, kSeqFlashFadeStep, kSeqFlas
         r[V0] = (r[V0] - 2) & 0xFF;
         STORE8(r[A0] + kSeqCounter, r[V0]);
         RUN(6);
-        GOTO_IF(r[V0] >= kSeqLevelFull, kSeqFlashFadeLevels);
+        GOTO_IF(r[V0] >= kFadeNeutral, kSeqFlashFadeLevels);
     RESUME(kSeqFlashFadeHold)
         RUN(1);
-        STORE8(r[A0] + kSeqCounter, kSeqLevelFull);
+        STORE8(r[A0] + kSeqCounter, kFadeNeutral);
         STORE8(kFadeFlags, 0);
         r[T0] = LOAD32(r[A0] + kSeqPiece);
         RUN(1);
@@ -656,7 +656,7 @@ GAME_ROUTINE(kSeqClosingFlash, 68, kSeqCloseStep2Test, kSeqCloseOtherTest, kSeqC
         RUN(2);
         r[V0] = (r[V0] - kSeqCloseStepBy) & 0xFF;
         STORE8(r[A0] + kSeqCounter, r[V0]);
-        GOTO_IF(r[V0] <= kSeqLevelFull, kSeqCloseLevels);
+        GOTO_IF(r[V0] <= kFadeNeutral, kSeqCloseLevels);
     RESUME(kSeqCloseEnd)
         RUN(1);
         STORE8(kFadeFlags, 0);
@@ -670,7 +670,7 @@ GAME_ROUTINE(kSeqClosingFlash, 68, kSeqCloseStep2Test, kSeqCloseOtherTest, kSeqC
     RESUME(kSeqCloseLevels)
         r[V0] = LOAD8U(r[A0] + kSeqCounter);
         RUN(7);
-        r[V0] = (r[V0] - kSeqLevelFull) & 0xFF;
+        r[V0] = (r[V0] - kFadeNeutral) & 0xFF;
     RESUME(kSeqCloseStore)
         SEQ_LEVELS(r[V0]);
         RUN(3);

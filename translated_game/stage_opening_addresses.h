@@ -99,8 +99,7 @@ inline constexpr u32 kSeqRequest = 105;               // the disc file of the sc
 inline constexpr u32 kSeqMusicBase = 26;              // music 26-33 by variant
 inline constexpr u32 kSeqSoundBase = 310;             // sounds 310-317 by variant
 inline constexpr u32 kSeqNextMode = 17;
-inline constexpr u8 kSeqLevelFull = 128;
-inline constexpr u8 kFadeAll = 11, kFadeLayers = 3;  // fade-flag values (objects alone: kFadeObjects)
+inline constexpr u8 kFadeLayers = 3;  // fade flags: layers 0 and 1 (all: kFlashFade, objects alone: kFadeObjects)
 inline constexpr u16 kSeqCameraStart = 256, kSeqCameraRight = 7936, kSeqScrollStep = 12;
 inline constexpr i32 kSeqWrapAt = 1280, kSeqWrapBy = 1024;
 // Runner.

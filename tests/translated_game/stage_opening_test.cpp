@@ -78,16 +78,16 @@ std::vector<Frame> expected_walk()
     for (u32 f = 1; f <= kModeTaskStops; ++f) {
         Frame e{};
         if (f <= 128) {  // 0.1 after 0.0 on frame 1: levels from 0 up, one a frame
-            e = {0, 1, 0, u8(f), kFadeAll, u8(f - 1)};
+            e = {0, 1, 0, u8(f), kFlashFade, u8(f - 1)};
         } else if (f == 129) {
             e = {1, 0, 0, 128, 0, 128};
         } else if (f <= 140) {
             e = {1, 1, 0, 128, 0, 128};
         } else if (f == 141) {  // white
-            e = {1, 2, 0, 255, kFadeAll, 255};
+            e = {1, 2, 0, 255, kFlashFade, 255};
         } else if (f <= 204) {  // down by 2; the layers stop fading once below 224
             const u8 n = u8(255 - 2 * (f - 141));
-            e = {1, 2, 0, n, u8(n + 2 < 224 ? kFadeLayers : kFadeAll), n};
+            e = {1, 2, 0, n, u8(n + 2 < 224 ? kFadeLayers : kFlashFade), n};
         } else if (f <= 210) {
             e = {1, 2, 0, 128, 0, 128};
         } else if (f <= 228) {  // 18 frames
@@ -454,8 +454,8 @@ TEST(StageOpeningWalk, TheFlashStepsAtTheirEdges)
     };
     constexpr u8 kKept = 0x5D;  // levels not written
     const Case cases[] = {
-        {"224 keeps the layers' fade", kSeqFlashFade, 0, 224, 0, true, kFadeAll, 1, 2, 0, 222, kFadeAll, 222},
-        {"223 ends it", kSeqFlashFade, 0, 223, 0, true, kFadeAll, 1, 2, 0, 221, kFadeLayers, 221},
+        {"224 keeps the layers' fade", kSeqFlashFade, 0, 224, 0, true, kFlashFade, 1, 2, 0, 222, kFlashFade, 222},
+        {"223 ends it", kSeqFlashFade, 0, 223, 0, true, kFlashFade, 1, 2, 0, 221, kFadeLayers, 221},
         {"130 comes to 128", kSeqFlashFade, 0, 130, 0, true, kFadeLayers, 1, 2, 0, 128, kFadeLayers, 128},
         {"129 holds at 128", kSeqFlashFade, 0, 129, 1, true, kFadeLayers, 1, 2, 0, 128, 0, 128},
         {"the piece's 3", kSeqFlashFade, 0, 128, 3, true, 0, 1, 3, 0, 18, 0, 18},
