@@ -8,6 +8,9 @@
 
 #include "runtime/kit/game_entries.h"
 #include "runtime/machine/psx_types.h"
+#include "translated_game/player_addresses.h"       // the stage and item flags, the variant records
+#include "translated_game/save_file_addresses.h"    // the RAM the demo buffer shares with the save image
+#include "translated_game/special_record_addresses.h"  // the per-kind flag clear's entry
 
 namespace game {
 
@@ -194,12 +197,11 @@ inline constexpr u32 kSeqModeCount = 0x8011D230, kSeqModeSet = 0x8011D24C, kSeqM
 inline constexpr u32 kSeqModeWaitTask = 0x8011D260, kSeqModeEnd = 0x8011D274;
 
 // ---- The per-kind flag clear ----
-// `kind_flags`, a byte by kind, is kFourWayFlags (selection_menu_addresses.h).
-#define GAME_ENTRY_kKindFlagClear GAME_AT(8011C4EC)
-inline constexpr u32 kKindFlagClear = GAME_ENTRY(kKindFlagClear);  // a0 record; v0 its kind
+// `kind_flags`, a byte by kind, is kFourWayFlags (selection_menu_addresses.h); the clear's
+// entry is kKindFlagClear (special_record_addresses.h).
 
 // ---- The attract demo's playback ----
-inline constexpr u32 kDemoBuffer = 0x80060000;     // `demo_buffer`, 12444 bytes
+inline constexpr u32 kDemoBuffer = kSaveImage;     // `demo_buffer`, 12444 bytes
 inline constexpr u32 kDemoBufferBytes = 12444;
 inline constexpr u32 kDemoFrameIndex = 0, kDemoFrameCounter = 4, kDemoSeed = 8;  // words
 inline constexpr u32 kDemoStreamA = 12;            // held words of pad 1
@@ -218,7 +220,7 @@ struct DemoStateBlock {
     u32 offset, live, bytes;
 };
 inline constexpr DemoStateBlock kDemoStateBlocks[] = {
-    {0, 0x801C336C, 20}, {20, 0x801B297C, 44}, {64, 0x801C3340, 24}, {88, 0x801B1EAC, 64}};
+    {0, kStageVars, 20}, {20, kSceneVarsB, kSceneVarsBBytes}, {64, kItemFlags, kItemFlagsBytes}, {88, kVariantRecords, 64}};
 inline constexpr u32 kProgressFlagBytes = 0x8016D2FB;  // five bytes
 inline constexpr u32 kProgressFlagCount = 5;
 #define GAME_ENTRY_kDemoInitBlockC GAME_AT(8011D7A4)
