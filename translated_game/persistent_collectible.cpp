@@ -36,7 +36,7 @@ GAME_ROUTINE(kCollectibleUpdate, 39, 0x801296A4, 0x801296E8, 0x801296F0, 0x80129
         RUN(1);
         STORE8(r[S0] + kCollectibleMask, r[V0]);
         RUN(2);
-        r[T0] = LOAD8U(kCollectedFlags + (r[V1] >> 3));
+        r[T0] = LOAD8U(kProgressFlagBytes + (r[V1] >> 3));
         RUN(4);
         GOTO_IF((r[T0] & r[V0]) == 0, 0x801296F8);
     RESUME(0x801296E8)
@@ -116,9 +116,9 @@ GAME_ROUTINE(kCollectibleTouch, 16, 0x80129770, 0x80129778)
 GAME_ROUTINE(kCollectiblePickUp, 12, 0x801297C0, 0x801297C8)
 {
     ROUTINE_BEGIN
-        r[A1] = LOAD8U(kCollectedFlags + r[V0]);
+        r[A1] = LOAD8U(kProgressFlagBytes + r[V0]);
         RUN(2);
-        STORE8(kCollectedFlags + r[V0], r[A1] | r[V1]);
+        STORE8(kProgressFlagBytes + r[V0], r[A1] | r[V1]);
         RUN(4);
         r[A0] = kSfxCollected;
         CALL(kSfxPlay, 0x801297C0);

@@ -15,6 +15,7 @@
 #include "translated_game/player_addresses.h"
 #include "translated_game/renderer_addresses.h"  // kPlayerLife
 #include "translated_game/second_pool_addresses.h"  // bank 2's palette byte and VRAM slot
+#include "translated_game/stage_opening_addresses.h"  // `camera_limits_set`
 
 namespace game {
 
@@ -167,7 +168,6 @@ inline constexpr u32 kPickupSoundLevelExit = GAME_ENTRY(kPickupSoundLevelExit);
 
 // ---- The collectible with a persistent bit ----
 inline constexpr u32 kCollectedCount = kProgressRecord;  // u16 `collected_count`, +1 a pick-up
-inline constexpr u32 kCollectedFlags = 0x8016D2FB;       // `collected_flags`: a bit by parameter
 inline constexpr u32 kCollectibleBox = 0x80150D04;       // both box words
 inline constexpr u32 kCollectibleByte = kObjDamageClass;  // +68: parameter >> 3
 inline constexpr u32 kCollectibleMask = kObjContactDamage;  // +69: the parameter's bit
@@ -248,7 +248,6 @@ inline constexpr u8 kGuardKind = 93;
 inline constexpr u8 kSfxGateOpening = 74;
 inline constexpr u16 kGateExitList = 31, kGatePassList = 8;
 inline constexpr i32 kGateExitX = 7025;
-inline constexpr u32 kPlayerXPixel = kPlayerRecord + kObjXPixel;
 inline constexpr u32 kPlayerFlip = kPlayerRecord + kObjFlip;
 
 #define GAME_ENTRY_kGuardedGateUpdate GAME_AT(80129E04)
@@ -394,11 +393,5 @@ inline constexpr u8 kBurstFixedParam = 4, kBurstFixedPieces = 3;  // the pieces 
 
 #define GAME_ENTRY_kFxBurstRandom GAME_AT(8012A5FC)
 inline constexpr u32 kFxBurstRandom = GAME_ENTRY(kFxBurstRandom);
-
-// ---- from the stage's area layers and camera limits ----
-// `camera_limits_set`: a0 the limit set; layer 0's camera mode cleared and its four target
-// limits loaded from the set's entry.
-#define GAME_ENTRY_kCameraLimitsSet GAME_AT(8011C5D4)
-inline constexpr u32 kCameraLimitsSet = GAME_ENTRY(kCameraLimitsSet);
 
 } // namespace game

@@ -23,7 +23,7 @@ using namespace game;
 
 u8 flag_byte(const GameMachine& g, u32 number)
 {
-    return byte_at(g, kCollectedFlags + (number >> 3));
+    return byte_at(g, kProgressFlagBytes + (number >> 3));
 }
 
 TEST(CollectibleBehaviour, SetsUpWithItsNumbersBitOrFreesItselfWhenTheBitIsSet)
@@ -39,7 +39,7 @@ TEST(CollectibleBehaviour, SetsUpWithItsNumbersBitOrFreesItselfWhenTheBitIsSet)
         s.run.listen(kObjVisibleUpdate, "draw");
         // The other bits of its byte set, so that only its own mask decides.
         const u8 others = static_cast<u8>(~mask_of(c.number));
-        put_byte(s.g, kCollectedFlags + (c.number >> 3), c.taken_before ? 0xFF : others);
+        put_byte(s.g, kProgressFlagBytes + (c.number >> 3), c.taken_before ? 0xFF : others);
         s.g.put_half(kCollectedCount, 0x0102);
         const u32 rec = s.collectible(c.number, 100, kItemRestY);
         ASSERT_TRUE(s.run.frame()) << s.run.failure();
@@ -115,7 +115,7 @@ TEST(CollectibleBehaviour, TakenOnceItStaysGoneAfterTheStageStartsAgain)
     Walked w(42);
     ASSERT_NE(w.at, 0u);
     GameMachine& g = w.s.g;
-    const std::string flags = g.bytes(kCollectedFlags, 32);
+    const std::string flags = g.bytes(kProgressFlagBytes, 32);
     const u16 count = g.half(kCollectedCount);
 
     put_byte(g, kSceneSubstate, 2);
@@ -135,7 +135,7 @@ TEST(CollectibleBehaviour, TakenOnceItStaysGoneAfterTheStageStartsAgain)
     EXPECT_EQ(byte_at(g, kSceneSubstate), 0) << "the part starts again";
     ASSERT_EQ(g.call(kStageStart), End::Returned);
     ASSERT_EQ(remade.size(), 2u);
-    EXPECT_EQ(g.bytes(kCollectedFlags, 32), flags);
+    EXPECT_EQ(g.bytes(kProgressFlagBytes, 32), flags);
     EXPECT_EQ(g.half(kCollectedCount), count);
 
     // Play again, the player back at the start.
@@ -268,10 +268,10 @@ TEST(CollectibleBehaviour, ItsResumesLeaveWhatItsStraightRunLeaves)
         g.put_word(rec + kObjAy, 0x4000);
         put_byte(g, rec + kPickupAirborne, c.airborne);
         put_byte(g, rec + kPickupBounced, c.bounced);
-        put_byte(g, kCollectedFlags + (77 >> 3), c.bit ? mask_of(77) : 0);
+        put_byte(g, kProgressFlagBytes + (77 >> 3), c.bit ? mask_of(77) : 0);
         g.put_half(kCollectedCount, 5);
         EXPECT_EQ(g.call(kCollectibleUpdate, {rec}), End::Returned);
-        return g.bytes(rec, 96) + g.bytes(kCollectedFlags, 32) + g.bytes(kCollectedCount, 2);
+        return g.bytes(rec, 96) + g.bytes(kProgressFlagBytes, 32) + g.bytes(kCollectedCount, 2);
     };
     const std::vector<u32> starts = {0x801296A4, 0x801296E8, 0x801296F0, 0x801296F8, 0x80129744, 0x80129770,
                                      0x80129778, 0x801297C0, 0x801297C8, 0x801297D8, 0x801297E8, 0x801297F8,
