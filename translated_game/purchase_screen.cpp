@@ -32,6 +32,16 @@ constexpr bool in_id_list(u32 address)
 
 } // namespace
 
+// Before the grid entry that starts a row: the row's first place.
+#define SHOP_ROW_START(entry, x, y, not_taken_at, next)                                                   \
+    RUN(3);                                                                                                \
+    GOTO_IF(r[S0] != (entry), next);                                                                       \
+    NOT_TAKEN(not_taken_at)                                                                                \
+    RUN(2);                                                                                                \
+    r[S1] = (x);                                                                                           \
+    r[S2] = (y);                                                                                           \
+    LABEL(next)
+
 // State 4: the phase's handler from the table, a0 kept.
 GAME_ROUTINE(kShopRunPhase, 15, 0x8011E680)
 {
@@ -77,27 +87,9 @@ GAME_ROUTINE(kShopSetup, 73, 0x8011E6B4, 0x8011E6CC, 0x8011E6E0, 0x8011E6F4, 0x8
         r[S1] = 48;
         r[S2] = 183;
     LABEL(0x8011E740)
-        RUN(3);
-        GOTO_IF(r[S0] != 5, 0x8011E754);
-    NOT_TAKEN(0x8011E74C)
-        RUN(2);
-        r[S1] = 48;
-        r[S2] = 204;
-    LABEL(0x8011E754)
-        RUN(3);
-        GOTO_IF(r[S0] != 10, 0x8011E768);
-    NOT_TAKEN(0x8011E760)
-        RUN(2);
-        r[S1] = 64;
-        r[S2] = 183;
-    LABEL(0x8011E768)
-        RUN(3);
-        GOTO_IF(r[S0] != 14, 0x8011E77C);
-    NOT_TAKEN(0x8011E774)
-        RUN(2);
-        r[S1] = 64;
-        r[S2] = 204;
-    LABEL(0x8011E77C)
+        SHOP_ROW_START(5, 48, 204, 0x8011E74C, 0x8011E754)
+        SHOP_ROW_START(10, 64, 183, 0x8011E760, 0x8011E768)
+        SHOP_ROW_START(14, 64, 204, 0x8011E774, 0x8011E77C)
         RUN(2);
         r[A1] = LOAD8U(kShopItemTable + 2 * r[S0]);
         RUN(7);

@@ -394,6 +394,44 @@ TEST(FrontMenu, SetsUpThenMovesOrChooses)
     }
 }
 
+// The mode state's and the menu's cases again, each with an interrupt at the returns of
+// their calls.
+TEST(FrontStates, AnInterruptAtEachReturnOfTheModeStateAndTheMenuChangesNothing)
+{
+    GameMachine g;
+    CallLog log(g, {kEffectStart, kSeqMessagePrint, kSfxPlay, kCardMenuRun, kOptionScreen, kObjPoolsReset, kSeqFxSpawn,
+                    kMessageClose});
+    const size_t choices = std::size(kChoiceCases);
+    const auto run = [&](size_t i) {
+        log.clear();
+        log.results(kSeqMessagePrint, {1});
+        g.put_bytes(kR, std::string(kFrontSeqRecordBytes, '\0'));
+        if (i < choices) {
+            const ChoiceCase& k = kChoiceCases[i];
+            set(g, kSeqState, kFrontModeState);
+            set(g, kSeqPhase, k.phase);
+            set(g, kSeqChoice, k.entry);
+            set(g, kSeqMode, 3);
+            set(g, kSeqFirstRun, k.first_run);
+            put_byte(g, kEffectRunningByte, k.running);
+            EXPECT_EQ(g.call(kFrontRunChoice, {kR}), End::Returned);
+        } else {
+            const MenuCase& k = kMenuCases[i - choices];
+            set(g, kSeqState, kFrontMenuState);
+            set(g, kSeqPhase, k.phase);
+            set(g, kSeqCursor, k.cursor);
+            g.put_half(kPad1Pressed, k.pad);
+            EXPECT_EQ(g.call(kFrontMenu, {kR}), End::Returned);
+        }
+        return g.bytes(kR, kFrontSeqRecordBytes) + log.text({kOptionScreen, kObjPoolsReset, kMessageClose});
+    };
+    const std::vector<u32> missed =
+        check_resumes(g, {0x8011E3F0, 0x8011E3FC, 0x8011E408, 0x8011E418, 0x8011E428, 0x8011E438, 0x8011E4C0, 0x8011E4D8,
+                          0x8011E4EC, 0x8011E500, 0x8011E514, 0x8011E528, 0x8011E568, 0x8011E58C, 0x8011E5AC},
+                      choices + std::size(kMenuCases), run);
+    EXPECT_TRUE(missed.empty());
+}
+
 // The leave from 88: sound 232 in its 24th frame, the window closed and state 1 in its 88th.
 TEST(FrontLeave, CountsDownFrom88)
 {

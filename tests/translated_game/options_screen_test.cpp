@@ -268,6 +268,30 @@ TEST(OptionsStates, EntryAndLeaveStartTheirModesAndWaitForThem)
     }
 }
 
+// The entry and leave states' cases again, each with an interrupt at the returns of their calls.
+TEST(OptionsStates, AnInterruptAtEachReturnChangesNothing)
+{
+    GameMachine g;
+    CallLog log(g, {kObjPoolsReset, kObjAllocFx, kTileLayerReset, kEffectStart, kSoundStereoOrMono});
+    const auto run = [&](size_t i) {
+        const StateCase& k = kStateCases[i];
+        log.clear();
+        log.results(kObjAllocFx, {kCursorRecord});
+        g.put_bytes(kCursorRecord, std::string(64, '\x33'));
+        g.put_bytes(kR, std::string(4, '\0'));
+        put_byte(g, kR + kOptionsState, k.routine == kOptionsEnter ? 0 : 2);
+        put_byte(g, kR + kOptionsSubState, k.sub);
+        put_byte(g, kEffectRunningByte, k.running);
+        put_byte(g, kSoundOutputMode, k.flag);
+        EXPECT_EQ(g.call(k.routine, {kR}), End::Returned);
+        return g.bytes(kR, 4) + g.bytes(kCursorRecord, 64) + log.text({kObjPoolsReset, kObjAllocFx});
+    };
+    const std::vector<u32> missed = check_resumes(
+        g, {0x8011DD54, 0x8011DD5C, 0x8011DDA0, 0x8011DDB0, 0x8011DDB8, 0x8011DF60, 0x8011DF8C, 0x8011DF9C},
+        std::size(kStateCases), run);
+    EXPECT_TRUE(missed.empty());
+}
+
 TEST(OptionsEnter, AFullEffectPoolLeavesTheScreenWithoutItsCursor)
 {
     GameMachine g;

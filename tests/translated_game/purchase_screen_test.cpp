@@ -62,12 +62,28 @@ void fresh_record(GameMachine& g, u8 phase)
     set(g, kSeqPhase, phase);
 }
 
+// The machine with the shop's table, the printer (its result 1) and the sound standing in.
+struct Shop {
+    Shop(std::vector<u32> more = {}) : log(g, with(more))
+    {
+        lay_table(g);
+        log.results(kSeqMessagePrint, {1});
+    }
+    static std::vector<u32> with(std::vector<u32> more)
+    {
+        more.push_back(kSeqMessagePrint);
+        more.push_back(kSfxPlay);
+        return more;
+    }
+    GameMachine g;
+    CallLog log;
+};
+
 TEST(ShopSetup, Message2TheSpritesAndTheGridWithTheCursorOnEntry5)
 {
-    GameMachine g;
-    lay_table(g);
-    CallLog log(g, {kSeqMessagePrint, kSeqFxSpawn});
-    log.results(kSeqMessagePrint, {1});
+    Shop shop({kSeqFxSpawn});
+    GameMachine& g = shop.g;
+    CallLog& log = shop.log;
     std::vector<u32> ys;
     log.hooks[kSeqFxSpawn] = [&](CPUState* c) { ys.push_back(c->gpr[7]); };
     for (u8 level : {2, 3, 200}) {
@@ -143,10 +159,9 @@ const MoveCase kMoveCases[] = {
 
 TEST(ShopSelect, DirectionsMoveTheCursorOverBothPagesAndPrintTheEntry)
 {
-    GameMachine g;
-    lay_table(g);
-    CallLog log(g, {kSeqMessagePrint, kSfxPlay});
-    log.results(kSeqMessagePrint, {1});
+    Shop shop;
+    GameMachine& g = shop.g;
+    CallLog& log = shop.log;
     for (const MoveCase& k : kMoveCases) {
         SCOPED_TRACE(k.what);
         log.clear();
@@ -179,9 +194,9 @@ TEST(ShopSelect, DirectionsMoveTheCursorOverBothPagesAndPrintTheEntry)
 
 TEST(ShopSelect, AnEmptyEntryPrintsMessage2)
 {
-    GameMachine g;
-    lay_table(g);
-    CallLog log(g, {kSeqMessagePrint, kSfxPlay});
+    Shop shop;
+    GameMachine& g = shop.g;
+    CallLog& log = shop.log;
     fresh_record(g, 1);
     set(g, kSeqCursor, 4);
     g.put_half(kPad1Pressed, kPadLeft);
@@ -189,6 +204,27 @@ TEST(ShopSelect, AnEmptyEntryPrintsMessage2)
     EXPECT_EQ(at(g, kSeqCursor), 3);
     ASSERT_EQ(log.log.size(), 2u);
     EXPECT_EQ(log.log[0].a0, kShopMessage);
+}
+
+// The moves again with an interrupt at the returns of the entry's message and the sound.
+TEST(ShopSelect, AnInterruptAtTheReturnsOfItsCallsChangesNothing)
+{
+    Shop shop;
+    GameMachine& g = shop.g;
+    const auto run = [&](size_t i) {
+        const MoveCase& k = kMoveCases[i];
+        shop.log.clear();
+        shop.log.results(kSeqMessagePrint, {1});
+        fresh_record(g, 1);
+        set(g, kSeqCursor, k.cursor);
+        set(g, kSeqPage, k.page);
+        put_byte(g, kLevel, k.level);
+        g.put_half(kPad1Pressed, k.pad);
+        EXPECT_EQ(g.call(kShopRunPhase, {kR}), End::Returned);
+        return g.bytes(kR, kFrontSeqRecordBytes) + shop.log.text();
+    };
+    const std::vector<u32> missed = check_resumes(g, {0x8011EAAC, 0x8011EAC0}, std::size(kMoveCases), run);
+    EXPECT_TRUE(missed.empty());
 }
 
 // Cross and Triangle on the grid, with the id and price that +8 and +9 hold.
@@ -216,10 +252,9 @@ const CrossCase kCrossCases[] = {
 
 TEST(ShopSelect, CrossTriesTheEntryAndTriangleLeaves)
 {
-    GameMachine g;
-    lay_table(g);
-    CallLog log(g, {kSeqMessagePrint, kSfxPlay});
-    log.results(kSeqMessagePrint, {1});
+    Shop shop;
+    GameMachine& g = shop.g;
+    CallLog& log = shop.log;
     for (const CrossCase& k : kCrossCases) {
         SCOPED_TRACE(k.what);
         log.clear();
@@ -283,9 +318,9 @@ const ConfirmCase kConfirmCases[] = {
 
 TEST(ShopConfirm, AsksYesOrNoAndBuys)
 {
-    GameMachine g;
-    CallLog log(g, {kSeqMessagePrint, kSfxPlay, kSeqFxSpawn});
-    log.results(kSeqMessagePrint, {1});
+    Shop shop({kSeqFxSpawn});
+    GameMachine& g = shop.g;
+    CallLog& log = shop.log;
     for (const ConfirmCase& k : kConfirmCases) {
         SCOPED_TRACE(k.what);
         log.clear();
@@ -329,8 +364,9 @@ TEST(ShopConfirm, AsksYesOrNoAndBuys)
 // The confirmation's cases again with an interrupt at each of its resume points.
 TEST(ShopConfirm, AnInterruptAtEachResumePointChangesNothing)
 {
-    GameMachine g;
-    CallLog log(g, {kSeqMessagePrint, kSfxPlay, kSeqFxSpawn});
+    Shop shop({kSeqFxSpawn});
+    GameMachine& g = shop.g;
+    CallLog& log = shop.log;
     const auto run = [&](size_t i) {
         const ConfirmCase& k = kConfirmCases[i];
         log.clear();
