@@ -298,6 +298,21 @@ TEST(FrontRunChoice, StartsTheModeWaitsAndActsOnTheEntry)
     }
 }
 
+// The piece an entry outside 0-255 would reach (none does: the entry is a byte), entered with
+// the frame of the mode state: the phase cleared, s0 and ra restored from the frame.
+TEST(FrontRunChoice, ThePieceNoEntryReachesClearsThePhaseAndLeavesThroughTheFrame)
+{
+    GameMachine g;
+    g.put_bytes(kR, std::string(kFrontSeqRecordBytes, '\x09'));
+    g.put_word(kStack + 16, 0x13572468);
+    g.put_word(kStack + 20, kSentinel);
+    g.r[16] = kR;
+    ASSERT_EQ(g.call(kFrontChoiceNoEntry), End::Returned);
+    EXPECT_EQ(at(g, kSeqPhase), 0);
+    EXPECT_EQ(at(g, kSeqState), 9);
+    EXPECT_EQ(g.r[16], 0x13572468u);
+}
+
 struct WaitCase {
     const char* what;
     u16 pad;
