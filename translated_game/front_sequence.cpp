@@ -3,7 +3,7 @@
 // (the screen's data loaded on the first run, the tiles, palette, layers and sprites laid,
 // a mode started), the mode state that waits for the mode and acts on the chosen entry, the
 // message wait, the four-entry menu, the timed leave and the notice. s0 holds the record
-// across the calls of every routine here; the pieces of a routine share its frame.
+// across the calls of every routine here; the entries inside a routine share its frame.
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/camera_addresses.h"
 #include "translated_game/card_menu_addresses.h"
@@ -194,7 +194,7 @@ GAME_ROUTINE(kFrontSetup, 126, not_taken(0x8011E174), 0x8011E198, 0x8011E1A0, 0x
 }
 
 // State 1. Phase 0 starts the mode of +14; the phase then waits for the mode task and acts
-// on the entry in +13 through the pieces after.
+// on the entry in +13 through the entries after.
 GAME_ROUTINE(kFrontRunChoice, 11, not_taken(0x8011E368))
 {
     ROUTINE_BEGIN
@@ -402,9 +402,9 @@ GAME_ROUTINE(kFrontMessageWait, 17, not_taken(0x8011E470), not_taken(0x8011E488)
 
 // State 3. Its first frame prints message 1 and places the four entries and the cursor,
 // keeping the cursor; later frames: Cross chooses the entry under the cursor, else Up and
-// Down move it (the pieces after).
-GAME_ROUTINE(kFrontMenu, 70, not_taken(0x8011E4B8), 0x8011E4C0, 0x8011E4D8, 0x8011E4EC, 0x8011E500, 0x8011E514, 0x8011E528,
-             label(0x8011E534), not_taken(0x8011E550), not_taken(0x8011E560), 0x8011E568, label(0x8011E578),
+// Down move it (the entries after).
+GAME_ROUTINE(kFrontMenu, 70, not_taken(0x8011E4B8), 0x8011E4C0, 0x8011E4D8, 0x8011E4EC, 0x8011E500, 0x8011E514,
+             0x8011E528, label(0x8011E534), not_taken(0x8011E550), not_taken(0x8011E560), 0x8011E568, label(0x8011E578),
              not_taken(0x8011E584), 0x8011E58C, label(0x8011E5A4), 0x8011E5AC)
 {
     ROUTINE_BEGIN

@@ -1,9 +1,8 @@
 // Guest addresses of the options screen, the front sequence's runner and its states (set-up,
 // mode, message wait, menu, leave and notice) and the purchase screen: their entries and the
-// pieces of them that are entries of their own, the options record and the front sequence
-// record's further fields, the handler tables, the shop's item table and the numbers the
-// screens pass. The single place for these: the routines, their rows and their tests read
-// them from here.
+// entries inside them, the options record and the front sequence record's further fields,
+// the handler tables, the shop's item table and the numbers the screens pass. The single
+// place for these: the routines, their rows and their tests read them from here.
 #pragma once
 
 #include "runtime/kit/game_entries.h"
@@ -22,9 +21,11 @@ inline constexpr u32 kOptionsLeave = GAME_ENTRY(kOptionsLeave);  // `options_lea
 #define GAME_ENTRY_kOptionsLeaveReturn GAME_AT(8011DFAC)
 inline constexpr u32 kOptionsLeaveReturn = GAME_ENTRY(kOptionsLeaveReturn);  // its frame released, back to ra
 #define GAME_ENTRY_kOptionButtonAssign GAME_AT(8011DFB8)
-inline constexpr u32 kOptionButtonAssign = GAME_ENTRY(kOptionButtonAssign);  // `option_button_assign`: a0 record, a1 buttons
+// `option_button_assign`: a0 the record, a1 the buttons
+inline constexpr u32 kOptionButtonAssign = GAME_ENTRY(kOptionButtonAssign);
 #define GAME_ENTRY_kOptionButtonSwap GAME_AT(8011E034)
-inline constexpr u32 kOptionButtonSwap = GAME_ENTRY(kOptionButtonSwap);  // v0 cursor, v1 block, a1 i, a2 entry i, a3 button
+// v0 the cursor, v1 the block, a1 the holder i, a2 its entry's address, a3 the button
+inline constexpr u32 kOptionButtonSwap = GAME_ENTRY(kOptionButtonSwap);
 
 // `options_seq`: state, sub-state, cursor, done flag.
 inline constexpr u32 kOptionsSeq = 0x801585B4;

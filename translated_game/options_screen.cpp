@@ -222,7 +222,7 @@ GAME_ROUTINE(kOptionsInput, 80, not_taken(0x8011DE28), not_taken(0x8011DE34), la
 
 // State 2. Its first frame starts mode 3; once that mode task has ended the pools are
 // emptied, the sound output mode applied and the done flag set. ra and s0 are restored
-// here; the piece after releases the frame.
+// here; the entry after releases the frame.
 GAME_ROUTINE(kOptionsLeave, 29, not_taken(0x8011DF58), 0x8011DF60, label(0x8011DF70), not_taken(0x8011DF84), 0x8011DF8C,
              0x8011DF9C, label(0x8011DFA4))
 {
@@ -277,7 +277,7 @@ GAME_ROUTINE(kOptionsLeaveReturn, 3)
 
 // a0 the record, a1 the pressed low-byte buttons. a3 = the lowest of them (bits 0-7 tried in
 // turn), a1 = the first entry of 0-6 that holds it (7: none) and a2 its address; the cursor
-// read signed into v0, then the piece after swaps.
+// read signed into v0, then the entry after swaps.
 GAME_ROUTINE(kOptionButtonAssign, 31, label(0x8011DFC0), not_taken(0x8011DFD0), label(0x8011DFE0), label(0x8011DFF0),
              not_taken(0x8011E004), label(0x8011E014))
 {

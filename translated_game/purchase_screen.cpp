@@ -2,7 +2,7 @@
 // a frame. The set-up places the screen's sprites and the grid of 18 entries; the selection
 // moves the grid cursor over two pages, printing each entry's message, and tries the entry
 // under it on Cross; the confirmation asks yes or no and makes the purchase; the pause after
-// it returns to the selection. s0 holds the record (s3 in the set-up); the pieces of a
+// it returns to the selection. s0 holds the record (s3 in the set-up); the entries inside a
 // routine share its frame.
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/front_sequence_addresses.h"
@@ -127,7 +127,7 @@ GAME_ROUTINE(kShopSetupDone, 13)
 // it, s1 the sound to play at its end. Triangle, or Cross on entry 5, leaves to the menu;
 // Cross elsewhere tests the id and price left in +8 and +9 and opens the confirmation; else
 // Up, Down, Left and Right in turn, each on the cursor as the one before left it (Up from
-// the frame's cursor), then the pieces after.
+// the frame's cursor), then the entries after.
 GAME_ROUTINE(kShopSelect, 136, not_taken(0x8011E814), not_taken(0x8011E820), not_taken(0x8011E834), 0x8011E83C,
              not_taken(0x8011E848), 0x8011E854, label(0x8011E860), not_taken(0x8011E878), 0x8011E884, label(0x8011E890),
              label(0x8011E8A0), label(0x8011E8B8), not_taken(0x8011E8C8), not_taken(0x8011E8D8), not_taken(0x8011E8E0),
@@ -449,7 +449,7 @@ GAME_ROUTINE(kShopConfirm, 32, not_taken(0x8011EAF4), 0x8011EB08, 0x8011EB1C, 0x
 }
 
 // The answer: Triangle, or Cross on no, cancels back to the selection with the grid cursor
-// restored; Cross on yes buys (the piece after); else Up and Down.
+// restored; Cross on yes buys (the entry after); else Up and Down.
 GAME_ROUTINE(kShopAnswer, 24, not_taken(0x8011EB6C), not_taken(0x8011EB74), label(0x8011EB84), 0x8011EB8C, 0x8011EBB0)
 {
     ROUTINE_BEGIN

@@ -298,9 +298,10 @@ TEST(FrontRunChoice, StartsTheModeWaitsAndActsOnTheEntry)
     }
 }
 
-// The piece an entry outside 0-255 would reach (none does: the entry is a byte), entered with
-// the frame of the mode state: the phase cleared, s0 and ra restored from the frame.
-TEST(FrontRunChoice, ThePieceNoEntryReachesClearsThePhaseAndLeavesThroughTheFrame)
+// The entry inside the mode state that a chosen entry outside 0-255 would reach (none does:
+// it is a byte), entered with the mode state's frame: the phase cleared, s0 and ra restored
+// from the frame.
+TEST(FrontRunChoice, TheEntryNoByteReachesClearsThePhaseAndLeavesThroughTheFrame)
 {
     GameMachine g;
     g.put_bytes(kR, std::string(kFrontSeqRecordBytes, '\x09'));
@@ -369,7 +370,8 @@ const MenuCase kMenuCases[] = {
     {"no press: the cursor masked to 0-3", 1, 6, 0, {}, 3, 1, 2, 0x33, 0x33, 0x33},
     {"Cross on entry 0: the purchase screen", 1, 0, kPadCross | kPadDown, {{kSfxPlay, 63}}, 4, 0, 0, 0x33, 0x33, 0x33},
     {"Cross on entry 1: window closed, mode 3", 1, 1, kPadCross, {{kSfxPlay, 63}, {kMessageClose}}, 1, 0, 1, 1, 3, 0x33},
-    {"Cross on entry 2 with Up: no move", 1, 2, kPadCross | kPadUp, {{kSfxPlay, 63}, {kMessageClose}}, 1, 0, 2, 2, 3, 0x33},
+    {"Cross on entry 2 with Up: no move", 1, 2, kPadCross | kPadUp, {{kSfxPlay, 63}, {kMessageClose}}, 1, 0, 2, 2, 3,
+     0x33},
     {"Cross on entry 3: the leave, mode 17", 1, 3, kPadCross, {{kSfxPlay, 56}}, 5, 0, 3, 3, 17, 88},
 };
 

@@ -118,7 +118,8 @@ struct InputCase {
 };
 
 const InputCase kInputCases[] = {
-    {"Start with other buttons: leave only", 3, kButtonStart | kPadDown | kPadCross, 0, 3, 2, 0, {kSoundLeave}, false, false},
+    {"Start with other buttons: leave only", 3, kButtonStart | kPadDown | kPadCross, 0, 3, 2, 0, {kSoundLeave}, false,
+     false},
     {"Cross on entry 7: leave", 7, kPadCross, 0, 7, 2, 0, {kSoundLeave}, false, false},
     {"Down and Up together from 7", 7, kPadDown | kPadUp, 0, 7, 1, 0, {kSoundCursor, kSoundCursor}, false, true},
     {"Down and Up together from 3", 3, kPadDown | kPadUp, 0, 3, 1, 0, {kSoundCursor, kSoundCursor}, false, true},
@@ -189,7 +190,8 @@ TEST(OptionsInput, AnInterruptAtEachResumePointChangesNothing)
                g.bytes(kSaveEntryWork, kSaveEntryBytes) + std::to_string(g.calls_of(kSfxPlay).size());
     };
     const std::vector<u32> missed = check_resumes(
-        g, {0x8011DE54, 0x8011DE7C, 0x8011DEC8, 0x8011DEE8, 0x8011DEF0, 0x8011DEF8, 0x8011DF08}, std::size(kInputCases), run);
+        g, {0x8011DE54, 0x8011DE7C, 0x8011DEC8, 0x8011DEE8, 0x8011DEF0, 0x8011DEF8, 0x8011DF08}, std::size(kInputCases),
+        run);
     EXPECT_TRUE(missed.empty());
 }
 
@@ -222,7 +224,8 @@ const StateCase kStateCases[] = {
      std::string("\x00\x01\x05\x00", 4)},
     {"entry, mode running", kOptionsEnter, 1, 1, 0, {}, std::string("\x00\x01\x05\x00", 4)},
     {"entry, mode ended", kOptionsEnter, 1, 0, 0, {}, std::string("\x01\x00\x05\x00", 4)},
-    {"leave, first frame", kOptionsLeave, 0, 0, 1, {{kEffectStart, kOptionsLeaveMode}}, std::string("\x02\x01\x05\x00", 4)},
+    {"leave, first frame", kOptionsLeave, 0, 0, 1, {{kEffectStart, kOptionsLeaveMode}},
+     std::string("\x02\x01\x05\x00", 4)},
     {"leave, mode running", kOptionsLeave, 1, 1, 1, {}, std::string("\x02\x01\x05\x00", 4)},
     {"leave, mode ended, flag 1: output mode 0", kOptionsLeave, 1, 0, 1, {{kObjPoolsReset}, {kSoundStereoOrMono, 0}},
      std::string("\x02\x01\x05\x01", 4)},
