@@ -419,6 +419,17 @@ TEST(OptionsScreenWalk, EveryOptionChangedByPadWordsReachesTheOptionBlockAndTheS
     EXPECT_EQ(w.modes, (std::vector<u32>{kOptionsEnterMode, kOptionsLeaveMode}));
     EXPECT_EQ(w.output_modes, (std::vector<u32>{0})) << "the flag XOR 1, once, on the way out";
 
+    // The entry a save then packs from the live values: the same options, its check word the
+    // sum of its 50 data bytes in 15 bits.
+    ASSERT_EQ(w.g.call(kSaveEntryBuild), End::Returned);
+    const std::string entry = w.g.bytes(kSaveEntryWork, kSaveEntryBytes);
+    EXPECT_EQ(buttons_of(w.g, kSaveEntryWork + kEntryOptions), b);
+    EXPECT_EQ(static_cast<u8>(entry[kEntrySoundMode]), 1);
+    u32 sum = 0;
+    for (u32 i = kSaveEntryData; i < kSaveEntryBytes; ++i)
+        sum += static_cast<u8>(entry[i]);
+    EXPECT_EQ(w.g.half(kSaveEntryWork), sum & 0x7FFF);
+
     std::map<u32, std::vector<u32>> sounds;
     for (u32 f : {5u, 7u, 9u, 11u, 13u, 15u, 17u, 18u, 19u})
         sounds[f] = {kSoundOptionChange};
