@@ -42,6 +42,21 @@ constexpr bool in_id_list(u32 address)
     r[S2] = (y);                                                                                           \
     LABEL(next)
 
+// Back to the selection: message 2, the grid cursor kept over the confirmation restored.
+#define SHOP_BACK_TO_SELECTION(ret)                                                                        \
+    RUN(2);                                                                                                \
+    r[A0] = kShopMessage;                                                                                  \
+    CALL(kSeqMessagePrint, ret);                                                                           \
+    RESUME(ret)                                                                                            \
+    r[V1] = LOAD8U(r[S0] + kShopSavedCursor);                                                              \
+    STORE8(r[S0] + kSeqMessageFlag, r[V0]);                                                                \
+    RUN(1);                                                                                                \
+    r[V0] = 1;                                                                                             \
+    STORE8(r[S0] + kSeqPhase, r[V0]);                                                                      \
+    STORE8(r[S0] + kSeqSubPhase, 0);                                                                       \
+    STORE8(r[S0] + kShopSavedCursor, 0);                                                                   \
+    STORE8(r[S0] + kSeqCursor, r[V1]);
+
 // State 4: the phase's handler from the table, a0 kept.
 GAME_ROUTINE(kShopRunPhase, 15, 0x8011E680)
 {
@@ -471,18 +486,7 @@ GAME_ROUTINE(kShopAnswer, 24, not_taken(0x8011EB6C), not_taken(0x8011EB74), labe
         r[V0] = kPadCross;
         JUMP_IF(r[A0] == 0, kShopYes);
     LABEL(0x8011EB84)
-        RUN(2);
-        r[A0] = kShopMessage;
-        CALL(kSeqMessagePrint, 0x8011EB8C);
-    RESUME(0x8011EB8C)
-        r[V1] = LOAD8U(r[S0] + kShopSavedCursor);
-        STORE8(r[S0] + kSeqMessageFlag, r[V0]);
-        RUN(1);
-        r[V0] = 1;
-        STORE8(r[S0] + kSeqPhase, r[V0]);
-        STORE8(r[S0] + kSeqSubPhase, 0);
-        STORE8(r[S0] + kShopSavedCursor, 0);
-        STORE8(r[S0] + kSeqCursor, r[V1]);
+        SHOP_BACK_TO_SELECTION(0x8011EB8C)
         RUN(2);
         r[A0] = kSoundLeave;
         CALL(kSfxPlay, 0x8011EBB0);
@@ -606,18 +610,7 @@ GAME_ROUTINE(kShopPause, 26, not_taken(0x8011ECAC), 0x8011ECB4, label(0x8011ECD0
         RUN(3);
         GOTO_IF(r[V0] != 0, 0x8011ECD0);
     NOT_TAKEN(0x8011ECAC)
-        RUN(2);
-        r[A0] = kShopMessage;
-        CALL(kSeqMessagePrint, 0x8011ECB4);
-    RESUME(0x8011ECB4)
-        r[V1] = LOAD8U(r[S0] + kShopSavedCursor);
-        STORE8(r[S0] + kSeqMessageFlag, r[V0]);
-        RUN(1);
-        r[V0] = 1;
-        STORE8(r[S0] + kSeqPhase, r[V0]);
-        STORE8(r[S0] + kSeqSubPhase, 0);
-        STORE8(r[S0] + kShopSavedCursor, 0);
-        STORE8(r[S0] + kSeqCursor, r[V1]);
+        SHOP_BACK_TO_SELECTION(0x8011ECB4)
     LABEL(0x8011ECD0)
         CLOSE_FRAME(24, 1);
     ROUTINE_END
