@@ -59,10 +59,10 @@ struct EnemyStage {
         put_byte(g, at + kEnemyAttack, value);
     }
 
-    // A player's shot (second pool, record 0) over (x, y), 4 pixels each way.
-    void shot_at(i32 x, i32 y)
+    // A player's shot (second pool, record `index`) over (x, y), 4 pixels each way.
+    void shot_at(i32 x, i32 y, u32 index = 0)
     {
-        const u32 shot = record_of(game::kPoolP2, 0);
+        const u32 shot = record_of(game::kPoolP2, index);
         g.put_bytes(kEnemyShotBox, std::string{4, 4, 0, 0});
         put_byte(g, shot + game::kObjInUse, 1);
         put_byte(g, shot + game::kObjHitLock, 0);
@@ -72,14 +72,16 @@ struct EnemyStage {
         g.put_word(shot + game::kObjHitbox, kEnemyShotBox);
     }
 
-    // The shot over (x, y) in frame `frame` alone.
-    void shot_for_one_frame(i32 x, i32 y, u32 frame)
+    // `shots` shots over (x, y) in frame `frame` alone (a shot that hits is spent on it).
+    void shot_for_one_frame(i32 x, i32 y, u32 frame, u32 shots = 1)
     {
-        run.after_pools([this, x, y, frame](u32 f) {
-            if (f + 1 == frame)
-                shot_at(x, y);
-            else
-                put_byte(g, record_of(game::kPoolP2, 0) + game::kObjInUse, 0);
+        run.after_pools([this, x, y, frame, shots](u32 f) {
+            for (u32 i = 0; i < shots; ++i) {
+                if (f + 1 == frame)
+                    shot_at(x, y, i);
+                else
+                    put_byte(g, record_of(game::kPoolP2, i) + game::kObjInUse, 0);
+            }
         });
     }
 
