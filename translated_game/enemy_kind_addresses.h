@@ -138,6 +138,36 @@ inline constexpr u32 kBurstShotUpdate = GAME_ENTRY(kBurstShotUpdate);  // `burst
 #define GAME_ENTRY_kHeightTrackerUpdate GAME_AT(80123C20)
 inline constexpr u32 kHeightTrackerUpdate = GAME_ENTRY(kHeightTrackerUpdate);  // `height_tracker_update`
 
+#define GAME_ENTRY_kDiverRise GAME_AT(8012385C)
+inline constexpr u32 kDiverRise = GAME_ENTRY(kDiverRise);  // `diver_rise`, sub-state 0
+#define GAME_ENTRY_kDiverRiseTimerSet GAME_AT(8012388C)
+inline constexpr u32 kDiverRiseTimerSet = GAME_ENTRY(kDiverRiseTimerSet);  // `diver_rise_timer_set`
+#define GAME_ENTRY_kDiverRiseSetup GAME_AT(80123890)
+inline constexpr u32 kDiverRiseSetup = GAME_ENTRY(kDiverRiseSetup);  // `diver_rise_setup`
+#define GAME_ENTRY_kDiverRiseStep GAME_AT(801238B0)
+inline constexpr u32 kDiverRiseStep = GAME_ENTRY(kDiverRiseStep);  // `diver_rise_step`
+#define GAME_ENTRY_kDiverClimb GAME_AT(80123908)
+inline constexpr u32 kDiverClimb = GAME_ENTRY(kDiverClimb);  // `diver_climb`, 1
+#define GAME_ENTRY_kDiverHover GAME_AT(80123998)
+inline constexpr u32 kDiverHover = GAME_ENTRY(kDiverHover);  // `diver_hover`, 2
+#define GAME_ENTRY_kDiverDive GAME_AT(80123A00)
+inline constexpr u32 kDiverDive = GAME_ENTRY(kDiverDive);  // `diver_dive`, 3
+#define GAME_ENTRY_kDiverPullUp GAME_AT(80123AE0)
+inline constexpr u32 kDiverPullUp = GAME_ENTRY(kDiverPullUp);  // `diver_pull_up`, 4
+#define GAME_ENTRY_kHeightTrackerWake GAME_AT(80123C90)
+inline constexpr u32 kHeightTrackerWake = GAME_ENTRY(kHeightTrackerWake);  // `height_tracker_wake`
+#define GAME_ENTRY_kHeightTrackerChase GAME_AT(80123CC8)
+inline constexpr u32 kHeightTrackerChase = GAME_ENTRY(kHeightTrackerChase);  // `height_tracker_chase`
+#define GAME_ENTRY_kHeightTrackerHitCheck GAME_AT(80123D98)
+inline constexpr u32 kHeightTrackerHitCheck = GAME_ENTRY(kHeightTrackerHitCheck);  // `height_tracker_hit_check`
+inline constexpr u32 kDiverSteps = 0x801509D4;  // the flyer's sub-state table (0-4), game data
+inline constexpr u32 kDiverStepCount = 5;
+inline constexpr u8 kSfxFlyerWake = 14, kSfxFlyerEngine = 15;
+inline constexpr u8 kFlyerEngineFrames = 4;  // runs between engine sounds, less one
+inline constexpr u32 kFlyerSpeed = 256;      // the dive's speed for obj_set_velocity_dir
+inline constexpr u32 kTrackerPull = 0x800, kTrackerLimit = 0x20000;
+inline constexpr i32 kTrackerLevel = 24;     // 16.16 units
+
 // Game data: the state table (states 0-4), the walker's sub-state table (0-4), its boxes.
 inline constexpr u32 kWalkerStates = 0x801509AC;
 inline constexpr u32 kWalkerStateCount = 5;

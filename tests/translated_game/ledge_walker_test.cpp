@@ -96,6 +96,7 @@ TEST(LedgeWalkerBehaviour, FiresAVolleyOnItsTaggedSteps)
     for (const Facing& c : kFacings) {
         SCOPED_TRACE(c.name);
         Walker w(std::string(18, '#'), {volley_animation()});
+        w.stand_in_forms();  // the shots stay where they are put
         w.s.place_player(c.player_x, c.player_y);
         const u32 rec = w.walker(3, kX);
         ASSERT_TRUE(w.frames(6)) << w.s.run.failure();
@@ -150,6 +151,7 @@ TEST(LedgeWalkerBehaviour, AFullPoolSkipsTheShotOrItsFlash)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Walker w(std::string(18, '#'), {volley_animation()});
+        w.stand_in_forms();  // the shots stay where they are put
         w.s.place_player(260, kWalkerRestY);
         const u32 rec = w.walker(3, kX);
         if (c.main_full) {

@@ -38,6 +38,7 @@ TEST(WalkerKindBehaviour, StartsEachFormByItsSpawnByte)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Walker w;
+        w.stand_in_forms();
         const u32 rec = w.fresh(c.param, 100, kWalkerRestY, c.flip);
         ASSERT_TRUE(w.frames(1)) << w.s.run.failure();
         GameMachine& g = w.s.g;
@@ -104,6 +105,7 @@ TEST(WalkerKindBehaviour, EachZoneTakesItsOwnLife)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Walker w;
+        w.stand_in_forms();
         w.s.damage_row(kWalkerRow, c.damage);
         if (c.damage != kDamageNoEffect)
             w.s.shot_for_one_frame(kX, kWalkerRestY, 1, 2);  // one for each zone

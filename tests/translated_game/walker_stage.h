@@ -24,8 +24,9 @@ inline constexpr u32 kWalkerEntry = 0x80068310;  // the spawn-state byte its lin
 struct Walker {
     EnemyStage s;
 
-    explicit Walker(const std::string& floor = std::string(18, '#'), std::vector<BankAnimation> bank = {})
-        : s(floor)
+    explicit Walker(const std::string& floor = std::string(18, '#'), std::vector<BankAnimation> bank = {},
+                    const std::vector<std::string>& rows = open_rows())
+        : s(floor, rows)
     {
         using namespace game;
         const u32 states[kWalkerStateCount] = {kWalkerKindStart, kLedgeWalkerUpdate, kDiverUpdate, kBurstShotUpdate,
@@ -51,13 +52,22 @@ struct Walker {
         }
         put_bank(s.g, kWalkerBank, bank);
         s.kind(kWalkerKind, kWalkerKindUpdate);
-        s.run.listen(kDiverUpdate, "diver");
-        s.run.listen(kBurstShotUpdate, "burst_shot");
-        s.run.listen(kHeightTrackerUpdate, "tracker");
+        const u32 dives[kDiverStepCount] = {kDiverRise, kDiverClimb, kDiverHover, kDiverDive, kDiverPullUp};
+        for (u32 i = 0; i < kDiverStepCount; ++i)
+            s.g.put_word(kDiverSteps + 4 * i, dives[i]);
+        s.g.put_bytes(kSpawnWeightTable, std::string{static_cast<char>(255), 0, 0, 0, 0, 0});
         s.run.listen(kSfxPlayPanned, "sfx_play_panned");
         s.run.listen(kFxBurstRandom, "burst");
         s.run.listen(kFxSpawnGroup, "group");
         put_byte(s.g, kWalkerEntry, 1);
+    }
+
+    // The kind's other forms stood in by recording doubles.
+    void stand_in_forms()
+    {
+        s.run.listen(game::kDiverUpdate, "diver");
+        s.run.listen(game::kBurstShotUpdate, "burst_shot");
+        s.run.listen(game::kHeightTrackerUpdate, "tracker");
     }
 
     // A fresh record (state 0) with its spawn byte.
