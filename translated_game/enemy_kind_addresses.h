@@ -193,6 +193,46 @@ inline constexpr u8 kWalkerLedgeAhead = 24, kWalkerLedgeBelow = 40;
 inline constexpr u8 kWalkerFirstShotAhead = 25, kWalkerShotAhead = 36, kWalkerShotRise = 4;
 inline constexpr u8 kWalkerEffectsDrop = 16, kWalkerEffectsRise = 30;
 
+// ---- The bobbing target ----
+#define GAME_ENTRY_kBobbingTargetUpdate GAME_AT(80123FA8)
+inline constexpr u32 kBobbingTargetUpdate = GAME_ENTRY(kBobbingTargetUpdate);  // `bobbing_target_update`
+#define GAME_ENTRY_kBobbingTargetStart GAME_AT(80124060)
+inline constexpr u32 kBobbingTargetStart = GAME_ENTRY(kBobbingTargetStart);  // `bobbing_target_start`, state 0
+#define GAME_ENTRY_kBobbingTargetSetup GAME_AT(80124094)
+inline constexpr u32 kBobbingTargetSetup = GAME_ENTRY(kBobbingTargetSetup);  // `bobbing_target_setup`
+#define GAME_ENTRY_kBobbingTargetBob GAME_AT(80124178)
+inline constexpr u32 kBobbingTargetBob = GAME_ENTRY(kBobbingTargetBob);  // `bobbing_target_bob`, 1
+#define GAME_ENTRY_kBobbingTargetRecoil GAME_AT(80124274)
+inline constexpr u32 kBobbingTargetRecoil = GAME_ENTRY(kBobbingTargetRecoil);  // `bobbing_target_recoil`, 3
+#define GAME_ENTRY_kBobbingTargetDefeat GAME_AT(801242D0)
+inline constexpr u32 kBobbingTargetDefeat = GAME_ENTRY(kBobbingTargetDefeat);  // `bobbing_target_defeat`, 2
+// Game data: the state table (states 0-4), the variants' table, the hitboxes by size.
+inline constexpr u32 kBobbingTargetStates = 0x80150A08;
+inline constexpr u32 kBobbingTargetStateCount = 5;
+inline constexpr u32 kBobbingTargetVariants = 0x80150A1C;
+inline constexpr u32 kBobbingTargetVariantCount = 3;
+inline constexpr u32 kBobbingTargetHitboxes = 0x801509E8;  // 4 bytes a size
+inline constexpr u8 kBobStateBob = 1, kBobStateDefeat = 2, kBobStateRecoil = 3, kBobStateFall = 4;
+inline constexpr u8 kBobAnimsPerSize = 5, kBobAnimHit = 7;
+inline constexpr u32 kBobSwing = 0x8000, kBobPull = 0x800;
+inline constexpr u32 kBobLaunchSpeed = 0x20000, kBobLaunchPull = 0xE00;
+inline constexpr u8 kBobFuseFrames = 60;
+inline constexpr u8 kBobDrifterVariant = 1;   // the variant that drifts with the camera
+inline constexpr i16 kBobDriftCameraX = 3776;  // where the drifter slows to half a pixel
+inline constexpr u32 kBobDrifterSpeed = 0x30000;
+inline constexpr i16 kBobDrifterLayerSpeed = 4;
+inline constexpr u8 kBobHitCode = 3;  // the shots test's answer the target counts
+
+// ---- from the bobbing target's defeat outcomes ----
+#define GAME_ENTRY_kBobbingTargetFall GAME_AT(80124508)
+inline constexpr u32 kBobbingTargetFall = GAME_ENTRY(kBobbingTargetFall);  // `bobbing_target_fall`, state 4
+#define GAME_ENTRY_kDefeatDropRoll GAME_AT(8012434C)
+inline constexpr u32 kDefeatDropRoll = GAME_ENTRY(kDefeatDropRoll);  // `defeat_drop_roll`, variant 0
+#define GAME_ENTRY_kDefeatSpawnKind14 GAME_AT(80124440)
+inline constexpr u32 kDefeatSpawnKind14 = GAME_ENTRY(kDefeatSpawnKind14);  // `defeat_spawn_kind14`, variant 1
+#define GAME_ENTRY_kDefeatDrop5Debris GAME_AT(801244A0)
+inline constexpr u32 kDefeatDrop5Debris = GAME_ENTRY(kDefeatDrop5Debris);  // `defeat_drop5_debris`, variant 2
+
 // ---- from the band's other share ----
 #define GAME_ENTRY_kFxBurstRandom GAME_AT(8012A5FC)
 inline constexpr u32 kFxBurstRandom = GAME_ENTRY(kFxBurstRandom);  // `fx_burst_random`

@@ -303,5 +303,10 @@ inline constexpr u32 kObjFirstLife = 82;    // byte: the walker's first zone's l
 inline constexpr u32 kObjFirstShot = 83;    // byte: the next shot is the volley's first
 inline constexpr u32 kObjStepSound = 84;    // byte: frames to the next step sound
 inline constexpr u32 kObjKindPalette = 85;  // byte: the palette +36 returns to each frame
+inline constexpr u32 kObjSavedPalette = 80;    // byte, bobbing target: the palette +36 returns to
+inline constexpr u32 kObjHitsLeft = 81;        // byte: hits still to take
+inline constexpr u32 kObjVariant = 82;         // byte: the variant of the spawn byte's high bits
+inline constexpr u32 kObjFuse = 83;            // byte: the launch's frames
+inline constexpr u32 kObjReleaseRequest = 84;  // byte: freed by its frame routine while set
 
 } // namespace game
