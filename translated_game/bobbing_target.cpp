@@ -10,6 +10,7 @@
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/camera_addresses.h"
 #include "translated_game/enemy_kind_addresses.h"
+#include "translated_game/enemy_kind_steps.h"
 #include "translated_game/guest_frames.h"
 #include "translated_game/hit_solid_addresses.h"
 #include "translated_game/object_addresses.h"
@@ -17,13 +18,6 @@
 
 using namespace kit;
 using namespace game;
-
-// A call with the record in a0 and `a1` (two instructions).
-#define BOB_CALL(target, a1, ret)                                                                              \
-    RUN(2);                                                                                                    \
-    r[A0] = r[S0];                                                                                             \
-    r[A1] = (a1);                                                                                              \
-    CALL(target, ret)
 
 namespace {
 
@@ -54,7 +48,7 @@ GAME_ROUTINE(kBobbingTargetUpdate, 46, 0x80123FE0, 0x80123FE8, not_taken(0x80123
         r[A0] = r[S0];
         CALL(r[V0], 0x80123FE0);
     RESUME(0x80123FE0)
-        BOB_CALL(kObjVisibleUpdate, 0, 0x80123FE8);
+        ENEMY_CALL(kObjVisibleUpdate, 0, 0x80123FE8);
     RESUME(0x80123FE8)
         r[V0] = LOAD8U(r[S0] + kObjVariant);
         RUN(2);
@@ -67,12 +61,12 @@ GAME_ROUTINE(kBobbingTargetUpdate, 46, 0x80123FE0, 0x80123FE8, not_taken(0x80123
         RUN(2);
         STORE32(r[S0] + kObjVx, 0u - kBobSwing);
     LABEL(0x80124010)
-        BOB_CALL(kObjOnScreen, 0, 0x80124018);
+        ENEMY_CALL(kObjOnScreen, 0, 0x80124018);
     RESUME(0x80124018)
         RUN(3);
         GOTO_IF((r[V0] & 0xFF) != 0, 0x80124034);
     NOT_TAKEN(0x80124024)
-        BOB_CALL(kObjFreeClearLink, 0, 0x8012402C);
+        ENEMY_CALL(kObjFreeClearLink, 0, 0x8012402C);
     RESUME(0x8012402C)
         RUN(2);
         GOTO(0x8012404C);
@@ -82,7 +76,7 @@ GAME_ROUTINE(kBobbingTargetUpdate, 46, 0x80123FE0, 0x80123FE8, not_taken(0x80123
         GOTO_IF(r[V0] == 0, 0x8012404C);
     NOT_TAKEN(0x80124040)
         RUN(1);
-        BOB_CALL(kObjFree, 0, 0x8012404C);
+        ENEMY_CALL(kObjFree, 0, 0x8012404C);
     RESUME(0x8012404C)
         CLOSE_FRAME(24, 1);
     ROUTINE_END
@@ -101,7 +95,7 @@ GAME_ROUTINE(kBobbingTargetStart, 13, 0x8012408C)
         STORE8(r[S0] + kObjVariant, r[V0] >> 4);
         RUN(1);
         STORE8(r[S0] + kObjParam, r[V0] & 0x0F);
-        BOB_CALL(kObjInitKind, 0, 0x8012408C);
+        ENEMY_CALL(kObjInitKind, 0, 0x8012408C);
     RESUME(0x8012408C)
         RUN(1);
         STORE8(r[S0] + kObjState, kBobStateBob);
@@ -189,7 +183,7 @@ GAME_ROUTINE(kBobbingTargetBob, 63, 0x8012418C, not_taken(0x8012419C), label(0x8
         STORE32(r[S0] + kObjVy, static_cast<i32>(r[V1]) > 0 ? kBobSwing : 0u - kBobSwing);
     LABEL(0x801241C4)
         RUN(2);
-        BOB_CALL(kObjHitBySecondPool, 0, 0x801241D4);
+        ENEMY_CALL(kObjHitBySecondPool, 0, 0x801241D4);
     RESUME(0x801241D4)
         RUN(3);
         GOTO_IF((r[V0] & 0xFF) != kBobHitCode, 0x80124250);
@@ -223,9 +217,9 @@ GAME_ROUTINE(kBobbingTargetBob, 63, 0x8012418C, not_taken(0x8012419C), label(0x8
         r[A0] = r[S0];
         CALL(kObjAnimSet, 0x80124250);
     RESUME(0x80124250)
-        BOB_CALL(kObjHitPlayer, 0, 0x80124258);
+        ENEMY_CALL(kObjHitPlayer, 0, 0x80124258);
     RESUME(0x80124258)
-        BOB_CALL(kObjAnimStep, 0, 0x80124260);
+        ENEMY_CALL(kObjAnimStep, 0, 0x80124260);
     RESUME(0x80124260)
         CLOSE_FRAME(24, 1);
     ROUTINE_END
@@ -240,7 +234,7 @@ GAME_ROUTINE(kBobbingTargetRecoil, 23, 0x80124288, 0x80124290, not_taken(0x80124
         r[S0] = r[A0];
         CALL(kObjMoveGravity, 0x80124288);
     RESUME(0x80124288)
-        BOB_CALL(kObjAnimStep, 0, 0x80124290);
+        ENEMY_CALL(kObjAnimStep, 0, 0x80124290);
     RESUME(0x80124290)
         r[V0] = LOAD8U(r[S0] + kObjFrameParam);
         RUN(2);
@@ -268,7 +262,7 @@ GAME_ROUTINE(kBobbingTargetDefeat, 31, 0x801242E4, 0x801242EC, not_taken(0x80124
         r[S0] = r[A0];
         CALL(kObjMoveGravity, 0x801242E4);
     RESUME(0x801242E4)
-        BOB_CALL(kObjAnimStep, 0, 0x801242EC);
+        ENEMY_CALL(kObjAnimStep, 0, 0x801242EC);
     RESUME(0x801242EC)
         r[V0] = LOAD8U(r[S0] + kObjFrameParam);
         RUN(2);

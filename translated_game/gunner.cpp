@@ -8,6 +8,7 @@
 // record across calls. Every state change clears +2, so the new handler's first run sets up.
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/enemy_kind_addresses.h"
+#include "translated_game/enemy_kind_steps.h"
 #include "translated_game/guest_frames.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/object_idioms.h"
@@ -16,13 +17,6 @@
 
 using namespace kit;
 using namespace game;
-
-// A call with the record in a0 and `a1` (two instructions).
-#define GUNNER_CALL(target, a1, ret)                                                                           \
-    RUN(2);                                                                                                    \
-    r[A0] = r[S0];                                                                                             \
-    r[A1] = (a1);                                                                                              \
-    CALL(target, ret)
 
 // A state change: the state byte and +2 cleared (two stores).
 #define GUNNER_TO(state)                                                                                       \
@@ -70,29 +64,29 @@ GAME_ROUTINE(kGunnerUpdate, 59, 0x8012291C, not_taken(0x80122928), label(0x80122
         RUN(3);
         GOTO_IF(r[V0] != kHitDestroyed, 0x80122998);
     NOT_TAKEN(0x80122968)
-        GUNNER_CALL(kFxSpawnAt, 0, 0x80122970);
+        ENEMY_CALL(kFxSpawnAt, 0, 0x80122970);
     RESUME(0x80122970)
         RUN(1);
-        GUNNER_CALL(kFxBurstRandom, 0, 0x8012297C);
+        ENEMY_CALL(kFxBurstRandom, 0, 0x8012297C);
     RESUME(0x8012297C)
         RUN(1);
-        GUNNER_CALL(kSpawnWeightedRandom, 0, 0x80122988);
+        ENEMY_CALL(kSpawnWeightedRandom, 0, 0x80122988);
     RESUME(0x80122988)
-        GUNNER_CALL(kObjFreeMarkLink, 0, 0x80122990);
+        ENEMY_CALL(kObjFreeMarkLink, 0, 0x80122990);
     RESUME(0x80122990)
         RUN(2);
         GOTO(0x801229C0);
     LABEL(0x80122998)
-        GUNNER_CALL(kObjHitPlayer, 0, 0x801229A0);
+        ENEMY_CALL(kObjHitPlayer, 0, 0x801229A0);
     RESUME(0x801229A0)
-        GUNNER_CALL(kObjVisibleUpdate, 0, 0x801229A8);
+        ENEMY_CALL(kObjVisibleUpdate, 0, 0x801229A8);
     RESUME(0x801229A8)
-        GUNNER_CALL(kObjOnScreen, 0, 0x801229B0);
+        ENEMY_CALL(kObjOnScreen, 0, 0x801229B0);
     RESUME(0x801229B0)
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x801229C0);
     NOT_TAKEN(0x801229B8)
-        GUNNER_CALL(kObjFreeClearLink, 0, 0x801229C0);
+        ENEMY_CALL(kObjFreeClearLink, 0, 0x801229C0);
     RESUME(0x801229C0)
         CLOSE_FRAME(24, 1);
     ROUTINE_END
@@ -137,17 +131,12 @@ GAME_ROUTINE(kGunnerIdle, 41, not_taken(0x80122A68), 0x80122A7C, label(0x80122A8
              not_taken(0x80122AA8), label(0x80122AB4), 0x80122ABC, not_taken(0x80122ACC), label(0x80122ADC))
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(1);
-        r[S0] = r[A0];
-        r[V0] = LOAD8U(r[S0] + kObjSubState);
-        RUN(2);
-        GOTO_IF(r[V0] != 0, 0x80122A88);
+        ENEMY_OPEN_UNLESS_SET(kObjSubState, 0x80122A88);
     NOT_TAKEN(0x80122A68)
         RUN(1);
         STORE8(r[S0] + kObjSubState, 1);
         RUN(1);
-        GUNNER_CALL(kObjAnimSet, kGunnerAnimIdle, 0x80122A7C);
+        ENEMY_CALL(kObjAnimSet, kGunnerAnimIdle, 0x80122A7C);
     RESUME(0x80122A7C)
         RUN(1);
         STORE8(r[S0] + kObjStateTimer, kGunnerIdleFrames);
@@ -156,7 +145,7 @@ GAME_ROUTINE(kGunnerIdle, 41, not_taken(0x80122A68), 0x80122A7C, label(0x80122A8
         r[V0] = LOAD8U(r[S0] + kObjStateTimer);
         RUN(1);
         STORE8(r[S0] + kObjStateTimer, r[V0] - 1);
-        GUNNER_CALL(kObjFacePlayer, 0, 0x80122A9C);
+        ENEMY_CALL(kObjFacePlayer, 0, 0x80122A9C);
     RESUME(0x80122A9C)
         r[V0] = LOAD8U(r[S0] + kObjStateTimer);
         RUN(2);
@@ -165,7 +154,7 @@ GAME_ROUTINE(kGunnerIdle, 41, not_taken(0x80122A68), 0x80122A7C, label(0x80122A8
         RUN(1);
         GUNNER_TO(kGunnerStateHop);
     LABEL(0x80122AB4)
-        GUNNER_CALL(kObjMapCollide, 0, 0x80122ABC);
+        ENEMY_CALL(kObjMapCollide, 0, 0x80122ABC);
     RESUME(0x80122ABC)
         r[V0] = LOAD8U(r[S0] + kObjMapContact);
         RUN(3);
@@ -183,16 +172,11 @@ GAME_ROUTINE(kGunnerPause, 32, not_taken(0x80122B0C), 0x80122B1C, label(0x80122B
              not_taken(0x80122B44), label(0x80122B54), 0x80122B5C)
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(1);
-        r[S0] = r[A0];
-        r[V0] = LOAD8U(r[S0] + kObjSubState);
-        RUN(2);
-        GOTO_IF(r[V0] != 0, 0x80122B24);
+        ENEMY_OPEN_UNLESS_SET(kObjSubState, 0x80122B24);
     NOT_TAKEN(0x80122B0C)
         RUN(1);
         STORE8(r[S0] + kObjSubState, 1);
-        GUNNER_CALL(kObjAnimSet, kGunnerAnimPause, 0x80122B1C);
+        ENEMY_CALL(kObjAnimSet, kGunnerAnimPause, 0x80122B1C);
     RESUME(0x80122B1C)
         RUN(1);
         STORE8(r[S0] + kObjStateTimer, kGunnerPauseFrames);
@@ -200,7 +184,7 @@ GAME_ROUTINE(kGunnerPause, 32, not_taken(0x80122B0C), 0x80122B1C, label(0x80122B
         r[V0] = LOAD8U(r[S0] + kObjStateTimer);
         RUN(1);
         STORE8(r[S0] + kObjStateTimer, r[V0] - 1);
-        GUNNER_CALL(kObjFacePlayer, 0, 0x80122B38);
+        ENEMY_CALL(kObjFacePlayer, 0, 0x80122B38);
     RESUME(0x80122B38)
         r[V0] = LOAD8U(r[S0] + kObjStateTimer);
         RUN(2);
@@ -211,7 +195,7 @@ GAME_ROUTINE(kGunnerPause, 32, not_taken(0x80122B0C), 0x80122B1C, label(0x80122B
         RUN(1);
         STORE8(r[S0] + kObjState, r[V0]);
     LABEL(0x80122B54)
-        GUNNER_CALL(kGunnerFloorCheck, 0, 0x80122B5C);
+        ENEMY_CALL(kGunnerFloorCheck, 0, 0x80122B5C);
     RESUME(0x80122B5C)
         CLOSE_FRAME(24, 1);
     ROUTINE_END
@@ -223,16 +207,11 @@ GAME_ROUTINE(kGunnerHop, 41, not_taken(0x80122B8C), 0x80122B9C, label(0x80122BB4
              not_taken(0x80122BD8), not_taken(0x80122BE8), label(0x80122C00))
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(1);
-        r[S0] = r[A0];
-        r[V0] = LOAD8U(r[S0] + kObjSubState);
-        RUN(2);
-        GOTO_IF(r[V0] != 0, 0x80122BB4);
+        ENEMY_OPEN_UNLESS_SET(kObjSubState, 0x80122BB4);
     NOT_TAKEN(0x80122B8C)
         RUN(1);
         STORE8(r[S0] + kObjSubState, 1);
-        GUNNER_CALL(kObjAnimSet, kGunnerAnimHop, 0x80122B9C);
+        ENEMY_CALL(kObjAnimSet, kGunnerAnimHop, 0x80122B9C);
     RESUME(0x80122B9C)
         RUN(1);
         STORE32(r[S0] + kObjVy, kGunnerHopSpeed);
@@ -241,15 +220,13 @@ GAME_ROUTINE(kGunnerHop, 41, not_taken(0x80122B8C), 0x80122B9C, label(0x80122BB4
         STORE32(r[S0] + kObjAy, kGunnerGravity);
         STORE32(r[S0] + kObjVx, 0);
     LABEL(0x80122BB4)
-        GUNNER_CALL(kObjAnimStep, 0, 0x80122BBC);
+        ENEMY_CALL(kObjAnimStep, 0, 0x80122BBC);
     RESUME(0x80122BBC)
-        GUNNER_CALL(kObjMoveGravity, 0, 0x80122BC4);
+        ENEMY_CALL(kObjMoveGravity, 0, 0x80122BC4);
     RESUME(0x80122BC4)
-        GUNNER_CALL(kObjMapCollide, 0, 0x80122BCC);
+        ENEMY_CALL(kObjMapCollide, 0, 0x80122BCC);
     RESUME(0x80122BCC)
-        r[V0] = LOAD16S(r[S0] + kObjFrame);
-        RUN(2);
-        GOTO_IF(static_cast<i32>(r[V0]) >= 0, 0x80122C00);
+        ENEMY_UNLESS_ANIM_END(0x80122C00);
     NOT_TAKEN(0x80122BD8)
         r[V0] = LOAD8U(r[S0] + kObjMapContact);
         RUN(3);
@@ -269,27 +246,20 @@ GAME_ROUTINE(kGunnerSettle, 26, not_taken(0x80122C30), 0x80122C40, 0x80122C48, n
              0x80122C68)
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(1);
-        r[S0] = r[A0];
-        r[V0] = LOAD8U(r[S0] + kObjSubState);
-        RUN(2);
-        GOTO_IF(r[V0] != 0, 0x80122C40);
+        ENEMY_OPEN_UNLESS_SET(kObjSubState, 0x80122C40);
     NOT_TAKEN(0x80122C30)
         RUN(1);
         STORE8(r[S0] + kObjSubState, 1);
-        GUNNER_CALL(kObjAnimSet, kGunnerAnimSettle, 0x80122C40);
+        ENEMY_CALL(kObjAnimSet, kGunnerAnimSettle, 0x80122C40);
     RESUME(0x80122C40)
-        GUNNER_CALL(kObjAnimStep, 0, 0x80122C48);
+        ENEMY_CALL(kObjAnimStep, 0, 0x80122C48);
     RESUME(0x80122C48)
-        r[V0] = LOAD16S(r[S0] + kObjFrame);
-        RUN(2);
-        GOTO_IF(static_cast<i32>(r[V0]) >= 0, 0x80122C60);
+        ENEMY_UNLESS_ANIM_END(0x80122C60);
     NOT_TAKEN(0x80122C54)
         RUN(1);
         GUNNER_TO(kGunnerStateIdle);
     LABEL(0x80122C60)
-        GUNNER_CALL(kGunnerFloorCheck, 0, 0x80122C68);
+        ENEMY_CALL(kGunnerFloorCheck, 0, 0x80122C68);
     RESUME(0x80122C68)
         CLOSE_FRAME(24, 1);
     ROUTINE_END
@@ -321,9 +291,9 @@ GAME_ROUTINE(kGunnerWalkBody, 57, not_taken(0x80122C98), 0x80122CA8, 0x80122CB0,
     NOT_TAKEN(0x80122C98)
         RUN(1);
         STORE8(r[S0] + kObjSubState, 1);
-        GUNNER_CALL(kObjAnimSet, kGunnerAnimWalk, 0x80122CA8);
+        ENEMY_CALL(kObjAnimSet, kGunnerAnimWalk, 0x80122CA8);
     RESUME(0x80122CA8)
-        GUNNER_CALL(kObjFacePlayer, 0, 0x80122CB0);
+        ENEMY_CALL(kObjFacePlayer, 0, 0x80122CB0);
     RESUME(0x80122CB0)
         r[V0] = LOAD8U(r[S0] + kObjFlip);
         RUN(3);
@@ -335,11 +305,11 @@ GAME_ROUTINE(kGunnerWalkBody, 57, not_taken(0x80122C98), 0x80122CA8, 0x80122CB0,
         RUN(2);
         STORE8(r[S0] + kObjStateTimer, (r[V0] & kGunnerWalkSpread) + kGunnerWalkFrames);
     LABEL(0x80122CE0)
-        GUNNER_CALL(kObjMove, 0, 0x80122CE8);
+        ENEMY_CALL(kObjMove, 0, 0x80122CE8);
     RESUME(0x80122CE8)
-        GUNNER_CALL(kObjAnimStep, 0, 0x80122CF0);
+        ENEMY_CALL(kObjAnimStep, 0, 0x80122CF0);
     RESUME(0x80122CF0)
-        GUNNER_CALL(kGunnerFloorCheck, 0, 0x80122CF8);
+        ENEMY_CALL(kGunnerFloorCheck, 0, 0x80122CF8);
     RESUME(0x80122CF8)
         r[V0] = LOAD8U(r[S0] + kObjStateTimer);
         RUN(1);
@@ -373,20 +343,15 @@ GAME_ROUTINE(kGunnerShoot, 49, not_taken(0x80122D80), 0x80122D90, 0x80122D98, 0x
              not_taken(0x80122DF8), label(0x80122E0C), 0x80122E14)
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(1);
-        r[S0] = r[A0];
-        r[V0] = LOAD8U(r[S0] + kObjSubState);
-        RUN(2);
-        GOTO_IF(r[V0] != 0, 0x80122D98);
+        ENEMY_OPEN_UNLESS_SET(kObjSubState, 0x80122D98);
     NOT_TAKEN(0x80122D80)
         RUN(1);
         STORE8(r[S0] + kObjSubState, 1);
-        GUNNER_CALL(kObjAnimSet, kGunnerAnimShoot, 0x80122D90);
+        ENEMY_CALL(kObjAnimSet, kGunnerAnimShoot, 0x80122D90);
     RESUME(0x80122D90)
-        GUNNER_CALL(kObjFacePlayer, 0, 0x80122D98);
+        ENEMY_CALL(kObjFacePlayer, 0, 0x80122D98);
     RESUME(0x80122D98)
-        GUNNER_CALL(kObjAnimStep, 0, 0x80122DA0);
+        ENEMY_CALL(kObjAnimStep, 0, 0x80122DA0);
     RESUME(0x80122DA0)
         r[V0] = LOAD8U(r[S0] + kObjFrameParam);
         RUN(2);
@@ -403,16 +368,14 @@ GAME_ROUTINE(kGunnerShoot, 49, not_taken(0x80122D80), 0x80122D90, 0x80122D98, 0x
         r[A3] = static_cast<u32>(static_cast<i32>(static_cast<i16>(r[A3])) - 1);
         CALL(kObjSpawn, 0x80122DEC);
     RESUME(0x80122DEC)
-        r[V0] = LOAD16S(r[S0] + kObjFrame);
-        RUN(2);
-        GOTO_IF(static_cast<i32>(r[V0]) >= 0, 0x80122E0C);
+        ENEMY_UNLESS_ANIM_END(0x80122E0C);
     NOT_TAKEN(0x80122DF8)
         RUN(1);
         GUNNER_TO(kGunnerStatePause);
         RUN(1);
         STORE8(r[S0] + kObjQueuedState, kGunnerStateSettle);
     LABEL(0x80122E0C)
-        GUNNER_CALL(kGunnerFloorCheck, 0, 0x80122E14);
+        ENEMY_CALL(kGunnerFloorCheck, 0, 0x80122E14);
     RESUME(0x80122E14)
         CLOSE_FRAME(24, 1);
     ROUTINE_END
@@ -434,9 +397,9 @@ GAME_ROUTINE(kGunnerDropBegin, 16, 0x80122E88, 0x80122E90)
         RUN(1);
         STORE8(r[S0] + kObjSubState, 1);
         STORE8(r[S0] + kObjGroundMode, 1);
-        GUNNER_CALL(kObjAnimSet, kGunnerAnimDrop, 0x80122E88);
+        ENEMY_CALL(kObjAnimSet, kGunnerAnimDrop, 0x80122E88);
     RESUME(0x80122E88)
-        GUNNER_CALL(kObjMapCollide, 0, 0x80122E90);
+        ENEMY_CALL(kObjMapCollide, 0, 0x80122E90);
     RESUME(0x80122E90)
         CLOSE_FRAME(24, 1);
     ROUTINE_END
@@ -453,9 +416,7 @@ GAME_ROUTINE(kGunnerDropStepOff, 40, 0x80122EB8, not_taken(0x80122EC4), not_take
         r[S0] = r[A0];
         CALL(kObjAnimStep, 0x80122EB8);
     RESUME(0x80122EB8)
-        r[V0] = LOAD16S(r[S0] + kObjFrame);
-        RUN(2);
-        GOTO_IF(static_cast<i32>(r[V0]) >= 0, 0x80122F28);
+        ENEMY_UNLESS_ANIM_END(0x80122F28);
     NOT_TAKEN(0x80122EC4)
         RUN(1);
         STORE8(r[S0] + kObjSubState, 2);
@@ -486,7 +447,7 @@ GAME_ROUTINE(kGunnerDropStepOff, 40, 0x80122EB8, not_taken(0x80122EC4), not_take
         RUN(1);
         STORE16(r[S0] + kObjYPixel, r[V0] + kGunnerStepDown);
     LABEL(0x80122F28)
-        GUNNER_CALL(kObjMapCollide, 0, 0x80122F30);
+        ENEMY_CALL(kObjMapCollide, 0, 0x80122F30);
     RESUME(0x80122F30)
         CLOSE_FRAME(24, 1);
     ROUTINE_END
@@ -502,7 +463,7 @@ GAME_ROUTINE(kGunnerDropStepOff, 40, 0x80122EB8, not_taken(0x80122EC4), not_take
         STORE32(r[S0] + kObjVy, kGunnerFallLimit);                                                             \
         STORE32(r[S0] + kObjAy, 0);                                                                            \
     LABEL(at_collide)                                                                                          \
-        GUNNER_CALL(kObjMapCollide, 0, ret);
+        ENEMY_CALL(kObjMapCollide, 0, ret);
 
 // Step 2: the fall, capped; on the floor the bounce up at 2 pixels a frame with animation 7.
 GAME_ROUTINE(kGunnerDropFall, 33, 0x80122F58, not_taken(0x80122F6C), label(0x80122F74), 0x80122F7C, not_taken(0x80122F8C),
@@ -524,7 +485,7 @@ GAME_ROUTINE(kGunnerDropFall, 33, 0x80122F58, not_taken(0x80122F6C), label(0x801
         STORE8(r[S0] + kObjSubState, 3);
         STORE8(r[S0] + kObjByte3, 0);
         RUN(1);
-        GUNNER_CALL(kObjAnimSet, kGunnerAnimLand, 0x80122FA4);
+        ENEMY_CALL(kObjAnimSet, kGunnerAnimLand, 0x80122FA4);
     RESUME(0x80122FA4)
         RUN(1);
         STORE32(r[S0] + kObjVy, kGunnerHopSpeed);
@@ -551,16 +512,16 @@ GAME_ROUTINE(kGunnerDropLand, 43, 0x80122FDC, not_taken(0x80122FE8), 0x80122FF4,
         GOTO_IF(r[V0] == 0, 0x80123004);
     NOT_TAKEN(0x80122FE8)
         RUN(1);
-        GUNNER_CALL(kObjMove, 0, 0x80122FF4);
+        ENEMY_CALL(kObjMove, 0, 0x80122FF4);
     RESUME(0x80122FF4)
-        GUNNER_CALL(kObjMapCollide, 0, 0x80122FFC);
+        ENEMY_CALL(kObjMapCollide, 0, 0x80122FFC);
     RESUME(0x80122FFC)
         RUN(2);
         GOTO(0x80123038);
     LABEL(0x80123004)
-        GUNNER_CALL(kObjMoveGravity, 0, 0x8012300C);
+        ENEMY_CALL(kObjMoveGravity, 0, 0x8012300C);
     RESUME(0x8012300C)
-        GUNNER_CALL(kObjMapCollide, 0, 0x80123014);
+        ENEMY_CALL(kObjMapCollide, 0, 0x80123014);
     RESUME(0x80123014)
         r[V0] = LOAD8U(r[S0] + kObjMapContact);
         RUN(3);
@@ -572,9 +533,7 @@ GAME_ROUTINE(kGunnerDropLand, 43, 0x80122FDC, not_taken(0x80122FE8), 0x80122FF4,
         RUN(1);
         STORE8(r[S0] + kObjByte3, 1);
     LABEL(0x80123038)
-        r[V0] = LOAD16S(r[S0] + kObjFrame);
-        RUN(2);
-        GOTO_IF(static_cast<i32>(r[V0]) >= 0, 0x80123060);
+        ENEMY_UNLESS_ANIM_END(0x80123060);
     NOT_TAKEN(0x80123044)
         RUN(1);
         GUNNER_TO(kGunnerStatePause);
@@ -614,7 +573,7 @@ GAME_ROUTINE(kGunnerFallBody, 39, not_taken(0x80123094), 0x801230A4, label(0x801
         RUN(1);
         r[S1] = 1;
         STORE8(r[S0] + kObjSubState, r[S1]);
-        GUNNER_CALL(kObjAnimSet, kGunnerAnimIdle, 0x801230A4);
+        ENEMY_CALL(kObjAnimSet, kGunnerAnimIdle, 0x801230A4);
     RESUME(0x801230A4)
         STORE32(r[S0] + kObjVx, 0);
         STORE32(r[S0] + kObjAx, 0);
@@ -623,7 +582,7 @@ GAME_ROUTINE(kGunnerFallBody, 39, not_taken(0x80123094), 0x801230A4, label(0x801
         STORE32(r[S0] + kObjAy, kGunnerGravity);
         STORE8(r[S0] + kObjGroundMode, 1);
     LABEL(0x801230BC)
-        GUNNER_CALL(kObjMoveGravity, 0, 0x801230C4);
+        ENEMY_CALL(kObjMoveGravity, 0, 0x801230C4);
     RESUME(0x801230C4)
         GUNNER_FALL_CAP(0x801230D8, 0x801230E0, 0x801230E8)
     RESUME(0x801230E8)

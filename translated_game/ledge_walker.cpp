@@ -8,6 +8,7 @@
 // running to the next routine's entry; s0 holds the walker across calls, s1 the new shot.
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/enemy_kind_addresses.h"
+#include "translated_game/enemy_kind_steps.h"
 #include "translated_game/guest_frames.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/spawn_addresses.h"
@@ -15,22 +16,6 @@
 
 using namespace kit;
 using namespace game;
-
-// A call with the walker in a0 and `a1` (two instructions).
-#define LEDGE_CALL(target, a1, ret)                                                                            \
-    RUN(2);                                                                                                    \
-    r[A0] = r[S0];                                                                                             \
-    r[A1] = (a1);                                                                                              \
-    CALL(target, ret)
-
-// A countdown byte read, stored less one, and on at `on` while the value read was not 0
-// (five instructions).
-#define LEDGE_COUNT(field, on)                                                                                 \
-    r[V0] = LOAD8U(r[S0] + (field));                                                                           \
-    RUN(1);                                                                                                    \
-    STORE8(r[S0] + (field), r[V0] - 1);                                                                        \
-    RUN(2);                                                                                                    \
-    GOTO_IF(r[V0] != 0, on)
 
 // Sub-state 0: on to the wait.
 GAME_ROUTINE(kLedgeWalkerBegin, 3)
@@ -46,20 +31,15 @@ GAME_ROUTINE(kLedgeWalkerBegin, 3)
 GAME_ROUTINE(kLedgeWalkerWait, 26, not_taken(0x801234E8), 0x80123500, not_taken(0x80123514), label(0x80123520))
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(1);
-        r[S0] = r[A0];
-        r[V0] = LOAD8U(r[S0] + kObjByte3);
-        RUN(2);
-        GOTO_IF(r[V0] != 0, 0x80123500);
+        ENEMY_OPEN_UNLESS_SET(kObjByte3, 0x80123500);
     NOT_TAKEN(0x801234E8)
         RUN(1);
         STORE8(r[S0] + kObjByte3, 1);
         RUN(1);
         STORE8(r[S0] + kObjCountdown, kWalkerWaitFrames);
-        LEDGE_CALL(kObjAnimSet, 0, 0x80123500);
+        ENEMY_CALL(kObjAnimSet, 0, 0x80123500);
     RESUME(0x80123500)
-        LEDGE_COUNT(kObjCountdown, 0x80123520);
+        ENEMY_COUNT(kObjCountdown, 0x80123520);
     NOT_TAKEN(0x80123514)
         RUN(1);
         STORE8(r[S0] + kObjSubState, 2);
@@ -75,17 +55,12 @@ GAME_ROUTINE(kLedgeWalkerWalk, 54, not_taken(0x80123550), 0x80123564, 0x80123598
              0x801235C0, 0x801235C8, not_taken(0x801235DC), label(0x801235EC), 0x801235F4)
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(1);
-        r[S0] = r[A0];
-        r[V0] = LOAD8U(r[S0] + kObjByte3);
-        RUN(2);
-        GOTO_IF(r[V0] != 0, 0x80123598);
+        ENEMY_OPEN_UNLESS_SET(kObjByte3, 0x80123598);
     NOT_TAKEN(0x80123550)
         RUN(1);
         STORE8(r[S0] + kObjByte3, 1);
         RUN(1);
-        LEDGE_CALL(kObjFacePlayer, 0, 0x80123564);
+        ENEMY_CALL(kObjFacePlayer, 0, 0x80123564);
     RESUME(0x80123564)
         r[V0] = LOAD8U(r[S0] + kObjFlip);
         RUN(2);
@@ -96,18 +71,18 @@ GAME_ROUTINE(kLedgeWalkerWalk, 54, not_taken(0x80123550), 0x80123564, 0x80123598
         RUN(1);
         STORE8(r[S0] + kObjStepSound, 1);
         RUN(2);
-        LEDGE_CALL(kObjAnimSet, 0, 0x80123598);
+        ENEMY_CALL(kObjAnimSet, 0, 0x80123598);
     RESUME(0x80123598)
-        LEDGE_COUNT(kObjStepSound, 0x801235B8);
+        ENEMY_COUNT(kObjStepSound, 0x801235B8);
     NOT_TAKEN(0x801235AC)
         RUN(1);
-        LEDGE_CALL(kSfxPlayPanned, kSfxWalkerStep, 0x801235B8);
+        ENEMY_CALL(kSfxPlayPanned, kSfxWalkerStep, 0x801235B8);
     RESUME(0x801235B8)
-        LEDGE_CALL(kObjMove, 0, 0x801235C0);
+        ENEMY_CALL(kObjMove, 0, 0x801235C0);
     RESUME(0x801235C0)
-        LEDGE_CALL(kObjAnimStep, 0, 0x801235C8);
+        ENEMY_CALL(kObjAnimStep, 0, 0x801235C8);
     RESUME(0x801235C8)
-        LEDGE_COUNT(kObjCountdown, 0x801235EC);
+        ENEMY_COUNT(kObjCountdown, 0x801235EC);
     NOT_TAKEN(0x801235DC)
         RUN(1);
         STORE8(r[S0] + kObjSubState, 3);
@@ -115,7 +90,7 @@ GAME_ROUTINE(kLedgeWalkerWalk, 54, not_taken(0x80123550), 0x80123564, 0x80123598
         RUN(1);
         GOTO(0x801235F4);
     LABEL(0x801235EC)
-        LEDGE_CALL(kLedgeWalkerLedgeCheck, 0, 0x801235F4);
+        ENEMY_CALL(kLedgeWalkerLedgeCheck, 0, 0x801235F4);
     RESUME(0x801235F4)
         RUN(1);
         CLOSE_FRAME(24, 1);
@@ -137,18 +112,16 @@ GAME_ROUTINE(kLedgeWalkerFire, 29, not_taken(0x80123624), 0x80123638, 0x80123644
         RUN(1);
         STORE8(r[S0] + kObjFirstShot, 1);
         STORE8(r[S0] + kObjByte3, 1);
-        LEDGE_CALL(kObjFacePlayer, 0, 0x80123638);
+        ENEMY_CALL(kObjFacePlayer, 0, 0x80123638);
     RESUME(0x80123638)
         RUN(1);
-        LEDGE_CALL(kObjAnimSet, 1, 0x80123644);
+        ENEMY_CALL(kObjAnimSet, 1, 0x80123644);
     RESUME(0x80123644)
-        LEDGE_CALL(kObjAnimStep, 0, 0x8012364C);
+        ENEMY_CALL(kObjAnimStep, 0, 0x8012364C);
     RESUME(0x8012364C)
-        LEDGE_CALL(kLedgeWalkerShotSpawn, 0, 0x80123654);
+        ENEMY_CALL(kLedgeWalkerShotSpawn, 0, 0x80123654);
     RESUME(0x80123654)
-        r[V0] = LOAD16S(r[S0] + kObjFrame);
-        RUN(2);
-        GOTO_IF(static_cast<i32>(r[V0]) >= 0, 0x8012366C);
+        ENEMY_UNLESS_ANIM_END(0x8012366C);
     NOT_TAKEN(0x80123660)
         RUN(1);
         STORE8(r[S0] + kObjSubState, 0);
@@ -177,9 +150,9 @@ GAME_ROUTINE(kLedgeWalkerTurn, 63, not_taken(0x80123698), 0x801236B8, not_taken(
         RUN(1);
         STORE8(r[S0] + kObjCountdown, kWalkerWaitFrames);
         RUN(1);
-        LEDGE_CALL(kObjAnimSet, 0, 0x801236B8);
+        ENEMY_CALL(kObjAnimSet, 0, 0x801236B8);
     RESUME(0x801236B8)
-        LEDGE_COUNT(kObjCountdown, 0x80123720);
+        ENEMY_COUNT(kObjCountdown, 0x80123720);
     NOT_TAKEN(0x801236CC)
         r[V0] = LOAD8U(r[S0] + kObjByte4);
         RUN(2);
@@ -208,14 +181,14 @@ GAME_ROUTINE(kLedgeWalkerTurn, 63, not_taken(0x80123698), 0x801236B8, not_taken(
         RUN(2);
         GOTO_IF(r[V0] == 0, 0x80123768);
     NOT_TAKEN(0x8012372C)
-        LEDGE_COUNT(kObjStepSound, 0x80123758);
+        ENEMY_COUNT(kObjStepSound, 0x80123758);
     NOT_TAKEN(0x80123740)
         RUN(4);
-        LEDGE_CALL(kSfxPlayPanned, kSfxWalkerStep, 0x80123758);
+        ENEMY_CALL(kSfxPlayPanned, kSfxWalkerStep, 0x80123758);
     RESUME(0x80123758)
-        LEDGE_CALL(kObjMove, 0, 0x80123760);
+        ENEMY_CALL(kObjMove, 0, 0x80123760);
     RESUME(0x80123760)
-        LEDGE_CALL(kObjAnimStep, 0, 0x80123768);
+        ENEMY_CALL(kObjAnimStep, 0, 0x80123768);
     RESUME(0x80123768)
         CLOSE_FRAME(24, 1);
     ROUTINE_END
@@ -293,7 +266,7 @@ GAME_ROUTINE(kLedgeWalkerShotSpawn, 77, not_taken(0x80123E24), 0x80123E30, not_t
         STORE32(r[V0] + kObjY, r[V1]);
     LABEL(0x80123F08)
         RUN(4);
-        LEDGE_CALL(kSfxPlayPanned, kSfxWalkerShot, 0x80123F20);
+        ENEMY_CALL(kSfxPlayPanned, kSfxWalkerShot, 0x80123F20);
     RESUME(0x80123F20)
         CLOSE_FRAME(32, 2);
     ROUTINE_END

@@ -7,7 +7,7 @@
 // The routines lie back to back, each range running to the next routine's entry; s0 holds the
 // record across calls. The rise's three continuations run inside its call, in its frame.
 #include "runtime/kit/translated_kit.h"
-#include "translated_game/enemy_flyer_steps.h"
+#include "translated_game/enemy_kind_steps.h"
 #include "translated_game/guest_frames.h"
 #include "translated_game/player_addresses.h"
 
@@ -55,7 +55,7 @@ GAME_ROUTINE(kDiverUpdate, 56, 0x801237B0, not_taken(0x801237BC), not_taken(0x80
         GOTO_IF(r[V0] != 0, 0x801237E8);
     NOT_TAKEN(0x801237C8)
         RUN(2);
-        FLYER_CALL(kSfxPlayPanned, kSfxFlyerEngine, 0x801237D8);
+        ENEMY_CALL(kSfxPlayPanned, kSfxFlyerEngine, 0x801237D8);
     RESUME(0x801237D8)
         RUN(1);
         STORE8(r[S0] + kObjStepSound, kFlyerEngineFrames);
@@ -65,7 +65,7 @@ GAME_ROUTINE(kDiverUpdate, 56, 0x801237B0, not_taken(0x801237BC), not_taken(0x80
         RUN(1);
         STORE8(r[S0] + kObjStepSound, r[V0] - 1);
     LABEL(0x801237F0)
-        FLYER_CALL(kObjHitBySecondPool, 0, 0x801237F8);
+        ENEMY_CALL(kObjHitBySecondPool, 0, 0x801237F8);
     RESUME(0x801237F8)
         FLYER_HIT_OUTCOME(0x8012380C, 0x80123818, 0x80123824, 0x80123830, 0x80123838, 0x80123840, 0x80123848)
         CLOSE_FRAME(24, 1);
@@ -109,7 +109,7 @@ GAME_ROUTINE(kDiverRiseSetup, 8)
         STORE32(r[S0] + kObjVx, 0);
         RUN(1);
         STORE8(r[S0] + kObjStepSound, kFlyerEngineFrames);
-        FLYER_CALL(kSfxPlayPanned, kSfxFlyerWake, kDiverRiseStep);
+        ENEMY_CALL(kSfxPlayPanned, kSfxFlyerWake, kDiverRiseStep);
     ROUTINE_END
 }
 
@@ -125,15 +125,13 @@ GAME_ROUTINE(kDiverRiseStep, 22, not_taken(0x801238C4), 0x801238CC, 0x801238D4, 
         RUN(2);
         GOTO_IF(r[V0] == 0, 0x801238CC);
     NOT_TAKEN(0x801238C4)
-        FLYER_CALL(kObjMove, 0, 0x801238CC);
+        ENEMY_CALL(kObjMove, 0, 0x801238CC);
     RESUME(0x801238CC)
-        FLYER_CALL(kObjFacePlayer, 0, 0x801238D4);
+        ENEMY_CALL(kObjFacePlayer, 0, 0x801238D4);
     RESUME(0x801238D4)
-        FLYER_CALL(kObjAnimStep, 0, 0x801238DC);
+        ENEMY_CALL(kObjAnimStep, 0, 0x801238DC);
     RESUME(0x801238DC)
-        r[V0] = LOAD16S(r[S0] + kObjFrame);
-        RUN(2);
-        GOTO_IF(static_cast<i32>(r[V0]) >= 0, 0x801238F4);
+        ENEMY_UNLESS_ANIM_END(0x801238F4);
     NOT_TAKEN(0x801238E8)
         RUN(1);
         STORE8(r[S0] + kObjSubState, 1);
@@ -148,12 +146,7 @@ GAME_ROUTINE(kDiverClimb, 36, not_taken(0x80123924), 0x8012394C, 0x80123954, 0x8
              label(0x80123984))
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(1);
-        r[S0] = r[A0];
-        r[V0] = LOAD8U(r[S0] + kObjByte3);
-        RUN(2);
-        GOTO_IF(r[V0] != 0, 0x8012394C);
+        ENEMY_OPEN_UNLESS_SET(kObjByte3, 0x8012394C);
     NOT_TAKEN(0x80123924)
         RUN(1);
         STORE8(r[S0] + kObjByte3, 1);
@@ -162,15 +155,15 @@ GAME_ROUTINE(kDiverClimb, 36, not_taken(0x80123924), 0x8012394C, 0x80123954, 0x8
         RUN(2);
         STORE32(r[S0] + kObjVy, 0x18000);
         STORE32(r[S0] + kObjVx, 0);
-        FLYER_CALL(kObjAnimSet, 3, 0x8012394C);
+        ENEMY_CALL(kObjAnimSet, 3, 0x8012394C);
     RESUME(0x8012394C)
-        FLYER_CALL(kObjFacePlayer, 0, 0x80123954);
+        ENEMY_CALL(kObjFacePlayer, 0, 0x80123954);
     RESUME(0x80123954)
-        FLYER_CALL(kObjMove, 0, 0x8012395C);
+        ENEMY_CALL(kObjMove, 0, 0x8012395C);
     RESUME(0x8012395C)
-        FLYER_CALL(kObjAnimStep, 0, 0x80123964);
+        ENEMY_CALL(kObjAnimStep, 0, 0x80123964);
     RESUME(0x80123964)
-        FLYER_COUNT_THEN(2, 0x80123978, 0x80123984)
+        ENEMY_COUNT_THEN(2, 0x80123978, 0x80123984)
     ROUTINE_END
 }
 
@@ -178,21 +171,16 @@ GAME_ROUTINE(kDiverClimb, 36, not_taken(0x80123924), 0x8012394C, 0x80123954, 0x8
 GAME_ROUTINE(kDiverHover, 26, not_taken(0x801239B4), label(0x801239C4), 0x801239CC, not_taken(0x801239E0), label(0x801239EC))
 {
     ROUTINE_BEGIN
-        OPEN_FRAME(24, 1);
-        RUN(1);
-        r[S0] = r[A0];
-        r[V0] = LOAD8U(r[S0] + kObjByte3);
-        RUN(2);
-        GOTO_IF(r[V0] != 0, 0x801239C4);
+        ENEMY_OPEN_UNLESS_SET(kObjByte3, 0x801239C4);
     NOT_TAKEN(0x801239B4)
         RUN(1);
         STORE8(r[S0] + kObjByte3, 1);
         RUN(1);
         STORE8(r[S0] + kObjCountdown, 30);
     LABEL(0x801239C4)
-        FLYER_CALL(kObjAnimStep, 0, 0x801239CC);
+        ENEMY_CALL(kObjAnimStep, 0, 0x801239CC);
     RESUME(0x801239CC)
-        FLYER_COUNT_THEN(3, 0x801239E0, 0x801239EC)
+        ENEMY_COUNT_THEN(3, 0x801239E0, 0x801239EC)
     ROUTINE_END
 }
 
@@ -238,11 +226,11 @@ GAME_ROUTINE(kDiverDive, 56, 0x80123A14, not_taken(0x80123A20), label(0x80123A40
         r[A1] = kFlyerSpeed;
         CALL(kObjSetVelocityDir, 0x80123A9C);
     RESUME(0x80123A9C)
-        FLYER_CALL(kObjMove, 0, 0x80123AA4);
+        ENEMY_CALL(kObjMove, 0, 0x80123AA4);
     RESUME(0x80123AA4)
-        FLYER_CALL(kObjAnimStep, 0, 0x80123AAC);
+        ENEMY_CALL(kObjAnimStep, 0, 0x80123AAC);
     RESUME(0x80123AAC)
-        FLYER_COUNT_THEN(4, 0x80123AC0, 0x80123ACC)
+        ENEMY_COUNT_THEN(4, 0x80123AC0, 0x80123ACC)
     ROUTINE_END
 }
 
@@ -262,7 +250,7 @@ GAME_ROUTINE(kDiverPullUp, 47, not_taken(0x80123AFC), label(0x80123B10), 0x80123
         RUN(4);
         STORE8(r[S0] + kObjFirstShot, pulled_up(r[V0]));
     LABEL(0x80123B10)
-        FLYER_CALL(kObjFacePlayer, 0, 0x80123B18);
+        ENEMY_CALL(kObjFacePlayer, 0, 0x80123B18);
     RESUME(0x80123B18)
         r[A2] = LOAD8U(r[S0] + kObjFirstShot);
         RUN(3);
@@ -270,9 +258,9 @@ GAME_ROUTINE(kDiverPullUp, 47, not_taken(0x80123AFC), label(0x80123B10), 0x80123
         r[A1] = kFlyerSpeed;
         CALL(kObjSetVelocityDir, 0x80123B28);
     RESUME(0x80123B28)
-        FLYER_CALL(kObjMove, 0, 0x80123B30);
+        ENEMY_CALL(kObjMove, 0, 0x80123B30);
     RESUME(0x80123B30)
-        FLYER_CALL(kObjAnimStep, 0, 0x80123B38);
+        ENEMY_CALL(kObjAnimStep, 0, 0x80123B38);
     RESUME(0x80123B38)
         r[V0] = LOAD32(r[S0] + kObjSpawnLink);
         r[V1] = LOAD16U(r[V0] + 4);

@@ -9,19 +9,13 @@
 // record across calls, s1 the shots test's answer.
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/enemy_kind_addresses.h"
+#include "translated_game/enemy_kind_steps.h"
 #include "translated_game/guest_frames.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/spawn_addresses.h"
 
 using namespace kit;
 using namespace game;
-
-// A call with the record in a0 and `a1` (two instructions).
-#define WALKER_CALL(target, a1, ret)                                                                           \
-    RUN(2);                                                                                                    \
-    r[A0] = r[S0];                                                                                             \
-    r[A1] = (a1);                                                                                              \
-    CALL(target, ret)
 
 // The pixel y moved by `by` (three instructions).
 #define WALKER_MOVE_Y(by)                                                                                      \
@@ -45,12 +39,12 @@ GAME_ROUTINE(kWalkerKindUpdate, 33, 0x8012319C, 0x801231A4, not_taken(0x801231AC
         r[A0] = r[S0];
         CALL(r[V0], 0x8012319C);
     RESUME(0x8012319C)
-        WALKER_CALL(kObjOnScreen, 0, 0x801231A4);
+        ENEMY_CALL(kObjOnScreen, 0, 0x801231A4);
     RESUME(0x801231A4)
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x801231BC);
     NOT_TAKEN(0x801231AC)
-        WALKER_CALL(kObjFreeClearLink, 0, 0x801231B4);
+        ENEMY_CALL(kObjFreeClearLink, 0, 0x801231B4);
     RESUME(0x801231B4)
         RUN(2);
         GOTO(0x801231D4);
@@ -61,7 +55,7 @@ GAME_ROUTINE(kWalkerKindUpdate, 33, 0x8012319C, 0x801231A4, not_taken(0x801231AC
         GOTO_IF(r[V0] == 0, 0x801231D4);
     NOT_TAKEN(0x801231C8)
         RUN(1);
-        WALKER_CALL(kObjVisibleUpdate, 0, 0x801231D4);
+        ENEMY_CALL(kObjVisibleUpdate, 0, 0x801231D4);
     RESUME(0x801231D4)
         CLOSE_FRAME(24, 1);
     ROUTINE_END
@@ -172,13 +166,13 @@ GAME_ROUTINE(kLedgeWalkerUpdate, 91, 0x80123354, 0x8012335C, 0x80123378, not_tak
         r[A0] = r[S0];
         CALL(r[V0], 0x80123354);
     RESUME(0x80123354)
-        WALKER_CALL(kObjMapCollide, 0, 0x8012335C);
+        ENEMY_CALL(kObjMapCollide, 0, 0x8012335C);
     RESUME(0x8012335C)
         RUN(2);
         STORE32(r[S0] + kObjHitbox, kWalkerFirstZone);
         r[V0] = LOAD8U(r[S0] + kObjFirstLife);
         STORE8(r[S0] + kObjLife, r[V0]);
-        WALKER_CALL(kObjHitBySecondPool, 0, 0x80123378);
+        ENEMY_CALL(kObjHitBySecondPool, 0, 0x80123378);
     RESUME(0x80123378)
         RUN(2);
         r[S1] = r[V0] & 0xFF;
@@ -187,13 +181,13 @@ GAME_ROUTINE(kLedgeWalkerUpdate, 91, 0x80123354, 0x8012335C, 0x80123378, not_tak
         GOTO_IF(r[S1] != kHitDestroyed, 0x801233FC);
     NOT_TAKEN(0x80123390)
         WALKER_MOVE_Y(kWalkerEffectsDrop);
-        WALKER_CALL(kFxSpawnAt, 0, 0x801233A4);
+        ENEMY_CALL(kFxSpawnAt, 0, 0x801233A4);
     RESUME(0x801233A4)
         RUN(1);
-        WALKER_CALL(kFxBurstRandom, 0, 0x801233B0);
+        ENEMY_CALL(kFxBurstRandom, 0, 0x801233B0);
     RESUME(0x801233B0)
         RUN(1);
-        WALKER_CALL(kFxSpawnGroup, 0, 0x801233BC);
+        ENEMY_CALL(kFxSpawnGroup, 0, 0x801233BC);
     RESUME(0x801233BC)
         // Into the flyer it leaves behind, 14 pixels above where the frame began, with the
         // second zone's life.
@@ -207,7 +201,7 @@ GAME_ROUTINE(kLedgeWalkerUpdate, 91, 0x80123354, 0x8012335C, 0x80123378, not_tak
         r[V0] = LOAD8U(r[S0] + kObjSecondLife);
         STORE8(r[S0] + kObjLife, r[V0]);
         RUN(1);
-        WALKER_CALL(kObjAnimSet, 2, 0x801233F4);
+        ENEMY_CALL(kObjAnimSet, 2, 0x801233F4);
     RESUME(0x801233F4)
         RUN(2);
         JUMP(kLedgeWalkerReturn);
@@ -218,7 +212,7 @@ GAME_ROUTINE(kLedgeWalkerUpdate, 91, 0x80123354, 0x8012335C, 0x80123378, not_tak
         STORE8(r[S0] + kObjFirstLife, r[V0]);
         r[V0] = LOAD8U(r[S0] + kObjSecondLife);
         STORE8(r[S0] + kObjLife, r[V0]);
-        WALKER_CALL(kObjHitBySecondPool, 0, 0x8012341C);
+        ENEMY_CALL(kObjHitBySecondPool, 0, 0x8012341C);
     RESUME(0x8012341C)
         RUN(2);
         r[S1] = r[V0] & 0xFF;
@@ -228,21 +222,21 @@ GAME_ROUTINE(kLedgeWalkerUpdate, 91, 0x80123354, 0x8012335C, 0x80123378, not_tak
     NOT_TAKEN(0x80123434)
         // Two sets of effects 30 pixels apart, the upper without its group.
         WALKER_MOVE_Y(kWalkerEffectsDrop);
-        WALKER_CALL(kFxSpawnAt, 0, 0x80123448);
+        ENEMY_CALL(kFxSpawnAt, 0, 0x80123448);
     RESUME(0x80123448)
         RUN(1);
-        WALKER_CALL(kFxBurstRandom, 0, 0x80123454);
+        ENEMY_CALL(kFxBurstRandom, 0, 0x80123454);
     RESUME(0x80123454)
         RUN(1);
-        WALKER_CALL(kFxSpawnGroup, 0, 0x80123460);
+        ENEMY_CALL(kFxSpawnGroup, 0, 0x80123460);
     RESUME(0x80123460)
         WALKER_MOVE_Y(0u - kWalkerEffectsRise);
-        WALKER_CALL(kFxSpawnAt, 0, 0x80123474);
+        ENEMY_CALL(kFxSpawnAt, 0, 0x80123474);
     RESUME(0x80123474)
         RUN(1);
-        WALKER_CALL(kFxBurstRandom, 0, 0x80123480);
+        ENEMY_CALL(kFxBurstRandom, 0, 0x80123480);
     RESUME(0x80123480)
-        WALKER_CALL(kObjFreeClearLink, 0, kLedgeWalkerExit);
+        ENEMY_CALL(kObjFreeClearLink, 0, kLedgeWalkerExit);
     ROUTINE_END
 }
 
@@ -263,7 +257,7 @@ GAME_ROUTINE(kLedgeWalkerTouch, 6)
         STORE32(r[S0] + kObjHitbox, kWalkerContactBox);
         r[V0] = LOAD8U(r[S0] + kObjLife);
         STORE8(r[S0] + kObjSecondLife, r[V0]);
-        WALKER_CALL(kObjHitPlayer, 0, kLedgeWalkerReturn);
+        ENEMY_CALL(kObjHitPlayer, 0, kLedgeWalkerReturn);
     ROUTINE_END
 }
 
