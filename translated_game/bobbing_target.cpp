@@ -41,12 +41,7 @@ GAME_ROUTINE(kBobbingTargetUpdate, 46, 0x80123FE0, 0x80123FE8, not_taken(0x80123
         r[S0] = r[A0];
         r[V0] = LOAD8U(r[S0] + kObjSavedPalette);
         STORE8(r[S0] + kObjPalette, r[V0]);
-        r[V0] = LOAD8U(r[S0] + kObjState);
-        RUN(2);
-        r[V0] = LOAD32(kBobbingTargetStates + 4 * r[V0]);
-        RUN(4);
-        r[A0] = r[S0];
-        CALL(r[V0], 0x80123FE0);
+        ENEMY_DISPATCH(kObjState, kBobbingTargetStates, 0x80123FE0);
     RESUME(0x80123FE0)
         ENEMY_CALL(kObjVisibleUpdate, 0, 0x80123FE8);
     RESUME(0x80123FE8)
@@ -276,12 +271,7 @@ GAME_ROUTINE(kBobbingTargetDefeat, 31, 0x801242E4, 0x801242EC, not_taken(0x80124
         STORE32(r[S0] + kObjAy, kBobLaunchPull);
         RUN(1);
         STORE8(r[S0] + kObjFuse, kBobFuseFrames);
-        r[V0] = LOAD8U(r[S0] + kObjVariant);
-        RUN(2);
-        r[V0] = LOAD32(kBobbingTargetVariants + 4 * r[V0]);
-        RUN(4);
-        r[A0] = r[S0];
-        CALL(r[V0], 0x80124338);
+        ENEMY_DISPATCH(kObjVariant, kBobbingTargetVariants, 0x80124338);
     RESUME(0x80124338)
         CLOSE_FRAME(24, 1);
     ROUTINE_END

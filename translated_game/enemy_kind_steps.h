@@ -44,6 +44,16 @@
         ENEMY_CALL(kObjHitPlayer, 0, after_touch);                                                             \
     RESUME(after_touch)
 
+// The routine of the record's byte `field` from the table of routine words at `table`, called
+// with the record in a0 and back at `ret` (eight instructions).
+#define ENEMY_DISPATCH(field, table, ret)                                                                      \
+        r[V0] = LOAD8U(r[S0] + (field));                                                                       \
+        RUN(2);                                                                                                \
+        r[V0] = LOAD32((table) + 4 * r[V0]);                                                                   \
+        RUN(4);                                                                                                \
+        r[A0] = r[S0];                                                                                         \
+        CALL(r[V0], ret)
+
 // The frame opened, the record in s0, and on at `later` when its byte `field` (a set-up flag)
 // is already set (seven instructions).
 #define ENEMY_OPEN_UNLESS_SET(field, later)                                                                    \

@@ -34,12 +34,8 @@ GAME_ROUTINE(kGunnerUpdate, 59, 0x8012291C, not_taken(0x80122928), label(0x80122
         OPEN_FRAME(24, 1);
         RUN(1);
         r[S0] = r[A0];
-        r[V0] = LOAD8U(r[S0] + kObjState);
-        RUN(3);
-        r[V0] = LOAD32(kGunnerStates + 4 * r[V0]);
-        RUN(4);
-        r[A0] = r[S0];
-        CALL(r[V0], 0x8012291C);
+        RUN(1);
+        ENEMY_DISPATCH(kObjState, kGunnerStates, 0x8012291C);
     RESUME(0x8012291C)
         r[V0] = LOAD8U(r[S0] + kObjStance);
         RUN(2);

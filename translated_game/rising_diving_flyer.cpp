@@ -39,12 +39,8 @@ GAME_ROUTINE(kDiverUpdate, 56, 0x801237B0, not_taken(0x801237BC), not_taken(0x80
         OPEN_FRAME(24, 1);
         RUN(1);
         r[S0] = r[A0];
-        r[V0] = LOAD8U(r[S0] + kObjSubState);
-        RUN(3);
-        r[V0] = LOAD32(kDiverSteps + 4 * r[V0]);
-        RUN(4);
-        r[A0] = r[S0];
-        CALL(r[V0], 0x801237B0);
+        RUN(1);
+        ENEMY_DISPATCH(kObjSubState, kDiverSteps, 0x801237B0);
     RESUME(0x801237B0)
         r[V0] = LOAD8U(r[S0] + kObjSubState);
         RUN(2);

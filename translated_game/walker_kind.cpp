@@ -32,12 +32,7 @@ GAME_ROUTINE(kWalkerKindUpdate, 33, 0x8012319C, 0x801231A4, not_taken(0x801231AC
         r[S0] = r[A0];
         r[V0] = LOAD8U(r[S0] + kObjKindPalette);
         STORE8(r[S0] + kObjPalette, r[V0]);
-        r[V0] = LOAD8U(r[S0] + kObjState);
-        RUN(2);
-        r[V0] = LOAD32(kWalkerStates + 4 * r[V0]);
-        RUN(4);
-        r[A0] = r[S0];
-        CALL(r[V0], 0x8012319C);
+        ENEMY_DISPATCH(kObjState, kWalkerStates, 0x8012319C);
     RESUME(0x8012319C)
         ENEMY_CALL(kObjOnScreen, 0, 0x801231A4);
     RESUME(0x801231A4)
@@ -159,12 +154,8 @@ GAME_ROUTINE(kLedgeWalkerUpdate, 91, 0x80123354, 0x8012335C, 0x80123378, not_tak
         OPEN_FRAME(32, 2);
         RUN(1);
         r[S0] = r[A0];
-        r[V0] = LOAD8U(r[S0] + kObjSubState);
-        RUN(3);
-        r[V0] = LOAD32(kLedgeWalkerSteps + 4 * r[V0]);
-        RUN(4);
-        r[A0] = r[S0];
-        CALL(r[V0], 0x80123354);
+        RUN(1);
+        ENEMY_DISPATCH(kObjSubState, kLedgeWalkerSteps, 0x80123354);
     RESUME(0x80123354)
         ENEMY_CALL(kObjMapCollide, 0, 0x8012335C);
     RESUME(0x8012335C)
