@@ -1,8 +1,9 @@
 // Guest addresses of the main pool's enemy kinds of the third band: the straight shot the
-// gunner fires and the play-out routine, the gunner with its ground and air states, and the
-// game data they read (state tables, boxes), with the constants their bodies and tests share.
-// The record's own bytes are in object_addresses.h (kObjCountdown, kObjStateTimer,
-// kObjQueuedState, kObjStance).
+// gunner fires and the play-out routine, the gunner with its ground and air states, the walker
+// kind with its four forms (the ledge walker, the rising and diving flyer, the shot that
+// bursts on contact, the height-tracking flyer) and the bobbing target, the game data they
+// read (state and sub-state tables, boxes), with the constants their bodies and tests share,
+// and the routines of other areas they call. The records' own bytes are in object_addresses.h.
 #pragma once
 
 #include "runtime/kit/game_entries.h"
