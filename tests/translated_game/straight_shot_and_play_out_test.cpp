@@ -46,7 +46,7 @@ struct Shot {
     }
 };
 
-TEST(StraightShotBehaviour, SetsUpAndFliesTheWayItsParameterPoints)
+TEST(EnemyStraightShotBehaviour, SetsUpAndFliesTheWayItsParameterPoints)
 {
     const u8 directions[] = {64, 192, 0, 128, 32, 224};
     for (const u8 d : directions) {
@@ -80,7 +80,7 @@ TEST(StraightShotBehaviour, SetsUpAndFliesTheWayItsParameterPoints)
     }
 }
 
-TEST(StraightShotBehaviour, FlightTimeRunsOutOnTheHundredAndTwentiethRun)
+TEST(EnemyStraightShotBehaviour, FlightTimeRunsOutOnTheHundredAndTwentiethRun)
 {
     Shot t;
     const u32 rec = t.fired(0, 160, 300);  // straight up at 2 pixels a frame, in view throughout
@@ -93,7 +93,7 @@ TEST(StraightShotBehaviour, FlightTimeRunsOutOnTheHundredAndTwentiethRun)
     EXPECT_EQ(t.s.run.value(122, rec, "in_use"), 1);
 }
 
-TEST(StraightShotBehaviour, EndsOutsideTheViewOnTheShotsCodeOneAndOnThePlayer)
+TEST(EnemyStraightShotBehaviour, EndsOutsideTheViewOnTheShotsCodeOneAndOnThePlayer)
 {
     struct Case {
         const char* name;
@@ -200,7 +200,7 @@ TEST(PlayOutBehaviour, FreesOnTheEndMarkedFrameVisibleOrNot)
     }
 }
 
-TEST(StraightShotBehaviour, OutOfViewPathCostsItsBlocksLessItsLoads)
+TEST(EnemyStraightShotBehaviour, OutOfViewPathCostsItsBlocksLessItsLoads)
 {
     GameMachine g;
     const u32 rec = record_of(kPoolMain, 4);
@@ -222,7 +222,7 @@ TEST(StraightShotBehaviour, OutOfViewPathCostsItsBlocksLessItsLoads)
     EXPECT_EQ(byte_at(g, rec + kObjCountdown), 49);
 }
 
-TEST(StraightShotBehaviour, ResumesAfterEveryCallAsWithout)
+TEST(EnemyStraightShotBehaviour, ResumesAfterEveryCallAsWithout)
 {
     GameMachine g;
     const u32 rec = record_of(kPoolMain, 4);
