@@ -263,3 +263,59 @@ TEST(BobbingTargetBehaviour, TouchHurtsThePlayerAndItIsReleasedOnRequestOrOffScr
 
 } // namespace
 } // namespace gametest
+
+namespace gametest {
+namespace {
+
+using namespace game;
+
+TEST(BobbingTargetBehaviour, ItsRoutinesResumeAfterEveryCallAsWithout)
+{
+    GameMachine g;
+    const u32 rec = record_of(kPoolMain, 6);
+    constexpr u32 kHandler = 0x80068500;
+    g.put_word(kBobbingTargetStates + 4 * 4, kHandler);
+    g.put_word(kBobbingTargetVariants, kHandler);
+    for (const u32 callee : {kHandler, kObjVisibleUpdate, kObjFreeClearLink, kObjFree, kObjInitKind, kObjAnimSet,
+                             kObjMoveGravity, kObjHitPlayer, kObjAnimStep})
+        g.record_calls(callee);
+    struct Case {
+        u32 entry;
+        u8 state, hits, tag, release;
+        u32 on_screen, hit;
+    };
+    const Case cases[] = {{kBobbingTargetUpdate, 4, 0, 0, 0, 0, 0}, {kBobbingTargetUpdate, 4, 0, 0, 1, 1, 0},
+                          {kBobbingTargetStart, 0, 0, 0, 0, 1, 0},  {kBobbingTargetBob, 1, 2, 0, 0, 1, 3},
+                          {kBobbingTargetBob, 1, 1, 0, 0, 1, 3},    {kBobbingTargetRecoil, 3, 0, 1, 0, 1, 0},
+                          {kBobbingTargetDefeat, 2, 0, 1, 0, 1, 0}};
+    const std::vector<u32> starts = {0x80123FE0, 0x80123FE8, 0x80124018, 0x8012402C, 0x8012404C, 0x8012408C,
+                                     0x80124164, 0x8012418C, 0x801241D4, 0x80124250, 0x80124258, 0x80124260,
+                                     0x80124288, 0x80124290, 0x801242BC, 0x801242E4, 0x801242EC, 0x80124338};
+    const auto missed = check_resumes(g, starts, std::size(cases), [&](size_t i) {
+        const Case& c = cases[i];
+        g.record_calls(kObjOnScreen, 0, c.on_screen);
+        g.record_calls(kObjHitBySecondPool, 0, c.hit);
+        g.put_bytes(rec, std::string(96, '\0'));
+        put_byte(g, rec + kObjInUse, 1);
+        put_byte(g, rec + kObjState, c.state);
+        put_byte(g, rec + kObjParam, 0x12);
+        put_byte(g, rec + kObjHitsLeft, c.hits);
+        put_byte(g, rec + kObjFrameParam, c.tag);
+        put_byte(g, rec + kObjReleaseRequest, c.release);
+        g.put_word(rec + kObjVy, 0x9000);
+        g.put_word(rec + kObjAy, 0x800);
+        EXPECT_EQ(g.call(c.entry, {rec}), End::Returned);
+        std::string left = g.bytes(rec, 96);
+        // a0 and ra of every call, and the animation numbers.
+        for (const u32 callee : {kHandler, kObjFreeClearLink, kObjFree, kObjAnimSet, kObjHitPlayer})
+            for (const auto& call : g.calls_of(callee))
+                left += std::to_string(callee) + ":" + std::to_string(call.a[0]) + "," +
+                        std::to_string(callee == kObjAnimSet ? call.a[1] : 0) + "/" + std::to_string(call.ra) + ",";
+        g.forget_calls();
+        return left;
+    });
+    EXPECT_TRUE(missed.empty()) << missed.size();
+}
+
+} // namespace
+} // namespace gametest

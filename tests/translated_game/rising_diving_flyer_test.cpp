@@ -244,3 +244,78 @@ TEST(FlyerHitsBehaviour, UsedUpLifeThrowsItsEffectsAndTouchingHurts)
 
 } // namespace
 } // namespace gametest
+
+namespace gametest {
+namespace {
+
+using namespace game;
+
+// The flyers' and the shot's routines, each path once, without and with an interrupt at
+// every block start after a call.
+TEST(FlyerHitsBehaviour, TheFlyersAndTheShotResumeAfterEveryCallAsWithout)
+{
+    GameMachine g;
+    const u32 rec = record_of(kPoolMain, 6);
+    constexpr u32 kHandler = 0x80068500;
+    g.put_word(kDiverSteps + 4 * 2, kHandler);
+    for (const u32 callee : {kHandler, kSfxPlayPanned, kFxSpawnAt, kSpawnWeightedRandom, kFxBurstRandom, kObjFreeClearLink,
+                             kObjFree, kObjHitPlayer, kObjMove, kObjMoveGravity, kObjAnimStep, kObjAnimSet, kObjFacePlayer,
+                             kObjMapCollide, kObjSetVelocityDir, kObjDirectionTo})
+        g.record_calls(callee);
+    struct Case {
+        u32 entry;
+        u8 sub, sub3, count, sound, heading;
+        u16 frame;
+        u32 hit;
+    };
+    const Case cases[] = {
+        {kDiverUpdate, 2, 1, 5, 0, 0, 0, 4},       {kDiverUpdate, 2, 1, 5, 3, 0, 0, 0},
+        {kDiverRise, 0, 0, 0, 0, 0, 0x8001, 0},    {kDiverClimb, 1, 0, 0, 0, 0, 0, 0},
+        {kDiverHover, 2, 0, 0, 0, 0, 0, 0},        {kDiverDive, 3, 0, 0, 0, 0, 0, 0},
+        {kDiverPullUp, 4, 0, 0, 0, 6, 0, 0},       {kBurstShotUpdate, 0, 0, 0, 0, 0, 0, 4},
+        {kBurstShotUpdate, 0, 0, 0, 0, 0, 0, 0},   {kHeightTrackerUpdate, 0, 0, 5, 0, 0, 0, 4},
+        {kHeightTrackerUpdate, 0, 0, 0, 0, 0, 0, 0}, {kHeightTrackerUpdate, 0, 1, 0, 0, 0, 0x8001, 0},
+        {kHeightTrackerUpdate, 1, 0, 0, 0, 0, 0, 0}, {kHeightTrackerUpdate, 1, 0, 0, 2, 0, 0, 0},
+    };
+    const std::vector<u32> starts = {
+        0x801237B0, 0x801237D8, 0x801237F8, 0x80123818, 0x80123824, 0x80123830, 0x80123838, 0x80123848,
+        0x801238CC, 0x801238D4, 0x801238DC, 0x8012394C, 0x80123954, 0x8012395C, 0x80123964, 0x801239CC,
+        0x80123A14, 0x80123A54, 0x80123A9C, 0x80123AA4, 0x80123AAC, 0x80123B18, 0x80123B28, 0x80123B30,
+        0x80123B38, 0x80123BB0, 0x80123BB8, 0x80123BC0, 0x80123BC8, 0x80123BDC, 0x80123C04, 0x80123C0C,
+        0x80123C6C, 0x80123C88, 0x80123C98, 0x80123CB0, 0x80123CD0, 0x80123D68, 0x80123D80, 0x80123DA0,
+        0x80123DC0, 0x80123DCC, 0x80123DD8, 0x80123DE0, 0x80123DF0};
+    const auto missed = check_resumes(g, starts, std::size(cases), [&](size_t i) {
+        const Case& c = cases[i];
+        g.record_calls(kObjHitBySecondPool, 0, c.hit);
+        g.put_bytes(rec, std::string(96, '\0'));
+        put_byte(g, rec + kObjInUse, 1);
+        put_byte(g, rec + kObjSubState, c.sub);
+        put_byte(g, rec + kObjByte3, c.sub3);
+        put_byte(g, rec + kObjCountdown, c.count);
+        put_byte(g, rec + kObjStepSound, c.sound);
+        put_byte(g, rec + kObjFirstShot, c.heading);
+        g.put_half(rec + kObjFrame, c.frame);
+        g.put_word(rec + kObjSpawnLink, kHome);
+        g.put_half(kHome + 4, 100);
+        g.put_half(rec + kObjXPixel, 100);
+        g.put_half(kPlayerRecord + kObjYPixel, 200);
+        g.put_word(rec + kObjVy, 0x30000);
+        EXPECT_EQ(g.call(c.entry, {rec}), End::Returned);
+        std::string left = g.bytes(rec, 96);
+        // a0 and ra of every call; the arguments the routines set besides (a1, and a2 of the
+        // velocity's direction).
+        for (const u32 callee : {kHandler, kFxSpawnAt, kObjFreeClearLink, kObjFree, kObjHitPlayer})
+            for (const auto& call : g.calls_of(callee))
+                left += std::to_string(callee) + ":" + std::to_string(call.a[0]) + "/" + std::to_string(call.ra) + ";";
+        for (const u32 callee : {kSfxPlayPanned, kObjSetVelocityDir, kObjAnimSet})
+            for (const auto& call : g.calls_of(callee))
+                left += std::to_string(callee) + ":" + std::to_string(call.a[1]) + "," +
+                        std::to_string(callee == kObjSetVelocityDir ? call.a[2] : 0) + "/" + std::to_string(call.ra) + ";";
+        g.forget_calls();
+        return left;
+    });
+    EXPECT_TRUE(missed.empty()) << missed.size();
+}
+
+} // namespace
+} // namespace gametest

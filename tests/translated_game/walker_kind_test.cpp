@@ -184,3 +184,58 @@ TEST(WalkerKindBehaviour, ReleasedOutsideTheWidenedWindow)
 
 } // namespace
 } // namespace gametest
+
+namespace gametest {
+namespace {
+
+using namespace game;
+
+TEST(WalkerKindBehaviour, FrameAndZonesResumeAfterEveryCallAsWithout)
+{
+    GameMachine g;
+    const u32 rec = record_of(kPoolMain, 6);
+    constexpr u32 kHandler = 0x80068500;
+    g.put_word(kWalkerStates + 4 * kWalkerStateWalker, kHandler);
+    g.put_word(kLedgeWalkerSteps, kHandler);
+    for (const u32 callee : {kHandler, kObjFreeClearLink, kObjVisibleUpdate, kObjMapCollide, kFxSpawnAt, kFxBurstRandom,
+                             kFxSpawnGroup, kObjAnimSet, kObjHitPlayer})
+        g.record_calls(callee);
+    struct Case {
+        u32 entry;
+        u32 on_screen;
+        u32 first, second;  // the shots test's answers
+    };
+    const Case cases[] = {{kWalkerKindUpdate, 1, 0, 0}, {kWalkerKindUpdate, 0, 0, 0}, {kLedgeWalkerUpdate, 1, 4, 0},
+                          {kLedgeWalkerUpdate, 1, 2, 4}, {kLedgeWalkerUpdate, 1, 0, 0}};
+    u32 answered = 0;
+    const Case* current = nullptr;
+    const std::vector<u32> starts = {0x8012319C, 0x801231A4, 0x801231B4, 0x801231D4, 0x80123354, 0x8012335C,
+                                     0x80123378, 0x801233A4, 0x801233B0, 0x801233BC, 0x801233F4, 0x8012341C,
+                                     0x80123448, 0x80123454, 0x80123460, 0x80123474, 0x80123480};
+    const auto missed = check_resumes(g, starts, std::size(cases), [&](size_t i) {
+        current = &cases[i];
+        answered = 0;
+        g.record_calls(kObjOnScreen, 0, current->on_screen);
+        g.record_calls(kObjHitBySecondPool, 0, 0, [&](CPUState* c) {
+            c->gpr[2] = answered++ == 0 ? current->first : current->second;
+        });
+        g.put_bytes(rec, std::string(96, '\0'));
+        put_byte(g, rec + kObjInUse, 1);
+        put_byte(g, rec + kObjState, kWalkerStateWalker);
+        put_byte(g, rec + kObjKindPalette, 0x21);
+        put_byte(g, rec + kObjFirstLife, 8);
+        put_byte(g, rec + kObjSecondLife, 6);
+        g.put_half(rec + kObjYPixel, 100);
+        EXPECT_EQ(g.call(current->entry, {rec}), End::Returned);
+        std::string left = g.bytes(rec, 96);
+        for (const u32 callee : {kHandler, kObjFreeClearLink, kObjVisibleUpdate, kFxSpawnAt, kFxSpawnGroup, kObjHitPlayer})
+            for (const auto& call : g.calls_of(callee))
+                left += std::to_string(callee) + ":" + std::to_string(call.a[0]) + "/" + std::to_string(call.ra) + ",";
+        g.forget_calls();
+        return left;
+    });
+    EXPECT_TRUE(missed.empty()) << missed.size();
+}
+
+} // namespace
+} // namespace gametest
