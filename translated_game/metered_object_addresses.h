@@ -11,6 +11,7 @@
 #include "translated_game/camera_addresses.h"
 #include "translated_game/cd_request_addresses.h"
 #include "translated_game/controller_object_addresses.h"
+#include "translated_game/enemy_kind_addresses.h"  // `fx_burst_random`
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/game_sound_addresses.h"
 #include "translated_game/hit_solid_addresses.h"
@@ -30,7 +31,7 @@ inline constexpr u32 kMeteredSetupTable = 0x80150B08; // `metered_setup_table`: 
 
 // ---- from the other share of this band (the landing object, `lander_update`, state 7:
 // landing_scene_addresses.h) ----
-inline constexpr u32 kFxBurstRandom = 0x8012A5FC; // `fx_burst_random`: a0 object, a1 extra count
+// `fx_burst_random` (a0 object, a1 extra count): enemy_kind_addresses.h.
 
 // ---- The scene's globals ----
 inline constexpr u32 kIntroSeen = 0x801C337F;      // `intro_seen`: byte
