@@ -345,4 +345,79 @@ TEST(GlobalSequenceWalk, TheTitleMenuChoosesBetweenTheCardScreensAndGoingBack)
     }
 }
 
+
+// The walks again, through each entry, with an interrupt at each resume point they reach.
+TEST(GlobalSequenceWalk, AnInterruptAtEachResumePointChangesNothing)
+{
+    Walk w(kGameOverAfterSleep);
+    GameMachine& g = w.g;
+    const std::vector<std::vector<u16>> walks = {{0, kDown, kDown, kStart}, {0, kStart}, {0, kDown, kCross}};
+    const auto run = [&](size_t i) {
+        w.log.clear();
+        w.log.results(kCdRequestDone, {1, 0, 1, 0, 1});
+        w.frames.clear();
+        w.pads = walks[i];
+        g.put_half(kPad1Pressed, 0);
+        g.put_bytes(kSeqPartArea, std::string(16, '\x5A'));
+        put_byte(g, kSeqPartTest, 1);
+        put_byte(g, kStageIndex, kStageForTable);
+        put_byte(g, kSecondPartAreas + kStageForTable, kPartAreaOfStage);
+        EXPECT_EQ(g.call(kGameOver, {}, {}, 60), End::Returned);
+        std::string t;
+        for (const SeqBytes& f : w.frames)
+            t += std::string{char(f.state), char(f.top), char(f.select), char(f.frame)};
+        return t + g.bytes(kSeqPartArea, 16) + g.bytes(kPoolFx.base, 6 * kPoolFx.record_bytes) +
+               w.log.text({kCdRequestDone, kDrawListsClear, kObjDrawAll, kScreenObjectsFrame, kCardMenuRun});
+    };
+    const std::vector<u32> missed = check_resumes(
+        g,
+        {kGameOverLoop, kGameOverAfterHandler, kGameOverAfterSleep, 0x80121448, 0x8012149C, 0x801214B4, 0x801214D0,
+         0x801215E0, 0x80121688, 0x801216B8, 0x801216D0, 0x80121720, 0x80121728, 0x80121738, 0x80121740, 0x80121750,
+         0x80121758, 0x80121778, 0x80121798, 0x801217A8, 0x801217B0, 0x801218B0, 0x80121B98, 0x80121BA8, 0x80121CB0,
+         0x80121B28, 0x80121B30},
+        walks.size(), run);
+    EXPECT_TRUE(missed.empty());
+}
+
+TEST(GlobalSequenceWalk, AnInterruptAtEachResumePointOfTheTitleMenuChangesNothing)
+{
+    Walk w(0, {kCardMenuStart, kSaveEntryBuild});
+    GameMachine& g = w.g;
+    const auto run = [&](size_t i) {
+        w.log.clear();
+        w.log.results(kCdRequestDone, {1});
+        const std::vector<u16>& pads = kTitleCases[i].pads;
+        u32 sleeps = 0;
+        w.log.hooks[kTaskSleep] = [&](CPUState*) {
+            g.put_half(kPad1Pressed, sleeps < pads.size() ? pads[sleeps] : 0);
+            ++sleeps;
+        };
+        EXPECT_EQ(g.call(kBetweenStages, {}, {}, 60), End::Returned);
+        return std::to_string(sleeps) + g.bytes(kMenuSelect, 1) + g.bytes(kSeqFrame, 1) +
+               g.bytes(kPoolFx.base, 5 * kPoolFx.record_bytes) +
+               w.log.text({kCdRequestDone, kDrawListsClear, kObjDrawAll, kSaveEntryBuild, kCardMenuStart});
+    };
+    const std::vector<u32> missed = check_resumes(
+        g,
+        {0x801218D0, 0x801218D8, 0x801218F0, 0x80121900, 0x80121910, 0x80121A38, 0x80121A40, 0x80121A80, 0x80121A88,
+         0x80121A90, 0x80121AB8, 0x80121AC8, 0x80121AD0, 0x80121AD8},
+        std::size(kTitleCases), run);
+    EXPECT_TRUE(missed.empty());
+}
+
+// A waiting frame of the leave state: its entry and the draw piece; two loads of its own
+// (the counter, then ra).
+TEST(GlobalSequenceWalk, AWaitingFrameOfTheLeaveStateCostsItsBlocks)
+{
+    GameMachine g;
+    g.record_calls(kMenuDraw);
+    g.time_loads(false);
+    for (int warm = 0; warm < 2; ++warm) {
+        put_byte(g, kSeqFrame, 30);
+        ASSERT_EQ(g.call(kMenu3Leave), End::Returned);
+    }
+    EXPECT_EQ(g.calls_of(kMenuDraw).back().a[0], kMenu3Objects);
+    EXPECT_EQ(g.cycles(), instructions_of({{kMenu3Leave, kMenu3LeaveEnd}, {kMenu3LeaveDraw, kBetweenStages}}) - 2);
+}
+
 } // namespace

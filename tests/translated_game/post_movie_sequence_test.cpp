@@ -73,6 +73,7 @@ struct Walk {
     std::vector<u16> layer2_x;
     std::vector<Show> shows;
     std::vector<u32> modes;
+    std::vector<std::string> show_bytes_at_modes;  // the show bytes as each mode_set found them
     std::vector<u32> effects_at_state4;  // kind << 8 | variant of the effect records in use
     std::vector<u16> pads;               // the word of each frame from the first
     u32 mode_left = 0, music_left = 0;
@@ -87,9 +88,9 @@ struct Walk {
             g.put_word(kPostMovieHandlers + 4 * s, handlers[s]);
         for (u32 n = 0; n <= kShowFirstTiming.steps; ++n)
             put_byte(g, kShowItemTable + n, table_item(n));
-        log.results(kCdRequestDone, {1});
         log.hooks[kEffectStart] = [this](CPUState* c) {
             modes.push_back(c->gpr[4]);
+            show_bytes_at_modes.push_back(g.bytes(kShowStep, 5));
             mode_left = kModeFrames;
             if (c->gpr[4] == kPostMovieMode && effects_at_state4.empty())
                 for (u32 n = 0; n < kPoolFx.records; ++n) {
@@ -122,9 +123,53 @@ struct Walk {
                 put_byte(g, kCdAudioState, 2);
             g.put_half(kPad1Pressed, frames.size() < pads.size() ? pads[frames.size()] : 0);
         };
+    }
+
+    // A run from the runner's entry until the closing state chains the task.
+    End run()
+    {
+        log.clear();
+        log.results(kCdRequestDone, {1});
+        frames.clear();
+        layer2_x.clear();
+        shows.clear();
+        modes.clear();
+        show_bytes_at_modes.clear();
+        effects_at_state4.clear();
+        mode_left = music_left = 0;
         put_byte(g, kEffectRunningByte, 0);
+        g.put_half(kPad1Pressed, pads.empty() ? 0 : pads[0]);
+        return g.call(kEndingSequence, {}, {}, 400);
     }
 };
+
+// The frames of a walk without a skip, from the Parts' counts: the set-up's frame, the wait
+// for the playing bit, state 7's mode switch, the mode's frames and 168 counted, then each
+// state's first frame and its count.
+std::vector<StatePhase> unskipped_frames()
+{
+    const u32 third_frames = kShowThirdTiming.first_frames + (kShowThirdTiming.steps - 1) * kShowThirdTiming.frames;
+    return frames_of<StatePhase>({
+        {kMusicDelay, {7, 0}},
+        {1 + kModeFrames + kMusicWaitFrames - 1u, {7, 1}},
+        {1, {5, 0}},
+        {kPauseFrames, {5, 1}},
+        {1, {1, 0}},
+        {kShowFirstTiming.steps * kShowFirstTiming.frames, {1, 1}},
+        {1, {5, 0}},
+        {kPauseFrames, {5, 1}},
+        {1, {2, 0}},
+        {kShowSecondTiming.steps * kShowSecondTiming.frames, {2, 1}},
+        {1, {8, 0}},
+        {kHoldFrames, {8, 1}},
+        {1, {3, 0}},
+        {third_frames, {3, 1}},
+        {1, {4, 0}},
+        {1 + kModeFrames + 1 + kModeWaitFrames - 1u, {4, 1}},
+        {1, {6, 0}},
+        {1 + kModeFrames, {6, 1}},
+    });
+}
 
 // The shows' module calls as the descriptions count them: the frame each comes in and the
 // bytes it finds, from the first frame of each state on.
@@ -168,32 +213,9 @@ TEST(PostMovieSequenceWalk, RunsItsStatesForTheFramesTheyCountAndEndsWithTheProg
         g.put_word(a, 0x12345678);
     put_byte(g, kSceneState, 0x44);
     put_byte(g, kSceneSubstate, 0x44);
-    ASSERT_EQ(g.call(kEndingSequence, {}, {}, 400), End::Stopped);
+    ASSERT_EQ(w.run(), End::Stopped);
 
-    // The frames, from the Parts' counts: the set-up's frame, the wait for the playing bit,
-    // state 7's mode switch, the mode's frames and 168 counted, then each state's first frame
-    // and its count.
-    const u32 third_frames = kShowThirdTiming.first_frames + (kShowThirdTiming.steps - 1) * kShowThirdTiming.frames;
-    const std::vector<StatePhase> want = frames_of<StatePhase>({
-        {kMusicDelay, {7, 0}},
-        {1 + kModeFrames + kMusicWaitFrames - 1u, {7, 1}},
-        {1, {5, 0}},
-        {kPauseFrames, {5, 1}},
-        {1, {1, 0}},
-        {kShowFirstTiming.steps * kShowFirstTiming.frames, {1, 1}},
-        {1, {5, 0}},
-        {kPauseFrames, {5, 1}},
-        {1, {2, 0}},
-        {kShowSecondTiming.steps * kShowSecondTiming.frames, {2, 1}},
-        {1, {8, 0}},
-        {kHoldFrames, {8, 1}},
-        {1, {3, 0}},
-        {third_frames, {3, 1}},
-        {1, {4, 0}},
-        {1 + kModeFrames + 1 + kModeWaitFrames - 1u, {4, 1}},
-        {1, {6, 0}},
-        {1 + kModeFrames, {6, 1}},
-    });
+    const std::vector<StatePhase> want = unskipped_frames();
     ASSERT_EQ(w.frames.size(), want.size());
     for (size_t f = 0; f < want.size(); ++f)
         ASSERT_EQ(w.frames[f], want[f]) << "frame " << f + 1;
@@ -239,6 +261,60 @@ TEST(PostMovieSequenceWalk, RunsItsStatesForTheFramesTheyCountAndEndsWithTheProg
     EXPECT_EQ(g.calls_of(kTaskChain)[0].a[0], kSceneTask);
     EXPECT_EQ(first_args(g, kCdAudioPlay), std::vector<u32>{kEndingMusicVolume});
     EXPECT_EQ(first_args(g, kCdRequestStart), std::vector<u32>{kEndingRequest});
+}
+
+// Square in the first show's third step: that frame ends in state 6 with phase 0, the
+// closing state starts mode 3 in the next, and the end follows once the mode has run; the
+// show bytes keep the step's values.
+TEST(PostMovieSequenceWalk, SquareInAShowGoesStraightToTheEnd)
+{
+    Walk w;
+    const std::vector<StatePhase> whole = unskipped_frames();
+    // The frame of the press: a thousand frames from the start, inside the first show.
+    const u32 press = 1000;
+    ASSERT_EQ(whole[press - 1], (StatePhase{1, 1}));
+    w.pads.assign(press, 0);
+    w.pads[press - 1] = kPadSquare;
+    ASSERT_EQ(w.run(), End::Stopped);
+
+    std::vector<StatePhase> want(whole.begin(), whole.begin() + (press - 1));
+    want.push_back({6, 0});
+    want.insert(want.end(), 1 + kModeFrames, {6, 1});
+    EXPECT_EQ(w.frames, want);
+    EXPECT_EQ(w.modes, (std::vector<u32>{kPostMovieShowMode, kPostMovieMode}));
+    ASSERT_FALSE(w.shows.empty());
+    EXPECT_LT(w.shows.back().frame, press);
+    // The closing state's mode 3 finds the interrupted step's bytes: those of the show's start,
+    // with the sub-item of step 0's mark at 360 frames left (step 0 + 1).
+    ASSERT_EQ(w.show_bytes_at_modes.size(), 2u);
+    const Show& last = w.shows.back();
+    EXPECT_EQ(w.show_bytes_at_modes[1], (std::string{char(last.step), char(last.item), char(last.cue), 1, char(last.mode)}));
+    EXPECT_EQ(byte_of(w.g, kSceneState), kTopStateEntry0);
+    EXPECT_EQ(w.g.calls_of(kTaskChain).size(), 1u);
+}
+
+// The whole walk again with an interrupt at each resume point its routines reach.
+TEST(PostMovieSequenceWalk, AnInterruptAtEachResumePointChangesNothing)
+{
+    Walk w;
+    const auto run = [&](size_t) {
+        EXPECT_EQ(w.run(), End::Stopped);
+        std::string t;
+        for (const StatePhase& f : w.frames)
+            t += static_cast<char>(f.state * 2 + f.phase);
+        for (const Show& s : w.shows)
+            t += std::to_string(s.frame) + ":" + std::to_string(s.step) + "," + std::to_string(s.item) + "," +
+                 std::to_string(s.cue) + "," + std::to_string(s.mode) + ";";
+        return t + w.g.bytes(kLayerRecord2, 48) + w.g.bytes(kSaveEntryWork, kSaveEntryBytes);
+    };
+    const std::vector<u32> missed = check_resumes(
+        w.g,
+        {kEndingLoop, kEndingAfterHandler, 0x80121DA4, 0x80121DAC, 0x80121DB4, 0x80121DBC, kEndingAfterSleep,
+         0x80121E2C, 0x80121E34, 0x80121E44, 0x80121E4C, 0x80121E94, 0x80121EAC, 0x80121EBC, 0x80121ED4, 0x80121EEC,
+         0x80121EFC, 0x80121F0C, 0x80121FD4, 0x80121FDC, 0x8012200C, 0x801220AC, 0x80122124, 0x801221A4, 0x80122210,
+         0x8012221C, 0x80122350, 0x80122394, 0x801223F8, 0x80122498, 0x8012253C, 0x80122704},
+        1, run);
+    EXPECT_TRUE(missed.empty());
 }
 
 // ---- The runner's skip test, with a handler double that leaves the state of a frame ----
