@@ -87,7 +87,7 @@ GAME_ROUTINE(kGameOverBody, 42, kGameOverLoop, kGameOverAfterHandler, kGameOverA
         STORE8(r[AT] + (kSceneSubstate - 0x801D0000), 0);
         RUN(3);
         r[V0] = r[V1] != 0 ? kSeqLivesWithFlag : kSeqLivesWithoutFlag;
-        STORE8(kSeqLivesByte, r[V0]);
+        STORE8(kStageVars + kLives, r[V0]);
         RUN(2);
         CALL(kSaveEntryBuild, kGameOverLoop);
     RESUME(kGameOverLoop)
@@ -339,7 +339,7 @@ GAME_ROUTINE(kMenu3Leave, 6)
     ROUTINE_END
 }
 
-#define MENU3_CLEAR_BYTE(i) STORE8(kSeqClearedBytes + (i), 0);
+#define MENU3_CLEAR_BYTE(i) STORE8(kStageVars + kStagePerStageBytes + (i), 0);
 
 // Entry 1: top-level state 2. Entry 0: state 3, with the stage's second-part area unless
 // the byte at 0x801C3374 is 0 (read before anything is stored).
@@ -355,12 +355,12 @@ GAME_ROUTINE(kMenu3LeaveEnd, 48, not_taken(0x801217F8), label(0x80121808), not_t
         RUN(2);
         JUMP(kMenu3LeaveDraw);
     LABEL(0x80121808)
-        r[V1] = LOAD8U(kSeqPartTest);
+        r[V1] = LOAD8U(kStageVars + kStagePart);
         RUN(1);
         STORE8(kSceneState, kTopStateEntry0);
         RUN(1);
-        STORE8(kSeqPartByte2, 1);
-        STORE8(kSeqPartByte3, 1);
+        STORE8(kStageVars + kStageEntryMark, 1);
+        STORE8(kStageVars + kStageReload, 1);
         RUN(1);
         REPEAT(8, MENU3_CLEAR_BYTE)
         RUN(3);
@@ -372,7 +372,7 @@ GAME_ROUTINE(kMenu3LeaveEnd, 48, not_taken(0x801217F8), label(0x80121808), not_t
         r[V0] = LOAD8U(kSecondPartAreas + r[V0]);
     LABEL(0x80121860)
         RUN(1);
-        STORE8(kSeqPartArea, r[V0]);
+        STORE8(kStageVars + kStageArea, r[V0]);
         RUN(16);
         FALL_THROUGH(kMenu3LeaveDraw);
     ROUTINE_END

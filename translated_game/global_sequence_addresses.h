@@ -23,8 +23,8 @@ inline constexpr u32 kSeqStateHandlers = 0x801508FC;    // `seq_state_handlers`:
 inline constexpr u32 kSeqStates = 4;
 inline constexpr u32 kSeqFrame = 0x801585D0;            // `seq_frame`: byte
 inline constexpr u32 kMenuSelect = 0x801585CC;          // `menu_select`: byte
-// kLivesFloorFlag (save_file_addresses.h) decides the lives byte the sequence packs.
-inline constexpr u32 kSeqLivesByte = 0x801C3370;
+// kLivesFloorFlag (save_file_addresses.h) decides the lives byte (kStageVars + kLives) the
+// sequence packs.
 inline constexpr u8 kSeqLivesWithFlag = 4, kSeqLivesWithoutFlag = 2;
 
 // The three-entry menu: its states and what entry 0 sets.
@@ -57,10 +57,9 @@ inline constexpr u32 kMenu3CardEntry = 2;
 inline constexpr u32 kMenu3LeaveFrames = 31;            // `seq_frame` the end waits for
 inline constexpr u8 kTopStateEntry0 = 3, kTopStateOther = 2;
 inline constexpr u32 kSoundMenuMove = 20, kSoundMenuConfirm = 63, kSoundMenuSecond = 56;
-// What entry 0 sets before play goes on (kStageIndex and kSecondPartAreas decide +1).
-inline constexpr u32 kSeqPartArea = 0x801C3371, kSeqPartByte2 = 0x801C3372, kSeqPartByte3 = 0x801C3373;
-inline constexpr u32 kSeqPartTest = 0x801C3374;
-inline constexpr u32 kSeqClearedBytes = 0x801C3378, kSeqClearedCount = 8;
+// What entry 0 sets before play goes on: `stage_vars` (kStageVars) +5 from kSecondPartAreas
+// by the stage unless +8 is 0, +6 and +7, and the eight bytes from +12.
+inline constexpr u32 kSeqClearedCount = 8;
 
 // ---- The menu screen objects ----
 #define GAME_ENTRY_kMenuDataLoad GAME_AT(80121B00)
@@ -142,9 +141,10 @@ inline constexpr u32 kEndingRequest = 104;
 inline constexpr u32 kEndingMusicVolume = 127;
 inline constexpr u8 kCdAudioPlayingBit = 0x02;          // of kCdAudioState: what state 7 waits for
 
-// `show_block`: five bytes the loaded module's show entry (kModuleShow) reads.
-inline constexpr u32 kShowStep = 0x801B29A0, kShowItem = 0x801B29A1, kShowCue = 0x801B29A2;
-inline constexpr u32 kShowSubitem = 0x801B29A3, kShowMode = 0x801B29A4;
+// `show_block`: five bytes the loaded module's show entry (kModuleShow) reads; `show_step` is
+// kFollowerPermission (homing_and_burst_addresses.h) and `show_subitem` kSequenceStep
+// (controller_object_addresses.h).
+inline constexpr u32 kShowItem = 0x801B29A1, kShowCue = 0x801B29A2, kShowMode = 0x801B29A4;
 inline constexpr u32 kShowItemTable = 0x80150930;       // `show_item_table`: bytes by step
 struct ShowTiming {
     u16 steps, first_frames, frames;

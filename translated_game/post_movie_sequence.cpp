@@ -7,11 +7,13 @@
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/camera_addresses.h"
 #include "translated_game/cd_request_addresses.h"
+#include "translated_game/controller_object_addresses.h"
 #include "translated_game/entry_copy_steps.h"
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/global_sequence_addresses.h"
 #include "translated_game/guest_frames.h"
+#include "translated_game/homing_and_burst_addresses.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/object_state_dispatch.h"
 #include "translated_game/player_addresses.h"
@@ -229,9 +231,9 @@ GAME_ROUTINE(kPostMovieSetup, 96, 0x80121E2C, 0x80121E34, not_taken(0x80121E3C),
 
 // `show_step` + 1 and the module's show entry, back at `back`.
 #define SHOW_NEXT_STEP(back)                                                                                   \
-    r[V0] = LOAD8U(kShowStep);                                                                                 \
+    r[V0] = LOAD8U(kFollowerPermission);                                                                       \
     RUN(2);                                                                                                    \
-    STORE8(kShowStep, (r[V0] + 1) & 0xFF);                                                                     \
+    STORE8(kFollowerPermission, (r[V0] + 1) & 0xFF);                                                           \
     RUN(2);                                                                                                    \
     CALL(kModuleShow, back)
 
@@ -253,7 +255,7 @@ GAME_ROUTINE(kShowFirst, 89, not_taken(0x80121F9C), 0x80121FD4, 0x80121FDC, labe
         STORE8(kShowItem, kShowFirstItem);
         RUN(1);
         STORE8(kShowMode, 1);
-        STORE8(kShowStep, 0);
+        STORE8(kFollowerPermission, 0);
         STORE8(kLayer0Enable, 1);
         RUN(3);
         r[A0] = kShowFxKindFrame;
@@ -277,7 +279,7 @@ GAME_ROUTINE(kShowFirst, 89, not_taken(0x80121F9C), 0x80121FD4, 0x80121FDC, labe
     RESUME(0x8012200C)
         r[V0] = LOAD8U(r[S0] + kPmSteps);
         RUN(1);
-        STORE8(kShowSubitem, (r[V0] + 1) & 0xFF);
+        STORE8(kSequenceStep, (r[V0] + 1) & 0xFF);
     LABEL(0x80122018)
         r[V0] = LOAD16U(r[S0] + kPmTimer);
         RUN(3);
@@ -291,7 +293,7 @@ GAME_ROUTINE(kShowFirst, 89, not_taken(0x80121F9C), 0x80121FD4, 0x80121FDC, labe
         r[V1] = LOAD16U(r[S0] + kPmSteps);
         RUN(2);
         r[V0] = LOAD8U(kShowItemTable + r[V1]);
-        STORE8(kShowSubitem, 0);
+        STORE8(kSequenceStep, 0);
         RUN(1);
         STORE8(kShowItem, r[V0]);
         RUN(3);
@@ -305,7 +307,7 @@ GAME_ROUTINE(kShowFirst, 89, not_taken(0x80121F9C), 0x80121FD4, 0x80121FDC, labe
         STORE8(kLayer0Enable, 0);
         STORE8(kShowItem, 0);
         RUN(1);
-        STORE8(kShowStep, kShowFirstEndStep);
+        STORE8(kFollowerPermission, kShowFirstEndStep);
         RUN(2);
         GOTO(0x801220AC);
     LABEL(0x80122094)
@@ -329,7 +331,7 @@ GAME_ROUTINE(kShowSecond, 54, not_taken(0x80122100), 0x80122124, label(0x8012212
         STORE8(r[S0] + kPmPhase, 1);
         STORE16(r[S0] + kPmSteps, 0);
         STORE8(kShowMode, 2);
-        STORE8(kShowStep, 0);
+        STORE8(kFollowerPermission, 0);
         RUN(2);
         CALL(kModuleShow, 0x80122124);
     RESUME(0x80122124)
@@ -388,7 +390,7 @@ GAME_ROUTINE(kShowThird, 109, not_taken(0x801221D8), 0x80122210, 0x8012221C, lab
         STORE8(kLayer0Enable, 1);
         RUN(1);
         STORE8(kShowMode, 3);
-        STORE8(kShowStep, 0);
+        STORE8(kFollowerPermission, 0);
         RUN(2);
         CALL(kModuleShow, 0x80122210);
     RESUME(0x80122210)
@@ -467,7 +469,7 @@ GAME_ROUTINE(kShowThird, 109, not_taken(0x801221D8), 0x80122210, 0x8012221C, lab
         STORE8(r[S0] + kPmState, kShowThirdTiming.next);
         STORE8(r[S0] + kPmPhase, 0);
         STORE8(kShowMode, 0);
-        STORE8(kShowStep, 0);
+        STORE8(kFollowerPermission, 0);
         RUN(1);
         STORE8(kShowItem, 255);
         RUN(2);
@@ -592,13 +594,13 @@ GAME_ROUTINE(kPostMoviePauseCount, 21, not_taken(0x801224BC))
         RUN(3);
         JUMP_IF(r[V0] != 0, kPostMoviePauseExit);
     NOT_TAKEN(0x801224BC)
-        r[V0] = LOAD8U(kShowStep);
+        r[V0] = LOAD8U(kFollowerPermission);
         RUN(3);
         STORE8(r[A0] + kPmState, r[V0] == 0 ? 1 : 2);
         STORE8(r[A0] + kPmPhase, 0);
         RUN(1);
         STORE8(kShowMode, 255);
-        STORE8(kShowStep, 255);
+        STORE8(kFollowerPermission, 255);
         RUN(5);
         FALL_THROUGH(kPostMoviePauseExit);
     ROUTINE_END

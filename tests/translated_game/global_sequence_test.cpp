@@ -191,10 +191,10 @@ TEST(GlobalSequenceWalk, EachEntryOfTheThreeEntryMenuEndsTheSequenceWithItsTopLe
         put_byte(g, kSeqFrame, 0x77);
         put_byte(g, kSceneState, 0x44);
         put_byte(g, kSceneSubstate, 0x44);
-        for (u32 a : {kSceneStep, kPendingSceneId, kSeqPartArea, kSeqPartByte2, kSeqPartByte3})
+        for (u32 a : {kSceneStep, kPendingSceneId, kStageVars + kStageArea, kStageVars + kStageEntryMark, kStageVars + kStageReload})
             put_byte(g, a, 0x5A);
-        g.put_bytes(kSeqClearedBytes, std::string(kSeqClearedCount, '\x5A'));
-        put_byte(g, kSeqPartTest, 1);
+        g.put_bytes(kStageVars + kStagePerStageBytes, std::string(kSeqClearedCount, '\x5A'));
+        put_byte(g, kStageVars + kStagePart, 1);
         put_byte(g, kStageIndex, kStageForTable);
         put_byte(g, kSecondPartAreas + kStageForTable, kPartAreaOfStage);
         g.put_bytes(kLoadedPalette, std::string(kSourcePaletteBytes, '\x21'));
@@ -209,7 +209,7 @@ TEST(GlobalSequenceWalk, EachEntryOfTheThreeEntryMenuEndsTheSequenceWithItsTopLe
         EXPECT_EQ(w.args_of(kObjAnimStep).size(), want.size() - 1);
         // The set-up: the lives byte from the item flag, packed; the kept palette put back.
         const u8 lives = k.item_flag != 0 ? kSeqLivesWithFlag : kSeqLivesWithoutFlag;
-        EXPECT_EQ(byte_of(g, kSeqLivesByte), lives);
+        EXPECT_EQ(byte_of(g, kStageVars + kLives), lives);
         EXPECT_EQ(byte_of(g, kSaveEntryWork + kEntryLives), lives);
         EXPECT_EQ(g.bytes(kPaletteSource, kSourcePaletteBytes), std::string(kSourcePaletteBytes, '\x21'));
         EXPECT_EQ(byte_of(g, kPaletteDirty), 1);
@@ -224,10 +224,10 @@ TEST(GlobalSequenceWalk, EachEntryOfTheThreeEntryMenuEndsTheSequenceWithItsTopLe
         EXPECT_EQ(byte_of(g, kPoolFx.base + kObjInUse), 0);
         // Entry 0 alone sets the game-state bytes.
         const bool entry0 = k.select == 0;
-        EXPECT_EQ(byte_of(g, kSeqPartArea), entry0 ? kPartAreaOfStage : 0x5A);
-        EXPECT_EQ(byte_of(g, kSeqPartByte2), entry0 ? 1 : 0x5A);
-        EXPECT_EQ(byte_of(g, kSeqPartByte3), entry0 ? 1 : 0x5A);
-        EXPECT_EQ(g.bytes(kSeqClearedBytes, kSeqClearedCount), std::string(kSeqClearedCount, entry0 ? '\0' : '\x5A'));
+        EXPECT_EQ(byte_of(g, kStageVars + kStageArea), entry0 ? kPartAreaOfStage : 0x5A);
+        EXPECT_EQ(byte_of(g, kStageVars + kStageEntryMark), entry0 ? 1 : 0x5A);
+        EXPECT_EQ(byte_of(g, kStageVars + kStageReload), entry0 ? 1 : 0x5A);
+        EXPECT_EQ(g.bytes(kStageVars + kStagePerStageBytes, kSeqClearedCount), std::string(kSeqClearedCount, entry0 ? '\0' : '\x5A'));
     }
 }
 
@@ -358,15 +358,15 @@ TEST(GlobalSequenceWalk, AnInterruptAtEachResumePointChangesNothing)
         w.frames.clear();
         w.pads = walks[i];
         g.put_half(kPad1Pressed, 0);
-        g.put_bytes(kSeqPartArea, std::string(16, '\x5A'));
-        put_byte(g, kSeqPartTest, 1);
+        g.put_bytes(kStageVars + kStageArea, std::string(16, '\x5A'));
+        put_byte(g, kStageVars + kStagePart, 1);
         put_byte(g, kStageIndex, kStageForTable);
         put_byte(g, kSecondPartAreas + kStageForTable, kPartAreaOfStage);
         EXPECT_EQ(g.call(kGameOver, {}, {}, 60), End::Returned);
         std::string t;
         for (const SeqBytes& f : w.frames)
             t += std::string{char(f.state), char(f.top), char(f.select), char(f.frame)};
-        return t + g.bytes(kSeqPartArea, 16) + g.bytes(kPoolFx.base, 6 * kPoolFx.record_bytes) +
+        return t + g.bytes(kStageVars + kStageArea, 16) + g.bytes(kPoolFx.base, 6 * kPoolFx.record_bytes) +
                w.log.text({kCdRequestDone, kDrawListsClear, kObjDrawAll, kScreenObjectsFrame, kCardMenuRun});
     };
     const std::vector<u32> missed = check_resumes(

@@ -20,6 +20,7 @@
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/global_sequence_addresses.h"
+#include "translated_game/homing_and_burst_addresses.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/player_addresses.h"
 #include "translated_game/renderer_addresses.h"
@@ -90,7 +91,7 @@ struct Walk {
             put_byte(g, kShowItemTable + n, table_item(n));
         log.hooks[kEffectStart] = [this](CPUState* c) {
             modes.push_back(c->gpr[4]);
-            show_bytes_at_modes.push_back(g.bytes(kShowStep, 5));
+            show_bytes_at_modes.push_back(g.bytes(kFollowerPermission, 5));
             mode_left = kModeFrames;
             if (c->gpr[4] == kPostMovieMode && effects_at_state4.empty())
                 for (u32 n = 0; n < kPoolFx.records; ++n) {
@@ -104,10 +105,10 @@ struct Walk {
         log.hooks[kCdAudioPlay] = [this](CPUState*) {
             put_byte(g, kCdAudioState, 1);
             music_left = kMusicDelay;
-            g.put_bytes(kShowStep, std::string{0, char(kItemBefore), char(kCueBefore), char(kSubitemBefore), 0x44});
+            g.put_bytes(kFollowerPermission, std::string{0, char(kItemBefore), char(kCueBefore), char(kSubitemBefore), 0x44});
         };
         log.hooks[kModuleShow] = [this](CPUState*) {
-            const std::string b = g.bytes(kShowStep, 5);
+            const std::string b = g.bytes(kFollowerPermission, 5);
             shows.push_back({static_cast<u32>(frames.size() + 1), u8(b[0]), u8(b[1]), u8(b[2]), u8(b[3]), u8(b[4])});
         };
         log.hooks[kTaskChain] = [this](CPUState*) { g.m.stop(); };
@@ -414,7 +415,7 @@ TEST(PostMovieSequenceWaits, EndAtTheirCountsAndTheirButtonAndWaitForTheModeTask
         put_byte(g, kEffectRunningByte, k.running);
         put_byte(g, kCdAudioState, k.cd);
         g.put_half(kPad1Pressed, k.pad);
-        put_byte(g, kShowStep, k.show_step);
+        put_byte(g, kFollowerPermission, k.show_step);
         ASSERT_EQ(g.call(k.handler, {kR}), End::Returned);
         EXPECT_EQ((StatePhase{byte_of(g, kR + kPmState), byte_of(g, kR + kPmPhase)}), k.want);
         EXPECT_EQ(g.half(kR + kPmTimer), k.want_timer);
