@@ -6,6 +6,7 @@
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/card_menu_addresses.h"
 #include "translated_game/cd_request_addresses.h"
+#include "translated_game/disc_load_steps.h"
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/game_sound_addresses.h"
@@ -131,12 +132,7 @@ GAME_ROUTINE(kMenu3Setup, 89, 0x8012149C, 0x801214B4, 0x801214D0, label(0x801214
         RUN(2);
         CALL(kMenuDataLoad, 0x8012149C);
     RESUME(0x8012149C)
-        RUN(6);
-        r[A0] = kPaletteSource;
-        r[A1] = kLoadedPalette;
-        r[A2] = kSourcePaletteBytes;
-        CALL(kWordCopy, 0x801214B4);
-    RESUME(0x801214B4)
+        WORD_COPY(kPaletteSource, kLoadedPalette, kSourcePaletteBytes, 0x801214B4)
         RUN(1);
         STORE8(kPaletteDirty, 1);
         STORE8(kSceneSubstate, 1);
@@ -256,20 +252,8 @@ GAME_ROUTINE(kCardMenuStart, 36, 0x80121720, 0x80121728, not_taken(0x80121730), 
 {
     ROUTINE_BEGIN
         OPEN_RA_FRAME(24);
-        RUN(2);
-        STORE32(kCdCopyTargets, kTitleChunkTable);
-        RUN(2);
-        STORE32(kCdImageTargets, kTitleChunkParams);
-        RUN(2);
-        r[A0] = kTitleModule;
-        CALL(kModuleLoad, 0x80121720);
-    RESUME(0x80121720)
-        RUN(2);
-        CALL(kCdRequestDone, 0x80121728);
-    RESUME(0x80121728)
-        RUN(2);
-        GOTO_IF(r[V0] == 0, 0x80121720);
-    NOT_TAKEN(0x80121730)
+        CD_TITLE_TABLES();
+        MODULE0_LOAD_AND_WAIT(0x80121720, 0x80121728, 0x80121730)
         RUN(2);
         r[A0] = kCardScreenRequest;
         CALL(kCdRequestStart, 0x80121738);
@@ -290,12 +274,7 @@ GAME_ROUTINE(kCardMenuStart, 36, 0x80121720, 0x80121728, not_taken(0x80121730), 
         RUN(2);
         GOTO(0x80121738);
     LABEL(0x80121760)
-        RUN(6);
-        r[A0] = kBlockStore;
-        r[A1] = kLoadedTileBlocks;
-        r[A2] = kTileBlocksBytes;
-        CALL(kWordCopy, 0x80121778);
-    RESUME(0x80121778)
+        WORD_COPY(kBlockStore, kLoadedTileBlocks, kTileBlocksBytes, 0x80121778)
         RUN(4);
         r[A0] = kPaletteSource;
         FALL_THROUGH(kCardMenuStartPalette);
@@ -405,12 +384,7 @@ GAME_ROUTINE(kBetweenStages, 144, 0x801218D0, 0x801218D8, 0x801218F0, 0x80121900
         RUN(2);
         CALL(kMenuDataLoad, 0x801218D8);
     RESUME(0x801218D8)
-        RUN(6);
-        r[A0] = kPaletteSource;
-        r[A1] = kLoadedPalette;
-        r[A2] = kSourcePaletteBytes;
-        CALL(kWordCopy, 0x801218F0);
-    RESUME(0x801218F0)
+        WORD_COPY(kPaletteSource, kLoadedPalette, kSourcePaletteBytes, 0x801218F0)
         RUN(1);
         STORE8(kPaletteDirty, 1);
         RUN(2);

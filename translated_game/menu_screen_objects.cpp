@@ -5,6 +5,7 @@
 // menu_draw s0 is the record number, s1 the count and s2 the record across its pieces.
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/cd_request_addresses.h"
+#include "translated_game/disc_load_steps.h"
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/global_sequence_addresses.h"
@@ -129,10 +130,7 @@ GAME_ROUTINE(kMenuDataLoad, 30, 0x80121B28, 0x80121B30, not_taken(0x80121B38), 0
 {
     ROUTINE_BEGIN
         OPEN_RA_FRAME(24);
-        RUN(2);
-        STORE32(kCdCopyTargets, kTitleChunkTable);
-        RUN(2);
-        STORE32(kCdImageTargets, kTitleChunkParams);
+        CD_TITLE_TABLES();
         RUN(2);
         r[A0] = kMenuRequest;
         CALL(kCdRequestStart, 0x80121B28);

@@ -8,6 +8,7 @@
 #include "translated_game/camera_addresses.h"
 #include "translated_game/cd_request_addresses.h"
 #include "translated_game/controller_object_addresses.h"
+#include "translated_game/disc_load_steps.h"
 #include "translated_game/entry_copy_steps.h"
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/game_mode_addresses.h"
@@ -119,20 +120,8 @@ GAME_ROUTINE(kPostMovieSetup, 96, 0x80121E2C, 0x80121E34, not_taken(0x80121E3C),
         OPEN_FRAME(24, 1);
         RUN(1);
         r[S0] = r[A0];
-        RUN(2);
-        STORE32(kCdCopyTargets, kTitleChunkTable);
-        RUN(2);
-        STORE32(kCdImageTargets, kTitleChunkParams);
-        RUN(2);
-        r[A0] = kTitleModule;
-        CALL(kModuleLoad, 0x80121E2C);
-    RESUME(0x80121E2C)
-        RUN(2);
-        CALL(kCdRequestDone, 0x80121E34);
-    RESUME(0x80121E34)
-        RUN(2);
-        GOTO_IF(r[V0] == 0, 0x80121E2C);
-    NOT_TAKEN(0x80121E3C)
+        CD_TITLE_TABLES();
+        MODULE0_LOAD_AND_WAIT(0x80121E2C, 0x80121E34, 0x80121E3C)
         RUN(2);
         r[A0] = kEndingRequest;
         CALL(kCdRequestStart, 0x80121E44);
@@ -156,18 +145,8 @@ GAME_ROUTINE(kPostMovieSetup, 96, 0x80121E2C, 0x80121E34, not_taken(0x80121E3C),
         STORE8(kBackBlue, 0);
         RUN(1);
         STORE8(kBackRed, 0);
-        RUN(6);
-        r[A0] = kBlockStore;
-        r[A1] = kLoadedTileBlocks;
-        r[A2] = kTileBlocksBytes;
-        CALL(kWordCopy, 0x80121E94);
-    RESUME(0x80121E94)
-        RUN(6);
-        r[A0] = kPaletteSource;
-        r[A1] = kLoadedPalette;
-        r[A2] = kSourcePaletteBytes;
-        CALL(kWordCopy, 0x80121EAC);
-    RESUME(0x80121EAC)
+        WORD_COPY(kBlockStore, kLoadedTileBlocks, kTileBlocksBytes, 0x80121E94)
+        WORD_COPY(kPaletteSource, kLoadedPalette, kSourcePaletteBytes, 0x80121EAC)
         RUN(1);
         STORE8(kPaletteDirty, 1);
         RUN(2);
