@@ -420,4 +420,53 @@ TEST(GlobalSequenceWalk, AWaitingFrameOfTheLeaveStateCostsItsBlocks)
     EXPECT_EQ(g.cycles(), instructions_of({{kMenu3Leave, kMenu3LeaveEnd}, {kMenu3LeaveDraw, kBetweenStages}}) - 2);
 }
 
+
+struct CardStartCase {
+    const char* what;
+    std::vector<u32> done;  // cd_request_done's answers
+    u32 module_polls, loading_frames;
+};
+
+const CardStartCase kCardStartCases[] = {
+    {"module and request done at their first tests: no loading frame", {1, 1}, 1, 0},
+    {"three module polls, two loading frames", {0, 0, 1, 0, 0, 1}, 3, 2},
+};
+
+// The start alone: the polls of the module without a sleep, a loading frame and a sleep for
+// each test of the request that finds it pending, then the copies, a sleep, the card menu
+// (mode 0) and top-level state 2.
+TEST(CardMenuStart, WaitsForTheModuleWithoutSleepingAndDrawsTheLoadingPictureWhileTheDataArrive)
+{
+    Walk w(0);
+    GameMachine& g = w.g;
+    for (const CardStartCase& k : kCardStartCases) {
+        SCOPED_TRACE(k.what);
+        w.log.clear();
+        w.log.results(kCdRequestDone, k.done);
+        put_byte(g, kSceneState, 0);
+        put_byte(g, kPaletteDirty, 0);
+        ASSERT_EQ(g.call(kCardMenuStart), End::Returned);
+        std::vector<LoggedCall> want = {{kModuleLoad, kTitleModule}};
+        want.insert(want.end(), k.module_polls, LoggedCall{kCdRequestDone});
+        want.push_back({kCdRequestStart, kCardScreenRequest});
+        for (u32 f = 0; f < k.loading_frames; ++f) {
+            want.push_back({kCdRequestDone});
+            want.push_back({kScreenObjectsFrame});
+            want.push_back({kTaskSleep, 1});
+        }
+        want.push_back({kCdRequestDone});
+        want.push_back({kTaskSleep, 1});
+        want.push_back({kCardMenuRun, 0});
+        std::vector<LoggedCall> got = w.log.log;
+        for (LoggedCall& c : got) {
+            if (c.callee != kModuleLoad && c.callee != kCdRequestStart && c.callee != kTaskSleep && c.callee != kCardMenuRun)
+                c.a0 = 0;
+            c.a1 = c.a2 = 0;
+        }
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(byte_of(g, kSceneState), kTopStateOther);
+        EXPECT_EQ(byte_of(g, kPaletteDirty), 1);
+    }
+}
+
 } // namespace
