@@ -1,4 +1,4 @@
-// Body pieces the screens that load from the disc share (title_scenes.cpp, global_sequence.cpp,
+// Body steps the screens that load from the disc share (title_scenes.cpp, global_sequence.cpp,
 // menu_screen_objects.cpp, post_movie_sequence.cpp): the CD request layer's two table words set
 // to the title's tables, code module 0 loaded and waited for, and a word copy. Each expands
 // inside a kit body; the block starts are the routine's own.

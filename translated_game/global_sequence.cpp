@@ -73,7 +73,7 @@ GAME_ROUTINE(kGameOver, 8)
         RUN(2);
         STORE8(kSceneState, 0);
         RUN(2);
-        r[AT] = 0x801D0000;
+        r[AT] = kSeqStoreBase;
         FALL_THROUGH(kGameOverBody);
     ROUTINE_END
 }
@@ -85,7 +85,7 @@ GAME_ROUTINE(kGameOverBody, 42, kGameOverLoop, kGameOverAfterHandler, kGameOverA
              0x80121448)
 {
     ROUTINE_BEGIN
-        STORE8(r[AT] + (kSceneSubstate - 0x801D0000), 0);
+        STORE8(r[AT] + (kSceneSubstate - kSeqStoreBase), 0);
         RUN(3);
         r[V0] = r[V1] != 0 ? kSeqLivesWithFlag : kSeqLivesWithoutFlag;
         STORE8(kStageVars + kLives, r[V0]);
@@ -319,6 +319,7 @@ GAME_ROUTINE(kMenu3Leave, 6)
 }
 
 #define MENU3_CLEAR_BYTE(i) STORE8(kStageVars + kStagePerStageBytes + (i), 0);
+static_assert(kSeqClearedCount == 8, "the REPEAT below clears eight bytes");
 
 // Entry 1: top-level state 2. Entry 0: state 3, with the stage's second-part area unless
 // the byte at 0x801C3374 is 0 (read before anything is stored).

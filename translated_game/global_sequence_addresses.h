@@ -13,7 +13,9 @@
 namespace game {
 
 // ---- The global sequence ----
-// `seq_state_run` (kGameOver) falls through into its body with at = 0x801D0000.
+// `seq_state_run` (kGameOver) falls through into its body with at = kSeqStoreBase, through
+// which the body's first store reaches `seq_state` (as the post-movie end's clearing does).
+inline constexpr u32 kSeqStoreBase = 0x801D0000;
 #define GAME_ENTRY_kGameOverBody GAME_AT(801213E4)
 inline constexpr u32 kGameOverBody = GAME_ENTRY(kGameOverBody);
 inline constexpr u32 kGameOverLoop = 0x80121400;        // once a frame: the state's handler
@@ -114,7 +116,7 @@ inline constexpr u32 kPostMoviePauseExit = GAME_ENTRY(kPostMoviePauseExit);
 #define GAME_ENTRY_kPostMovieEnd GAME_AT(80122608)
 inline constexpr u32 kPostMovieEnd = GAME_ENTRY(kPostMovieEnd);        // state 6
 #define GAME_ENTRY_kPostMovieEndClear GAME_AT(80122680)
-inline constexpr u32 kPostMovieEndClear = GAME_ENTRY(kPostMovieEndClear);  // at = 0x801D0000
+inline constexpr u32 kPostMovieEndClear = GAME_ENTRY(kPostMovieEndClear);  // at = kSeqStoreBase
 #define GAME_ENTRY_kPostMovieEndExit GAME_AT(801226D4)
 inline constexpr u32 kPostMovieEndExit = GAME_ENTRY(kPostMovieEndExit);
 #define GAME_ENTRY_kPostMovieMusicWait GAME_AT(80122504)

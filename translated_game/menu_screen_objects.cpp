@@ -2,7 +2,7 @@
 // lights the selected entry (records 3 and up), puts the cursor on its row, blinks record 2
 // and draws the records with the camera at the origin; `menu_data_load` loads the menus'
 // data (CD request 107), printing the bytes delivered once a frame while it waits. In
-// menu_draw s0 is the record number, s1 the count and s2 the record across its pieces.
+// menu_draw s0 is the record number, s1 the count and s2 the record across its host functions.
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/cd_request_addresses.h"
 #include "translated_game/disc_load_steps.h"

@@ -665,7 +665,7 @@ GAME_ROUTINE(kPostMovieHold, 20, not_taken(0x801225C8), label(0x801225E0), not_t
 }
 
 // State 6: game mode 3, and once it has finished the end: CD audio stopped, the sequence and
-// scene bytes cleared (the rest in the next piece, from `seq_state` on).
+// scene bytes cleared (the rest, from `seq_state` on, in the function after it).
 GAME_ROUTINE(kPostMovieEnd, 30, not_taken(0x80122628), 0x80122630, label(0x80122640), not_taken(0x80122650),
              0x80122658)
 {
@@ -695,7 +695,7 @@ GAME_ROUTINE(kPostMovieEnd, 30, not_taken(0x80122628), 0x80122630, label(0x80122
         STORE8(kPendingSceneId, 0);
         STORE8(kSceneStep, 0);
         RUN(4);
-        r[AT] = 0x801D0000;
+        r[AT] = kSeqStoreBase;
         FALL_THROUGH(kPostMovieEndClear);
     ROUTINE_END
 }
@@ -707,7 +707,7 @@ GAME_ROUTINE(kPostMovieEnd, 30, not_taken(0x80122628), 0x80122630, label(0x80122
 GAME_ROUTINE(kPostMovieEndClear, 21, 0x801226A0, 0x801226A8, 0x801226B0, 0x801226C0, 0x801226C8)
 {
     ROUTINE_BEGIN
-        STORE8(r[AT] + (kSceneSubstate - 0x801D0000), 0);
+        STORE8(r[AT] + (kSceneSubstate - kSeqStoreBase), 0);
         RUN(1);
         REPEAT(4, POST_MOVIE_CLEAR_WORD)
         RUN(2);

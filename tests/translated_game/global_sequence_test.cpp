@@ -405,7 +405,7 @@ TEST(GlobalSequenceWalk, AnInterruptAtEachResumePointOfTheTitleMenuChangesNothin
     EXPECT_TRUE(missed.empty());
 }
 
-// A waiting frame of the leave state: its entry and the draw piece; two loads of its own
+// A waiting frame of the leave state: its entry and its drawing's function; two loads of its own
 // (the counter, then ra).
 TEST(GlobalSequenceWalk, AWaitingFrameOfTheLeaveStateCostsItsBlocks)
 {
