@@ -17,7 +17,6 @@
 #include "translated_game/homing_and_burst_addresses.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/object_state_dispatch.h"
-#include "translated_game/player_addresses.h"
 #include "translated_game/renderer_addresses.h"
 #include "translated_game/save_file_addresses.h"
 #include "translated_game/scene_addresses.h"
