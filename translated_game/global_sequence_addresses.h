@@ -144,9 +144,10 @@ inline constexpr u32 kEndingMusicVolume = 127;
 inline constexpr u8 kCdAudioPlayingBit = 0x02;          // of kCdAudioState: what state 7 waits for
 
 // `show_block`: five bytes the loaded module's show entry (kModuleShow) reads; `show_step` is
-// kFollowerPermission (homing_and_burst_addresses.h) and `show_subitem` kSequenceStep
+// kFollowerPermission (homing_and_burst_addresses.h), `show_item` kScenePhase and `show_cue`
+// kScriptCue (metered_object_addresses.h), `show_subitem` kSequenceStep
 // (controller_object_addresses.h).
-inline constexpr u32 kShowItem = 0x801B29A1, kShowCue = 0x801B29A2, kShowMode = 0x801B29A4;
+inline constexpr u32 kShowMode = 0x801B29A4;
 inline constexpr u32 kShowItemTable = 0x80150930;       // `show_item_table`: bytes by step
 struct ShowTiming {
     u16 steps, first_frames, frames;

@@ -15,6 +15,7 @@
 #include "translated_game/global_sequence_addresses.h"
 #include "translated_game/guest_frames.h"
 #include "translated_game/homing_and_burst_addresses.h"
+#include "translated_game/metered_object_addresses.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/object_state_dispatch.h"
 #include "translated_game/renderer_addresses.h"
@@ -230,7 +231,7 @@ GAME_ROUTINE(kShowFirst, 89, not_taken(0x80121F9C), 0x80121FD4, 0x80121FDC, labe
         STORE8(r[S0] + kPmPhase, 1);
         STORE16(r[S0] + kPmSteps, 0);
         RUN(1);
-        STORE8(kShowItem, kShowFirstItem);
+        STORE8(kScenePhase, kShowFirstItem);
         RUN(1);
         STORE8(kShowMode, 1);
         STORE8(kFollowerPermission, 0);
@@ -273,7 +274,7 @@ GAME_ROUTINE(kShowFirst, 89, not_taken(0x80121F9C), 0x80121FD4, 0x80121FDC, labe
         r[V0] = LOAD8U(kShowItemTable + r[V1]);
         STORE8(kSequenceStep, 0);
         RUN(1);
-        STORE8(kShowItem, r[V0]);
+        STORE8(kScenePhase, r[V0]);
         RUN(3);
         GOTO_IF(r[V1] != kShowFirstTiming.steps, 0x80122094);
     NOT_TAKEN(0x80122068)
@@ -283,7 +284,7 @@ GAME_ROUTINE(kShowFirst, 89, not_taken(0x80121F9C), 0x80121FD4, 0x80121FDC, labe
         STORE16(r[S0] + kPmTimer, 0);
         STORE16(r[S0] + kPmSteps, 0);
         STORE8(kLayer0Enable, 0);
-        STORE8(kShowItem, 0);
+        STORE8(kScenePhase, 0);
         RUN(1);
         STORE8(kFollowerPermission, kShowFirstEndStep);
         RUN(2);
@@ -363,7 +364,7 @@ GAME_ROUTINE(kShowThird, 109, not_taken(0x801221D8), 0x80122210, 0x8012221C, lab
         STORE8(r[S0] + kPmPhase, 1);
         STORE16(r[S0] + kPmSteps, 0);
         RUN(1);
-        STORE8(kShowItem, kShowThirdItem);
+        STORE8(kScenePhase, kShowThirdItem);
         RUN(1);
         STORE8(kLayer0Enable, 1);
         RUN(1);
@@ -385,7 +386,7 @@ GAME_ROUTINE(kShowThird, 109, not_taken(0x801221D8), 0x80122210, 0x8012221C, lab
         GOTO_IF(r[V0] != kShowCueAt, 0x80122244);
     NOT_TAKEN(0x8012223C)
         RUN(1);
-        STORE8(kShowCue, 1);
+        STORE8(kScriptCue, 1);
     LABEL(0x80122244)
         r[V0] = LOAD16U(r[S0] + kPmTimer);
         RUN(3);
@@ -401,13 +402,13 @@ GAME_ROUTINE(kShowThird, 109, not_taken(0x801221D8), 0x80122210, 0x8012221C, lab
     NOT_TAKEN(0x8012227C)
         RUN(1);
         STORE8(kShowMode, 4);
-        r[V0] = LOAD8U(kShowItem);
+        r[V0] = LOAD8U(kScenePhase);
         RUN(3);
         GOTO_IF(r[V0] == 0, 0x801222A0);
     NOT_TAKEN(0x80122294)
         RUN(1);
         STORE8(r[S0] + kPmSavedItem, (r[V0] + 1) & 0xFF);
-        STORE8(kShowItem, 0);
+        STORE8(kScenePhase, 0);
     LABEL(0x801222A0)
         RUN(1);
         STORE8(kLayer0Enable, 0);
@@ -416,18 +417,18 @@ GAME_ROUTINE(kShowThird, 109, not_taken(0x801221D8), 0x80122210, 0x8012221C, lab
     LABEL(0x801222B0)
         RUN(1);
         STORE8(kShowMode, 3);
-        r[V0] = LOAD8U(kShowItem);
+        r[V0] = LOAD8U(kScenePhase);
         RUN(3);
         GOTO_IF(r[V0] == 0, 0x801222D8);
     NOT_TAKEN(0x801222C8)
         RUN(1);
-        STORE8(kShowItem, (r[V0] + 1) & 0xFF);
+        STORE8(kScenePhase, (r[V0] + 1) & 0xFF);
         RUN(2);
         GOTO(0x801222E4);
     LABEL(0x801222D8)
         r[V0] = LOAD8U(r[S0] + kPmSavedItem);
         RUN(1);
-        STORE8(kShowItem, r[V0]);
+        STORE8(kScenePhase, r[V0]);
     LABEL(0x801222E4)
         RUN(1);
         STORE8(kLayer0Enable, 1);
@@ -437,7 +438,7 @@ GAME_ROUTINE(kShowThird, 109, not_taken(0x801221D8), 0x80122210, 0x8012221C, lab
         GOTO_IF(r[V0] != kShowCueStep, 0x80122304);
     NOT_TAKEN(0x801222FC)
         RUN(1);
-        STORE8(kShowCue, 2);
+        STORE8(kScriptCue, 2);
     LABEL(0x80122304)
         r[V0] = LOAD16U(r[S0] + kPmSteps);
         RUN(3);
@@ -449,7 +450,7 @@ GAME_ROUTINE(kShowThird, 109, not_taken(0x801221D8), 0x80122210, 0x8012221C, lab
         STORE8(kShowMode, 0);
         STORE8(kFollowerPermission, 0);
         RUN(1);
-        STORE8(kShowItem, 255);
+        STORE8(kScenePhase, 255);
         RUN(2);
         GOTO(0x80122350);
     LABEL(0x80122338)

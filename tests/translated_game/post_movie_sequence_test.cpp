@@ -21,6 +21,7 @@
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/global_sequence_addresses.h"
 #include "translated_game/homing_and_burst_addresses.h"
+#include "translated_game/metered_object_addresses.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/player_addresses.h"
 #include "translated_game/renderer_addresses.h"
