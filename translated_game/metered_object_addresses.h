@@ -28,8 +28,8 @@ inline constexpr u32 kMeteredBegin = 0x80125AA0;      // `metered_begin`
 inline constexpr u32 kMeteredStateTable = 0x80150AE8; // `metered_state_table`: 8 words by +1
 inline constexpr u32 kMeteredSetupTable = 0x80150B08; // `metered_setup_table`: 3 words by +2
 
-// ---- from the landing object and the other share of this band ----
-inline constexpr u32 kLanderUpdate = 0x80127694;  // `lander_update`, state 7
+// ---- from the other share of this band (the landing object, `lander_update`, state 7:
+// landing_scene_addresses.h) ----
 inline constexpr u32 kFxBurstRandom = 0x8012A5FC; // `fx_burst_random`: a0 object, a1 extra count
 
 // ---- The scene's globals ----
@@ -75,7 +75,7 @@ inline constexpr u32 kMeteredHitboxContact = 0x80150AD0;
 inline constexpr u32 kMeteredHitboxPart = 0x80150AD4;
 inline constexpr u32 kMeteredHitboxFinale = 0x80150AD8;
 inline constexpr u32 kMeteredCdEntry = 97;
-inline constexpr u32 kMeteredCdCopyRecord = 0x80137850, kMeteredCdImageRecord = 0x801378A8;
+// Its CD load's destinations are the stage data's (kTitleChunkTable, kTitleChunkParams).
 inline constexpr u32 kMeteredWalkX = 2272, kMeteredDefeatWalkX = 2288, kMeteredWalkFacing = 64;
 inline constexpr i32 kMeteredPinFrom = 2208, kMeteredPinX = 2240;
 inline constexpr u32 kPoseTalk = 74, kPoseStand = 2, kPoseTalkPhase = 2;
