@@ -11,6 +11,7 @@
 #include "translated_game/camera_addresses.h"
 #include "translated_game/cd_request_addresses.h"
 #include "translated_game/controller_object_addresses.h"
+#include "translated_game/enemy_kind_addresses.h"  // `fx_burst_random`
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/game_sound_addresses.h"
 #include "translated_game/hit_solid_addresses.h"
@@ -28,6 +29,10 @@ namespace game {
 inline constexpr u32 kMeteredBegin = 0x80125AA0;      // `metered_begin`
 inline constexpr u32 kMeteredStateTable = 0x80150AE8; // `metered_state_table`: 8 words by +1
 inline constexpr u32 kMeteredSetupTable = 0x80150B08; // `metered_setup_table`: 3 words by +2
+
+// ---- from the other share of this band (the landing object, `lander_update`, state 7:
+// landing_scene_addresses.h) ----
+// `fx_burst_random` (a0 object, a1 extra count): pickup_addresses.h.
 
 // ---- The scene's globals ----
 inline constexpr u32 kIntroSeen = 0x801C337F;      // `intro_seen`: byte
