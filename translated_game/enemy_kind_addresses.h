@@ -8,6 +8,7 @@
 
 #include "runtime/kit/game_entries.h"
 #include "runtime/machine/psx_types.h"
+#include "translated_game/pickup_addresses.h"  // `fx_burst_random`
 #include "translated_game/tile_map_addresses.h"  // the map contact bits
 
 namespace game {
@@ -234,9 +235,6 @@ inline constexpr u32 kDefeatSpawnKind14 = GAME_ENTRY(kDefeatSpawnKind14);  // `d
 #define GAME_ENTRY_kDefeatDrop5Debris GAME_AT(801244A0)
 inline constexpr u32 kDefeatDrop5Debris = GAME_ENTRY(kDefeatDrop5Debris);  // `defeat_drop5_debris`, variant 2
 
-// ---- from the band's other share ----
-#define GAME_ENTRY_kFxBurstRandom GAME_AT(8012A5FC)
-inline constexpr u32 kFxBurstRandom = GAME_ENTRY(kFxBurstRandom);  // `fx_burst_random`
 // ---- from the fifth band ----
 #define GAME_ENTRY_kFxSpawnGroup GAME_AT(8012AE08)
 inline constexpr u32 kFxSpawnGroup = GAME_ENTRY(kFxSpawnGroup);  // `fx_spawn_group`
