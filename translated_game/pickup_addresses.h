@@ -394,4 +394,75 @@ inline constexpr u8 kBurstFixedParam = 4, kBurstFixedPieces = 3;  // the pieces 
 #define GAME_ENTRY_kFxBurstRandom GAME_AT(8012A5FC)
 inline constexpr u32 kFxBurstRandom = GAME_ENTRY(kFxBurstRandom);
 
+// ---- The random effect burst beside its object: sixteen fragments of one guest routine ----
+#define GAME_ENTRY_kFxBurstOffset GAME_AT(8012A724)
+#define GAME_ENTRY_kFxBurstOffsetSave GAME_AT(8012A730)
+#define GAME_ENTRY_kFxBurstOffsetCounts GAME_AT(8012A770)
+#define GAME_ENTRY_kFxBurstOffsetFixed GAME_AT(8012A778)
+#define GAME_ENTRY_kFxBurstOffsetFixedNext GAME_AT(8012A7B0)
+#define GAME_ENTRY_kFxBurstOffsetFixedY GAME_AT(8012A7C0)
+#define GAME_ENTRY_kFxBurstOffsetRandom GAME_AT(8012A7C4)
+#define GAME_ENTRY_kFxBurstOffsetDraw GAME_AT(8012A7E8)
+#define GAME_ENTRY_kFxBurstOffsetPiece GAME_AT(8012A7F0)
+#define GAME_ENTRY_kFxBurstOffsetMirror GAME_AT(8012A830)
+#define GAME_ENTRY_kFxBurstOffsetX GAME_AT(8012A834)
+#define GAME_ENTRY_kFxBurstOffsetNext GAME_AT(8012A838)
+#define GAME_ENTRY_kFxBurstOffsetY GAME_AT(8012A848)
+#define GAME_ENTRY_kFxBurstOffsetRestore GAME_AT(8012A84C)
+#define GAME_ENTRY_kFxBurstOffsetRestoreMore GAME_AT(8012A85C)
+#define GAME_ENTRY_kFxBurstOffsetReturn GAME_AT(8012A870)
+inline constexpr u32 kFxBurstOffset = GAME_ENTRY(kFxBurstOffset);
+inline constexpr u32 kFxBurstOffsetSave = GAME_ENTRY(kFxBurstOffsetSave);
+inline constexpr u32 kFxBurstOffsetCounts = GAME_ENTRY(kFxBurstOffsetCounts);
+inline constexpr u32 kFxBurstOffsetFixed = GAME_ENTRY(kFxBurstOffsetFixed);
+inline constexpr u32 kFxBurstOffsetFixedNext = GAME_ENTRY(kFxBurstOffsetFixedNext);
+inline constexpr u32 kFxBurstOffsetFixedY = GAME_ENTRY(kFxBurstOffsetFixedY);
+inline constexpr u32 kFxBurstOffsetRandom = GAME_ENTRY(kFxBurstOffsetRandom);
+inline constexpr u32 kFxBurstOffsetDraw = GAME_ENTRY(kFxBurstOffsetDraw);
+inline constexpr u32 kFxBurstOffsetPiece = GAME_ENTRY(kFxBurstOffsetPiece);
+inline constexpr u32 kFxBurstOffsetMirror = GAME_ENTRY(kFxBurstOffsetMirror);
+inline constexpr u32 kFxBurstOffsetX = GAME_ENTRY(kFxBurstOffsetX);
+inline constexpr u32 kFxBurstOffsetNext = GAME_ENTRY(kFxBurstOffsetNext);
+inline constexpr u32 kFxBurstOffsetY = GAME_ENTRY(kFxBurstOffsetY);
+inline constexpr u32 kFxBurstOffsetRestore = GAME_ENTRY(kFxBurstOffsetRestore);
+inline constexpr u32 kFxBurstOffsetRestoreMore = GAME_ENTRY(kFxBurstOffsetRestoreMore);
+inline constexpr u32 kFxBurstOffsetReturn = GAME_ENTRY(kFxBurstOffsetReturn);
+
+// ---- The section gate ----
+inline constexpr u32 kGateStates = 0x80150CEC;   // 6 words by +1
+inline constexpr u32 kGateLists = 0x80150C3C;    // {opening list, closing list} halves by +7 & 0x7F
+inline constexpr u32 kGateLimits = 0x80150CAC;   // camera limit set numbers (s16) by +7 & 0x7F
+inline constexpr u32 kGateBox = 0x80150C34;
+inline constexpr u8 kGateBankWide = 168, kGateBankPlain = 80;
+inline constexpr u32 kGateTransitFlag = kTransitionHold;  // `gate_transit_flag`
+
+#define GAME_ENTRY_kSectionGateUpdate GAME_AT(80129240)
+#define GAME_ENTRY_kSectionGateInit GAME_AT(801292AC)
+#define GAME_ENTRY_kSectionGateInitPlain GAME_AT(8012931C)
+#define GAME_ENTRY_kSectionGateInitWide GAME_AT(8012932C)
+#define GAME_ENTRY_kSectionGateInitTail GAME_AT(8012935C)
+#define GAME_ENTRY_kSectionGateWait GAME_AT(80129398)
+#define GAME_ENTRY_kSectionGateWaitTest GAME_AT(8012939C)
+#define GAME_ENTRY_kSectionGateWaitTouch GAME_AT(801293DC)
+#define GAME_ENTRY_kSectionGateWaitList GAME_AT(8012941C)
+#define GAME_ENTRY_kSectionGateWaitExit GAME_AT(80129448)
+#define GAME_ENTRY_kSectionGateOpen GAME_AT(8012945C)
+#define GAME_ENTRY_kSectionGatePass GAME_AT(80129510)
+#define GAME_ENTRY_kSectionGateClose GAME_AT(801295C8)
+#define GAME_ENTRY_kSectionGateIdle GAME_AT(80129664)
+inline constexpr u32 kSectionGateUpdate = GAME_ENTRY(kSectionGateUpdate);
+inline constexpr u32 kSectionGateInit = GAME_ENTRY(kSectionGateInit);
+inline constexpr u32 kSectionGateInitPlain = GAME_ENTRY(kSectionGateInitPlain);
+inline constexpr u32 kSectionGateInitWide = GAME_ENTRY(kSectionGateInitWide);
+inline constexpr u32 kSectionGateInitTail = GAME_ENTRY(kSectionGateInitTail);
+inline constexpr u32 kSectionGateWait = GAME_ENTRY(kSectionGateWait);
+inline constexpr u32 kSectionGateWaitTest = GAME_ENTRY(kSectionGateWaitTest);
+inline constexpr u32 kSectionGateWaitTouch = GAME_ENTRY(kSectionGateWaitTouch);
+inline constexpr u32 kSectionGateWaitList = GAME_ENTRY(kSectionGateWaitList);
+inline constexpr u32 kSectionGateWaitExit = GAME_ENTRY(kSectionGateWaitExit);
+inline constexpr u32 kSectionGateOpen = GAME_ENTRY(kSectionGateOpen);
+inline constexpr u32 kSectionGatePass = GAME_ENTRY(kSectionGatePass);
+inline constexpr u32 kSectionGateClose = GAME_ENTRY(kSectionGateClose);
+inline constexpr u32 kSectionGateIdle = GAME_ENTRY(kSectionGateIdle);
+
 } // namespace game
