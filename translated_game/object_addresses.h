@@ -293,4 +293,10 @@ inline constexpr u32 kEmitterCountdown = 84;  // byte: emission time, or a platf
 inline constexpr u32 kEmitterInterval = 85;   // byte: frames to the next platform
 inline constexpr u32 kEmitterInRegion = 86;   // byte: a platform that started inside the region
 
+// ---- enemy125b ----
+// The kind-specific bytes of the bobbing target, the hovering aimer and the variant object
+// beside those above (their meanings are in aimer_and_variant_addresses.h).
+inline constexpr u32 kObjWork80 = 80, kObjWork81 = 81, kObjWork82 = 82, kObjWork83 = 83, kObjWork90 = 90,
+                     kObjWork91 = 91;
+
 } // namespace game
