@@ -70,7 +70,14 @@ struct VariantStage {
     std::map<std::pair<u32, u32>, u32> shot_results;  // (record, frame) -> the shots' result
     std::map<std::pair<u32, u32>, u8> contacts;       // (record, frame) -> +51 after the map test
     std::vector<ShotMade> shots;
-    std::vector<std::pair<u32, u32>> flashes;         // effect records on layer 4 made: (frame, record)
+    struct Flash {
+        u32 frame;
+        i32 x, y;
+    };
+    std::vector<Flash> flashes;                        // effect records made on layer 4
+    // The effects freed at the end of each frame, as the effect pool's own routines would in
+    // time (a long volley's trails would fill the pool and leave the later flashes out).
+    bool effects_go = false;
 
     VariantStage()
     {
@@ -133,9 +140,13 @@ struct VariantStage {
             for (u32 i = 0; i < kPoolFx.records; ++i) {
                 const u32 e = record_of(kPoolFx, i);
                 if (byte_at(g, e) != 0 && byte_at(g, e + kObjDrawLayer) == kVariantShotFlashLayer) {
-                    flashes.push_back({frame, e});
+                    flashes.push_back({frame, s16_of(g, e + kObjXPixel), s16_of(g, e + kObjYPixel)});
                     put_byte(g, e + kObjDrawLayer, 0xEE);  // seen
+                    EXPECT_EQ(byte_at(g, e + kObjKind), kKindPoint);
+                    EXPECT_EQ(byte_at(g, e + kObjParam), 1);
                 }
+                if (effects_go)
+                    put_byte(g, e + kObjInUse, 0);
             }
         });
     }
@@ -322,6 +333,7 @@ const VolleyCase kVolleyCases[] = {
     {"outside the camera's window on the right", 340, -100, 0, 0x00, 0, {}},
     {"outside the camera's window on the left", -30, 100, 0, 0x00, kFlipX, {}},
     {"just inside on the left", -20, 100, 0, 0x00, kFlipX, 3},
+    {"spawn byte 15: a volley of 16, the last with +74 = 960", kShooterX, 200, 0, 0x0F, kFlipX, 0},
 };
 
 constexpr u32 kWatchEnds = 96;  // the frame the first watch ends
@@ -332,6 +344,7 @@ TEST(VariantObjectBehaviour, AimsByDistanceAndFiresVolleys)
     for (const VolleyCase& c : kVolleyCases) {
         SCOPED_TRACE(c.name);
         VariantStage s;
+        s.effects_go = true;
         put_player_at(s.g, c.shooter_x + c.player_dx, kShooterY + c.player_dy, 0);
         const u32 rec = s.spawn(c.param, c.shooter_x);
         const u32 k = c.target.value_or(0), n = (c.param & 0x0F) + 1u;
@@ -384,10 +397,9 @@ TEST(VariantObjectBehaviour, AimsByDistanceAndFiresVolleys)
         // Each shot's flash: a kind-6 effect with spawn byte 1 on layer 4 at the muzzle point.
         ASSERT_EQ(s.flashes.size(), n);
         for (u32 j = 0; j < n; ++j) {
-            EXPECT_EQ(s.flashes[j].first, expected_frames[j]);
-            const u32 e = s.flashes[j].second;
-            EXPECT_EQ(byte_at(s.g, e + kObjKind), kKindPoint);
-            EXPECT_EQ(byte_at(s.g, e + kObjParam), 1);
+            EXPECT_EQ(s.flashes[j].frame, expected_frames[j]);
+            EXPECT_EQ(s.flashes[j].x, s.shots[j].x);
+            EXPECT_EQ(s.flashes[j].y, s.shots[j].y);
         }
     }
 }
@@ -462,6 +474,7 @@ const FlightCase kFlightCases[] = {
     {"contact bits 0x01-0x0F alone do not", 0, 0, {{9, 0x0F}}, {}, {}},
     {"a hit with life left flashes it; the last bursts it", 3, 0x40, {}, {{4, kHitDamaged}, {12, kHitKilled}}, 12},
     {"no effect record free: freed all the same", 1, 0, {{7, 0x40}}, {}, 7, true},
+    {"launched faster than 6 pixels down: held to 6 on its first frame", 0, 0xF800, {}, {}, {}},
 };
 
 TEST(VariantObjectBehaviour, ShotFlightTrailAndBurst)
@@ -538,6 +551,34 @@ TEST(VariantObjectBehaviour, ShotFlightTrailAndBurst)
         }
         EXPECT_EQ(bursts, 1u);
     }
+}
+
+// The target frame's search: its guest cycles with the load-delay model off are the
+// instructions of the blocks each path runs less its two loads (the nearest player runs the
+// loop's six passes).
+TEST(VariantObjectBehaviour, AimIndexCycles)
+{
+    VariantStage s;
+    GameMachine& g = s.g;
+    const u32 rec = record_of(kPoolMain, 3);
+    g.put_half(rec + kObjXPixel, kShooterX);
+    g.time_loads(false);
+    const auto cost = [&](i32 player_dx) {
+        put_player_at(g, kShooterX + player_dx, kShooterY, 0);
+        u64 cycles = 0;
+        for (int warm = 0; warm < 2; ++warm) {
+            EXPECT_EQ(g.call(kVariantObjAimIndex, {rec}), End::Returned);
+            cycles = g.cycles();
+        }
+        return cycles;
+    };
+    EXPECT_EQ(cost(250), instructions_of({{0x80125828, 0x80125878}, {0x80125878, 0x80125884}, {0x801258B0, 0x801258BC}}) - 2);
+    EXPECT_EQ(byte_at(g, rec + kVariantAimTarget), 0);
+    u64 nearest = instructions_of({{0x80125828, 0x80125878}, {0x80125894, 0x801258B0}}) - 2;
+    for (int pass = 0; pass < 6; ++pass)
+        nearest += instructions_of({{0x80125878, 0x80125894}});
+    EXPECT_EQ(cost(3), nearest);
+    EXPECT_EQ(byte_at(g, rec + kVariantAimTarget), kVariantAimNearest);
 }
 
 // ---- Emerging, the child and the destroyed state ----
