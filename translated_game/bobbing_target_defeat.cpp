@@ -5,6 +5,7 @@
 // 32 effect records a size step that two outcomes share.
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/aimer_and_variant_addresses.h"
+#include "translated_game/enemy_steps.h"
 #include "translated_game/guest_frames.h"
 
 using namespace kit;
@@ -198,12 +199,9 @@ GAME_ROUTINE(kBobbingTargetFall, 26, 0x8012451C, 0x80124524, not_taken(0x8012453
         r[A0] = r[S0];
         CALL(kObjAnimStep, 0x80124524);
     RESUME(0x80124524)
-        r[V0] = LOAD8U(r[S0] + kBobbingFuse);
-        RUN(1);
-        r[V0] = (r[V0] - 1) & 0xFF;
-        STORE8(r[S0] + kBobbingFuse, r[V0]);
+        COUNT_DOWN(r[S0] + kBobbingFuse);
         RUN(3);
-        GOTO_IF(r[V0] != 0, 0x8012455C);
+        GOTO_IF(r[V1] != 0, 0x8012455C);
     NOT_TAKEN(0x8012453C)
         RUN(3);
         r[A0] = r[S0];

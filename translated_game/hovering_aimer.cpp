@@ -6,7 +6,9 @@
 // ends its life it bursts, rolls a drop and goes.
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/aimer_and_variant_addresses.h"
+#include "translated_game/enemy_steps.h"
 #include "translated_game/guest_frames.h"
+#include "translated_game/object_idioms.h"
 #include "translated_game/object_state_dispatch.h"
 
 using namespace kit;
@@ -28,9 +30,17 @@ constexpr u32 facing_point(u32 at, u32 dx, u32 flip)
     return static_cast<u32>(static_cast<i16>((flip & kFlipX) != 0 ? at - dx : at + dx));
 }
 
-constexpr u32 half_signed(u32 v)
+// Whether a swing's acceleration flips: more than `limit` pixels past the home point (`past`,
+// the position less the home) on the side the acceleration still drives the aimer toward.
+constexpr bool swing_flips(i32 past, u32 accel, i32 limit)
 {
-    return static_cast<u32>(static_cast<i32>(static_cast<i16>(v)));
+    return past > limit ? static_cast<i32>(accel) > 0 : -past > limit && static_cast<i32>(accel) < 0;
+}
+
+// The acceleration after a flip: back toward the home point.
+constexpr u32 swing_back(i32 past, i32 limit, u32 accel)
+{
+    return past > limit ? 0u - accel : accel;
 }
 
 } // namespace
@@ -214,10 +224,8 @@ GAME_ROUTINE(kHoverFloatStep, 55, not_taken(0x801248BC), label(0x8012491C))
         r[A1] = LOAD32(r[S0] + kObjAx);
         RUN(19);
         // a2: the new acceleration, a3: whether it flips.
-        r[A2] = static_cast<i32>(r[V0] - r[V1]) > kHoverSwingX ? 0u - kHoverAx : kHoverAx;
-        r[A3] = (static_cast<i32>(r[V0] - r[V1]) > kHoverSwingX && static_cast<i32>(r[A1]) > 0) ||
-                (static_cast<i32>(r[V0] - r[V1]) <= kHoverSwingX && static_cast<i32>(r[V1] - r[V0]) > kHoverSwingX &&
-                 static_cast<i32>(r[A1]) < 0);
+        r[A2] = swing_back(static_cast<i32>(r[V0] - r[V1]), kHoverSwingX, kHoverAx);
+        r[A3] = swing_flips(static_cast<i32>(r[V0] - r[V1]), r[A1], kHoverSwingX);
         STORE32_OR_RUN(r[A3] != 0, r[S0] + kObjAx, r[A2]);
         STORE16_OR_RUN(r[A3] != 0, r[S0] + kHoverHomeX, r[V0]);
     LABEL(0x8012491C)
@@ -225,10 +233,8 @@ GAME_ROUTINE(kHoverFloatStep, 55, not_taken(0x801248BC), label(0x8012491C))
         r[V0] = LOAD16S(r[S0] + kHoverHomeY);
         r[A1] = LOAD32(r[S0] + kObjAy);
         RUN(18);
-        r[A2] = static_cast<i32>(r[V1] - r[V0]) > kHoverSwingY ? 0u - kHoverAy : kHoverAy;
-        r[A3] = (static_cast<i32>(r[V1] - r[V0]) > kHoverSwingY && static_cast<i32>(r[A1]) > 0) ||
-                (static_cast<i32>(r[V1] - r[V0]) <= kHoverSwingY && static_cast<i32>(r[V0] - r[V1]) > kHoverSwingY &&
-                 static_cast<i32>(r[A1]) < 0);
+        r[A2] = swing_back(static_cast<i32>(r[V1] - r[V0]), kHoverSwingY, kHoverAy);
+        r[A3] = swing_flips(static_cast<i32>(r[V1] - r[V0]), r[A1], kHoverSwingY);
         STORE32_OR_RUN(r[A3] != 0, r[S0] + kObjAy, r[A2]);
         RUN(2);
         JUMP_IF(r[A3] == 0, kHoverFloatMove);
@@ -279,9 +285,7 @@ GAME_ROUTINE(kHoverAimCheck, 36, not_taken(0x80124A38), 0x80124A4C, label(0x8012
 {
     ROUTINE_BEGIN
         OPEN_OBJECT_FRAME();
-        r[V0] = LOAD8U(r[S0] + kHoverCountdown);
-        RUN(1);
-        STORE8(r[S0] + kHoverCountdown, r[V0] - 1);
+        COUNT_DOWN(r[S0] + kHoverCountdown);
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x80124A90);
     NOT_TAKEN(0x80124A38)
@@ -311,9 +315,7 @@ GAME_ROUTINE(kHoverAimTurn, 48, not_taken(0x80124AC8), not_taken(0x80124AE0), la
 {
     ROUTINE_BEGIN
         OPEN_OBJECT_FRAME();
-        r[V0] = LOAD8U(r[S0] + kHoverTurnTimer);
-        RUN(1);
-        STORE8(r[S0] + kHoverTurnTimer, r[V0] - 1);
+        COUNT_DOWN(r[S0] + kHoverTurnTimer);
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x80124B54);
     NOT_TAKEN(0x80124AC8)
@@ -361,7 +363,7 @@ GAME_ROUTINE(kHoverLaunch, 79, 0x80124C08, 0x80124C50, 0x80124C5C, not_taken(0x8
         r[T2] = LOAD8U(r[S0] + kObjFlip);
         RUN(26);
         r[A2] = facing_point(r[V0], r[T0], r[T2]);
-        r[A3] = half_signed(r[V1] + r[T1]);
+        r[A3] = signed_half(r[V1] + r[T1]);
         r[A1] = LOAD8U(r[S0] + kHoverAim);
         RUN(2);
         CALL(kObjSpawn, 0x80124C08);
@@ -432,9 +434,7 @@ GAME_ROUTINE(kHoverAimRecover, 28, not_taken(0x80124D7C), 0x80124DB8)
 {
     ROUTINE_BEGIN
         OPEN_OBJECT_FRAME();
-        r[V0] = LOAD8U(r[S0] + kHoverCountdown);
-        RUN(1);
-        STORE8(r[S0] + kHoverCountdown, r[V0] - 1);
+        COUNT_DOWN(r[S0] + kHoverCountdown);
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x80124DB8);
     NOT_TAKEN(0x80124D7C)

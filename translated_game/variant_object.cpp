@@ -5,20 +5,13 @@
 // shot hit test that the states share.
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/aimer_and_variant_addresses.h"
+#include "translated_game/enemy_steps.h"
 #include "translated_game/guest_frames.h"
+#include "translated_game/object_idioms.h"
 #include "translated_game/object_state_dispatch.h"
 
 using namespace kit;
 using namespace game;
-
-namespace {
-
-constexpr u32 signed_half(u32 v)
-{
-    return static_cast<u32>(static_cast<i32>(static_cast<i16>(v)));
-}
-
-} // namespace
 
 // Per frame: the state's routine and the draw queue; every kind but the child goes once it
 // leaves the camera window, its stage entry free to spawn it again.
@@ -264,22 +257,19 @@ GAME_ROUTINE(kVariantObjWatch, 17, not_taken(0x8012517C))
         r[V0] = (r[V0] - r[V1] + kVariantWatchLeft) & 0xFFFF;
         JUMP_IF(r[V0] >= kVariantWatchWidth, kVariantObjFaceCheck);
     NOT_TAKEN(0x8012517C)
-        r[V0] = LOAD8U(r[A0] + kVariantTimer);
-        RUN(4);
-        r[V0] = (r[V0] - 1) & 0xFF;
-        STORE8(r[A0] + kVariantTimer, r[V0]);
-        RUN(3);
-        r[V1] = 2;
-        JUMP_IF(r[V0] != 0, kVariantObjFaceCheck);
+        COUNT_DOWN(r[A0] + kVariantTimer);
+        RUN(6);
+        r[A1] = 2;
+        JUMP_IF(r[V1] != 0, kVariantObjFaceCheck);
         FALL_THROUGH(kVariantObjWatchAttack);
     ROUTINE_END
 }
 
-// The attack started (v1 = 2), on into the facing check.
+// The attack started (a1 = 2), on into the facing check.
 GAME_ROUTINE(kVariantObjWatchAttack, 3)
 {
     ROUTINE_BEGIN
-        STORE8(r[A0] + kObjSubState, r[V1]);
+        STORE8(r[A0] + kObjSubState, r[A1]);
         STORE8(r[A0] + kObjByte3, 0);
         STORE8(r[A0] + kObjByte4, 0);
         FALL_THROUGH(kVariantObjFaceCheck);
@@ -389,28 +379,22 @@ GAME_ROUTINE(kVariantObjChildStep, 70, not_taken(0x80125480), not_taken(0x801254
         RUN(3);
         GOTO_IF(r[V0] != 2, 0x80125568);
     NOT_TAKEN(0x801254B8)
-        r[V0] = LOAD8U(r[S0] + kVariantChildCount);
+        COUNT_DOWN(r[S0] + kVariantChildCount);
+        r[A2] = LOAD16U(r[S0] + kObjYPixel);
         RUN(1);
-        r[V0] = (r[V0] - 1) & 0xFF;
-        STORE8(r[S0] + kVariantChildCount, r[V0]);
-        r[V1] = LOAD16U(r[S0] + kObjYPixel);
-        RUN(1);
-        STORE16(r[S0] + kObjYPixel, r[V1] + 1);
+        STORE16(r[S0] + kObjYPixel, r[A2] + 1);
         RUN(2);
-        GOTO_IF(r[V0] == 0, 0x80125550);
+        GOTO_IF(r[V1] == 0, 0x80125550);
     NOT_TAKEN(0x801254D8)
         RUN(2);
         GOTO(0x80125568);
     LABEL(0x801254E0)
-        r[V0] = LOAD8U(r[S0] + kVariantChildCount);
+        COUNT_DOWN(r[S0] + kVariantChildCount);
+        r[A2] = LOAD16U(r[S0] + kObjYPixel);
         RUN(1);
-        r[V0] = (r[V0] - 1) & 0xFF;
-        STORE8(r[S0] + kVariantChildCount, r[V0]);
-        r[V1] = LOAD16U(r[S0] + kObjYPixel);
-        RUN(1);
-        STORE16(r[S0] + kObjYPixel, r[V1] - 1);
+        STORE16(r[S0] + kObjYPixel, r[A2] - 1);
         RUN(2);
-        GOTO_IF(r[V0] != 0, 0x80125568);
+        GOTO_IF(r[V1] != 0, 0x80125568);
     NOT_TAKEN(0x80125500)
         RUN(1);
         STORE8(r[S0] + kVariantChildPhase, 1);
@@ -418,12 +402,9 @@ GAME_ROUTINE(kVariantObjChildStep, 70, not_taken(0x80125480), not_taken(0x801254
         STORE8(r[S0] + kVariantChildCount, kVariantChildStay);
         GOTO(0x80125568);
     LABEL(0x80125514)
-        r[V0] = LOAD8U(r[S0] + kVariantChildCount);
-        RUN(1);
-        r[V0] = (r[V0] - 1) & 0xFF;
-        STORE8(r[S0] + kVariantChildCount, r[V0]);
+        COUNT_DOWN(r[S0] + kVariantChildCount);
         RUN(2);
-        GOTO_IF(r[V0] != 0, 0x80125568);
+        GOTO_IF(r[V1] != 0, 0x80125568);
     NOT_TAKEN(0x80125528)
         RUN(1);
         STORE8(r[S0] + kVariantChildPhase, 2);
@@ -489,11 +470,9 @@ GAME_ROUTINE(kVariantObjEmergeRise, 17, not_taken(0x80125708), label(0x80125714)
 {
     ROUTINE_BEGIN
         OPEN_OBJECT_FRAME();
-        r[V0] = LOAD8U(r[S0] + kVariantTimer);
-        r[V0] = (r[V0] - 1) & 0xFF;
-        STORE8(r[S0] + kVariantTimer, r[V0]);
-        RUN(2);
-        GOTO_IF(r[V0] != 0, 0x80125714);
+        COUNT_DOWN(r[S0] + kVariantTimer);
+        RUN(1);
+        GOTO_IF(r[V1] != 0, 0x80125714);
     NOT_TAKEN(0x80125708)
         RUN(1);
         STORE8(r[S0] + kObjSubState, 1);
@@ -600,12 +579,9 @@ GAME_ROUTINE(kVariantObjAimFrameStep, 23, not_taken(0x801258E0), 0x801258F8, lab
 {
     ROUTINE_BEGIN
         OPEN_OBJECT_FRAME();
-        r[V0] = LOAD8U(r[S0] + kObjFrameTimer);
-        RUN(1);
-        r[V0] = (r[V0] - 1) & 0xFF;
-        STORE8(r[S0] + kObjFrameTimer, r[V0]);
+        COUNT_DOWN(r[S0] + kObjFrameTimer);
         RUN(2);
-        GOTO_IF(r[V0] != 0, 0x80125904);
+        GOTO_IF(r[V1] != 0, 0x80125904);
     NOT_TAKEN(0x801258E0)
         RUN(1);
         r[A1] = kVariantAnimAim;

@@ -6,20 +6,13 @@
 // through the player, bursting on the map or on the last of its life.
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/aimer_and_variant_addresses.h"
+#include "translated_game/enemy_steps.h"
 #include "translated_game/guest_frames.h"
+#include "translated_game/object_idioms.h"
 #include "translated_game/object_state_dispatch.h"
 
 using namespace kit;
 using namespace game;
-
-namespace {
-
-constexpr u32 signed_half(u32 v)
-{
-    return static_cast<u32>(static_cast<i32>(static_cast<i16>(v)));
-}
-
-} // namespace
 
 // Sub-state 2: aiming while +3 is 0, else firing.
 GAME_ROUTINE(kVariantObjAttack, 16, not_taken(0x801252A8), 0x801252B4, label(0x801252BC), 0x801252C4)
@@ -139,12 +132,9 @@ GAME_ROUTINE(kVariantObjFire, 60, not_taken(0x8012538C), not_taken(0x801253A0), 
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x801253E0);
     NOT_TAKEN(0x8012538C)
-        r[V0] = LOAD8U(r[S0] + kVariantTimer);
-        RUN(1);
-        r[V0] = (r[V0] - 1) & 0xFF;
-        STORE8(r[S0] + kVariantTimer, r[V0]);
+        COUNT_DOWN(r[S0] + kVariantTimer);
         RUN(2);
-        GOTO_IF(r[V0] != 0, 0x8012544C);
+        GOTO_IF(r[V1] != 0, 0x8012544C);
     NOT_TAKEN(0x801253A0)
         RUN(1);
         STORE8(r[S0] + kObjByte4, 1);
@@ -172,12 +162,9 @@ GAME_ROUTINE(kVariantObjFire, 60, not_taken(0x8012538C), not_taken(0x801253A0), 
         RUN(3);
         GOTO_IF(r[V0] != 1, 0x80125438);
     NOT_TAKEN(0x801253FC)
-        r[V0] = LOAD8U(r[S0] + kVariantShotsLeft);
-        RUN(1);
-        r[V0] = (r[V0] - 1) & 0xFF;
-        STORE8(r[S0] + kVariantShotsLeft, r[V0]);
+        COUNT_DOWN(r[S0] + kVariantShotsLeft);
         RUN(2);
-        GOTO_IF(r[V0] == 0, 0x80125420);
+        GOTO_IF(r[V1] == 0, 0x80125420);
     NOT_TAKEN(0x80125410)
         STORE8(r[S0] + kObjByte4, 0);
         STORE8(r[S0] + kVariantTimer, kVariantNextShot);
