@@ -18,11 +18,6 @@ namespace game {
 inline constexpr u32 kFxBurstRandom = 0x8012A5FC;  // a0 object, a1 extra count
 inline constexpr u32 kFxSpawnGroup = 0x8012AE08;   // a0 object, a1 group number
 
-// ---- from the bobbing target ----
-inline constexpr u32 kBobbingTargetStates = 0x80150A08;  // five words, by +1
-inline constexpr u32 kBobbingTargetUpdate = 0x80123FA8;
-inline constexpr u32 kBobbingTargetDefeat = 0x801242D0;
-
 // ---- Bobbing target: defeat outcomes and fall ----
 #define GAME_ENTRY_kDefeatDropRoll GAME_AT(8012434C)
 inline constexpr u32 kDefeatDropRoll = GAME_ENTRY(kDefeatDropRoll);
@@ -42,7 +37,6 @@ inline constexpr u32 kBobbingTargetFall = GAME_ENTRY(kBobbingTargetFall);
 inline constexpr u32 kDebrisBurst = GAME_ENTRY(kDebrisBurst);
 #define GAME_ENTRY_kDebrisBurstLoop GAME_AT(80124594)
 inline constexpr u32 kDebrisBurstLoop = GAME_ENTRY(kDebrisBurstLoop);
-inline constexpr u32 kBobbingVariantTable = 0x80150A1C;  // three words, by the variant +82
 inline constexpr u32 kDebrisSubKinds = 0x801509F8;       // 16 bytes
 inline constexpr u32 kBobbingFuse = kObjWork83;          // byte: frames of the fall left
 inline constexpr u32 kBobbingRelease = kObjWork84;       // byte: set when the fall ends
