@@ -165,7 +165,6 @@ inline constexpr u32 kVariantVolley = kObjWork84;         // byte: shots a volle
 inline constexpr u32 kVariantIsChild = kObjWork85;        // byte
 inline constexpr u32 kVariantChildPhase = kObjWork86;     // byte: 0 rising, 1 staying, 2 sinking
 inline constexpr u32 kVariantChildCount = kObjWork87;     // byte
-inline constexpr u32 kVariantCompanionOwner = kObjWork84;  // word of the second-pool companion
 inline constexpr u8 kVariantKind = 33;
 inline constexpr u8 kVariantShot = 4, kVariantEmerging = 0x80, kVariantChild = 3;
 inline constexpr u8 kVariantWatchFrames = 96, kVariantEmergeFrames = 20, kVariantShotTrail = 24;

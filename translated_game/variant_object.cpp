@@ -99,7 +99,7 @@ GAME_ROUTINE(kVariantObjStart, 135, 0x80124EA0, not_taken(0x80124EB8), not_taken
         STORE8(r[V0] + kObjKind, kVariantCompanionKind);
         STORE8(r[V0] + kObjParam, 1);
         STORE8(r[V0] + kObjHitLock, 1);
-        STORE32(r[V0] + kVariantCompanionOwner, r[S0]);
+        STORE32(r[V0] + kObjOwner, r[S0]);
         r[V1] = LOAD8U(r[S0] + kObjFlip);
         STORE8(r[V0] + kObjFlip, r[V1]);
         RUN(2);

@@ -224,7 +224,7 @@ TEST(VariantObjectBehaviour, StartBySpawnByte)
             EXPECT_EQ(byte_at(s.g, mate + kObjKind), kVariantCompanionKind);
             EXPECT_EQ(byte_at(s.g, mate + kObjParam), 1);
             EXPECT_EQ(byte_at(s.g, mate + kObjHitLock), 1);
-            EXPECT_EQ(s.g.word(mate + kVariantCompanionOwner), rec);
+            EXPECT_EQ(s.g.word(mate + kObjOwner), rec);
             EXPECT_EQ(byte_at(s.g, mate + kObjFlip), c.flip);
         }
         if (c.param == kVariantShot) {
@@ -492,9 +492,24 @@ TEST(VariantObjectBehaviour, ShotFlightTrailAndBurst)
         if (c.effects_full)
             for (u32 i = 0; i < kPoolFx.records; ++i)
                 put_byte(s.g, record_of(kPoolFx, i), 1);
+        // The burst frame's calls in order: the player first, then the map (and the shots when
+        // the map did not end it), then the effect and the release.
+        std::vector<u32> burst_calls;
+        const std::vector<u32> watched{kObjHitPlayer, kObjMapCollide, kVariantObjShotCheck, kFxSpawnAt, kObjFree};
+        s.run.after_pools([&](u32 frame) {
+            if (c.burst && frame == *c.burst)
+                burst_calls = s.g.m.sequence_of(watched);
+        });
         const u32 frames = 30;
         ASSERT_TRUE(s.run.run({{frames, 0}})) << s.run.failure();
         const u32 last = c.burst ? *c.burst : frames - 1;
+        if (c.burst) {
+            std::vector<u32> expected{kObjHitPlayer, kObjMapCollide, kFxSpawnAt, kObjFree};
+            if (c.contacts.count(last) == 0)
+                expected.insert(expected.begin() + 2, kVariantObjShotCheck);
+            ASSERT_GE(burst_calls.size(), expected.size());
+            EXPECT_EQ(std::vector<u32>(burst_calls.end() - static_cast<long>(expected.size()), burst_calls.end()), expected);
+        }
         // The fall, from the launch, with the cap at -6 pixels a frame that clears ay.
         const Launch l = launch_of(c.aim);
         i64 vy = (l.vy + static_cast<i16>(c.lift)) * 256, ay = l.ay, y = i64{40} << 16;
@@ -663,8 +678,13 @@ TEST(VariantObjectBehaviour, DestroyedBurstsOnceAndGoesOrStays)
         VariantStage s;
         put_player_at(s.g, kShooterX + 200, kShooterY, 0);
         const u32 rec = s.spawn(c.param);
+        constexpr u32 kEntry = kSpawnList + 8 * 5;
+        put_byte(s.g, kEntry, 9);
+        s.g.put_word(rec + kObjSpawnLink, kEntry);
         s.shot_results[{rec, c.hit}] = kHitKilled;
         ASSERT_TRUE(s.run.run({{c.hit + 10, 0}})) << s.run.failure();
+        // Going frees its stage entry to spawn it again; a wreck that stays keeps it.
+        EXPECT_EQ(byte_at(s.g, kEntry), c.freed ? kLinkSpawnAgain : 9);
         const u32 w = c.hit + 1;
         EXPECT_EQ(s.run.value(c.hit, rec, "state"), 4);
         EXPECT_EQ(two_arguments(s.run.heard("burst")), (std::vector<FirstTwo>{{w, rec, 0}}));
