@@ -596,6 +596,75 @@ TEST(VariantObjectBehaviour, AimIndexCycles)
     EXPECT_EQ(byte_at(g, rec + kVariantAimTarget), kVariantAimNearest);
 }
 
+// The firing step and the shot's flight, interrupted at their block starts and resumed there,
+// leave what they leave without.
+TEST(VariantObjectBehaviour, FiringAndFlightResumedAtEachBlockStart)
+{
+    VariantStage s;
+    GameMachine& g = s.g;
+    const u32 rec = record_of(kPoolMain, 0);
+    const auto fresh = [&] {
+        g.put_bytes(kPoolMain.base, std::string(kPoolMain.bytes(), '\0'));
+        g.put_bytes(kPoolFx.base, std::string(kPoolFx.bytes(), '\0'));
+        g.put_word(kRngState, 0x13572468);
+        put_byte(g, rec + kObjInUse, 1);
+        put_byte(g, rec + kObjKind, kVariantKind);
+        put_byte(g, rec + kObjAnimBank, kBank);
+        g.put_half(rec + kObjXPixel, kShooterX);
+        g.put_half(rec + kObjYPixel, kShooterY);
+    };
+    const auto pools = [&] {
+        return g.bytes(kPoolMain.base, 2 * kPoolMain.record_bytes) + g.bytes(kPoolFx.base, 4 * kPoolFx.record_bytes) +
+               g.bytes(kRngState, 4);
+    };
+    // The shot fired, the next countdown, the volley's end, a step of the firing animation.
+    struct Firing {
+        u8 sub4, timer, left;
+        u16 frame;
+        u8 ticks;
+    } const firing[] = {{0, 1, 2, 0, 0}, {1, 0, 2, 0x9438, 1}, {1, 0, 1, 0x9438, 1}, {1, 0, 1, 0x1430, 2}};
+    std::vector<u32> missed = check_resumes(g, {0x801253C4, 0x801253D8, 0x80125430, 0x8012544C}, 4, [&](size_t i) {
+        fresh();
+        put_byte(g, rec + kObjSubState, 2);
+        put_byte(g, rec + kObjByte3, 1);
+        put_byte(g, rec + kObjByte4, firing[i].sub4);
+        put_byte(g, rec + kVariantTimer, firing[i].timer);
+        put_byte(g, rec + kVariantShotsLeft, firing[i].left);
+        put_byte(g, rec + kVariantVolley, 3);
+        put_byte(g, rec + kVariantAimFrame, 2);
+        EXPECT_EQ(g.call(kObjAnimSet, {rec, kVariantAnimFire}), End::Returned);
+        g.put_half(rec + kObjFrame, firing[i].frame);
+        put_byte(g, rec + kObjFrameTimer, firing[i].ticks);
+        EXPECT_EQ(g.call(kVariantObjFire, {rec}), End::Returned);
+        return pools();
+    });
+    EXPECT_TRUE(missed.empty());
+    // A trail frame, a frame past the trail, the burst on the map and the shot on the last of
+    // its life.
+    struct Flight {
+        u8 trail, contact;
+        u32 shots;
+    } const flights[] = {{23, 0, 0}, {0, 0, kHitDamaged}, {5, 0x80, 0}, {3, 0, kHitKilled}};
+    missed = check_resumes(g, {0x8012558C, 0x801255F8, 0x8012561C, 0x80125624, 0x8012562C, 0x80125648, 0x80125660,
+                               0x80125668},
+                           4, [&](size_t i) {
+                               fresh();
+                               put_byte(g, rec + kObjState, 2);
+                               put_byte(g, rec + kObjParam, kVariantShot);
+                               put_byte(g, rec + kVariantTimer, flights[i].trail);
+                               g.put_word(rec + kObjVy, 0xFFFF0000);
+                               g.put_word(rec + kObjAy, 0x2000);
+                               s.contacts.clear();
+                               s.shot_results.clear();
+                               // The doubles answer by frame; outside the runner that is frame 0.
+                               s.contacts[{rec, 0}] = flights[i].contact;
+                               s.shot_results[{rec, 0}] = flights[i].shots;
+                               EXPECT_EQ(g.call(kVariantObjShotFly, {rec}), End::Returned);
+                               return pools();
+                           });
+    EXPECT_TRUE(missed.empty());
+}
+
 // ---- Emerging, the child and the destroyed state ----
 TEST(VariantObjectBehaviour, EmergingRisesSweepsAndWatches)
 {
