@@ -9,6 +9,7 @@
 #include "runtime/machine/psx_types.h"
 #include "translated_game/camera_addresses.h"
 #include "translated_game/hit_solid_addresses.h"
+#include "translated_game/landing_scene_addresses.h"  // `fx_spawn_group`, the lander's update
 #include "translated_game/object_addresses.h"
 #include "translated_game/spawn_addresses.h"
 
@@ -16,7 +17,6 @@ namespace game {
 
 // ---- Routines of other areas these call, by address only ----
 inline constexpr u32 kFxBurstRandom = 0x8012A5FC;  // a0 object, a1 extra count
-inline constexpr u32 kFxSpawnGroup = 0x8012AE08;   // a0 object, a1 group number
 
 // ---- Bobbing target: defeat outcomes and fall ----
 #define GAME_ENTRY_kDefeatDropRoll GAME_AT(8012434C)
@@ -191,8 +191,7 @@ inline constexpr u32 kMeteredSetupTable = 0x80150B08;  // `metered_setup_table`:
 
 // ---- from the metered object ----
 inline constexpr u32 kMeteredIntro = 0x80125CD4, kMeteredArrival = 0x8012647C, kMeteredFight = 0x8012673C,
-                     kMeteredWreck = 0x80126AD8, kMeteredFinale = 0x80126EE0, kMeteredWarpFight = 0x80127208,
-                     kLanderUpdate = 0x80127694;
+                     kMeteredWreck = 0x80126AD8, kMeteredFinale = 0x80126EE0, kMeteredWarpFight = 0x80127208;
 inline constexpr u32 kMeteredSetup = 0x80125ADC, kMeteredApproach = 0x80125BB4, kMeteredTrigger = 0x80125C30;
 
 } // namespace game

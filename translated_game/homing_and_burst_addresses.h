@@ -83,8 +83,11 @@ inline constexpr u32 kHitSpriteStates = 0x8013906C;
 inline constexpr u32 kAnchorLineStates = 0x80139084;
 inline constexpr u32 kHomingShotStates = 0x801390B0;
 inline constexpr u32 kKind13States = 0x801390C4;
-// Kind 13's state routines: another area's, called through its table.
-inline constexpr u32 kKind13SetUp = 0x801195BC, kKind13Run = 0x801196C0;
+// Kind 13's state routines (attack_object_addresses.h has the strike's fields).
+#define GAME_ENTRY_kKind13SetUp GAME_AT(801195BC)
+inline constexpr u32 kKind13SetUp = GAME_ENTRY(kKind13SetUp);
+#define GAME_ENTRY_kKind13Run GAME_AT(801196C0)
+inline constexpr u32 kKind13Run = GAME_ENTRY(kKind13Run);
 
 // ---- Accelerating and lobbed fliers (kinds 7 and 8) ----
 #define GAME_ENTRY_kAccelFlierSetUp GAME_AT(801180B8)

@@ -11,6 +11,14 @@
     RUN(1);                                                                                                    \
     r[S0] = r[A0]
 
+// The frame opened, the record kept in s0 in the delay slot of a call of `target` with it in
+// a0 (five instructions).
+#define THROWN_OPEN_CALL(target, ret)                                                                          \
+    OPEN_FRAME(24, 1);                                                                                         \
+    RUN(2);                                                                                                    \
+    r[S0] = r[A0];                                                                                             \
+    CALL(target, ret)
+
 // A call with the record in a0 and `a1` (two instructions).
 #define THROWN_CALL(target, a1, ret)                                                                           \
     RUN(2);                                                                                                    \

@@ -8,6 +8,7 @@
 
 #include "tests/translated_game/object_fixtures.h"
 #include "tests/translated_game/player_stage.h"
+#include "runtime/guest_code/game_dispatch.h"
 #include "translated_game/game_main_addresses.h"
 
 namespace gametest {
@@ -249,6 +250,21 @@ const std::vector<Heard>& BehaviourRunner::heard(const char* name) const
     static const std::vector<Heard> none;
     ADD_FAILURE() << name << " is not listened to";
     return none;
+}
+
+std::vector<u32> resume_rows_of(u32 entry)
+{
+    u32 count = 0;
+    const PsxGameDispatchEntry* table = psx_game_dispatch_table(&count);
+    PsxTranslatedFn fn = nullptr;
+    for (u32 i = 0; i < count; ++i)
+        if (table[i].guest_pc == entry)
+            fn = table[i].function;
+    std::vector<u32> starts;
+    for (u32 i = 0; i < count; ++i)
+        if (fn != nullptr && table[i].function == fn && table[i].guest_pc != entry)
+            starts.push_back(table[i].guest_pc);
+    return starts;
 }
 
 } // namespace gametest

@@ -187,4 +187,8 @@ private:
     std::string failure_;
 };
 
+// ---- The block starts a routine's dispatch rows name ----
+// Its resume rows in the game's table (what check_resumes takes a routine's walks through).
+std::vector<u32> resume_rows_of(u32 entry);
+
 } // namespace gametest
