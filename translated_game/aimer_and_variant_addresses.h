@@ -9,7 +9,6 @@
 #include "runtime/machine/psx_types.h"
 #include "translated_game/camera_addresses.h"
 #include "translated_game/hit_solid_addresses.h"
-#include "translated_game/landing_scene_addresses.h"  // `fx_spawn_group`, the lander's update
 #include "translated_game/object_addresses.h"
 #include "translated_game/spawn_addresses.h"
 
@@ -17,6 +16,7 @@ namespace game {
 
 // ---- Routines of other areas these call, by address only ----
 inline constexpr u32 kFxBurstRandom = 0x8012A5FC;  // a0 object, a1 extra count
+// `fx_spawn_group` and the lander's update: landing_scene_addresses.h.
 
 // ---- Bobbing target: defeat outcomes and fall ----
 #define GAME_ENTRY_kDefeatDropRoll GAME_AT(8012434C)
