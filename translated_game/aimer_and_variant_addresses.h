@@ -188,10 +188,6 @@ inline constexpr u32 kMeteredUpdate = GAME_ENTRY(kMeteredUpdate);
 inline constexpr u32 kMeteredBegin = GAME_ENTRY(kMeteredBegin);
 inline constexpr u32 kMeteredStateTable = 0x80150AE8;  // `metered_state_table`: eight words
 inline constexpr u32 kMeteredSetupTable = 0x80150B08;  // `metered_setup_table`: three words
-
-// ---- from the metered object ----
-inline constexpr u32 kMeteredIntro = 0x80125CD4, kMeteredArrival = 0x8012647C, kMeteredFight = 0x8012673C,
-                     kMeteredWreck = 0x80126AD8, kMeteredFinale = 0x80126EE0, kMeteredWarpFight = 0x80127208;
-inline constexpr u32 kMeteredSetup = 0x80125ADC, kMeteredApproach = 0x80125BB4, kMeteredTrigger = 0x80125C30;
+// The state routines and set-up steps the tables hold: metered_object_addresses.h.
 
 } // namespace game

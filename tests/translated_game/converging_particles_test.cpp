@@ -130,8 +130,9 @@ TEST(ConvergingParticlesBehaviour, ALeaderAndItsTrailFlyBackAndVanishOnThePlayer
             EXPECT_EQ(s.run.changes(t, "in_use").back(), (std::pair<u32, i64>{freed_at(at, 1), 0}));
         }
         EXPECT_EQ(first_arguments(s.run.heard("panned")).size(), c.sounds ? 1u : 0u);
-        if (c.sounds)
+        if (c.sounds) {
             EXPECT_EQ(s.run.heard("panned")[0].a[1], 434u);
+        }
         EXPECT_EQ(byte_at(s.g, kConvergeSoundCount), c.sounds ? 0 : c.count_before + 1);
         // Their image: the second tables on the set-up run, then the refresh.
         EXPECT_EQ(s.run.heard("reload").size(), 4u);

@@ -1,14 +1,14 @@
 // The metered object's dispatchers through the behaviours' runner: each state byte runs its
 // own routine of the state table once a frame with the record in a0, state 0 runs the set-up
-// step of the sub-state byte, and nothing else is called or changed. The state routines are
-// another area's: recording doubles at the table's addresses. Their cycles and their resume
-// points are checked by calls.
+// step of the sub-state byte, and nothing else is called or changed. Recording doubles stand
+// at the table's addresses in place of the state routines, so that a case sees which one ran.
+// The dispatchers' cycles and their resume points are checked by calls.
 #include <gtest/gtest.h>
 
 #include "tests/translated_game/main_pool_stage.h"
 #include "tests/translated_game/shot_kind_fixtures.h"
 #include "translated_game/aimer_and_variant_addresses.h"
-#include "translated_game/landing_scene_addresses.h"
+#include "translated_game/metered_object_addresses.h"
 
 namespace gametest {
 namespace {

@@ -316,12 +316,6 @@ TEST(SpecialRecordBehaviour, KindZeroDropsInRidesOnThePlayerAndLeaves)
     EXPECT_TRUE(s.run.heard("sfx_play").empty());
 }
 
-// The first value `rng_next` gives from a seed.
-u32 first_random(u32 seed)
-{
-    RandomSequence r{seed};
-    return static_cast<u32>(r.next());
-}
 // A seed whose first one or two random values fall as asked.
 u32 seed_where(bool rare, int second_odd = -1)
 {
