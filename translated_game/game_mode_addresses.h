@@ -537,9 +537,12 @@ inline constexpr u32 kTitleOptionAfterOpenEffect = 0x800FF1D8;
 // Routines of other areas the front end calls by address.
 inline constexpr u32 kOptionScreen = 0x8011DC78;        // the option screen of menu item 2
 inline constexpr u32 kOptionScreenOther = kCardMenuRun;  // the card menu: a0 its mode (1 load)
-inline constexpr u32 kDemoInit = 0x8011D528;            // `demo_init`
-inline constexpr u32 kDemoPlaybackStep = 0x8011D8E4;    // `demo_playback_step`
-inline constexpr u32 kDemoStateRestore = 0x8011DB0C;    // the stage state saved in the demo header put back
+#define GAME_ENTRY_kDemoInit GAME_AT(8011D528)
+inline constexpr u32 kDemoInit = GAME_ENTRY(kDemoInit);                  // `demo_init`
+#define GAME_ENTRY_kDemoPlaybackStep GAME_AT(8011D8E4)
+inline constexpr u32 kDemoPlaybackStep = GAME_ENTRY(kDemoPlaybackStep);  // `demo_playback_step`
+#define GAME_ENTRY_kDemoStateRestore GAME_AT(8011DB0C)
+inline constexpr u32 kDemoStateRestore = GAME_ENTRY(kDemoStateRestore);  // `demo_restore`: the state the demo saved put back
 // The title's loads: module 0 and request 106 to these tables; music 16.
 inline constexpr u32 kTitleChunkTable = 0x80137850;     // also the demo's stage data
 inline constexpr u32 kTitleChunkParams = 0x801378A8;

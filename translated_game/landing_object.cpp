@@ -32,7 +32,7 @@ constexpr u32 kBounceGravity = 0x3000, kBounceVy = 0x27A49, kBounceVx = 0u - 0x1
 constexpr u32 kBounceBack = 8, kBounceUp = 32;
 constexpr u8 kCopyParam = 8, kPropParam = 13, kShowerParam = 20;
 constexpr u8 kChimeAfter = 40, kShowerSoundEvery = 26;
-constexpr u8 kFullWhite = 32;
+constexpr u8 kWhiteLevel = 32;
 constexpr u16 kShowerHold = 120;
 
 } // namespace
@@ -553,7 +553,7 @@ GAME_ROUTINE(kLanderFadeOut, 48, not_taken(0x80127D8C), not_taken(0x80127DA8), n
         r[V0] = (r[V0] + 1) & 0xFF;
         STORE8(r[S0] + kLanderFadeLevel, r[V0]);
         RUN(3);
-        GOTO_IF(r[V0] != kFullWhite, 0x80127DD4);
+        GOTO_IF(r[V0] != kWhiteLevel, 0x80127DD4);
     NOT_TAKEN(0x80127DC0)
         RUN(1);
         STORE8(r[S0] + kObjByte3, 1);

@@ -9,14 +9,12 @@
 
 #include "runtime/kit/game_entries.h"
 #include "runtime/machine/psx_types.h"
+#include "translated_game/metered_object_addresses.h"  // `script_cue`
 #include "translated_game/object_addresses.h"
 #include "translated_game/player_addresses.h"
 #include "translated_game/spawn_addresses.h"
 
 namespace game {
-
-// ---- from the metered object ----
-inline constexpr u32 kScriptCue = 0x801B29A2;  // byte 2 of `scene_flags`: set elsewhere, waited on
 
 // ---- from the pickups ----
 // The flash's common exit: the frame its update opened closed, back to the kind's caller.

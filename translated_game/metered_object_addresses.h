@@ -27,8 +27,7 @@ namespace game {
 // The metered object's dispatchers and their tables (`metered_begin`, `metered_state_table`,
 // `metered_setup_table`) and `fx_burst_random`: aimer_and_variant_addresses.h.
 
-// ---- from the landing object and the other share of this band ----
-inline constexpr u32 kLanderUpdate = 0x80127694;  // `lander_update`, state 7
+// The landing object's `lander_update`, state 7: landing_scene_addresses.h.
 
 // ---- The scene's globals ----
 inline constexpr u32 kIntroSeen = 0x801C337F;      // `intro_seen`: byte
@@ -73,7 +72,7 @@ inline constexpr u32 kMeteredHitboxContact = 0x80150AD0;
 inline constexpr u32 kMeteredHitboxPart = 0x80150AD4;
 inline constexpr u32 kMeteredHitboxFinale = 0x80150AD8;
 inline constexpr u32 kMeteredCdEntry = 97;
-inline constexpr u32 kMeteredCdCopyRecord = 0x80137850, kMeteredCdImageRecord = 0x801378A8;
+// Its CD load's destinations are the stage data's (kTitleChunkTable, kTitleChunkParams).
 inline constexpr u32 kMeteredWalkX = 2272, kMeteredDefeatWalkX = 2288, kMeteredWalkFacing = 64;
 inline constexpr i32 kMeteredPinFrom = 2208, kMeteredPinX = 2240;
 inline constexpr u32 kPoseTalk = 74, kPoseStand = 2, kPoseTalkPhase = 2;

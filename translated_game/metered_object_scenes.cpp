@@ -128,9 +128,9 @@ GAME_ROUTINE(kMeteredCdLoadStart, 16, 0x80127E5C)
     ROUTINE_BEGIN
         OPEN_RA_FRAME(24);
         RUN(3);
-        STORE32(kCdCopyTargets, kMeteredCdCopyRecord);
+        STORE32(kCdCopyTargets, kTitleChunkTable);
         RUN(3);
-        STORE32(kCdImageTargets, kMeteredCdImageRecord);
+        STORE32(kCdImageTargets, kTitleChunkParams);
         CALL_A0(kCdRequestStart, kMeteredCdEntry, 0x80127E5C);
     RESUME(0x80127E5C)
         CLOSE_RA_FRAME(24);

@@ -145,6 +145,7 @@ struct Plan {
         f += 60;
         hit2 = round();
         at(hit2, 7, 0);
+        at(hit2 + 1, 7, 1);  // the landing object's start
     }
 
     void cue(u32 after, u32 address, u8 value)
@@ -192,8 +193,8 @@ TEST(MeteredObjectEncounter, FirstVisitFromSetUpToTheLandingState)
     // The first visit's set-up: the CD load of entry 97 with its two words, the player's
     // display, bytes and selection; the trigger marked the introduction seen.
     EXPECT_EQ(firsts(s.run.heard("cd_start")), (std::vector<std::pair<u32, u32>>{{0, kMeteredCdEntry}}));
-    EXPECT_EQ(s.g.word(kCdCopyTargets), kMeteredCdCopyRecord);
-    EXPECT_EQ(s.g.word(kCdImageTargets), kMeteredCdImageRecord);
+    EXPECT_EQ(s.g.word(kCdCopyTargets), kTitleChunkTable);
+    EXPECT_EQ(s.g.word(kCdImageTargets), kTitleChunkParams);
     EXPECT_EQ(byte_at(s.g, kSelectedVariant), 0);
     EXPECT_EQ(byte_at(s.g, kPlayerByte137), 1);
     EXPECT_EQ(byte_at(s.g, kIntroSeen), 1);
@@ -318,9 +319,11 @@ TEST(MeteredObjectEncounter, FirstVisitFromSetUpToTheLandingState)
     EXPECT_EQ(s.run.value(plan.hit2, kFollowerPermission, "flag0"), 255);
     EXPECT_EQ(byte_at(s.g, kPlayerByte125), 1);
     EXPECT_EQ(byte_at(s.g, kPlayerByte130), 1);
-    ASSERT_FALSE(s.run.heard("lander").empty());
-    EXPECT_EQ(s.run.heard("lander").front().frame, plan.hit2 + 1);
-    EXPECT_EQ(s.run.heard("lander").front().a[0], o);
+    // The landing object's own start (sub-state 0 to 1, its box) on the next frame.
+    EXPECT_EQ(s.run.value(plan.hit2 + 1, o, "state"), 7);
+    EXPECT_EQ(s.run.value(plan.hit2, o, "sub2"), 0);
+    EXPECT_EQ(s.run.value(plan.hit2 + 1, o, "sub2"), 1);
+    EXPECT_EQ(s.g.word(o + kObjProbeBox), kLanderBox);
 }
 
 // A later visit: no CD load and nothing of the player's touched, music 63, the trigger straight

@@ -18,6 +18,7 @@
 #include "tests/translated_game/game_records.h"
 #include "tests/translated_game/main_pool_stage.h"
 #include "tests/translated_game/object_fixtures.h"
+#include "translated_game/landing_scene_addresses.h"
 #include "translated_game/metered_object_addresses.h"
 
 namespace gametest {
@@ -113,7 +114,6 @@ struct MeteredStage {
         run.listen(kCdRequestStart, "cd_start");
         run.listen(kCdRequestDone, "cd_done", 1);
         run.listen(kFxBurstRandom, "burst");
-        run.listen(kLanderUpdate, "lander");
         run.after_pools([this](u32) {
             if (message_left != 0 && --message_left == 0)
                 put_byte(g, kMessageStateB, 0);
@@ -131,6 +131,12 @@ struct MeteredStage {
         put_words(kMeteredStateTable, states);
         const u32 setup[] = {kMeteredSetup, kMeteredApproach, kMeteredTrigger};
         put_words(kMeteredSetupTable, setup);
+        // The landing object's sub-states, which its state 7 runs.
+        const u32 landing[] = {kLanderStart, kLanderCross, kLanderHover, kLanderFallLand, kLanderBounceLand,
+                               kLanderLandAnimEnd, kLanderPauseMsg30, kLanderWaitMsg30, kLanderMsg31Prop,
+                               kLanderCueMsg32, kLanderWaitMsg32, kLanderCueMsg33, kLanderShowerCountdown,
+                               kLanderFadeOut};
+        put_words(kLanderSubStates, landing);
         const u32 intro[] = {kIntroEnter, kIntroGreet, kIntroCue, kIntroDropStart, kIntroDrop, kIntroSettle,
                              kIntroPause, kIntroCall, kIntroCountWait, kIntroExit, kIntroReturn, kIntroSummon,
                              kIntroCue7, kIntroTalk, kIntroTimedTalk, kIntroDepart, kIntroHandover};
