@@ -535,7 +535,8 @@ inline constexpr u32 kTitleOptionAfterRow1 = 0x800FF1C8;
 inline constexpr u32 kTitleOptionAfterRow3 = 0x800FF1D0;
 inline constexpr u32 kTitleOptionAfterOpenEffect = 0x800FF1D8;
 // Routines of other areas the front end calls by address.
-inline constexpr u32 kOptionScreen = 0x8011DC78;        // the option screen of menu item 2
+#define GAME_ENTRY_kOptionScreen GAME_AT(8011DC78)
+inline constexpr u32 kOptionScreen = GAME_ENTRY(kOptionScreen);  // `options_seq_run`: the option screen of menu item 2
 inline constexpr u32 kOptionScreenOther = kCardMenuRun;  // the card menu: a0 its mode (1 load)
 #define GAME_ENTRY_kDemoInit GAME_AT(8011D528)
 inline constexpr u32 kDemoInit = GAME_ENTRY(kDemoInit);                  // `demo_init`
