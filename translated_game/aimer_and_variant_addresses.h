@@ -38,8 +38,7 @@ inline constexpr u32 kDebrisBurst = GAME_ENTRY(kDebrisBurst);
 #define GAME_ENTRY_kDebrisBurstLoop GAME_AT(80124594)
 inline constexpr u32 kDebrisBurstLoop = GAME_ENTRY(kDebrisBurstLoop);
 inline constexpr u32 kDebrisSubKinds = 0x801509F8;       // 16 bytes
-inline constexpr u32 kBobbingFuse = kObjWork83;          // byte: frames of the fall left
-inline constexpr u32 kBobbingRelease = kObjWork84;       // byte: set when the fall ends
+// The fall's fuse and release request: kObjFuse and kObjReleaseRequest (object_addresses.h).
 inline constexpr u8 kDropKindRare = 3, kDropKindFallback = 1, kDropBelow = 24;
 inline constexpr u8 kFourthKind14 = 14, kFourthDropParam = 5;
 inline constexpr u8 kDebrisFxKind = 3, kDebrisPerSize = 32;

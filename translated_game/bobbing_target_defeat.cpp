@@ -199,7 +199,7 @@ GAME_ROUTINE(kBobbingTargetFall, 26, 0x8012451C, 0x80124524, not_taken(0x8012453
         r[A0] = r[S0];
         CALL(kObjAnimStep, 0x80124524);
     RESUME(0x80124524)
-        COUNT_DOWN(r[S0] + kBobbingFuse);
+        COUNT_DOWN(r[S0] + kObjFuse);
         RUN(3);
         GOTO_IF(r[V1] != 0, 0x8012455C);
     NOT_TAKEN(0x8012453C)
@@ -213,7 +213,7 @@ GAME_ROUTINE(kBobbingTargetFall, 26, 0x8012451C, 0x80124524, not_taken(0x8012453
         CALL(kFxBurstRandom, 0x80124554);
     RESUME(0x80124554)
         RUN(1);
-        STORE8(r[S0] + kBobbingRelease, 1);
+        STORE8(r[S0] + kObjReleaseRequest, 1);
     LABEL(0x8012455C)
         CLOSE_FRAME(24, 1);
     ROUTINE_END

@@ -293,6 +293,21 @@ inline constexpr u32 kEmitterCountdown = 84;  // byte: emission time, or a platf
 inline constexpr u32 kEmitterInterval = 85;   // byte: frames to the next platform
 inline constexpr u32 kEmitterInRegion = 86;   // byte: a platform that started inside the region
 
+// ---- enemy125a ----
+// The main-pool enemies' own bytes (their flight time is kObjCountdown, +80).
+inline constexpr u32 kObjStateTimer = 81;   // byte: frames left in the current state
+inline constexpr u32 kObjQueuedState = 82;  // byte: the state a pause hands on to
+inline constexpr u32 kObjStance = 83;       // byte: 1 standing, 0 in the air (hitbox and row)
+inline constexpr u32 kObjSecondLife = 81;   // byte: the walker's second zone's life
+inline constexpr u32 kObjFirstLife = 82;    // byte: the walker's first zone's life
+inline constexpr u32 kObjFirstShot = 83;    // byte: the next shot is the volley's first
+inline constexpr u32 kObjStepSound = 84;    // byte: frames to the next step sound
+inline constexpr u32 kObjKindPalette = 85;  // byte: the palette +36 returns to each frame
+inline constexpr u32 kObjSavedPalette = 80;    // byte, bobbing target: the palette +36 returns to
+inline constexpr u32 kObjHitsLeft = 81;        // byte: hits still to take
+inline constexpr u32 kObjVariant = 82;         // byte: the variant of the spawn byte's high bits
+inline constexpr u32 kObjFuse = 83;            // byte: the launch's frames
+inline constexpr u32 kObjReleaseRequest = 84;  // byte: freed by its frame routine while set
 // ---- enemy125b ----
 // The kind-specific bytes of the bobbing target, the hovering aimer and the variant object
 // beside those above (their meanings are in aimer_and_variant_addresses.h).

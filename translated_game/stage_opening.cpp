@@ -157,7 +157,7 @@ GAME_ROUTINE(kSeqSetUp, 39, kSeqSetUpAfterReset, kSeqSetUpPoll, kSeqSetUpAfterPo
         STORE8(r[A0] + kSeqStateByte, 0);
         STORE8(r[A0] + kSeqSubState, 0);
         STORE8(r[A0] + kSeqStepFlag, 0);
-        STORE8(r[A0] + kSeqPhase, 0);
+        STORE8(r[A0] + kOpeningPhase, 0);
         STORE8(r[A0] + kSeqEnd, 0);
         RUN(2);
         r[S1] = r[A0];
@@ -459,7 +459,7 @@ GAME_ROUTINE(kSeqIntroTexts, 40, kSeqIntroSetUp, kSeqIntroType, kSeqIntroAfterTy
     RESUME(kSeqIntroSetUp)
         RUN(5);
         SEQ_TEXT_PEN(24, 48);
-        STORE8(r[S0] + kSeqPhase, 0);
+        STORE8(r[S0] + kOpeningPhase, 0);
         STORE32(r[S0] + kTextCursor, kSeqTextFirst);
     RESUME(kSeqIntroType)
         SEQ_TEXT_TYPE(kSeqIntroAfterType);
@@ -467,7 +467,7 @@ GAME_ROUTINE(kSeqIntroTexts, 40, kSeqIntroSetUp, kSeqIntroType, kSeqIntroAfterTy
         RUN(2);
         GOTO_IF(r[V0] == 0, kSeqIntroToLeave);
     RESUME(kSeqIntroPhase)
-        r[V1] = LOAD8U(r[S0] + kSeqPhase);
+        r[V1] = LOAD8U(r[S0] + kOpeningPhase);
         RUN(3);
         GOTO_IF(r[V1] == 0, kSeqIntroToTitle);
     RESUME(kSeqIntroPhase1)
@@ -524,9 +524,9 @@ GAME_ROUTINE(kSeqIntroDone, 2)
 GAME_ROUTINE(kSeqIntroNextPhase, 4)
 {
     ROUTINE_BEGIN
-        r[V0] = LOAD8U(r[S0] + kSeqPhase);
+        r[V0] = LOAD8U(r[S0] + kOpeningPhase);
         RUN(2);
-        STORE8(r[S0] + kSeqPhase, r[V0] + 1);
+        STORE8(r[S0] + kOpeningPhase, r[V0] + 1);
         FALL_THROUGH(kSeqIntroLeave);
     ROUTINE_END
 }

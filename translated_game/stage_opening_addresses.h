@@ -89,7 +89,7 @@ inline constexpr u32 kFixedTypeAdvance = 0x8011D340, kFixedTypeLeave = 0x8011D35
 
 // ---- The stage-opening sequence ----
 inline constexpr u32 kSequenceRecord = 0x801585A0;    // `sequence_record`
-inline constexpr u32 kSeqStateByte = 0, kSeqSubState = 1, kSeqStepFlag = 2, kSeqPhase = 3, kSeqCounter = 4;
+inline constexpr u32 kSeqStateByte = 0, kSeqSubState = 1, kSeqStepFlag = 2, kOpeningPhase = 3, kSeqCounter = 4;
 inline constexpr u32 kSeqVariant = 6, kSeqEnd = 7, kSeqPiece = 8;  // +8: word
 inline constexpr u32 kSeqStateTable = 0x8015059C;     // 4 routine words by state
 inline constexpr u32 kSeqState0Steps = 0x801505AC;    // 2 words

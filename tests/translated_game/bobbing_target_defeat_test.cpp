@@ -223,8 +223,8 @@ TEST(BobbingTargetBehaviour, FallsAndBurstsWhenTheFuseEnds)
         g.put_word(t + kObjVy, 0x20000);
         g.put_word(t + kObjAy, 0xE00);
         g.put_word(t + kObjVx, 0xFFFF8000);
-        put_byte(g, t + kBobbingFuse, c.fuse);
-        run.watch(t, {kFieldXFixed, kFieldYFixed, kFieldVy, {"release", kBobbingRelease, 1, false}});
+        put_byte(g, t + kObjFuse, c.fuse);
+        run.watch(t, {kFieldXFixed, kFieldYFixed, kFieldVy, {"release", kObjReleaseRequest, 1, false}});
         const u32 frames = c.burst + 4;
         ASSERT_TRUE(run.run({{frames, 0}})) << run.failure();
         i64 x = i64{kTargetX} << 16, y = i64{kTargetY} << 16, vy = 0x20000;

@@ -399,8 +399,9 @@ TEST(FrontMenu, SetsUpThenMovesOrChooses)
                 c.a1 = c.a2 = 0;
             }
         EXPECT_EQ(log.log, k.calls);
-        if (k.phase == 0)
+        if (k.phase == 0) {
             EXPECT_EQ(ys, (std::vector<u32>{158, 173, 188, 203, 162}));
+        }
         EXPECT_EQ(at(g, kSeqState), k.state);
         EXPECT_EQ(at(g, kSeqPhase), k.want_phase);
         EXPECT_EQ(at(g, kSeqCursor), k.want_cursor);

@@ -401,13 +401,13 @@ TEST(StageOpeningWalk, TheIntroTextsByPhase)
         put_byte(g, kRec + kSeqVariant, 5);
         put_byte(g, kRec + kSeqStepFlag, 1);
         put_byte(g, kRec + kTextCountdown, 1);
-        put_byte(g, kRec + kSeqPhase, cases[i].phase);
+        put_byte(g, kRec + kOpeningPhase, cases[i].phase);
         g.put_word(kRec + kTextCursor, kOne);
         EXPECT_EQ(g.call(kSeqIntroTexts, {kRec}), End::Returned);
         EXPECT_EQ(g.word(kRec + kTextCursor), cases[i].cursor) << i;
         EXPECT_EQ(byte_at(g, kRec + kSeqSubState), cases[i].sub) << i;
         EXPECT_EQ(byte_at(g, kRec + kSeqStepFlag), cases[i].step) << i;
-        EXPECT_EQ(byte_at(g, kRec + kSeqPhase), static_cast<u8>(cases[i].phase + 1)) << i;
+        EXPECT_EQ(byte_at(g, kRec + kOpeningPhase), static_cast<u8>(cases[i].phase + 1)) << i;
         return g.bytes(kRec, 20) + " sp " + std::to_string(g.r[29]);
     };
     const std::vector<u32> starts = {kSeqIntroAfterType, kSeqIntroPhase,   kSeqIntroPhase1,  kSeqIntroPhase2,
