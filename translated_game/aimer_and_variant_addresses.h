@@ -14,9 +14,8 @@
 
 namespace game {
 
-// ---- Routines of other areas these call, by address only ----
-inline constexpr u32 kFxBurstRandom = 0x8012A5FC;  // a0 object, a1 extra count
-// `fx_spawn_group` and the lander's update: landing_scene_addresses.h.
+// `fx_burst_random` and `fx_spawn_group`, which these call: enemy_kind_addresses.h (which
+// includes this header).
 
 // ---- Bobbing target: defeat outcomes and fall ----
 #define GAME_ENTRY_kDefeatDropRoll GAME_AT(8012434C)

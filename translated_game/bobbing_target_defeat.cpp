@@ -5,6 +5,7 @@
 // 32 effect records a size step that two outcomes share.
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/aimer_and_variant_addresses.h"
+#include "translated_game/enemy_kind_addresses.h"
 #include "translated_game/enemy_steps.h"
 #include "translated_game/guest_frames.h"
 

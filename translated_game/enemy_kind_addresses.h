@@ -8,7 +8,7 @@
 
 #include "runtime/kit/game_entries.h"
 #include "runtime/machine/psx_types.h"
-#include "translated_game/aimer_and_variant_addresses.h"  // the defeat outcomes, `fx_burst_random`
+#include "translated_game/aimer_and_variant_addresses.h"  // the defeat outcomes and the fall
 #include "translated_game/tile_map_addresses.h"  // the map contact bits
 
 namespace game {
@@ -226,8 +226,12 @@ inline constexpr i16 kBobDrifterLayerSpeed = 4;
 inline constexpr u8 kBobHitCode = 3;  // the shots test's answer the target counts
 
 // The bobbing target's defeat outcomes and fall (`bobbing_target_fall`, state 4;
-// `defeat_drop_roll`, `defeat_spawn_kind14`, `defeat_drop5_debris`, variants 0-2) and
-// `fx_burst_random`: aimer_and_variant_addresses.h.
+// `defeat_drop_roll`, `defeat_spawn_kind14`, `defeat_drop5_debris`, variants 0-2):
+// aimer_and_variant_addresses.h.
+
+// ---- from the band's other share ----
+#define GAME_ENTRY_kFxBurstRandom GAME_AT(8012A5FC)
+inline constexpr u32 kFxBurstRandom = GAME_ENTRY(kFxBurstRandom);  // `fx_burst_random`
 // ---- from the fifth band ----
 #define GAME_ENTRY_kFxSpawnGroup GAME_AT(8012AE08)
 inline constexpr u32 kFxSpawnGroup = GAME_ENTRY(kFxSpawnGroup);  // `fx_spawn_group`

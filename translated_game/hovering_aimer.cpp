@@ -6,6 +6,7 @@
 // ends its life it bursts, rolls a drop and goes.
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/aimer_and_variant_addresses.h"
+#include "translated_game/enemy_kind_addresses.h"
 #include "translated_game/enemy_steps.h"
 #include "translated_game/guest_frames.h"
 #include "translated_game/object_idioms.h"

@@ -9,6 +9,7 @@
 
 #include "runtime/kit/game_entries.h"
 #include "runtime/machine/psx_types.h"
+#include "translated_game/enemy_kind_addresses.h"  // `fx_spawn_group` (a0 the parent, a1 the group)
 #include "translated_game/metered_object_addresses.h"  // `script_cue`
 #include "translated_game/object_addresses.h"
 #include "translated_game/player_addresses.h"
@@ -20,9 +21,6 @@ namespace game {
 // The flash's common exit: the frame its update opened closed, back to the kind's caller.
 #define GAME_ENTRY_kConvergeFlashExit GAME_AT(801288D4)
 inline constexpr u32 kConvergeFlashExit = GAME_ENTRY(kConvergeFlashExit);
-
-// ---- from the effect groups ----
-inline constexpr u32 kFxSpawnGroup = 0x8012AE08;  // a0 the parent, a1 the group
 
 // ---- The landing object's fields and data ----
 inline constexpr u32 kLanderSubStates = 0x80150BAC;  // 14 words by +2

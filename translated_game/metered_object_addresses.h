@@ -12,6 +12,7 @@
 #include "translated_game/camera_addresses.h"
 #include "translated_game/cd_request_addresses.h"
 #include "translated_game/controller_object_addresses.h"
+#include "translated_game/enemy_kind_addresses.h"  // `fx_burst_random`
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/game_sound_addresses.h"
 #include "translated_game/hit_solid_addresses.h"
@@ -25,9 +26,11 @@
 namespace game {
 
 // The metered object's dispatchers and their tables (`metered_begin`, `metered_state_table`,
-// `metered_setup_table`) and `fx_burst_random`: aimer_and_variant_addresses.h.
+// `metered_setup_table`): aimer_and_variant_addresses.h.
 
-// The landing object's `lander_update`, state 7: landing_scene_addresses.h.
+// ---- from the other share of this band (the landing object, `lander_update`, state 7:
+// landing_scene_addresses.h) ----
+// `fx_burst_random` (a0 object, a1 extra count): enemy_kind_addresses.h.
 
 // ---- The scene's globals ----
 inline constexpr u32 kIntroSeen = 0x801C337F;      // `intro_seen`: byte

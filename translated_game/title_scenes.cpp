@@ -6,6 +6,7 @@
 // the two option screens and comes back to the menu with its item still marked.
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/cd_request_addresses.h"
+#include "translated_game/disc_load_steps.h"
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/guest_frames.h"
 #include "translated_game/game_sound_addresses.h"
@@ -25,20 +26,8 @@ GAME_ROUTINE(kTitleSetup, 77, kTitleSetupModulePoll, kTitleSetupAfterModulePoll,
 {
     ROUTINE_BEGIN
         OPEN_RA_FRAME(24);
-        RUN(2);
-        STORE32(kCdCopyTargets, kTitleChunkTable);
-        RUN(2);
-        STORE32(kCdImageTargets, kTitleChunkParams);
-        RUN(2);
-        r[A0] = kTitleModule;
-        CALL(kModuleLoad, kTitleSetupModulePoll);
-    RESUME(kTitleSetupModulePoll)
-        RUN(2);
-        CALL(kCdRequestDone, kTitleSetupAfterModulePoll);
-    RESUME(kTitleSetupAfterModulePoll)
-        RUN(2);
-        GOTO_IF(r[V0] == 0, kTitleSetupModulePoll);
-    NOT_TAKEN(0x800FEC24)
+        CD_TITLE_TABLES();
+        MODULE0_LOAD_AND_WAIT(kTitleSetupModulePoll, kTitleSetupAfterModulePoll, 0x800FEC24)
         RUN(2);
         r[A0] = kTitleRequest;
         CALL(kCdRequestStart, kTitleSetupRequestPoll);

@@ -5,9 +5,9 @@
 // shot hit test that the states share.
 #include "runtime/kit/translated_kit.h"
 #include "translated_game/aimer_and_variant_addresses.h"
+#include "translated_game/enemy_kind_addresses.h"
 #include "translated_game/enemy_steps.h"
 #include "translated_game/guest_frames.h"
-#include "translated_game/landing_scene_addresses.h"
 #include "translated_game/object_idioms.h"
 #include "translated_game/object_state_dispatch.h"
 

@@ -64,8 +64,9 @@ TEST(ContactBurstShotBehaviour, FliesUntilSomethingStopsIt)
             ASSERT_EQ(fx.size(), 1u);
             EXPECT_EQ(fx[0].y, kY);
             EXPECT_EQ(fx[0].kind, 0);
-            if (c.x != 190)  // (the map collision puts a shot in the wall back out first)
+            if (c.x != 190) {  // (the map collision puts a shot in the wall back out first)
                 EXPECT_EQ(fx[0].x, c.x + way * 2 * static_cast<i32>(at));
+            }
             EXPECT_EQ(byte_at(t.s.g, kWalkerEntry), 1);  // obj_free leaves the stage entry
         }
         EXPECT_EQ(byte_at(t.s.g, kPlayerRecord + kObjLife), c.player_life);

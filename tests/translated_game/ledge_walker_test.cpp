@@ -168,8 +168,9 @@ TEST(LedgeWalkerBehaviour, AFullPoolSkipsTheShotOrItsFlash)
         for (const PoolRecord& p : records_in(w.s.g, kPoolMain))
             shots += p.kind == kWalkerKind && p.param == kWalkerShotParam ? 1 : 0;
         EXPECT_EQ(shots, c.shots);
-        if (!c.fx_full)
+        if (!c.fx_full) {
             EXPECT_EQ(records_in(w.s.g, kPoolFx).size(), c.flashes);
+        }
         EXPECT_EQ(w.sounds(rec).size(), c.sounds);
     }
 }

@@ -15,7 +15,7 @@
 #include "tests/translated_game/main_pool_stage.h"
 #include "tests/translated_game/shot_kind_fixtures.h"
 #include "translated_game/aimer_and_variant_addresses.h"
-#include "translated_game/landing_scene_addresses.h"
+#include "translated_game/enemy_kind_addresses.h"
 
 namespace gametest {
 namespace {

@@ -61,8 +61,9 @@ TEST(WalkerKindBehaviour, StartsEachFormByItsSpawnByte)
             EXPECT_EQ(byte_at(g, rec + kObjFirstLife), kWalkerFirstLife);
             EXPECT_EQ(byte_at(g, rec + kObjSecondLife), kWalkerSecondLife);
         }
-        if (c.param == 1)
+        if (c.param == 1) {
             EXPECT_EQ(byte_at(g, rec + kObjCountdown), 37);
+        }
         // The next frame runs the form's own routine.
         ASSERT_TRUE(w.frames(1)) << w.s.run.failure();
         if (c.form[0] == '\0') {
