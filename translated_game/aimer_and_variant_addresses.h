@@ -14,8 +14,8 @@
 
 namespace game {
 
-// `fx_burst_random` and `fx_spawn_group`, which these call: enemy_kind_addresses.h (which
-// includes this header).
+// `fx_burst_random` (pickup_addresses.h) and `fx_spawn_group`, which these call: through
+// enemy_kind_addresses.h, which includes this header.
 
 // ---- Bobbing target: defeat outcomes and fall ----
 #define GAME_ENTRY_kDefeatDropRoll GAME_AT(8012434C)

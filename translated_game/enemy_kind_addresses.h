@@ -9,6 +9,7 @@
 #include "runtime/kit/game_entries.h"
 #include "runtime/machine/psx_types.h"
 #include "translated_game/aimer_and_variant_addresses.h"  // the defeat outcomes and the fall
+#include "translated_game/pickup_addresses.h"  // `fx_burst_random`
 #include "translated_game/tile_map_addresses.h"  // the map contact bits
 
 namespace game {
@@ -229,9 +230,6 @@ inline constexpr u8 kBobHitCode = 3;  // the shots test's answer the target coun
 // `defeat_drop_roll`, `defeat_spawn_kind14`, `defeat_drop5_debris`, variants 0-2):
 // aimer_and_variant_addresses.h.
 
-// ---- from the band's other share ----
-#define GAME_ENTRY_kFxBurstRandom GAME_AT(8012A5FC)
-inline constexpr u32 kFxBurstRandom = GAME_ENTRY(kFxBurstRandom);  // `fx_burst_random`
 // ---- from the fifth band ----
 #define GAME_ENTRY_kFxSpawnGroup GAME_AT(8012AE08)
 inline constexpr u32 kFxSpawnGroup = GAME_ENTRY(kFxSpawnGroup);  // `fx_spawn_group`

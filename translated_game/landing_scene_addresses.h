@@ -12,15 +12,11 @@
 #include "translated_game/enemy_kind_addresses.h"  // `fx_spawn_group` (a0 the parent, a1 the group)
 #include "translated_game/metered_object_addresses.h"  // `script_cue`
 #include "translated_game/object_addresses.h"
+#include "translated_game/pickup_addresses.h"  // the flash's common exit, kConvergeFlashExit
 #include "translated_game/player_addresses.h"
 #include "translated_game/spawn_addresses.h"
 
 namespace game {
-
-// ---- from the pickups ----
-// The flash's common exit: the frame its update opened closed, back to the kind's caller.
-#define GAME_ENTRY_kConvergeFlashExit GAME_AT(801288D4)
-inline constexpr u32 kConvergeFlashExit = GAME_ENTRY(kConvergeFlashExit);
 
 // ---- The landing object's fields and data ----
 inline constexpr u32 kLanderSubStates = 0x80150BAC;  // 14 words by +2

@@ -18,6 +18,7 @@
 #include "translated_game/hit_solid_addresses.h"
 #include "translated_game/homing_and_burst_addresses.h"  // `follower_permission`, the player's facing
 #include "translated_game/object_addresses.h"
+#include "translated_game/pickup_addresses.h"  // `fx_burst_random`
 #include "translated_game/player_addresses.h"
 #include "translated_game/renderer_addresses.h"
 #include "translated_game/screen_transition_addresses.h"
@@ -30,7 +31,7 @@ namespace game {
 
 // ---- from the other share of this band (the landing object, `lander_update`, state 7:
 // landing_scene_addresses.h) ----
-// `fx_burst_random` (a0 object, a1 extra count): enemy_kind_addresses.h.
+// `fx_burst_random` (a0 object, a1 extra count): pickup_addresses.h.
 
 // ---- The scene's globals ----
 inline constexpr u32 kIntroSeen = 0x801C337F;      // `intro_seen`: byte

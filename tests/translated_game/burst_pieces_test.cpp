@@ -1,0 +1,287 @@
+// The one-shot effect and the burst pieces, run in the effect pool by the behaviours' runner:
+// the one-shot effect's set-up with its panned sound, its animation to the end mark that frees
+// it, and its freeing out of view; a burst piece's window on alternate frames by its slot's
+// parity against the frame counter; the piece's start by its parameter byte and its three
+// random draws, worked out with the test's own copy of the random generator's formula.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/translated_game/pickup_stage.h"
+#include "translated_game/camera_addresses.h"
+#include "translated_game/thrown_object_addresses.h"
+
+namespace gametest {
+namespace {
+
+using namespace game;
+
+constexpr u8 kKindOneShot = 0, kKindPiece = 1;
+constexpr u32 kMover = 0x80050000;  // a state routine of later pieces, stood in
+
+struct Effects : ItemStage {
+    Effects()
+    {
+        run.add_pool(kRunEffectPool);
+        run.set_kind(kRunEffectPool, kKindOneShot, kFxOneShot);
+        run.set_kind(kRunEffectPool, kKindPiece, kFxBurstPiece);
+        run.listen(kSfxPlayPanned, "sfx_panned");
+        for (u32 i = 0; i < kPoolFx.records; ++i)
+            put_byte(g, record_of(kPoolFx, i) + kObjInUse, 0);
+        g.put_word(kBurstPieceStates, kFxBurstPieceStart);
+        for (u32 s = 1; s < 7; ++s)
+            g.put_word(kBurstPieceStates + 4 * s, kMover);
+        run.listen(kMover, "mover");
+    }
+};
+
+TEST(BurstPieceBehaviour, TheOneShotEffectSetsUpSoundsAndGoesAtItsAnimationsEnd)
+{
+    Effects s;
+    const u32 rec = s.run.spawn(kRunEffectPool, {.kind = kKindOneShot, .x = 100, .y = 100});
+    put_byte(s.g, rec + kObjFlip, 0xC0);
+    s.run.watch(rec, {kFieldInUse, kFieldFrame});
+    ASSERT_TRUE(s.run.run({{12, 0}})) << s.run.failure();
+    EXPECT_EQ(byte_at(s.g, rec + kObjAnimBank), 2);
+    EXPECT_EQ(byte_at(s.g, rec + kObjFlip), 0);
+    EXPECT_EQ(s.g.half(rec + kObjVramSlot), kPickupSlot);
+    EXPECT_EQ(byte_at(s.g, rec + kObjPalette), kBank2Palette);
+    ASSERT_EQ(s.run.heard("sfx_panned").size(), 1u);
+    EXPECT_EQ(s.run.heard("sfx_panned")[0], (Heard{0, {rec, kSfxOneShot, 0, 0}}));
+    // Freed on the first frame its frame word after the step is end-marked.
+    u32 end = 0;
+    for (u32 f = 0; f < s.run.frames() && end == 0; ++f)
+        if (s.run.value(f, rec, "frame") < 0)
+            end = f;
+    ASSERT_NE(end, 0u);
+    EXPECT_EQ(s.run.changes(rec, "in_use"), (Changes{{0, 1}, {end, 0}}));
+}
+
+TEST(BurstPieceBehaviour, TheOneShotEffectOutOfViewSoundsAndGoesAtOnce)
+{
+    Effects s;
+    const u32 rec = s.run.spawn(kRunEffectPool, {.kind = kKindOneShot, .x = 400, .y = 100});
+    ASSERT_TRUE(s.run.frame()) << s.run.failure();
+    EXPECT_EQ(byte_at(s.g, rec + kObjInUse), 0);
+    EXPECT_EQ(s.run.heard("sfx_panned").size(), 1u);
+}
+
+// A piece in slot `slot` (the effect loop's index) shows and is tested on the frames whose
+// counter's parity differs from the slot's; out of view it goes on the first of them.
+TEST(BurstPieceBehaviour, APieceIsShownAndTestedOnAlternateFramesBySlotParity)
+{
+    for (u32 slot : {6u, 7u}) {
+        SCOPED_TRACE(slot);
+        Effects s;
+        s.run.listen(kObjVisibleUpdate, "draw");
+        const u32 rec = record_of(kPoolFx, slot);
+        put_byte(s.g, rec + kObjInUse, 1);
+        put_byte(s.g, rec + kObjKind, kKindPiece);
+        put_byte(s.g, rec + kObjState, 1);
+        put_byte(s.g, rec + kObjVisible, 1);  // what the stood-in draw leaves
+        put_byte(s.g, kFxUpdateIndex, static_cast<u8>(slot));
+        s.g.put_word(kPlayFrameCounter, 0x100);
+        s.run.after_pools([&](u32) { s.g.put_word(kPlayFrameCounter, s.g.word(kPlayFrameCounter) + 1); });
+        ASSERT_TRUE(s.run.run({{6, 0}})) << s.run.failure();
+        std::vector<u32> drawn, want;
+        for (const Heard& h : s.run.heard("draw"))
+            drawn.push_back(h.frame);
+        for (u32 f = 0; f < 6; ++f)
+            if (((slot ^ (0x100 + f)) & 1) != 0)
+                want.push_back(f);
+        EXPECT_EQ(drawn, want);
+        ASSERT_EQ(s.run.heard("mover").size(), 6u) << "its state's routine every frame";
+        EXPECT_EQ(s.run.heard("mover")[0].a[0], rec);
+        EXPECT_EQ(byte_at(s.g, rec + kObjInUse), 1);
+    }
+    // Out of view, with the game's own visibility: freed on the first frame it is tested.
+    for (u32 slot : {6u, 7u}) {
+        SCOPED_TRACE(slot);
+        Effects s;
+        const u32 rec = record_of(kPoolFx, slot);
+        put_byte(s.g, rec + kObjInUse, 1);
+        put_byte(s.g, rec + kObjKind, kKindPiece);
+        put_byte(s.g, rec + kObjState, 1);
+        s.g.put_half(rec + kObjXPixel, 400);
+        put_byte(s.g, kFxUpdateIndex, static_cast<u8>(slot));
+        s.g.put_word(kPlayFrameCounter, 0x100);
+        s.run.after_pools([&](u32) { s.g.put_word(kPlayFrameCounter, s.g.word(kPlayFrameCounter) + 1); });
+        s.run.watch(rec, {kFieldInUse});
+        ASSERT_TRUE(s.run.run({{4, 0}})) << s.run.failure();
+        const u32 first = (slot & 1) != 0 ? 0 : 1;
+        EXPECT_EQ(s.run.changes(rec, "in_use"), first == 0 ? (Changes{{0, 0}}) : (Changes{{0, 1}, {1, 0}}));
+    }
+}
+
+// The random generator as the game's data describes it, for the test's own oracle.
+u32 next_random(u32& state)
+{
+    const u32 t = (3u * state) >> 16;
+    state = (t << 16) | ((state + t) & 0xFFFF);
+    return static_cast<u32>(static_cast<i32>(static_cast<i16>(state & 0xFFFF)));
+}
+
+TEST(BurstPieceBehaviour, APiecesStartTakesItsLookFromItsParameterAndThrowsItAtRandom)
+{
+    struct Case {
+        u8 param;
+        u32 seed;
+    };
+    const Case cases[] = {{4, 0x12345678}, {0, 0}, {5, 0xFFFFFFFF}, {1, 0x00010001}, {2, 0x7FFF8000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        GameMachine g;
+        put_item_data(g);
+        const u32 rec = record_of(kPoolFx, 3);
+        g.put_bytes(rec, std::string(64, '\0'));
+        put_byte(g, rec + kObjInUse, 1);
+        put_byte(g, rec + kObjParam, c.param);
+        g.put_word(kRngState, c.seed);
+        ASSERT_EQ(g.call(kFxBurstPieceStart, {rec}), End::Returned);
+        u32 state = c.seed;
+        const u32 flip = next_random(state) & 0xC0;
+        const u32 r2 = next_random(state);
+        const u32 m = (r2 & 0x7FFF) << 3;
+        const u32 vx = (r2 & 0x8000) != 0 ? m : 0u - m;
+        const u32 vy = 0x30000 + ((next_random(state) & 0x7FFF) << 3);
+        EXPECT_EQ(byte_at(g, rec + kObjState), c.param + 1);
+        EXPECT_EQ(byte_at(g, rec + kObjAnimNumber), c.param + 4);
+        EXPECT_EQ(byte_at(g, rec + kObjDrawLayer), 3);
+        EXPECT_EQ(byte_at(g, rec + kObjAnimBank), 2);
+        EXPECT_EQ(g.half(rec + kObjVramSlot), kPickupSlot);
+        EXPECT_EQ(byte_at(g, rec + kObjPalette), kBank2Palette);
+        EXPECT_EQ(byte_at(g, rec + kObjFlip), flip);
+        EXPECT_EQ(g.word(rec + kObjVx), vx);
+        EXPECT_EQ(g.word(rec + kObjVy), vy);
+        EXPECT_EQ(g.word(rec + kObjAy), 0x4000u);
+        EXPECT_EQ(g.word(kRngState), state) << "three draws";
+    }
+}
+
+TEST(BurstPieceBehaviour, ThePiecesStartsResumesLeaveWhatItsStraightRunLeaves)
+{
+    GameMachine g;
+    put_item_data(g);
+    const u32 rec = record_of(kPoolFx, 3);
+    const u32 seeds[] = {0x12345678, 0, 0xFFFFFFFF, 0x00010001};
+    const auto run = [&](size_t i) {
+        g.put_bytes(rec, std::string(64, '\0'));
+        put_byte(g, rec + kObjInUse, 1);
+        put_byte(g, rec + kObjParam, static_cast<u8>(i));
+        g.put_word(kRngState, seeds[i]);
+        EXPECT_EQ(g.call(kFxBurstPieceStart, {rec}), End::Returned);
+        return g.bytes(rec, 64) + g.bytes(kRngState, 4);
+    };
+    EXPECT_EQ(check_resumes(g, {0x8012A38C, 0x8012A394, 0x8012A3A0, 0x8012A3C8}, std::size(seeds), run),
+              std::vector<u32>{});
+}
+
+// ---- fx_burst_random ----
+
+struct BurstCase {
+    const char* name;
+    std::vector<u32> free;  // the effect pool's free records, in pool order
+    u32 addend, seed;
+};
+
+const BurstCase kBursts[] = {
+    {"a full pool: one draw, nothing made", {}, 0, 0x12345678},
+    {"two free records: two fixed pieces", {4, 90}, 0, 0x12345678},
+    {"three: the fixed pieces alone", {1, 2, 3}, 0, 0xCAFEF00D},
+    {"room for all", {0, 7, 8, 20, 21, 30, 31, 40, 127}, 0, 0x0BADBEEF},
+    {"room for all, another draw", {0, 7, 8, 20, 21, 30, 31, 40, 127}, 0, 0x13579BDF},
+    {"five free: two random pieces", {10, 11, 12, 13, 14}, 0, 0x7FFF0003},
+    {"an addend that wraps the count to 0", {0, 1, 2, 3, 4, 5}, 0xFFFFFFFF, 0},
+    {"an addend of 2", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 2, 0x00010001},
+};
+
+struct Piece {
+    u32 record;
+    u8 param;
+};
+
+// What the routine's rules give: one draw for the count, the three fixed pieces in the first
+// free records, then one draw for each random piece allocated, while the count and the pool
+// last.
+std::vector<Piece> burst_oracle(const BurstCase& c, const u8* params, u32& state)
+{
+    const u32 n = c.addend + (next_random(state) & 3) + 1;
+    std::vector<Piece> made;
+    size_t next = 0;
+    for (u32 i = 0; i < 3 && next < c.free.size(); ++i)
+        made.push_back({record_of(kPoolFx, c.free[next++]), 4});
+    for (u32 i = 0; n != 0 && i < n && next < c.free.size(); ++i)
+        made.push_back({record_of(kPoolFx, c.free[next++]), params[next_random(state) & 15]});
+    return made;
+}
+
+TEST(BurstPieceBehaviour, ARandomBurstMakesThreeFixedPiecesAndARandomNumberMore)
+{
+    u8 params[16];
+    for (u32 i = 0; i < 16; ++i)
+        params[i] = static_cast<u8>(0x30 + 7 * i);  // the test's own table
+    for (const BurstCase& c : kBursts) {
+        SCOPED_TRACE(c.name);
+        GameMachine g;
+        for (u32 i = 0; i < 16; ++i)
+            put_byte(g, kBurstParams + i, params[i]);
+        for (u32 i = 0; i < kPoolFx.records; ++i) {
+            const u32 rec = record_of(kPoolFx, i);
+            g.put_bytes(rec, std::string(64, '\x5A'));
+            put_byte(g, rec + kObjInUse, 1);
+        }
+        for (u32 i : c.free)
+            put_byte(g, record_of(kPoolFx, i) + kObjInUse, 0);
+        const u32 parent = record_of(kPoolP2, 3);
+        g.put_half(parent + kObjXPixel, 0x7FFF);
+        g.put_half(parent + kObjYPixel, 0xFF9C);
+        g.put_word(kRngState, c.seed);
+        ASSERT_EQ(g.call(kFxBurstRandom, {parent, c.addend}), End::Returned);
+        u32 state = c.seed;
+        const std::vector<Piece> made = burst_oracle(c, params, state);
+        EXPECT_EQ(g.word(kRngState), state) << "the draws";
+        std::string want, got;
+        for (u32 i : c.free) {
+            const u32 rec = record_of(kPoolFx, i);
+            got += std::to_string(i) + ":" + std::to_string(byte_at(g, rec + kObjInUse)) + "/" +
+                   std::to_string(byte_at(g, rec + kObjKind)) + "/" + std::to_string(byte_at(g, rec + kObjParam)) + "/" +
+                   std::to_string(g.half(rec + kObjXPixel)) + "/" + std::to_string(g.half(rec + kObjYPixel)) + "/" +
+                   std::to_string(g.half(rec + kObjX)) + " ";
+            bool found = false;
+            for (const Piece& p : made)
+                if (p.record == rec) {
+                    want += std::to_string(i) + ":1/1/" + std::to_string(p.param) + "/32767/65436/23130 ";
+                    found = true;
+                }
+            if (!found)
+                want += std::to_string(i) + ":0/90/90/23130/23130/23130 ";
+        }
+        EXPECT_EQ(got, want);
+    }
+}
+
+TEST(BurstPieceBehaviour, ARandomBurstsResumesLeaveWhatItsStraightRunLeaves)
+{
+    GameMachine g;
+    const u32 parent = record_of(kPoolP2, 3);
+    const auto run = [&](size_t i) {
+        const BurstCase& c = kBursts[i];
+        for (u32 r = 0; r < kPoolFx.records; ++r) {
+            g.put_bytes(record_of(kPoolFx, r), std::string(64, '\x5A'));
+            put_byte(g, record_of(kPoolFx, r) + kObjInUse, 1);
+        }
+        for (u32 r : c.free)
+            put_byte(g, record_of(kPoolFx, r) + kObjInUse, 0);
+        g.put_word(kRngState, c.seed);
+        EXPECT_EQ(g.call(kFxBurstRandom, {parent, c.addend}), End::Returned);
+        return g.bytes(kPoolFx.base, kPoolFx.records * kPoolFx.record_bytes) + g.bytes(kRngState, 4);
+    };
+    const std::vector<u32> starts = {0x8012A628, 0x8012A640, 0x8012A648, 0x8012A654, 0x8012A678,
+                                     0x8012A67C, 0x8012A68C, 0x8012A694, 0x8012A698, 0x8012A6A0,
+                                     0x8012A6AC, 0x8012A6B8, 0x8012A6E8, 0x8012A6EC, 0x8012A6FC};
+    EXPECT_EQ(check_resumes(g, starts, std::size(kBursts), run), std::vector<u32>{});
+}
+
+} // namespace
+} // namespace gametest
