@@ -8,6 +8,7 @@
 
 #include "runtime/kit/game_entries.h"
 #include "runtime/machine/psx_types.h"
+#include "translated_game/aimer_and_variant_addresses.h"  // the defeat outcomes and the fall
 #include "translated_game/pickup_addresses.h"  // `fx_burst_random`
 #include "translated_game/tile_map_addresses.h"  // the map contact bits
 
@@ -225,15 +226,9 @@ inline constexpr u32 kBobDrifterSpeed = 0x30000;
 inline constexpr i16 kBobDrifterLayerSpeed = 4;
 inline constexpr u8 kBobHitCode = 3;  // the shots test's answer the target counts
 
-// ---- from the bobbing target's defeat outcomes ----
-#define GAME_ENTRY_kBobbingTargetFall GAME_AT(80124508)
-inline constexpr u32 kBobbingTargetFall = GAME_ENTRY(kBobbingTargetFall);  // `bobbing_target_fall`, state 4
-#define GAME_ENTRY_kDefeatDropRoll GAME_AT(8012434C)
-inline constexpr u32 kDefeatDropRoll = GAME_ENTRY(kDefeatDropRoll);  // `defeat_drop_roll`, variant 0
-#define GAME_ENTRY_kDefeatSpawnKind14 GAME_AT(80124440)
-inline constexpr u32 kDefeatSpawnKind14 = GAME_ENTRY(kDefeatSpawnKind14);  // `defeat_spawn_kind14`, variant 1
-#define GAME_ENTRY_kDefeatDrop5Debris GAME_AT(801244A0)
-inline constexpr u32 kDefeatDrop5Debris = GAME_ENTRY(kDefeatDrop5Debris);  // `defeat_drop5_debris`, variant 2
+// The bobbing target's defeat outcomes and fall (`bobbing_target_fall`, state 4;
+// `defeat_drop_roll`, `defeat_spawn_kind14`, `defeat_drop5_debris`, variants 0-2):
+// aimer_and_variant_addresses.h.
 
 // ---- from the fifth band ----
 #define GAME_ENTRY_kFxSpawnGroup GAME_AT(8012AE08)

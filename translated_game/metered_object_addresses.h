@@ -8,6 +8,7 @@
 
 #include "runtime/kit/game_entries.h"
 #include "runtime/machine/psx_types.h"
+#include "translated_game/aimer_and_variant_addresses.h"
 #include "translated_game/camera_addresses.h"
 #include "translated_game/cd_request_addresses.h"
 #include "translated_game/controller_object_addresses.h"
@@ -25,10 +26,8 @@
 
 namespace game {
 
-// ---- from the metered object's dispatch (its per-frame routine and state 0) ----
-inline constexpr u32 kMeteredBegin = 0x80125AA0;      // `metered_begin`
-inline constexpr u32 kMeteredStateTable = 0x80150AE8; // `metered_state_table`: 8 words by +1
-inline constexpr u32 kMeteredSetupTable = 0x80150B08; // `metered_setup_table`: 3 words by +2
+// The metered object's dispatchers and their tables (`metered_begin`, `metered_state_table`,
+// `metered_setup_table`): aimer_and_variant_addresses.h.
 
 // ---- from the other share of this band (the landing object, `lander_update`, state 7:
 // landing_scene_addresses.h) ----

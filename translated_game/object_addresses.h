@@ -308,5 +308,10 @@ inline constexpr u32 kObjHitsLeft = 81;        // byte: hits still to take
 inline constexpr u32 kObjVariant = 82;         // byte: the variant of the spawn byte's high bits
 inline constexpr u32 kObjFuse = 83;            // byte: the launch's frames
 inline constexpr u32 kObjReleaseRequest = 84;  // byte: freed by its frame routine while set
+// ---- enemy125b ----
+// The kind-specific bytes of the bobbing target, the hovering aimer and the variant object
+// beside those above (their meanings are in aimer_and_variant_addresses.h).
+inline constexpr u32 kObjWork80 = 80, kObjWork81 = 81, kObjWork82 = 82, kObjWork83 = 83, kObjWork90 = 90,
+                     kObjWork91 = 91;
 
 } // namespace game

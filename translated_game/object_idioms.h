@@ -18,4 +18,10 @@ constexpr u32 facing_offset(u32 flip, u32 bit, u32 offset)
     return (flip & bit) != 0 ? ~offset : offset;
 }
 
+// A half-word's value as lh leaves it in a register: sign-extended.
+constexpr u32 signed_half(u32 v)
+{
+    return static_cast<u32>(static_cast<i32>(static_cast<i16>(v)));
+}
+
 } // namespace game

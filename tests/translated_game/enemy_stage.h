@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/translated_game/behaviour_runner.h"
+#include "tests/translated_game/main_pool_stage.h"
 #include "tests/translated_game/player_fixtures.h"
 #include "tests/translated_game/shot_kind_fixtures.h"
 #include "tests/translated_game/thrown_object_stage.h"
@@ -17,10 +18,8 @@
 
 namespace gametest {
 
-// The main pool's kind words (the stage's own code runs that pool, not the image), and the
-// boxes the test lays in free RAM.
-inline constexpr u32 kEnemyKinds = 0x80068000;
-inline constexpr RunnerPool kRunMainPool{game::kPoolMain, kEnemyKinds};
+// The main pool run through the kind words main_pool_stage.h lays, and the boxes the test
+// lays in free RAM.
 inline constexpr u32 kEnemyPlayerBox = 0x80068100, kEnemyShotBox = 0x80068108;
 inline constexpr u32 kEnemyDamageRows = 0x80068200;  // 16 bytes a row
 inline constexpr u8 kEnemyPlayerLife = 20;

@@ -1,6 +1,6 @@
 // The metered object's stage for its tests: the object in the main pool run by the behaviour
 // runner through a kind word of the test's own (the stage's main-pool loop is not in the
-// image), its per-frame dispatch stood in by guest code (guest/metered_dispatch.s), the game's
+// image), its per-frame routine the translated `metered_update` (metered_dispatch), the game's
 // tables of its states laid as the game holds them, its bank's animation scripts, hitboxes and
 // damage rows of the test's choosing, and the services that need the message task, the music
 // layer or the CD drive stood in by doubles that keep their calls and model the bytes the
@@ -14,17 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "guest/game_metered_dispatch.h"
 #include "tests/translated_game/behaviour_runner.h"
 #include "tests/translated_game/game_records.h"
+#include "tests/translated_game/main_pool_stage.h"
 #include "tests/translated_game/object_fixtures.h"
 #include "translated_game/landing_scene_addresses.h"
 #include "translated_game/metered_object_addresses.h"
 
 namespace gametest {
 
-inline constexpr u32 kMeteredKindWords = 0x801E2000;  // the test's main-pool kind words
-inline constexpr RunnerPool kRunMainPool{game::kPoolMain, kMeteredKindWords};
+// The main pool run through the kind words main_pool_stage.h lays.
 inline constexpr u8 kMeteredKind = 90;
 inline constexpr u8 kMeteredBank = 62;
 inline constexpr u32 kMeteredScriptList = 0x801E2200, kMeteredScripts = 0x801E2400;
@@ -93,13 +92,11 @@ struct MeteredStage {
     explicit MeteredStage(bool intro_seen)
     {
         using namespace game;
-        for (u32 i = 0; i < std::size(guest_words::game_metered_dispatch); ++i)
-            g.put_word(guest_words::game_metered_dispatch_address + 4 * i, guest_words::game_metered_dispatch[i]);
         put_tables();
         put_look();
         put_scene(intro_seen);
         run.add_pool(kRunMainPool);
-        run.set_kind(kRunMainPool, kMeteredKind, guest_words::game_metered_dispatch_address);
+        run.set_kind(kRunMainPool, kMeteredKind, kMeteredUpdate);
         for (u8 k : {kSummonKind, kCallerKind, kCompanionKind})
             run.set_kind(kRunMainPool, k, kCompanionRoutine);
         run.listen(kCompanionRoutine, "companion");
