@@ -283,5 +283,104 @@ TEST(BurstPieceBehaviour, ARandomBurstsResumesLeaveWhatItsStraightRunLeaves)
     EXPECT_EQ(check_resumes(g, starts, std::size(kBursts), run), std::vector<u32>{});
 }
 
+// The burst beside its object: the same pieces and draws as the plain burst, every piece's
+// x the object's plus the offset's low half (minus it while the object is mirrored), kept to
+// 16 bits; the y the object's.
+TEST(BurstPieceBehaviour, ABurstBesideItsObjectMirrorsItsOffsetWithTheObject)
+{
+    u8 params[16];
+    for (u32 i = 0; i < 16; ++i)
+        params[i] = static_cast<u8>(0x30 + 7 * i);
+    struct Side {
+        const char* name;
+        u32 offset;
+        u8 flip;
+        u16 x;
+    } const sides[] = {
+        {"16 left, facing left", 0xFFF0, 0, 100},
+        {"16 left, mirrored: 16 right", 0xFFF0, kFlipX, 100},
+        {"a high half left over", 0xABCD0020, 0, 100},
+        {"past the 16-bit limit", 1, 0, 0x7FFF},
+        {"mirrored across 0", 0x20, kFlipX | 0x80, 0x0010},
+    };
+    for (const Side& side : sides)
+        for (const BurstCase& c : kBursts) {
+            SCOPED_TRACE(std::string(side.name) + ", " + c.name);
+            GameMachine g;
+            for (u32 i = 0; i < 16; ++i)
+                put_byte(g, kBurstParams + i, params[i]);
+            for (u32 i = 0; i < kPoolFx.records; ++i) {
+                const u32 rec = record_of(kPoolFx, i);
+                g.put_bytes(rec, std::string(64, '\x5A'));
+                put_byte(g, rec + kObjInUse, 1);
+            }
+            for (u32 i : c.free)
+                put_byte(g, record_of(kPoolFx, i) + kObjInUse, 0);
+            const u32 parent = record_of(kPoolP2, 3);
+            g.put_half(parent + kObjXPixel, side.x);
+            g.put_half(parent + kObjYPixel, 0xFF9C);
+            put_byte(g, parent + kObjFlip, side.flip);
+            g.put_word(kRngState, c.seed);
+            ASSERT_EQ(g.call(kFxBurstOffset, {parent, c.addend, side.offset}), End::Returned);
+            u32 state = c.seed;
+            const std::vector<Piece> made = burst_oracle(c, params, state);
+            EXPECT_EQ(g.word(kRngState), state) << "the draws";
+            const i32 d = static_cast<i16>(side.offset & 0xFFFF);
+            const u16 x = static_cast<u16>((side.flip & kFlipX) != 0 ? side.x - d : side.x + d);
+            for (u32 i : c.free) {
+                const u32 rec = record_of(kPoolFx, i);
+                const Piece* p = nullptr;
+                for (const Piece& m : made)
+                    if (m.record == rec)
+                        p = &m;
+                SCOPED_TRACE("record " + std::to_string(i));
+                if (p == nullptr) {
+                    EXPECT_EQ(byte_at(g, rec + kObjInUse), 0);
+                    EXPECT_EQ(g.half(rec + kObjXPixel), 0x5A5A);
+                    continue;
+                }
+                EXPECT_EQ(byte_at(g, rec + kObjInUse), 1);
+                EXPECT_EQ(byte_at(g, rec + kObjKind), 1);
+                EXPECT_EQ(byte_at(g, rec + kObjParam), p->param);
+                EXPECT_EQ(g.half(rec + kObjXPixel), x);
+                EXPECT_EQ(g.half(rec + kObjYPixel), 0xFF9C);
+                EXPECT_EQ(g.half(rec + kObjX), 0x5A5A) << "the fraction kept";
+            }
+        }
+}
+
+TEST(BurstPieceBehaviour, ABurstBesideItsObjectResumesAtEveryBlockStart)
+{
+    GameMachine g;
+    const u32 parent = record_of(kPoolP2, 3);
+    put_byte(g, parent + kObjFlip, kFlipX);
+    const auto run = [&](size_t i) {
+        const BurstCase& c = kBursts[i];
+        for (u32 r = 0; r < kPoolFx.records; ++r) {
+            g.put_bytes(record_of(kPoolFx, r), std::string(64, '\x5A'));
+            put_byte(g, record_of(kPoolFx, r) + kObjInUse, 1);
+        }
+        for (u32 r : c.free)
+            put_byte(g, record_of(kPoolFx, r) + kObjInUse, 0);
+        g.put_word(kRngState, c.seed);
+        put_byte(g, parent + kObjFlip, (i & 1) != 0 ? kFlipX : 0);
+        EXPECT_EQ(g.call(kFxBurstOffset, {parent, c.addend, 0xFFF0}), End::Returned);
+        return g.bytes(kPoolFx.base, kPoolFx.records * kPoolFx.record_bytes) + g.bytes(kRngState, 4) +
+               std::to_string(g.r[29]);
+    };
+    // (The delay-slot words' own entries, 0x8012A7C0 and 0x8012A848, are reached only by a
+    // jump to them: the loops' branches carry those words and go on past them.)
+    std::vector<u32> starts;
+    for (u32 fragment : {kFxBurstOffsetSave, kFxBurstOffsetCounts, kFxBurstOffsetFixed, kFxBurstOffsetFixedNext,
+                         kFxBurstOffsetRandom, kFxBurstOffsetDraw, kFxBurstOffsetPiece,
+                         kFxBurstOffsetX, kFxBurstOffsetNext, kFxBurstOffsetRestore, kFxBurstOffsetRestoreMore,
+                         kFxBurstOffsetReturn}) {
+        starts.push_back(fragment);
+        for (u32 a : resume_rows_of(fragment))
+            starts.push_back(a);
+    }
+    EXPECT_EQ(check_resumes(g, starts, std::size(kBursts), run), std::vector<u32>{});
+}
+
 } // namespace
 } // namespace gametest
