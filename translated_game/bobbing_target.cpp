@@ -43,7 +43,7 @@ GAME_ROUTINE(kBobbingTargetUpdate, 46, 0x80123FE0, 0x80123FE8, not_taken(0x80123
         STORE8(r[S0] + kObjPalette, r[V0]);
         ENEMY_DISPATCH(kObjState, kBobbingTargetStates, 0x80123FE0);
     RESUME(0x80123FE0)
-        ENEMY_CALL(kObjVisibleUpdate, 0, 0x80123FE8);
+        THROWN_CALL(kObjVisibleUpdate, 0, 0x80123FE8);
     RESUME(0x80123FE8)
         r[V0] = LOAD8U(r[S0] + kObjVariant);
         RUN(2);
@@ -56,12 +56,12 @@ GAME_ROUTINE(kBobbingTargetUpdate, 46, 0x80123FE0, 0x80123FE8, not_taken(0x80123
         RUN(2);
         STORE32(r[S0] + kObjVx, 0u - kBobSwing);
     LABEL(0x80124010)
-        ENEMY_CALL(kObjOnScreen, 0, 0x80124018);
+        THROWN_CALL(kObjOnScreen, 0, 0x80124018);
     RESUME(0x80124018)
         RUN(3);
         GOTO_IF((r[V0] & 0xFF) != 0, 0x80124034);
     NOT_TAKEN(0x80124024)
-        ENEMY_CALL(kObjFreeClearLink, 0, 0x8012402C);
+        THROWN_CALL(kObjFreeClearLink, 0, 0x8012402C);
     RESUME(0x8012402C)
         RUN(2);
         GOTO(0x8012404C);
@@ -71,7 +71,7 @@ GAME_ROUTINE(kBobbingTargetUpdate, 46, 0x80123FE0, 0x80123FE8, not_taken(0x80123
         GOTO_IF(r[V0] == 0, 0x8012404C);
     NOT_TAKEN(0x80124040)
         RUN(1);
-        ENEMY_CALL(kObjFree, 0, 0x8012404C);
+        THROWN_CALL(kObjFree, 0, 0x8012404C);
     RESUME(0x8012404C)
         CLOSE_FRAME(24, 1);
     ROUTINE_END
@@ -90,7 +90,7 @@ GAME_ROUTINE(kBobbingTargetStart, 13, 0x8012408C)
         STORE8(r[S0] + kObjVariant, r[V0] >> 4);
         RUN(1);
         STORE8(r[S0] + kObjParam, r[V0] & 0x0F);
-        ENEMY_CALL(kObjInitKind, 0, 0x8012408C);
+        THROWN_CALL(kObjInitKind, 0, 0x8012408C);
     RESUME(0x8012408C)
         RUN(1);
         STORE8(r[S0] + kObjState, kBobStateBob);
@@ -178,7 +178,7 @@ GAME_ROUTINE(kBobbingTargetBob, 63, 0x8012418C, not_taken(0x8012419C), label(0x8
         STORE32(r[S0] + kObjVy, static_cast<i32>(r[V1]) > 0 ? kBobSwing : 0u - kBobSwing);
     LABEL(0x801241C4)
         RUN(2);
-        ENEMY_CALL(kObjHitBySecondPool, 0, 0x801241D4);
+        THROWN_CALL(kObjHitBySecondPool, 0, 0x801241D4);
     RESUME(0x801241D4)
         RUN(3);
         GOTO_IF((r[V0] & 0xFF) != kBobHitCode, 0x80124250);
@@ -212,9 +212,9 @@ GAME_ROUTINE(kBobbingTargetBob, 63, 0x8012418C, not_taken(0x8012419C), label(0x8
         r[A0] = r[S0];
         CALL(kObjAnimSet, 0x80124250);
     RESUME(0x80124250)
-        ENEMY_CALL(kObjHitPlayer, 0, 0x80124258);
+        THROWN_CALL(kObjHitPlayer, 0, 0x80124258);
     RESUME(0x80124258)
-        ENEMY_CALL(kObjAnimStep, 0, 0x80124260);
+        THROWN_CALL(kObjAnimStep, 0, 0x80124260);
     RESUME(0x80124260)
         CLOSE_FRAME(24, 1);
     ROUTINE_END
@@ -229,7 +229,7 @@ GAME_ROUTINE(kBobbingTargetRecoil, 23, 0x80124288, 0x80124290, not_taken(0x80124
         r[S0] = r[A0];
         CALL(kObjMoveGravity, 0x80124288);
     RESUME(0x80124288)
-        ENEMY_CALL(kObjAnimStep, 0, 0x80124290);
+        THROWN_CALL(kObjAnimStep, 0, 0x80124290);
     RESUME(0x80124290)
         r[V0] = LOAD8U(r[S0] + kObjFrameParam);
         RUN(2);
@@ -257,7 +257,7 @@ GAME_ROUTINE(kBobbingTargetDefeat, 31, 0x801242E4, 0x801242EC, not_taken(0x80124
         r[S0] = r[A0];
         CALL(kObjMoveGravity, 0x801242E4);
     RESUME(0x801242E4)
-        ENEMY_CALL(kObjAnimStep, 0, 0x801242EC);
+        THROWN_CALL(kObjAnimStep, 0, 0x801242EC);
     RESUME(0x801242EC)
         r[V0] = LOAD8U(r[S0] + kObjFrameParam);
         RUN(2);

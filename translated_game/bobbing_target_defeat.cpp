@@ -200,7 +200,7 @@ GAME_ROUTINE(kBobbingTargetFall, 26, 0x8012451C, 0x80124524, not_taken(0x8012453
         r[A0] = r[S0];
         CALL(kObjAnimStep, 0x80124524);
     RESUME(0x80124524)
-        COUNT_DOWN(r[S0] + kObjFuse);
+        COUNT_DOWN_AT(r[S0] + kObjFuse);
         RUN(3);
         GOTO_IF(r[V1] != 0, 0x8012455C);
     NOT_TAKEN(0x8012453C)

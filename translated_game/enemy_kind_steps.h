@@ -10,13 +10,9 @@
 #include "translated_game/guest_frames.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/spawn_addresses.h"
+#include "translated_game/thrown_object_steps.h"
 
-// A call with the record in a0 and `a1` (two instructions).
-#define ENEMY_CALL(target, a1, ret)                                                                            \
-    RUN(2);                                                                                                    \
-    r[A0] = r[S0];                                                                                             \
-    r[A1] = (a1);                                                                                              \
-    CALL(target, ret)
+// The call with the record in a0 and `a1` is THROWN_CALL (thrown_object_steps.h).
 
 // From the shots test's return on (v0 its answer) to the touch's return, `after_touch`, the
 // next block: 25 instructions.
@@ -28,20 +24,20 @@
         GOTO_IF(r[V1] != kHitDestroyed, touch);                                                                \
     NOT_TAKEN(destroyed)                                                                                       \
         RUN(1);                                                                                                \
-        ENEMY_CALL(kFxSpawnAt, 0, after_fx);                                                                   \
+        THROWN_CALL(kFxSpawnAt, 0, after_fx);                                                                   \
     RESUME(after_fx)                                                                                           \
         RUN(1);                                                                                                \
-        ENEMY_CALL(kSpawnWeightedRandom, 0, after_drop);                                                       \
+        THROWN_CALL(kSpawnWeightedRandom, 0, after_drop);                                                       \
     RESUME(after_drop)                                                                                         \
         RUN(1);                                                                                                \
-        ENEMY_CALL(kFxBurstRandom, 0, after_burst);                                                            \
+        THROWN_CALL(kFxBurstRandom, 0, after_burst);                                                            \
     RESUME(after_burst)                                                                                        \
-        ENEMY_CALL(kObjFreeClearLink, 0, after_free);                                                          \
+        THROWN_CALL(kObjFreeClearLink, 0, after_free);                                                          \
     RESUME(after_free)                                                                                         \
         RUN(2);                                                                                                \
         GOTO(after_touch);                                                                                     \
     LABEL(touch)                                                                                               \
-        ENEMY_CALL(kObjHitPlayer, 0, after_touch);                                                             \
+        THROWN_CALL(kObjHitPlayer, 0, after_touch);                                                             \
     RESUME(after_touch)
 
 // The routine of the record's byte `field` from the table of routine words at `table`, called

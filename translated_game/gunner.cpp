@@ -60,29 +60,29 @@ GAME_ROUTINE(kGunnerUpdate, 59, 0x8012291C, not_taken(0x80122928), label(0x80122
         RUN(3);
         GOTO_IF(r[V0] != kHitDestroyed, 0x80122998);
     NOT_TAKEN(0x80122968)
-        ENEMY_CALL(kFxSpawnAt, 0, 0x80122970);
+        THROWN_CALL(kFxSpawnAt, 0, 0x80122970);
     RESUME(0x80122970)
         RUN(1);
-        ENEMY_CALL(kFxBurstRandom, 0, 0x8012297C);
+        THROWN_CALL(kFxBurstRandom, 0, 0x8012297C);
     RESUME(0x8012297C)
         RUN(1);
-        ENEMY_CALL(kSpawnWeightedRandom, 0, 0x80122988);
+        THROWN_CALL(kSpawnWeightedRandom, 0, 0x80122988);
     RESUME(0x80122988)
-        ENEMY_CALL(kObjFreeMarkLink, 0, 0x80122990);
+        THROWN_CALL(kObjFreeMarkLink, 0, 0x80122990);
     RESUME(0x80122990)
         RUN(2);
         GOTO(0x801229C0);
     LABEL(0x80122998)
-        ENEMY_CALL(kObjHitPlayer, 0, 0x801229A0);
+        THROWN_CALL(kObjHitPlayer, 0, 0x801229A0);
     RESUME(0x801229A0)
-        ENEMY_CALL(kObjVisibleUpdate, 0, 0x801229A8);
+        THROWN_CALL(kObjVisibleUpdate, 0, 0x801229A8);
     RESUME(0x801229A8)
-        ENEMY_CALL(kObjOnScreen, 0, 0x801229B0);
+        THROWN_CALL(kObjOnScreen, 0, 0x801229B0);
     RESUME(0x801229B0)
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x801229C0);
     NOT_TAKEN(0x801229B8)
-        ENEMY_CALL(kObjFreeClearLink, 0, 0x801229C0);
+        THROWN_CALL(kObjFreeClearLink, 0, 0x801229C0);
     RESUME(0x801229C0)
         CLOSE_FRAME(24, 1);
     ROUTINE_END
@@ -132,7 +132,7 @@ GAME_ROUTINE(kGunnerIdle, 41, not_taken(0x80122A68), 0x80122A7C, label(0x80122A8
         RUN(1);
         STORE8(r[S0] + kObjSubState, 1);
         RUN(1);
-        ENEMY_CALL(kObjAnimSet, kGunnerAnimIdle, 0x80122A7C);
+        THROWN_CALL(kObjAnimSet, kGunnerAnimIdle, 0x80122A7C);
     RESUME(0x80122A7C)
         RUN(1);
         STORE8(r[S0] + kObjStateTimer, kGunnerIdleFrames);
@@ -141,7 +141,7 @@ GAME_ROUTINE(kGunnerIdle, 41, not_taken(0x80122A68), 0x80122A7C, label(0x80122A8
         r[V0] = LOAD8U(r[S0] + kObjStateTimer);
         RUN(1);
         STORE8(r[S0] + kObjStateTimer, r[V0] - 1);
-        ENEMY_CALL(kObjFacePlayer, 0, 0x80122A9C);
+        THROWN_CALL(kObjFacePlayer, 0, 0x80122A9C);
     RESUME(0x80122A9C)
         r[V0] = LOAD8U(r[S0] + kObjStateTimer);
         RUN(2);
@@ -150,7 +150,7 @@ GAME_ROUTINE(kGunnerIdle, 41, not_taken(0x80122A68), 0x80122A7C, label(0x80122A8
         RUN(1);
         GUNNER_TO(kGunnerStateHop);
     LABEL(0x80122AB4)
-        ENEMY_CALL(kObjMapCollide, 0, 0x80122ABC);
+        THROWN_CALL(kObjMapCollide, 0, 0x80122ABC);
     RESUME(0x80122ABC)
         r[V0] = LOAD8U(r[S0] + kObjMapContact);
         RUN(3);
@@ -172,7 +172,7 @@ GAME_ROUTINE(kGunnerPause, 32, not_taken(0x80122B0C), 0x80122B1C, label(0x80122B
     NOT_TAKEN(0x80122B0C)
         RUN(1);
         STORE8(r[S0] + kObjSubState, 1);
-        ENEMY_CALL(kObjAnimSet, kGunnerAnimPause, 0x80122B1C);
+        THROWN_CALL(kObjAnimSet, kGunnerAnimPause, 0x80122B1C);
     RESUME(0x80122B1C)
         RUN(1);
         STORE8(r[S0] + kObjStateTimer, kGunnerPauseFrames);
@@ -180,7 +180,7 @@ GAME_ROUTINE(kGunnerPause, 32, not_taken(0x80122B0C), 0x80122B1C, label(0x80122B
         r[V0] = LOAD8U(r[S0] + kObjStateTimer);
         RUN(1);
         STORE8(r[S0] + kObjStateTimer, r[V0] - 1);
-        ENEMY_CALL(kObjFacePlayer, 0, 0x80122B38);
+        THROWN_CALL(kObjFacePlayer, 0, 0x80122B38);
     RESUME(0x80122B38)
         r[V0] = LOAD8U(r[S0] + kObjStateTimer);
         RUN(2);
@@ -191,7 +191,7 @@ GAME_ROUTINE(kGunnerPause, 32, not_taken(0x80122B0C), 0x80122B1C, label(0x80122B
         RUN(1);
         STORE8(r[S0] + kObjState, r[V0]);
     LABEL(0x80122B54)
-        ENEMY_CALL(kGunnerFloorCheck, 0, 0x80122B5C);
+        THROWN_CALL(kGunnerFloorCheck, 0, 0x80122B5C);
     RESUME(0x80122B5C)
         CLOSE_FRAME(24, 1);
     ROUTINE_END
@@ -207,7 +207,7 @@ GAME_ROUTINE(kGunnerHop, 41, not_taken(0x80122B8C), 0x80122B9C, label(0x80122BB4
     NOT_TAKEN(0x80122B8C)
         RUN(1);
         STORE8(r[S0] + kObjSubState, 1);
-        ENEMY_CALL(kObjAnimSet, kGunnerAnimHop, 0x80122B9C);
+        THROWN_CALL(kObjAnimSet, kGunnerAnimHop, 0x80122B9C);
     RESUME(0x80122B9C)
         RUN(1);
         STORE32(r[S0] + kObjVy, kGunnerHopSpeed);
@@ -216,11 +216,11 @@ GAME_ROUTINE(kGunnerHop, 41, not_taken(0x80122B8C), 0x80122B9C, label(0x80122BB4
         STORE32(r[S0] + kObjAy, kGunnerGravity);
         STORE32(r[S0] + kObjVx, 0);
     LABEL(0x80122BB4)
-        ENEMY_CALL(kObjAnimStep, 0, 0x80122BBC);
+        THROWN_CALL(kObjAnimStep, 0, 0x80122BBC);
     RESUME(0x80122BBC)
-        ENEMY_CALL(kObjMoveGravity, 0, 0x80122BC4);
+        THROWN_CALL(kObjMoveGravity, 0, 0x80122BC4);
     RESUME(0x80122BC4)
-        ENEMY_CALL(kObjMapCollide, 0, 0x80122BCC);
+        THROWN_CALL(kObjMapCollide, 0, 0x80122BCC);
     RESUME(0x80122BCC)
         ENEMY_UNLESS_ANIM_END(0x80122C00);
     NOT_TAKEN(0x80122BD8)
@@ -246,16 +246,16 @@ GAME_ROUTINE(kGunnerSettle, 26, not_taken(0x80122C30), 0x80122C40, 0x80122C48, n
     NOT_TAKEN(0x80122C30)
         RUN(1);
         STORE8(r[S0] + kObjSubState, 1);
-        ENEMY_CALL(kObjAnimSet, kGunnerAnimSettle, 0x80122C40);
+        THROWN_CALL(kObjAnimSet, kGunnerAnimSettle, 0x80122C40);
     RESUME(0x80122C40)
-        ENEMY_CALL(kObjAnimStep, 0, 0x80122C48);
+        THROWN_CALL(kObjAnimStep, 0, 0x80122C48);
     RESUME(0x80122C48)
         ENEMY_UNLESS_ANIM_END(0x80122C60);
     NOT_TAKEN(0x80122C54)
         RUN(1);
         GUNNER_TO(kGunnerStateIdle);
     LABEL(0x80122C60)
-        ENEMY_CALL(kGunnerFloorCheck, 0, 0x80122C68);
+        THROWN_CALL(kGunnerFloorCheck, 0, 0x80122C68);
     RESUME(0x80122C68)
         CLOSE_FRAME(24, 1);
     ROUTINE_END
@@ -287,9 +287,9 @@ GAME_ROUTINE(kGunnerWalkBody, 57, not_taken(0x80122C98), 0x80122CA8, 0x80122CB0,
     NOT_TAKEN(0x80122C98)
         RUN(1);
         STORE8(r[S0] + kObjSubState, 1);
-        ENEMY_CALL(kObjAnimSet, kGunnerAnimWalk, 0x80122CA8);
+        THROWN_CALL(kObjAnimSet, kGunnerAnimWalk, 0x80122CA8);
     RESUME(0x80122CA8)
-        ENEMY_CALL(kObjFacePlayer, 0, 0x80122CB0);
+        THROWN_CALL(kObjFacePlayer, 0, 0x80122CB0);
     RESUME(0x80122CB0)
         r[V0] = LOAD8U(r[S0] + kObjFlip);
         RUN(3);
@@ -301,11 +301,11 @@ GAME_ROUTINE(kGunnerWalkBody, 57, not_taken(0x80122C98), 0x80122CA8, 0x80122CB0,
         RUN(2);
         STORE8(r[S0] + kObjStateTimer, (r[V0] & kGunnerWalkSpread) + kGunnerWalkFrames);
     LABEL(0x80122CE0)
-        ENEMY_CALL(kObjMove, 0, 0x80122CE8);
+        THROWN_CALL(kObjMove, 0, 0x80122CE8);
     RESUME(0x80122CE8)
-        ENEMY_CALL(kObjAnimStep, 0, 0x80122CF0);
+        THROWN_CALL(kObjAnimStep, 0, 0x80122CF0);
     RESUME(0x80122CF0)
-        ENEMY_CALL(kGunnerFloorCheck, 0, 0x80122CF8);
+        THROWN_CALL(kGunnerFloorCheck, 0, 0x80122CF8);
     RESUME(0x80122CF8)
         r[V0] = LOAD8U(r[S0] + kObjStateTimer);
         RUN(1);
@@ -343,11 +343,11 @@ GAME_ROUTINE(kGunnerShoot, 49, not_taken(0x80122D80), 0x80122D90, 0x80122D98, 0x
     NOT_TAKEN(0x80122D80)
         RUN(1);
         STORE8(r[S0] + kObjSubState, 1);
-        ENEMY_CALL(kObjAnimSet, kGunnerAnimShoot, 0x80122D90);
+        THROWN_CALL(kObjAnimSet, kGunnerAnimShoot, 0x80122D90);
     RESUME(0x80122D90)
-        ENEMY_CALL(kObjFacePlayer, 0, 0x80122D98);
+        THROWN_CALL(kObjFacePlayer, 0, 0x80122D98);
     RESUME(0x80122D98)
-        ENEMY_CALL(kObjAnimStep, 0, 0x80122DA0);
+        THROWN_CALL(kObjAnimStep, 0, 0x80122DA0);
     RESUME(0x80122DA0)
         r[V0] = LOAD8U(r[S0] + kObjFrameParam);
         RUN(2);
@@ -371,7 +371,7 @@ GAME_ROUTINE(kGunnerShoot, 49, not_taken(0x80122D80), 0x80122D90, 0x80122D98, 0x
         RUN(1);
         STORE8(r[S0] + kObjQueuedState, kGunnerStateSettle);
     LABEL(0x80122E0C)
-        ENEMY_CALL(kGunnerFloorCheck, 0, 0x80122E14);
+        THROWN_CALL(kGunnerFloorCheck, 0, 0x80122E14);
     RESUME(0x80122E14)
         CLOSE_FRAME(24, 1);
     ROUTINE_END
@@ -393,9 +393,9 @@ GAME_ROUTINE(kGunnerDropBegin, 16, 0x80122E88, 0x80122E90)
         RUN(1);
         STORE8(r[S0] + kObjSubState, 1);
         STORE8(r[S0] + kObjGroundMode, 1);
-        ENEMY_CALL(kObjAnimSet, kGunnerAnimDrop, 0x80122E88);
+        THROWN_CALL(kObjAnimSet, kGunnerAnimDrop, 0x80122E88);
     RESUME(0x80122E88)
-        ENEMY_CALL(kObjMapCollide, 0, 0x80122E90);
+        THROWN_CALL(kObjMapCollide, 0, 0x80122E90);
     RESUME(0x80122E90)
         CLOSE_FRAME(24, 1);
     ROUTINE_END
@@ -443,7 +443,7 @@ GAME_ROUTINE(kGunnerDropStepOff, 40, 0x80122EB8, not_taken(0x80122EC4), not_take
         RUN(1);
         STORE16(r[S0] + kObjYPixel, r[V0] + kGunnerStepDown);
     LABEL(0x80122F28)
-        ENEMY_CALL(kObjMapCollide, 0, 0x80122F30);
+        THROWN_CALL(kObjMapCollide, 0, 0x80122F30);
     RESUME(0x80122F30)
         CLOSE_FRAME(24, 1);
     ROUTINE_END
@@ -459,7 +459,7 @@ GAME_ROUTINE(kGunnerDropStepOff, 40, 0x80122EB8, not_taken(0x80122EC4), not_take
         STORE32(r[S0] + kObjVy, kGunnerFallLimit);                                                             \
         STORE32(r[S0] + kObjAy, 0);                                                                            \
     LABEL(at_collide)                                                                                          \
-        ENEMY_CALL(kObjMapCollide, 0, ret);
+        THROWN_CALL(kObjMapCollide, 0, ret);
 
 // Step 2: the fall, capped; on the floor the bounce up at 2 pixels a frame with animation 7.
 GAME_ROUTINE(kGunnerDropFall, 33, 0x80122F58, not_taken(0x80122F6C), label(0x80122F74), 0x80122F7C, not_taken(0x80122F8C),
@@ -481,7 +481,7 @@ GAME_ROUTINE(kGunnerDropFall, 33, 0x80122F58, not_taken(0x80122F6C), label(0x801
         STORE8(r[S0] + kObjSubState, 3);
         STORE8(r[S0] + kObjByte3, 0);
         RUN(1);
-        ENEMY_CALL(kObjAnimSet, kGunnerAnimLand, 0x80122FA4);
+        THROWN_CALL(kObjAnimSet, kGunnerAnimLand, 0x80122FA4);
     RESUME(0x80122FA4)
         RUN(1);
         STORE32(r[S0] + kObjVy, kGunnerHopSpeed);
@@ -508,16 +508,16 @@ GAME_ROUTINE(kGunnerDropLand, 43, 0x80122FDC, not_taken(0x80122FE8), 0x80122FF4,
         GOTO_IF(r[V0] == 0, 0x80123004);
     NOT_TAKEN(0x80122FE8)
         RUN(1);
-        ENEMY_CALL(kObjMove, 0, 0x80122FF4);
+        THROWN_CALL(kObjMove, 0, 0x80122FF4);
     RESUME(0x80122FF4)
-        ENEMY_CALL(kObjMapCollide, 0, 0x80122FFC);
+        THROWN_CALL(kObjMapCollide, 0, 0x80122FFC);
     RESUME(0x80122FFC)
         RUN(2);
         GOTO(0x80123038);
     LABEL(0x80123004)
-        ENEMY_CALL(kObjMoveGravity, 0, 0x8012300C);
+        THROWN_CALL(kObjMoveGravity, 0, 0x8012300C);
     RESUME(0x8012300C)
-        ENEMY_CALL(kObjMapCollide, 0, 0x80123014);
+        THROWN_CALL(kObjMapCollide, 0, 0x80123014);
     RESUME(0x80123014)
         r[V0] = LOAD8U(r[S0] + kObjMapContact);
         RUN(3);
@@ -569,7 +569,7 @@ GAME_ROUTINE(kGunnerFallBody, 39, not_taken(0x80123094), 0x801230A4, label(0x801
         RUN(1);
         r[S1] = 1;
         STORE8(r[S0] + kObjSubState, r[S1]);
-        ENEMY_CALL(kObjAnimSet, kGunnerAnimIdle, 0x801230A4);
+        THROWN_CALL(kObjAnimSet, kGunnerAnimIdle, 0x801230A4);
     RESUME(0x801230A4)
         STORE32(r[S0] + kObjVx, 0);
         STORE32(r[S0] + kObjAx, 0);
@@ -578,7 +578,7 @@ GAME_ROUTINE(kGunnerFallBody, 39, not_taken(0x80123094), 0x801230A4, label(0x801
         STORE32(r[S0] + kObjAy, kGunnerGravity);
         STORE8(r[S0] + kObjGroundMode, 1);
     LABEL(0x801230BC)
-        ENEMY_CALL(kObjMoveGravity, 0, 0x801230C4);
+        THROWN_CALL(kObjMoveGravity, 0, 0x801230C4);
     RESUME(0x801230C4)
         GUNNER_FALL_CAP(0x801230D8, 0x801230E0, 0x801230E8)
     RESUME(0x801230E8)

@@ -48,7 +48,7 @@ GAME_ROUTINE(kHeightTrackerUpdate, 28, not_taken(0x80123C3C), not_taken(0x80123C
         RUN(1);
         STORE8(r[S0] + kObjByte3, 1);
         RUN(2);
-        ENEMY_CALL(kSfxPlayPanned, kSfxFlyerWake, 0x80123C6C);
+        THROWN_CALL(kSfxPlayPanned, kSfxFlyerWake, 0x80123C6C);
     RESUME(0x80123C6C)
         RUN(2);
         JUMP(kHeightTrackerHitCheck);
@@ -56,7 +56,7 @@ GAME_ROUTINE(kHeightTrackerUpdate, 28, not_taken(0x80123C3C), not_taken(0x80123C
         RUN(1);
         STORE8(r[S0] + kObjCountdown, r[V0] - 1);
         RUN(1);
-        ENEMY_CALL(kObjMove, 0, 0x80123C88);
+        THROWN_CALL(kObjMove, 0, 0x80123C88);
     RESUME(0x80123C88)
         RUN(2);
         JUMP(kHeightTrackerHitCheck);
@@ -67,14 +67,14 @@ GAME_ROUTINE(kHeightTrackerUpdate, 28, not_taken(0x80123C3C), not_taken(0x80123C
 GAME_ROUTINE(kHeightTrackerWake, 14, 0x80123C98, not_taken(0x80123CA4), 0x80123CB0)
 {
     ROUTINE_BEGIN
-        ENEMY_CALL(kObjAnimStep, 0, 0x80123C98);
+        THROWN_CALL(kObjAnimStep, 0, 0x80123C98);
     RESUME(0x80123C98)
         r[V0] = LOAD16S(r[S0] + kObjFrame);
         RUN(2);
         JUMP_IF(static_cast<i32>(r[V0]) >= 0, kHeightTrackerHitCheck);
     NOT_TAKEN(0x80123CA4)
         RUN(1);
-        ENEMY_CALL(kObjAnimSet, 3, 0x80123CB0);
+        THROWN_CALL(kObjAnimSet, 3, 0x80123CB0);
     RESUME(0x80123CB0)
         RUN(1);
         STORE8(r[S0] + kObjDrawLayer, 5);
@@ -92,7 +92,7 @@ GAME_ROUTINE(kHeightTrackerChase, 52, 0x80123CD0, not_taken(0x80123CF8), label(0
              not_taken(0x80123D4C), label(0x80123D60), 0x80123D68, not_taken(0x80123D74), 0x80123D80, label(0x80123D90))
 {
     ROUTINE_BEGIN
-        ENEMY_CALL(kObjAnimStep, 0, 0x80123CD0);
+        THROWN_CALL(kObjAnimStep, 0, 0x80123CD0);
     RESUME(0x80123CD0)
         r[V0] = LOAD32(kPlayerRecord + kObjY);
         r[V1] = LOAD32(r[S0] + kObjY);
@@ -120,14 +120,14 @@ GAME_ROUTINE(kHeightTrackerChase, 52, 0x80123CD0, not_taken(0x80123CF8), label(0
         STORE32(r[S0] + kObjVy, static_cast<i32>(r[T0]) > 0 ? 0u - kTrackerLimit : kTrackerLimit);
         STORE32(r[S0] + kObjAy, 0);
     LABEL(0x80123D60)
-        ENEMY_CALL(kObjMoveGravity, 0, 0x80123D68);
+        THROWN_CALL(kObjMoveGravity, 0, 0x80123D68);
     RESUME(0x80123D68)
         r[V0] = LOAD8U(r[S0] + kObjStepSound);
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x80123D90);
     NOT_TAKEN(0x80123D74)
         RUN(1);
-        ENEMY_CALL(kSfxPlayPanned, kSfxFlyerEngine, 0x80123D80);
+        THROWN_CALL(kSfxPlayPanned, kSfxFlyerEngine, 0x80123D80);
     RESUME(0x80123D80)
         RUN(1);
         STORE8(r[S0] + kObjStepSound, kFlyerEngineFrames);
@@ -145,7 +145,7 @@ GAME_ROUTINE(kHeightTrackerHitCheck, 27, 0x80123DA0, not_taken(0x80123DB4), 0x80
              label(0x80123DE8), 0x80123DF0)
 {
     ROUTINE_BEGIN
-        ENEMY_CALL(kObjHitBySecondPool, 0, 0x80123DA0);
+        THROWN_CALL(kObjHitBySecondPool, 0, 0x80123DA0);
     RESUME(0x80123DA0)
         FLYER_HIT_OUTCOME(0x80123DB4, 0x80123DC0, 0x80123DCC, 0x80123DD8, 0x80123DE0, 0x80123DE8, 0x80123DF0)
         CLOSE_FRAME(24, 1);

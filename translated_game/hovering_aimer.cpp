@@ -286,7 +286,7 @@ GAME_ROUTINE(kHoverAimCheck, 36, not_taken(0x80124A38), 0x80124A4C, label(0x8012
 {
     ROUTINE_BEGIN
         OPEN_OBJECT_FRAME();
-        COUNT_DOWN(r[S0] + kHoverCountdown);
+        COUNT_DOWN_AT(r[S0] + kHoverCountdown);
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x80124A90);
     NOT_TAKEN(0x80124A38)
@@ -316,7 +316,7 @@ GAME_ROUTINE(kHoverAimTurn, 48, not_taken(0x80124AC8), not_taken(0x80124AE0), la
 {
     ROUTINE_BEGIN
         OPEN_OBJECT_FRAME();
-        COUNT_DOWN(r[S0] + kHoverTurnTimer);
+        COUNT_DOWN_AT(r[S0] + kHoverTurnTimer);
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x80124B54);
     NOT_TAKEN(0x80124AC8)
@@ -435,7 +435,7 @@ GAME_ROUTINE(kHoverAimRecover, 28, not_taken(0x80124D7C), 0x80124DB8)
 {
     ROUTINE_BEGIN
         OPEN_OBJECT_FRAME();
-        COUNT_DOWN(r[S0] + kHoverCountdown);
+        COUNT_DOWN_AT(r[S0] + kHoverCountdown);
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x80124DB8);
     NOT_TAKEN(0x80124D7C)

@@ -37,7 +37,7 @@ GAME_ROUTINE(kLedgeWalkerWait, 26, not_taken(0x801234E8), 0x80123500, not_taken(
         STORE8(r[S0] + kObjByte3, 1);
         RUN(1);
         STORE8(r[S0] + kObjCountdown, kWalkerWaitFrames);
-        ENEMY_CALL(kObjAnimSet, 0, 0x80123500);
+        THROWN_CALL(kObjAnimSet, 0, 0x80123500);
     RESUME(0x80123500)
         ENEMY_COUNT(kObjCountdown, 0x80123520);
     NOT_TAKEN(0x80123514)
@@ -60,7 +60,7 @@ GAME_ROUTINE(kLedgeWalkerWalk, 54, not_taken(0x80123550), 0x80123564, 0x80123598
         RUN(1);
         STORE8(r[S0] + kObjByte3, 1);
         RUN(1);
-        ENEMY_CALL(kObjFacePlayer, 0, 0x80123564);
+        THROWN_CALL(kObjFacePlayer, 0, 0x80123564);
     RESUME(0x80123564)
         r[V0] = LOAD8U(r[S0] + kObjFlip);
         RUN(2);
@@ -71,16 +71,16 @@ GAME_ROUTINE(kLedgeWalkerWalk, 54, not_taken(0x80123550), 0x80123564, 0x80123598
         RUN(1);
         STORE8(r[S0] + kObjStepSound, 1);
         RUN(2);
-        ENEMY_CALL(kObjAnimSet, 0, 0x80123598);
+        THROWN_CALL(kObjAnimSet, 0, 0x80123598);
     RESUME(0x80123598)
         ENEMY_COUNT(kObjStepSound, 0x801235B8);
     NOT_TAKEN(0x801235AC)
         RUN(1);
-        ENEMY_CALL(kSfxPlayPanned, kSfxWalkerStep, 0x801235B8);
+        THROWN_CALL(kSfxPlayPanned, kSfxWalkerStep, 0x801235B8);
     RESUME(0x801235B8)
-        ENEMY_CALL(kObjMove, 0, 0x801235C0);
+        THROWN_CALL(kObjMove, 0, 0x801235C0);
     RESUME(0x801235C0)
-        ENEMY_CALL(kObjAnimStep, 0, 0x801235C8);
+        THROWN_CALL(kObjAnimStep, 0, 0x801235C8);
     RESUME(0x801235C8)
         ENEMY_COUNT(kObjCountdown, 0x801235EC);
     NOT_TAKEN(0x801235DC)
@@ -90,7 +90,7 @@ GAME_ROUTINE(kLedgeWalkerWalk, 54, not_taken(0x80123550), 0x80123564, 0x80123598
         RUN(1);
         GOTO(0x801235F4);
     LABEL(0x801235EC)
-        ENEMY_CALL(kLedgeWalkerLedgeCheck, 0, 0x801235F4);
+        THROWN_CALL(kLedgeWalkerLedgeCheck, 0, 0x801235F4);
     RESUME(0x801235F4)
         RUN(1);
         CLOSE_FRAME(24, 1);
@@ -112,14 +112,14 @@ GAME_ROUTINE(kLedgeWalkerFire, 29, not_taken(0x80123624), 0x80123638, 0x80123644
         RUN(1);
         STORE8(r[S0] + kObjFirstShot, 1);
         STORE8(r[S0] + kObjByte3, 1);
-        ENEMY_CALL(kObjFacePlayer, 0, 0x80123638);
+        THROWN_CALL(kObjFacePlayer, 0, 0x80123638);
     RESUME(0x80123638)
         RUN(1);
-        ENEMY_CALL(kObjAnimSet, 1, 0x80123644);
+        THROWN_CALL(kObjAnimSet, 1, 0x80123644);
     RESUME(0x80123644)
-        ENEMY_CALL(kObjAnimStep, 0, 0x8012364C);
+        THROWN_CALL(kObjAnimStep, 0, 0x8012364C);
     RESUME(0x8012364C)
-        ENEMY_CALL(kLedgeWalkerShotSpawn, 0, 0x80123654);
+        THROWN_CALL(kLedgeWalkerShotSpawn, 0, 0x80123654);
     RESUME(0x80123654)
         ENEMY_UNLESS_ANIM_END(0x8012366C);
     NOT_TAKEN(0x80123660)
@@ -150,7 +150,7 @@ GAME_ROUTINE(kLedgeWalkerTurn, 63, not_taken(0x80123698), 0x801236B8, not_taken(
         RUN(1);
         STORE8(r[S0] + kObjCountdown, kWalkerWaitFrames);
         RUN(1);
-        ENEMY_CALL(kObjAnimSet, 0, 0x801236B8);
+        THROWN_CALL(kObjAnimSet, 0, 0x801236B8);
     RESUME(0x801236B8)
         ENEMY_COUNT(kObjCountdown, 0x80123720);
     NOT_TAKEN(0x801236CC)
@@ -184,11 +184,11 @@ GAME_ROUTINE(kLedgeWalkerTurn, 63, not_taken(0x80123698), 0x801236B8, not_taken(
         ENEMY_COUNT(kObjStepSound, 0x80123758);
     NOT_TAKEN(0x80123740)
         RUN(4);
-        ENEMY_CALL(kSfxPlayPanned, kSfxWalkerStep, 0x80123758);
+        THROWN_CALL(kSfxPlayPanned, kSfxWalkerStep, 0x80123758);
     RESUME(0x80123758)
-        ENEMY_CALL(kObjMove, 0, 0x80123760);
+        THROWN_CALL(kObjMove, 0, 0x80123760);
     RESUME(0x80123760)
-        ENEMY_CALL(kObjAnimStep, 0, 0x80123768);
+        THROWN_CALL(kObjAnimStep, 0, 0x80123768);
     RESUME(0x80123768)
         CLOSE_FRAME(24, 1);
     ROUTINE_END
@@ -266,7 +266,7 @@ GAME_ROUTINE(kLedgeWalkerShotSpawn, 77, not_taken(0x80123E24), 0x80123E30, not_t
         STORE32(r[V0] + kObjY, r[V1]);
     LABEL(0x80123F08)
         RUN(4);
-        ENEMY_CALL(kSfxPlayPanned, kSfxWalkerShot, 0x80123F20);
+        THROWN_CALL(kSfxPlayPanned, kSfxWalkerShot, 0x80123F20);
     RESUME(0x80123F20)
         CLOSE_FRAME(32, 2);
     ROUTINE_END

@@ -427,7 +427,7 @@ GAME_ROUTINE(kWreckRise, 50, 0x80126DB8, 0x80126DC0, not_taken(0x80126DCC), not_
              not_taken(0x80126E18), label(0x80126E30), not_taken(0x80126E44), label(0x80126E58))
 {
     ROUTINE_BEGIN
-        OPEN_WITH_CALL(kObjAnimStep, 0x80126DB8);
+        THROWN_OPEN_CALL(kObjAnimStep, 0x80126DB8);
     RESUME(0x80126DB8)
         CALL_OBJ(kObjMoveY, 0x80126DC0);
     RESUME(0x80126DC0)
@@ -587,7 +587,7 @@ GAME_ROUTINE(kFinaleStart, 42, not_taken(0x80126F54), 0x80126F98, 0x80126FA4, 0x
 GAME_ROUTINE(kFinaleAppear, 21, 0x80126FF0, not_taken(0x80126FFC), 0x8012701C)
 {
     ROUTINE_BEGIN
-        OPEN_WITH_CALL(kObjAnimStep, 0x80126FF0);
+        THROWN_OPEN_CALL(kObjAnimStep, 0x80126FF0);
     RESUME(0x80126FF0)
         r[V0] = LOAD16S(r[S0] + kObjFrame);
         RUN(2);
@@ -676,7 +676,7 @@ GAME_ROUTINE(kFinaleAwaitMusic, 47, 0x80127160, not_taken(0x8012716C), not_taken
              label(0x801271A4), not_taken(0x801271B4), 0x801271F4)
 {
     ROUTINE_BEGIN
-        OPEN_WITH_CALL(kObjAnimStep, 0x80127160);
+        THROWN_OPEN_CALL(kObjAnimStep, 0x80127160);
     RESUME(0x80127160)
         r[V0] = LOAD8U(r[S0] + kObjByte3);
         RUN(2);
@@ -914,7 +914,7 @@ GAME_ROUTINE(kWarpReappear, 61, not_taken(0x80127464), 0x80127484, 0x80127490, 0
 GAME_ROUTINE(kWarpSettle, 22, 0x80127544, not_taken(0x80127550), 0x80127574)
 {
     ROUTINE_BEGIN
-        OPEN_WITH_CALL(kObjAnimStep, 0x80127544);
+        THROWN_OPEN_CALL(kObjAnimStep, 0x80127544);
     RESUME(0x80127544)
         r[V0] = LOAD16S(r[S0] + kObjFrame);
         RUN(2);
@@ -938,7 +938,7 @@ GAME_ROUTINE(kWarpCircle, 47, 0x8012759C, not_taken(0x801275C4), 0x801275D4, lab
              0x80127630)
 {
     ROUTINE_BEGIN
-        OPEN_WITH_CALL(kObjAnimStep, 0x8012759C);
+        THROWN_OPEN_CALL(kObjAnimStep, 0x8012759C);
     RESUME(0x8012759C)
         COUNT_DOWN(kMeteredCount);
         r[V1] = LOAD8U(r[S0] + kMeteredBlink);
@@ -980,7 +980,7 @@ GAME_ROUTINE(kWarpCircle, 47, 0x8012759C, not_taken(0x801275C4), 0x801275D4, lab
 GAME_ROUTINE(kWarpCast, 20, 0x80127658, 0x8012766C, not_taken(0x80127678), label(0x80127680))
 {
     ROUTINE_BEGIN
-        OPEN_WITH_CALL(kObjAnimStep, 0x80127658);
+        THROWN_OPEN_CALL(kObjAnimStep, 0x80127658);
     RESUME(0x80127658)
         COUNT_DOWN(kMeteredCount);
         CALL_OBJ(kCastEmit, 0x8012766C);

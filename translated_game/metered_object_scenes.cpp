@@ -82,7 +82,7 @@ GAME_ROUTINE(kPlayerPoseHold, 18, not_taken(0x80128210), 0x80128218)
 GAME_ROUTINE(kMeteredCompanionSpawn0, 20, 0x80127F68, not_taken(0x80127F70), label(0x80127F90))
 {
     ROUTINE_BEGIN
-        OPEN_WITH_CALL(kObjAllocAfter, 0x80127F68);
+        THROWN_OPEN_CALL(kObjAllocAfter, 0x80127F68);
     RESUME(0x80127F68)
         RUN(2);
         GOTO_IF(r[V0] == 0, 0x80127F90);
@@ -103,7 +103,7 @@ GAME_ROUTINE(kMeteredCompanionSpawn0, 20, 0x80127F68, not_taken(0x80127F70), lab
 GAME_ROUTINE(kMeteredCompanionSpawn4, 19, 0x80127FB8, not_taken(0x80127FC0), label(0x80127FDC))
 {
     ROUTINE_BEGIN
-        OPEN_WITH_CALL(kObjAllocAfter, 0x80127FB8);
+        THROWN_OPEN_CALL(kObjAllocAfter, 0x80127FB8);
     RESUME(0x80127FB8)
         RUN(2);
         GOTO_IF(r[V0] == 0, 0x80127FDC);
@@ -215,7 +215,7 @@ GAME_ROUTINE(kMeteredSetup, 54, 0x80125AF4, not_taken(0x80125B70), 0x80125B7C, l
 GAME_ROUTINE(kMeteredApproach, 31, 0x80125BC8, not_taken(0x80125BD8), not_taken(0x80125BE8), 0x80125BFC, 0x80125C1C)
 {
     ROUTINE_BEGIN
-        OPEN_WITH_CALL(kMeteredCdLoadPoll, 0x80125BC8);
+        THROWN_OPEN_CALL(kMeteredCdLoadPoll, 0x80125BC8);
     RESUME(0x80125BC8)
         r[V0] = LOAD8U(r[S0] + kMeteredLoad);
         RUN(3);
@@ -443,7 +443,7 @@ GAME_ROUTINE(kIntroDropStart, 16, not_taken(0x80125EDC), 0x80125EF4)
 GAME_ROUTINE(kIntroDrop, 20, 0x80125F18, not_taken(0x80125F30), 0x80125F40)
 {
     ROUTINE_BEGIN
-        OPEN_WITH_CALL(kObjMoveY, 0x80125F18);
+        THROWN_OPEN_CALL(kObjMoveY, 0x80125F18);
     RESUME(0x80125F18)
         RUN(1);
         r[V0] = LOAD16S(kCameraY);
@@ -465,7 +465,7 @@ GAME_ROUTINE(kIntroSettle, 33, 0x80125F68, not_taken(0x80125F78), not_taken(0x80
              not_taken(0x80125FA8), label(0x80125FC4))
 {
     ROUTINE_BEGIN
-        OPEN_WITH_CALL(kObjBobStep, 0x80125F68);
+        THROWN_OPEN_CALL(kObjBobStep, 0x80125F68);
     RESUME(0x80125F68)
         RUN(1);
         r[V0] = LOAD8S(kMessageStateB);
@@ -569,7 +569,7 @@ GAME_ROUTINE(kIntroCountWait, 11, not_taken(0x80126078), label(0x80126088))
 GAME_ROUTINE(kIntroExit, 28, 0x801260A4, not_taken(0x801260BC), 0x801260E4, 0x801260EC)
 {
     ROUTINE_BEGIN
-        OPEN_WITH_CALL(kObjMoveX, 0x801260A4);
+        THROWN_OPEN_CALL(kObjMoveX, 0x801260A4);
     RESUME(0x801260A4)
         RUN(1);
         r[V0] = LOAD16S(kCameraX);
@@ -672,7 +672,7 @@ GAME_ROUTINE(kIntroSummon, 29, 0x801261A4, 0x801261AC, not_taken(0x801261BC), 0x
 GAME_ROUTINE(kIntroCue7, 18, 0x80126214, not_taken(0x80126224), 0x80126234)
 {
     ROUTINE_BEGIN
-        OPEN_WITH_CALL(kObjBobStep, 0x80126214);
+        THROWN_OPEN_CALL(kObjBobStep, 0x80126214);
     RESUME(0x80126214)
         RUN(1);
         r[V0] = LOAD8U(kSceneCue7);
@@ -781,7 +781,7 @@ GAME_ROUTINE(kIntroTimedTalk, 38, 0x80126304, 0x8012630C, not_taken(0x80126318),
 GAME_ROUTINE(kIntroDepart, 26, 0x80126398, not_taken(0x801263A8), not_taken(0x801263B8), 0x801263D8)
 {
     ROUTINE_BEGIN
-        OPEN_WITH_CALL(kObjBobStep, 0x80126398);
+        THROWN_OPEN_CALL(kObjBobStep, 0x80126398);
     RESUME(0x80126398)
         RUN(1);
         r[V0] = LOAD8S(kMessageStateB);
@@ -809,7 +809,7 @@ GAME_ROUTINE(kIntroDepart, 26, 0x80126398, not_taken(0x801263A8), not_taken(0x80
 GAME_ROUTINE(kIntroHandover, 36, 0x80126400, 0x80126408, not_taken(0x80126418), 0x80126448, 0x80126468)
 {
     ROUTINE_BEGIN
-        OPEN_WITH_CALL(kObjBobStep, 0x80126400);
+        THROWN_OPEN_CALL(kObjBobStep, 0x80126400);
     RESUME(0x80126400)
         CALL_OBJ(kObjMoveX, 0x80126408);
     RESUME(0x80126408)
@@ -904,7 +904,7 @@ GAME_ROUTINE(kMeteredDescend, 29, not_taken(0x8012655C), 0x80126588, 0x80126594)
 GAME_ROUTINE(kMeteredLand, 22, 0x801265BC, 0x801265C4, not_taken(0x801265D0), 0x801265E0, 0x801265EC)
 {
     ROUTINE_BEGIN
-        OPEN_WITH_CALL(kObjBobStep, 0x801265BC);
+        THROWN_OPEN_CALL(kObjBobStep, 0x801265BC);
     RESUME(0x801265BC)
         CALL_OBJ(kObjAnimStep, 0x801265C4);
     RESUME(0x801265C4)
@@ -933,7 +933,7 @@ GAME_ROUTINE(kMeteredAwaitMusic, 24, 0x80126688, not_taken(0x80126694), not_take
              label(0x801266CC))
 {
     ROUTINE_BEGIN
-        OPEN_WITH_CALL(kObjBobStep, 0x80126688);
+        THROWN_OPEN_CALL(kObjBobStep, 0x80126688);
     RESUME(0x80126688)
         r[V0] = LOAD8U(r[S0] + kObjByte3);
         RUN(2);

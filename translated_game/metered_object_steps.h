@@ -4,6 +4,7 @@
 #pragma once
 
 #include "translated_game/object_state_dispatch.h"
+#include "translated_game/thrown_object_steps.h"  // the frame opened with its first call
 
 // A call with the record as a0 (jal, a0 = s0 in its delay slot).
 #define CALL_OBJ(target, ret)                                                                              \
@@ -60,7 +61,7 @@
 // close.
 #define FILL_LIFE(step, ret, odd, short_of, done, count)                                                   \
     ROUTINE_BEGIN                                                                                          \
-        OPEN_WITH_CALL(step, ret);                                                                         \
+        THROWN_OPEN_CALL(step, ret);                                                                       \
     RESUME(ret)                                                                                            \
         COUNT_UP(kMeteredCount);                                                                           \
         RUN(3);                                                                                            \
@@ -78,11 +79,3 @@
     LABEL(done)                                                                                            \
         CLOSE_FRAME(24, 1);                                                                                \
     ROUTINE_END
-
-// A frame of 24 bytes opened, the record moved into s0 in the delay slot of its first call
-// (five instructions).
-#define OPEN_WITH_CALL(target, ret)                                                                        \
-    OPEN_FRAME(24, 1);                                                                                     \
-    RUN(2);                                                                                                \
-    r[S0] = r[A0];                                                                                         \
-    CALL(target, ret)

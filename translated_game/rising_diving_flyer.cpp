@@ -51,7 +51,7 @@ GAME_ROUTINE(kDiverUpdate, 56, 0x801237B0, not_taken(0x801237BC), not_taken(0x80
         GOTO_IF(r[V0] != 0, 0x801237E8);
     NOT_TAKEN(0x801237C8)
         RUN(2);
-        ENEMY_CALL(kSfxPlayPanned, kSfxFlyerEngine, 0x801237D8);
+        THROWN_CALL(kSfxPlayPanned, kSfxFlyerEngine, 0x801237D8);
     RESUME(0x801237D8)
         RUN(1);
         STORE8(r[S0] + kObjStepSound, kFlyerEngineFrames);
@@ -61,7 +61,7 @@ GAME_ROUTINE(kDiverUpdate, 56, 0x801237B0, not_taken(0x801237BC), not_taken(0x80
         RUN(1);
         STORE8(r[S0] + kObjStepSound, r[V0] - 1);
     LABEL(0x801237F0)
-        ENEMY_CALL(kObjHitBySecondPool, 0, 0x801237F8);
+        THROWN_CALL(kObjHitBySecondPool, 0, 0x801237F8);
     RESUME(0x801237F8)
         FLYER_HIT_OUTCOME(0x8012380C, 0x80123818, 0x80123824, 0x80123830, 0x80123838, 0x80123840, 0x80123848)
         CLOSE_FRAME(24, 1);
@@ -105,7 +105,7 @@ GAME_ROUTINE(kDiverRiseSetup, 8)
         STORE32(r[S0] + kObjVx, 0);
         RUN(1);
         STORE8(r[S0] + kObjStepSound, kFlyerEngineFrames);
-        ENEMY_CALL(kSfxPlayPanned, kSfxFlyerWake, kDiverRiseStep);
+        THROWN_CALL(kSfxPlayPanned, kSfxFlyerWake, kDiverRiseStep);
     ROUTINE_END
 }
 
@@ -121,11 +121,11 @@ GAME_ROUTINE(kDiverRiseStep, 22, not_taken(0x801238C4), 0x801238CC, 0x801238D4, 
         RUN(2);
         GOTO_IF(r[V0] == 0, 0x801238CC);
     NOT_TAKEN(0x801238C4)
-        ENEMY_CALL(kObjMove, 0, 0x801238CC);
+        THROWN_CALL(kObjMove, 0, 0x801238CC);
     RESUME(0x801238CC)
-        ENEMY_CALL(kObjFacePlayer, 0, 0x801238D4);
+        THROWN_CALL(kObjFacePlayer, 0, 0x801238D4);
     RESUME(0x801238D4)
-        ENEMY_CALL(kObjAnimStep, 0, 0x801238DC);
+        THROWN_CALL(kObjAnimStep, 0, 0x801238DC);
     RESUME(0x801238DC)
         ENEMY_UNLESS_ANIM_END(0x801238F4);
     NOT_TAKEN(0x801238E8)
@@ -151,13 +151,13 @@ GAME_ROUTINE(kDiverClimb, 36, not_taken(0x80123924), 0x8012394C, 0x80123954, 0x8
         RUN(2);
         STORE32(r[S0] + kObjVy, 0x18000);
         STORE32(r[S0] + kObjVx, 0);
-        ENEMY_CALL(kObjAnimSet, 3, 0x8012394C);
+        THROWN_CALL(kObjAnimSet, 3, 0x8012394C);
     RESUME(0x8012394C)
-        ENEMY_CALL(kObjFacePlayer, 0, 0x80123954);
+        THROWN_CALL(kObjFacePlayer, 0, 0x80123954);
     RESUME(0x80123954)
-        ENEMY_CALL(kObjMove, 0, 0x8012395C);
+        THROWN_CALL(kObjMove, 0, 0x8012395C);
     RESUME(0x8012395C)
-        ENEMY_CALL(kObjAnimStep, 0, 0x80123964);
+        THROWN_CALL(kObjAnimStep, 0, 0x80123964);
     RESUME(0x80123964)
         ENEMY_COUNT_THEN(2, 0x80123978, 0x80123984)
     ROUTINE_END
@@ -174,7 +174,7 @@ GAME_ROUTINE(kDiverHover, 26, not_taken(0x801239B4), label(0x801239C4), 0x801239
         RUN(1);
         STORE8(r[S0] + kObjCountdown, 30);
     LABEL(0x801239C4)
-        ENEMY_CALL(kObjAnimStep, 0, 0x801239CC);
+        THROWN_CALL(kObjAnimStep, 0, 0x801239CC);
     RESUME(0x801239CC)
         ENEMY_COUNT_THEN(3, 0x801239E0, 0x801239EC)
     ROUTINE_END
@@ -222,9 +222,9 @@ GAME_ROUTINE(kDiverDive, 56, 0x80123A14, not_taken(0x80123A20), label(0x80123A40
         r[A1] = kFlyerSpeed;
         CALL(kObjSetVelocityDir, 0x80123A9C);
     RESUME(0x80123A9C)
-        ENEMY_CALL(kObjMove, 0, 0x80123AA4);
+        THROWN_CALL(kObjMove, 0, 0x80123AA4);
     RESUME(0x80123AA4)
-        ENEMY_CALL(kObjAnimStep, 0, 0x80123AAC);
+        THROWN_CALL(kObjAnimStep, 0, 0x80123AAC);
     RESUME(0x80123AAC)
         ENEMY_COUNT_THEN(4, 0x80123AC0, 0x80123ACC)
     ROUTINE_END
@@ -246,7 +246,7 @@ GAME_ROUTINE(kDiverPullUp, 47, not_taken(0x80123AFC), label(0x80123B10), 0x80123
         RUN(4);
         STORE8(r[S0] + kObjFirstShot, pulled_up(r[V0]));
     LABEL(0x80123B10)
-        ENEMY_CALL(kObjFacePlayer, 0, 0x80123B18);
+        THROWN_CALL(kObjFacePlayer, 0, 0x80123B18);
     RESUME(0x80123B18)
         r[A2] = LOAD8U(r[S0] + kObjFirstShot);
         RUN(3);
@@ -254,9 +254,9 @@ GAME_ROUTINE(kDiverPullUp, 47, not_taken(0x80123AFC), label(0x80123B10), 0x80123
         r[A1] = kFlyerSpeed;
         CALL(kObjSetVelocityDir, 0x80123B28);
     RESUME(0x80123B28)
-        ENEMY_CALL(kObjMove, 0, 0x80123B30);
+        THROWN_CALL(kObjMove, 0, 0x80123B30);
     RESUME(0x80123B30)
-        ENEMY_CALL(kObjAnimStep, 0, 0x80123B38);
+        THROWN_CALL(kObjAnimStep, 0, 0x80123B38);
     RESUME(0x80123B38)
         r[V0] = LOAD32(r[S0] + kObjSpawnLink);
         r[V1] = LOAD16U(r[V0] + 4);

@@ -1,5 +1,6 @@
-// What the bodies of the thrown objects share: the record kept in s0 in a frame of its own,
-// a call with it in a0, the call of the routine its state or sub-state byte selects in a
+// What the bodies of the objects that keep their record in s0 share (the thrown objects first,
+// the enemies, the metered object, the special record and others since): the frame, a call
+// with the record in a0, the call of the routine its state or sub-state byte selects in a
 // table of the game's data, and a live count lowered without a test.
 #pragma once
 

@@ -258,7 +258,7 @@ GAME_ROUTINE(kVariantObjWatch, 17, not_taken(0x8012517C))
         r[V0] = (r[V0] - r[V1] + kVariantWatchLeft) & 0xFFFF;
         JUMP_IF(r[V0] >= kVariantWatchWidth, kVariantObjFaceCheck);
     NOT_TAKEN(0x8012517C)
-        COUNT_DOWN(r[A0] + kVariantTimer);
+        COUNT_DOWN_AT(r[A0] + kVariantTimer);
         RUN(6);
         r[A1] = 2;
         JUMP_IF(r[V1] != 0, kVariantObjFaceCheck);
@@ -380,7 +380,7 @@ GAME_ROUTINE(kVariantObjChildStep, 70, not_taken(0x80125480), not_taken(0x801254
         RUN(3);
         GOTO_IF(r[V0] != 2, 0x80125568);
     NOT_TAKEN(0x801254B8)
-        COUNT_DOWN(r[S0] + kVariantChildCount);
+        COUNT_DOWN_AT(r[S0] + kVariantChildCount);
         r[A2] = LOAD16U(r[S0] + kObjYPixel);
         RUN(1);
         STORE16(r[S0] + kObjYPixel, r[A2] + 1);
@@ -390,7 +390,7 @@ GAME_ROUTINE(kVariantObjChildStep, 70, not_taken(0x80125480), not_taken(0x801254
         RUN(2);
         GOTO(0x80125568);
     LABEL(0x801254E0)
-        COUNT_DOWN(r[S0] + kVariantChildCount);
+        COUNT_DOWN_AT(r[S0] + kVariantChildCount);
         r[A2] = LOAD16U(r[S0] + kObjYPixel);
         RUN(1);
         STORE16(r[S0] + kObjYPixel, r[A2] - 1);
@@ -403,7 +403,7 @@ GAME_ROUTINE(kVariantObjChildStep, 70, not_taken(0x80125480), not_taken(0x801254
         STORE8(r[S0] + kVariantChildCount, kVariantChildStay);
         GOTO(0x80125568);
     LABEL(0x80125514)
-        COUNT_DOWN(r[S0] + kVariantChildCount);
+        COUNT_DOWN_AT(r[S0] + kVariantChildCount);
         RUN(2);
         GOTO_IF(r[V1] != 0, 0x80125568);
     NOT_TAKEN(0x80125528)
@@ -471,7 +471,7 @@ GAME_ROUTINE(kVariantObjEmergeRise, 17, not_taken(0x80125708), label(0x80125714)
 {
     ROUTINE_BEGIN
         OPEN_OBJECT_FRAME();
-        COUNT_DOWN(r[S0] + kVariantTimer);
+        COUNT_DOWN_AT(r[S0] + kVariantTimer);
         RUN(1);
         GOTO_IF(r[V1] != 0, 0x80125714);
     NOT_TAKEN(0x80125708)
@@ -580,7 +580,7 @@ GAME_ROUTINE(kVariantObjAimFrameStep, 23, not_taken(0x801258E0), 0x801258F8, lab
 {
     ROUTINE_BEGIN
         OPEN_OBJECT_FRAME();
-        COUNT_DOWN(r[S0] + kObjFrameTimer);
+        COUNT_DOWN_AT(r[S0] + kObjFrameTimer);
         RUN(2);
         GOTO_IF(r[V1] != 0, 0x80125904);
     NOT_TAKEN(0x801258E0)

@@ -132,7 +132,7 @@ GAME_ROUTINE(kVariantObjFire, 60, not_taken(0x8012538C), not_taken(0x801253A0), 
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x801253E0);
     NOT_TAKEN(0x8012538C)
-        COUNT_DOWN(r[S0] + kVariantTimer);
+        COUNT_DOWN_AT(r[S0] + kVariantTimer);
         RUN(2);
         GOTO_IF(r[V1] != 0, 0x8012544C);
     NOT_TAKEN(0x801253A0)
@@ -162,7 +162,7 @@ GAME_ROUTINE(kVariantObjFire, 60, not_taken(0x8012538C), not_taken(0x801253A0), 
         RUN(3);
         GOTO_IF(r[V0] != 1, 0x80125438);
     NOT_TAKEN(0x801253FC)
-        COUNT_DOWN(r[S0] + kVariantShotsLeft);
+        COUNT_DOWN_AT(r[S0] + kVariantShotsLeft);
         RUN(2);
         GOTO_IF(r[V1] == 0, 0x80125420);
     NOT_TAKEN(0x80125410)

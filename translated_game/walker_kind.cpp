@@ -34,12 +34,12 @@ GAME_ROUTINE(kWalkerKindUpdate, 33, 0x8012319C, 0x801231A4, not_taken(0x801231AC
         STORE8(r[S0] + kObjPalette, r[V0]);
         ENEMY_DISPATCH(kObjState, kWalkerStates, 0x8012319C);
     RESUME(0x8012319C)
-        ENEMY_CALL(kObjOnScreen, 0, 0x801231A4);
+        THROWN_CALL(kObjOnScreen, 0, 0x801231A4);
     RESUME(0x801231A4)
         RUN(2);
         GOTO_IF(r[V0] != 0, 0x801231BC);
     NOT_TAKEN(0x801231AC)
-        ENEMY_CALL(kObjFreeClearLink, 0, 0x801231B4);
+        THROWN_CALL(kObjFreeClearLink, 0, 0x801231B4);
     RESUME(0x801231B4)
         RUN(2);
         GOTO(0x801231D4);
@@ -50,7 +50,7 @@ GAME_ROUTINE(kWalkerKindUpdate, 33, 0x8012319C, 0x801231A4, not_taken(0x801231AC
         GOTO_IF(r[V0] == 0, 0x801231D4);
     NOT_TAKEN(0x801231C8)
         RUN(1);
-        ENEMY_CALL(kObjVisibleUpdate, 0, 0x801231D4);
+        THROWN_CALL(kObjVisibleUpdate, 0, 0x801231D4);
     RESUME(0x801231D4)
         CLOSE_FRAME(24, 1);
     ROUTINE_END
@@ -157,13 +157,13 @@ GAME_ROUTINE(kLedgeWalkerUpdate, 91, 0x80123354, 0x8012335C, 0x80123378, not_tak
         RUN(1);
         ENEMY_DISPATCH(kObjSubState, kLedgeWalkerSteps, 0x80123354);
     RESUME(0x80123354)
-        ENEMY_CALL(kObjMapCollide, 0, 0x8012335C);
+        THROWN_CALL(kObjMapCollide, 0, 0x8012335C);
     RESUME(0x8012335C)
         RUN(2);
         STORE32(r[S0] + kObjHitbox, kWalkerFirstZone);
         r[V0] = LOAD8U(r[S0] + kObjFirstLife);
         STORE8(r[S0] + kObjLife, r[V0]);
-        ENEMY_CALL(kObjHitBySecondPool, 0, 0x80123378);
+        THROWN_CALL(kObjHitBySecondPool, 0, 0x80123378);
     RESUME(0x80123378)
         RUN(2);
         r[S1] = r[V0] & 0xFF;
@@ -172,13 +172,13 @@ GAME_ROUTINE(kLedgeWalkerUpdate, 91, 0x80123354, 0x8012335C, 0x80123378, not_tak
         GOTO_IF(r[S1] != kHitDestroyed, 0x801233FC);
     NOT_TAKEN(0x80123390)
         WALKER_MOVE_Y(kWalkerEffectsDrop);
-        ENEMY_CALL(kFxSpawnAt, 0, 0x801233A4);
+        THROWN_CALL(kFxSpawnAt, 0, 0x801233A4);
     RESUME(0x801233A4)
         RUN(1);
-        ENEMY_CALL(kFxBurstRandom, 0, 0x801233B0);
+        THROWN_CALL(kFxBurstRandom, 0, 0x801233B0);
     RESUME(0x801233B0)
         RUN(1);
-        ENEMY_CALL(kFxSpawnGroup, 0, 0x801233BC);
+        THROWN_CALL(kFxSpawnGroup, 0, 0x801233BC);
     RESUME(0x801233BC)
         // Into the flyer it leaves behind, 14 pixels above where the frame began, with the
         // second zone's life.
@@ -192,7 +192,7 @@ GAME_ROUTINE(kLedgeWalkerUpdate, 91, 0x80123354, 0x8012335C, 0x80123378, not_tak
         r[V0] = LOAD8U(r[S0] + kObjSecondLife);
         STORE8(r[S0] + kObjLife, r[V0]);
         RUN(1);
-        ENEMY_CALL(kObjAnimSet, 2, 0x801233F4);
+        THROWN_CALL(kObjAnimSet, 2, 0x801233F4);
     RESUME(0x801233F4)
         RUN(2);
         JUMP(kLedgeWalkerReturn);
@@ -203,7 +203,7 @@ GAME_ROUTINE(kLedgeWalkerUpdate, 91, 0x80123354, 0x8012335C, 0x80123378, not_tak
         STORE8(r[S0] + kObjFirstLife, r[V0]);
         r[V0] = LOAD8U(r[S0] + kObjSecondLife);
         STORE8(r[S0] + kObjLife, r[V0]);
-        ENEMY_CALL(kObjHitBySecondPool, 0, 0x8012341C);
+        THROWN_CALL(kObjHitBySecondPool, 0, 0x8012341C);
     RESUME(0x8012341C)
         RUN(2);
         r[S1] = r[V0] & 0xFF;
@@ -213,21 +213,21 @@ GAME_ROUTINE(kLedgeWalkerUpdate, 91, 0x80123354, 0x8012335C, 0x80123378, not_tak
     NOT_TAKEN(0x80123434)
         // Two sets of effects 30 pixels apart, the upper without its group.
         WALKER_MOVE_Y(kWalkerEffectsDrop);
-        ENEMY_CALL(kFxSpawnAt, 0, 0x80123448);
+        THROWN_CALL(kFxSpawnAt, 0, 0x80123448);
     RESUME(0x80123448)
         RUN(1);
-        ENEMY_CALL(kFxBurstRandom, 0, 0x80123454);
+        THROWN_CALL(kFxBurstRandom, 0, 0x80123454);
     RESUME(0x80123454)
         RUN(1);
-        ENEMY_CALL(kFxSpawnGroup, 0, 0x80123460);
+        THROWN_CALL(kFxSpawnGroup, 0, 0x80123460);
     RESUME(0x80123460)
         WALKER_MOVE_Y(0u - kWalkerEffectsRise);
-        ENEMY_CALL(kFxSpawnAt, 0, 0x80123474);
+        THROWN_CALL(kFxSpawnAt, 0, 0x80123474);
     RESUME(0x80123474)
         RUN(1);
-        ENEMY_CALL(kFxBurstRandom, 0, 0x80123480);
+        THROWN_CALL(kFxBurstRandom, 0, 0x80123480);
     RESUME(0x80123480)
-        ENEMY_CALL(kObjFreeClearLink, 0, kLedgeWalkerExit);
+        THROWN_CALL(kObjFreeClearLink, 0, kLedgeWalkerExit);
     ROUTINE_END
 }
 
@@ -248,7 +248,7 @@ GAME_ROUTINE(kLedgeWalkerTouch, 6)
         STORE32(r[S0] + kObjHitbox, kWalkerContactBox);
         r[V0] = LOAD8U(r[S0] + kObjLife);
         STORE8(r[S0] + kObjSecondLife, r[V0]);
-        ENEMY_CALL(kObjHitPlayer, 0, kLedgeWalkerReturn);
+        THROWN_CALL(kObjHitPlayer, 0, kLedgeWalkerReturn);
     ROUTINE_END
 }
 

@@ -114,14 +114,6 @@ TEST(BurstPieceBehaviour, APieceIsShownAndTestedOnAlternateFramesBySlotParity)
     }
 }
 
-// The random generator as the game's data describes it, for the test's own oracle.
-u32 next_random(u32& state)
-{
-    const u32 t = (3u * state) >> 16;
-    state = (t << 16) | ((state + t) & 0xFFFF);
-    return static_cast<u32>(static_cast<i32>(static_cast<i16>(state & 0xFFFF)));
-}
-
 TEST(BurstPieceBehaviour, APiecesStartTakesItsLookFromItsParameterAndThrowsItAtRandom)
 {
     struct Case {
@@ -140,11 +132,11 @@ TEST(BurstPieceBehaviour, APiecesStartTakesItsLookFromItsParameterAndThrowsItAtR
         g.put_word(kRngState, c.seed);
         ASSERT_EQ(g.call(kFxBurstPieceStart, {rec}), End::Returned);
         u32 state = c.seed;
-        const u32 flip = next_random(state) & 0xC0;
-        const u32 r2 = next_random(state);
+        const u32 flip = rng_step(state) & 0xC0;
+        const u32 r2 = rng_step(state);
         const u32 m = (r2 & 0x7FFF) << 3;
         const u32 vx = (r2 & 0x8000) != 0 ? m : 0u - m;
-        const u32 vy = 0x30000 + ((next_random(state) & 0x7FFF) << 3);
+        const u32 vy = 0x30000 + ((rng_step(state) & 0x7FFF) << 3);
         EXPECT_EQ(byte_at(g, rec + kObjState), c.param + 1);
         EXPECT_EQ(byte_at(g, rec + kObjAnimNumber), c.param + 4);
         EXPECT_EQ(byte_at(g, rec + kObjDrawLayer), 3);
@@ -206,13 +198,13 @@ struct Piece {
 // last.
 std::vector<Piece> burst_oracle(const BurstCase& c, const u8* params, u32& state)
 {
-    const u32 n = c.addend + (next_random(state) & 3) + 1;
+    const u32 n = c.addend + (rng_step(state) & 3) + 1;
     std::vector<Piece> made;
     size_t next = 0;
     for (u32 i = 0; i < 3 && next < c.free.size(); ++i)
         made.push_back({record_of(kPoolFx, c.free[next++]), 4});
     for (u32 i = 0; n != 0 && i < n && next < c.free.size(); ++i)
-        made.push_back({record_of(kPoolFx, c.free[next++]), params[next_random(state) & 15]});
+        made.push_back({record_of(kPoolFx, c.free[next++]), params[rng_step(state) & 15]});
     return made;
 }
 

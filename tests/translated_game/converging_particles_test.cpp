@@ -1,5 +1,5 @@
-// The converging particles through the behaviours' runner over the main pool (a kind table
-// of the test's own, as the stage code's loop reads the game's): a leader laid to the right
+// The converging particles through the behaviours' runner over the main pool
+// (main_pool_stage.h): a leader laid to the right
 // of the player with its three trail records (allocated from the pool's start, so before
 // it), all four flying back and freed each in the frame its hitbox first touches the
 // player's; the flash on the player that frees every ordinary record and plays out.
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/translated_game/main_pool_stage.h"
 #include "tests/translated_game/shot_kind_fixtures.h"
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/game_sound_addresses.h"
@@ -19,8 +20,6 @@ namespace {
 
 using namespace game;
 
-constexpr u32 kMainKinds = 0x801E1000;  // the runner's table for the main pool
-constexpr RunnerPool kRunMainPool{kPoolMain, kMainKinds};
 constexpr u8 kLeaderKind = 96, kFlashKind = 95, kOtherKind = 94;
 constexpr u32 kOtherDouble = 0x80050500;  // another kind's routine
 constexpr u32 kPlayerBox = 0x801E0200;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/translated_game/main_pool_stage.h"
 #include "tests/translated_game/shot_kind_fixtures.h"
 #include "tests/translated_game/thrown_object_stage.h"
 #include "translated_game/game_mode_addresses.h"
@@ -23,7 +24,6 @@ namespace {
 using namespace game;
 
 constexpr u32 kLander = 0x8015B174 + 96 * 10;  // main-pool record 10
-constexpr u32 kMainKinds = 0x801E1000;         // the runner's table for the main pool
 constexpr u8 kLanderKind = 7;
 constexpr u32 kShowerDouble = 0x80050400;      // kind 92's routine is another area's
 constexpr u8 kBank = 30;
@@ -301,9 +301,9 @@ void attach(GameMachine& g, BehaviourRunner& run, const Model& m)
              {kFadeSetAll, "fade_all"}, {kFadeSetLevel, "fade_level"}})
         run.listen(routine, name);
     run.listen(kMessageTaskStart, "message", 0, [&g](CPUState*) { put_byte(g, kMessageStateB, 1); });
-    run.add_pool({kPoolMain, kMainKinds});
-    run.set_kind({kPoolMain, kMainKinds}, kLanderKind, kLanderUpdate);
-    run.set_kind({kPoolMain, kMainKinds}, kShowerKind, kShowerDouble);
+    run.add_pool(kRunMainPool);
+    run.set_kind(kRunMainPool, kLanderKind, kLanderUpdate);
+    run.set_kind(kRunMainPool, kShowerKind, kShowerDouble);
     run.listen(kShowerDouble, "kind92");
     // The test's message engine and cue before the pools run: a message runs kMessageLasts
     // frames; the cue comes on the model's frames.

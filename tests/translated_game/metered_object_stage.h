@@ -58,14 +58,6 @@ inline std::vector<AnimEntry> idle_loop(u16 first)
     return {{first, 2, 0}, {static_cast<u16>((first + 1) | 0x8000), 2, 0}, {2, 0, 0}};
 }
 
-// The rng's next value as its description steps it (state in `s`).
-inline u32 rng_step(u32& s)
-{
-    const u32 t = (3ull * s) >> 16 & 0xFFFFFFFFu;
-    s = ((s + t) & 0xFFFF) | (t << 16);
-    return static_cast<u32>(static_cast<i32>(static_cast<i16>(s & 0xFFFF)));
-}
-
 using Timeline = std::vector<std::pair<u32, i64>>;  // (frame, state x 100 + sub-state)
 
 // The watched state and sub-state as (frame, state x 100 + sub-state) at every change.

@@ -24,4 +24,14 @@ inline u32 record_of(const game::ObjPool& pool, u32 index)
     return pool.base + pool.record_bytes * index;
 }
 
+// `rng_next` from its rule, for the tests' own oracles: t = (3s mod 2^32) >> 16; the new state
+// has t in its high half and the low half of s + t in its low half; the result (v0) is that
+// low half sign-extended.
+inline u32 rng_step(u32& state)
+{
+    const u32 t = (3 * state) >> 16;
+    state = (t << 16) | ((state + t) & 0xFFFF);
+    return static_cast<u32>(static_cast<i32>(static_cast<i16>(state & 0xFFFF)));
+}
+
 } // namespace gametest

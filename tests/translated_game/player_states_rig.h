@@ -98,15 +98,6 @@ inline void set_up_player_states(GameMachine& g)
     g.record_calls(game::kSfxPlay);
 }
 
-// The random word as rng_next steps it (t = 3 state >> 16, low half state + t, high half t);
-// the number drawn.
-inline u32 rng_step(u32& state)
-{
-    const u32 t = (3 * state) >> 16;
-    state = ((state + t) & 0xFFFF) | t << 16;
-    return state & 0xFFFF;
-}
-
 // A player record in use, top state 2, in action state `state`/`sub`, at pixel (x, y).
 inline void put_player(GameMachine& g, u8 state, u8 sub, i16 x, i16 y)
 {

@@ -57,16 +57,10 @@ inline i32 attach_y(i32 player_y)
 // contact point in the hot spot and, for every kind but 6, the hit flag set.
 void put_hit(GameMachine& g, u32 record, u8 outcome, i16 x, i16 y);
 
-// `rng_next` from its rule: t = (3s mod 2^32) >> 16; the new state has t in its high half and
-// the low half of s + t in its low half; the result is that low half, signed.
+// `rng_next`'s sequence from a state (rng_step, object_fixtures.h), its results signed.
 struct RandomSequence {
     u32 state;
-    i32 next()
-    {
-        const u32 t = (3 * state) >> 16;
-        state = (t << 16) | ((state + t) & 0xFFFF);
-        return static_cast<i16>(state & 0xFFFF);
-    }
+    i32 next() { return static_cast<i32>(rng_step(state)); }
 };
 
 // Third-pool records in use, in index order, as (x, y, kind, parameter).
