@@ -15,8 +15,9 @@
 
 namespace game {
 
-// ---- Routines of other areas these call, by address only ----
-inline constexpr u32 kFxKind24Spawn = 0x8012CC3C;  // a0 parent, a1 variant; v0 the effect or 0
+// ---- Routines of other areas these call ----
+#define GAME_ENTRY_kFxKind24Spawn GAME_AT(8012CC3C)
+inline constexpr u32 kFxKind24Spawn = GAME_ENTRY(kFxKind24Spawn);  // `fx_spark_spawn` (spark_effects.cpp)
 
 // ---- Shared by these kinds ----
 inline constexpr u32 kPlayerFlipByte = kPlayerRecord + kObjFlip;  // the player's facing

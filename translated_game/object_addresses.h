@@ -313,5 +313,92 @@ inline constexpr u32 kObjReleaseRequest = 84;  // byte: freed by its frame routi
 // beside those above (their meanings are in aimer_and_variant_addresses.h).
 inline constexpr u32 kObjWork80 = 80, kObjWork81 = 81, kObjWork82 = 82, kObjWork83 = 83, kObjWork90 = 90,
                      kObjWork91 = 91;
+// ---- fxcharge128c ----
+// Effect kind 57's bytes (the set-up's table index, which the falling charge counts its rest
+// down in; the offsets from the parent or of a debris piece's probe point; the parent's
+// expected kind and variant; the parent) and the bytes of the parent it reads or writes.
+inline constexpr u32 kChargeParent = 28;       // word: the parent record
+inline constexpr u32 kChargeIndex = 56;        // byte
+inline constexpr u32 kChargeOffsetX = 57;      // s8
+inline constexpr u32 kChargeOffsetY = 58;      // s8
+inline constexpr u32 kChargeParentKind = 59;   // byte
+inline constexpr u32 kChargeParentParam = 60;  // byte
+inline constexpr u32 kParentFrameIndex = 83;   // byte of the parent: subtype 0's first frame
+inline constexpr u32 kParentMessage = 91;      // byte of the parent: 1 landed, 2 burst
+// Effect kind 61's bytes and its kind-86 parent's command byte.
+inline constexpr u32 kOverlayParent = 28;     // word
+inline constexpr u32 kOverlayTableByte = 56;  // byte: the set-up's, then the pause countdown
+inline constexpr u32 kOverlayHidden = 57;     // byte: 1 hidden
+inline constexpr u32 kOverlayLandLine = 58;   // s16
+inline constexpr u32 kParentCommand = 81;     // byte of the parent: 255 none
+// The ring controller's words and bytes, and its main-pool members'.
+inline constexpr u32 kRingHead = 12;        // word: the first member
+inline constexpr u32 kRingTarget = 16;      // word: the line phase's member, or 0
+inline constexpr u32 kRingCommand = 21;     // byte
+inline constexpr u32 kRingReferenceX = 22;  // s16
+inline constexpr u32 kRingOwner = 76;       // word of a member: the controller
+inline constexpr u32 kRingOrder = 82;       // byte of a member: its order code
+inline constexpr u32 kRingNext = 84;        // word of a member: the next member
+
+// ---- fxgroup127a ----
+// The effect group pieces' bytes (effect kind 2), the fluttering particle's (kind 3) and the
+// stream effect's (kind 4).
+inline constexpr u32 kGroupPieceGroup = kObjParam;       // byte: its group number
+inline constexpr u32 kGroupPieceBounced = kObjSubState;  // byte: 1 once the bounce mode bounced
+inline constexpr u32 kGroupPieceEntry = 56;              // byte: its entry's index in the group's list
+inline constexpr u32 kGroupPieceMode = 57;               // byte: entry flags, then the motion mode
+inline constexpr u32 kGroupPieceFlipTimer = 58;          // byte: frames to the next vertical flip
+inline constexpr u32 kGroupPieceSpare = 59;              // byte: cleared by the spawn
+inline constexpr u32 kGroupPiecePhase = 60;              // byte: the flicker phase, 0 or 1
+inline constexpr u32 kGroupPieceAlwaysDrawn = 61;        // byte: 1 drawn every frame
+inline constexpr u32 kFlutterDrop = 56;                  // byte: gravity-only frames left (rise)
+inline constexpr u32 kFlutterPace = 57;                  // byte: animation pace (rise)
+inline constexpr u32 kStreamPace = 56;                   // byte: animation pace
+inline constexpr u32 kStreamSeedLeft = 57;               // byte: frames of seeding left
+
+// ---- fxlink127b ----
+// The effect records' kind-specific bytes past +57 (their meanings are in
+// linked_effect_addresses.h).
+inline constexpr u32 kObjWork58 = 58, kObjWork59 = 59, kObjWork60 = 60, kObjWork61 = 61, kObjWork62 = 62,
+                     kObjWork63 = 63;
+// ---- fxmarker128b ----
+// The effect kinds 46, 48, 53 and 55: the marked record, the message sprite's mask, its
+// companion's palette offset and entry, the parts' parent with its offsets and signature, its
+// command byte, and the particle's swing timer.
+inline constexpr u32 kObjMarkedTarget = 56;        // word, kind 46: the record it marks
+inline constexpr u32 kObjWatchMask = 56;           // byte, kind 48: tested against the watched byte
+inline constexpr u32 kObjCompanionTint = 57;       // byte, kind 48: added to the companion's palette
+inline constexpr u32 kObjCompanionEntry = 58;      // byte, kind 48's companion: its entry less 1
+inline constexpr u32 kObjParent = 28;              // word, kind 53: the parent record
+inline constexpr u32 kObjPartMark = 56;            // byte, kind 53 (and cleared by kind 55)
+inline constexpr u32 kObjPartOffsetX = 58;         // signed byte, kind 53
+inline constexpr u32 kObjPartOffsetY = 59;         // signed byte, kind 53
+inline constexpr u32 kObjParentSignature = 60;     // half, kind 53: the parent's +6 and +7
+inline constexpr u32 kObjPartCommand = 81;         // byte of a kind-53 part's parent
+inline constexpr u32 kObjSwingTimer = 58;          // s16, kind 55: frames to the next swing
+// ---- fxspark127c ----
+// The effect-pool bytes of the sparks, the drifting particle, the tethered riser and the
+// attached effects, and the two bytes of a parent record the last two read.
+inline constexpr u32 kObjSparkQuadrant = 56;  // byte: the quadrant, then the direction
+inline constexpr u32 kObjSparkLife = 57;      // byte: frames left of a flying spark
+inline constexpr u32 kObjDriftFrames = 56;    // byte: its own frame count; drawn when odd
+inline constexpr u32 kObjTetherParent = 56;   // word: the parent record
+inline constexpr u32 kObjTetherCount = 60;    // byte: frames to the next sound
+inline constexpr u32 kObjHeldObject = 80;     // word, on the parent: the record it holds
+inline constexpr u32 kObjAttachControl = kObjWatchedByte;  // word: the owner's control byte, or 0
+inline constexpr u32 kObjAttachParent = 56;   // word: the parent record
+inline constexpr u32 kObjAttachKindWord = 60; // half: the parent's kind and +7 when attached
+inline constexpr u32 kObjAttachDx = 62, kObjAttachDy = 63;  // s8: pixels from the parent
+inline constexpr u32 kObjHidesAttached = 67;  // byte, on the parent: its attached effects not drawn
+// ---- fxowner128a ----
+// The owner-bound and attached effects' own bytes (their meanings are in
+// owner_bound_effect_addresses.h; the attached effect's parent is kObjParent), and the
+// main-pool byte the scattered objects get.
+inline constexpr u32 kObjFxCountdown = 56;  // byte: frames left
+inline constexpr u32 kObjFxPhase = 57;      // byte: animation ticks to start into
+inline constexpr u32 kObjFxSelector = 58;   // byte: an entry of a table by index
+inline constexpr u32 kObjFxMatch = 59;      // byte: a number the owner's byte is compared with
+inline constexpr u32 kObjFxOwner = 60;      // word: the owner record
+inline constexpr u32 kObjWork95 = 95;
 
 } // namespace game

@@ -155,10 +155,11 @@ GAME_ROUTINE(kIdListFind, 20, label(0x8011EEF0), not_taken(0x8011EEFC), not_take
 }
 
 // Every record of the effect pool in use: its position kept as the frame's start, then its
-// kind's routine from `fx_routine_table` with a0 = the record. The index lives in memory and
-// is read back after each record, so a routine that writes it changes how many records are
-// visited; s0 walks the records 64 bytes at a time regardless. 24-byte frame, s0 at +16, ra
-// at +20.
+// kind's routine from `fx_routine_table` with a0 = the record, v0 = the routine and v1 = the
+// record's x (whole pixels, unsigned), which a kind may read on entry. The index lives in
+// memory and is read back after each record, so a routine that writes it changes how many
+// records are visited; s0 walks the records 64 bytes at a time regardless. 24-byte frame, s0
+// at +16, ra at +20.
 GAME_ROUTINE(kFxUpdateAll, 46, label(0x8011EF70), not_taken(0x8011EF7C), 0x8011EFA8, not_taken(0x8011EFD0))
 {
     ROUTINE_BEGIN
@@ -174,8 +175,8 @@ GAME_ROUTINE(kFxUpdateAll, 46, label(0x8011EF70), not_taken(0x8011EF7C), 0x8011E
         RUN(2);
         GOTO_IF(r[V0] == 0, 0x8011EFA8);
     NOT_TAKEN(0x8011EF7C)
-        r[V0] = LOAD16U(r[S0] + kObjXPixel);
-        STORE16(r[S0] + kObjPrevX, r[V0]);
+        r[V1] = LOAD16U(r[S0] + kObjXPixel);
+        STORE16(r[S0] + kObjPrevX, r[V1]);
         r[V0] = LOAD16U(r[S0] + kObjYPixel);
         STORE16(r[S0] + kObjPrevY, r[V0]);
         r[V0] = LOAD8U(r[S0] + kObjKind);

@@ -15,43 +15,9 @@ using namespace game;
 GAME_ROUTINE(kSpreadParticle, 42, 0x8011A47C, 0x8011A4A8, 0x8011A4BC, 0x8011A4C0, 0x8011A4C8, 0x8011A4D0,
              0x8011A4D8, 0x8011A4E8, 0x8011A4F0)
 {
-    ROUTINE_BEGIN
-        SET_UP_ONCE(0x8011A4C0);
-    RESUME(0x8011A47C)
-        RUN(1);
-        STORE8(r[S0] + kObjState, 1);
-        RUN(1);
-        STORE8(r[S0] + kObjAnimBank, kSpreadParticleBank);
-        RUN(1);
-        r[V0] = LOAD16U(kSpreadParticleSlot);
-        STORE16(r[S0] + kObjVramSlot, r[V0]);
-        STORE8(r[S0] + kObjPalette, kSpreadParticlePalette);
-        STORE8(r[S0] + kObjFlip, 0);
-        THROWN_CALL(kObjAnimSet, kSpreadParticleAnim, 0x8011A4A8);
-    RESUME(0x8011A4A8)
-        r[A2] = LOAD8U(r[S0] + kObjParam);
-        RUN(4);
-        r[A0] = r[S0];
-        r[A1] = kSpreadParticleSpeed;
-        r[A2] = (r[A2] << 4) & 0xFF;
-        CALL(kObjSetVelocityDir, 0x8011A4BC);
-    RESUME(0x8011A4BC)
-        STORE8(r[S0] + kObjDrawLayer, 0);
-    RESUME(0x8011A4C0)
-        THROWN_CALL(kObjMove, 0, 0x8011A4C8);
-    RESUME(0x8011A4C8)
-        THROWN_CALL(kObjAnimStep, 0, 0x8011A4D0);
-    RESUME(0x8011A4D0)
-        THROWN_CALL(kObjVisibleUpdate, 0, 0x8011A4D8);
-    RESUME(0x8011A4D8)
-        r[V0] = LOAD8U(r[S0] + kObjVisible);
-        RUN(3);
-        GOTO_IF(r[V0] != 0, 0x8011A4F0);
-    RESUME(0x8011A4E8)
-        THROWN_CALL(kObjFree, 0, 0x8011A4F0);
-    RESUME(0x8011A4F0)
-        CLOSE_FRAME(24, 1);
-    ROUTINE_END
+    SIXTEEN_WAY_FLIER(kSpreadParticleBank, kSpreadParticleSlot, kSpreadParticlePalette, kSpreadParticleAnim,
+                      kSpreadParticleSpeed, 0x8011A47C, 0x8011A4A8, 0x8011A4BC, 0x8011A4C0, 0x8011A4C8, 0x8011A4D0,
+                      0x8011A4D8, 0x8011A4E8, 0x8011A4F0)
 }
 
 // Kind 1: its variant's bank, slot, layer, palette (the bank's own for a 0 entry) and

@@ -50,6 +50,19 @@ inline void put_scripts(GameMachine& g, u8 bank, const std::vector<BankAnimation
     }
 }
 
+// A script of `n` entries of one tick each, frame values base + 0 .. n - 1, the last one
+// end-marked, then a loop entry back onto its first; the script bytes as given (0 past the
+// list).
+inline BankAnimation ticking(u8 number, u16 base, u32 n, const std::vector<u8>& params = {})
+{
+    BankAnimation a{number, {}};
+    for (u32 i = 0; i < n; ++i)
+        a.entries.push_back({static_cast<u16>((base + i) | (i + 1 == n ? 0x8000 : 0)), 1,
+                             i < params.size() ? params[i] : u8{0}});
+    a.entries.push_back({static_cast<u16>(n), 0, 0});  // back to the first
+    return a;
+}
+
 // The thirteen draw lists in free RAM with room for 32 records each; after every frame the
 // runner's step keeps which records each frame queued and empties the lists.
 inline constexpr u32 kTestDrawLists = 0x801F0000;

@@ -267,4 +267,23 @@ std::vector<u32> resume_rows_of(u32 entry)
     return starts;
 }
 
+std::vector<u32> frames_with(const BehaviourRunner& run, const char* name, u32 a0)
+{
+    std::vector<u32> out;
+    for (const Heard& h : run.heard(name))
+        if (h.a[0] == a0)
+            out.push_back(h.frame);
+    return out;
+}
+
+// A set of routines' resume rows, one after the other.
+std::vector<u32> resume_rows_of(std::initializer_list<u32> entries)
+{
+    std::vector<u32> starts;
+    for (u32 entry : entries)
+        for (u32 a : resume_rows_of(entry))
+            starts.push_back(a);
+    return starts;
+}
+
 } // namespace gametest

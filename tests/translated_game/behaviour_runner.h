@@ -33,6 +33,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -187,8 +188,16 @@ private:
     std::string failure_;
 };
 
+// ---- The frames a listened call named a record ----
+// The frames, in order, of the calls `name` got with `a0` as their first argument (a draw
+// queue's records, a sound's owner).
+std::vector<u32> frames_with(const BehaviourRunner& run, const char* name, u32 a0);
+
 // ---- The block starts a routine's dispatch rows name ----
 // Its resume rows in the game's table (what check_resumes takes a routine's walks through).
 std::vector<u32> resume_rows_of(u32 entry);
+
+// The resume rows of several routines, one routine's after the other's.
+std::vector<u32> resume_rows_of(std::initializer_list<u32> entries);
 
 } // namespace gametest

@@ -20,18 +20,6 @@ using namespace game;
 
 constexpr u16 kSlot9 = 0x2C40;
 
-// A script of `n` entries of one tick each, frame values base + 0 .. n - 1, the last one
-// end-marked, then a loop entry back onto it; the script bytes as given (0 past the list).
-BankAnimation ticking(u8 number, u16 base, u32 n, const std::vector<u8>& params = {})
-{
-    BankAnimation a{number, {}};
-    for (u32 i = 0; i < n; ++i)
-        a.entries.push_back({static_cast<u16>((base + i) | (i + 1 == n ? 0x8000 : 0)), 1,
-                             i < params.size() ? params[i] : u8{0}});
-    a.entries.push_back({static_cast<u16>(n), 0, 0});  // back to the first
-    return a;
-}
-
 struct EffectStage {
     GameMachine g;
     BehaviourRunner run{g};

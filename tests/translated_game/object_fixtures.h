@@ -24,6 +24,12 @@ inline u32 record_of(const game::ObjPool& pool, u32 index)
     return pool.base + pool.record_bytes * index;
 }
 
+// Every byte of the pool's records set to `byte`.
+inline void fill_records(GameMachine& g, const game::ObjPool& pool, char byte = '\0')
+{
+    g.put_bytes(pool.base, std::string(pool.bytes(), byte));
+}
+
 // `rng_next` from its rule, for the tests' own oracles: t = (3s mod 2^32) >> 16; the new state
 // has t in its high half and the low half of s + t in its low half; the result (v0) is that
 // low half sign-extended.

@@ -22,11 +22,6 @@ using namespace game;
 
 constexpr u32 kStageByte = kStageVars + kStage;
 
-void fill_pool(GameMachine& g, const ObjPool& pool, char byte)
-{
-    g.put_bytes(pool.base, std::string(pool.bytes(), byte));
-}
-
 // The records of a pool whose in-use byte is `in_use`.
 std::vector<u32> records_in_use(const GameMachine& g, const ObjPool& pool, u8 in_use = 1)
 {
@@ -64,7 +59,7 @@ TEST(PlayerDefeatAndExit, TheBurstTakesTheRecordOutOfUseAndFillsTheFreeRecordsIn
         g.forget_calls();
         clear_player(g);
         // Marks in every field the burst does not write, so that a stray store shows.
-        fill_pool(g, kPoolP3, '\x5A');
+        fill_records(g, kPoolP3, '\x5A');
         for (u32 i = 0; i < kPoolP3.records; ++i)
             put_byte(g, record_of(kPoolP3, i) + kObjInUse, 0);
         for (u32 i : c.taken)
@@ -115,7 +110,7 @@ TEST(PlayerDefeatAndExit, TheBurstIsMadeOnceAndLaterFramesCostTheirTwoBlocks)
     GameMachine g;
     g.record_calls(kObjAnimSet);
     clear_player(g);
-    fill_pool(g, kPoolP3, '\0');
+    fill_records(g, kPoolP3, '\0');
     put_byte(g, kP + kPlayerTopState, 3);
     ASSERT_EQ(g.call(kPlayerDeathBurst, {kP}), End::Returned);
     ASSERT_EQ(records_in_use(g, kPoolP3).size(), 16u);
@@ -139,7 +134,7 @@ TEST(PlayerDefeatAndExit, TheBurstResumedAtEachBlockStart)
     g.record_calls(kObjAnimSet);
     const auto run = [&](size_t i) {
         clear_player(g);
-        fill_pool(g, kPoolP3, '\0');
+        fill_records(g, kPoolP3, '\0');
         for (u32 k = 0; k < taken[i]; ++k)
             put_byte(g, record_of(kPoolP3, k) + kObjInUse, 1);
         g.put_half(kP + kObjXPixel, static_cast<u16>(40 + i));
@@ -457,7 +452,7 @@ struct AwardRig {
     {
         put_exit_steps(g);
         clear_player(g);
-        fill_pool(g, kPoolMain, '\0');
+        fill_records(g, kPoolMain, '\0');
         g.record_calls(kObjAnimSet);
         g.record_calls(kObjAnimStep);
         g.record_calls(kSfxPlay);
@@ -602,7 +597,7 @@ TEST(PlayerDefeatAndExit, TheAwardStepResumedAtEachBlockStart)
         rig.randoms.clear();
         clear_player(g);
         put_byte(g, kSelectedVariant, 0);
-        fill_pool(g, kPoolMain, '\0');
+        fill_records(g, kPoolMain, '\0');
         if (c.full)
             for (u32 k = 0; k < kPoolMain.records; ++k)
                 put_byte(g, record_of(kPoolMain, k) + kObjInUse, 1);
