@@ -71,7 +71,7 @@ function(durezavor_library name)
 endfunction()
 
 function(durezavor_test name)
-  cmake_parse_arguments(ARG "RUN_SERIAL" "LABEL" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "RUN_SERIAL" "LABEL;FIXTURES_REQUIRED" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_LABEL)
     message(FATAL_ERROR "durezavor_test(${name}) needs a LABEL")
   endif()
@@ -111,6 +111,11 @@ function(durezavor_test name)
   if(ARG_RUN_SERIAL)
     set(serial_property RUN_SERIAL TRUE)
   endif()
+  # A test that reads what a CTest fixture makes (a disc the build's tool writes) runs after it.
+  set(fixture_property "")
+  if(ARG_FIXTURES_REQUIRED)
+    set(fixture_property FIXTURES_REQUIRED "${ARG_FIXTURES_REQUIRED}")
+  endif()
   set(lsan_property "")
   if(DUREZAVOR_SANITIZE)
     set(lsan_property ENVIRONMENT_MODIFICATION
@@ -123,6 +128,7 @@ function(durezavor_test name)
       LABELS "${ARG_LABEL}"
       ${lsan_property}
       ${serial_property}
+      ${fixture_property}
   )
 endfunction()
 
