@@ -1,0 +1,210 @@
+// The first stage from a disc the test makes (SYSTEM.CNF, the executable and the stage's files
+// of stage_content.h, the file table naming the sectors xorriso gave them) in the CD-ROM
+// controller model: the game's own stage start, on the stage entry as the select scene
+// prepares it, loads request 113, the stage's data file and module 1 through the game's CD
+// request layer, and each play frame runs the loaded module's frame (guest/stage_module.c),
+// interpreted. A task's sleep is stood in by a double that lets the disc's time pass; the
+// loading screen, the print, the music request, the effect start and the drawing stand in.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "runtime/cdrom/cdrom.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/psx_cycles.h"
+#include "runtime/sound/spu.h"
+#include "tests/support/test_support.h"
+#include "tests/translated_bios/cd_disc_images.h"
+#include "tests/translated_game/game_machine.h"
+#include "tests/translated_game/game_records.h"
+#include "tests/translated_game/object_fixtures.h"
+#include "tests/translated_game/stage_content.h"
+#include "translated_game/cd_request_addresses.h"
+#include "translated_game/game_main_addresses.h"
+#include "translated_game/game_mode_addresses.h"
+#include "translated_game/object_addresses.h"
+#include "translated_game/gpu_addresses.h"
+#include "translated_game/renderer_addresses.h"
+#include "translated_game/game_sound_addresses.h"
+#include "translated_game/player_addresses.h"
+#include "translated_game/program_start_addresses.h"
+#include "translated_game/scene_addresses.h"
+#include "translated_game/spawn_addresses.h"
+#include "translated_game/tile_map_addresses.h"
+
+namespace gametest {
+namespace {
+
+using namespace game;
+
+constexpr const char* kSystemCnf = "BOOT = cdrom:\\GAME.EXE;1\r\nTCB = 4\r\nEVENT = 16\r\nSTACK = 801FFF00\r\n";
+
+// The disc: SYSTEM.CNF, the executable and the stage's files, with the file table naming
+// the files' sectors as xorriso placed them (found by their first sector's bytes; the second
+// image has the same layout, since no file changes size).
+struct StageDisc {
+    test_support::TempDir dir;
+    GameImage image = GameImage::standard();
+    std::filesystem::path iso;
+
+    StageDisc()
+    {
+        const StageModule module = stage_module(test_support::guest_dir());
+        add_stage_image_data(image, module);
+        const std::vector<StageFile> files = stage_files(module);
+        biostest::Files disc{{"SYSTEM.CNF", kSystemCnf}};
+        for (const StageFile& f : files)
+            disc[f.name] = f.bytes;
+        disc["GAME.EXE"] = image.exe(kProgramStart, kTextEnd);
+        std::vector<u8> sectors = biostest::make_iso(dir, disc);
+        for (const StageFile& f : files)
+            image.words(kCdFileTable + kCdFileEntryBytes * f.number,
+                        {sector_of(sectors, f.bytes), static_cast<u32>(f.bytes.size()), 0});
+        disc["GAME.EXE"] = image.exe(kProgramStart, kTextEnd);
+        sectors = biostest::make_iso(dir, disc);
+        for (const StageFile& f : files)
+            EXPECT_EQ(sector_of(sectors, f.bytes), image.word_at(kCdFileTable + kCdFileEntryBytes * f.number))
+                << f.name << " moved";
+        iso = dir.path() / "disc.iso";
+    }
+
+    static u32 sector_of(const std::vector<u8>& disc, const std::string& bytes)
+    {
+        std::string first = bytes.substr(0, 2048);
+        first.resize(2048, '\0');
+        for (size_t at = 0; at + 2048 <= disc.size(); at += 2048)
+            if (std::memcmp(first.data(), disc.data() + at, 2048) == 0)
+                return static_cast<u32>(at / 2048);
+        ADD_FAILURE() << "a file is not on the disc";
+        return 0;
+    }
+};
+
+constexpr u32 kFrameCycles = 33868800 / 60;
+
+class StagePlay : public testing::Test {
+protected:
+    StagePlay() : g(disc.image)
+    {
+        spu_init();
+        cdrom_init(disc.iso.string().c_str());
+        EXPECT_EQ(g.call(kCdStreamInit, {}, {}, 600), End::Returned);
+        // The loaded module runs as code placed at run time.
+        dirty_ram_mark_executable_range(kModuleArea & kRamMask, 0x8000);
+        // A task's sleep: a frame of the disc's time passes.
+        g.record_calls(kTaskSleep, 0, 0, [](CPUState*) {
+            psx_advance_cycles(kCdSectorCyclesSingle / 8);
+            psx_devices_service_to_now();
+        });
+        for (u32 a : {kScreenObjectsInit, kScreenObjectsFrame, kGpuPrint, kBgmRequest, kEffectStart, kObjDrawAll,
+                      kTileLayersDraw, kFrameFinish, kBgmStop, kSfxStopAll})
+            g.record_calls(a);
+    }
+
+    // The stage entry as the select scene prepares it, then the stage start.
+    End start_stage()
+    {
+        put_byte(g, kSceneState, 3);
+        put_byte(g, kSceneSubstate, 0);
+        put_byte(g, kSceneStep, 0);
+        put_byte(g, kStageVars + kStage, kContentStage);
+        put_byte(g, kStageVars + kLives, 2);
+        g.put_bytes(kStageVars + kStageArea, std::string{0, 1, 1, 0});  // area, entry mark, reload, part
+        put_byte(g, kModuleCurrent, 0);
+        return g.call(kStageStart, {}, {}, 2000);
+    }
+
+    // One play frame with `pad` held, as the vertical blank leaves pad 1's words.
+    End frame(u16 pad)
+    {
+        g.put_half(kPad1Pressed, static_cast<u16>(pad & ~held_));
+        g.put_half(kPad1Held, pad);
+        held_ = pad;
+        psx_advance_cycles(kFrameCycles);
+        psx_devices_service_to_now();
+        const u32 handlers[] = {kStageStart, kPlayFrame, kPlayerLostFrame, kPartClearedFrame};
+        return g.call(handlers[byte_at(g, kSceneSubstate) & 3], {}, {}, 600);
+    }
+
+    std::string where() const
+    {
+        char text[200];
+        std::snprintf(text, sizeof text, "pc %08X scene %d play %d step %d player x %d y %d state %d", g.ctx->pc,
+                      static_cast<i8>(byte_at(g, kSceneState)), static_cast<i8>(byte_at(g, kSceneSubstate)),
+                      static_cast<i8>(byte_at(g, kSceneStep)), static_cast<i16>(g.half(kPlayerRecord + kObjXPixel)),
+                      static_cast<i16>(g.half(kPlayerRecord + kObjYPixel)), byte_at(g, kPlayerRecord + kPlayerState));
+        return text;
+    }
+
+    // A symbol of the module's list.
+    static u32 module_symbol(const std::string& name)
+    {
+        std::ifstream sym(test_support::guest_dir() / "stage_module.sym");
+        std::string address, type, found;
+        while (sym >> address >> type >> found)
+            if (found == name)
+                return static_cast<u32>(std::stoul(address, nullptr, 16));
+        ADD_FAILURE() << "no " << name << " in the module";
+        return 0;
+    }
+
+    StageDisc disc;
+    GameMachine g;
+
+private:
+    u16 held_ = 0;
+};
+
+// The stage start loads request 113, the stage's data file and module 1 from the disc: every
+// copy part lands where its chunk goes (the map, the blocks and their working copy, the
+// palette and its working copy, the spawn table with its states cleared), the module is in
+// its area with its frame routine in the entry word; play follows with the player in use.
+TEST_F(StagePlay, TheStageStartLoadsTheStageFromTheDisc)
+{
+    ASSERT_EQ(start_stage(), End::Returned) << where();
+    EXPECT_EQ(g.word(kCdReadState), kCdReadComplete);
+    EXPECT_EQ(g.bytes(kBlockMap, kBlockMapBytes), stage_block_map());
+    const std::string blocks = stage_tile_blocks();
+    EXPECT_EQ(g.bytes(kLoadedTileBlocks, static_cast<u32>(blocks.size())), blocks);
+    EXPECT_EQ(g.bytes(kBlockStore, static_cast<u32>(blocks.size())), blocks) << "the working blocks restored";
+    EXPECT_EQ(g.bytes(kLoadedPalette, kSourcePaletteBytes), stage_palette());
+    const std::string spawns = stage_spawn_table();
+    const std::string held = g.bytes(kSpawnList, static_cast<u32>(spawns.size()));
+    for (size_t e = 0; e < spawns.size(); e += kSpawnEntryBytes)
+        EXPECT_EQ(held.substr(e + 1, kSpawnEntryBytes - 1), spawns.substr(e + 1, kSpawnEntryBytes - 1)) << "entry "
+                                                                                                       << e / 8;
+    const StageModule module = stage_module(test_support::guest_dir());
+    EXPECT_EQ(g.bytes(kModuleArea, static_cast<u32>(module.bytes.size())), module.bytes);
+    EXPECT_EQ(byte_at(g, kModuleCurrent), kContentModule);
+    EXPECT_EQ(g.word(kModuleEntry), module.frame_entry);
+    EXPECT_EQ(byte_at(g, kSceneSubstate), 1) << "play next";
+    EXPECT_EQ(byte_at(g, kPlayerRecord + kObjInUse), 1);
+    EXPECT_EQ(static_cast<i16>(g.half(kPlayerRecord + kObjXPixel)), kContentStartX) << "the area's start";
+    EXPECT_EQ(g.calls_of(kBgmRequest).size(), 1u);
+    EXPECT_EQ(g.calls_of(kBgmRequest)[0].a[0], kStageMusic);
+}
+
+// Each play frame runs the module's frame, loaded from the disc and run as code placed at run
+// time: its frame count rises by one a frame; the pad reaches the player's input words.
+TEST_F(StagePlay, EachPlayFrameRunsTheLoadedModulesFrame)
+{
+    ASSERT_EQ(start_stage(), End::Returned) << where();
+    const StageModule module = stage_module(test_support::guest_dir());
+    const u32 count = module_symbol("frames_run");
+    const u32 before = g.word(count);
+    for (u32 i = 1; i <= 20; ++i) {
+        ASSERT_EQ(frame(kPadRight), End::Returned) << "frame " << i << ": " << where();
+        ASSERT_EQ(g.word(count), before + i) << "frame " << i;
+    }
+    EXPECT_EQ(g.half(kPlayerRecord + kPlayerPadHeld), kPadRight);
+    EXPECT_EQ(byte_at(g, kSceneSubstate), 1);
+}
+
+} // namespace
+} // namespace gametest
