@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "tests/translated_game/game_records.h"
+#include "tests/translated_game/player_fixtures.h"
 #include "tests/translated_game/player_stage.h"
 #include "translated_game/camera_addresses.h"
 #include "translated_game/cd_request_addresses.h"
@@ -82,6 +83,8 @@ constexpr u8 kPlayerBank = 0;
 constexpr u8 kEnemyBank = 1;
 constexpr u8 kPickupBank = 2;
 constexpr u8 kExitBank = 3;
+constexpr u8 kSignBank = 2;  // the opening sign's pieces
+constexpr u32 kSignBurstAnimation = 20;
 constexpr u32 kBanks = 128;
 constexpr u32 kAnimations = 48;  // per bank: animation n plays frames 16 n and 16 n + 1
 constexpr u8 kAnimTicks = 4;
@@ -105,9 +108,14 @@ std::string script_area()
         for (u32 n = 0; n < kAnimations; ++n) {
             words += le32(list + 4 * kAnimations + kScriptBytes * n);
             const u16 frame = static_cast<u16>(16 * n);
-            // A two-frame loop: frame 16 n, then 16 n + 1 end-marked, looping for ever.
-            scripts += anim_script_bytes(
-                {{frame, kAnimTicks, 0}, {static_cast<u16>(0x8000 | (frame + 1)), kAnimTicks, 0}, {0, 0, 0}});
+            // A two-frame loop: frame 16 n, then 16 n + 1 end-marked, looping for ever. The
+            // opening sign's burst (bank 2's animation 20) is one end-marked frame, so that
+            // every piece bursts in the frame the last one gives the signal.
+            if (kScriptBanks[i] == kSignBank && n == kSignBurstAnimation)
+                scripts += anim_script_bytes({{static_cast<u16>(0x8000 | frame), kAnimTicks, 0}, {0, 0, 0}, {0, 0, 0}});
+            else
+                scripts += anim_script_bytes(
+                    {{frame, kAnimTicks, 0}, {static_cast<u16>(0x8000 | (frame + 1)), kAnimTicks, 0}, {0, 0, 0}});
         }
         out += words + scripts;
     }
@@ -400,6 +408,22 @@ void add_stage_image_data(GameImage& image, const StageModule& module)
     image.bytes(kPlayerHitBoxLow, low.substr(0, 4));
     for (u32 i = 0; i < std::size(kScriptBanks); ++i)
         image.word(kAnimBankTable + 4 * kScriptBanks[i], script_list(i));
+
+    // The stage's opening sign: the 51 third-pool pieces the stage start makes (kind 3), their
+    // state routines as the game's table holds them, their places (three rows of 17, 16
+    // pixels apart) and start delays (a piece a frame).
+    image.word(kKindTableP3 + 4 * 3, 0x8011A7F8);
+    image.words(0x801392A8, {0x8011A8A8, 0x8011A97C, 0x8011A9D0, 0x8011AA5C, 0x8011AB00});
+    std::string offsets, delays;
+    for (u32 i = 0; i < 51; ++i) {
+        offsets += static_cast<char>(16 * (i % 17) - 120);
+        offsets += static_cast<char>(16 * (i / 17));
+        delays += static_cast<char>(1 + i);
+    }
+    image.bytes(0x8013920C, offsets);
+    image.bytes(0x80139274, delays);
+    for (u32 i = 0; i <= 64; ++i)
+        image.half(kQuarterSineTable + 2 * i, quarter_sine_entry(i));
 
     // The camera's and the background layers' mode routines, as the game's tables hold them,
     // and the area's layer record (both layers in mode 0, no offsets).

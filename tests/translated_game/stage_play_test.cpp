@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -25,6 +26,7 @@
 #include "tests/translated_game/game_records.h"
 #include "tests/translated_game/object_fixtures.h"
 #include "tests/translated_game/stage_content.h"
+#include "translated_game/camera_addresses.h"
 #include "translated_game/cd_request_addresses.h"
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/game_mode_addresses.h"
@@ -117,6 +119,10 @@ protected:
         put_byte(g, kStageVars + kLives, 2);
         g.put_bytes(kStageVars + kStageArea, std::string{0, 1, 1, 0});  // area, entry mark, reload, part
         put_byte(g, kModuleCurrent, 0);
+        // The button configuration as the root task's option set-up leaves it: each button its
+        // own logical bit.
+        for (u32 i = 0; i < kButtonConfigEntries; ++i)
+            g.put_half(kOptionBlock + 2 * i, kButtonConfigBits[i]);
         return g.call(kStageStart, {}, {}, 2000);
     }
 
@@ -192,6 +198,92 @@ TEST_F(StagePlay, TheStageStartLoadsTheStageFromTheDisc)
 
 // Each play frame runs the module's frame, loaded from the disc and run as code placed at run
 // time: its frame count rises by one a frame; the pad reaches the player's input words.
+// What a frame of the play leaves, kept for the checks.
+struct Seen {
+    i8 play;
+    u8 top, state, lives, restart_point, marker_in_use;
+    i16 x, y, camera_x;
+};
+
+// Pad 1 held for a number of play frames.
+struct Held {
+    u32 frames;
+    u16 pad;
+};
+
+// The play from the stage start: the opening sign slides in, bursts and drifts off, which
+// lets the player drop in; then Right walks it on, the camera following; Cross jumps over
+// nothing in particular; the restart-point marker passed makes area 1 the restart point; the
+// pit's lethal tiles lose the player: the player-lost scene, a life taken and the part
+// started again without a load, at area 1's place, short of the pit.
+TEST_F(StagePlay, TheOpeningTheWalkTheJumpThePitAndTheRestart)
+{
+    ASSERT_EQ(start_stage(), End::Returned) << where();
+    const std::vector<Held> script = {{400, 0}, {60, kPadRight}, {20, kPadRight | kPadCross}, {40, kPadRight},
+                                      {480, kPadRight}};
+    std::vector<Seen> seen;
+    for (const Held& h : script)
+        for (u32 i = 0; i < h.frames; ++i) {
+            ASSERT_EQ(frame(h.pad), End::Returned) << "frame " << seen.size() << ": " << where();
+            bool marker_alive = false;
+            for (u32 k = 0; k < kPoolFx.records; ++k) {
+                const u32 rec = kPoolFx.base + kPoolFx.record_bytes * k;
+                if (byte_at(g, rec + kObjInUse) != 0 && byte_at(g, rec + kObjKind) == kContentMarkerKind)
+                    marker_alive = true;
+            }
+            seen.push_back({static_cast<i8>(byte_at(g, kSceneSubstate)), byte_at(g, kPlayerRecord + kPlayerTopState),
+                            byte_at(g, kPlayerRecord + kPlayerState), byte_at(g, kStageVars + kLives),
+                            byte_at(g, kStageVars + kStageArea), static_cast<u8>(marker_alive),
+                            static_cast<i16>(g.half(kPlayerRecord + kObjXPixel)),
+                            static_cast<i16>(g.half(kPlayerRecord + kObjYPixel)), static_cast<i16>(g.half(kCameraX))});
+        }
+    const auto first = [&](auto&& pred, size_t from = 0) {
+        for (size_t i = from; i < seen.size(); ++i)
+            if (pred(seen[i]))
+                return i;
+        return seen.size();
+    };
+    // The opening: the player waits in its entrance until the sign's first piece has gone.
+    const size_t in_play = first([](const Seen& s) { return s.top == kTopPlay; });
+    ASSERT_LT(in_play, 400u) << "the player never entered play";
+    EXPECT_GT(in_play, 100u) << "the entrance waited for the sign";
+    EXPECT_EQ(seen[in_play].y, kContentFloorTop - 1 - 12) << "landed on the floor";
+    EXPECT_EQ(seen[in_play].x, kContentStartX);
+    // The walk: right from frame 400 on, the camera following once past the view's middle.
+    EXPECT_EQ(seen[399].x, kContentStartX) << "nothing held: the player stands";
+    EXPECT_EQ(seen[459].state, kStateWalk);
+    EXPECT_GT(seen[459].x, seen[400].x + 50);
+    // The jump: Cross held from frame 460 for 20 frames lifts the player, who comes down on the floor again.
+    const size_t top = first([](const Seen& s) { return s.state == kStateJump; }, 460);
+    ASSERT_LT(top, 470u) << "no jump";
+    i16 highest = seen[460].y;
+    for (size_t i = 460; i < 520; ++i)
+        highest = std::min(highest, seen[i].y);
+    EXPECT_LT(highest, seen[459].y - 32) << "the jump's height";
+    EXPECT_EQ(seen[519].y, seen[459].y) << "back on the floor";
+    // The camera and the marker: spawned as the camera brought it into the window, reached by
+    // the player moving right, gone, with the restart point it names.
+    const size_t marker_seen = first([](const Seen& s) { return s.marker_in_use != 0; });
+    ASSERT_LT(marker_seen, seen.size()) << "the marker never spawned";
+    EXPECT_GT(seen[marker_seen].camera_x, 0);
+    const size_t reached = first([](const Seen& s) { return s.restart_point == kContentRestartArea; });
+    ASSERT_LT(reached, seen.size()) << "the restart point was never set";
+    EXPECT_GE(seen[reached].x, kContentMarkerX);
+    EXPECT_EQ(seen[reached].marker_in_use, 0) << "the marker is removed once reached";
+    // The pit: the player lost on the lethal tiles, a life taken, the part started again.
+    const size_t lost = first([](const Seen& s) { return s.play == 2; });
+    ASSERT_LT(lost, seen.size()) << "the player was never lost";
+    EXPECT_GE(seen[lost].x + 6, kContentPitLeft) << "lost at the pit";
+    EXPECT_EQ(seen[lost].lives, 2);
+    const size_t again = first([](const Seen& s) { return s.play == 1; }, lost);
+    ASSERT_LT(again, seen.size()) << "the part was never started again";
+    EXPECT_EQ(seen[again].lives, 1);
+    EXPECT_EQ(seen[again].x, kContentRestartX) << "at the restart point's area";
+    EXPECT_EQ(seen[again].camera_x, kContentRestartX - 160);
+    EXPECT_EQ(g.calls_of(kSfxStopAll).size(), 1u) << "the player-lost scene's stop";
+    EXPECT_EQ(g.calls_of(kBgmRequest).size(), 2u) << "the music asked for at each start";
+}
+
 TEST_F(StagePlay, EachPlayFrameRunsTheLoadedModulesFrame)
 {
     ASSERT_EQ(start_stage(), End::Returned) << where();

@@ -1,11 +1,12 @@
 /* The first stage's code module, loaded from the disc at 0x801D8000: the per-frame work of a
  * stage that the game image leaves to the stage's own code, reached each play frame through
- * the module's entry word. In order: the player's update and its map collision; the main,
+ * the module's entry word. In order: the player's update and its map collision, the scroll driver; the main,
  * second and third pools' loops, each calling the routine of every record in use by its kind
  * byte (the main pool's table is this module's own, the others are the image's), with the
  * record's position saved first as the effect pool's loop saves it; the effect pool's own
  * loop; the tile animations and the palette cycles. Every routine is the game's, called by
- * its address. Built with no start-up code: its data are all initialised. */
+ * its address. The camera and the background layers follow the player (the scroll driver)
+ * right after the player's frame. Built with no start-up code: its data are all initialised. */
 #include "guest.h"
 
 typedef void (*record_routine)(u32 record);
@@ -14,6 +15,7 @@ typedef void (*plain_routine)(void);
 #define PLAYER_RECORD 0x8015E23Cu
 #define PLAYER_UPDATE 0x8010BC48u
 #define MAP_COLLIDE 0x80106214u
+#define SCROLL_OFFSET_UPDATE 0x80101DE4u
 #define FX_UPDATE_ALL 0x8011EF28u
 #define TILE_ANIM_STEP 0x80103388u
 #define PALETTE_CYCLE_STEP 0x80103540u
@@ -61,6 +63,7 @@ void module_frame(void)
 {
     ((record_routine)PLAYER_UPDATE)(PLAYER_RECORD);
     ((record_routine)MAP_COLLIDE)(PLAYER_RECORD);
+    ((plain_routine)SCROLL_OFFSET_UPDATE)();
     run_pool(POOL_MAIN, 96, 64, main_kinds, MAIN_KINDS);
     run_pool(POOL_P2, 96, 32, (const u32 *)KIND_TABLE_P2, 28);
     run_pool(POOL_P3, 64, 64, (const u32 *)KIND_TABLE_P3, 8);
