@@ -93,7 +93,7 @@ constexpr u8 kAnimTicks = 4;
 // list of kAnimations script words, then the scripts.
 constexpr u32 kScriptArea = 0x8009E000;
 constexpr u32 kScriptBytes = 12;
-constexpr u8 kScriptBanks[] = {kPlayerBank, kEnemyBank, kPickupBank, kExitBank};
+constexpr u8 kScriptBanks[] = {kPlayerBank, kEnemyBank, kPickupBank, kExitBank, kOnceBank};
 u32 script_list(u32 i)
 {
     return kScriptArea + i * (4 * kAnimations + kScriptBytes * kAnimations);
@@ -175,7 +175,8 @@ std::vector<SpawnEntry> spawn_entries()
          .y = kContentPickupY},
         {.flag = 0, .kind = kContentMarkerKind, .param = kContentRestartArea, .routine = 3, .x = kContentMarkerX,
          .y = kContentMarkerY},
-        {.flag = 0, .kind = kContentExitKind, .param = 0, .routine = 0, .x = kContentExitX, .y = kContentExitY},
+        {.flag = 0, .kind = kContentExitKind, .param = kOncePlacedVariant, .routine = 0, .x = kContentExitX,
+         .y = kContentExitY},
         {.flag = 0, .kind = 0, .param = 0, .routine = 0xFF, .x = 0, .y = 0},
     };
 }
@@ -191,6 +192,7 @@ constexpr u32 kCycleSequenceList = kRecordsArea + 0x90;   // set 0's four sequen
 constexpr u32 kCycleSequences = kRecordsArea + 0xA0;      // sequence 0, then the empty one
 constexpr u32 kLayerSetList = kRecordsArea + 0xC0;        // stage 0's layer set words
 constexpr u32 kLayerSetRecord = kRecordsArea + 0xD0;      // set 0: layers 1 and 2 in mode 0
+constexpr u32 kOnceFlags = kRecordsArea + 0xE0;           // the once-only pickup's flag bytes by variant
 
 AreaRecord area(i32 player_x, i32 player_y, i32 camera_x)
 {
@@ -408,6 +410,22 @@ void add_stage_image_data(GameImage& image, const StageModule& module)
     image.bytes(kPlayerHitBoxLow, low.substr(0, 4));
     for (u32 i = 0; i < std::size(kScriptBanks); ++i)
         image.word(kAnimBankTable + 4 * kScriptBanks[i], script_list(i));
+
+    // The pickup: its states as the game's table holds them, its animations by variant and
+    // its boxes (4 pixels each way).
+    image.words(kPickupStates, {kPickupStart, kPickupLifeSmall, kPickupLifeLarge, kPickupLevelSmall, kPickupLevelLarge,
+                                kPickupCounterUp, kPickupLevelsFull, kPickupAllFull});
+    image.bytes(kPickupAnims, std::string{3, 5, 7, 9, 11, 13});
+    std::string boxes;
+    for (u32 v = 0; v < 7; ++v)
+        boxes += std::string{4, 4, 0, 0, 2};
+    image.bytes(kPickupBoxes, boxes);
+    // The exit, the once-only pickup of the placed variant: its states, the flag byte of each
+    // variant (kept here) and its box.
+    image.words(kOnceStates, {kOncePickupInit, kOncePickupFall});
+    image.words(kOnceFlagTable, {kOnceFlags, kOnceFlags + 1, kOnceFlags + 2, kOnceFlags + 3});
+    image.bytes(kOnceFlags, std::string(4, '\0'));
+    image.bytes(kOnceBox, std::string{4, 4, 0, 0, 2});
 
     // The stage's opening sign: the 51 third-pool pieces the stage start makes (kind 3), their
     // state routines as the game's table holds them, their places (three rows of 17, 16

@@ -34,6 +34,7 @@
 #include "translated_game/gpu_addresses.h"
 #include "translated_game/renderer_addresses.h"
 #include "translated_game/game_sound_addresses.h"
+#include "translated_game/pickup_addresses.h"
 #include "translated_game/player_addresses.h"
 #include "translated_game/program_start_addresses.h"
 #include "translated_game/scene_addresses.h"
@@ -105,7 +106,7 @@ protected:
             psx_devices_service_to_now();
         });
         for (u32 a : {kScreenObjectsInit, kScreenObjectsFrame, kGpuPrint, kBgmRequest, kEffectStart, kObjDrawAll,
-                      kTileLayersDraw, kFrameFinish, kBgmStop, kSfxStopAll})
+                      kTileLayersDraw, kFrameFinish, kBgmStop, kSfxStopAll, kSfxPlay})
             g.record_calls(a);
     }
 
@@ -201,7 +202,7 @@ TEST_F(StagePlay, TheStageStartLoadsTheStageFromTheDisc)
 // What a frame of the play leaves, kept for the checks.
 struct Seen {
     i8 play;
-    u8 top, state, lives, restart_point, marker_in_use;
+    u8 top, state, lives, restart_point, marker_in_use, pickup_in_use, life;
     i16 x, y, camera_x;
 };
 
@@ -215,8 +216,9 @@ struct Held {
 // lets the player drop in; then Right walks it on, the camera following; Cross jumps over
 // nothing in particular; the restart-point marker passed makes area 1 the restart point; the
 // pit's lethal tiles lose the player: the player-lost scene, a life taken and the part
-// started again without a load, at area 1's place, short of the pit.
-TEST_F(StagePlay, TheOpeningTheWalkTheJumpThePitAndTheRestart)
+// started again without a load, at area 1's place, short of the pit. On the way the pickup
+// is taken.
+TEST_F(StagePlay, TheOpeningTheWalkTheJumpThePickupThePitAndTheRestart)
 {
     ASSERT_EQ(start_stage(), End::Returned) << where();
     const std::vector<Held> script = {{400, 0}, {60, kPadRight}, {20, kPadRight | kPadCross}, {40, kPadRight},
@@ -225,7 +227,12 @@ TEST_F(StagePlay, TheOpeningTheWalkTheJumpThePitAndTheRestart)
     for (const Held& h : script)
         for (u32 i = 0; i < h.frames; ++i) {
             ASSERT_EQ(frame(h.pad), End::Returned) << "frame " << seen.size() << ": " << where();
-            bool marker_alive = false;
+            bool marker_alive = false, pickup_alive = false;
+            for (u32 k = 0; k < kPoolMain.records; ++k) {
+                const u32 rec = kPoolMain.base + kPoolMain.record_bytes * k;
+                if (byte_at(g, rec + kObjInUse) != 0 && byte_at(g, rec + kObjKind) == kContentPickupKind)
+                    pickup_alive = true;
+            }
             for (u32 k = 0; k < kPoolFx.records; ++k) {
                 const u32 rec = kPoolFx.base + kPoolFx.record_bytes * k;
                 if (byte_at(g, rec + kObjInUse) != 0 && byte_at(g, rec + kObjKind) == kContentMarkerKind)
@@ -234,6 +241,7 @@ TEST_F(StagePlay, TheOpeningTheWalkTheJumpThePitAndTheRestart)
             seen.push_back({static_cast<i8>(byte_at(g, kSceneSubstate)), byte_at(g, kPlayerRecord + kPlayerTopState),
                             byte_at(g, kPlayerRecord + kPlayerState), byte_at(g, kStageVars + kLives),
                             byte_at(g, kStageVars + kStageArea), static_cast<u8>(marker_alive),
+                            static_cast<u8>(pickup_alive), byte_at(g, kPlayerRecord + kObjLife),
                             static_cast<i16>(g.half(kPlayerRecord + kObjXPixel)),
                             static_cast<i16>(g.half(kPlayerRecord + kObjYPixel)), static_cast<i16>(g.half(kCameraX))});
         }
@@ -261,6 +269,16 @@ TEST_F(StagePlay, TheOpeningTheWalkTheJumpThePitAndTheRestart)
         highest = std::min(highest, seen[i].y);
     EXPECT_LT(highest, seen[459].y - 32) << "the jump's height";
     EXPECT_EQ(seen[519].y, seen[459].y) << "back on the floor";
+    // The pickup: taken as the player walks through it, the life raised by the small
+    // refill's 4 with its sound.
+    const size_t taken = first([](const Seen& s) { return s.pickup_in_use == 0; }, in_play);
+    ASSERT_LT(taken, seen.size()) << "the pickup was never taken";
+    EXPECT_NEAR(seen[taken].x, kContentPickupX, 12);
+    EXPECT_EQ(seen[taken].life, seen[taken - 1].life + 4);
+    bool refill_sound = false;
+    for (const auto& c : g.calls_of(kSfxPlay))
+        refill_sound = refill_sound || c.a[0] == kSfxLifeSmall;
+    EXPECT_TRUE(refill_sound) << "the small refill's sound";
     // The camera and the marker: spawned as the camera brought it into the window, reached by
     // the player moving right, gone, with the restart point it names.
     const size_t marker_seen = first([](const Seen& s) { return s.marker_in_use != 0; });
