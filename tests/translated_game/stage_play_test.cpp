@@ -202,14 +202,8 @@ TEST_F(StagePlay, TheStageStartLoadsTheStageFromTheDisc)
 // What a frame of the play leaves, kept for the checks.
 struct Seen {
     i8 play;
-    u8 top, state, lives, restart_point, marker_in_use, pickup_in_use, life;
+    u8 top, state, lives, restart_point, marker_in_use, pickup_in_use, life, exit, part;
     i16 x, y, camera_x;
-};
-
-// Pad 1 held for a number of play frames.
-struct Held {
-    u32 frames;
-    u16 pad;
 };
 
 // The play from the stage start: the opening sign slides in, bursts and drifts off, which
@@ -217,34 +211,51 @@ struct Held {
 // nothing in particular; the restart-point marker passed makes area 1 the restart point; the
 // pit's lethal tiles lose the player: the player-lost scene, a life taken and the part
 // started again without a load, at area 1's place, short of the pit. On the way the pickup
-// is taken.
-TEST_F(StagePlay, TheOpeningTheWalkTheJumpThePickupThePitAndTheRestart)
+// is taken. Then the pit jumped over, the exit at the far end clears the part, and the stage
+// goes on in its second part.
+TEST_F(StagePlay, TheOpeningWalkJumpPickupPitRestartAndTheClearedPart)
 {
     ASSERT_EQ(start_stage(), End::Returned) << where();
-    const std::vector<Held> script = {{400, 0}, {60, kPadRight}, {20, kPadRight | kPadCross}, {40, kPadRight},
-                                      {480, kPadRight}};
+    // The pad: nothing for 400 frames, then Right, with Cross held from frame 460 for 20
+    // frames; after the restart, Cross held for 24 frames from where the player, walking on,
+    // is 20 pixels short of the pit. Until the second part is in play.
     std::vector<Seen> seen;
-    for (const Held& h : script)
-        for (u32 i = 0; i < h.frames; ++i) {
-            ASSERT_EQ(frame(h.pad), End::Returned) << "frame " << seen.size() << ": " << where();
-            bool marker_alive = false, pickup_alive = false;
-            for (u32 k = 0; k < kPoolMain.records; ++k) {
-                const u32 rec = kPoolMain.base + kPoolMain.record_bytes * k;
-                if (byte_at(g, rec + kObjInUse) != 0 && byte_at(g, rec + kObjKind) == kContentPickupKind)
-                    pickup_alive = true;
-            }
-            for (u32 k = 0; k < kPoolFx.records; ++k) {
-                const u32 rec = kPoolFx.base + kPoolFx.record_bytes * k;
-                if (byte_at(g, rec + kObjInUse) != 0 && byte_at(g, rec + kObjKind) == kContentMarkerKind)
-                    marker_alive = true;
-            }
-            seen.push_back({static_cast<i8>(byte_at(g, kSceneSubstate)), byte_at(g, kPlayerRecord + kPlayerTopState),
-                            byte_at(g, kPlayerRecord + kPlayerState), byte_at(g, kStageVars + kLives),
-                            byte_at(g, kStageVars + kStageArea), static_cast<u8>(marker_alive),
-                            static_cast<u8>(pickup_alive), byte_at(g, kPlayerRecord + kObjLife),
-                            static_cast<i16>(g.half(kPlayerRecord + kObjXPixel)),
-                            static_cast<i16>(g.half(kPlayerRecord + kObjYPixel)), static_cast<i16>(g.half(kCameraX))});
+    u32 second_jump = 0;
+    while (seen.size() < 2400) {
+        const size_t f = seen.size();
+        const i16 x = static_cast<i16>(g.half(kPlayerRecord + kObjXPixel));
+        u16 pad = f < 400 ? 0 : kPadRight;
+        if (f >= 460 && f < 480)
+            pad |= kPadCross;
+        if (byte_at(g, kStageVars + kLives) == 1 && byte_at(g, kPlayerRecord + kPlayerTopState) == kTopPlay &&
+            second_jump == 0 && x >= kContentPitLeft - 28 && x < kContentPitLeft - 16)
+            second_jump = 1;
+        if (second_jump > 0 && second_jump <= 24) {
+            pad |= kPadCross;
+            ++second_jump;
         }
+        ASSERT_EQ(frame(pad), End::Returned) << "frame " << f << ": " << where();
+        bool marker_alive = false, pickup_alive = false;
+        for (u32 k = 0; k < kPoolMain.records; ++k) {
+            const u32 rec = kPoolMain.base + kPoolMain.record_bytes * k;
+            if (byte_at(g, rec + kObjInUse) != 0 && byte_at(g, rec + kObjKind) == kContentPickupKind)
+                pickup_alive = true;
+        }
+        for (u32 k = 0; k < kPoolFx.records; ++k) {
+            const u32 rec = kPoolFx.base + kPoolFx.record_bytes * k;
+            if (byte_at(g, rec + kObjInUse) != 0 && byte_at(g, rec + kObjKind) == kContentMarkerKind)
+                marker_alive = true;
+        }
+        seen.push_back({static_cast<i8>(byte_at(g, kSceneSubstate)), byte_at(g, kPlayerRecord + kPlayerTopState),
+                        byte_at(g, kPlayerRecord + kPlayerState), byte_at(g, kStageVars + kLives),
+                        byte_at(g, kStageVars + kStageArea), static_cast<u8>(marker_alive),
+                        static_cast<u8>(pickup_alive), byte_at(g, kPlayerRecord + kObjLife),
+                        byte_at(g, kExitDoneFlag), byte_at(g, kStageVars + kStagePart),
+                        static_cast<i16>(g.half(kPlayerRecord + kObjXPixel)),
+                        static_cast<i16>(g.half(kPlayerRecord + kObjYPixel)), static_cast<i16>(g.half(kCameraX))});
+        if (seen.back().part == 1 && seen.back().play == 1)
+            break;
+    }
     const auto first = [&](auto&& pred, size_t from = 0) {
         for (size_t i = from; i < seen.size(); ++i)
             if (pred(seen[i]))
@@ -298,8 +309,25 @@ TEST_F(StagePlay, TheOpeningTheWalkTheJumpThePickupThePitAndTheRestart)
     EXPECT_EQ(seen[again].lives, 1);
     EXPECT_EQ(seen[again].x, kContentRestartX) << "at the restart point's area";
     EXPECT_EQ(seen[again].camera_x, kContentRestartX - 160);
-    EXPECT_EQ(g.calls_of(kSfxStopAll).size(), 1u) << "the player-lost scene's stop";
-    EXPECT_EQ(g.calls_of(kBgmRequest).size(), 2u) << "the music asked for at each start";
+    // The pit jumped over after the restart, the exit taken at the far end: the part is
+    // cleared and the stage goes on in its second part, loaded from the disc behind the second
+    // part's loading screen, from the second part's first area.
+    const size_t over = first([](const Seen& s) { return s.lives == 1 && s.x > kContentPitRight + 8; }, again);
+    ASSERT_LT(over, seen.size()) << "the pit was never crossed";
+    EXPECT_EQ(seen[over].play, 1);
+    const size_t cleared = first([](const Seen& s) { return s.play == 3; }, over);
+    ASSERT_LT(cleared, seen.size()) << "the part was never cleared";
+    EXPECT_NEAR(seen[cleared].x, kContentExitX, 12);
+    EXPECT_EQ(seen[cleared].exit, kOnceTakenRequest);
+    const size_t second = first([](const Seen& s) { return s.part == 1 && s.play == 1; }, cleared);
+    ASSERT_LT(second, seen.size()) << "the second part never started";
+    EXPECT_EQ(seen[second].lives, 1);
+    EXPECT_EQ(seen[second].x, kContentStartX);
+    EXPECT_EQ(seen[second].exit, 0);
+    ASSERT_EQ(g.calls_of(kScreenObjectsInit).size(), 2u) << "two loads";
+    EXPECT_EQ(g.calls_of(kScreenObjectsInit)[1].a[0], 1u) << "the second part's loading screen";
+    EXPECT_EQ(g.calls_of(kSfxStopAll).size(), 2u) << "the player-lost scene's stop, the cleared part's";
+    EXPECT_EQ(g.calls_of(kBgmRequest).size(), 3u) << "the music asked for at each start";
 }
 
 TEST_F(StagePlay, EachPlayFrameRunsTheLoadedModulesFrame)
