@@ -11,7 +11,10 @@
 #include "tests/translated_game/player_stage.h"
 #include "translated_game/camera_addresses.h"
 #include "translated_game/cd_request_addresses.h"
+#include "translated_game/aimer_and_variant_addresses.h"
 #include "translated_game/enemy_kind_addresses.h"
+#include "translated_game/hit_solid_addresses.h"
+#include "translated_game/second_pool_addresses.h"
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/pickup_addresses.h"
@@ -84,6 +87,7 @@ constexpr u8 kEnemyBank = 1;
 constexpr u8 kPickupBank = 2;
 constexpr u8 kExitBank = 3;
 constexpr u8 kSignBank = 2;  // the opening sign's pieces
+constexpr u8 kShotBank = 9;  // the player's straight shots
 constexpr u32 kSignBurstAnimation = 20;
 constexpr u32 kBanks = 128;
 constexpr u32 kAnimations = 48;  // per bank: animation n plays frames 16 n and 16 n + 1
@@ -93,7 +97,7 @@ constexpr u8 kAnimTicks = 4;
 // list of kAnimations script words, then the scripts.
 constexpr u32 kScriptArea = 0x8009E000;
 constexpr u32 kScriptBytes = 12;
-constexpr u8 kScriptBanks[] = {kPlayerBank, kEnemyBank, kPickupBank, kExitBank, kOnceBank};
+constexpr u8 kScriptBanks[] = {kPlayerBank, kEnemyBank, kPickupBank, kExitBank, kShotBank, kOnceBank};
 u32 script_list(u32 i)
 {
     return kScriptArea + i * (4 * kAnimations + kScriptBytes * kAnimations);
@@ -193,6 +197,8 @@ constexpr u32 kCycleSequences = kRecordsArea + 0xA0;      // sequence 0, then th
 constexpr u32 kLayerSetList = kRecordsArea + 0xC0;        // stage 0's layer set words
 constexpr u32 kLayerSetRecord = kRecordsArea + 0xD0;      // set 0: layers 1 and 2 in mode 0
 constexpr u32 kOnceFlags = kRecordsArea + 0xE0;           // the once-only pickup's flag bytes by variant
+constexpr u32 kEnemyDamageRowBytes = kRecordsArea + 0xF0;  // the enemy's damage row
+constexpr u8 kEnemyDamageRow = 3;
 
 AreaRecord area(i32 player_x, i32 player_y, i32 camera_x)
 {
@@ -392,7 +398,7 @@ void add_stage_image_data(GameImage& image, const StageModule& module)
                     std::string{static_cast<char>(bank), static_cast<char>(life), static_cast<char>(damage),
                                 static_cast<char>(damage_class)});
     };
-    kind(kContentEnemyKind, kEnemyBank, 3, 4, 0);
+    kind(kContentEnemyKind, kEnemyBank, 3, 4, kEnemyDamageRow);
     kind(kContentPickupKind, kPickupBank, 1, 0, 0);
     kind(kContentExitKind, kExitBank, 1, 0, 0);
     image.word(kKindTableFx + 4 * kContentMarkerKind, kRestartMarker);
@@ -410,6 +416,25 @@ void add_stage_image_data(GameImage& image, const StageModule& module)
     image.bytes(kPlayerHitBoxLow, low.substr(0, 4));
     for (u32 i = 0; i < std::size(kScriptBanks); ++i)
         image.word(kAnimBankTable + 4 * kScriptBanks[i], script_list(i));
+
+    // The player's straight shots: the second pool's kinds 0 and 1, their states as the
+    // game's tables hold them, their boxes (4 pixels each way).
+    image.words(kKindTableP2, {kShot1Frame, kShot2Frame});
+    image.words(kShot1States, {kShot1SetUp, kShot1Flight, kShot1Struck, kShot1Code129, kShot1Defeated});
+    image.words(kShot2States, {kShot2SetUp, kShot2Flight, kShot2Struck, kShot2Code129, kShot2Defeated});
+    image.bytes(kShot1Hitbox, std::string{4, 4, 0, 0});
+    image.bytes(kShot2HitboxB, std::string{4, 4, 0, 0});
+    image.bytes(kShot2HitboxA, std::string{4, 4, 0, 0});
+    // The enemy, the bobbing target: its states and defeat outcomes as the game's tables hold
+    // them, its boxes by size (8 pixels each way) and its damage row (every attack counted as
+    // a hit).
+    image.words(kBobbingTargetStates, {kBobbingTargetStart, kBobbingTargetBob, kBobbingTargetDefeat,
+                                       kBobbingTargetRecoil, kBobbingTargetFall});
+    image.words(kBobbingTargetVariants, {kDefeatDropRoll, kDefeatSpawnKind14, kDefeatDrop5Debris});
+    for (u32 size = 0; size < 4; ++size)
+        image.bytes(kBobbingTargetHitboxes + 4 * size, std::string{8, 8, 0, 0});
+    image.word(kDamageTable + 4 * kEnemyDamageRow, kEnemyDamageRowBytes);
+    image.bytes(kEnemyDamageRowBytes, std::string(16, static_cast<char>(kDamageRepelled)));
 
     // The pickup: its states as the game's table holds them, its animations by variant and
     // its boxes (4 pixels each way).

@@ -90,6 +90,7 @@ struct StageDisc {
 };
 
 constexpr u32 kFrameCycles = 33868800 / 60;
+constexpr u8 kBobbingTargetBobState = 1, kBobbingTargetDefeatState = 2;  // the target's states' table order
 
 class StagePlay : public testing::Test {
 protected:
@@ -203,17 +204,19 @@ TEST_F(StagePlay, TheStageStartLoadsTheStageFromTheDisc)
 struct Seen {
     i8 play;
     u8 top, state, lives, restart_point, marker_in_use, pickup_in_use, life, exit, part;
+    u8 enemy_state;  // 255: no enemy in the pool
+    u8 shots;        // the player's shots in the second pool
     i16 x, y, camera_x;
 };
 
 // The play from the stage start: the opening sign slides in, bursts and drifts off, which
-// lets the player drop in; then Right walks it on, the camera following; Cross jumps over
-// nothing in particular; the restart-point marker passed makes area 1 the restart point; the
+// lets the player drop in; then Right walks it on, the camera following, while Square fires
+// the shots that defeat the enemy ahead; Cross jumps; the restart-point marker passed makes area 1 the restart point; the
 // pit's lethal tiles lose the player: the player-lost scene, a life taken and the part
 // started again without a load, at area 1's place, short of the pit. On the way the pickup
 // is taken. Then the pit jumped over, the exit at the far end clears the part, and the stage
 // goes on in its second part.
-TEST_F(StagePlay, TheOpeningWalkJumpPickupPitRestartAndTheClearedPart)
+TEST_F(StagePlay, OpeningWalkShotsEnemyJumpPickupPitRestartAndTheClearedPart)
 {
     ASSERT_EQ(start_stage(), End::Returned) << where();
     // The pad: nothing for 400 frames, then Right, with Cross held from frame 460 for 20
@@ -227,6 +230,8 @@ TEST_F(StagePlay, TheOpeningWalkJumpPickupPitRestartAndTheClearedPart)
         u16 pad = f < 400 ? 0 : kPadRight;
         if (f >= 460 && f < 480)
             pad |= kPadCross;
+        if (f >= 400 && f < 440 && f % 8 < 2)
+            pad |= kPadSquare;
         if (byte_at(g, kStageVars + kLives) == 1 && byte_at(g, kPlayerRecord + kPlayerTopState) == kTopPlay &&
             second_jump == 0 && x >= kContentPitLeft - 28 && x < kContentPitLeft - 16)
             second_jump = 1;
@@ -236,11 +241,16 @@ TEST_F(StagePlay, TheOpeningWalkJumpPickupPitRestartAndTheClearedPart)
         }
         ASSERT_EQ(frame(pad), End::Returned) << "frame " << f << ": " << where();
         bool marker_alive = false, pickup_alive = false;
+        u8 enemy_state = 255, shots = 0;
         for (u32 k = 0; k < kPoolMain.records; ++k) {
             const u32 rec = kPoolMain.base + kPoolMain.record_bytes * k;
             if (byte_at(g, rec + kObjInUse) != 0 && byte_at(g, rec + kObjKind) == kContentPickupKind)
                 pickup_alive = true;
+            if (byte_at(g, rec + kObjInUse) != 0 && byte_at(g, rec + kObjKind) == kContentEnemyKind)
+                enemy_state = byte_at(g, rec + kObjState);
         }
+        for (u32 k = 0; k < kPoolP2.records; ++k)
+            shots += byte_at(g, kPoolP2.base + kPoolP2.record_bytes * k + kObjInUse) != 0 ? 1 : 0;
         for (u32 k = 0; k < kPoolFx.records; ++k) {
             const u32 rec = kPoolFx.base + kPoolFx.record_bytes * k;
             if (byte_at(g, rec + kObjInUse) != 0 && byte_at(g, rec + kObjKind) == kContentMarkerKind)
@@ -250,7 +260,7 @@ TEST_F(StagePlay, TheOpeningWalkJumpPickupPitRestartAndTheClearedPart)
                         byte_at(g, kPlayerRecord + kPlayerState), byte_at(g, kStageVars + kLives),
                         byte_at(g, kStageVars + kStageArea), static_cast<u8>(marker_alive),
                         static_cast<u8>(pickup_alive), byte_at(g, kPlayerRecord + kObjLife),
-                        byte_at(g, kExitDoneFlag), byte_at(g, kStageVars + kStagePart),
+                        byte_at(g, kExitDoneFlag), byte_at(g, kStageVars + kStagePart), enemy_state, shots,
                         static_cast<i16>(g.half(kPlayerRecord + kObjXPixel)),
                         static_cast<i16>(g.half(kPlayerRecord + kObjYPixel)), static_cast<i16>(g.half(kCameraX))});
         if (seen.back().part == 1 && seen.back().play == 1)
@@ -280,6 +290,23 @@ TEST_F(StagePlay, TheOpeningWalkJumpPickupPitRestartAndTheClearedPart)
         highest = std::min(highest, seen[i].y);
     EXPECT_LT(highest, seen[459].y - 32) << "the jump's height";
     EXPECT_EQ(seen[519].y, seen[459].y) << "back on the floor";
+    // The shots and the enemy: Square pressed five times while walking fires the straight
+    // shots, which defeat the bobbing target from afar; it rises off the screen and is gone;
+    // the player passes under it untouched.
+    EXPECT_EQ(seen[in_play].enemy_state, kBobbingTargetBobState) << "bobbing when the player comes in";
+    EXPECT_EQ(seen[399].shots, 0);
+    u32 most_shots = 0;
+    for (size_t i = 400; i < 440; ++i)
+        most_shots = std::max<u32>(most_shots, seen[i].shots);
+    EXPECT_GE(most_shots, 3u) << "shots in the air";
+    const size_t defeated = first([](const Seen& s) { return s.enemy_state == kBobbingTargetDefeatState; }, 400);
+    ASSERT_LT(defeated, seen.size()) << "the enemy was never defeated";
+    const size_t gone = first([](const Seen& s) { return s.enemy_state == 255; }, defeated);
+    ASSERT_LT(gone, seen.size()) << "the defeated enemy never went";
+    EXPECT_LT(seen[defeated].x, kContentEnemyX - 64) << "defeated from afar";
+    const size_t below = first([](const Seen& s) { return s.x >= kContentEnemyX; }, in_play);
+    EXPECT_NE(seen[below].enemy_state, kBobbingTargetBobState) << "no longer a danger when the player passes";
+    EXPECT_EQ(seen[below].life, seen[in_play].life) << "the player untouched";
     // The pickup: taken as the player walks through it, the life raised by the small
     // refill's 4 with its sound.
     const size_t taken = first([](const Seen& s) { return s.pickup_in_use == 0; }, in_play);
