@@ -254,17 +254,19 @@ std::string stage_tile_blocks()
 
 std::string stage_palette()
 {
-    // Row 0: the tiles' colours (0 clear, 1 the solid ground's, 2 its edge, 3 a dark fleck);
-    // row 1: the lethal tiles' (the palette cycle changes it); rows 32 on: the sprites'.
+    // The tile layers' colours are the second half (from entry 1024, the CLUT row the tile
+    // drawing starts at): row 64 the ground's (0 clear, 1 the ground, 2 its edge, 3 a dark
+    // fleck), row 65 the lethal tiles' (the palette cycle changes it). The first half is the
+    // sprites': rows 1-63.
     std::vector<u16> c(2048, 0);
-    c[1] = rgb(12, 9, 4);
-    c[2] = rgb(20, 16, 8);
-    c[3] = rgb(4, 3, 1);
+    c[kTileColours + 1] = rgb(12, 9, 4);
+    c[kTileColours + 2] = rgb(20, 16, 8);
+    c[kTileColours + 3] = rgb(4, 3, 1);
     for (u32 i = 1; i < 16; ++i)
-        c[16 + i] = rgb(31, 4 + i, 0);
-    for (u32 row = 32; row < 128; ++row)
+        c[kTileColours + 16 + i] = rgb(31, 4 + i, 0);
+    for (u32 row = 1; row < 64; ++row)
         for (u32 i = 1; i < 16; ++i)
-            c[16 * row + i] = rgb(row * 3, 31 - i, i * 2);
+            c[16 * row + i] = rgb(row / 2, 31 - i, i * 2);
     std::string out;
     for (u16 v : c)
         out += le16(v);
@@ -378,7 +380,7 @@ void add_stage_image_data(GameImage& image, const StageModule& module)
     image.bytes(kAreaRecords, area_record_bytes(area(kContentStartX, kContentStartY, 0)));
     image.bytes(kAreaRecords + 24, area_record_bytes(area(kContentRestartX, kContentRestartY, kContentRestartX - 160)));
 
-    // Tile animations: none. Palette cycles: sequence 0 alternates row 1 between the colour
+    // Tile animations: none. Palette cycles: sequence 0 alternates the lethal tiles' row between the colour
     // bank's two blocks every 16 frames; sequences 1-3 are empty.
     image.word(kTileAnimTables + 4 * kContentStage, kTileAnimSetList);
     image.word(kTileAnimSetList, kTileAnimEntries);
@@ -387,7 +389,9 @@ void add_stage_image_data(GameImage& image, const StageModule& module)
     image.word(kCycleSetList, kCycleSequenceList);
     const u32 empty = kCycleSequences + 12;
     image.words(kCycleSequenceList, {kCycleSequences, empty, empty, empty});
-    image.bytes(kCycleSequences, std::string{1, 0, 1, 15, 1, 1, 1, 15, static_cast<char>(kCycleLoopMark), 2, 0, 0,
+    constexpr char kLethalRow = static_cast<char>(kTileColours / 16 + 1);
+    image.bytes(kCycleSequences, std::string{kLethalRow, 0, 1, 15, kLethalRow, 1, 1, 15,
+                                             static_cast<char>(kCycleLoopMark), 2, 0, 0,
                                              static_cast<char>(kCycleLoopMark), 0, 0, 0});
 
     // The spawn allocators.
@@ -467,6 +471,17 @@ void add_stage_image_data(GameImage& image, const StageModule& module)
     image.bytes(0x80139274, delays);
     for (u32 i = 0; i <= 64; ++i)
         image.half(kQuarterSineTable + 2 * i, quarter_sine_entry(i));
+
+    // The status displays' sprite lists: one 16 x 16 sprite each (x, y, u, v, palette), then
+    // the end mark.
+    const auto sprite_list = [&](u32 at, u16 x, u16 y, u8 u) {
+        image.bytes(at, le16(x) + le16(y) + std::string{static_cast<char>(u), 0, 0, 0} +
+                            std::string{0, 0, 0, 0, 0, 0, 0, static_cast<char>(kSpriteListEnd)});
+    };
+    sprite_list(kHudLifeList, 16, 16, 0);
+    sprite_list(kHudLevelList, 16, 32, 16);
+    sprite_list(kHudTargetList, 280, 16, 32);
+    sprite_list(kHudCounterList, 280, 32, 48);
 
     // The camera's and the background layers' mode routines, as the game's tables hold them,
     // and the area's layer record (both layers in mode 0, no offsets).

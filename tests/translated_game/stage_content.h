@@ -53,8 +53,10 @@ inline constexpr u8 kContentExitKind = 22;    // main pool
 inline constexpr u8 kContentMarkerKind = 68;  // effect pool: the image's table
 inline constexpr u8 kContentPickupVariant = 0;
 
-// The tile layer's texture: VRAM (512, 256), 4-bit pixels; the stage palette's colours.
+// The tile layer's texture: VRAM (512, 256), 4-bit pixels; the stage palette's tile colours
+// from entry 1024.
 inline constexpr u32 kContentTileVramX = 512, kContentTileVramY = 256;
+inline constexpr u32 kTileColours = 1024;
 
 // The stage module, built for 0x801D8000 (guest/stage_module.c): its bytes and the address
 // of its per-frame routine.

@@ -1,10 +1,16 @@
 // The first stage from a disc the test makes (SYSTEM.CNF, the executable and the stage's files
 // of stage_content.h, the file table naming the sectors xorriso gave them) in the CD-ROM
-// controller model: the game's own stage start, on the stage entry as the select scene
-// prepares it, loads request 113, the stage's data file and module 1 through the game's CD
-// request layer, and each play frame runs the loaded module's frame (guest/stage_module.c),
-// interpreted. A task's sleep is stood in by a double that lets the disc's time pass; the
-// loading screen, the print, the music request, the effect start and the drawing stand in.
+// controller model, on a machine through the game's own start-up (the SDK libraries, the pads,
+// the card, CD and sound services, the frame records and the vertical-blank callback; the
+// GTE's exception patch stood in). The game's stage start, on the stage entry as the select
+// scene prepares it, loads request 113, the stage's data file and module 1 through the game's
+// CD request layer; then each frame runs as the frame loop runs it (the drawing's end, the
+// flip, the vertical blank with its uploads, drawing and pad read, the play scene's handler,
+// the palette fade), the pad coming from the controller model, and each play frame runs the
+// loaded module's frame (guest/stage_module.c), interpreted. Stood in: a task's sleep (a
+// double that lets the disc's time pass, the frame loop's tasks not running here), the
+// loading screen's objects and print, the effect start (the effect task does not run), the
+// music and sound requests (recorded).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,13 +18,17 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "runtime/cdrom/cdrom.h"
+#include "runtime/gpu/gpu.h"
+#include "runtime/gpu/gpu_render.h"
 #include "runtime/machine/code_pages.h"
 #include "runtime/machine/memory.h"
 #include "runtime/machine/psx_cycles.h"
+#include "runtime/sio/pad.h"
 #include "runtime/sound/spu.h"
 #include "tests/support/test_support.h"
 #include "tests/translated_bios/cd_disc_images.h"
@@ -29,6 +39,7 @@
 #include "translated_game/camera_addresses.h"
 #include "translated_game/cd_request_addresses.h"
 #include "translated_game/game_main_addresses.h"
+#include "translated_game/gte_addresses.h"
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/gpu_addresses.h"
@@ -40,6 +51,7 @@
 #include "translated_game/scene_addresses.h"
 #include "translated_game/spawn_addresses.h"
 #include "translated_game/tile_map_addresses.h"
+#include "translated_game/timing_addresses.h"
 
 namespace gametest {
 namespace {
@@ -89,16 +101,23 @@ struct StageDisc {
     }
 };
 
-constexpr u32 kFrameCycles = 33868800 / 60;
 constexpr u8 kBobbingTargetBobState = 1, kBobbingTargetDefeatState = 2;  // the target's states' table order
 
 class StagePlay : public testing::Test {
 protected:
     StagePlay() : g(disc.image)
     {
+        gr_set_backend(GR_KIND_SOFTWARE);  // the GPU draws into its VRAM
+        gpu_init();
         spu_init();
         cdrom_init(disc.iso.string().c_str());
-        EXPECT_EQ(g.call(kCdStreamInit, {}, {}, 600), End::Returned);
+        sio_set_pad_connected(0, 1);
+        sio_set_pad_state(0xFFFF);
+        // The game's start-up: the SDK libraries, the pads, the card, CD and sound services,
+        // the frame records and the interrupt-level callbacks. The GTE's exception patch
+        // stands in (nothing here needs it).
+        g.record_calls(kExceptionPatch);
+        EXPECT_EQ(g.call(kSystemStartup, {}, {}, 600), End::Returned);
         // The loaded module runs as code placed at run time.
         dirty_ram_mark_executable_range(kModuleArea & kRamMask, 0x8000);
         // A task's sleep: a frame of the disc's time passes.
@@ -106,8 +125,8 @@ protected:
             psx_advance_cycles(kCdSectorCyclesSingle / 8);
             psx_devices_service_to_now();
         });
-        for (u32 a : {kScreenObjectsInit, kScreenObjectsFrame, kGpuPrint, kBgmRequest, kEffectStart, kObjDrawAll,
-                      kTileLayersDraw, kFrameFinish, kBgmStop, kSfxStopAll, kSfxPlay})
+        for (u32 a : {kScreenObjectsInit, kScreenObjectsFrame, kGpuPrint, kBgmRequest, kEffectStart, kBgmStop,
+                      kSfxStopAll, kSfxPlay})
             g.record_calls(a);
     }
 
@@ -128,16 +147,25 @@ protected:
         return g.call(kStageStart, {}, {}, 2000);
     }
 
-    // One play frame with `pad` held, as the vertical blank leaves pad 1's words.
+    // One play frame with `pad` held on controller 1 (its wire form is active-low), as the
+    // frame loop runs it: the wait for the drawing's end, the flip asked for, the wait for the
+    // vertical blank (whose callback, the start-up's, flips, uploads, draws and reads the
+    // pads), the play scene's handler (the scene task's part of the slot walk), the palette
+    // fade.
     End frame(u16 pad)
     {
-        g.put_half(kPad1Pressed, static_cast<u16>(pad & ~held_));
-        g.put_half(kPad1Held, pad);
-        held_ = pad;
-        psx_advance_cycles(kFrameCycles);
-        psx_devices_service_to_now();
+        // The controller sends the game word's high byte first.
+        sio_set_pad_state(static_cast<u16>(~(pad >> 8 | pad << 8)));
+        if (g.call(kGpuSyncFront, {0}, {}, 10) != End::Returned)
+            return End::OutOfTime;
+        put_byte(g, kFlipRequest, 1);
+        if (g.call(kVsync, {0}, {}, 10) != End::Returned)
+            return End::OutOfTime;
         const u32 handlers[] = {kStageStart, kPlayFrame, kPlayerLostFrame, kPartClearedFrame};
-        return g.call(handlers[byte_at(g, kSceneSubstate) & 3], {}, {}, 600);
+        const End end = g.call(handlers[byte_at(g, kSceneSubstate) & 3], {}, {}, 600);
+        if (end != End::Returned)
+            return end;
+        return g.call(kPaletteFadeApply, {}, {}, 10);
     }
 
     std::string where() const
@@ -165,8 +193,6 @@ protected:
     StageDisc disc;
     GameMachine g;
 
-private:
-    u16 held_ = 0;
 };
 
 // The stage start loads request 113, the stage's data file and module 1 from the disc: every
@@ -355,6 +381,53 @@ TEST_F(StagePlay, OpeningWalkShotsEnemyJumpPickupPitRestartAndTheClearedPart)
     EXPECT_EQ(g.calls_of(kScreenObjectsInit)[1].a[0], 1u) << "the second part's loading screen";
     EXPECT_EQ(g.calls_of(kSfxStopAll).size(), 2u) << "the player-lost scene's stop, the cleared part's";
     EXPECT_EQ(g.calls_of(kBgmRequest).size(), 3u) << "the music asked for at each start";
+}
+
+// The picture while the player stands at the start: the tile texture the stage's data file
+// sent to VRAM (512, 256) and the ground's palette row in the CLUT rows, both through the vertical
+// blank's uploads; each of the two frame buffers (from VRAM rows 0 and 240) showing the map
+// from the camera at (0, 16): the wall's column at the left, the floor from screen row 144
+// with its edge colour along the top, black above it; and the palette cycle alternating the
+// lethal tiles' row of the CLUT between the colour bank's two blocks.
+TEST_F(StagePlay, ThePictureShowsTheStageAndItsPaletteCycle)
+{
+    ASSERT_EQ(start_stage(), End::Returned) << where();
+    for (int i = 0; i < 420; ++i)
+        ASSERT_EQ(frame(0), End::Returned) << i;
+    const std::string pixels = stage_tile_pixels();
+    for (u32 y = 0; y < 16; ++y)
+        for (u32 x = 0; x < 64; ++x)
+            ASSERT_EQ(gpu_vram_peek(kContentTileVramX + x, kContentTileVramY + y),
+                      static_cast<u8>(pixels[128 * y + 2 * x]) | static_cast<u8>(pixels[128 * y + 2 * x + 1]) << 8)
+                << "texture at " << x << "," << y;
+    const std::string palette = stage_palette();
+    const auto colour = [&](u32 i) {
+        return static_cast<u16>(static_cast<u8>(palette[2 * i]) | static_cast<u8>(palette[2 * i + 1]) << 8);
+    };
+    for (u32 i = kTileColours; i < kTileColours + 16; ++i)
+        EXPECT_EQ(gpu_vram_peek(i % 256, kPaletteSourceY + i / 256), colour(i)) << "CLUT entry " << i;
+    const auto tile_colour = [&](u32 i) { return colour(kTileColours + i); };
+    for (u32 origin : {0u, 240u}) {
+        SCOPED_TRACE(origin);
+        const u32 edge = origin + kContentFloorTop - 16;  // the camera's y
+        for (u32 x = 16; x < 320; x += 5) {
+            EXPECT_EQ(gpu_vram_peek(x, edge), tile_colour(2)) << "the floor's edge at x " << x;
+            EXPECT_EQ(gpu_vram_peek(x, edge + 1), tile_colour(2));
+            const u16 below = gpu_vram_peek(x, edge + 6);
+            EXPECT_TRUE(below == tile_colour(1) || below == tile_colour(3)) << "the ground at x " << x;
+            for (u32 y = origin + 60; y < edge; y += 7)
+                EXPECT_EQ(gpu_vram_peek(x, y), 0u) << "above the floor at " << x << "," << y - origin;
+        }
+        for (u32 y = origin + 40; y < origin + 144; y += 9)
+            EXPECT_NE(gpu_vram_peek(4, y), 0u) << "the wall's column at row " << y - origin;
+    }
+    std::set<u16> cycled;
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(frame(0), End::Returned);
+        cycled.insert(gpu_vram_peek((kTileColours + 17) % 256, kPaletteSourceY + (kTileColours + 17) / 256));
+    }
+    const u16 first_block = static_cast<u16>(8 | 31 << 5 | 9 << 10), second_block = static_cast<u16>(31 | 8 << 5 | 9 << 10);
+    EXPECT_EQ(cycled, (std::set<u16>{first_block, second_block})) << "entry 17 alternates between the two blocks";
 }
 
 TEST_F(StagePlay, EachPlayFrameRunsTheLoadedModulesFrame)
