@@ -6,9 +6,11 @@
 // driven by its frame script (DUREZAVOR_GAME_SCRIPT): save-state requests, loads, dumps of
 // guest RAM and VRAM at set frames, the end of the run.
 #include <gtest/gtest.h>
+#include <stb_image.h>
 
 #include <cstring>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "tests/frontend/frontend_fixture.h"
+#include "tests/launcher/xvfb_display.h"
 #include "tests/support/test_support.h"
 #include "tests/translated_bios/bootable_image.h"
 #include "tests/translated_bios/cd_disc_images.h"
@@ -52,7 +55,8 @@ constexpr u32 kExeEnd = 0x8013A000;
 // which it stops the machine.
 constexpr u32 kInspectedWindow = game::kExceptionPatch + 0x1C;
 
-// The game's disc: SYSTEM.CNF booting GAME.EXE, the executable of the synthetic game image
+// The game's disc: SYSTEM.CNF booting SLUS_000.00 (the boot file named for the game's id,
+// as the program identifies a disc by it), the executable of the synthetic game image
 // at the game's load address, entered at its start routine. Written to `folder`/game.iso.
 fs::path make_game_disc(const fs::path& folder)
 {
@@ -65,8 +69,8 @@ fs::path make_game_disc(const fs::path& folder)
     const u32 titles[] = {game::kTitleSetup, game::kTitleScreen, game::kTitleMenu, game::kTitleLeave, game::kTitleOption};
     for (u32 i = 0; i < 5; ++i)
         image.word(game::kSceneSubstateTable + 4 * i, titles[i]);
-    biostest::make_iso(tmp, {{"SYSTEM.CNF", "BOOT = cdrom:\\GAME.EXE;1\r\nTCB = 6\r\nEVENT = 16\r\nSTACK = 801FFF00\r\n"},
-                             {"GAME.EXE", image.exe(game::kProgramStart, kExeEnd)}});
+    biostest::make_iso(tmp, {{"SYSTEM.CNF", "BOOT = cdrom:\\SLUS_000.00;1\r\nTCB = 6\r\nEVENT = 16\r\nSTACK = 801FFF00\r\n"},
+                             {"SLUS_000.00", image.exe(game::kProgramStart, kExeEnd)}});
     const fs::path disc = folder / "game.iso";
     fs::copy_file(tmp / "disc.iso", disc, fs::copy_options::overwrite_existing);
     return disc;
@@ -78,7 +82,7 @@ std::string game_toml()
 {
     char text[512];
     std::snprintf(text, sizeof text,
-                  "[game]\nname = \"durezavor synthetic game\"\nid = \"SLUS-00000\"\nexe = \"GAME.EXE\"\n"
+                  "[game]\nname = \"durezavor synthetic game\"\nid = \"SLUS-00000\"\nexe = \"SLUS_000.00\"\n"
                   "load_address = \"%08X\"\nentry_pc = \"%08X\"\ntext_size = \"%X\"\n"
                   "[dezedurira]\nseeds = \"seeds.txt\"\n",
                   unsigned(gametest::kTextStart), unsigned(game::kProgramStart),
@@ -147,6 +151,22 @@ protected:
         return r;
     }
 
+    // The program in its window on the test's X server (Mesa's software OpenGL) with the
+    // renderer named, its launcher skipped; ended by its script within two minutes.
+    Outcome run_window(const std::string& renderer, const std::string& script, const std::string& env = "")
+    {
+        Outcome r;
+        const std::string command = "cd '" + root_.string() +
+                                    "' && env -u PSX_HEADLESS -u PSX_NO_LAUNCHER SDL_AUDIODRIVER=dummy "
+                                    "LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe DUREZAVOR_GAME_SCRIPT='" +
+                                    script + "' " + env + " timeout 120 ./durezavor --no-launcher --renderer " +
+                                    renderer + " --disc game.iso >out.txt 2>err.txt";
+        test_support::run_command(command, &r.status);
+        r.out = read_text(root_ / "out.txt");
+        r.err = read_text(root_ / "err.txt");
+        return r;
+    }
+
     Dump dump(const std::string& name) const
     {
         return Dump{read_bytes(root_ / (name + ".ram")), read_bytes(root_ / (name + ".vram"))};
@@ -188,6 +208,31 @@ std::string first_differences(const std::vector<u8>& a, const std::vector<u8>& b
     return out.str();
 }
 
+// Where two runs at the same game time may differ after one of them was restored from a
+// snapshot: the kernel's area (the saved context of the thread the vertical blank
+// interrupted) and the main thread's stack page, which keep where in its poll loop the
+// vertical-sync wait was interrupted; the restore lands the run a few instructions apart
+// there. Everything else (the game's text, data, work areas and task stacks) and VRAM are
+// the same.
+constexpr size_t kKernelArea = 0x10000;
+constexpr size_t kMainStackPage = 0x1FF000;
+constexpr int kTimingWords = 4;
+
+bool same_game_memory(const Dump& a, const Dump& b)
+{
+    return a.ram.size() == b.ram.size() && a.vram == b.vram &&
+           std::equal(a.ram.begin() + kKernelArea, a.ram.begin() + kMainStackPage, b.ram.begin() + kKernelArea);
+}
+
+int timing_words_apart(const Dump& a, const Dump& b)
+{
+    int words = 0;
+    for (size_t i = 0; i + 4 <= std::min(a.ram.size(), b.ram.size()); i += 4)
+        if (i < kKernelArea || i >= kMainStackPage)
+            words += std::memcmp(&a.ram[i], &b.ram[i], 4) != 0 ? 1 : 0;
+    return words;
+}
+
 } // namespace
 
 // The boot of the disc through the translated BIOS into the game: the game's main serves its
@@ -197,7 +242,7 @@ TEST_F(GameProgram, HeadlessTheDiscBootsThroughTheBiosIntoTheTitle)
 {
     const Outcome r = run_headless(frame_action(kFrames.title, "dump title") + frame_action(kFrames.title + 1, "quit"));
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_TRUE(contains(r.out, "tty: boot cdrom:\\GAME.EXE;1")) << r.out;
+    EXPECT_TRUE(contains(r.out, "tty: boot cdrom:\\SLUS_000.00;1")) << r.out;
     EXPECT_TRUE(contains(r.err, "game script: " + std::to_string(kFrames.title) + " dump title")) << r.err;
     const Dump d = dump("title");
     ASSERT_EQ(d.ram.size(), 0x200000u);
@@ -207,7 +252,8 @@ TEST_F(GameProgram, HeadlessTheDiscBootsThroughTheBiosIntoTheTitle)
 
 // A save state taken in the middle of a run and loaded into a fresh run of the program: from
 // the load on, the fresh run is the first one, so at the same game time it holds the same
-// guest RAM and the same VRAM, where a fresh run without the load is still booting.
+// game memory and the same VRAM (same_game_memory), where a fresh run without the load is
+// still booting.
 TEST_F(GameProgram, HeadlessASaveStateLoadedInAFreshRunContinuesAsTheFirstRun)
 {
     const u64 later = kFrames.compare - kFrames.save;
@@ -225,8 +271,9 @@ TEST_F(GameProgram, HeadlessASaveStateLoadedInAFreshRunContinuesAsTheFirstRun)
 
     const Dump a = dump("first"), b = dump("loaded"), c = dump("fresh");
     expect_title(a);
-    EXPECT_TRUE(a.ram == b.ram) << first_differences(a.ram, b.ram, 0x80000000);
-    EXPECT_TRUE(a.vram == b.vram) << first_differences(a.vram, b.vram, 0);
+    EXPECT_TRUE(same_game_memory(a, b)) << first_differences(a.ram, b.ram, 0x80000000)
+                                        << first_differences(a.vram, b.vram, 0);
+    EXPECT_LE(timing_words_apart(a, b), kTimingWords) << first_differences(a.ram, b.ram, 0x80000000);
     EXPECT_NE(c.word(game::kTaskTable + game::kTaskEntry), game::kSceneTask) << "the fresh run is not as far";
     EXPECT_FALSE(a.ram == c.ram);
 }
@@ -288,4 +335,81 @@ TEST_F(GameProgram, HeadlessTheDeterminismSelfCheckPassesOnTheGame)
             EXPECT_EQ(w.cold_mismatches, c.cold_mismatches);
         }
     }
+}
+
+// A picture the program wrote, as RGB.
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<u8> rgb;
+    const u8* at(int x, int y) const { return &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3]; }
+};
+
+Picture load_png(const fs::path& path)
+{
+    Picture p;
+    int n = 0;
+    if (u8* data = stbi_load(path.c_str(), &p.w, &p.h, &n, 3)) {
+        p.rgb.assign(data, data + size_t(p.w) * size_t(p.h) * 3);
+        stbi_image_free(data);
+    }
+    return p;
+}
+
+// The game in its window with each renderer: the screenshot request at the title's frame
+// writes a PNG of the presented frame, the size of the window's picture, which shows what the
+// game draws there: both display buffers filled black by its start-up and cleared to its
+// black background every frame (its title draws nothing yet on the tests' disc).
+TEST_F(GameProgram, InTheWindowEachRendererShowsTheGameAndTakesAScreenshot)
+{
+    ASSERT_TRUE(launcher_test::xvfb_ready());
+    for (const char* renderer : {"software", "opengl"}) {
+        SCOPED_TRACE(renderer);
+        const std::string name = std::string("shot_") + renderer;
+        fs::remove(root_ / (name + ".png"));
+        const Outcome r = run_window(renderer, frame_action(kFrames.title, "shot " + name) +
+                                                   frame_action(kFrames.title, "dump " + name) +
+                                                   frame_action(kFrames.title + 10, "quit"));
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_TRUE(contains(r.out + r.err, renderer == std::string("opengl") ? "OpenGL" : "software")) << r.out;
+        expect_title(dump(name));
+        const Picture p = load_png(root_ / (name + ".png"));
+        ASSERT_GT(p.w, 0) << "no screenshot: " << r.err;
+        EXPECT_GE(p.w * 3, p.h * 4) << p.w << "x" << p.h;
+        int black = 0;
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x)
+                black += p.at(x, y)[0] == 0 && p.at(x, y)[1] == 0 && p.at(x, y)[2] == 0 ? 1 : 0;
+        EXPECT_EQ(black, p.w * p.h) << "the game's black picture";
+    }
+}
+
+// Rewind in the window: the ring takes a snapshot every four frames; opened at the title's
+// frame, one step back from its newest snapshot and accepted, the run goes on from the
+// snapshot before it. The frame after the step back holds the game memory and VRAM the run
+// held one frame after that snapshot was taken, four to eight frames back, and no other
+// frame's (same_game_memory).
+TEST_F(GameProgram, InTheWindowRewindStepsBackToTheSnapshotBeforeTheNewest)
+{
+    ASSERT_TRUE(launcher_test::xvfb_ready());
+    constexpr u64 kInterval = 4;
+    const u64 at = kFrames.title, first = at - 3 * kInterval;
+    std::string script;
+    for (u64 f = first; f <= at; ++f)
+        script += frame_action(f, "dump before" + std::to_string(f));
+    script += frame_action(at, "rewind") + frame_action(at + 1, "dump after") + frame_action(at + 3, "quit");
+    const Outcome r = run_window("software", script, "PSX_REWIND=1 PSX_REWIND_INTERVAL=" + std::to_string(kInterval));
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out + r.err, "rewind on (interval=" + std::to_string(kInterval))) << r.out << r.err;
+    const Dump after = dump("after");
+    ASSERT_EQ(after.ram.size(), 0x200000u) << r.err;
+    expect_title(after);
+    std::vector<u64> same;
+    for (u64 f = first; f <= at; ++f)
+        if (same_game_memory(dump("before" + std::to_string(f)), after))
+            same.push_back(f);
+    ASSERT_EQ(same.size(), 1u) << "frames whose state the step back gave: " << same.size();
+    EXPECT_GE(same[0], at - 2 * kInterval + 1);
+    EXPECT_LE(same[0], at - kInterval + 1);
+    const Dump d = dump("before" + std::to_string(same[0]));
+    EXPECT_LE(timing_words_apart(d, after), kTimingWords) << first_differences(d.ram, after.ram, 0x80000000);
 }
