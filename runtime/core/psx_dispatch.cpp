@@ -4,6 +4,7 @@
 #include "runtime/machine/code_pages.h"
 #include "runtime/machine/code_pages_state.h"
 #include "runtime/machine/cpu_state.h"
+#include "runtime/machine/host_shares.h"
 #include "runtime/core/dispatch_steps.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/machine/machine_hooks.h"
@@ -86,6 +87,8 @@ template <bool kCleared>
 [[gnu::always_inline]] inline void run_row(CPUState* ctx, const bios_table::CacheSlot& found)
 {
     const u32 key = found.key;
+    // The table's rows are the BIOS's routines, and the game's wherever it gives its text rows.
+    const HostShareScope share(psx_game_address_in_text(key) ? HostShare::game : HostShare::bios);
     g_debug_current_func_addr = key;
     auto trace = g_machine_hooks.debug_server_trace_dispatch;
     if (trace != psx_dispatch_trace_inert) [[unlikely]] {

@@ -16,6 +16,7 @@
 #include "runtime/machine/device_ports.h"
 #include "runtime/machine/memory.h"
 #include "runtime/gpu/gpu_device_row.h"
+#include "runtime/machine/host_shares.h"
 #include "runtime/machine/machine_hooks.h"
 
 namespace {
@@ -438,6 +439,7 @@ void gpu_set_gp0_linked_list_node(u32, u32 count)
 
 void gpu_write_gp0(u32 w)
 {
+    const HostShareScope share(HostShare::gpu);
     GpuState& g = g_gpu;
     ++g.gp0_write_count;
     const i32 saved_phase = g_exec_phase;

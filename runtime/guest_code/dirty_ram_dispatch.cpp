@@ -10,6 +10,7 @@
 #endif
 
 #include "runtime/machine/code_pages.h"
+#include "runtime/machine/host_shares.h"
 #include "runtime/machine/memory.h"
 #include "runtime/core/dispatch_steps.h"
 #include "runtime/machine/interrupts.h"
@@ -668,6 +669,8 @@ int dispatch_body(CPUState* ctx, u32 pc, u32 stop_pc)
 
 int dirty_ram_dispatch(CPUState* ctx, u32 pc, u32 stop_pc)
 {
+    // The translated runs it makes take the game's share inside.
+    const HostShareScope share(HostShare::interpreter);
     recursion_guard();
     g_machine_hooks.fntrace_maybe_mark_game_started(ctx, pc);
     const i32 active = g_dirty_interp_active;

@@ -14,6 +14,7 @@
 
 #include "runtime/machine/code_pages.h"
 #include "runtime/machine/cpu_state.h"
+#include "runtime/machine/host_shares.h"
 #include "runtime/core/guest_routines.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/load_accel.h"
@@ -137,6 +138,7 @@ inline const PsxGameDispatchEntry* psx_game_entry_unchanged(u32 pc)
     // A copy: the interrupt handler the check may run can register routines (tests do).
     const u32 resume_pc = entry->resume_pc;
     const PsxTranslatedFn function = entry->function;
+    const HostShareScope share(HostShare::game);
     psx_check_interrupts_dispatch_entry(ctx, pc);
     ctx->pc = resume_pc;
     ++g_dispatch_text_runs;

@@ -14,6 +14,7 @@
 #include "runtime/machine/lockstep.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/machine/machine_state.h"
+#include "runtime/machine/host_shares.h"
 #include "runtime/machine/memory.h"
 
 using namespace ram_dispatch_detail;
@@ -249,6 +250,8 @@ namespace {
 // as before, from the first run's end.
 int game_text_dispatch_run(CPUState* ctx, u32 pc, u32 return_pc)
 {
+    // The stretch's own steps between its runs count with the game's code.
+    const HostShareScope share(HostShare::game);
     guard_and_mark(ctx, pc);
     if (!aligned_game_text(pc)) [[unlikely]]
         return 0;

@@ -137,7 +137,10 @@ struct MachineHooks {
     static void vblank()
     {
         BiosMachine* m = s_current;
-        if (++m->frames_run_ >= m->frames_budget_)
+        ++m->frames_run_;
+        if (m->on_vblank)
+            m->on_vblank(m->frames_run_);
+        if (m->frames_run_ >= m->frames_budget_)
             end(m, End::OutOfTime);
     }
 
