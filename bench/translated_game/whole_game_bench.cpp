@@ -1,12 +1,13 @@
 // The whole game headless on a synthetic disc, against real time: the machine booted from
-// the disc through the translated BIOS (the intro skipped, as a player's machine does) into
+// the disc through the translated BIOS (intro_skip:1 with the intro skipped, as a player's
+// machine does; intro_skip:0 with the intro shell run whole, as part of the boot) into
 // the translated game, then run field after field with scripted pad input through the pad
 // model, the SPU rendering its output as the program's audio pump renders it. Nothing is
 // stood in for the game: its vertical-sync wait, its CD waits and its task slots run as the
 // game runs them, with the disc's code modules interpreted.
 //
 // The run is cut into stretches, each opened by the first run of a game routine
-// (kStretches: boot, start-up, logo, title, stage select, stage load, play). For the whole
+// (kStretches: boot, start-up, frame loop, logo, title, stage select, stage load, play). For the whole
 // run and for each stretch it reports the speed as a multiple of real time (the console's
 // 60 fields a second), and the share of host time in the game's translated code, the BIOS's,
 // the interpreter, the GPU and the SPU (runtime/machine/host_shares.h; "machine" is the
@@ -24,9 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/bios_hle_plan.h"
 #include "runtime/machine/host_shares.h"
-#include "runtime/machine/machine_state.h"
-#include "runtime/core/psx_bios_backend.h"
 #include "runtime/machine/interrupts.h"
 #include "runtime/machine/psx_cycles.h"
 #include "runtime/platform/host_time.h"
@@ -123,7 +123,9 @@ const std::vector<Stretch>& stretches()
 {
     static const std::vector<Stretch> kStretches = {
         {"boot", 0, 600, no_buttons},
-        {"start-up", game::kProgramStart, 900, no_buttons},
+        {"start-up", game::kProgramStart, 600, no_buttons},
+        // Main's frame loop serving the task slots, before the first scene draws anything.
+        {"frame loop", game::kGpuSyncFront, 600, no_buttons},
         {"logo", game::kLogoScene, 900, no_buttons},
         {"title", game::kTitleSetup, 1800, taps<PAD_BTN_START, 60>},
         {"stage select", game::kStageSelectEntry, 900, taps<PAD_BTN_CROSS, 40>},
@@ -215,12 +217,17 @@ struct Run {
     bool finished = false;  // the last stretch ran its frames
 };
 
-Run run_game(const GameDisc& disc)
+Run run_game(const GameDisc& disc, bool intro_skipped)
 {
     const std::vector<Stretch>& list = stretches();
     Run run;
     run.taken.resize(list.size());
     GameMachine g(disc.image, BootDisc{disc.path});
+    if (!intro_skipped) {
+        // The BIOS's intro shell runs whole before the disc's executable is started.
+        psx_bios_hle_configure(0, 0);
+        g.m.intercept_bios_calls = false;
+    }
     std::vector<u32> openers;
     for (const Stretch& s : list)
         if (s.opened_by != 0)
@@ -252,8 +259,6 @@ Run run_game(const GameDisc& disc)
                 at_program_start(g);
         }
         const u32 in_stretch = frames - opened.frame;
-        if (std::getenv("DBG") && frames % 100 == 0)
-            std::printf("DBG frame %u pc %08x ra %08x func %08x kcall %08x\n", frames, g.ctx->pc, g.r[31], g_debug_current_func_addr, g_psx_last_kernel_call);
         if (in_stretch >= list[current].most_frames) {
             run.finished = current + 1 == list.size();
             g.m.stop();
@@ -268,6 +273,7 @@ Run run_game(const GameDisc& disc)
     host_shares_stop();
     psx_set_midframe_audio_pump(nullptr);
     g.m.on_vblank = nullptr;
+    psx_bios_hle_configure(0, 0);
     add(run.taken[current], opened, end);
     add(run.whole, start, end);
     run.last_opened = current;
@@ -310,7 +316,7 @@ void BM_WholeGame(benchmark::State& state)
     const GameDisc disc = game_disc(tmp);
     Run run;
     for (auto _ : state) {
-        run = run_game(disc);
+        run = run_game(disc, state.range(0) != 0);
         state.SetIterationTime(static_cast<double>(run.whole.ns) * 1e-9);
     }
     report(run);
@@ -339,6 +345,6 @@ void BM_WholeGame(benchmark::State& state)
                     speed_of(run.taken[busiest]));
     }
 }
-BENCHMARK(BM_WholeGame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeGame)->ArgName("intro_skip")->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,13 +2,15 @@
 // routines of kit_speed.h: the same mipsel-built words interpreted, run through the game's
 // translated bodies, and with kernel calls into the kernel's translated bodies. Each run's
 // time goes to the shares of the code it ran and to no other code's, most of it to the code
-// that does the work; the GPU's and the SPU's work goes to theirs.
+// that does the work; the GPU's and the SPU's work goes to theirs, the devices' service to the
+// machine's.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "runtime/machine/host_shares.h"
 #include "runtime/machine/memory.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/sound/spu.h"
 #include "tests/runtime/kit/kit_speed.h"
 
@@ -104,6 +106,20 @@ TEST_F(HostSharesSplit, TheGpusCommandsAndTheSpusRenderingGoToTheirShares)
     EXPECT_EQ(host_share_ticks(HostShare::gpu), gpu);
     for (HostShare code : {HostShare::game, HostShare::bios, HostShare::interpreter})
         EXPECT_EQ(host_share_ticks(code), 0u) << host_share_name(code);
+}
+
+TEST_F(HostSharesSplit, TheDevicesServiceCountsWithTheMachineWhateverCodeChargedTheTime)
+{
+    // A hundred fields of the devices' time, charged in game code a little at a time.
+    const HostShareScope game(HostShare::game);
+    host_shares_start();
+    host_share_switch(HostShare::game);
+    for (int i = 0; i < 1000; ++i)
+        psx_advance_cycles(33868800 / 60 / 10);
+    host_shares_stop();
+    SCOPED_TRACE(shares_text());
+    EXPECT_GT(host_share_ticks(HostShare::machine), host_share_ticks(HostShare::game));
+    EXPECT_GT(host_share_ticks(HostShare::gpu), 0u) << "the vertical blanks";
 }
 
 } // namespace
