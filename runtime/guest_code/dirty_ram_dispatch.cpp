@@ -667,10 +667,10 @@ int dispatch_body(CPUState* ctx, u32 pc, u32 stop_pc)
 
 } // namespace
 
-int dirty_ram_dispatch(CPUState* ctx, u32 pc, u32 stop_pc)
+namespace {
+
+[[gnu::always_inline]] inline int dispatch_run(CPUState* ctx, u32 pc, u32 stop_pc)
 {
-    // The translated runs it makes take the game's share inside.
-    const HostShareScope share(HostShare::interpreter);
     recursion_guard();
     g_machine_hooks.fntrace_maybe_mark_game_started(ctx, pc);
     const i32 active = g_dirty_interp_active;
@@ -685,6 +685,14 @@ int dirty_ram_dispatch(CPUState* ctx, u32 pc, u32 stop_pc)
     g_dirty_interp_active = active;
     g_exec_phase = phase;
     return r;
+}
+
+} // namespace
+
+int dirty_ram_dispatch(CPUState* ctx, u32 pc, u32 stop_pc)
+{
+    // The translated runs it makes take the game's share inside.
+    return host_share_run(HostShare::interpreter, [ctx, pc, stop_pc] { return dispatch_run(ctx, pc, stop_pc); });
 }
 
 int interp_enter_compiled(CPUState* ctx, u32 pc)

@@ -65,3 +65,20 @@ public:
 private:
     HostShare before_;
 };
+
+// f() with `share` running while the clock runs; without it, f() alone, so that a hot path
+// keeps its own shape and pays one load and one branch.
+template <class F>
+[[gnu::noinline]] auto host_share_run_timed(HostShare share, F& f)
+{
+    const HostShareScope scope(share);
+    return f();
+}
+
+template <class F>
+[[gnu::always_inline]] inline auto host_share_run(HostShare share, F&& f)
+{
+    if (g_host_shares.on == 0) [[likely]]
+        return f();
+    return host_share_run_timed(share, f);
+}
