@@ -7,12 +7,13 @@
 // game runs them, with the disc's code modules interpreted.
 //
 // The run is cut into stretches, each opened by the first run of a game routine
-// (kStretches: boot, start-up, frame loop, logo, title, stage select, stage load, play). For the whole
+// (kStretches: boot, start-up, frame loop, the start-up movie, the scene movie, logo, title,
+// stage select, stage load, play). For the whole
 // run and for each stretch it reports the speed as a multiple of real time (the console's
 // 60 fields a second), and the share of host time in the game's translated code, the BIOS's,
 // the interpreter, the GPU and the SPU (runtime/machine/host_shares.h; "machine" is the
 // rest: the dispatch loop, the scheduler, the other devices). The busiest stretch is the
-// one with the lowest speed. A stretch that does not open within its frames ends the run
+// one with the lowest speed among those of at least kBusiestLeastFields fields. A stretch that does not open within its frames ends the run
 // there: the report names the stretches the game reached.
 //
 // BENCH_GAME_PLAY_FIELDS sets the fields the play stretch runs (default 1200).
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,43 +35,52 @@
 #include "runtime/sio/pad.h"
 #include "runtime/sound/spu.h"
 #include "tests/support/test_support.h"
-#include "tests/translated_bios/cd_disc_images.h"
+#include "runtime/disc/iso_reader.h"
+#include "tests/translated_game/game_disc.h"
 #include "tests/translated_game/game_machine.h"
 #include "translated_bios/kernel_service_addresses.h"
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/program_start_addresses.h"
+#include "translated_game/scene_addresses.h"
 
 namespace {
 
 using namespace gametest;
 
 constexpr double kFieldsPerSecond = 60.0;
+// The busiest stretch is chosen among those of at least half a second of fields (a stretch of
+// a field or two says little of a speed).
+constexpr u32 kBusiestLeastFields = 30;
 
 // ---- The disc ----
 
-// The game's image and the disc made from it in `dir`: SYSTEM.CNF naming the executable, and
-// the executable of the image's text. The image is also what the machine registers as the
-// reference text. Its vertical-sync wait holds its poll loop's words, as the game's text
-// does, so that the machine can count the loop's passes instead of running each.
-struct GameDisc {
+// The synthetic game disc (tests/translated_game/game_disc.h), made in `dir`, and the image its
+// executable carries, which the machine registers as the reference text. `kind` 0 boots the
+// ISO, 1 the cue sheet with its raw bin, 2 the CHD.
+struct BenchDisc {
     GameImage image;
     std::filesystem::path path;
 };
 
-GameDisc game_disc(const test_support::TempDir& dir)
+BenchDisc bench_disc(const std::filesystem::path& dir, int kind)
 {
-    GameDisc disc{GameImage::standard(), dir / "disc.iso"};
-    add_vsync_wait_loop_code(disc.image);
-    biostest::make_iso(dir, {{"SYSTEM.CNF", "BOOT = cdrom:\\GAME.EXE;1\r\nTCB = 6\r\nEVENT = 16\r\nSTACK = 801FFF00\r\n"},
-                             {"GAME.EXE", disc.image.exe(game::kProgramStart, kTextEnd)}});
-    return disc;
+    const GameDisc disc = build_game_disc(dir);
+    PS1::ISOReader reader;
+    if (!reader.Open(disc.iso.string()))
+        throw std::runtime_error("the game disc does not open: " + reader.OpenError());
+    const u64 size = reader.GetFileSize(kGameExeName);
+    std::string exe(size, '\0');
+    if (reader.ReadFile(kGameExeName, reinterpret_cast<u8*>(exe.data()), size) != size)
+        throw std::runtime_error("the game disc's executable does not read");
+    return {game_image_of_exe(exe), kind == 0 ? disc.iso : kind == 1 ? disc.cue : disc.chd};
 }
 
-// When the executable starts: the kernel inspects the code behind the start-up's call of
-// B0:56h, and the image holds filler there, no code its patch table knows; the word the
-// harness's own game start sets lets such a caller go on (GameMachine).
-void at_program_start(GameMachine& g)
+// Every field until the game's start-up has run: the kernel inspects the code behind the
+// start-up's call of B0:56h, and the image holds filler there, no code its patch table
+// knows; the word the harness's own game start sets lets such a caller go on (GameMachine).
+// The kernel's set-up clears it early in the boot.
+void before_the_start_up(GameMachine& g)
 {
     g.put_word(virezazi::kLetUnknownPass, 1);
 }
@@ -124,8 +135,11 @@ const std::vector<Stretch>& stretches()
     static const std::vector<Stretch> kStretches = {
         {"boot", 0, 600, no_buttons},
         {"start-up", game::kProgramStart, 600, no_buttons},
-        // Main's frame loop serving the task slots, before the first scene draws anything.
+        // Main's frame loop serving the task slots, before the root task's movie.
         {"frame loop", game::kGpuSyncFront, 600, no_buttons},
+        // The root task's movie, started from the disc in slot 0's first turn.
+        {"start-up movie", game::kStartupMovie, 1200, no_buttons},
+        {"scene movie", game::kSceneMovieStep, 1200, taps<PAD_BTN_START, 60>},
         {"logo", game::kLogoScene, 900, no_buttons},
         {"title", game::kTitleSetup, 1800, taps<PAD_BTN_START, 60>},
         {"stage select", game::kStageSelectEntry, 900, taps<PAD_BTN_CROSS, 40>},
@@ -217,7 +231,7 @@ struct Run {
     bool finished = false;  // the last stretch ran its frames
 };
 
-Run run_game(const GameDisc& disc, bool intro_skipped)
+Run run_game(const BenchDisc& disc, bool intro_skipped)
 {
     const std::vector<Stretch>& list = stretches();
     Run run;
@@ -255,10 +269,10 @@ Run run_game(const GameDisc& disc, bool intro_skipped)
             opened = now;
             ++current;
             run.taken[current].reached = true;
-            if (list[current].opened_by == game::kProgramStart)
-                at_program_start(g);
         }
         const u32 in_stretch = frames - opened.frame;
+        if (current <= 1)
+            before_the_start_up(g);
         if (in_stretch >= list[current].most_frames) {
             run.finished = current + 1 == list.size();
             g.m.stop();
@@ -291,18 +305,19 @@ std::string counter_name(const char* stretch, const char* what)
 void report(const Run& run)
 {
     const std::vector<Stretch>& list = stretches();
-    std::printf("%-13s %7s %9s %8s", "stretch", "fields", "host_ms", "speed_x");
+    std::printf("%-15s %7s %9s %8s", "stretch", "fields", "host_ms", "speed_x");
     for (int i = 0; i < kHostShareCount; ++i)
         std::printf(" %11s%%", host_share_name(static_cast<HostShare>(i)));
     std::printf("\n");
     auto row = [](const char* name, const Taken& t) {
-        std::printf("%-13s %7u %9.1f %8.1f", name, t.frames, t.ns * 1e-6, speed_of(t));
+        std::printf("%-15s %7u %9.1f %8.1f", name, t.frames, t.ns * 1e-6, speed_of(t));
         for (int i = 0; i < kHostShareCount; ++i)
             std::printf(" %12.1f", share_of(t, static_cast<HostShare>(i)));
         std::printf("\n");
     };
+    // (A stretch whose next one opened in the same field has none of its own.)
     for (size_t i = 0; i < list.size(); ++i)
-        if (run.taken[i].reached)
+        if (run.taken[i].reached && run.taken[i].frames != 0)
             row(list[i].name, run.taken[i]);
     row("whole run", run.whole);
     std::printf("ended in \"%s\" (%s)%s; SPU frames rendered %llu, peak %d\n", list[run.last_opened].name,
@@ -313,7 +328,7 @@ void report(const Run& run)
 void BM_WholeGame(benchmark::State& state)
 {
     test_support::TempDir tmp;
-    const GameDisc disc = game_disc(tmp);
+    const BenchDisc disc = bench_disc(tmp.path(), static_cast<int>(state.range(1)));
     Run run;
     for (auto _ : state) {
         run = run_game(disc, state.range(0) != 0);
@@ -321,13 +336,15 @@ void BM_WholeGame(benchmark::State& state)
     }
     report(run);
     const std::vector<Stretch>& list = stretches();
-    // The busiest stretch: the lowest speed among those with fields of their own.
+    // The busiest stretch: the lowest speed.
     size_t busiest = list.size();
     for (size_t i = 0; i < list.size(); ++i) {
         const Taken& t = run.taken[i];
         if (!t.reached || t.frames == 0)
             continue;
         state.counters[counter_name(list[i].name, "x")] = speed_of(t);
+        if (t.frames < kBusiestLeastFields)
+            continue;
         if (busiest == list.size() || speed_of(t) < speed_of(run.taken[busiest]))
             busiest = i;
     }
@@ -345,6 +362,13 @@ void BM_WholeGame(benchmark::State& state)
                     speed_of(run.taken[busiest]));
     }
 }
-BENCHMARK(BM_WholeGame)->ArgName("intro_skip")->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeGame)
+    ->ArgNames({"intro_skip", "disc"})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, 2})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
