@@ -122,6 +122,9 @@ public:
     // Runs before every store the guest makes through the context's handlers (set before
     // the run it is to watch).
     std::function<void(u32 address, u32 value, u32 width)> on_store;
+    // Runs at every vertical blank of a run, with the frames the run has had so far, before
+    // the frame budget is checked (it may stop the run, or set what the next frame reads).
+    std::function<void(u32 frames)> on_vblank;
     // The core's BIOS call interception (the intro skip) asked at every dispatch, after the
     // log and before the doubles, as the machine asks it.
     bool intercept_bios_calls = false;
