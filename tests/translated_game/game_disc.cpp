@@ -16,6 +16,7 @@
 #include "tests/translated_game/stage_content.h"
 #include "tests/support/test_support.h"
 #include "translated_game/cd_request_addresses.h"
+#include "translated_game/game_main_addresses.h"
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/game_sound_addresses.h"
 #include "translated_game/movie_playback_addresses.h"
@@ -160,6 +161,9 @@ GameImage game_disc_image(const Placement& placed)
                                kWipeBottomOpen, kWipeBottomClose, kWipeLeftOpen, kWipeLeftClose, kSplitColsOpen,
                                kSplitColsClose, kSplitRowsOpen, kSplitRowsClose, kClockWipeOpen, kClockWipeClose,
                                kTileSpinOpen, kTileSpinClose, kWipeRightOpen, kWipeRightClose});
+
+    // ---- The options the first start copies: each button its own logical bit (plain) ----
+    image.halves(kBootOptionDefaults, std::vector<u16>(std::begin(kButtonConfigBits), std::end(kButtonConfigBits)));
 
     // ---- The disc: the file table, the part handlers, the sound-bank records ----
     for (const auto& [number, at] : placed)
