@@ -10,7 +10,7 @@
 // between-stages screen, whose first entry leads into the card screens: module 0 and their
 // data loaded from the disc, the card menu run in its save mode, both ports probed.
 //
-// The whole round (DISABLED_ below, until the card task comes back after its probe): port 0,
+// The whole round (DISABLED_ below, until the card task comes back from the port choice): port 0,
 // slot 1, yes, the done page; the card image file holding the save file (its directory frame,
 // header, title, icon, the entry and its copy); Start and Select held until the main loop's
 // check restarts the game, the title's bytes then a fresh title's; a fresh machine with that
@@ -311,8 +311,11 @@ TEST(CardSaveAndLoad, TheFinishedStageLeadsIntoTheCardMenusSaveModeWhichFindsBot
     EXPECT_EQ(s.status[1], 0) << "port 1's directory loaded";
 }
 
-// The whole round: held back until the card task comes back after the port probe in this run
-// (the probe's last directory load ends, the card task sleeps its frame and is never resumed).
+// The whole round: held back while the card task does not come back from the port choice in
+// this run. After the probe, the port choice's second text call into module 0 (0x801D96C8,
+// its return 0x8011F318) never returns into the port choice: no exception is taken, the main
+// thread runs on from its own ChangeThread, and the card task, though the scheduler switches
+// to it whenever its wait comes round, never runs again, so the menu stays at the port choice.
 TEST(CardSaveAndLoad, DISABLED_SavedFromTheGameResetByTheChordAndLoadedOnAFreshMachine)
 {
     // ---- 1. The save ----
