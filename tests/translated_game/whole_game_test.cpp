@@ -127,6 +127,11 @@ struct Record {
     // The title screen's first frame.
     std::string module_area, palette_loaded, palette_copy;
     std::vector<u16> title_tile;
+    // The sound start-up's parts and the title's music as the title screen's first frame finds them.
+    std::string sfx_defs, sfx_header, bgm_sequence;
+    u16 sfx_bank = 0, bgm_bank = 0, bgm_handle = 0;
+    u32 sfx_bank_record = 0, bgm_bank_record = 0;
+    i8 bgm_current = 0, bgm_loading = 0;
     // The two drawing buffers' areas at a few frames of the start-up movie.
     std::vector<std::vector<u16>> movie_areas;
     // The first play frame: the stage as the loads left it.
@@ -175,6 +180,16 @@ const Record& whole_run()
             r.palette_loaded = w.g.bytes(kLoadedPalette, 4096);
             r.palette_copy = w.g.bytes(kPaletteSource, 4096);
             r.title_tile = vram_rect(512, 0, 64, 16);
+            r.sfx_defs = w.g.bytes(kSfxDefs, kSfxGeneralIds * kSfxDefBytes);
+            r.sfx_header = w.g.bytes(kSfxBankHeader, static_cast<u32>(part_of(disc_file::kSoundFirst, 1).size()));
+            r.sfx_bank = w.g.half(kSfxBank);
+            r.bgm_bank = w.g.half(kBgmBank);
+            r.sfx_bank_record = w.g.word(kCdBankRecords);
+            r.bgm_bank_record = w.g.word(kCdBankRecords + 16);
+            r.bgm_current = static_cast<i8>(w.g.bytes(kBgmCurrent, 1)[0]);
+            r.bgm_loading = static_cast<i8>(w.g.bytes(kBgmLoading, 1)[0]);
+            r.bgm_handle = w.g.half(kBgmSeqHandle);
+            r.bgm_sequence = w.g.bytes(kBgmSeqData, 16);
         });
         for (u32 frame : {10u, 60u, 200u})
             w.at_frame(frame, [&] {
@@ -366,6 +381,22 @@ TEST_F(WholeGame, BootsIntoMainAndThePadTakesTheFrontEndIntoANewGame)
     for (u32 i = 0; i < 1024; ++i)
         differing += r.title_tile[i] != static_cast<u16>(static_cast<u8>(tile[2 * i]) | static_cast<u8>(tile[2 * i + 1]) << 8);
     EXPECT_EQ(differing, 0u) << "the title's tile in VRAM";
+
+    // The sound start-up's parts: the general effects' definitions and bank header (the open
+    // fills in the program records' words it uses), the banks' numbers as their records give
+    // them; the title's piece 16 loaded, its sequence in place and open.
+    EXPECT_TRUE(r.sfx_defs == part_of(disc_file::kSoundFirst, 0)) << "the effects' definitions";
+    const std::string header = part_of(disc_file::kSoundFirst, 1);
+    ASSERT_EQ(r.sfx_header.size(), header.size());
+    EXPECT_TRUE(r.sfx_header.substr(0, 32) == header.substr(0, 32));
+    EXPECT_TRUE(r.sfx_header.substr(kToneRecords) == header.substr(kToneRecords));
+    EXPECT_EQ(r.sfx_bank, r.sfx_bank_record);
+    EXPECT_EQ(r.bgm_bank, r.bgm_bank_record);
+    EXPECT_NE(r.sfx_bank, r.bgm_bank);
+    EXPECT_EQ(r.bgm_current, static_cast<i8>(disc_file::kTitleMusicPiece));
+    EXPECT_EQ(r.bgm_loading, 0);
+    EXPECT_NE(r.bgm_handle, kBgmNone) << "the title's music open";
+    EXPECT_TRUE(r.bgm_sequence == part_of(disc_file::kTitleMusic, 2).substr(0, 16));
 
     // The SPU: silent up to the title's music, sounding once it plays (the title screen's
     // frames) and on through the menu.
