@@ -1,8 +1,8 @@
 // The first stage from a disc the test makes (SYSTEM.CNF, the executable and the stage's files
 // of stage_content.h, the file table naming the sectors xorriso gave them) in the CD-ROM
 // controller model, on a machine through the game's own start-up (the SDK libraries, the pads,
-// the card, CD and sound services, the frame records and the vertical-blank callback; the
-// GTE's exception patch stood in). The game's stage start, on the stage entry as the select
+// the card, CD and sound services, the frame records, the vertical-blank callback and the
+// GTE's exception patch). The game's stage start, on the stage entry as the select
 // scene prepares it, loads request 113, the stage's data file and module 1 through the game's
 // CD request layer; then each frame runs as the frame loop runs it (the drawing's end, the
 // flip, the vertical blank with its uploads, drawing and pad read, the play scene's handler,
@@ -114,9 +114,7 @@ protected:
         sio_set_pad_connected(0, 1);
         sio_set_pad_state(0xFFFF);
         // The game's start-up: the SDK libraries, the pads, the card, CD and sound services,
-        // the frame records and the interrupt-level callbacks. The GTE's exception patch
-        // stands in (nothing here needs it).
-        g.record_calls(kExceptionPatch);
+        // the frame records and the interrupt-level callbacks, the GTE's exception patch among them.
         EXPECT_EQ(g.call(kSystemStartup, {}, {}, 600), End::Returned);
         // The loaded module runs as code placed at run time.
         dirty_ram_mark_executable_range(kModuleArea & kRamMask, 0x8000);
