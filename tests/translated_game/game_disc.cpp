@@ -34,31 +34,23 @@ std::string le32(u32 v)
     return {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
 }
 
-// ---- The movies: frames of the tests' own encoder as stream sectors ----
+// ---- The movies: frames of the tests' own encoder as stream sectors, one sector a frame ----
 // A 32 x 32 picture, two columns of two macroblocks; the frames' levels differ by movie and
-// frame (plain).
-constexpr u16 kMovieWidth = 32, kMovieHeight = 32;
-constexpr u32 kMovieFrames = 5;
-
-std::string movie_stream(u32 movie)
+// frame (plain). The start-up movie runs from frame 2 (where the start-up hands the stream
+// its first frame) to its fixed end frame, 113; the listed movies from frame 1 to the end
+// frame their entries give.
+std::string movie_stream(u32 movie, u32 first, u32 last)
 {
     std::string stream;
-    for (u32 n = 1; n <= kMovieFrames; ++n) {
-        std::vector<movie::Block> blocks = movie::sample_blocks(3);
-        const std::vector<movie::Block> more(blocks.begin(), blocks.begin() + 6);
-        blocks.insert(blocks.end(), more.begin(), more.end());
-        for (size_t i = 0; i < blocks.size(); ++i)
-            blocks[i].dc += static_cast<i32>(7 * n + 3 * movie) - static_cast<i32>(i % 5);
-        const movie::EncodedFrame e = movie::encode_frame(blocks, static_cast<u16>(1 + n), 3);
-        const u16 count = static_cast<u16>(1 + n % 2);
-        std::string bytes = movie_frame_bytes(e.frame);
-        bytes.resize(2016 * count, '\0');
-        for (u16 k = 0; k < count; ++k) {
-            StreamSector s{kStreamIdentifier, 0, k, count, n, bytes.substr(2016 * k, 2016)};
-            s.width = kMovieWidth;
-            s.height = kMovieHeight;
-            stream += stream_sector_bytes(s);
-        }
+    for (u32 n = first; n <= last; ++n) {
+        std::string bytes = movie_frame_bytes(game_movie_frame(movie, n).frame);
+        if (bytes.size() > 2016)
+            throw std::runtime_error("a movie frame takes more than one sector");
+        bytes.resize(2016, '\0');
+        StreamSector s{kStreamIdentifier, 0, 0, 1, n, bytes};
+        s.width = kGameMovieWidth;
+        s.height = kGameMovieHeight;
+        stream += stream_sector_bytes(s);
     }
     return stream;
 }
@@ -107,14 +99,24 @@ constexpr u32 kMusicPieces = 68;
 
 } // namespace
 
+movie::EncodedFrame game_movie_frame(u32 movie, u32 n)
+{
+    std::vector<movie::Block> blocks = movie::sample_blocks(3);
+    const std::vector<movie::Block> more(blocks.begin(), blocks.begin() + 6);
+    blocks.insert(blocks.end(), more.begin(), more.end());
+    for (size_t i = 0; i < blocks.size(); ++i)
+        blocks[i].dc += static_cast<i32>((7 * n + 3 * movie) % 64) - static_cast<i32>(i % 5);
+    return movie::encode_frame(blocks, static_cast<u16>(1 + n % 8), 3);
+}
+
 std::vector<GameDiscFile> game_disc_files()
 {
     using namespace disc_file;
     std::vector<GameDiscFile> files = {
-        {kStartupMovie, "MOVIE/OPENING.STR", movie_stream(kStartupMovie)},
-        {kSceneMovie, "MOVIE/SCENE.STR", movie_stream(kSceneMovie)},
-        {kNewGameMovie, "MOVIE/NEWGAME.STR", movie_stream(kNewGameMovie)},
-        {kLaterMovie, "MOVIE/LATER.STR", movie_stream(kLaterMovie)},
+        {kStartupMovie, "MOVIE/OPENING.STR", movie_stream(kStartupMovie, kStartupMovieFirstFrame, kStartupMovieEndFrame)},
+        {kSceneMovie, "MOVIE/SCENE.STR", movie_stream(kSceneMovie, 1, kListedMovieFrames)},
+        {kNewGameMovie, "MOVIE/NEWGAME.STR", movie_stream(kNewGameMovie, 1, kListedMovieFrames)},
+        {kLaterMovie, "MOVIE/LATER.STR", movie_stream(kLaterMovie, 1, kListedMovieFrames)},
         {kTitle, "DATA/TITLE.DAT",
          request_file(kTitle, {{0x000, std::string(2048, '\x11')},
                           {0x001, plain_palette(4096)},
@@ -170,9 +172,9 @@ GameImage game_disc_image(const Placement& placed)
     image.words(kTitleChunkTable, {kTitleBlocksLoaded, kTitlePaletteLoaded});
     image.words(kTitleChunkParams, {static_cast<u32>(kTitlePictureY) << 16 | kTitlePictureX});
 
-    // ---- Movies: 3 to 5 listed (number, skip byte, end frame; plain ends past the frames) ----
+    // ---- Movies: 3 to 5 listed (number, skip byte 0: the wide mask, end frame the last) ----
     for (u32 i = 0; i < 3; ++i)
-        image.words(kMovieList + kMovieListBytes * i, {(3 + i) | (kMovieFrames + 2) << 16});
+        image.words(kMovieList + kMovieListBytes * i, {(3 + i) | kListedMovieFrames << 16});
 
     // ---- Sound: the copy targets, the music pieces' files (plain) and loop flags ----
     image.words(kSoundCopyTargets, {kSoundSeqWork, kBgmSeqData, kSfxDefs, kSfxBankHeader, kBgmBankHeader,

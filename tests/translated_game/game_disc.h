@@ -27,6 +27,7 @@
 
 #include "runtime/machine/psx_types.h"
 #include "tests/translated_game/game_image.h"
+#include "tests/translated_game/movie_oracle.h"
 
 namespace gametest {
 
@@ -61,6 +62,12 @@ inline constexpr u32 kCount = 139;         // the file table's entries, up to th
 
 // Module 0's frame routine (the title scene calls it every frame) and its two words.
 inline constexpr u32 kTitleModuleFrame = 0x801D8000;
+
+// Frame n of movie `movie` as the disc's stream carries it (the tests' own encoder), and the
+// frames each movie runs over: the start-up movie (file 2) from 2 to 113, the listed ones from 1 to 5.
+movie::EncodedFrame game_movie_frame(u32 movie, u32 n);
+inline constexpr u32 kStartupMovieFirstFrame = 2, kStartupMovieEndFrame = 113, kListedMovieFrames = 5;
+inline constexpr u16 kGameMovieWidth = 32, kGameMovieHeight = 32;
 
 // A file of the disc: its number in the file table (none for SYSTEM.CNF and the
 // executable), its path on the disc and its bytes.
