@@ -1,5 +1,6 @@
 #include "tests/translated_game/stage_content.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "translated_game/hit_solid_addresses.h"
 #include "translated_game/second_pool_addresses.h"
 #include "translated_game/game_mode_addresses.h"
+#include "translated_game/game_sound_addresses.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/pickup_addresses.h"
 #include "translated_game/player_addresses.h"
@@ -373,6 +375,12 @@ void add_stage_image_data(GameImage& image, const StageModule& module)
     image.bytes(kStageSecondMusic + kContentStage, std::string(1, static_cast<char>(kStageMusic)));
     image.word(kModuleFiles + 4 * kContentModule, kStageModuleFile);
     image.word(kModuleEntries + 4 * kContentModule, module.frame_entry);
+    // The effects' pan gains (plain): full on the near side of the middle, falling by a
+    // sixteenth a step toward the far side; the middle's pan, the effects', full on both.
+    std::vector<u16> gains;
+    for (u32 p = 0; p < 32; ++p)
+        gains.push_back(static_cast<u16>(std::min<u32>(0x7FFF, 0x800 * (p + 1) - 1)));
+    image.halves(kSfxPanTable, gains);
 
     // The areas: 0 the stage's start, 1 the restart point short of the pit.
     image.word(kStageAreaTable + 4 * kContentStage, kAreaList);

@@ -1,16 +1,17 @@
-// The first stage from a disc the test makes (SYSTEM.CNF, the executable and the stage's files
-// of stage_content.h, the file table naming the sectors xorriso gave them) in the CD-ROM
-// controller model, on a machine through the game's own start-up (the SDK libraries, the pads,
-// the card, CD and sound services, the frame records, the vertical-blank callback and the
-// GTE's exception patch). The game's stage start, on the stage entry as the select
-// scene prepares it, loads request 113, the stage's data file and module 1 through the game's
-// CD request layer; then each frame runs as the frame loop runs it (the drawing's end, the
-// flip, the vertical blank with its uploads, drawing and pad read, the play scene's handler,
-// the palette fade), the pad coming from the controller model, and each play frame runs the
-// loaded module's frame (guest/stage_module.c), interpreted. Stood in: a task's sleep (a
+// The first stage from a disc the test makes (SYSTEM.CNF, the executable, the sound start-up's
+// files and the stage's files of stage_content.h, the file table naming the sectors xorriso
+// gave them) in the CD-ROM controller model, on a machine through the game's own start-up
+// (the SDK libraries, the pads, the card, CD and sound services with the effects' bank loaded
+// from the disc, the frame records, the vertical-blank callback and the GTE's exception
+// patch). The game's stage start, on the stage entry as the select scene prepares it, loads
+// request 113, the stage's data file and module 1 through the game's CD request layer; then
+// each frame runs as the frame loop runs it (the drawing's end, the flip, the vertical blank
+// with its uploads, drawing and pad read, the play scene's handler, the palette fade), the
+// pad coming from the controller model, the SPU's output rendered, and each play frame runs
+// the loaded module's frame (guest/stage_module.c), interpreted. Stood in: a task's sleep (a
 // double that lets the disc's time pass, the frame loop's tasks not running here), the
 // loading screen's objects and print, the effect start (the effect task does not run), the
-// music and sound requests (recorded).
+// music's requests and stop (recorded: the music's load task does not run either).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -35,7 +36,11 @@
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/game_records.h"
 #include "tests/translated_game/object_fixtures.h"
+#include "tests/translated_game/game_disc.h"
+#include "tests/translated_game/game_stage_files.h"
+#include "tests/translated_game/sequence_piece.h"
 #include "tests/translated_game/stage_content.h"
+#include "tests/translated_game/stage_play_script.h"
 #include "translated_game/camera_addresses.h"
 #include "translated_game/cd_request_addresses.h"
 #include "translated_game/game_main_addresses.h"
@@ -60,10 +65,15 @@ using namespace game;
 
 constexpr const char* kSystemCnf = "BOOT = cdrom:\\GAME.EXE;1\r\nTCB = 4\r\nEVENT = 16\r\nSTACK = 801FFF00\r\n";
 
-// The disc: SYSTEM.CNF, the executable and the stage's files, with the file table naming
-// the files' sectors as xorriso placed them (found by their first sector's bytes; the second
-// image has the same layout, since no file changes size).
+// The disc: SYSTEM.CNF, the executable, the sound start-up's files with the music piece's, and
+// the stage's files, with the file table naming the files' sectors as xorriso placed them
+// (found by their first sector's bytes; the second image has the same layout, since no file
+// changes size). The music tables name the piece the stage plays.
 struct StageDisc {
+    struct File {
+        u32 number;
+        std::string name, bytes;
+    };
     test_support::TempDir dir;
     GameImage image = GameImage::standard();
     std::filesystem::path iso;
@@ -72,18 +82,27 @@ struct StageDisc {
     {
         const StageModule module = stage_module(test_support::guest_dir());
         add_stage_image_data(image, module);
-        const std::vector<StageFile> files = stage_files(module);
+        add_sound_tables(image);
+        image.words(kSoundCopyTargets, {kSoundSeqWork, kBgmSeqData, kSfxDefs, kSfxBankHeader, kBgmBankHeader,
+                                        kSfxMusicDefs});
+        image.word(kBgmFiles + 4 * kStageMusic, disc_file::kTitleMusic);
+        image.bytes(kBgmLoopFlags + kStageMusic, std::string(1, '\x01'));
+        std::vector<File> files;
+        for (StageFile& f : stage_files(module))
+            files.push_back({f.number, f.name, std::move(f.bytes)});
+        for (GameDiscFile& f : sound_files())
+            files.push_back({f.number, f.path.substr(f.path.rfind('/') + 1), std::move(f.bytes)});
         biostest::Files disc{{"SYSTEM.CNF", kSystemCnf}};
-        for (const StageFile& f : files)
+        for (const File& f : files)
             disc[f.name] = f.bytes;
         disc["GAME.EXE"] = image.exe(kProgramStart, kTextEnd);
         std::vector<u8> sectors = biostest::make_iso(dir, disc);
-        for (const StageFile& f : files)
+        for (const File& f : files)
             image.words(kCdFileTable + kCdFileEntryBytes * f.number,
                         {sector_of(sectors, f.bytes), static_cast<u32>(f.bytes.size()), 0});
         disc["GAME.EXE"] = image.exe(kProgramStart, kTextEnd);
         sectors = biostest::make_iso(dir, disc);
-        for (const StageFile& f : files)
+        for (const File& f : files)
             EXPECT_EQ(sector_of(sectors, f.bytes), image.word_at(kCdFileTable + kCdFileEntryBytes * f.number))
                 << f.name << " moved";
         iso = dir.path() / "disc.iso";
@@ -100,8 +119,6 @@ struct StageDisc {
         return 0;
     }
 };
-
-constexpr u8 kBobbingTargetBobState = 1, kBobbingTargetDefeatState = 2;  // the target's states' table order
 
 class StagePlay : public testing::Test {
 protected:
@@ -123,9 +140,21 @@ protected:
             psx_advance_cycles(kCdSectorCyclesSingle / 8);
             psx_devices_service_to_now();
         });
-        for (u32 a : {kScreenObjectsInit, kScreenObjectsFrame, kGpuPrint, kBgmRequest, kEffectStart, kBgmStop,
-                      kSfxStopAll, kSfxPlay})
+        for (u32 a : {kScreenObjectsInit, kScreenObjectsFrame, kGpuPrint, kBgmRequest, kEffectStart, kBgmStop})
             g.record_calls(a);
+        // The effects play; their starts and the stops are kept, by frame.
+        watch(kSfxPlay, effects_played);
+        watch(kSfxStopAll, effects_stopped);
+        spu = SpuOutput();
+    }
+
+    // Each call of `routine`, its first argument with the frame, kept in `into`; the routine runs.
+    void watch(u32 routine, std::vector<std::pair<size_t, u32>>& into)
+    {
+        biostest::Double w;
+        w.then = biostest::Double::Then::Watch;
+        w.action = [this, &into](CPUState* c) { into.push_back({frames_run, c->gpr[4]}); };
+        g.m.stand_in(routine, w);
     }
 
     // The stage entry as the select scene prepares it, then the stage start.
@@ -163,7 +192,20 @@ protected:
         const End end = g.call(handlers[byte_at(g, kSceneSubstate) & 3], {}, {}, 600);
         if (end != End::Returned)
             return end;
-        return g.call(kPaletteFadeApply, {}, {}, 10);
+        const End faded = g.call(kPaletteFadeApply, {}, {}, 10);
+        spu.render_to_now();
+        ++frames_run;
+        return faded;
+    }
+
+    // The play by the stage's script from the stage start, to the second part in play.
+    void play_script(StagePlayScript& script)
+    {
+        for (bool more = true; more;) {
+            const u16 pad = script.pad(g);
+            ASSERT_EQ(frame(pad), End::Returned) << "frame " << script.frames().size() << ": " << where();
+            more = script.seen(g, spu.audio().size());
+        }
     }
 
     std::string where() const
@@ -190,7 +232,9 @@ protected:
 
     StageDisc disc;
     GameMachine g;
-
+    SpuOutput spu{};  // rendered from the start-up's end on
+    size_t frames_run = 0;
+    std::vector<std::pair<size_t, u32>> effects_played, effects_stopped;  // frame, effect
 };
 
 // The stage start loads request 113, the stage's data file and module 1 from the disc: every
@@ -222,162 +266,35 @@ TEST_F(StagePlay, TheStageStartLoadsTheStageFromTheDisc)
     EXPECT_EQ(g.calls_of(kBgmRequest)[0].a[0], kStageMusic);
 }
 
-// Each play frame runs the module's frame, loaded from the disc and run as code placed at run
-// time: its frame count rises by one a frame; the pad reaches the player's input words.
-// What a frame of the play leaves, kept for the checks.
-struct Seen {
-    i8 play;
-    u8 top, state, lives, restart_point, marker_in_use, pickup_in_use, life, exit, part;
-    u8 enemy_state;  // 255: no enemy in the pool
-    u8 shots;        // the player's shots in the second pool
-    i16 x, y, camera_x;
-};
-
-// The play from the stage start: the opening sign slides in, bursts and drifts off, which
-// lets the player drop in; then Right walks it on, the camera following, while Square fires
-// the shots that defeat the enemy ahead; Cross jumps; the restart-point marker passed makes area 1 the restart point; the
-// pit's lethal tiles lose the player: the player-lost scene, a life taken and the part
-// started again without a load, at area 1's place, short of the pit. On the way the pickup
-// is taken. Then the pit jumped over, the exit at the far end clears the part, and the stage
-// goes on in its second part.
+// The play by the stage's script (stage_play_script.h), from the stage start to the second
+// part in play, each step checked in the frames it left; and what the harness saw of the game's
+// calls on the way: the small refill's effect as the pickup is taken, the effects stopped by the
+// player-lost scene and by the cleared part, the loading screen of the second part's load, the
+// music asked for at each start.
 TEST_F(StagePlay, OpeningWalkShotsEnemyJumpPickupPitRestartAndTheClearedPart)
 {
     ASSERT_EQ(start_stage(), End::Returned) << where();
-    // The pad: nothing for 400 frames, then Right, with Cross held from frame 460 for 20
-    // frames; after the restart, Cross held for 24 frames from where the player, walking on,
-    // is 20 pixels short of the pit. Until the second part is in play.
-    std::vector<Seen> seen;
-    u32 second_jump = 0;
-    while (seen.size() < 2400) {
-        const size_t f = seen.size();
-        const i16 x = static_cast<i16>(g.half(kPlayerRecord + kObjXPixel));
-        u16 pad = f < 400 ? 0 : kPadRight;
-        if (f >= 460 && f < 480)
-            pad |= kPadCross;
-        if (f >= 400 && f < 440 && f % 8 < 2)
-            pad |= kPadSquare;
-        if (byte_at(g, kStageVars + kLives) == 1 && byte_at(g, kPlayerRecord + kPlayerTopState) == kTopPlay &&
-            second_jump == 0 && x >= kContentPitLeft - 28 && x < kContentPitLeft - 16)
-            second_jump = 1;
-        if (second_jump > 0 && second_jump <= 24) {
-            pad |= kPadCross;
-            ++second_jump;
-        }
-        ASSERT_EQ(frame(pad), End::Returned) << "frame " << f << ": " << where();
-        bool marker_alive = false, pickup_alive = false;
-        u8 enemy_state = 255, shots = 0;
-        for (u32 k = 0; k < kPoolMain.records; ++k) {
-            const u32 rec = kPoolMain.base + kPoolMain.record_bytes * k;
-            if (byte_at(g, rec + kObjInUse) != 0 && byte_at(g, rec + kObjKind) == kContentPickupKind)
-                pickup_alive = true;
-            if (byte_at(g, rec + kObjInUse) != 0 && byte_at(g, rec + kObjKind) == kContentEnemyKind)
-                enemy_state = byte_at(g, rec + kObjState);
-        }
-        for (u32 k = 0; k < kPoolP2.records; ++k)
-            shots += byte_at(g, kPoolP2.base + kPoolP2.record_bytes * k + kObjInUse) != 0 ? 1 : 0;
-        for (u32 k = 0; k < kPoolFx.records; ++k) {
-            const u32 rec = kPoolFx.base + kPoolFx.record_bytes * k;
-            if (byte_at(g, rec + kObjInUse) != 0 && byte_at(g, rec + kObjKind) == kContentMarkerKind)
-                marker_alive = true;
-        }
-        seen.push_back({static_cast<i8>(byte_at(g, kSceneSubstate)), byte_at(g, kPlayerRecord + kPlayerTopState),
-                        byte_at(g, kPlayerRecord + kPlayerState), byte_at(g, kStageVars + kLives),
-                        byte_at(g, kStageVars + kStageArea), static_cast<u8>(marker_alive),
-                        static_cast<u8>(pickup_alive), byte_at(g, kPlayerRecord + kObjLife),
-                        byte_at(g, kExitDoneFlag), byte_at(g, kStageVars + kStagePart), enemy_state, shots,
-                        static_cast<i16>(g.half(kPlayerRecord + kObjXPixel)),
-                        static_cast<i16>(g.half(kPlayerRecord + kObjYPixel)), static_cast<i16>(g.half(kCameraX))});
-        if (seen.back().part == 1 && seen.back().play == 1)
-            break;
-    }
-    const auto first = [&](auto&& pred, size_t from = 0) {
-        for (size_t i = from; i < seen.size(); ++i)
-            if (pred(seen[i]))
-                return i;
-        return seen.size();
-    };
-    // The opening: the player waits in its entrance until the sign's first piece has gone.
-    const size_t in_play = first([](const Seen& s) { return s.top == kTopPlay; });
-    ASSERT_LT(in_play, 400u) << "the player never entered play";
-    EXPECT_GT(in_play, 100u) << "the entrance waited for the sign";
-    EXPECT_EQ(seen[in_play].y, kContentFloorTop - 1 - 12) << "landed on the floor";
-    EXPECT_EQ(seen[in_play].x, kContentStartX);
-    // The walk: right from frame 400 on, the camera following once past the view's middle.
-    EXPECT_EQ(seen[399].x, kContentStartX) << "nothing held: the player stands";
-    EXPECT_EQ(seen[459].state, kStateWalk);
-    EXPECT_GT(seen[459].x, seen[400].x + 50);
-    // The jump: Cross held from frame 460 for 20 frames lifts the player, who comes down on the floor again.
-    const size_t top = first([](const Seen& s) { return s.state == kStateJump; }, 460);
-    ASSERT_LT(top, 470u) << "no jump";
-    i16 highest = seen[460].y;
-    for (size_t i = 460; i < 520; ++i)
-        highest = std::min(highest, seen[i].y);
-    EXPECT_LT(highest, seen[459].y - 32) << "the jump's height";
-    EXPECT_EQ(seen[519].y, seen[459].y) << "back on the floor";
-    // The shots and the enemy: Square pressed five times while walking fires the straight
-    // shots, which defeat the bobbing target from afar; it rises off the screen and is gone;
-    // the player passes under it untouched.
-    EXPECT_EQ(seen[in_play].enemy_state, kBobbingTargetBobState) << "bobbing when the player comes in";
-    EXPECT_EQ(seen[399].shots, 0);
-    u32 most_shots = 0;
-    for (size_t i = 400; i < 440; ++i)
-        most_shots = std::max<u32>(most_shots, seen[i].shots);
-    EXPECT_GE(most_shots, 3u) << "shots in the air";
-    const size_t defeated = first([](const Seen& s) { return s.enemy_state == kBobbingTargetDefeatState; }, 400);
-    ASSERT_LT(defeated, seen.size()) << "the enemy was never defeated";
-    const size_t gone = first([](const Seen& s) { return s.enemy_state == 255; }, defeated);
-    ASSERT_LT(gone, seen.size()) << "the defeated enemy never went";
-    EXPECT_LT(seen[defeated].x, kContentEnemyX - 64) << "defeated from afar";
-    const size_t below = first([](const Seen& s) { return s.x >= kContentEnemyX; }, in_play);
-    EXPECT_NE(seen[below].enemy_state, kBobbingTargetBobState) << "no longer a danger when the player passes";
-    EXPECT_EQ(seen[below].life, seen[in_play].life) << "the player untouched";
-    // The pickup: taken as the player walks through it, the life raised by the small
-    // refill's 4 with its sound.
-    const size_t taken = first([](const Seen& s) { return s.pickup_in_use == 0; }, in_play);
-    ASSERT_LT(taken, seen.size()) << "the pickup was never taken";
-    EXPECT_NEAR(seen[taken].x, kContentPickupX, 12);
-    EXPECT_EQ(seen[taken].life, seen[taken - 1].life + 4);
+    StagePlayScript script;
+    play_script(script);
+    ASSERT_FALSE(HasFatalFailure());
+    script.check_steps();
+    // The music stays a request here (its load task does not run): the effects alone sound.
+    script.check_sound(spu.audio(), false);
+    const auto& seen = script.frames();
+    const size_t taken = script.first([](const StagePlayFrame& s) { return s.pickup_in_use == 0; });
+    ASSERT_LT(taken, seen.size());
     bool refill_sound = false;
-    for (const auto& c : g.calls_of(kSfxPlay))
-        refill_sound = refill_sound || c.a[0] == kSfxLifeSmall;
-    EXPECT_TRUE(refill_sound) << "the small refill's sound";
-    // The camera and the marker: spawned as the camera brought it into the window, reached by
-    // the player moving right, gone, with the restart point it names.
-    const size_t marker_seen = first([](const Seen& s) { return s.marker_in_use != 0; });
-    ASSERT_LT(marker_seen, seen.size()) << "the marker never spawned";
-    EXPECT_GT(seen[marker_seen].camera_x, 0);
-    const size_t reached = first([](const Seen& s) { return s.restart_point == kContentRestartArea; });
-    ASSERT_LT(reached, seen.size()) << "the restart point was never set";
-    EXPECT_GE(seen[reached].x, kContentMarkerX);
-    EXPECT_EQ(seen[reached].marker_in_use, 0) << "the marker is removed once reached";
-    // The pit: the player lost on the lethal tiles, a life taken, the part started again.
-    const size_t lost = first([](const Seen& s) { return s.play == 2; });
-    ASSERT_LT(lost, seen.size()) << "the player was never lost";
-    EXPECT_GE(seen[lost].x + 6, kContentPitLeft) << "lost at the pit";
-    EXPECT_EQ(seen[lost].lives, 2);
-    const size_t again = first([](const Seen& s) { return s.play == 1; }, lost);
-    ASSERT_LT(again, seen.size()) << "the part was never started again";
-    EXPECT_EQ(seen[again].lives, 1);
-    EXPECT_EQ(seen[again].x, kContentRestartX) << "at the restart point's area";
-    EXPECT_EQ(seen[again].camera_x, kContentRestartX - 160);
-    // The pit jumped over after the restart, the exit taken at the far end: the part is
-    // cleared and the stage goes on in its second part, loaded from the disc behind the second
-    // part's loading screen, from the second part's first area.
-    const size_t over = first([](const Seen& s) { return s.lives == 1 && s.x > kContentPitRight + 8; }, again);
-    ASSERT_LT(over, seen.size()) << "the pit was never crossed";
-    EXPECT_EQ(seen[over].play, 1);
-    const size_t cleared = first([](const Seen& s) { return s.play == 3; }, over);
-    ASSERT_LT(cleared, seen.size()) << "the part was never cleared";
-    EXPECT_NEAR(seen[cleared].x, kContentExitX, 12);
-    EXPECT_EQ(seen[cleared].exit, kOnceTakenRequest);
-    const size_t second = first([](const Seen& s) { return s.part == 1 && s.play == 1; }, cleared);
-    ASSERT_LT(second, seen.size()) << "the second part never started";
-    EXPECT_EQ(seen[second].lives, 1);
-    EXPECT_EQ(seen[second].x, kContentStartX);
-    EXPECT_EQ(seen[second].exit, 0);
+    for (const auto& [at, effect] : effects_played)
+        refill_sound = refill_sound || (effect == kSfxLifeSmall && at + 1 >= taken && at <= taken + 1);
+    EXPECT_TRUE(refill_sound) << "the small refill's sound as the pickup is taken";
+    const size_t lost = script.first([](const StagePlayFrame& s) { return s.play == 2; });
+    const size_t cleared = script.first([](const StagePlayFrame& s) { return s.play == 3; });
+    ASSERT_EQ(effects_stopped.size(), 2u) << "the player-lost scene's stop, the cleared part's";
+    EXPECT_GE(effects_stopped[0].first, lost);
+    EXPECT_LT(effects_stopped[0].first, cleared);
+    EXPECT_GE(effects_stopped[1].first, cleared);
     ASSERT_EQ(g.calls_of(kScreenObjectsInit).size(), 2u) << "two loads";
     EXPECT_EQ(g.calls_of(kScreenObjectsInit)[1].a[0], 1u) << "the second part's loading screen";
-    EXPECT_EQ(g.calls_of(kSfxStopAll).size(), 2u) << "the player-lost scene's stop, the cleared part's";
     EXPECT_EQ(g.calls_of(kBgmRequest).size(), 3u) << "the music asked for at each start";
 }
 
@@ -428,6 +345,8 @@ TEST_F(StagePlay, ThePictureShowsTheStageAndItsPaletteCycle)
     EXPECT_EQ(cycled, (std::set<u16>{first_block, second_block})) << "entry 17 alternates between the two blocks";
 }
 
+// Each play frame runs the module's frame, loaded from the disc and run as code placed at run
+// time: its frame count rises by one a frame; the pad reaches the player's input words.
 TEST_F(StagePlay, EachPlayFrameRunsTheLoadedModulesFrame)
 {
     ASSERT_EQ(start_stage(), End::Returned) << where();
