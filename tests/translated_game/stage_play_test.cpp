@@ -298,6 +298,54 @@ TEST_F(StagePlay, OpeningWalkShotsEnemyJumpPickupPitRestartAndTheClearedPart)
     EXPECT_EQ(g.calls_of(kBgmRequest).size(), 3u) << "the music asked for at each start";
 }
 
+// The stage's music: the stage start asks for its piece; for 60 frames with the request
+// left pending (its load task does not run here) the stage is silent, no effect playing yet;
+// then the piece's load and start as the load task does them, here by the music's play in
+// one call, the piece's file read from the disc: the sequence in its area, the piece current
+// and open, and over the next 120 frames its notes keyed on the music's voices again and
+// again and the output sounding.
+TEST_F(StagePlay, TheStagesMusicPlaysFromTheDisc)
+{
+    ASSERT_EQ(start_stage(), End::Returned) << where();
+    ASSERT_EQ(g.calls_of(kBgmRequest).size(), 1u);
+    const u32 piece = g.calls_of(kBgmRequest)[0].a[0];
+    EXPECT_EQ(piece, kStageMusic);
+    for (int i = 0; i < 60; ++i)
+        ASSERT_EQ(frame(0), End::Returned) << i;
+    EXPECT_EQ(sounding_samples(spu.audio(), 0, spu.audio().size()), 0u) << "silent while the music is not in";
+    ASSERT_EQ(g.call(kBgmPlay, {piece}, {}, 600), End::Returned);
+    EXPECT_EQ(byte_at(g, kBgmCurrent), piece);
+    EXPECT_NE(g.half(kBgmSeqHandle), kBgmNone) << "the piece's sequence open";
+    const GameDiscFile* music = nullptr;
+    const std::vector<GameDiscFile> files = sound_files();
+    for (const GameDiscFile& f : files)
+        music = f.number == disc_file::kTitleMusic ? &f : music;
+    ASSERT_NE(music, nullptr);
+    // The sequence is the piece file's third part (after the header sector, the bank's
+    // header and body).
+    const std::string& bytes = music->bytes;
+    const auto le32_at = [&](size_t at) {
+        return static_cast<u32>(static_cast<u8>(bytes[at]) | static_cast<u8>(bytes[at + 1]) << 8 |
+                                static_cast<u8>(bytes[at + 2]) << 16 | static_cast<u8>(bytes[at + 3]) << 24);
+    };
+    size_t at = 2048;
+    for (u32 part = 0; part < 2; ++part)
+        at += (le32_at(12 + 8 * part) + 2047) / 2048 * 2048;
+    EXPECT_EQ(g.bytes(kBgmSeqData, 16), bytes.substr(at, 16)) << "the sequence from the disc";
+    const size_t from = spu.audio().size();
+    StagePlayScript play;
+    for (int i = 0; i < 120; ++i) {
+        ASSERT_EQ(frame(0), End::Returned) << i;
+        play.seen(g, spu.audio().size());
+    }
+    u32 keyed = 0;
+    for (const StagePlayFrame& f : play.frames())
+        keyed += f.music_keys != 0 ? 1 : 0;
+    EXPECT_GE(keyed, 4u) << "the tune's notes keyed on";
+    EXPECT_GT(sounding_samples(spu.audio(), from, spu.audio().size()), (spu.audio().size() - from) / 2)
+        << "the music sounds";
+}
+
 // The picture while the player stands at the start: the tile texture the stage's data file
 // sent to VRAM (512, 256) and the ground's palette row in the CLUT rows, both through the vertical
 // blank's uploads; each of the two frame buffers (from VRAM rows 0 and 240) showing the map
