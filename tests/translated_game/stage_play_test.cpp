@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -198,14 +199,71 @@ protected:
         return faded;
     }
 
-    // The play by the stage's script from the stage start, to the second part in play.
-    void play_script(StagePlayScript& script)
+    // The play by the stage's script from the stage start, to the second part in play;
+    // `after` (if any) sees each frame the script has recorded, by its number.
+    void play_script(StagePlayScript& script, const std::function<void(size_t)>& after = {})
     {
         for (bool more = true; more;) {
             const u16 pad = script.pad(g);
             ASSERT_EQ(frame(pad), End::Returned) << "frame " << script.frames().size() << ": " << where();
             more = script.seen(g, spu.audio().size());
+            if (after && !script.frames().empty())
+                after(script.frames().size() - 1);
         }
+    }
+
+    // The colours of 16-colour row `row` of the stage palette (its entries 1-15).
+    static std::set<u16> colour_row(u32 row)
+    {
+        const std::string palette = stage_palette();
+        std::set<u16> out;
+        for (u32 i = 16 * row + 1; i < 16 * row + 16; ++i)
+            out.insert(static_cast<u16>(static_cast<u8>(palette[2 * i]) | static_cast<u8>(palette[2 * i + 1]) << 8));
+        return out;
+    }
+    static bool colour_in(u32 x, u32 y, const std::set<u16>& colours)
+    {
+        return colours.count(gpu_vram_peek(x, y) & 0x7FFF) != 0;
+    }
+    // Whether the frame buffer at `origin` shows a sprite of `colours` centred at screen
+    // (sx, sy) (its 16 x 16 piece placed from 8 left and 8 above): all of its inner 14 x 14
+    // of those colours, none of them 4 pixels beyond its left and right edges.
+    static bool sprite_shown(u32 origin, i32 sx, i32 sy, const std::set<u16>& colours)
+    {
+        for (i32 y = sy - 7; y <= sy + 6; ++y)
+            for (i32 x = sx - 7; x <= sx + 6; ++x)
+                if (x < 0 || y < 0 || x >= 320 || y >= 240 || !colour_in(x, origin + y, colours))
+                    return false;
+        for (i32 x : {sx - 13, sx + 13})
+            if (x >= 0 && x < 320 && colour_in(x, origin + sy, colours))
+                return false;
+        return true;
+    }
+    // The screen places of the objects in use (the player's and the pools'), with the camera.
+    std::vector<std::pair<i32, i32>> objects_on_screen() const
+    {
+        const i32 cx = static_cast<i16>(g.half(kCameraX)), cy = static_cast<i16>(g.half(kCameraY));
+        std::vector<std::pair<i32, i32>> out;
+        const auto add = [&](u32 rec) {
+            if (byte_at(g, rec + kObjInUse) != 0)
+                out.push_back({static_cast<i16>(g.half(rec + kObjXPixel)) - cx,
+                               static_cast<i16>(g.half(rec + kObjYPixel)) - cy});
+        };
+        add(kPlayerRecord);
+        for (const ObjPool& pool : {kPoolMain, kPoolP2, kPoolFx})
+            for (u32 k = 0; k < pool.records; ++k)
+                add(pool.base + pool.record_bytes * k);
+        return out;
+    }
+    // The main pool's record of `kind` in use (0: none).
+    u32 main_pool_object(u8 kind) const
+    {
+        for (u32 k = 0; k < kPoolMain.records; ++k) {
+            const u32 rec = kPoolMain.base + kPoolMain.record_bytes * k;
+            if (byte_at(g, rec + kObjInUse) != 0 && byte_at(g, rec + kObjKind) == kind)
+                return rec;
+        }
+        return 0;
     }
 
     std::string where() const
@@ -347,12 +405,15 @@ TEST_F(StagePlay, TheStagesMusicPlaysFromTheDisc)
 }
 
 // The picture while the player stands at the start: the tile texture the stage's data file
-// sent to VRAM (512, 256) and the ground's palette row in the CLUT rows, both through the vertical
-// blank's uploads; each of the two frame buffers (from VRAM rows 0 and 240) showing the map
-// from the camera at (0, 16): the wall's column at the left, the floor from screen row 144
-// with its edge colour along the top, black above it; and the palette cycle alternating the
-// lethal tiles' row of the CLUT between the colour bank's two blocks.
-TEST_F(StagePlay, ThePictureShowsTheStageAndItsPaletteCycle)
+// sent to VRAM (512, 256), the sprite sheet at (384, 0) with the player's image in its cell,
+// and the ground's palette row in the CLUT rows, all through the vertical blank's uploads;
+// each of the two frame buffers (from VRAM rows 0 and 240) showing the map from the camera
+// at (0, 16): the wall's column at the left, the floor from screen row 144 with its edge
+// colour along the top, black above it but where the objects are; the player's sprite in its
+// colours where the player record places it, the enemy's where its record places it; and the
+// palette cycle alternating the lethal tiles' row of the CLUT between the colour bank's two
+// blocks.
+TEST_F(StagePlay, ThePictureShowsTheStageItsObjectsAndThePaletteCycle)
 {
     ASSERT_EQ(start_stage(), End::Returned) << where();
     for (int i = 0; i < 420; ++i)
@@ -363,6 +424,15 @@ TEST_F(StagePlay, ThePictureShowsTheStageAndItsPaletteCycle)
             ASSERT_EQ(gpu_vram_peek(kContentTileVramX + x, kContentTileVramY + y),
                       static_cast<u8>(pixels[128 * y + 2 * x]) | static_cast<u8>(pixels[128 * y + 2 * x + 1]) << 8)
                 << "texture at " << x << "," << y;
+    // The sprite sheet's enemy row, and the player's cell holding the player's image: request
+    // 113's first 128 bytes, a 16 x 16 cell of four VRAM units a line.
+    const std::string player_image = g.bytes(kPlayerSpriteBase, 128);
+    for (u32 y = 0; y < 16; ++y)
+        for (u32 x = 0; x < 4; ++x)
+            ASSERT_EQ(gpu_vram_peek(kContentSpriteVramX + x, kContentSpriteVramY + y),
+                      static_cast<u8>(player_image[8 * y + 2 * x]) | static_cast<u8>(player_image[8 * y + 2 * x + 1]) << 8)
+                << "the player's image at " << x << "," << y;
+    EXPECT_EQ(gpu_vram_peek(kContentSpriteVramX + 1, kContentSpriteVramY + 16 + 5), 0x3333) << "the enemy's cell row";
     const std::string palette = stage_palette();
     const auto colour = [&](u32 i) {
         return static_cast<u16>(static_cast<u8>(palette[2 * i]) | static_cast<u8>(palette[2 * i + 1]) << 8);
@@ -370,19 +440,46 @@ TEST_F(StagePlay, ThePictureShowsTheStageAndItsPaletteCycle)
     for (u32 i = kTileColours; i < kTileColours + 16; ++i)
         EXPECT_EQ(gpu_vram_peek(i % 256, kPaletteSourceY + i / 256), colour(i)) << "CLUT entry " << i;
     const auto tile_colour = [&](u32 i) { return colour(kTileColours + i); };
+    const std::vector<std::pair<i32, i32>> objects = objects_on_screen();
+    const auto near_an_object = [&](i32 x, i32 y) {
+        for (const auto& [ox, oy] : objects)
+            if (std::abs(x - ox) <= 9 && std::abs(y - oy) <= 9)
+                return true;
+        return false;
+    };
+    const i32 camera_x = static_cast<i16>(g.half(kCameraX)), camera_y = static_cast<i16>(g.half(kCameraY));
+    ASSERT_EQ(camera_x, 0);
+    ASSERT_EQ(camera_y, 16);
+    const u32 enemy = main_pool_object(kContentEnemyKind);
+    ASSERT_NE(enemy, 0u) << "the enemy is on the screen";
     for (u32 origin : {0u, 240u}) {
         SCOPED_TRACE(origin);
         const u32 edge = origin + kContentFloorTop - 16;  // the camera's y
         for (u32 x = 16; x < 320; x += 5) {
+            if (near_an_object(static_cast<i32>(x), static_cast<i32>(edge - origin)))
+                continue;  // (the pickup rests on the floor)
             EXPECT_EQ(gpu_vram_peek(x, edge), tile_colour(2)) << "the floor's edge at x " << x;
             EXPECT_EQ(gpu_vram_peek(x, edge + 1), tile_colour(2));
             const u16 below = gpu_vram_peek(x, edge + 6);
             EXPECT_TRUE(below == tile_colour(1) || below == tile_colour(3)) << "the ground at x " << x;
             for (u32 y = origin + 60; y < edge; y += 7)
-                EXPECT_EQ(gpu_vram_peek(x, y), 0u) << "above the floor at " << x << "," << y - origin;
+                if (!near_an_object(static_cast<i32>(x), static_cast<i32>(y - origin)))
+                    EXPECT_EQ(gpu_vram_peek(x, y), 0u) << "above the floor at " << x << "," << y - origin;
         }
         for (u32 y = origin + 40; y < origin + 144; y += 9)
             EXPECT_NE(gpu_vram_peek(4, y), 0u) << "the wall's column at row " << y - origin;
+        // Standing, the player is drawn alike in both buffers; the enemy bobs, so a buffer
+        // shows it where it was as that buffer was drawn, one or two frames ago.
+        EXPECT_TRUE(sprite_shown(origin, kContentStartX - camera_x,
+                                 static_cast<i16>(g.half(kPlayerRecord + kObjYPixel)) - camera_y,
+                                 colour_row(kPlayerColourRow)))
+            << "the player's sprite at its record's place";
+        const i32 ex = static_cast<i16>(g.half(enemy + kObjXPixel)) - camera_x;
+        const i32 ey = static_cast<i16>(g.half(enemy + kObjYPixel)) - camera_y;
+        bool enemy_shown = false;
+        for (i32 dy = -3; dy <= 3; ++dy)
+            enemy_shown = enemy_shown || sprite_shown(origin, ex, ey + dy, colour_row(kEnemyColourRow));
+        EXPECT_TRUE(enemy_shown) << "the enemy's sprite at its record's place, " << ex << "," << ey;
     }
     std::set<u16> cycled;
     for (int i = 0; i < 40; ++i) {
