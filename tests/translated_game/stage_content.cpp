@@ -307,7 +307,7 @@ std::string stage_palette()
         c[kTileColours + 16 + i] = rgb(31, 4 + i, 0);
     for (u32 row = 1; row < 64; ++row)
         for (u32 i = 1; i < 16; ++i)
-            c[16 * row + i] = rgb(row / 2, 31 - i, i * 2);
+            c[16 * row + i] = rgb(row / 2, 31 - i, i * 2 + (row & 1));  // each row its own colours
     std::string out;
     for (u16 v : c)
         out += le16(v);

@@ -64,6 +64,8 @@ namespace {
 
 using namespace game;
 
+constexpr u8 kBobbingTargetDefeatState = 2;  // the target's states' table order
+
 constexpr const char* kSystemCnf = "BOOT = cdrom:\\GAME.EXE;1\r\nTCB = 4\r\nEVENT = 16\r\nSTACK = 801FFF00\r\n";
 
 // The disc: SYSTEM.CNF, the executable, the sound start-up's files with the music piece's, and
@@ -227,17 +229,17 @@ protected:
     }
     // Whether the frame buffer at `origin` shows a sprite of `colours` centred at screen
     // (sx, sy) (its 16 x 16 piece placed from 8 left and 8 above): all of its inner 14 x 14
-    // of those colours, none of them 4 pixels beyond its left and right edges.
+    // of those colours, none of them 4 pixels beyond its left and top edges (the right is
+    // where the player's shots leave it).
     static bool sprite_shown(u32 origin, i32 sx, i32 sy, const std::set<u16>& colours)
     {
         for (i32 y = sy - 7; y <= sy + 6; ++y)
             for (i32 x = sx - 7; x <= sx + 6; ++x)
                 if (x < 0 || y < 0 || x >= 320 || y >= 240 || !colour_in(x, origin + y, colours))
                     return false;
-        for (i32 x : {sx - 13, sx + 13})
-            if (x >= 0 && x < 320 && colour_in(x, origin + sy, colours))
-                return false;
-        return true;
+        if (sx - 13 >= 0 && colour_in(sx - 13, origin + sy, colours))
+            return false;
+        return sy - 13 < 0 || !colour_in(sx, origin + sy - 13, colours);
     }
     // The screen places of the objects in use (the player's and the pools'), with the camera.
     std::vector<std::pair<i32, i32>> objects_on_screen() const
@@ -325,17 +327,55 @@ TEST_F(StagePlay, TheStageStartLoadsTheStageFromTheDisc)
 }
 
 // The play by the stage's script (stage_play_script.h), from the stage start to the second
-// part in play, each step checked in the frames it left; and what the harness saw of the game's
-// calls on the way: the small refill's effect as the pickup is taken, the effects stopped by the
-// player-lost scene and by the cleared part, the loading screen of the second part's load, the
-// music asked for at each start.
+// part in play, each step checked in the frames it left, its effects in the SPU's output; the
+// player's and the enemy's sprites in the picture through the walk and the defeat; and what
+// the harness saw of the game's calls on the way: the small refill's effect as the pickup is
+// taken, the effects stopped by the player-lost scene and by the cleared part, the loading
+// screen of the second part's load, the music asked for at each start.
 TEST_F(StagePlay, OpeningWalkShotsEnemyJumpPickupPitRestartAndTheClearedPart)
 {
     ASSERT_EQ(start_stage(), End::Returned) << where();
     StagePlayScript script;
-    play_script(script);
+    // The picture a frame's vertical blank draws shows the frame before it: for each frame,
+    // whether either buffer shows the player's sprite where the frame before left the player
+    // record (in any of the sprites' colours: firing flashes the player's palette), and the
+    // enemy's colours anywhere on the screen.
+    std::vector<bool> player_shown;
+    std::vector<u32> enemy_pixels;
+    std::set<u16> player_colours;
+    for (u32 row = 1; row < 64; ++row)
+        player_colours.merge(colour_row(row));
+    const std::set<u16> enemy_colours = colour_row(kEnemyColourRow);
+    play_script(script, [&](size_t n) {
+        bool shown = false;
+        if (n > 0) {
+            const StagePlayFrame& before = script.frames()[n - 1];
+            for (u32 origin : {0u, 240u})
+                shown = shown || sprite_shown(origin, before.x - before.camera_x, before.y - before.camera_y,
+                                              player_colours);
+        }
+        player_shown.push_back(shown);
+        u32 pixels = 0;
+        for (u32 origin : {0u, 240u})
+            for (u32 y = 0; y < 240; y += 2)
+                for (u32 x = 0; x < 320; x += 2)
+                    pixels += colour_in(x, origin + y, enemy_colours) ? 1 : 0;
+        enemy_pixels.push_back(pixels);
+    });
     ASSERT_FALSE(HasFatalFailure());
     script.check_steps();
+    // In the picture: the player's sprite following the player record through the walk, the
+    // camera following, and the jump; the enemy's sprite on the screen as it is defeated,
+    // and nowhere once it has gone (from the frame after the next: both buffers redrawn).
+    for (size_t n = script.walk_from() + 1; n < script.jump_from() + 60; ++n)
+        EXPECT_TRUE(player_shown[n]) << "the player's sprite at the player record's place, frame " << n;
+    const size_t defeated =
+        script.first([](const StagePlayFrame& s) { return s.enemy_state == kBobbingTargetDefeatState; });
+    const size_t gone = script.first([](const StagePlayFrame& s) { return s.enemy_state == 255; }, defeated);
+    ASSERT_LT(gone + 2, enemy_pixels.size());
+    EXPECT_GT(enemy_pixels[defeated], 0u) << "the enemy on the screen as it is defeated";
+    for (size_t n = gone + 2; n < gone + 30; ++n)
+        EXPECT_EQ(enemy_pixels[n], 0u) << "the enemy in the picture after it has gone, frame " << n;
     // The music stays a request here (its load task does not run): the effects alone sound.
     script.check_sound(spu.audio(), false);
     const auto& seen = script.frames();
