@@ -13,7 +13,10 @@
 #include "tests/translated_game/game_records.h"
 #include "tests/translated_game/game_stage_files.h"
 #include "tests/translated_game/movie_oracle.h"
+#include "tests/translated_game/stage_content.h"
+#include "tests/support/test_support.h"
 #include "translated_game/cd_request_addresses.h"
+#include "translated_game/game_main_addresses.h"
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/game_sound_addresses.h"
 #include "translated_game/movie_playback_addresses.h"
@@ -89,9 +92,11 @@ std::string module_bytes(const u32* words, size_t count)
     return out;
 }
 
-// The title's tables (plain): copy 0 the tile blocks the set-up copies on, copy 1 its
-// palette; image 0 the title picture's tiles at the top of the second display page.
-constexpr u32 kTitleBlocksLoaded = 0x80190040, kTitlePaletteLoaded = 0x8015A064;
+// The title's loads share the stage data's chunk table (the title's table is the stage's
+// chunks 0 on): its copy parts go to the stage's tile-block and palette chunks, the tile
+// blocks the set-up copies on and its palette; its image part (plain) is image chunk 1, the
+// picture's tiles at the top of the second display page (the stage's tile texture is chunk 0).
+constexpr u32 kTitleBlocksChunk = 3, kTitlePaletteChunk = 9, kTitlePictureChunk = 1;
 constexpr u16 kTitlePictureX = 512, kTitlePictureY = 0;
 constexpr u32 kTitlePictureTiles = 4;
 // The music pieces the tables name (the call sites name 16 to 67): every one repeats.
@@ -118,19 +123,21 @@ std::vector<GameDiscFile> game_disc_files()
         {kNewGameMovie, "MOVIE/NEWGAME.STR", movie_stream(kNewGameMovie, 1, kListedMovieFrames)},
         {kLaterMovie, "MOVIE/LATER.STR", movie_stream(kLaterMovie, 1, kListedMovieFrames)},
         {kTitle, "DATA/TITLE.DAT",
-         request_file(kTitle, {{0x000, std::string(2048, '\x11')},
-                          {0x001, plain_palette(4096)},
-                          {0x100, picture_tiles(kTitlePictureTiles, 0x0842)}})},
+         request_file(kTitle, {{kCopyPart | kTitleBlocksChunk, std::string(2048, '\x11')},
+                          {kCopyPart | kTitlePaletteChunk, plain_palette(4096)},
+                          {kImagePart | kTitlePictureChunk, picture_tiles(kTitlePictureTiles, 0x0842)}})},
         // The new game's resource load (plain: no parts).
         {kResource, "DATA/RESOURCE.DAT", request_file(kResource, {})},
-        {kSelect, "DATA/SELECT.DAT", request_file(kSelect, {{0x001, plain_palette(4096)}})},
+        {kSelect, "DATA/SELECT.DAT", request_file(kSelect, {{kCopyPart | kTitlePaletteChunk, plain_palette(4096)}})},
         {kModuleBase, "CODE/MODULE0.BIN",
          module_bytes(guest_words::game_title_module, std::size(guest_words::game_title_module))},
     };
     for (GameDiscFile& f : sound_files())
         files.push_back(std::move(f));
-    for (GameDiscFile& f : stage_files())
-        files.push_back(std::move(f));
+    // The stage the new game and the stage select lead into: its data, the data read before
+    // every first part and its code module.
+    for (StageFile& f : stage_files(stage_module(test_support::guest_dir())))
+        files.push_back({f.number, (f.name.ends_with(".MOD") ? "CODE/" : "STAGE/") + f.name, std::move(f.bytes)});
     return files;
 }
 
@@ -155,22 +162,17 @@ GameImage game_disc_image(const Placement& placed)
                                kSplitColsClose, kSplitRowsOpen, kSplitRowsClose, kClockWipeOpen, kClockWipeClose,
                                kTileSpinOpen, kTileSpinClose, kWipeRightOpen, kWipeRightClose});
 
+    // ---- The options the first start copies: each button its own logical bit (plain) ----
+    image.halves(kBootOptionDefaults, std::vector<u16>(std::begin(kButtonConfigBits), std::end(kButtonConfigBits)));
+
     // ---- The disc: the file table, the part handlers, the sound-bank records ----
     for (const auto& [number, at] : placed)
         image.words(kCdFileTable + kCdFileEntryBytes * number, {at.sector, at.size, 0});
     image.words(kCdPartHandlers, {kCdPartCopy, kCdPartImage, kCdPartBank});
     image.words(kCdSlotHandlers, {kCdSlotCopy, kCdSlotImage, kCdSlotBank, kCdSlotCopy});
-    // The code modules: module m's file (plain) and entry; module 0 is the title's.
-    std::vector<u32> module_files, module_entries;
-    for (u32 m = 0; m < kModules; ++m) {
-        module_files.push_back(disc_file::kModuleBase + m);
-        module_entries.push_back(m == 0 ? kTitleModuleFrame : stage_module_entry(m));
-    }
-    image.words(kModuleFiles, module_files);
-    image.words(kModuleEntries, module_entries);
-    // The title's request tables (plain destinations and picture position).
-    image.words(kTitleChunkTable, {kTitleBlocksLoaded, kTitlePaletteLoaded});
-    image.words(kTitleChunkParams, {static_cast<u32>(kTitlePictureY) << 16 | kTitlePictureX});
+    // Code module 0, the title's: its file and entry (the stage's module is laid with the stage).
+    image.word(kModuleFiles, disc_file::kModuleBase);
+    image.word(kModuleEntries, kTitleModuleFrame);
 
     // ---- Movies: 3 to 5 listed (number, skip byte 0: the wide mask, end frame the last) ----
     for (u32 i = 0; i < 3; ++i)
@@ -183,7 +185,9 @@ GameImage game_disc_image(const Placement& placed)
     image.words(kBgmFiles, std::vector<u32>(kMusicPieces, disc_file::kTitleMusic));
     image.bytes(kBgmLoopFlags, std::string(kBgmFiles - kBgmLoopFlags, '\x01'));
 
-    add_stage_tables(image);
+    // The stage, and the title picture's place among the chunk parameters the stage lays.
+    add_stage_image_data(image, stage_module(test_support::guest_dir()));
+    image.halves(kTitleChunkParams + 4 * kTitlePictureChunk, {kTitlePictureX, kTitlePictureY});
     return image;
 }
 

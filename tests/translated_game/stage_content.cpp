@@ -402,17 +402,16 @@ void add_stage_image_data(GameImage& image, const StageModule& module)
     std::vector<u32> common = kCommonChunks;
     common.insert(common.end(), kStageChunks.begin(), kStageChunks.end());
     image.words(kCommonChunkTable, common);
-    std::vector<u16> params(2 * kStageChunks.size(), 0);
-    params[2 * kTileImageChunk] = static_cast<u16>(kContentTileVramX);
-    params[2 * kTileImageChunk + 1] = static_cast<u16>(kContentTileVramY);
-    params[2 * kSpriteSheetChunk] = static_cast<u16>(kContentSpriteVramX);
-    params[2 * kSpriteSheetChunk + 1] = static_cast<u16>(kContentSpriteVramY);
+    // The parameters are the image chunks' alone (the words after them are other tables).
+    image.halves(kStageChunkParams + 4 * kTileImageChunk,
+                 {static_cast<u16>(kContentTileVramX), static_cast<u16>(kContentTileVramY)});
+    image.halves(kStageChunkParams + 4 * kSpriteSheetChunk,
+                 {static_cast<u16>(kContentSpriteVramX), static_cast<u16>(kContentSpriteVramY)});
     // The player's image set 0.
     image.word(kFrameImageTables, kPlayerFrameImages);
     image.word(kImageEntryTables, kPlayerImageEntries);
     image.bytes(kPlayerFrameImages, player_frame_images());
     image.words(kPlayerImageEntries, {0, 1u << 24 | 0});
-    image.halves(kStageChunkParams, params);
 
     // The stage's requests, music and y line (no water: the line below everything).
     image.word(kStageFirstRequests + 4 * kContentStage, kStageDataFile);

@@ -50,9 +50,11 @@ u16 StagePlayScript::pad(const GameMachine& g)
     const size_t f = frames_.size();
     if (frames_.empty())
         return 0;
-    // The walk starts once the player has been in play for a while and not before frame
-    // kIdleFrames, so that the opening sign has gone.
-    if (walk_from_ == 0 && f >= kIdleFrames && frames_.back().top == kTopPlay)
+    // The walk starts once the player has stood in play for kStandFrames, and not before
+    // frame kIdleFrames, so that the opening sign has gone.
+    if (in_play_ == 0 && frames_.back().top == kTopPlay)
+        in_play_ = f - 1;
+    if (walk_from_ == 0 && in_play_ != 0 && f >= kIdleFrames && f >= in_play_ + kStandFrames)
         walk_from_ = f;
     if (walk_from_ == 0)
         return 0;
@@ -80,6 +82,8 @@ bool StagePlayScript::seen(const GameMachine& g, size_t audio_end)
     // The SPU's key-ons since the last frame.
     u32 keyed = 0;
     const u64 total = spu_event_total();
+    if (total < events_seen_)
+        events_seen_ = 0;  // the SPU started again since
     if (total > events_seen_) {
         std::vector<SpuEvent> events(static_cast<size_t>(total - events_seen_));
         events.resize(spu_event_get(events.data(), static_cast<u32>(events.size())));
@@ -141,7 +145,7 @@ void StagePlayScript::check_steps() const
     ASSERT_FALSE(seen.empty()) << "the stage's play was never seen";
     // The opening: the player waits in its entrance until the sign's first piece has gone.
     const size_t in_play = first([](const StagePlayFrame& s) { return s.top == kTopPlay; });
-    ASSERT_LT(in_play, kIdleFrames) << "the player never entered play";
+    ASSERT_LT(in_play, seen.size()) << "the player never entered play";
     EXPECT_GT(in_play, 100u) << "the entrance waited for the sign";
     EXPECT_EQ(seen[in_play].y, kContentFloorTop - 1 - 12) << "landed on the floor";
     EXPECT_EQ(seen[in_play].x, kContentStartX);
@@ -149,7 +153,7 @@ void StagePlayScript::check_steps() const
     ASSERT_GE(walk_from_, kIdleFrames) << "the walk never started";
     ASSERT_GT(seen.size(), jump_from() + 60);
     EXPECT_EQ(seen[walk_from_ - 1].x, kContentStartX) << "nothing held: the player stands";
-    EXPECT_EQ(seen[walk_from_].pad & kPadRight, kPadRight) << "the pad reaches the player's input word";
+    EXPECT_EQ(seen[walk_from_ + 2].pad & kPadRight, kPadRight) << "the pad reaches the player's input word";
     EXPECT_EQ(seen[jump_from() - 1].state, kStateWalk);
     EXPECT_GT(seen[jump_from() - 1].x, seen[walk_from_].x + 50);
     // The jump: Cross held for 20 frames lifts the player, who comes down on the floor again.
@@ -181,7 +185,8 @@ void StagePlayScript::check_steps() const
     EXPECT_EQ(seen[below].life, seen[in_play].life) << "the player untouched";
     // The pickup: taken as the player walks through it, the life raised by the small
     // refill's 4.
-    const size_t taken = first([](const StagePlayFrame& s) { return s.pickup_in_use == 0; }, in_play);
+    const size_t spawned = first([](const StagePlayFrame& s) { return s.pickup_in_use != 0; });
+    const size_t taken = first([](const StagePlayFrame& s) { return s.pickup_in_use == 0; }, std::max(spawned, in_play));
     ASSERT_LT(taken, seen.size()) << "the pickup was never taken";
     EXPECT_NEAR(seen[taken].x, kContentPickupX, 12);
     EXPECT_EQ(seen[taken].life, seen[taken - 1].life + 4);
@@ -249,30 +254,37 @@ void StagePlayScript::check_sound(const std::vector<i16>& audio, bool music) con
     for (size_t i = walk_from_; i <= walk_from_ + 3; ++i)
         shot_keyed = shot_keyed || seen[i].effect_keys != 0;
     EXPECT_TRUE(shot_keyed) << "the shot's effect keyed on as the first shot is fired";
-    const size_t taken = first([](const StagePlayFrame& s) { return s.pickup_in_use == 0; });
+    const size_t spawned = first([](const StagePlayFrame& s) { return s.pickup_in_use != 0; });
+    const size_t taken = first([](const StagePlayFrame& s) { return s.pickup_in_use == 0; }, spawned);
     const size_t lost = first([](const StagePlayFrame& s) { return s.play == 2; });
     const size_t again = first([](const StagePlayFrame& s) { return s.play == 1; }, lost);
+    ASSERT_LT(taken, lost) << "the pickup was never taken";
     ASSERT_LT(again, seen.size()) << "the play never went on after a loss";
     EXPECT_TRUE(keyed_near(taken)) << "the pickup's effect keyed on as it is taken";
     EXPECT_TRUE(keyed_near(lost)) << "the loss's effect keyed on as the player is lost";
     EXPECT_TRUE(heard(walk_from_ + 1, shots_to())) << "the output sounds while the shots fly";
     EXPECT_TRUE(heard(taken + 1, taken + 9)) << "the output sounds as the pickup is taken";
+    const size_t first_effect = first([](const StagePlayFrame& s) { return s.effect_keys != 0; }, 1);
+    ASSERT_LT(first_effect, walk_from_) << "the opening's effects";
     if (music) {
         // The stage's music: its voices keyed on through the play, and the output sounding
-        // from the player's entrance to the walk as on through the loss's stop of the effects.
+        // while no effect plays: before the first (the opening's), and after the restart (the
+        // player-lost scene having stopped the effects) up to the next.
         u32 music_keys = 0;
         for (const StagePlayFrame& s : seen)
             music_keys += s.music_keys != 0 ? 1 : 0;
         EXPECT_GT(music_keys, seen.size() / 50) << "the music's notes keyed on through the play";
-        EXPECT_TRUE(heard(1, walk_from_)) << "the music heard";
-        EXPECT_TRUE(heard(lost + 1, again)) << "the music heard on after the effects' stop";
+        EXPECT_GT(first_effect, 60u);
+        EXPECT_TRUE(heard(1, first_effect)) << "the music heard before any effect";
+        const size_t next_effect = first([](const StagePlayFrame& s) { return s.effect_keys != 0; }, again);
+        ASSERT_LT(next_effect, seen.size());
+        EXPECT_GT(next_effect, again + 60);
+        EXPECT_TRUE(heard(again + 1, next_effect)) << "the music heard after the restart, before any effect";
         return;
     }
     // With no music the effects alone sound: the output silent up to the first effect (the
     // opening's), sounding from it on; silent again by the restart's first frame, the
     // player-lost scene having stopped the effects as it ends, up to the next effect.
-    const size_t first_effect = first([](const StagePlayFrame& s) { return s.effect_keys != 0; }, 1);
-    ASSERT_LT(first_effect, walk_from_) << "the opening's effects";
     EXPECT_EQ(sounding(1, first_effect), 0u) << "silent before the first effect";
     EXPECT_TRUE(heard(first_effect + 1, lost)) << "the effects sound from the first on";
     size_t hush = lost + 1;

@@ -70,10 +70,11 @@ public:
     void check_steps() const;
     // The sound of the play in `audio` (what the driver's SPU rendering gave): the shot's, the
     // pickup's and the loss's effects keyed on an effect voice in the frames they play, the
-    // output sounding over the shots and the pickup; with `music` the stage's music keyed and
-    // heard through the play, without it the effects alone: the output silent up to the
-    // first effect, sounding from it on, silent again from the player-lost scene's stop of the
-    // effects to the next effect.
+    // output sounding over the shots and the pickup; with `music` the stage's music keyed on
+    // through the play and heard where no effect plays (before the first, and from the
+    // restart, the player-lost scene having stopped the effects, to the next), without it the
+    // effects alone: the output silent up to the first effect, sounding from it on, silent
+    // again from the player-lost scene's stop of the effects to the next effect.
     void check_sound(const std::vector<i16>& audio, bool music) const;
 
     // The frames where the script's steps began (valid once seen).
@@ -82,10 +83,12 @@ public:
     size_t shots_to() const { return walk_from_ + kShotFrames; }
 
     static constexpr size_t kIdleFrames = 400;  // at least, before the walk
+    static constexpr size_t kStandFrames = 20;  // in play, before the walk
     static constexpr size_t kJumpAfter = 60, kJumpFrames = 20, kShotFrames = 40, kSecondJumpFrames = 24;
 
 private:
     std::vector<StagePlayFrame> frames_;
+    size_t in_play_ = 0;
     size_t walk_from_ = 0;
     u32 second_jump_ = 0;
     u8 start_lives_ = 0;

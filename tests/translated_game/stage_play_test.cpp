@@ -1,17 +1,18 @@
-// The first stage from a disc the test makes (SYSTEM.CNF, the executable, the sound start-up's
-// files and the stage's files of stage_content.h, the file table naming the sectors xorriso
-// gave them) in the CD-ROM controller model, on a machine through the game's own start-up
-// (the SDK libraries, the pads, the card, CD and sound services with the effects' bank loaded
-// from the disc, the frame records, the vertical-blank callback and the GTE's exception
-// patch). The game's stage start, on the stage entry as the select scene prepares it, loads
-// request 113, the stage's data file and module 1 through the game's CD request layer; then
-// each frame runs as the frame loop runs it (the drawing's end, the flip, the vertical blank
-// with its uploads, drawing and pad read, the play scene's handler, the palette fade), the
-// pad coming from the controller model, the SPU's output rendered, and each play frame runs
-// the loaded module's frame (guest/stage_module.c), interpreted. Stood in: a task's sleep (a
-// double that lets the disc's time pass, the frame loop's tasks not running here), the
-// loading screen's objects and print, the effect start (the effect task does not run), the
-// music's requests and stop (recorded: the music's load task does not run either).
+// The first stage from the synthetic game disc (game_disc.h; the stage's files and tables of
+// stage_content.h) in the CD-ROM controller model, on a machine started from the disc's
+// executable through the game's own start-up (the SDK libraries, the pads, the card, CD and
+// sound services with the effects' bank loaded from the disc, the frame records, the
+// vertical-blank callback and the GTE's exception patch). The game's stage start, on the
+// stage entry as the select scene prepares it, loads request 113, the stage's data file and
+// module 1 through the game's CD request layer; then each frame runs as the frame loop runs
+// it (the drawing's end, the flip, the vertical blank with its uploads, drawing and pad read,
+// the play scene's handler, the palette fade), the pad coming from the controller model, the
+// SPU's output rendered, and each play frame runs the loaded module's frame
+// (guest/stage_module.c), interpreted. Stood in: a task's sleep (a double that lets the
+// disc's time pass, the frame loop's tasks not running here), the loading screen's objects
+// and print, the effect start (the effect task does not run), the music's requests and stop
+// (recorded: the music's load task does not run either). The whole game booted from the disc
+// plays the same stage with nothing stood in (whole_game_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -33,7 +34,6 @@
 #include "runtime/sio/pad.h"
 #include "runtime/sound/spu.h"
 #include "tests/support/test_support.h"
-#include "tests/translated_bios/cd_disc_images.h"
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/game_records.h"
 #include "tests/translated_game/object_fixtures.h"
@@ -66,61 +66,12 @@ using namespace game;
 
 constexpr u8 kBobbingTargetDefeatState = 2;  // the target's states' table order
 
-constexpr const char* kSystemCnf = "BOOT = cdrom:\\GAME.EXE;1\r\nTCB = 4\r\nEVENT = 16\r\nSTACK = 801FFF00\r\n";
-
-// The disc: SYSTEM.CNF, the executable, the sound start-up's files with the music piece's, and
-// the stage's files, with the file table naming the files' sectors as xorriso placed them
-// (found by their first sector's bytes; the second image has the same layout, since no file
-// changes size). The music tables name the piece the stage plays.
+// The disc: the synthetic game disc the build makes (game_disc.h: SYSTEM.CNF, the executable,
+// the sound start-up's files, the music, the stage's files among the rest), the executable's
+// image as the disc carries it.
 struct StageDisc {
-    struct File {
-        u32 number;
-        std::string name, bytes;
-    };
-    test_support::TempDir dir;
-    GameImage image = GameImage::standard();
-    std::filesystem::path iso;
-
-    StageDisc()
-    {
-        const StageModule module = stage_module(test_support::guest_dir());
-        add_stage_image_data(image, module);
-        add_sound_tables(image);
-        image.words(kSoundCopyTargets, {kSoundSeqWork, kBgmSeqData, kSfxDefs, kSfxBankHeader, kBgmBankHeader,
-                                        kSfxMusicDefs});
-        image.word(kBgmFiles + 4 * kStageMusic, disc_file::kTitleMusic);
-        image.bytes(kBgmLoopFlags + kStageMusic, std::string(1, '\x01'));
-        std::vector<File> files;
-        for (StageFile& f : stage_files(module))
-            files.push_back({f.number, f.name, std::move(f.bytes)});
-        for (GameDiscFile& f : sound_files())
-            files.push_back({f.number, f.path.substr(f.path.rfind('/') + 1), std::move(f.bytes)});
-        biostest::Files disc{{"SYSTEM.CNF", kSystemCnf}};
-        for (const File& f : files)
-            disc[f.name] = f.bytes;
-        disc["GAME.EXE"] = image.exe(kProgramStart, kTextEnd);
-        std::vector<u8> sectors = biostest::make_iso(dir, disc);
-        for (const File& f : files)
-            image.words(kCdFileTable + kCdFileEntryBytes * f.number,
-                        {sector_of(sectors, f.bytes), static_cast<u32>(f.bytes.size()), 0});
-        disc["GAME.EXE"] = image.exe(kProgramStart, kTextEnd);
-        sectors = biostest::make_iso(dir, disc);
-        for (const File& f : files)
-            EXPECT_EQ(sector_of(sectors, f.bytes), image.word_at(kCdFileTable + kCdFileEntryBytes * f.number))
-                << f.name << " moved";
-        iso = dir.path() / "disc.iso";
-    }
-
-    static u32 sector_of(const std::vector<u8>& disc, const std::string& bytes)
-    {
-        std::string first = bytes.substr(0, 2048);
-        first.resize(2048, '\0');
-        for (size_t at = 0; at + 2048 <= disc.size(); at += 2048)
-            if (std::memcmp(first.data(), disc.data() + at, 2048) == 0)
-                return static_cast<u32>(at / 2048);
-        ADD_FAILURE() << "a file is not on the disc";
-        return 0;
-    }
+    std::filesystem::path iso = game_disc_paths(DUREZAVOR_GAME_DISC_DIR).iso;
+    GameImage image = game_image_of_disc(iso);
 };
 
 class StagePlay : public testing::Test {
@@ -379,7 +330,8 @@ TEST_F(StagePlay, OpeningWalkShotsEnemyJumpPickupPitRestartAndTheClearedPart)
     // The music stays a request here (its load task does not run): the effects alone sound.
     script.check_sound(spu.audio(), false);
     const auto& seen = script.frames();
-    const size_t taken = script.first([](const StagePlayFrame& s) { return s.pickup_in_use == 0; });
+    const size_t spawned = script.first([](const StagePlayFrame& s) { return s.pickup_in_use != 0; });
+    const size_t taken = script.first([](const StagePlayFrame& s) { return s.pickup_in_use == 0; }, spawned);
     ASSERT_LT(taken, seen.size());
     bool refill_sound = false;
     for (const auto& [at, effect] : effects_played)
