@@ -459,14 +459,27 @@ TEST_F(WholeGame, TheStageStartLoadsTheStageFromTheDiscAndItIsDrawn)
         SCOPED_TRACE(b == 0 ? "the frame buffer at row 0" : "the frame buffer at row 240");
         const u32 width = kEdgeTo - kEdgeFrom;
         ASSERT_EQ(r.edge_rows[b].size(), 2 * width);
-        u32 edge = 0, ground = 0;
+        // A column a sprite covers (the opening sign's pieces drift down past the floor)
+        // shows one of the sprites' colours, the palette's first half, instead.
+        const auto sprite = [&](u16 v) {
+            for (u32 i = 0; i < kTileColours; ++i)
+                if (i % 16 != 0 && v == colour(i))
+                    return true;
+            return false;
+        };
+        u32 edge = 0, ground = 0, covered = 0;
         for (u32 x = 0; x < width; ++x) {
+            if (sprite(r.edge_rows[b][x]) || sprite(r.edge_rows[b][width + x]) || sprite(r.ground_rows[b][x])) {
+                ++covered;
+                continue;
+            }
             edge += r.edge_rows[b][x] == colour(kTileColours + 2) && r.edge_rows[b][width + x] == colour(kTileColours + 2);
             const u16 below = r.ground_rows[b][x];
             ground += below == colour(kTileColours + 1) || below == colour(kTileColours + 3);
         }
-        EXPECT_EQ(edge, width) << "the floor's edge in its colour";
-        EXPECT_EQ(ground, width) << "the ground below it";
+        EXPECT_LE(covered, 3 * 17u) << "no more than the sign's pieces";
+        EXPECT_EQ(edge + covered, width) << "the floor's edge in its colour";
+        EXPECT_EQ(ground + covered, width) << "the ground below it";
     }
 }
 
