@@ -1,6 +1,7 @@
 #include "tests/translated_game/whole_game_run.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "runtime/core/bios_hle_plan.h"
 #include "runtime/gpu/gpu.h"
@@ -177,6 +178,28 @@ void drive_to_new_game(WholeGameRun& w)
 {
     w.press_at(modes::kTitleWait, PAD_BTN_START);
     w.press_at(modes::kMenuRaised, PAD_BTN_START);
+}
+
+std::shared_ptr<const StagePlayScript> play_stage(WholeGameRun& w, std::vector<PlaySeen>& seen,
+                                                  std::function<void()> then)
+{
+    auto script = std::make_shared<StagePlayScript>();
+    auto playing = std::make_shared<bool>(true);
+    w.each_frame([&w, &seen, script, playing, then = std::move(then)](u32) {
+        if (!*playing)
+            return;
+        const bool going = script->seen(w.g, w.spu.audio().size());
+        if (script->frames().size() > seen.size())
+            seen.push_back(script->frames().back());
+        if (!going) {
+            *playing = false;
+            w.hold(0);
+            then();
+            return;
+        }
+        w.hold(script->pad(w.g));
+    });
+    return script;
 }
 
 } // namespace gametest

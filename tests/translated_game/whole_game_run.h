@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "tests/translated_game/game_disc.h"
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/sequence_piece.h"
+#include "tests/translated_game/stage_play_script.h"
 
 namespace gametest {
 
@@ -125,9 +127,16 @@ private:
 };
 
 // The presses that take a booted game from the title into a new game: Start on the title
-// screen's wait, Start on the menu's first item. (The stage's play by pad from there is
-// stage_play_script.h's.)
+// screen's wait, Start on the menu's first item.
 void drive_to_new_game(WholeGameRun& w);
+
+// The stage's play by pad on the run (stage_play_script.h's script, from the stage's first
+// play frame on): each frame the script has seen goes into `seen` as well; once the second
+// part is in play (or the script's frames run out) the pad is let go and `then` is called,
+// once. The script is given back for its checks.
+using PlaySeen = StagePlayFrame;
+std::shared_ptr<const StagePlayScript> play_stage(WholeGameRun& w, std::vector<PlaySeen>& seen,
+                                                  std::function<void()> then);
 
 
 } // namespace gametest

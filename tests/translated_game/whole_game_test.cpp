@@ -150,7 +150,8 @@ struct Record {
     std::vector<u16> tile_texture, clut_row;
     std::vector<u16> edge_rows[2], ground_rows[2];
     // The play, frame by frame.
-    std::shared_ptr<StagePlayScript> script;
+    std::vector<PlaySeen> play;
+    std::shared_ptr<const StagePlayScript> script;
     // The soft reset: the frame the chord was first held, the frame the scene bytes went
     // back to the front end's start.
     u32 chord_from = 0, reset_at = 0;
@@ -236,18 +237,9 @@ const Record& whole_run()
         });
         // Once the second part plays: Start and Select held until the game starts again, then
         // the title once more.
-        r.script = std::make_shared<StagePlayScript>();
-        bool playing = true;
-        w.each_frame([&](u32) {
-            if (!playing)
-                return;
-            if (!r.script->seen(w.g, w.spu.audio().size())) {
-                playing = false;
-                r.chord_from = w.frame();
-                w.hold(kButtonStart | kPadSelect);
-                return;
-            }
-            w.hold(r.script->pad(w.g));
+        r.script = play_stage(w, r.play, [&] {
+            r.chord_from = w.frame();
+            w.hold(kButtonStart | kPadSelect);
         });
         w.each_frame([&](u32 frame) {
             const Modes m = w.modes();
@@ -505,6 +497,8 @@ TEST_F(WholeGame, ThePadPlaysTheStageThroughALostLifeToTheClearedPart)
     ASSERT_EQ(r.end, End::Stopped) << r.failure;
     ASSERT_TRUE(r.script);
     r.script->check_steps();
+    ASSERT_EQ(r.play.size(), r.script->frames().size()) << "every frame the script saw, kept";
+    EXPECT_EQ(r.play.back().part, 1) << "the second part in play at the end";
     r.script->check_sound(r.audio, true);
     // The stage's data asked for again for the second part.
     const size_t first_load = index_of(r.asked, "request", kStageDataFile);
