@@ -6,11 +6,15 @@
 // menu's first item, the hand-over to the game's scene task, the new game's movie and
 // resource load, the stage start loading the stage from the disc, the stage's play (the walk,
 // the shots defeating the enemy, the jump, the pickup, the life lost on the pit and the
-// restart at the restart point, the cleared part and the second part), and Start and Select
-// held back to the title. One run serves the tests of the skipped intro; each step is checked
-// in guest state (the scene bytes, the loads the CD layer was asked for, what they put in RAM
-// and VRAM, the player's record and the object pools), in the picture (a start-up movie
-// frame, the title's tile, the stage's texture, palette and the frame buffers' floor) and in
+// restart at the restart point, the cleared part and the second part), the second part
+// walked to its end point and the stage finished, the between-stages screen's second entry,
+// the stage select (its cursor moved and stage 0 chosen, loaded from the disc again and
+// played), and Start and Select held back to the title. One run serves the tests of the
+// skipped intro; each step is checked in guest state (the scene bytes, the loads the CD layer
+// was asked for, what they put in RAM and VRAM, the player's record and the object pools, the
+// select screen's record), in the picture (a start-up movie frame, the title's tile, the
+// stage's texture, palette and the frame buffers' floor, the select screen's palette and
+// background) and in
 // the SPU (its output silent before the title's music and sounding while the title's and the
 // stage's music play; the effects' voices sounding after the title's and the pickup's effects).
 #include <gtest/gtest.h>
