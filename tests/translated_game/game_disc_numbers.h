@@ -27,6 +27,7 @@ inline constexpr u32 kSelect = 114;
 inline constexpr u32 kTitleMusic = 44;     // every music piece plays the one tune, file 44
 inline constexpr u32 kTitleMusicPiece = 16;
 inline constexpr u32 kStageBase = 60;      // stage s's data (its first part) is file 60 + s
+inline constexpr u32 kDemo = 70;           // every attract demo plays the one recording, file 70
 inline constexpr u32 kStageSecondBase = 80;  // stage s's second part's is file 80 + s
 inline constexpr u32 kModuleBase = 120;    // code module m is file 120 + m
 inline constexpr u32 kCount = 139;         // the file table's entries, up to the part handlers

@@ -17,6 +17,8 @@
 // background) and in
 // the SPU (its output silent before the title's music and sounding while the title's and the
 // stage's music play; the effects' voices sounding after the title's and the pickup's effects).
+// A second run leaves the title alone: its wait runs out into the attract demo, which plays
+// the disc's recording on the first stage, then the logo, the movie and the title again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,6 +55,8 @@
 #include "translated_game/tile_map_addresses.h"
 #include "translated_game/program_start_addresses.h"
 #include "translated_game/scene_addresses.h"
+#include "translated_game/game_main_addresses.h"
+#include "translated_game/stage_opening_addresses.h"
 
 namespace {
 
@@ -740,6 +744,201 @@ TEST(WholeGameIntro, TheBootWithTheIntroRunComesToTheTitle)
                                         "request 106", "music 16"}));
     const size_t from = w.audio_at[w.first(modes::kTitleScreen)], to = w.audio_at.back();
     EXPECT_GT(sounding(w.spu.audio(), from, to), (to - from) / 10) << "the title's music sounds";
+}
+
+} // namespace
+
+namespace {
+
+// The front end left to itself after the title: the title's wait runs out, the attract demo
+// loads the first stage and plays its recording (the disc's one recording: a short walk to
+// the right), its time runs out, the logo shows and the movie and the title follow, with
+// no button pressed in the whole run.
+namespace attract {
+inline constexpr Modes kDemoLoad{2, 0, 0};
+inline constexpr Modes kDemoPlay{2, 1, 0};
+inline constexpr Modes kDemoClosing{2, 1, 1};
+inline constexpr Modes kLogoSetup{3, 0, 0};
+inline constexpr Modes kLogo{3, 1, 0};
+}  // namespace attract
+
+struct DemoFrame {
+    u32 frame;          // the run's
+    u32 index;          // the recording's frame index
+    u16 held;           // the player's held pad word
+    i32 timer;          // `demo_timer`
+    i16 x;              // the player's x
+};
+
+struct AttractRecord {
+    End end = End::Left;
+    std::string failure;
+    std::vector<Modes> changes;
+    std::vector<Asked> asked;
+    std::vector<i16> audio;
+    std::vector<size_t> audio_at;
+    std::map<std::string, u32> first;  // the first frame of the bytes, from the title's first wait on
+    u32 logo_again = 0, title_wait_again = 0, movie_again = 0;
+    // The scene task's wait at the end of every frame of the demo (its largest), the demo's
+    // frames whose step did not advance the recording by one.
+    u32 slot0_wait_max = 0, demo_frames = 0, unstepped = 0;
+    std::vector<DemoFrame> looked;
+    std::vector<u16> tile_texture;  // at the demo's 60th frame
+    // The logo's sprite in its 10th frame and in the frame after the logo.
+    u8 logo_in_use = 0, logo_bank = 0, logo_in_use_after = 1;
+    i16 logo_x = 0, logo_y = 0;
+};
+
+const AttractRecord& attract_run()
+{
+    static const AttractRecord rec = [] {
+        AttractRecord r;
+        WholeGameRun w(true);
+        u32 title_wait = 0, last_index = 0;
+        w.each_frame([&](u32 frame) {
+            const Modes m = w.modes();
+            if (title_wait == 0 && m == modes::kTitleWait)
+                title_wait = frame;
+            if (title_wait == 0)
+                return;
+            const std::string key = text_of(m);
+            if (r.logo_again == 0 && !r.first.contains(key))
+                r.first[key] = frame;
+            const auto since = [&](const Modes& from) {
+                const auto it = r.first.find(text_of(from));
+                return it == r.first.end() ? 0u : frame - it->second + 1;
+            };
+            if (m.scene == 2 && m.play == 1) {
+                r.slot0_wait_max = std::max<u32>(r.slot0_wait_max, w.g.half(kTaskTable + kTaskWait));
+                // The load's own last frame has the play bytes already; the steps follow.
+                const u32 index = w.g.word(kDemoBuffer + kDemoFrameIndex);
+                const u32 k = since(attract::kDemoPlay);
+                if (k > 1) {
+                    ++r.demo_frames;
+                    r.unstepped += index != last_index + 1 && index != kDemoFrames;
+                }
+                last_index = index;
+                if (m == attract::kDemoPlay && (k == 1 || k == 31 || k == 60 || k == 120 || k == 600))
+                    r.looked.push_back({frame, index, w.g.half(kPlayerRecord + kPlayerPadHeld),
+                                        static_cast<i32>(w.g.word(kDemoTimer)),
+                                        static_cast<i16>(w.g.half(kPlayerRecord + kObjXPixel))});
+                if (k == 60)
+                    r.tile_texture = vram_rect(kContentTileVramX, kContentTileVramY, 64, 16);
+            }
+            if (m == attract::kLogo && since(attract::kLogo) == 10) {
+                r.logo_in_use = w.g.bytes(kPoolFx.base + kObjInUse, 1)[0];
+                r.logo_bank = w.g.bytes(kPoolFx.base + kObjAnimBank, 1)[0];
+                r.logo_x = static_cast<i16>(w.g.half(kPoolFx.base + kObjXPixel));
+                r.logo_y = static_cast<i16>(w.g.half(kPoolFx.base + kObjYPixel));
+            }
+            if (r.first.contains(text_of(attract::kLogo)) && r.movie_again == 0 && m == modes::kMovieScene) {
+                r.movie_again = frame;
+                r.logo_in_use_after = w.g.bytes(kPoolFx.base + kObjInUse, 1)[0];
+            }
+            if (r.movie_again != 0 && m == modes::kTitleWait) {
+                r.title_wait_again = frame;
+                w.stop();
+            }
+        });
+        r.end = w.run_until({-100, -100, -100}, 5200);
+        r.changes = w.changes();
+        r.asked = w.asked;
+        r.audio = w.spu.audio();
+        r.audio_at = w.audio_at;
+        if (r.end != End::Stopped)
+            r.failure = "the run ended " + std::string(to_string(r.end)) + " at frame " + std::to_string(w.frame()) +
+                        ", scene bytes " + text_of(w.modes());
+        return r;
+    }();
+    return rec;
+}
+
+// The title's wait runs out into the demo: its load asks for the data every first part
+// reads, the demo's request and the stage's module, then the stage's music; the scene task
+// runs every frame of the demo (its wait never past the one frame it sleeps), each frame
+// steps the recording by one, the recording's pad words reach the player and walk it to the
+// right, the stage's texture is in VRAM and its music sounds; after its 1800 frames the
+// closing effect, then the logo for its 180 frames, its sprite where the logo scene puts
+// it, then the movie and the title again, all with the pad untouched.
+TEST(WholeGameAttract, TheUnattendedTitleLeadsThroughTheDemoAndTheLogoBackToTheTitle)
+{
+    const AttractRecord& r = attract_run();
+    ASSERT_EQ(r.end, End::Stopped) << r.failure;
+    const auto at = [&](const Modes& m) {
+        const auto it = r.first.find(text_of(m));
+        return it == r.first.end() ? 0u : it->second;
+    };
+    // The scenes in order from the title's wait.
+    std::vector<Modes> seen;
+    bool from_wait = false;
+    for (const Modes& m : r.changes) {
+        from_wait = from_wait || m == modes::kTitleWait;
+        if (from_wait)
+            seen.push_back(m);
+    }
+    // (The title's leave step 2 waits for effect 3's end; the run ends in the title's wait.)
+    const std::vector<Modes> want = {modes::kTitleWait, Modes{1, 3, 2},
+                                     attract::kDemoLoad, attract::kDemoPlay, attract::kDemoClosing, attract::kLogoSetup,
+                                     attract::kLogo, modes::kMovieScene, modes::kTitleSetup, modes::kTitleScreen,
+                                     modes::kTitleRaised, modes::kTitleFade};
+    std::vector<std::string> seen_text, want_text;
+    for (const Modes& m : seen)
+        seen_text.push_back(text_of(m));
+    for (const Modes& m : want)
+        want_text.push_back(text_of(m));
+    EXPECT_EQ(seen_text, want_text);
+    EXPECT_GE(at(attract::kDemoLoad) - at(modes::kTitleWait), 1800u) << "the title's 1800 frames first";
+    EXPECT_EQ(at(attract::kDemoClosing) - at(attract::kDemoPlay), 1801u) << "the demo's 1800 frames, then the end seen";
+    EXPECT_EQ(at(attract::kLogo) - at(attract::kLogoSetup), 1u);
+    EXPECT_EQ(r.movie_again - at(attract::kLogo), kLogoFrames) << "179 drawn frames and the ending frame";
+
+    // The loads: the common data, the demo's request, module 4 (demo 3's: the first after
+    // power-on) from the stage's module file, the stage's music; then after the logo the
+    // movie and the title's module, request and music.
+    const size_t load = index_of(r.asked, "request", kCommonDataFile);
+    ASSERT_LT(load, r.asked.size());
+    EXPECT_EQ(names_of(r.asked, load, load + 4),
+              (std::vector<std::string>{"request 113", "request 70", "file 121", "music request 16"}));
+    EXPECT_EQ(disc_file::kDemo, 70u);
+    const size_t movie = index_of(r.asked, "movie", disc_file::kSceneMovie, load);
+    ASSERT_LT(movie, r.asked.size());
+    EXPECT_GE(r.asked[movie].frame, at(attract::kLogo));
+    EXPECT_EQ(names_of(r.asked, movie, movie + 4),
+              (std::vector<std::string>{"movie 3", "file 120", "request 106", "music 16"}));
+
+    // The demo played on the scene task every frame.
+    EXPECT_LE(r.slot0_wait_max, 1u) << "the scene task left asleep";
+    EXPECT_EQ(r.demo_frames, 1800u + (at(attract::kLogoSetup) - at(attract::kDemoClosing)));
+    EXPECT_EQ(r.unstepped, 0u) << "demo frames without a step of the recording";
+    ASSERT_EQ(r.looked.size(), 5u);
+    for (size_t i = 0; i < r.looked.size(); ++i) {
+        const DemoFrame& f = r.looked[i];
+        SCOPED_TRACE("the demo's frame " + std::to_string(f.frame - at(attract::kDemoPlay)));
+        EXPECT_EQ(f.index, f.frame - at(attract::kDemoPlay)) << "one step a frame after the load's";
+        EXPECT_EQ(f.timer, static_cast<i32>(1800 - f.index));
+        const bool walking = f.index > 30 && f.index <= 90;
+        EXPECT_EQ(f.held, walking ? kPadRight : 0) << "the recording's pad word";
+    }
+    EXPECT_EQ(r.looked[0].x, kContentStartX) << "the area's start";
+    EXPECT_GT(r.looked[3].x, r.looked[1].x) << "walked right";
+    EXPECT_EQ(r.looked[4].x, r.looked[3].x) << "and stopped";
+    const std::string pixels = stage_tile_pixels();
+    ASSERT_EQ(r.tile_texture.size(), 1024u);
+    u32 differing = 0;
+    for (u32 i = 0; i < 1024; ++i)
+        differing += r.tile_texture[i] != (static_cast<u8>(pixels[2 * i]) | static_cast<u8>(pixels[2 * i + 1]) << 8);
+    EXPECT_EQ(differing, 0u) << "the stage's tile texture in VRAM";
+    const size_t from = r.audio_at[at(attract::kDemoPlay)], to = r.audio_at[at(attract::kDemoClosing)];
+    EXPECT_GT(sounding(r.audio, from, to), (to - from) / 10) << "the stage's music sounds in the demo";
+
+    // The logo's sprite: the effect pool's first record, bank 144 at the screen's middle;
+    // freed by the logo's last frame.
+    EXPECT_EQ(r.logo_in_use, 1);
+    EXPECT_EQ(r.logo_bank, kLogoBank);
+    EXPECT_EQ(r.logo_x, static_cast<i16>(kLogoX));
+    EXPECT_EQ(r.logo_y, static_cast<i16>(kLogoY));
+    EXPECT_EQ(r.logo_in_use_after, 0);
+    EXPECT_NE(r.title_wait_again, 0u);
 }
 
 } // namespace
