@@ -8,7 +8,8 @@
 //     number (the frame count the host frame keeps, which a re-simulation does not
 //     advance). The actions go through the program's own requests:
 //       save N / load N   a save-state request for slot N (taken at the next safe point)
-//       dump NAME         guest RAM to NAME.ram and VRAM to NAME.vram, in the run folder
+//       dump NAME         guest RAM to NAME.ram and VRAM (1024 x 512 pixels of 16 bits, row
+//                         by row) to NAME.vram, in the run folder
 //       shot NAME         a screenshot request for NAME.png (presented runs only)
 //       rewind            the rewind browser opened, one step back, accepted
 //       quit              SIGTERM to the program itself: the run ends the orderly way
@@ -61,7 +62,12 @@ void run_entry(const Entry& e)
         savestate_request_load(std::atoi(e.argument.c_str()));
     } else if (e.action == "dump") {
         write_file(e.argument + ".ram", g_psx_memory.ram, sizeof g_psx_memory.ram);
-        write_file(e.argument + ".vram", gpu_get_vram(), gpu_get_vram_bytes());
+        // Through the renderer, which holds VRAM as the GPU drew it.
+        std::vector<u16> vram(size_t(kGpuVramWidth) * kGpuVramHeight);
+        for (u32 y = 0; y < u32(kGpuVramHeight); ++y)
+            for (u32 x = 0; x < u32(kGpuVramWidth); ++x)
+                vram[size_t(y) * kGpuVramWidth + x] = gpu_vram_peek(x, y);
+        write_file(e.argument + ".vram", vram.data(), vram.size() * sizeof(u16));
         std::fprintf(stderr, "game script: %s at 0x%08X\n", e.argument.c_str(), unsigned(g_debug_current_func_addr));
     } else if (e.action == "shot") {
         present_shot_request((e.argument + ".png").c_str());

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <algorithm>
+#include <array>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -23,6 +24,8 @@
 #include "tests/translated_bios/bootable_image.h"
 #include "tests/translated_bios/cd_disc_images.h"
 #include "tests/translated_game/game_image.h"
+#include "tests/translated_game/gpu_oracle.h"
+#include "translated_game/gpu_addresses.h"
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/scene_addresses.h"
@@ -191,6 +194,30 @@ void expect_title(const Dump& d)
     EXPECT_EQ(d.ram[game::kSceneSubstate & 0x1FFFFF], 1) << "the title's screen";
 }
 
+// The debug font the game's start-up uploads, as VRAM holds it: the 128 x 32 image of
+// 4-bit pixels at (320, 256), 32 halfwords a row, and its 16 colours on the line 128 below.
+void expect_debug_font(const Dump& d)
+{
+    ASSERT_EQ(d.vram.size(), 1024u * 512u * 2u);
+    auto pixel = [&](u32 x, u32 y) {
+        u16 v = 0;
+        std::memcpy(&v, &d.vram[(size_t(y) * 1024 + x) * 2], 2);
+        return v;
+    };
+    const std::string image = gametest::gpu::font_image_bytes();
+    int wrong = 0;
+    for (u32 y = 0; y < game::kFontHeight; ++y)
+        for (u32 x = 0; x < game::kFontWidth / 4; ++x) {
+            const size_t at = (size_t(y) * game::kFontWidth / 4 + x) * 2;
+            const u16 want = u16(u8(image[at]) | u8(image[at + 1]) << 8);
+            wrong += pixel(game::kDebugFontX + x, game::kDebugFontY + y) != want ? 1 : 0;
+        }
+    EXPECT_EQ(wrong, 0) << "halfwords of the font image";
+    const std::array<u16, 16> clut = gametest::gpu::font_clut();
+    for (u32 i = 0; i < 16; ++i)
+        EXPECT_EQ(pixel(game::kDebugFontX + i, game::kDebugFontY + game::kFontClutLine), clut[i]) << "colour " << i;
+}
+
 // The words two dumps differ at, for a failure message (at most `most`).
 std::string first_differences(const std::vector<u8>& a, const std::vector<u8>& b, u32 base, int most = 8)
 {
@@ -246,8 +273,8 @@ TEST_F(GameProgram, HeadlessTheDiscBootsThroughTheBiosIntoTheTitle)
     EXPECT_TRUE(contains(r.err, "game script: " + std::to_string(kFrames.title) + " dump title")) << r.err;
     const Dump d = dump("title");
     ASSERT_EQ(d.ram.size(), 0x200000u);
-    ASSERT_EQ(d.vram.size(), 1024u * 512u * 2u);
     expect_title(d);
+    expect_debug_font(d);
 }
 
 // A save state taken in the middle of a run and loaded into a fresh run of the program: from
@@ -372,6 +399,7 @@ TEST_F(GameProgram, InTheWindowEachRendererShowsTheGameAndTakesAScreenshot)
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_TRUE(contains(r.out + r.err, renderer == std::string("opengl") ? "OpenGL" : "software")) << r.out;
         expect_title(dump(name));
+        expect_debug_font(dump(name));
         const Picture p = load_png(root_ / (name + ".png"));
         ASSERT_GT(p.w, 0) << "no screenshot: " << r.err;
         EXPECT_GE(p.w * 3, p.h * 4) << p.w << "x" << p.h;
