@@ -16,6 +16,11 @@
 #   durezavor_bench(<name> SOURCES ... [LIBS ...])
 #       A Google Benchmark program; built, never run by CTest.
 #
+#   durezavor_game_config_beside(<program>)
+#       The game's configuration (runtime/config/game.toml) copied beside the program's
+#       output file, where start-up finds it without --game; copied again whenever it
+#       changes.
+#
 #   durezavor_translated_code(<name>)
 #       The build of a library of translated routines (dz_<name>, written with the kit of
 #       runtime/kit/translated_kit.h): line tables only, without the GCC optimisations
@@ -66,7 +71,7 @@ function(durezavor_library name)
 endfunction()
 
 function(durezavor_test name)
-  cmake_parse_arguments(ARG "RUN_SERIAL" "LABEL" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "RUN_SERIAL" "LABEL;FIXTURES_REQUIRED" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_LABEL)
     message(FATAL_ERROR "durezavor_test(${name}) needs a LABEL")
   endif()
@@ -106,6 +111,11 @@ function(durezavor_test name)
   if(ARG_RUN_SERIAL)
     set(serial_property RUN_SERIAL TRUE)
   endif()
+  # A test that reads what a CTest fixture makes (a disc the build's tool writes) runs after it.
+  set(fixture_property "")
+  if(ARG_FIXTURES_REQUIRED)
+    set(fixture_property FIXTURES_REQUIRED "${ARG_FIXTURES_REQUIRED}")
+  endif()
   set(lsan_property "")
   if(DUREZAVOR_SANITIZE)
     set(lsan_property ENVIRONMENT_MODIFICATION
@@ -118,6 +128,7 @@ function(durezavor_test name)
       LABELS "${ARG_LABEL}"
       ${lsan_property}
       ${serial_property}
+      ${fixture_property}
   )
 endfunction()
 
@@ -194,4 +205,15 @@ function(durezavor_translated_code name)
     set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
       "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros;${CCACHE_PROGRAM}")
   endif()
+endfunction()
+
+set(DUREZAVOR_GAME_CONFIG "${PROJECT_SOURCE_DIR}/runtime/config/game.toml")
+
+function(durezavor_game_config_beside program)
+  get_target_property(dir ${program} RUNTIME_OUTPUT_DIRECTORY)
+  if(NOT dir)
+    get_target_property(dir ${program} BINARY_DIR)
+  endif()
+  # A configuration-time copy: CMake copies it again when the source changes.
+  configure_file("${DUREZAVOR_GAME_CONFIG}" "${dir}/game.toml" COPYONLY)
 endfunction()

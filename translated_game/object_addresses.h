@@ -254,13 +254,13 @@ inline constexpr u32 kPointDistanceTail = GAME_ENTRY(kPointDistanceTail);
 #define GAME_ENTRY_kIsqrt GAME_AT(80105514)
 inline constexpr u32 kIsqrt = GAME_ENTRY(kIsqrt);
 
-// ---- card118a ----
+// ---- Front-sequence effect records ----
 // The effect records the front sequence places.
 inline constexpr u32 kObjWatchedByte = 28;  // word: the guest address of a byte the effect follows
 inline constexpr u32 kObjFxParam = 56;      // byte
 inline constexpr u32 kObjFxSeqState = 57;   // byte: the sequence's state at creation
 inline constexpr u32 kObjFxSeqCursor = 58;  // byte: the sequence's cursor at creation
-// ---- menu120 ----
+// ---- Menu screen objects ----
 // The 64-byte screen objects of the menus: what the index byte stands for, the blink timer,
 // the release request, the palette copy, the chosen animation and the hidden byte.
 inline constexpr u32 kObjScreenIndex = 56;   // byte
@@ -270,12 +270,12 @@ inline constexpr u32 kObjPaletteCopy = 60;   // byte
 inline constexpr u32 kObjAnimChoice = 61;    // byte
 inline constexpr u32 kObjHidden = 62;        // byte: kept out of the draw lists
 inline constexpr u32 kObjDescriptorFlags = 12;  // byte of a descriptor of kDamageTable
-// ---- beh123c ----
+// ---- Later second-pool objects of the player ----
 // The kind-specific bytes of the player's later second-pool objects (their meanings are in
 // homing_and_burst_addresses.h), and the homing shot's claimed target.
 inline constexpr u32 kObjWork84 = 84, kObjWork85 = 85, kObjWork86 = 86, kObjWork87 = 87, kObjWork88 = 88;
 inline constexpr u32 kObjTarget = 56;  // word, homing shot: the claimed main-pool object, or 0
-// ---- beh123b ----
+// ---- Thrown second-pool objects ----
 // The thrown objects of the second pool (96-byte records); the gravity shot's command byte
 // +84 is `kTargetContactCode` of the player's routines.
 inline constexpr u32 kObjOwner = 84;          // word: the bound hitbox's owner
@@ -287,13 +287,13 @@ inline constexpr u32 kShotFuse = 92;          // byte: frames left
 inline constexpr u32 kOwnerStamp = 95;        // byte: the owner's stamp of its bound hitbox
 inline constexpr u32 kCrawlerStepTimer = 85;  // byte: frames to the next step
 inline constexpr u32 kCrawlerSteps = 86;      // byte: steps taken
-// ---- beh123a ----
+// ---- Platform emitter ----
 // The platform emitter's own fields (second-pool kind 5).
 inline constexpr u32 kEmitterCountdown = 84;  // byte: emission time, or a platform's life
 inline constexpr u32 kEmitterInterval = 85;   // byte: frames to the next platform
 inline constexpr u32 kEmitterInRegion = 86;   // byte: a platform that started inside the region
 
-// ---- enemy125a ----
+// ---- Main-pool enemies ----
 // The main-pool enemies' own bytes (their flight time is kObjCountdown, +80).
 inline constexpr u32 kObjStateTimer = 81;   // byte: frames left in the current state
 inline constexpr u32 kObjQueuedState = 82;  // byte: the state a pause hands on to
@@ -308,12 +308,12 @@ inline constexpr u32 kObjHitsLeft = 81;        // byte: hits still to take
 inline constexpr u32 kObjVariant = 82;         // byte: the variant of the spawn byte's high bits
 inline constexpr u32 kObjFuse = 83;            // byte: the launch's frames
 inline constexpr u32 kObjReleaseRequest = 84;  // byte: freed by its frame routine while set
-// ---- enemy125b ----
+// ---- Bobbing target, hovering aimer, variant object ----
 // The kind-specific bytes of the bobbing target, the hovering aimer and the variant object
 // beside those above (their meanings are in aimer_and_variant_addresses.h).
 inline constexpr u32 kObjWork80 = 80, kObjWork81 = 81, kObjWork82 = 82, kObjWork83 = 83, kObjWork90 = 90,
                      kObjWork91 = 91;
-// ---- fxcharge128c ----
+// ---- Effect kind 57 ----
 // Effect kind 57's bytes (the set-up's table index, which the falling charge counts its rest
 // down in; the offsets from the parent or of a debris piece's probe point; the parent's
 // expected kind and variant; the parent) and the bytes of the parent it reads or writes.
@@ -340,7 +340,7 @@ inline constexpr u32 kRingOwner = 76;       // word of a member: the controller
 inline constexpr u32 kRingOrder = 82;       // byte of a member: its order code
 inline constexpr u32 kRingNext = 84;        // word of a member: the next member
 
-// ---- fxgroup127a ----
+// ---- Effect group pieces, fluttering particle, stream effect ----
 // The effect group pieces' bytes (effect kind 2), the fluttering particle's (kind 3) and the
 // stream effect's (kind 4).
 inline constexpr u32 kGroupPieceGroup = kObjParam;       // byte: its group number
@@ -356,12 +356,12 @@ inline constexpr u32 kFlutterPace = 57;                  // byte: animation pace
 inline constexpr u32 kStreamPace = 56;                   // byte: animation pace
 inline constexpr u32 kStreamSeedLeft = 57;               // byte: frames of seeding left
 
-// ---- fxlink127b ----
+// ---- Effect records past +57 ----
 // The effect records' kind-specific bytes past +57 (their meanings are in
 // linked_effect_addresses.h).
 inline constexpr u32 kObjWork58 = 58, kObjWork59 = 59, kObjWork60 = 60, kObjWork61 = 61, kObjWork62 = 62,
                      kObjWork63 = 63;
-// ---- fxmarker128b ----
+// ---- Effect kinds 46, 48, 53 and 55 ----
 // The effect kinds 46, 48, 53 and 55: the marked record, the message sprite's mask, its
 // companion's palette offset and entry, the parts' parent with its offsets and signature, its
 // command byte, and the particle's swing timer.
@@ -376,7 +376,7 @@ inline constexpr u32 kObjPartOffsetY = 59;         // signed byte, kind 53
 inline constexpr u32 kObjParentSignature = 60;     // half, kind 53: the parent's +6 and +7
 inline constexpr u32 kObjPartCommand = 81;         // byte of a kind-53 part's parent
 inline constexpr u32 kObjSwingTimer = 58;          // s16, kind 55: frames to the next swing
-// ---- fxspark127c ----
+// ---- Sparks, drifting particle, tethered riser, attached effects ----
 // The effect-pool bytes of the sparks, the drifting particle, the tethered riser and the
 // attached effects, and the two bytes of a parent record the last two read.
 inline constexpr u32 kObjSparkQuadrant = 56;  // byte: the quadrant, then the direction
@@ -390,7 +390,7 @@ inline constexpr u32 kObjAttachParent = 56;   // word: the parent record
 inline constexpr u32 kObjAttachKindWord = 60; // half: the parent's kind and +7 when attached
 inline constexpr u32 kObjAttachDx = 62, kObjAttachDy = 63;  // s8: pixels from the parent
 inline constexpr u32 kObjHidesAttached = 67;  // byte, on the parent: its attached effects not drawn
-// ---- fxowner128a ----
+// ---- Owner-bound and attached effects ----
 // The owner-bound and attached effects' own bytes (their meanings are in
 // owner_bound_effect_addresses.h; the attached effect's parent is kObjParent), and the
 // main-pool byte the scattered objects get.

@@ -14,6 +14,7 @@
 #include "runtime/diag/fatal/fatal.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
+#include "runtime/machine/host_shares.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/sio/sio_card_handoff.h"
 
@@ -255,8 +256,11 @@ u32 handler_address(CPUState* ctx)
 [[gnu::noinline]] int run_handler(CPUState* ctx, u32 handler, IrqCtxRecord* rec)
 {
     volatile u32 target = handler;
+    // A long jump back here skips the handler's scopes: the share of the delivery runs again.
+    const HostShare delivered_in = host_share_running();
     for (;;) {
         int status = setjmp(s_exc.exception_jmpbuf);
+        host_share_switch(delivered_in);
         if (status == kEscapeReturned) {
             psx_dispatch(ctx, target);
             return kEscapeReturned;

@@ -4,6 +4,7 @@
 #include "runtime/machine/code_pages.h"
 #include "runtime/machine/code_pages_state.h"
 #include "runtime/machine/cpu_state.h"
+#include "runtime/machine/host_shares.h"
 #include "runtime/core/dispatch_steps.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/machine/machine_hooks.h"
@@ -83,7 +84,7 @@ template <bool kCleared>
 // A row of the table runs: its key is the function now running, the debug server's trace
 // sees it, then the row runs from its resume point.
 template <bool kCleared>
-[[gnu::always_inline]] inline void run_row(CPUState* ctx, const bios_table::CacheSlot& found)
+[[gnu::always_inline]] inline void run_row_body(CPUState* ctx, const bios_table::CacheSlot& found)
 {
     const u32 key = found.key;
     g_debug_current_func_addr = key;
@@ -101,6 +102,26 @@ template <bool kCleared>
         found.function(ctx);
     }
     ++g_dispatch_static_hits;
+}
+
+// The same while the host-time clock runs: the table's rows are the BIOS's routines, and
+// the game's wherever it gives its text rows. (Apart, so that the loop's own path is as it
+// is without the clock.)
+template <bool kCleared>
+[[gnu::noinline]] void run_row_timed(CPUState* ctx, const bios_table::CacheSlot found)
+{
+    const HostShareScope share(psx_game_address_in_text(found.key) ? HostShare::game : HostShare::bios);
+    run_row_body<kCleared>(ctx, found);
+}
+
+template <bool kCleared>
+[[gnu::always_inline]] inline void run_row(CPUState* ctx, const bios_table::CacheSlot& found)
+{
+    if (g_host_shares.on != 0) [[unlikely]] {
+        run_row_timed<kCleared>(ctx, found);
+        return;
+    }
+    run_row_body<kCleared>(ctx, found);
 }
 
 // A pc whose row may not run, or that has none: the RAM-code dispatcher decides.

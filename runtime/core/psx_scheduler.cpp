@@ -13,6 +13,7 @@
 #include "runtime/core/traps.h"
 #include "runtime/diag/fatal/fatal.h"
 #include "runtime/platform/host_env.h"
+#include "runtime/machine/host_shares.h"
 #include "runtime/machine/machine_hooks.h"
 
 PsxSchedEscapeRecord g_sched_escape = {};
@@ -472,8 +473,11 @@ void psx_scheduler_run(CPUState* ctx)
     g_in_scheduler_run = 1;
     g_sched_escape = PsxSchedEscapeRecord{};
     for (;;) {
-        if (setjmp(g_scheduler_jmpbuf) != 0)
+        if (setjmp(g_scheduler_jmpbuf) != 0) {
+            // The scopes the escape skipped end here.
+            host_share_switch(HostShare::machine);
             regain_control();
+        }
         u32 pc = 0;
         switch (g_sched_escape.kind) {
         case PsxSchedEscape::ResumeAt:

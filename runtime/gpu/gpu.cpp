@@ -16,6 +16,7 @@
 #include "runtime/machine/device_ports.h"
 #include "runtime/machine/memory.h"
 #include "runtime/gpu/gpu_device_row.h"
+#include "runtime/machine/host_shares.h"
 #include "runtime/machine/machine_hooks.h"
 
 namespace {
@@ -438,29 +439,31 @@ void gpu_set_gp0_linked_list_node(u32, u32 count)
 
 void gpu_write_gp0(u32 w)
 {
-    GpuState& g = g_gpu;
-    ++g.gp0_write_count;
-    const i32 saved_phase = g_exec_phase;
-    g_exec_phase = 4;
-    switch (g.gp0_state) {
-    case GP0_WAIT_COMMAND:
-        take_command_word(g, w);
-        break;
-    case GP0_COLLECT:
-        g.gp0_cmd_buf[g.gp0_words_collected++] = w;
-        if (g.gp0_words_collected >= g.gp0_words_needed) {
-            g.gp0_state = GP0_WAIT_COMMAND;
-            gp0_execute_command();
+    host_share_run(HostShare::gpu, [w] {
+        GpuState& g = g_gpu;
+        ++g.gp0_write_count;
+        const i32 saved_phase = g_exec_phase;
+        g_exec_phase = 4;
+        switch (g.gp0_state) {
+        case GP0_WAIT_COMMAND:
+            take_command_word(g, w);
+            break;
+        case GP0_COLLECT:
+            g.gp0_cmd_buf[g.gp0_words_collected++] = w;
+            if (g.gp0_words_collected >= g.gp0_words_needed) {
+                g.gp0_state = GP0_WAIT_COMMAND;
+                gp0_execute_command();
+            }
+            break;
+        case GP0_CPU_TO_VRAM:
+            cpu_to_vram_word(g, w);
+            break;
+        default:
+            polyline_word(g, w);
+            break;
         }
-        break;
-    case GP0_CPU_TO_VRAM:
-        cpu_to_vram_word(g, w);
-        break;
-    default:
-        polyline_word(g, w);
-        break;
-    }
-    g_exec_phase = saved_phase;
+        g_exec_phase = saved_phase;
+    });
 }
 
 void gp0_execute_command()

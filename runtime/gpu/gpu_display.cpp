@@ -10,6 +10,7 @@
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
 #include "runtime/gpu/gpu_render.h"
+#include "runtime/machine/host_shares.h"
 #include "runtime/machine/machine_hooks.h"
 
 namespace {
@@ -177,6 +178,7 @@ void gp1_info(GpuState& g, u32 word)
 
 void gpu_write_gp1(u32 word)
 {
+    const HostShareScope share(HostShare::gpu);
     GpuState& g = g_gpu;
     const u32 cmd = (word >> GP1_COMMAND_SHIFT) & GP1_COMMAND_MASK;
     switch (cmd) {
@@ -328,6 +330,7 @@ void gpu_note_vertical_offset(i32 y)
 
 void gpu_vblank_tick()
 {
+    const HostShareScope share(HostShare::gpu);
     GpuState& g = g_gpu;
     const u32 old_lcf = g.lcf;
     g.lcf ^= 1;

@@ -6,6 +6,7 @@
 
 #include "runtime/machine/cpu_state.h"
 #include "runtime/core/irq_check.h"
+#include "runtime/machine/host_shares.h"
 #include "runtime/machine/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/traps.h"
@@ -157,6 +158,7 @@ int bios_code_dispatch(CPUState* ctx, u32 pc, u32 stop_pc)
     const Place entry = place_of(pc);
     if (!code_can_be(entry))
         return 0;
+    const HostShareScope share(HostShare::interpreter);
     if (g_interp_ram == nullptr) [[unlikely]]
         g_interp_ram = memory_get_ram_ptr();
     note_entry(ctx, pc, entry.area);

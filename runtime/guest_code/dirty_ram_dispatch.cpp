@@ -10,6 +10,7 @@
 #endif
 
 #include "runtime/machine/code_pages.h"
+#include "runtime/machine/host_shares.h"
 #include "runtime/machine/memory.h"
 #include "runtime/core/dispatch_steps.h"
 #include "runtime/machine/interrupts.h"
@@ -666,7 +667,9 @@ int dispatch_body(CPUState* ctx, u32 pc, u32 stop_pc)
 
 } // namespace
 
-int dirty_ram_dispatch(CPUState* ctx, u32 pc, u32 stop_pc)
+namespace {
+
+[[gnu::always_inline]] inline int dispatch_run(CPUState* ctx, u32 pc, u32 stop_pc)
 {
     recursion_guard();
     g_machine_hooks.fntrace_maybe_mark_game_started(ctx, pc);
@@ -682,6 +685,14 @@ int dirty_ram_dispatch(CPUState* ctx, u32 pc, u32 stop_pc)
     g_dirty_interp_active = active;
     g_exec_phase = phase;
     return r;
+}
+
+} // namespace
+
+int dirty_ram_dispatch(CPUState* ctx, u32 pc, u32 stop_pc)
+{
+    // The translated runs it makes take the game's share inside.
+    return host_share_run(HostShare::interpreter, [ctx, pc, stop_pc] { return dispatch_run(ctx, pc, stop_pc); });
 }
 
 int interp_enter_compiled(CPUState* ctx, u32 pc)

@@ -14,6 +14,7 @@
 
 #include "runtime/machine/code_pages.h"
 #include "runtime/machine/cpu_state.h"
+#include "runtime/machine/host_shares.h"
 #include "runtime/core/guest_routines.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/load_accel.h"
@@ -137,12 +138,14 @@ inline const PsxGameDispatchEntry* psx_game_entry_unchanged(u32 pc)
     // A copy: the interrupt handler the check may run can register routines (tests do).
     const u32 resume_pc = entry->resume_pc;
     const PsxTranslatedFn function = entry->function;
-    psx_check_interrupts_dispatch_entry(ctx, pc);
-    ctx->pc = resume_pc;
-    ++g_dispatch_text_runs;
-    // Only the accelerator's configured routine is ever served.
-    if (pc == g_vsync_query_hle_func && psx_vsync_query_hle_try(ctx, pc)) [[unlikely]]
+    return host_share_run(HostShare::game, [ctx, pc, resume_pc, function] {
+        psx_check_interrupts_dispatch_entry(ctx, pc);
+        ctx->pc = resume_pc;
+        ++g_dispatch_text_runs;
+        // Only the accelerator's configured routine is ever served.
+        if (pc == g_vsync_query_hle_func && psx_vsync_query_hle_try(ctx, pc)) [[unlikely]]
+            return 1;
+        function(ctx);
         return 1;
-    function(ctx);
-    return 1;
+    });
 }

@@ -14,6 +14,7 @@
 #include "runtime/machine/lockstep.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/machine/machine_state.h"
+#include "runtime/machine/host_shares.h"
 #include "runtime/machine/memory.h"
 
 using namespace ram_dispatch_detail;
@@ -247,7 +248,9 @@ namespace {
 // are only set again before the next, and the pc slot is overwritten by the next resume pc,
 // so the next run starts with none of those stores. Every step that would do more is taken
 // as before, from the first run's end.
-int game_text_dispatch_run(CPUState* ctx, u32 pc, u32 return_pc)
+namespace {
+
+[[gnu::always_inline]] inline int stretch_run(CPUState* ctx, u32 pc, u32 return_pc)
 {
     guard_and_mark(ctx, pc);
     if (!aligned_game_text(pc)) [[unlikely]]
@@ -362,4 +365,12 @@ int game_text_dispatch_run(CPUState* ctx, u32 pc, u32 return_pc)
     }
     psx_dispatch_tiers(ctx, pc, return_pc);
     return 1;
+}
+
+} // namespace
+
+int game_text_dispatch_run(CPUState* ctx, u32 pc, u32 return_pc)
+{
+    // The stretch's own steps between its runs count with the game's code.
+    return host_share_run(HostShare::game, [ctx, pc, return_pc] { return stretch_run(ctx, pc, return_pc); });
 }

@@ -12,6 +12,7 @@
 #include "runtime/machine/snapshot_codec.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
+#include "runtime/machine/host_shares.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/machine/device_ports.h"
 
@@ -156,6 +157,8 @@ void start_mdec(u32 n, u32 words, u32 a)
 
 void start_gpu(u32 words, u32 a)
 {
+    // The words it hands the GPU count with the GPU, as one span.
+    const HostShareScope share(HostShare::gpu);
     DmaChannelRegs& c = g_dma.channels[kDmaChGpu];
     u32 mode = sync_mode(c.chcr);
     u32 step = step_of(c.chcr);
@@ -659,6 +662,7 @@ void dma_advance(u32 cycles)
             pace_mdec(n, cycles);
     if (walker_running()) {
         set_context(kDmaChGpu, g_dma.gpu_linked_list.current_node);
+        const HostShareScope share(HostShare::gpu);
         dma_gpu_ll_advance(&g_dma.gpu_linked_list, cycles, &gpu_ll_ops, nullptr);
     }
     if (cdrom_channel_running() && g_device_ports.cdrom_dma_ready())

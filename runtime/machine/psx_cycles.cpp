@@ -8,6 +8,7 @@
 
 #include "runtime/machine/cpu_state.h"
 #include "runtime/machine/dma.h"
+#include "runtime/machine/host_shares.h"
 #include "runtime/machine/interrupts.h"
 #include "runtime/machine/irq_check_state.h"
 #include "runtime/machine/memory.h"
@@ -256,6 +257,9 @@ void psx_devices_service_to_now()
 {
     if (psx_in_device_service)
         return;
+    // The devices' time is the machine's, whatever code's charge brought the service due
+    // (the GPU and the SPU take theirs inside).
+    const HostShareScope share(HostShare::machine);
     psx_set_device_service(1);
     u64 now = psx_cycle_count;
     // The devices the quiet syncs left behind first: no event lies before the last sync.
@@ -341,6 +345,7 @@ void psx_devices_mmio_sync()
     psx_cyc_batch_flush();
     if (psx_in_device_service)
         return;
+    const HostShareScope share(HostShare::machine);
     if (g_psx_device_time.may_lag && psx_cycle_count < psx_next_service_cycle) {
         // No event lies before now (the horizon is never past the next one): a service
         // would make one step, so make it without the scans.

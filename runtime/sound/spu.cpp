@@ -22,6 +22,7 @@
 #include "runtime/sound/spu_gauss_table.h"
 #include "runtime/sound/spu_render_paths.h"
 #include "runtime/sound/spu_shadow_services.h"
+#include "runtime/machine/host_shares.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/machine/device_ports.h"
 #include "runtime/sound/spu_device_row.h"
@@ -2040,6 +2041,7 @@ void spu_render(i16* frames, i32 count)
 {
     if (!frames || count <= 0)
         return;
+    const HostShareScope share(HostShare::spu);
     const u16 ctrl = reg(kSpuControl);
     const i32 n = std::min(count, kSpuRenderTapFrames);
     const bool enabled = ctrl & SPU_CTRL_ENABLE;

@@ -652,3 +652,37 @@ TEST_F(Program, NetplayIsRefusedOrFailsToStartInThisBuild)
                                 "supported .cue dump)\n"))
         << r.err;
 }
+
+// The game.toml the build puts beside the program is found there without --game: the run
+// starts with the game's identity and layout, the disc's boot executable checked against
+// its serial and guarded as the game's text, the translation tables of the project read in
+// the game's language and the save states configured (a slot load can be staged). Without
+// it the same run has none of these.
+TEST_F(Program, TheShippedGameConfigurationBesideItIsUsedWithoutGame)
+{
+    write_bios(frontend_test::synthetic_bios_image());
+    fs::copy_file(fs::path(DUREZAVOR_HEADLESS_PROGRAM).parent_path() / "game.toml", root_ / "game.toml");
+    write_text(root_ / "translations/10-menu.toml", "[[entry]]\nsrc_hex = \"82cd82b682df82e9\"\nen = \"Start\"\n");
+    make_iso_disc(root_, "game.iso", "SLUS_871.06", 8192);
+
+    const Outcome r = run("--disc game.iso", "PSX_LOAD_SLOT=0");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, "durezavor: loaded game config " + (root_ / "game.toml").string() +
+                                    " (DUREzavor, SLUS-87106)\n"))
+        << r.out;
+    EXPECT_TRUE(contains(r.out, "durezavor: disc region NTSC-U (serial SLUS-87106)\n")) << r.out;
+    EXPECT_FALSE(contains(r.err, "Disc Image Warning")) << r.err;
+    EXPECT_TRUE(contains(r.out, "durezavor: text image guard armed (0x800C0000..0x800C2000, disc SLUS_871.06)\n"))
+        << r.out;
+    EXPECT_TRUE(contains(r.out + r.err, "[xlate] loaded 1 entries + 0 glyph-labels + 0 vram-patches + 0 msg-inplace "
+                                        "from 1 file(s) in " +
+                                            (root_ / "translations").string() + " (lang=en apply=on)"))
+        << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, "PSX_LOAD_SLOT=0 staged")) << r.out << r.err;
+
+    fs::remove(root_ / "game.toml");
+    const Outcome bare = run("--disc game.iso", "PSX_LOAD_SLOT=0");
+    ASSERT_EQ(bare.status, 0) << bare.out << bare.err;
+    for (const char* absent : {"loaded game config", "[xlate] loaded", "PSX_LOAD_SLOT=0 staged", "0x800C0000"})
+        EXPECT_FALSE(contains(bare.out + bare.err, absent)) << absent;
+}

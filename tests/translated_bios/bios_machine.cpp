@@ -113,6 +113,8 @@ struct MachineHooks {
         const Double& d = it->second;
         if (d.action)
             d.action(ctx);
+        if (d.then == Double::Then::Watch)
+            return 0;
         if (d.sets_v0)
             ctx->gpr[kRegV0] = d.v0;
         if (d.then == Double::Then::Stop)
@@ -125,8 +127,10 @@ struct MachineHooks {
     static int quiet(u32 physical)
     {
         const BiosMachine* m = s_current;
-        if (m->process_word_hidden_ || !m->log_filtered_ || m->on_store != nullptr || m->intercept_bios_calls ||
-            physical == (kSentinel & kLow29) ||
+        // The interception is quiet where the machine's own hook is (it acts at the call
+        // vectors, the reset vector and the intro's entry alone).
+        if (m->process_word_hidden_ || !m->log_filtered_ || m->on_store != nullptr ||
+            (m->intercept_bios_calls && bios_hle_quiet(physical) == 0) || physical == (kSentinel & kLow29) ||
             (m->probe_armed_ && (physical == virezazi::kExceptionEntry || physical == kBevExceptionVector)))
             return 0;
         if (std::find(m->logged_.begin(), m->logged_.end(), physical) != m->logged_.end())
@@ -137,7 +141,10 @@ struct MachineHooks {
     static void vblank()
     {
         BiosMachine* m = s_current;
-        if (++m->frames_run_ >= m->frames_budget_)
+        ++m->frames_run_;
+        if (m->on_vblank)
+            m->on_vblank(m->frames_run_);
+        if (m->frames_run_ >= m->frames_budget_)
             end(m, End::OutOfTime);
     }
 

@@ -53,7 +53,9 @@ void PrintTo(const DeviceWrite& w, std::ostream* os);
 // A stand-in for a guest routine: it runs `action` (if any), sets v0 (if asked), records
 // nothing more than the dispatch log does, and returns to ra or stops the run.
 struct Double {
-    enum class Then { Return, Stop };
+    // Return: the routine is stood in for (the action, then back to the caller); Stop: the
+    // run ends there; Watch: the action only, then the routine itself runs.
+    enum class Then { Return, Stop, Watch };
     Then then = Then::Return;
     bool sets_v0 = false;
     u32 v0 = 0;
@@ -120,6 +122,9 @@ public:
     // Runs before every store the guest makes through the context's handlers (set before
     // the run it is to watch).
     std::function<void(u32 address, u32 value, u32 width)> on_store;
+    // Runs at every vertical blank of a run, with the frames the run has had so far, before
+    // the frame budget is checked (it may stop the run, or set what the next frame reads).
+    std::function<void(u32 frames)> on_vblank;
     // The core's BIOS call interception (the intro skip) asked at every dispatch, after the
     // log and before the doubles, as the machine asks it.
     bool intercept_bios_calls = false;

@@ -1,0 +1,309 @@
+#include "tests/translated_game/game_disc.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+#include "guest/game_title_module.h"
+#include "runtime/disc/iso_reader.h"
+#include "tests/runtime/disc/disc_fixture.h"
+#include "tests/translated_game/game_machine.h"
+#include "translated_bios/kernel_service_addresses.h"
+#include "tests/translated_game/game_records.h"
+#include "tests/translated_game/game_stage_files.h"
+#include "tests/translated_game/movie_oracle.h"
+#include "translated_game/cd_request_addresses.h"
+#include "translated_game/game_mode_addresses.h"
+#include "translated_game/game_sound_addresses.h"
+#include "translated_game/movie_playback_addresses.h"
+#include "translated_game/program_start_addresses.h"
+#include "translated_game/scene_addresses.h"
+#include "translated_game/screen_transition_addresses.h"
+#include "translated_game/stream_addresses.h"
+
+namespace gametest {
+
+namespace fs = std::filesystem;
+using namespace game;
+
+namespace {
+
+std::string le32(u32 v)
+{
+    return {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
+}
+
+// ---- The movies: frames of the tests' own encoder as stream sectors ----
+// A 32 x 32 picture, two columns of two macroblocks; the frames' levels differ by movie and
+// frame (plain).
+constexpr u16 kMovieWidth = 32, kMovieHeight = 32;
+constexpr u32 kMovieFrames = 5;
+
+std::string movie_stream(u32 movie)
+{
+    std::string stream;
+    for (u32 n = 1; n <= kMovieFrames; ++n) {
+        std::vector<movie::Block> blocks = movie::sample_blocks(3);
+        const std::vector<movie::Block> more(blocks.begin(), blocks.begin() + 6);
+        blocks.insert(blocks.end(), more.begin(), more.end());
+        for (size_t i = 0; i < blocks.size(); ++i)
+            blocks[i].dc += static_cast<i32>(7 * n + 3 * movie) - static_cast<i32>(i % 5);
+        const movie::EncodedFrame e = movie::encode_frame(blocks, static_cast<u16>(1 + n), 3);
+        const u16 count = static_cast<u16>(1 + n % 2);
+        std::string bytes = movie_frame_bytes(e.frame);
+        bytes.resize(2016 * count, '\0');
+        for (u16 k = 0; k < count; ++k) {
+            StreamSector s{kStreamIdentifier, 0, k, count, n, bytes.substr(2016 * k, 2016)};
+            s.width = kMovieWidth;
+            s.height = kMovieHeight;
+            stream += stream_sector_bytes(s);
+        }
+    }
+    return stream;
+}
+
+// A picture's tiles for image parts: 64 x 16 pixels of 15-bit colour a sector, in rows.
+// Plain: bands of one colour by tile, brighter down the picture.
+std::string picture_tiles(u32 tiles, u16 base)
+{
+    std::string out;
+    for (u32 t = 0; t < tiles; ++t)
+        for (u32 p = 0; p < 64 * 16; ++p) {
+            const u16 c = static_cast<u16>(base + 0x0421 * (t % 31) + (p % 64 < 32 ? 0 : 0x7C00 & (t << 10)));
+            out += static_cast<char>(c & 0xFF);
+            out += static_cast<char>(c >> 8);
+        }
+    return out;
+}
+
+// A plain palette: 2048 15-bit entries in a ramp.
+std::string plain_palette(u32 bytes)
+{
+    std::string out;
+    for (u32 i = 0; i < bytes / 2; ++i) {
+        const u16 c = static_cast<u16>((i & 0x1F) | ((i >> 5) & 0x1F) << 5 | 0x4000);
+        out += static_cast<char>(c & 0xFF);
+        out += static_cast<char>(c >> 8);
+    }
+    return out;
+}
+
+std::string module_bytes(const u32* words, size_t count)
+{
+    std::string out;
+    for (size_t i = 0; i < count; ++i)
+        out += le32(words[i]);
+    return out;
+}
+
+// The title's tables (plain): copy 0 the tile blocks the set-up copies on, copy 1 its
+// palette; image 0 the title picture's tiles at the top of the second display page.
+constexpr u32 kTitleBlocksLoaded = 0x80190040, kTitlePaletteLoaded = 0x8015A064;
+constexpr u16 kTitlePictureX = 512, kTitlePictureY = 0;
+constexpr u32 kTitlePictureTiles = 4;
+// The music pieces the tables name (the call sites name 16 to 67): every one repeats.
+constexpr u32 kMusicPieces = 68;
+
+} // namespace
+
+std::vector<GameDiscFile> game_disc_files()
+{
+    using namespace disc_file;
+    std::vector<GameDiscFile> files = {
+        {kStartupMovie, "MOVIE/OPENING.STR", movie_stream(kStartupMovie)},
+        {kSceneMovie, "MOVIE/SCENE.STR", movie_stream(kSceneMovie)},
+        {kNewGameMovie, "MOVIE/NEWGAME.STR", movie_stream(kNewGameMovie)},
+        {kLaterMovie, "MOVIE/LATER.STR", movie_stream(kLaterMovie)},
+        {kTitle, "DATA/TITLE.DAT",
+         request_file(kTitle, {{0x000, std::string(2048, '\x11')},
+                          {0x001, plain_palette(4096)},
+                          {0x100, picture_tiles(kTitlePictureTiles, 0x0842)}})},
+        // The new game's resource load (plain: no parts).
+        {kResource, "DATA/RESOURCE.DAT", request_file(kResource, {})},
+        {kSelect, "DATA/SELECT.DAT", request_file(kSelect, {{0x001, plain_palette(4096)}})},
+        {kModuleBase, "CODE/MODULE0.BIN",
+         module_bytes(guest_words::game_title_module, std::size(guest_words::game_title_module))},
+    };
+    for (GameDiscFile& f : sound_files())
+        files.push_back(std::move(f));
+    for (GameDiscFile& f : stage_files())
+        files.push_back(std::move(f));
+    return files;
+}
+
+GameImage game_disc_image(const Placement& placed)
+{
+    GameImage image = GameImage::standard();
+
+    // ---- The front end's scenes ----
+    image.words(kSceneStateTable, {kSceneMovieStep, kSceneFrame, kDemoScene, kLogoScene, kGameHandover});
+    image.words(kSceneSubstateTable, {kTitleSetup, kTitleScreen, kTitleMenu, kTitleLeave, kTitleOption});
+    image.words(kPlaySceneTable, {kDemoLoad, kDemoWatch});
+    // ---- The game's scenes, the select screen's sub-modes and the intro's phases ----
+    image.words(kGameSceneTable, {kGameStartScene, kSelectEntryScene, kSelectScene, kStagePlayScene, kStageFinished,
+                                  kEndingScene, kStageStart, kPlayFrame, kPlayerLostFrame, kPartClearedFrame});
+    image.words(kSubmodeTable, {kStageSelectEntry, kStageSelectCursor, kSubmodeExit, kSubmodeWaitSwitch, kIntroRun,
+                                kInterludeRun, kSequenceSubmode, kSwapEntrySubmode, kDelayEntrySubmode,
+                                kIntroBegin, kIntroScrollFlash, kIntroFadeSetup, kIntroFinish});
+    image.words(kInterludeTable, {kInterludeClose, kInterludeLoad, kInterludeScroll, kInterludeLeave});
+    // ---- The screen transitions, by effect number ----
+    image.words(kEffectTable, {kPinwheelOpen, kPinwheelClose, kBoxOpen, kBoxClose, kSpiralOpen, kSpiralClose,
+                               kWipeBottomOpen, kWipeBottomClose, kWipeLeftOpen, kWipeLeftClose, kSplitColsOpen,
+                               kSplitColsClose, kSplitRowsOpen, kSplitRowsClose, kClockWipeOpen, kClockWipeClose,
+                               kTileSpinOpen, kTileSpinClose, kWipeRightOpen, kWipeRightClose});
+
+    // ---- The disc: the file table, the part handlers, the sound-bank records ----
+    for (const auto& [number, at] : placed)
+        image.words(kCdFileTable + kCdFileEntryBytes * number, {at.sector, at.size, 0});
+    image.words(kCdPartHandlers, {kCdPartCopy, kCdPartImage, kCdPartBank});
+    image.words(kCdSlotHandlers, {kCdSlotCopy, kCdSlotImage, kCdSlotBank, kCdSlotCopy});
+    // The code modules: module m's file (plain) and entry; module 0 is the title's.
+    std::vector<u32> module_files, module_entries;
+    for (u32 m = 0; m < kModules; ++m) {
+        module_files.push_back(disc_file::kModuleBase + m);
+        module_entries.push_back(m == 0 ? kTitleModuleFrame : stage_module_entry(m));
+    }
+    image.words(kModuleFiles, module_files);
+    image.words(kModuleEntries, module_entries);
+    // The title's request tables (plain destinations and picture position).
+    image.words(kTitleChunkTable, {kTitleBlocksLoaded, kTitlePaletteLoaded});
+    image.words(kTitleChunkParams, {static_cast<u32>(kTitlePictureY) << 16 | kTitlePictureX});
+
+    // ---- Movies: 3 to 5 listed (number, skip byte, end frame; plain ends past the frames) ----
+    for (u32 i = 0; i < 3; ++i)
+        image.words(kMovieList + kMovieListBytes * i, {(3 + i) | (kMovieFrames + 2) << 16});
+
+    // ---- Sound: the copy targets, the music pieces' files (plain) and loop flags ----
+    image.words(kSoundCopyTargets, {kSoundSeqWork, kBgmSeqData, kSfxDefs, kSfxBankHeader, kBgmBankHeader,
+                                    kSfxMusicDefs});
+    add_sound_tables(image);
+    image.words(kBgmFiles, std::vector<u32>(kMusicPieces, disc_file::kTitleMusic));
+    image.bytes(kBgmLoopFlags, std::string(kBgmFiles - kBgmLoopFlags, '\x01'));
+
+    add_stage_tables(image);
+    return image;
+}
+
+GameImage game_image_of_exe(const std::string& exe)
+{
+    GameImage image;
+    const u32 size = static_cast<u32>(exe.size()) - 2048;
+    if (size > GameImage::kBytes)
+        throw std::runtime_error("the executable runs past the game's text");
+    std::memcpy(image.data().data(), exe.data() + 2048, size);
+    return image;
+}
+
+GameImage game_image_of_disc(const fs::path& path)
+{
+    PS1::ISOReader reader;
+    if (!reader.Open(path.string()))
+        throw std::runtime_error(path.string() + " does not open: " + reader.OpenError());
+    std::string exe(reader.GetFileSize(kGameExeName), '\0');
+    if (exe.size() < 2048 || reader.ReadFile(kGameExeName, reinterpret_cast<u8*>(exe.data()), exe.size()) != exe.size())
+        throw std::runtime_error(std::string("the executable ") + kGameExeName + " cannot be read");
+    return game_image_of_exe(exe);
+}
+
+void let_unknown_callers_pass(GameMachine& g)
+{
+    biostest::Double watch;
+    watch.then = biostest::Double::Then::Watch;
+    watch.action = [&g](CPUState*) { g.put_word(virezazi::kLetUnknownPass, 1); };
+    g.m.stand_in(kProgramStart, watch);
+}
+
+std::string game_exe(const Placement& placed)
+{
+    return game_disc_image(placed).exe(kProgramStart, kTextEnd);
+}
+
+GameDisc game_disc_paths(const fs::path& dir)
+{
+    return {dir / "game.iso", dir / "game.cue", dir / "game.bin", dir / "game.chd"};
+}
+
+namespace {
+
+void write_file(const fs::path& p, const std::string& bytes)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + p.string());
+}
+
+std::string read_file(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void run(const std::string& command, const std::string& what)
+{
+    std::string log;
+    if (!disc_test::run_tool(command, &log))
+        throw std::runtime_error(what + " failed: " + log);
+}
+
+// xorriso's image of the files in `root`.
+void make_iso(const fs::path& root, const fs::path& iso)
+{
+    fs::remove(iso);
+    run("xorriso -as mkisofs -quiet -iso-level 2 -V DZGAME -sysid PLAYSTATION -o " + disc_test::shell_quote(iso) + " " +
+            disc_test::shell_quote(root),
+        "xorriso");
+}
+
+// Every file's place, read from the image's directory.
+Placement placement_of(const fs::path& iso, const std::vector<GameDiscFile>& files)
+{
+    PS1::ISOReader reader;
+    if (!reader.Open(iso.string()))
+        throw std::runtime_error("the ISO does not open: " + reader.OpenError());
+    Placement placed;
+    for (const GameDiscFile& f : files) {
+        PS1::ISOFileEntry e;
+        if (!reader.FindFile(f.path, e))
+            throw std::runtime_error(f.path + " is not in the ISO's directory");
+        placed[f.number] = {e.extent_lba, e.size};
+    }
+    return placed;
+}
+
+} // namespace
+
+GameDisc build_game_disc(const fs::path& dir)
+{
+    const GameDisc disc = game_disc_paths(dir);
+    const fs::path root = dir / "root";
+    fs::remove_all(root);
+    const std::vector<GameDiscFile> files = game_disc_files();
+    write_file(root / "SYSTEM.CNF", kGameSystemCnf);
+    for (const GameDiscFile& f : files)
+        write_file(root / f.path, f.bytes);
+
+    // First with the file table empty, then with the places it gave.
+    write_file(root / kGameExeName, game_exe({}));
+    make_iso(root, disc.iso);
+    const Placement placed = placement_of(disc.iso, files);
+    write_file(root / kGameExeName, game_exe(placed));
+    make_iso(root, disc.iso);
+    if (placement_of(disc.iso, files) != placed)
+        throw std::runtime_error("the second image laid the files out differently");
+
+    // The same sectors raw (Mode 2 Form 1, 2352 bytes), with a one-track cue sheet.
+    const std::string user = read_file(disc.iso);
+    const std::vector<u8> raw = disc_test::mode2_form1_sectors(std::vector<u8>(user.begin(), user.end()));
+    write_file(disc.bin, std::string(raw.begin(), raw.end()));
+    write_file(disc.cue, "FILE \"" + disc.bin.filename().string() + "\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+    fs::remove(disc.chd);
+    run("chdman createcd -f -i " + disc_test::shell_quote(disc.cue) + " -o " + disc_test::shell_quote(disc.chd),
+        "chdman createcd");
+    fs::remove_all(root);
+    return disc;
+}
+
+} // namespace gametest
