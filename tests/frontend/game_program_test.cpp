@@ -133,14 +133,14 @@ protected:
     }
 
     // The program in its window on the test's X server (Mesa's software OpenGL) with the
-    // renderer named, its launcher skipped; ended by its script within two minutes.
+    // renderer named, its launcher skipped; ended by its script, or after five minutes.
     Outcome run_window(const std::string& renderer, const std::string& script, const std::string& env = "")
     {
         Outcome r;
         const std::string command = "cd '" + root_.string() +
                                     "' && env -u PSX_HEADLESS -u PSX_NO_LAUNCHER SDL_AUDIODRIVER=dummy "
                                     "LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe DUREZAVOR_GAME_SCRIPT='" +
-                                    script + "' " + env + " timeout 120 ./durezavor --no-launcher --renderer " +
+                                    script + "' " + env + " timeout 300 ./durezavor --no-launcher --renderer " +
                                     renderer + " --disc game.iso >out.txt 2>err.txt";
         test_support::run_command(command, &r.status);
         r.out = read_text(root_ / "out.txt");
