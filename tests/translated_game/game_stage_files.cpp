@@ -45,7 +45,7 @@ constexpr u32 kCopyMusicSequence = 1, kCopySfxDefs = 2, kCopySfxHeader = 3, kCop
 // The sound-bank records: 0 the general effects' bank, 1 the music bank. Plain: their bank
 // numbers and where their bodies go in SPU RAM (above the SPU's reserved start).
 constexpr u32 kSfxBankRecord = 0, kMusicBankRecord = 1;
-constexpr u16 kSfxBankNumber = 0, kMusicBankNumber = 1;
+constexpr u16 kSfxBankNumber = 2, kMusicBankNumber = 1;
 constexpr u32 kSfxBankSpu = 0x1010, kMusicBankSpu = 0x10000;
 // The music-bank effects the title plays (their ids index `sfx_music_defs` whole).
 constexpr u32 kMusicDefIds = 347;

@@ -67,6 +67,8 @@ WholeGameRun::WholeGameRun(bool skip_intro)
     watch(kBgmPlay, "music");
     watch(kBgmRequest, "music request");
     watch(kStageStart, "stage start", false);
+    watch(kSfxPlay, "sound");
+    watch(kGameRestart, "restart", false);
     watch(kGameRestart, "restart", false);
     biostest::Double play;
     play.then = biostest::Double::Then::Watch;

@@ -11,7 +11,8 @@
 // in guest state (the scene bytes, the loads the CD layer was asked for, what they put in RAM
 // and VRAM, the player's record and the object pools), in the picture (a start-up movie
 // frame, the title's tile, the stage's texture, palette and the frame buffers' floor) and in
-// the SPU's output (silent before the title's music, sounding while it plays).
+// the SPU (its output silent before the title's music and sounding while the title's and the
+// stage's music play; the effects' voices sounding after the title's and the pickup's effects).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/sio/pad.h"
+#include "runtime/sound/spu.h"
 #include "tests/support/test_support.h"
 #include "tests/translated_game/game_disc.h"
 #include "tests/translated_game/game_machine.h"
@@ -125,6 +127,11 @@ struct Record {
     // The title screen's first frame.
     std::string module_area, palette_loaded, palette_copy;
     std::vector<u16> title_tile;
+    // The sound start-up's parts and the title's music as the title screen's first frame finds them.
+    std::string sfx_defs, sfx_header, bgm_sequence;
+    u16 sfx_bank = 0, bgm_bank = 0, bgm_handle = 0;
+    u32 sfx_bank_record = 0, bgm_bank_record = 0;
+    i8 bgm_current = 0, bgm_loading = 0;
     // The two drawing buffers' areas at a few frames of the start-up movie.
     std::vector<std::vector<u16>> movie_areas;
     // The first play frame: the stage as the loads left it.
@@ -133,6 +140,10 @@ struct Record {
     u32 module_entry = 0, task_entry = 0;
     u8 stage = 0xFF, in_use = 0;
     i16 start_x = 0;
+    // The SPU's voices sounding (their envelopes above zero) at the end of each frame from the
+    // second (index frame - 2).
+    std::vector<u32> voices;
+    u32 play_from = 0;  // the run's frame of the first play frame
     // The stage's picture while the player stands at the start.
     std::vector<u16> tile_texture, clut_row;
     std::vector<u16> edge_rows[2], ground_rows[2];
@@ -169,6 +180,16 @@ const Record& whole_run()
             r.palette_loaded = w.g.bytes(kLoadedPalette, 4096);
             r.palette_copy = w.g.bytes(kPaletteSource, 4096);
             r.title_tile = vram_rect(512, 0, 64, 16);
+            r.sfx_defs = w.g.bytes(kSfxDefs, kSfxGeneralIds * kSfxDefBytes);
+            r.sfx_header = w.g.bytes(kSfxBankHeader, static_cast<u32>(part_of(disc_file::kSoundFirst, 1).size()));
+            r.sfx_bank = w.g.half(kSfxBank);
+            r.bgm_bank = w.g.half(kBgmBank);
+            r.sfx_bank_record = w.g.word(kCdBankRecords);
+            r.bgm_bank_record = w.g.word(kCdBankRecords + 16);
+            r.bgm_current = static_cast<i8>(w.g.bytes(kBgmCurrent, 1)[0]);
+            r.bgm_loading = static_cast<i8>(w.g.bytes(kBgmLoading, 1)[0]);
+            r.bgm_handle = w.g.half(kBgmSeqHandle);
+            r.bgm_sequence = w.g.bytes(kBgmSeqData, 16);
         });
         for (u32 frame : {10u, 60u, 200u})
             w.at_frame(frame, [&] {
@@ -177,7 +198,16 @@ const Record& whole_run()
             });
         const StageModule module = stage_module(test_support::guest_dir());
         u32 looked = 0;
-        w.each_frame([&](u32) {
+        w.each_frame([&](u32 frame) {
+            if (r.play_from == 0 && w.play_frames() > 0)
+                r.play_from = frame;
+            u32 mask = 0;
+            for (u32 v = 0; v < 24; ++v) {
+                SpuVoiceState s{};
+                spu_get_voice_state(v, &s);
+                mask |= (s.env_level != 0 ? 1u : 0u) << v;
+            }
+            r.voices.push_back(mask);
             const u32 p = w.play_frames();
             if (p == looked)
                 return;
@@ -229,7 +259,7 @@ const Record& whole_run()
         r.program_starts = static_cast<u32>(w.g.m.calls_to(kProgramStart).size());
         r.mains = static_cast<u32>(w.g.m.calls_to(kGameMain).size());
         r.frames = w.frame();
-        for (const Modes& m : {modes::kTitleScreen, modes::kTitleRaised, modes::kTitleFade, modes::kTitleWait, modes::kMenu, modes::kMenuRaised, modes::kMenuLeave, modes::kPlay})
+        for (const Modes& m : {modes::kHandover, modes::kTitleScreen, modes::kTitleRaised, modes::kTitleFade, modes::kTitleWait, modes::kMenu, modes::kMenuRaised, modes::kMenuLeave, modes::kPlay})
             r.first[text_of(m)] = w.first(m);
         if (r.end != End::Stopped)
             r.failure = "the run ended " + std::string(to_string(r.end)) + " at frame " + std::to_string(w.frame()) +
@@ -253,6 +283,18 @@ size_t index_of(const std::vector<Asked>& asked, const std::string& what, u32 nu
         if (asked[i].what == what && asked[i].number == number)
             return i;
     return asked.size();
+}
+
+// Whether an effect voice (16-23) that was silent at the end of frame `frame` - 1 sounds in one
+// of the four frames after it.
+bool effect_sounds_after(const Record& r, u32 frame)
+{
+    if (frame < 3 || frame + 4 >= r.voices.size())
+        return false;
+    u32 newly = 0;
+    for (u32 k = 0; k < 4; ++k)
+        newly |= r.voices[frame - 1 + k] & ~r.voices[frame - 3];
+    return (newly >> kSfxFirstVoice) != 0;
 }
 
 class WholeGame : public testing::Test {
@@ -296,7 +338,23 @@ TEST_F(WholeGame, BootsIntoMainAndThePadTakesTheFrontEndIntoANewGame)
     const std::vector<std::string> front = {
         "request 93", "request 23", "startup movie 127", "movie 3", "file 120", "request 106", "music 16",
         "request 44", "movie 4", "request 103", "stage start 0"};
-    EXPECT_EQ(names_of(r.asked, 0, front.size()), front);
+    std::vector<Asked> loads;
+    for (const Asked& a : r.asked)
+        if (a.what != "sound")
+            loads.push_back(a);
+    EXPECT_EQ(names_of(loads, 0, front.size()), front);
+    // The title's effects: its jingle, the press of Start on the wait and the menu's choice.
+    std::vector<Asked> title_sounds;
+    for (const Asked& a : r.asked)
+        if (a.what == "sound" && a.frame < at(modes::kHandover))
+            title_sounds.push_back(a);
+    EXPECT_EQ(names_of(title_sounds, 0, title_sounds.size()),
+              (std::vector<std::string>{"sound 157", "sound 18", "sound 346"}));
+    // The jingle and the press sound (the choice's, a music-bank effect, goes with the music
+    // bank the choice closes).
+    ASSERT_EQ(title_sounds.size(), 3u);
+    EXPECT_TRUE(effect_sounds_after(r, title_sounds[0].frame)) << "the jingle sounds";
+    EXPECT_TRUE(effect_sounds_after(r, title_sounds[1].frame)) << "the press sounds";
 
     // The start-up movie's picture in VRAM: a frame of the stream, decoded.
     u32 shown = 0;
@@ -323,6 +381,22 @@ TEST_F(WholeGame, BootsIntoMainAndThePadTakesTheFrontEndIntoANewGame)
     for (u32 i = 0; i < 1024; ++i)
         differing += r.title_tile[i] != static_cast<u16>(static_cast<u8>(tile[2 * i]) | static_cast<u8>(tile[2 * i + 1]) << 8);
     EXPECT_EQ(differing, 0u) << "the title's tile in VRAM";
+
+    // The sound start-up's parts: the general effects' definitions and bank header (the open
+    // fills in the program records' words it uses), the banks' numbers as their records give
+    // them; the title's piece 16 loaded, its sequence in place and open.
+    EXPECT_TRUE(r.sfx_defs == part_of(disc_file::kSoundFirst, 0)) << "the effects' definitions";
+    const std::string header = part_of(disc_file::kSoundFirst, 1);
+    ASSERT_EQ(r.sfx_header.size(), header.size());
+    EXPECT_TRUE(r.sfx_header.substr(0, 32) == header.substr(0, 32));
+    EXPECT_TRUE(r.sfx_header.substr(kToneRecords) == header.substr(kToneRecords));
+    EXPECT_EQ(r.sfx_bank, r.sfx_bank_record);
+    EXPECT_EQ(r.bgm_bank, r.bgm_bank_record);
+    EXPECT_NE(r.sfx_bank, r.bgm_bank);
+    EXPECT_EQ(r.bgm_current, static_cast<i8>(disc_file::kTitleMusicPiece));
+    EXPECT_EQ(r.bgm_loading, 0);
+    EXPECT_NE(r.bgm_handle, kBgmNone) << "the title's music open";
+    EXPECT_TRUE(r.bgm_sequence == part_of(disc_file::kTitleMusic, 2).substr(0, 16));
 
     // The SPU: silent up to the title's music, sounding once it plays (the title screen's
     // frames) and on through the menu.
@@ -362,6 +436,13 @@ TEST_F(WholeGame, TheStageStartLoadsTheStageFromTheDiscAndItIsDrawn)
     EXPECT_EQ(r.module_entry, module.frame_entry);
     EXPECT_EQ(r.in_use, 1);
     EXPECT_EQ(r.start_x, kContentStartX);
+
+    // The stage's music asked for and sounding from the first play frame on.
+    const size_t music = index_of(r.asked, "music request", disc_file::kTitleMusicPiece, start);
+    ASSERT_LT(music, r.asked.size());
+    ASSERT_GT(r.audio_at.size(), r.play_from + kStandingFrame);
+    const size_t from = r.audio_at[r.play_from], to = r.audio_at[r.play_from + kStandingFrame];
+    EXPECT_GT(sounding(r.audio, from, to), (to - from) / 10) << "the stage's music sounds";
 
     const std::string pixels = stage_tile_pixels();
     ASSERT_EQ(r.tile_texture.size(), 1024u);
@@ -435,6 +516,11 @@ TEST_F(WholeGame, ThePadPlaysTheStageThroughALostLifeToTheClearedPart)
     ASSERT_LT(taken, seen.size()) << "the pickup was never taken";
     EXPECT_NEAR(seen[taken].x, kContentPickupX, 12);
     EXPECT_EQ(seen[taken].life, seen[taken - 1].life + 4);
+    // Its sound asked for as it is taken, and sounding on an effect voice in the frames after.
+    const size_t sound = index_of(r.asked, "sound", kSfxLifeSmall);
+    ASSERT_LT(sound, r.asked.size()) << "the small refill's sound";
+    EXPECT_NEAR(r.asked[sound].frame, seen[taken].frame, 2);
+    EXPECT_TRUE(effect_sounds_after(r, r.asked[sound].frame)) << "an effect voice sounds after the refill's sound";
     // The restart point.
     const size_t reached = first([](const PlaySeen& s) { return s.restart_point == kContentRestartArea; });
     ASSERT_LT(reached, seen.size()) << "the restart point was never set";
