@@ -514,12 +514,19 @@ TEST_F(GameProgram, InTheWindowEachRendererShowsTheStageWidescreenAndTakesAScree
         }
         ASSERT_GE(top, 0) << "the floor's edge";
         EXPECT_NEAR(top, (gametest::kContentFloorTop - kCameraY) * p.h / 240, p.h / 120 + 1) << "the floor's top";
+        // The picture's sides, from the floor below its edge (a wall tile can stand on the
+        // edge's row itself): the lit span of a few of the floor's rows.
+        const auto lit_at = [&](int x, int y) {
+            const u8* px = p.at(x, y);
+            return px[0] + px[1] + px[2] > 24;
+        };
         int left = p.w, right = -1;
-        for (int x = 0; x < p.w; ++x)
-            if (is_edge(x, top + 1)) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-            }
+        for (int y = (top + p.h) / 2; y < (top + p.h) / 2 + 8 && y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x)
+                if (lit_at(x, y)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
         EXPECT_NEAR(right - left + 1, narrow, narrow / 50) << "the game's width, not stretched";
         EXPECT_NEAR((left + right) / 2, p.w / 2, p.w / 100) << "centred";
         // The strips the wide picture adds at the sides: the game draws nothing past its
@@ -528,13 +535,13 @@ TEST_F(GameProgram, InTheWindowEachRendererShowsTheStageWidescreenAndTakesAScree
         for (int y = 0; y < p.h; y += 3)
             for (int x = 0; x < p.w; x += 3)
                 if (x < left - 2 || x > right + 2)
-                    beside += p.at(x, y)[0] + p.at(x, y)[1] + p.at(x, y)[2] > 24 ? 1 : 0;
+                    beside += lit_at(x, y) ? 1 : 0;
         EXPECT_EQ(beside, 0) << "the side strips";
         // Above the floor, the black of the map's sky but for the sprites.
         int lit = 0, looked = 0;
         for (int y = p.h / 6; y < top - p.h / 24; ++y)
             for (int x = left + narrow / 20; x < right; x += 7, ++looked)
-                lit += p.at(x, y)[0] + p.at(x, y)[1] + p.at(x, y)[2] > 24 ? 1 : 0;
+                lit += lit_at(x, y) ? 1 : 0;
         EXPECT_LT(lit * 20, looked) << "black above the floor, but for the sprites";
     }
 }
