@@ -1,20 +1,21 @@
-// The whole game headless on a synthetic disc, against real time: the machine booted from
-// the disc through the translated BIOS (intro_skip:1 with the intro skipped, as a player's
-// machine does; intro_skip:0 with the intro shell run whole, as part of the boot) into
-// the translated game, then run field after field with scripted pad input through the pad
-// model, the SPU rendering its output as the program's audio pump renders it. Nothing is
-// stood in for the game: its vertical-sync wait, its CD waits and its task slots run as the
-// game runs them, with the disc's code modules interpreted.
+// The whole game headless on the synthetic game disc, against real time: the machine booted
+// from the disc through the translated BIOS (intro_skip:1 with the intro skipped, as a
+// player's machine does; intro_skip:0 with the intro shell run whole, as part of the boot;
+// disc:0 the ISO, disc:2 the CHD) into the translated game, then run field after field with
+// scripted pad input through the pad model, the SPU rendering its output as the program's
+// audio pump renders it. Nothing is stood in for the game: its vertical-sync wait, its CD
+// waits, its movies and its task slots run as the game runs them, with the disc's code
+// modules interpreted.
 //
-// The run is cut into stretches, each opened by the first run of a game routine
-// (kStretches: boot, start-up, frame loop, the start-up movie, the scene movie, logo, title,
-// stage select, stage load, play). For the whole
-// run and for each stretch it reports the speed as a multiple of real time (the console's
-// 60 fields a second), and the share of host time in the game's translated code, the BIOS's,
-// the interpreter, the GPU and the SPU (runtime/machine/host_shares.h; "machine" is the
-// rest: the dispatch loop, the scheduler, the other devices). The busiest stretch is the
-// one with the lowest speed among those of at least kBusiestLeastFields fields. A stretch that does not open within its frames ends the run
-// there: the report names the stretches the game reached.
+// The run is cut into stretches, each opened by the first run of a game routine (the table
+// in stretches(): boot, start-up, frame loop, the start-up movie, the scene movie, logo,
+// title, stage select, stage load, play). For the whole run and for each stretch it reports
+// the speed as a multiple of real time (the console's 60 fields a second), and the share of
+// host time in the game's translated code, the BIOS's, the interpreter, the GPU and the SPU
+// (runtime/machine/host_shares.h; "machine" is the rest: the dispatch loop, the scheduler,
+// the devices' service). The busiest stretch is the one with the lowest speed among those of
+// at least kBusiestLeastFields fields. A stretch the game does not open within the fields the
+// one before may take ends the run there: the report names the stretch the run ended in.
 //
 // BENCH_GAME_PLAY_FIELDS sets the fields the play stretch runs (default 1200).
 #include <benchmark/benchmark.h>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "runtime/core/bios_hle_plan.h"
+#include "runtime/disc/iso_reader.h"
 #include "runtime/machine/host_shares.h"
 #include "runtime/machine/interrupts.h"
 #include "runtime/machine/psx_cycles.h"
@@ -35,7 +37,6 @@
 #include "runtime/sio/pad.h"
 #include "runtime/sound/spu.h"
 #include "tests/support/test_support.h"
-#include "runtime/disc/iso_reader.h"
 #include "tests/translated_game/game_disc.h"
 #include "tests/translated_game/game_machine.h"
 #include "translated_bios/kernel_service_addresses.h"
