@@ -113,6 +113,8 @@ struct MachineHooks {
         const Double& d = it->second;
         if (d.action)
             d.action(ctx);
+        if (d.then == Double::Then::Watch)
+            return 0;
         if (d.sets_v0)
             ctx->gpr[kRegV0] = d.v0;
         if (d.then == Double::Then::Stop)

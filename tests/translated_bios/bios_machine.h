@@ -53,7 +53,9 @@ void PrintTo(const DeviceWrite& w, std::ostream* os);
 // A stand-in for a guest routine: it runs `action` (if any), sets v0 (if asked), records
 // nothing more than the dispatch log does, and returns to ra or stops the run.
 struct Double {
-    enum class Then { Return, Stop };
+    // Return: the routine is stood in for (the action, then back to the caller); Stop: the
+    // run ends there; Watch: the action only, then the routine itself runs.
+    enum class Then { Return, Stop, Watch };
     Then then = Then::Return;
     bool sets_v0 = false;
     u32 v0 = 0;

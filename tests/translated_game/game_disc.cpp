@@ -8,6 +8,8 @@
 #include "guest/game_title_module.h"
 #include "runtime/disc/iso_reader.h"
 #include "tests/runtime/disc/disc_fixture.h"
+#include "tests/translated_game/game_machine.h"
+#include "translated_bios/kernel_service_addresses.h"
 #include "tests/translated_game/game_records.h"
 #include "tests/translated_game/game_stage_files.h"
 #include "tests/translated_game/movie_oracle.h"
@@ -100,6 +102,8 @@ std::string module_bytes(const u32* words, size_t count)
 constexpr u32 kTitleBlocksLoaded = 0x80190040, kTitlePaletteLoaded = 0x8015A064;
 constexpr u16 kTitlePictureX = 512, kTitlePictureY = 0;
 constexpr u32 kTitlePictureTiles = 4;
+// The music pieces the tables name (the call sites name 16 to 67): every one repeats.
+constexpr u32 kMusicPieces = 68;
 
 } // namespace
 
@@ -115,6 +119,8 @@ std::vector<GameDiscFile> game_disc_files()
          request_file(kTitle, {{0x000, std::string(2048, '\x11')},
                           {0x001, plain_palette(4096)},
                           {0x100, picture_tiles(kTitlePictureTiles, 0x0842)}})},
+        // The new game's resource load (plain: no parts).
+        {kResource, "DATA/RESOURCE.DAT", request_file(kResource, {})},
         {kSelect, "DATA/SELECT.DAT", request_file(kSelect, {{0x001, plain_palette(4096)}})},
         {kModuleBase, "CODE/MODULE0.BIN",
          module_bytes(guest_words::game_title_module, std::size(guest_words::game_title_module))},
@@ -172,12 +178,8 @@ GameImage game_disc_image(const Placement& placed)
     image.words(kSoundCopyTargets, {kSoundSeqWork, kBgmSeqData, kSfxDefs, kSfxBankHeader, kBgmBankHeader,
                                     kSfxMusicDefs});
     add_sound_tables(image);
-    std::vector<u32> music_files;
-    for (u32 p = 0; p < 64; ++p)
-        music_files.push_back(disc_file::kMusicBase + (p < 64 ? p % 64 : 0));
-    image.words(kBgmFiles, music_files);
-    std::string loops(64, '\x01');
-    image.bytes(kBgmLoopFlags, loops);
+    image.words(kBgmFiles, std::vector<u32>(kMusicPieces, disc_file::kTitleMusic));
+    image.bytes(kBgmLoopFlags, std::string(kBgmFiles - kBgmLoopFlags, '\x01'));
 
     add_stage_tables(image);
     return image;
@@ -191,6 +193,25 @@ GameImage game_image_of_exe(const std::string& exe)
         throw std::runtime_error("the executable runs past the game's text");
     std::memcpy(image.data().data(), exe.data() + 2048, size);
     return image;
+}
+
+GameImage game_image_of_disc(const fs::path& path)
+{
+    PS1::ISOReader reader;
+    if (!reader.Open(path.string()))
+        throw std::runtime_error(path.string() + " does not open: " + reader.OpenError());
+    std::string exe(reader.GetFileSize(kGameExeName), '\0');
+    if (exe.size() < 2048 || reader.ReadFile(kGameExeName, reinterpret_cast<u8*>(exe.data()), exe.size()) != exe.size())
+        throw std::runtime_error(std::string("the executable ") + kGameExeName + " cannot be read");
+    return game_image_of_exe(exe);
+}
+
+void let_unknown_callers_pass(GameMachine& g)
+{
+    biostest::Double watch;
+    watch.then = biostest::Double::Then::Watch;
+    watch.action = [&g](CPUState*) { g.put_word(virezazi::kLetUnknownPass, 1); };
+    g.m.stand_in(kProgramStart, watch);
 }
 
 std::string game_exe(const Placement& placed)

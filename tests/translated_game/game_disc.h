@@ -30,6 +30,8 @@
 
 namespace gametest {
 
+class GameMachine;
+
 // The executable's name (the game's serial in its file-name form) and SYSTEM.CNF.
 inline constexpr const char* kGameExeName = "SLUS_871.06";
 inline constexpr const char* kGameSystemCnf =
@@ -45,10 +47,11 @@ inline constexpr u32 kNewGameMovie = 4;    // the new game's movie
 inline constexpr u32 kLaterMovie = 5;
 inline constexpr u32 kSoundSecond = 23;    // the sound start-up's two files, in the order loaded
 inline constexpr u32 kSoundFirst = 93;
-inline constexpr u32 kMusicBase = 40;      // plain: music piece p is file 40 + p
-inline constexpr u32 kTitleMusic = kMusicBase + 16;
+inline constexpr u32 kTitleMusic = 44;     // plain: every music piece plays the one tune, file 44
+inline constexpr u32 kTitleMusicPiece = 16;
 inline constexpr u32 kStageBase = 60;      // plain: stage s's first part is request 60 + s
 inline constexpr u32 kStageSecondBase = 80;  // plain: its second part 80 + s
+inline constexpr u32 kResource = 103;
 inline constexpr u32 kTitle = 106;
 inline constexpr u32 kCommon = 113;
 inline constexpr u32 kSelect = 114;
@@ -84,6 +87,9 @@ GameImage game_disc_image(const Placement& placed);
 
 // The image an executable carries: its text from the load address on, as the boot loads it.
 GameImage game_image_of_exe(const std::string& exe);
+// The image of the executable a disc image (ISO, cue sheet or CHD) carries, read through the
+// program's disc reader; throws std::runtime_error when it cannot be read.
+GameImage game_image_of_disc(const std::filesystem::path& image);
 
 struct GameDisc {
     std::filesystem::path iso, cue, bin, chd;
@@ -93,6 +99,13 @@ struct GameDisc {
 GameDisc build_game_disc(const std::filesystem::path& dir);
 // The paths build_game_disc writes in `dir`.
 GameDisc game_disc_paths(const std::filesystem::path& dir);
+
+// The disc booted on `g` (GameMachine's disc form) as a player's console boots the game: the
+// kernel's caller inspection, which hashes the code behind the game's request for a kernel
+// table and knows the game's own sequences, finds the synthetic text's filler there instead;
+// the kernel word that lets an unknown caller go on is set once the executable is entered
+// (the boot having laid the kernel's RAM out), and the start goes on as with the game's code.
+void let_unknown_callers_pass(GameMachine& g);
 
 // The executable as the disc carries it (header and text) for a placement.
 std::string game_exe(const Placement& placed);

@@ -80,6 +80,22 @@ void put_player_stage(GameMachine& g)
     g.put_half(kLayerRecord0 + kLayerY, static_cast<u16>(kStageCameraY));
 }
 
+const std::vector<u32>& player_top_state_routines()
+{
+    static const std::vector<u32> words(std::begin(kTopStates), std::end(kTopStates));
+    return words;
+}
+const std::vector<u32>& player_entrance_step_routines()
+{
+    static const std::vector<u32> words(std::begin(kEntranceSteps), std::end(kEntranceSteps));
+    return words;
+}
+const std::vector<u32>& player_action_state_routines()
+{
+    static const std::vector<u32> words(std::begin(kActionStates), std::end(kActionStates));
+    return words;
+}
+
 u32 stage_anim_script(u32 animation)
 {
     return kStageScripts + kScriptBytes * animation;

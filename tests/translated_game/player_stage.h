@@ -48,6 +48,10 @@ void put_player_stage(GameMachine& g);
 // animation n a two-frame one-shot script: frame 16 n, then the end-marked 16 n + 1 held),
 // the bank's palette and VRAM slot entries.
 void put_player_tables(GameMachine& g);
+// The routines the three player tables hold, in table order.
+const std::vector<u32>& player_top_state_routines();
+const std::vector<u32>& player_entrance_step_routines();
+const std::vector<u32>& player_action_state_routines();
 inline constexpr u8 kStagePalette = 0x21;
 inline constexpr u16 kStageVramSlot = 0x0140;
 inline constexpr u8 kStageAnimTicks = 3;  // frames of each script entry
