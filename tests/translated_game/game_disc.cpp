@@ -13,7 +13,10 @@
 #include "tests/translated_game/game_records.h"
 #include "tests/translated_game/game_stage_files.h"
 #include "tests/translated_game/movie_oracle.h"
+#include "tests/translated_game/stage_content.h"
+#include "tests/support/test_support.h"
 #include "translated_game/cd_request_addresses.h"
+#include "translated_game/game_main_addresses.h"
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/game_sound_addresses.h"
 #include "translated_game/movie_playback_addresses.h"
@@ -34,31 +37,23 @@ std::string le32(u32 v)
     return {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
 }
 
-// ---- The movies: frames of the tests' own encoder as stream sectors ----
+// ---- The movies: frames of the tests' own encoder as stream sectors, one sector a frame ----
 // A 32 x 32 picture, two columns of two macroblocks; the frames' levels differ by movie and
-// frame (plain).
-constexpr u16 kMovieWidth = 32, kMovieHeight = 32;
-constexpr u32 kMovieFrames = 5;
-
-std::string movie_stream(u32 movie)
+// frame (plain). The start-up movie runs from frame 2 (where the start-up hands the stream
+// its first frame) to its fixed end frame, 113; the listed movies from frame 1 to the end
+// frame their entries give.
+std::string movie_stream(u32 movie, u32 first, u32 last)
 {
     std::string stream;
-    for (u32 n = 1; n <= kMovieFrames; ++n) {
-        std::vector<movie::Block> blocks = movie::sample_blocks(3);
-        const std::vector<movie::Block> more(blocks.begin(), blocks.begin() + 6);
-        blocks.insert(blocks.end(), more.begin(), more.end());
-        for (size_t i = 0; i < blocks.size(); ++i)
-            blocks[i].dc += static_cast<i32>(7 * n + 3 * movie) - static_cast<i32>(i % 5);
-        const movie::EncodedFrame e = movie::encode_frame(blocks, static_cast<u16>(1 + n), 3);
-        const u16 count = static_cast<u16>(1 + n % 2);
-        std::string bytes = movie_frame_bytes(e.frame);
-        bytes.resize(2016 * count, '\0');
-        for (u16 k = 0; k < count; ++k) {
-            StreamSector s{kStreamIdentifier, 0, k, count, n, bytes.substr(2016 * k, 2016)};
-            s.width = kMovieWidth;
-            s.height = kMovieHeight;
-            stream += stream_sector_bytes(s);
-        }
+    for (u32 n = first; n <= last; ++n) {
+        std::string bytes = movie_frame_bytes(game_movie_frame(movie, n).frame);
+        if (bytes.size() > 2016)
+            throw std::runtime_error("a movie frame takes more than one sector");
+        bytes.resize(2016, '\0');
+        StreamSector s{kStreamIdentifier, 0, 0, 1, n, bytes};
+        s.width = kGameMovieWidth;
+        s.height = kGameMovieHeight;
+        stream += stream_sector_bytes(s);
     }
     return stream;
 }
@@ -97,9 +92,11 @@ std::string module_bytes(const u32* words, size_t count)
     return out;
 }
 
-// The title's tables (plain): copy 0 the tile blocks the set-up copies on, copy 1 its
-// palette; image 0 the title picture's tiles at the top of the second display page.
-constexpr u32 kTitleBlocksLoaded = 0x80190040, kTitlePaletteLoaded = 0x8015A064;
+// The title's loads share the stage data's chunk table (the title's table is the stage's
+// chunks 0 on): its copy parts go to the stage's tile-block and palette chunks, the tile
+// blocks the set-up copies on and its palette; its image part (plain) is image chunk 1, the
+// picture's tiles at the top of the second display page (the stage's tile texture is chunk 0).
+constexpr u32 kTitleBlocksChunk = 3, kTitlePaletteChunk = 9, kTitlePictureChunk = 1;
 constexpr u16 kTitlePictureX = 512, kTitlePictureY = 0;
 constexpr u32 kTitlePictureTiles = 4;
 // The music pieces the tables name (the call sites name 16 to 67): every one repeats.
@@ -107,28 +104,40 @@ constexpr u32 kMusicPieces = 68;
 
 } // namespace
 
+movie::EncodedFrame game_movie_frame(u32 movie, u32 n)
+{
+    std::vector<movie::Block> blocks = movie::sample_blocks(3);
+    const std::vector<movie::Block> more(blocks.begin(), blocks.begin() + 6);
+    blocks.insert(blocks.end(), more.begin(), more.end());
+    for (size_t i = 0; i < blocks.size(); ++i)
+        blocks[i].dc += static_cast<i32>((7 * n + 3 * movie) % 64) - static_cast<i32>(i % 5);
+    return movie::encode_frame(blocks, static_cast<u16>(1 + n % 8), 3);
+}
+
 std::vector<GameDiscFile> game_disc_files()
 {
     using namespace disc_file;
     std::vector<GameDiscFile> files = {
-        {kStartupMovie, "MOVIE/OPENING.STR", movie_stream(kStartupMovie)},
-        {kSceneMovie, "MOVIE/SCENE.STR", movie_stream(kSceneMovie)},
-        {kNewGameMovie, "MOVIE/NEWGAME.STR", movie_stream(kNewGameMovie)},
-        {kLaterMovie, "MOVIE/LATER.STR", movie_stream(kLaterMovie)},
+        {kStartupMovie, "MOVIE/OPENING.STR", movie_stream(kStartupMovie, kStartupMovieFirstFrame, kStartupMovieEndFrame)},
+        {kSceneMovie, "MOVIE/SCENE.STR", movie_stream(kSceneMovie, 1, kListedMovieFrames)},
+        {kNewGameMovie, "MOVIE/NEWGAME.STR", movie_stream(kNewGameMovie, 1, kListedMovieFrames)},
+        {kLaterMovie, "MOVIE/LATER.STR", movie_stream(kLaterMovie, 1, kListedMovieFrames)},
         {kTitle, "DATA/TITLE.DAT",
-         request_file(kTitle, {{0x000, std::string(2048, '\x11')},
-                          {0x001, plain_palette(4096)},
-                          {0x100, picture_tiles(kTitlePictureTiles, 0x0842)}})},
+         request_file(kTitle, {{kCopyPart | kTitleBlocksChunk, std::string(2048, '\x11')},
+                          {kCopyPart | kTitlePaletteChunk, plain_palette(4096)},
+                          {kImagePart | kTitlePictureChunk, picture_tiles(kTitlePictureTiles, 0x0842)}})},
         // The new game's resource load (plain: no parts).
         {kResource, "DATA/RESOURCE.DAT", request_file(kResource, {})},
-        {kSelect, "DATA/SELECT.DAT", request_file(kSelect, {{0x001, plain_palette(4096)}})},
+        {kSelect, "DATA/SELECT.DAT", request_file(kSelect, {{kCopyPart | kTitlePaletteChunk, plain_palette(4096)}})},
         {kModuleBase, "CODE/MODULE0.BIN",
          module_bytes(guest_words::game_title_module, std::size(guest_words::game_title_module))},
     };
     for (GameDiscFile& f : sound_files())
         files.push_back(std::move(f));
-    for (GameDiscFile& f : stage_files())
-        files.push_back(std::move(f));
+    // The stage the new game and the stage select lead into: its data, the data read before
+    // every first part and its code module.
+    for (StageFile& f : stage_files(stage_module(test_support::guest_dir())))
+        files.push_back({f.number, (f.name.ends_with(".MOD") ? "CODE/" : "STAGE/") + f.name, std::move(f.bytes)});
     return files;
 }
 
@@ -153,26 +162,21 @@ GameImage game_disc_image(const Placement& placed)
                                kSplitColsClose, kSplitRowsOpen, kSplitRowsClose, kClockWipeOpen, kClockWipeClose,
                                kTileSpinOpen, kTileSpinClose, kWipeRightOpen, kWipeRightClose});
 
+    // ---- The options the first start copies: each button its own logical bit (plain) ----
+    image.halves(kBootOptionDefaults, std::vector<u16>(std::begin(kButtonConfigBits), std::end(kButtonConfigBits)));
+
     // ---- The disc: the file table, the part handlers, the sound-bank records ----
     for (const auto& [number, at] : placed)
         image.words(kCdFileTable + kCdFileEntryBytes * number, {at.sector, at.size, 0});
     image.words(kCdPartHandlers, {kCdPartCopy, kCdPartImage, kCdPartBank});
     image.words(kCdSlotHandlers, {kCdSlotCopy, kCdSlotImage, kCdSlotBank, kCdSlotCopy});
-    // The code modules: module m's file (plain) and entry; module 0 is the title's.
-    std::vector<u32> module_files, module_entries;
-    for (u32 m = 0; m < kModules; ++m) {
-        module_files.push_back(disc_file::kModuleBase + m);
-        module_entries.push_back(m == 0 ? kTitleModuleFrame : stage_module_entry(m));
-    }
-    image.words(kModuleFiles, module_files);
-    image.words(kModuleEntries, module_entries);
-    // The title's request tables (plain destinations and picture position).
-    image.words(kTitleChunkTable, {kTitleBlocksLoaded, kTitlePaletteLoaded});
-    image.words(kTitleChunkParams, {static_cast<u32>(kTitlePictureY) << 16 | kTitlePictureX});
+    // Code module 0, the title's: its file and entry (the stage's module is laid with the stage).
+    image.word(kModuleFiles, disc_file::kModuleBase);
+    image.word(kModuleEntries, kTitleModuleFrame);
 
-    // ---- Movies: 3 to 5 listed (number, skip byte, end frame; plain ends past the frames) ----
+    // ---- Movies: 3 to 5 listed (number, skip byte 0: the wide mask, end frame the last) ----
     for (u32 i = 0; i < 3; ++i)
-        image.words(kMovieList + kMovieListBytes * i, {(3 + i) | (kMovieFrames + 2) << 16});
+        image.words(kMovieList + kMovieListBytes * i, {(3 + i) | kListedMovieFrames << 16});
 
     // ---- Sound: the copy targets, the music pieces' files (plain) and loop flags ----
     image.words(kSoundCopyTargets, {kSoundSeqWork, kBgmSeqData, kSfxDefs, kSfxBankHeader, kBgmBankHeader,
@@ -181,7 +185,9 @@ GameImage game_disc_image(const Placement& placed)
     image.words(kBgmFiles, std::vector<u32>(kMusicPieces, disc_file::kTitleMusic));
     image.bytes(kBgmLoopFlags, std::string(kBgmFiles - kBgmLoopFlags, '\x01'));
 
-    add_stage_tables(image);
+    // The stage, and the title picture's place among the chunk parameters the stage lays.
+    add_stage_image_data(image, stage_module(test_support::guest_dir()));
+    image.halves(kTitleChunkParams + 4 * kTitlePictureChunk, {kTitlePictureX, kTitlePictureY});
     return image;
 }
 

@@ -26,7 +26,9 @@
 #include <vector>
 
 #include "runtime/machine/psx_types.h"
+#include "tests/translated_game/game_disc_numbers.h"
 #include "tests/translated_game/game_image.h"
+#include "tests/translated_game/movie_oracle.h"
 
 namespace gametest {
 
@@ -37,30 +39,15 @@ inline constexpr const char* kGameExeName = "SLUS_871.06";
 inline constexpr const char* kGameSystemCnf =
     "BOOT = cdrom:\\SLUS_871.06;1\r\nTCB = 6\r\nEVENT = 16\r\nSTACK = 801FFF00\r\n";
 
-// File numbers of the game's file table the builder fills. The request numbers are the
-// game's code's own; the others are the builder's plain choices, written into the image's
-// tables that name them.
-namespace disc_file {
-inline constexpr u32 kStartupMovie = 2;    // the root task's movie: movie 2 is file 2
-inline constexpr u32 kSceneMovie = 3;      // front-end scene 0's movie
-inline constexpr u32 kNewGameMovie = 4;    // the new game's movie
-inline constexpr u32 kLaterMovie = 5;
-inline constexpr u32 kSoundSecond = 23;    // the sound start-up's two files, in the order loaded
-inline constexpr u32 kSoundFirst = 93;
-inline constexpr u32 kTitleMusic = 44;     // plain: every music piece plays the one tune, file 44
-inline constexpr u32 kTitleMusicPiece = 16;
-inline constexpr u32 kStageBase = 60;      // plain: stage s's first part is request 60 + s
-inline constexpr u32 kStageSecondBase = 80;  // plain: its second part 80 + s
-inline constexpr u32 kResource = 103;
-inline constexpr u32 kTitle = 106;
-inline constexpr u32 kCommon = 113;
-inline constexpr u32 kSelect = 114;
-inline constexpr u32 kModuleBase = 120;    // plain: code module m is file 120 + m
-inline constexpr u32 kCount = 139;         // the file table's entries, up to the part handlers
-} // namespace disc_file
 
 // Module 0's frame routine (the title scene calls it every frame) and its two words.
 inline constexpr u32 kTitleModuleFrame = 0x801D8000;
+
+// Frame n of movie `movie` as the disc's stream carries it (the tests' own encoder), and the
+// frames each movie runs over: the start-up movie (file 2) from 2 to 113, the listed ones from 1 to 5.
+movie::EncodedFrame game_movie_frame(u32 movie, u32 n);
+inline constexpr u32 kStartupMovieFirstFrame = 2, kStartupMovieEndFrame = 113, kListedMovieFrames = 5;
+inline constexpr u16 kGameMovieWidth = 32, kGameMovieHeight = 32;
 
 // A file of the disc: its number in the file table (none for SYSTEM.CNF and the
 // executable), its path on the disc and its bytes.

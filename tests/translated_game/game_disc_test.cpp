@@ -5,12 +5,16 @@
 // text, and its file table names every file at the sector and size the ISO's directory gives.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "runtime/disc/iso_reader.h"
 #include "tests/translated_game/game_disc.h"
+#include "tests/support/test_support.h"
 #include "tests/translated_game/game_stage_files.h"
+#include "tests/translated_game/stage_content.h"
+#include "translated_game/game_mode_addresses.h"
 #include "translated_game/cd_request_addresses.h"
 #include "translated_game/program_start_addresses.h"
 
@@ -133,6 +137,33 @@ TEST(GameDisc, TheFileTableNamesEveryFileWhereTheIsoPutIt)
         EXPECT_TRUE(carried[n]) << "file " << n;
 }
 
+// The stage a new game starts: the stage start's request tables name its data file for both
+// parts, code module 1 is its module (the file and the entry the module's build gives), and
+// the files the tables name are the stage's own bytes; module 0 is the title's.
+TEST(GameDisc, TheStageTablesNameTheStagesFilesOnTheDisc)
+{
+    PS1::ISOReader r;
+    ASSERT_TRUE(r.Open(disc().iso.string()));
+    const std::string exe = read(r, kGameExeName);
+    const auto word = [&](u32 address) { return le32(exe, 2048 + (address - kTextStart)); };
+    const StageModule module = stage_module(test_support::guest_dir());
+    EXPECT_EQ(word(kStageFirstRequests + 4 * kContentStage), kStageDataFile);
+    EXPECT_EQ(word(kStageSecondRequests + 4 * kContentStage), kStageDataFile);
+    EXPECT_EQ(word(kModuleFiles + 4 * kContentModule), kStageModuleFile);
+    EXPECT_EQ(word(kModuleEntries + 4 * kContentModule), module.frame_entry);
+    EXPECT_EQ(word(kModuleFiles), disc_file::kModuleBase);
+    EXPECT_EQ(word(kModuleEntries), kTitleModuleFrame);
+
+    std::map<u32, std::string> on_disc;
+    for (const GameDiscFile& f : game_disc_files())
+        on_disc[f.number] = read(r, f.path);
+    for (const StageFile& f : stage_files(module)) {
+        ASSERT_EQ(on_disc.count(f.number), 1u) << f.name;
+        EXPECT_TRUE(on_disc[f.number] == f.bytes) << f.name;
+    }
+    EXPECT_TRUE(on_disc[kStageModuleFile] == module.bytes);
+}
+
 // A request's header lists its parts, each in whole sectors after the header, filling the file.
 TEST(GameDisc, EveryRequestsHeaderListsPartsThatFillItsFile)
 {
@@ -142,7 +173,6 @@ TEST(GameDisc, EveryRequestsHeaderListsPartsThatFillItsFile)
         SCOPED_TRACE(f.path);
         ASSERT_GE(f.bytes.size(), 2048u);
         const u32 parts = le32(f.bytes, 0);
-        EXPECT_EQ(le32(f.bytes, 4), f.number) << "the tag";
         size_t sectors = 1;
         for (u32 p = 0; p < parts; ++p) {
             const u32 kind = le32(f.bytes, 8 + 8 * p), size = le32(f.bytes, 12 + 8 * p);

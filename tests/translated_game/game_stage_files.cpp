@@ -1,6 +1,5 @@
 #include "tests/translated_game/game_stage_files.h"
 
-#include "guest/game_stage_module_minimal.h"
 #include "tests/translated_game/adpcm_codec.h"
 #include "tests/translated_game/game_disc.h"
 #include "tests/translated_game/game_records.h"
@@ -46,7 +45,7 @@ constexpr u32 kCopyMusicSequence = 1, kCopySfxDefs = 2, kCopySfxHeader = 3, kCop
 // The sound-bank records: 0 the general effects' bank, 1 the music bank. Plain: their bank
 // numbers and where their bodies go in SPU RAM (above the SPU's reserved start).
 constexpr u32 kSfxBankRecord = 0, kMusicBankRecord = 1;
-constexpr u16 kSfxBankNumber = 0, kMusicBankNumber = 1;
+constexpr u16 kSfxBankNumber = 2, kMusicBankNumber = 1;
 constexpr u32 kSfxBankSpu = 0x1010, kMusicBankSpu = 0x10000;
 // The music-bank effects the title plays (their ids index `sfx_music_defs` whole).
 constexpr u32 kMusicDefIds = 347;
@@ -116,36 +115,6 @@ void add_sound_tables(GameImage& image)
 {
     image.words(kCdBankRecords, {kSfxBankNumber, kSfxBank, kSfxBankHeader, kSfxBankSpu,
                                  kMusicBankNumber, kBgmBank, kBgmBankHeader, kMusicBankSpu});
-}
-
-// ---- The stage ----
-std::vector<GameDiscFile> stage_files()
-{
-    using namespace disc_file;
-    std::string module;
-    for (u32 w : guest_words::game_stage_module_minimal)
-        module += word_bytes(w);
-    return {
-        {kCommon, "DATA/COMMON.DAT", request_file(kCommon, {{kCopyPart, std::string(2048, '\x22')}})},
-        {kStageBase, "STAGE/STAGE0.DAT", request_file(kStageBase, {{kCopyPart, std::string(2048, '\x33')}})},
-        {kModuleBase + 1, "CODE/MODULE1.BIN", module},
-    };
-}
-
-void add_stage_tables(GameImage& image)
-{
-    std::vector<u32> first, second;
-    for (u32 s = 0; s < 14; ++s) {
-        first.push_back(disc_file::kStageBase);
-        second.push_back(disc_file::kStageSecondBase);
-    }
-    image.words(kStageFirstRequests, first);
-    image.words(kStageSecondRequests, second);
-}
-
-u32 stage_module_entry(u32)
-{
-    return guest_words::game_stage_module_minimal_address;
 }
 
 } // namespace gametest

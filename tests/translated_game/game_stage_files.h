@@ -1,6 +1,5 @@
-// What the synthetic game disc carries besides the front end: the sound start-up's files and
-// the music, and the stage the stage select leads into, with the image-side tables they need.
-// Each is made by one function, so that a fuller stage or sound set can take its place.
+// What the synthetic game disc carries for sound: the sound start-up's files and the music,
+// with the image-side tables they need (the stage it carries is stage_content.h's).
 #pragma once
 
 #include <string>
@@ -28,11 +27,5 @@ std::string request_file(u32 tag, const std::vector<RequestPart>& parts);
 // the effect tables they need.
 std::vector<GameDiscFile> sound_files();
 void add_sound_tables(GameImage& image);
-
-// The stage's files (its requests and its module) and the tables the stage start reads.
-std::vector<GameDiscFile> stage_files();
-void add_stage_tables(GameImage& image);
-// Code module m's entry (m from 1: the stages' modules).
-u32 stage_module_entry(u32 module);
 
 } // namespace gametest

@@ -360,10 +360,9 @@ void add_stage_image_data(GameImage& image, const StageModule& module)
     std::vector<u32> common = kCommonChunks;
     common.insert(common.end(), kStageChunks.begin(), kStageChunks.end());
     image.words(kCommonChunkTable, common);
-    std::vector<u16> params(2 * kStageChunks.size(), 0);
-    params[2 * kTileImageChunk] = static_cast<u16>(kContentTileVramX);
-    params[2 * kTileImageChunk + 1] = static_cast<u16>(kContentTileVramY);
-    image.halves(kStageChunkParams, params);
+    // The parameters are the image chunks' alone (the words after them are other tables).
+    image.halves(kStageChunkParams + 4 * kTileImageChunk,
+                 {static_cast<u16>(kContentTileVramX), static_cast<u16>(kContentTileVramY)});
 
     // The stage's requests, music and y line (no water: the line below everything).
     image.word(kStageFirstRequests + 4 * kContentStage, kStageDataFile);

@@ -23,17 +23,19 @@
 #include <vector>
 
 #include "runtime/machine/psx_types.h"
+#include "tests/translated_game/game_disc_numbers.h"
 #include "tests/translated_game/game_image.h"
 
 namespace gametest {
 
 inline constexpr u8 kContentStage = 0;
-// The files' numbers: the index of their entries in the game's file table.
-inline constexpr u32 kCommonDataFile = 113;   // read before every first part
-inline constexpr u32 kStageDataFile = 40;     // the stage's first part
-inline constexpr u32 kStageModuleFile = 41;   // code module stage + 1
 inline constexpr u32 kContentModule = kContentStage + 1u;
-inline constexpr u8 kStageMusic = 16;         // the stage plays the title's tune
+// The files' numbers: the index of their entries in the game's file table, as the disc's
+// numbering gives them.
+inline constexpr u32 kCommonDataFile = disc_file::kCommon;                         // read before every first part
+inline constexpr u32 kStageDataFile = disc_file::kStageBase + kContentStage;       // the stage's parts
+inline constexpr u32 kStageModuleFile = disc_file::kModuleBase + kContentModule;  // code module stage + 1
+inline constexpr u8 kStageMusic = disc_file::kTitleMusicPiece;  // the stage plays the title's tune
 
 // Where things stand.
 inline constexpr i32 kContentFloorTop = 160;

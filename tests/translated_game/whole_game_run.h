@@ -1,0 +1,152 @@
+// The whole game booted from the synthetic disc (game_disc.h) through the translated BIOS,
+// with no double for any routine of the game, driven only by the pad on the serial port: the
+// run helpers the whole-game tests share. A run is one boot; what it is to do and to check
+// is set before it goes (presses at scene bytes, checks at scene bytes or frames, a hook
+// every field), and it runs to the scene bytes it is told to end at.
+//
+//   WholeGameRun w(true);                 // the intro skipped
+//   drive_to_new_game(w);                 // Start on the title's wait and on the menu's item 0
+//   w.at(modes::kTitleScreen, [&] { ... });      // a look at guest state, VRAM, the audio
+//   ASSERT_EQ(w.run_until(modes::kPlay), End::Stopped);
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "runtime/machine/psx_types.h"
+#include "tests/translated_game/game_disc.h"
+#include "tests/translated_game/game_machine.h"
+#include "tests/translated_game/sequence_piece.h"
+
+namespace gametest {
+
+// The scene bytes: `scene_id`, `play_scene_id`, `scene_step`.
+struct Modes {
+    i8 scene, play, step;
+    bool operator==(const Modes&) const = default;
+};
+std::string text_of(const Modes& m);
+
+// The scene bytes of the front end and of a new game, in the order they come (apart from the
+// game's own names of the routines that share some of these names).
+namespace modes {
+inline constexpr Modes kMovieScene{0, 0, 0};
+inline constexpr Modes kTitleSetup{1, 0, 0};
+inline constexpr Modes kTitleScreen{1, 1, 0};
+inline constexpr Modes kTitleRaised{1, 1, 1};
+inline constexpr Modes kTitleFade{1, 1, 2};
+inline constexpr Modes kTitleWait{1, 1, 3};
+inline constexpr Modes kMenu{1, 2, 0};
+inline constexpr Modes kMenuRaised{1, 2, 1};
+inline constexpr Modes kMenuLeave{1, 3, 4};
+inline constexpr Modes kHandover{4, 0, 0};
+inline constexpr Modes kNewGame{0, 0, 0};
+inline constexpr Modes kGameScene1{1, 0, 0};
+inline constexpr Modes kGameScene2{2, 0, 0};
+inline constexpr Modes kStageStartScene{3, 0, 0};
+inline constexpr Modes kPlay{3, 1, 0};          // from the stage start's first frame (its load included)
+inline constexpr Modes kPlayerLost{3, 2, 0};
+inline constexpr Modes kPartCleared{3, 3, 0};
+} // namespace modes
+
+// What the game asked of the disc and of its movie and music routines, with the frame.
+struct Asked {
+    std::string what;
+    u32 number;
+    u32 frame;
+};
+
+class WholeGameRun {
+public:
+    // The disc booted with the intro skipped or run; the software renderer; pad 1 connected
+    // with nothing held.
+    explicit WholeGameRun(bool skip_intro);
+
+    // A press of `buttons` (the controller's wire form, PAD_BTN_*) for three frames once the
+    // scene bytes are `when`, each press once.
+    void press_at(Modes when, u16 buttons);
+    // `check` runs in the frame after the first frame whose scene bytes are `when`.
+    void at(Modes when, std::function<void()> check);
+    // `check` runs at the end of frame `frame` (1 the first).
+    void at_frame(u32 frame, std::function<void()> check);
+    // `hook` runs at the end of every frame, after the checks, with the frame's number.
+    void each_frame(std::function<void(u32 frame)> hook) { hooks_.push_back(std::move(hook)); }
+    // The buttons held from the next frame on, as the game's pad word has them (kPadRight and
+    // its kin; 0 none); a press of press_at takes precedence while it lasts.
+    void hold(u16 game_buttons) { held_ = game_buttons; }
+    // The run ends in the frame after the first frame whose bytes are `when` (or when
+    // stop() is called from a hook or check).
+    End run_until(Modes when, u32 budget = 6000);
+    void stop() { g.m.stop(); }
+
+    // The scene bytes by frame, their changes, the first frame with given bytes (0: never).
+    Modes modes() const;
+    std::vector<Modes> changes() const;
+    u32 first(Modes m) const;
+    u32 frame() const { return static_cast<u32>(seen.size()); }
+    // The play frames run so far (the calls of the play scene's frame handler).
+    u32 play_frames() const { return play_frames_; }
+
+    std::vector<std::string> asked_names() const;
+    const Asked* find(const std::string& what, u32 number) const;
+
+    GameDisc disc_;
+    GameMachine g;
+    SpuOutput spu;
+    std::vector<Modes> seen;  // by frame (1 the first)
+    std::vector<Asked> asked;
+    std::vector<size_t> audio_at;  // the audio's length at the end of each frame
+
+private:
+    struct Press {
+        Modes when;
+        u16 buttons;
+        bool done;
+    };
+    struct Check {
+        Modes when;
+        std::function<void()> run;
+        bool done;
+    };
+
+    void watch(u32 routine, const char* what, bool with_argument = true);
+    void field();
+
+    std::vector<Press> presses_;
+    std::vector<Check> checks_;
+    std::map<u32, std::function<void()>> frame_checks_;
+    std::vector<std::function<void(u32)>> hooks_;
+    Modes until_{-100, -100, -100};
+    u32 release_at_ = 0;
+    u16 held_ = 0;
+    u32 play_frames_ = 0;
+};
+
+// The presses that take a booted game from the title into a new game: Start on the title
+// screen's wait, Start on the menu's first item.
+void drive_to_new_game(WholeGameRun& w);
+
+// What a frame of the stage's play leaves, kept by play_stage.
+struct PlaySeen {
+    u32 frame;  // the run's frame
+    i8 play;
+    u8 top, state, lives, restart_point, marker_in_use, pickup_in_use, life, exit, part;
+    u8 enemy_state;  // 255: no enemy in the main pool
+    u8 shots;        // the player's shots in the second pool
+    i16 x, y, camera_x;
+};
+
+// The stage's play through the pad (stage_content.h's stage): nothing held until the player
+// has come into play (the opening sign, the entrance) and 20 frames more; from then (frame
+// w) Right held, Square tapped from w to w + 40 (the shots that defeat the enemy ahead),
+// Cross held from w + 60 for 20 frames (a jump); after the pit has lost the player once and
+// the part has started again at the restart point, Cross held for 24 frames from 20 pixels
+// short of the pit, and Right on to the part's exit. Each play frame's record goes into
+// `seen`; once the player is in play in the second part the script lets go of the pad and
+// calls `then`.
+inline constexpr u32 kWalkAfter = 20;  // the frames the player stands in play before the walk
+void play_stage(WholeGameRun& w, std::vector<PlaySeen>& seen, std::function<void()> then);
+
+} // namespace gametest

@@ -1,0 +1,593 @@
+// The whole game from the synthetic disc (game_disc.h), booted through the translated BIOS
+// with the intro skipped and with it run, with no double for any routine of the game, driven
+// by the pad on the serial port alone (whole_game_run.h): the program start, main and the
+// start-up with the sound start-up's two requests, the start-up movie, front-end scene 0's
+// movie, the title (module 0, its request, its music), Start on the title's wait and on the
+// menu's first item, the hand-over to the game's scene task, the new game's movie and
+// resource load, the stage start loading the stage from the disc, the stage's play (the walk,
+// the shots defeating the enemy, the jump, the pickup, the life lost on the pit and the
+// restart at the restart point, the cleared part and the second part), and Start and Select
+// held back to the title. One run serves the tests of the skipped intro; each step is checked
+// in guest state (the scene bytes, the loads the CD layer was asked for, what they put in RAM
+// and VRAM, the player's record and the object pools), in the picture (a start-up movie
+// frame, the title's tile, the stage's texture, palette and the frame buffers' floor) and in
+// the SPU (its output silent before the title's music and sounding while the title's and the
+// stage's music play; the effects' voices sounding after the title's and the pickup's effects).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "guest/game_title_module.h"
+#include "runtime/core/bios_hle_plan.h"
+#include "runtime/gpu/gpu.h"
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/sio/pad.h"
+#include "runtime/sound/spu.h"
+#include "tests/support/test_support.h"
+#include "tests/translated_game/game_disc.h"
+#include "tests/translated_game/game_machine.h"
+#include "tests/translated_game/stage_content.h"
+#include "tests/translated_game/whole_game_run.h"
+#include "tests/translated_game/game_stage_files.h"
+#include "tests/translated_game/movie_oracle.h"
+#include "tests/translated_game/sequence_piece.h"
+#include "translated_game/cd_request_addresses.h"
+#include "translated_game/game_main_addresses.h"
+#include "translated_game/game_mode_addresses.h"
+#include "translated_game/game_sound_addresses.h"
+#include "translated_game/movie_playback_addresses.h"
+#include "translated_game/object_addresses.h"
+#include "translated_game/pickup_addresses.h"
+#include "translated_game/player_addresses.h"
+#include "translated_game/tile_map_addresses.h"
+#include "translated_game/program_start_addresses.h"
+#include "translated_game/scene_addresses.h"
+
+namespace {
+
+using namespace gametest;
+using namespace game;
+
+
+u32 le32_at(const std::string& b, size_t at)
+{
+    return static_cast<u8>(b[at]) | static_cast<u8>(b[at + 1]) << 8 | static_cast<u8>(b[at + 2]) << 16 |
+           static_cast<u32>(static_cast<u8>(b[at + 3])) << 24;
+}
+
+const GameDiscFile& file(u32 number)
+{
+    static const std::vector<GameDiscFile> files = game_disc_files();
+    for (const GameDiscFile& f : files)
+        if (f.number == number)
+            return f;
+    throw std::runtime_error("no file " + std::to_string(number));
+}
+
+// Part `index` of a request file, as its header lists it.
+std::string part_of(u32 number, u32 index)
+{
+    const std::string& b = file(number).bytes;
+    size_t at = 2048;
+    for (u32 p = 0; p < index; ++p) {
+        const u32 size = le32_at(b, 12 + 8 * p);
+        at += (size + 2047) / 2048 * 2048 + (size == 0 ? 2048 : 0);
+    }
+    return b.substr(at, le32_at(b, 12 + 8 * index));
+}
+
+
+// The VRAM units of a movie frame's picture: 24-bit pixels, column k (macroblocks 2k and
+// 2k + 1, one above the other) at x 24k.
+std::vector<u16> movie_picture(const movie::EncodedFrame& e)
+{
+    const std::vector<u8> px = movie::decode_pixels(e.expected.halfwords, movie::standard_tables(), {movie::Depth::Bits24});
+    const u32 columns = kGameMovieWidth / 16, per_column = kGameMovieHeight / 16;
+    std::vector<u16> out(24 * columns * kGameMovieHeight);
+    for (u32 k = 0; k < columns; ++k)
+        for (u32 row = 0; row < kGameMovieHeight; ++row) {
+            const u32 mb = k * per_column + row / 16;
+            const u8* line = &px[mb * 768 + (row % 16) * 48];
+            for (u32 h = 0; h < 24; ++h)
+                out[row * 24 * columns + 24 * k + h] = static_cast<u16>(line[2 * h] | line[2 * h + 1] << 8);
+        }
+    return out;
+}
+
+std::vector<u16> vram_rect(u32 x, u32 y, u32 w, u32 h)
+{
+    std::vector<u16> out;
+    for (u32 row = 0; row < h; ++row)
+        for (u32 col = 0; col < w; ++col)
+            out.push_back(gpu_vram_peek(x + col, y + row));
+    return out;
+}
+
+bool silent(const std::vector<i16>& audio, size_t from, size_t to)
+{
+    return std::all_of(audio.begin() + static_cast<std::ptrdiff_t>(from), audio.begin() + static_cast<std::ptrdiff_t>(to),
+                       [](i16 v) { return v == 0; });
+}
+
+size_t sounding(const std::vector<i16>& audio, size_t from, size_t to)
+{
+    return static_cast<size_t>(std::count_if(audio.begin() + static_cast<std::ptrdiff_t>(from),
+                                             audio.begin() + static_cast<std::ptrdiff_t>(to),
+                                             [](i16 v) { return v > 256 || v < -256; }));
+}
+
+// What the one run of the game from boot to the soft reset kept, for the tests to check.
+struct Record {
+    End end = End::Left;
+    std::string failure;  // why the run stopped short, if it did
+    // The title screen's first frame.
+    std::string module_area, palette_loaded, palette_copy;
+    std::vector<u16> title_tile;
+    // The sound start-up's parts and the title's music as the title screen's first frame finds them.
+    std::string sfx_defs, sfx_header, bgm_sequence;
+    u16 sfx_bank = 0, bgm_bank = 0, bgm_handle = 0;
+    u32 sfx_bank_record = 0, bgm_bank_record = 0;
+    i8 bgm_current = 0, bgm_loading = 0;
+    // The two drawing buffers' areas at a few frames of the start-up movie.
+    std::vector<std::vector<u16>> movie_areas;
+    // The first play frame: the stage as the loads left it.
+    std::string block_map, loaded_palette, stage_module_area;
+    u8 module_current = 0;
+    u32 module_entry = 0, task_entry = 0;
+    u8 stage = 0xFF, in_use = 0;
+    i16 start_x = 0;
+    // The SPU's voices sounding (their envelopes above zero) at the end of each frame from the
+    // second (index frame - 2).
+    std::vector<u32> voices;
+    u32 play_from = 0;  // the run's frame of the first play frame
+    // The stage's picture while the player stands at the start.
+    std::vector<u16> tile_texture, clut_row;
+    std::vector<u16> edge_rows[2], ground_rows[2];
+    // The play, frame by frame.
+    std::vector<PlaySeen> play;
+    // The soft reset: the frame the chord was first held, the frame the scene bytes went
+    // back to the front end's start.
+    u32 chord_from = 0, reset_at = 0;
+    u32 title_again = 0, title_wait_again = 0;
+    std::vector<Modes> changes;
+    std::vector<Asked> asked;
+    std::vector<i16> audio;
+    std::vector<size_t> audio_at;
+    u32 program_starts = 0, mains = 0;
+    u32 frames = 0;
+    // The frames of the scene bytes' first occurrences.
+    std::map<std::string, u32> first;
+};
+
+// The play frames the picture is looked at in (the player standing at the start, the opening
+// sign gone) and the columns of the floor's edge looked at (between the player and the enemy).
+constexpr u32 kStandingFrame = 390;
+constexpr u32 kEdgeFrom = 100, kEdgeTo = 220;
+constexpr u32 kEdgeRow = kContentFloorTop - 16;  // the camera's y is 16
+
+const Record& whole_run()
+{
+    static const Record rec = [] {
+        Record r;
+        WholeGameRun w(true);
+        drive_to_new_game(w);
+        w.at(modes::kTitleScreen, [&] {
+            r.module_area = w.g.bytes(kModuleArea, static_cast<u32>(file(disc_file::kModuleBase).bytes.size()));
+            r.palette_loaded = w.g.bytes(kLoadedPalette, 4096);
+            r.palette_copy = w.g.bytes(kPaletteSource, 4096);
+            r.title_tile = vram_rect(512, 0, 64, 16);
+            r.sfx_defs = w.g.bytes(kSfxDefs, kSfxGeneralIds * kSfxDefBytes);
+            r.sfx_header = w.g.bytes(kSfxBankHeader, static_cast<u32>(part_of(disc_file::kSoundFirst, 1).size()));
+            r.sfx_bank = w.g.half(kSfxBank);
+            r.bgm_bank = w.g.half(kBgmBank);
+            r.sfx_bank_record = w.g.word(kCdBankRecords);
+            r.bgm_bank_record = w.g.word(kCdBankRecords + 16);
+            r.bgm_current = static_cast<i8>(w.g.bytes(kBgmCurrent, 1)[0]);
+            r.bgm_loading = static_cast<i8>(w.g.bytes(kBgmLoading, 1)[0]);
+            r.bgm_handle = w.g.half(kBgmSeqHandle);
+            r.bgm_sequence = w.g.bytes(kBgmSeqData, 16);
+        });
+        for (u32 frame : {10u, 60u, 200u})
+            w.at_frame(frame, [&] {
+                r.movie_areas.push_back(vram_rect(0, 0, 48, kGameMovieHeight));
+                r.movie_areas.push_back(vram_rect(0, 256, 48, kGameMovieHeight));
+            });
+        const StageModule module = stage_module(test_support::guest_dir());
+        u32 looked = 0;
+        w.each_frame([&](u32 frame) {
+            if (r.play_from == 0 && w.play_frames() > 0)
+                r.play_from = frame;
+            u32 mask = 0;
+            for (u32 v = 0; v < 24; ++v) {
+                SpuVoiceState s{};
+                spu_get_voice_state(v, &s);
+                mask |= (s.env_level != 0 ? 1u : 0u) << v;
+            }
+            r.voices.push_back(mask);
+            const u32 p = w.play_frames();
+            if (p == looked)
+                return;
+            looked = p;
+            if (p == 1) {
+                r.block_map = w.g.bytes(kBlockMap, kBlockMapBytes);
+                r.loaded_palette = w.g.bytes(kLoadedPalette, kSourcePaletteBytes);
+                r.stage_module_area = w.g.bytes(kModuleArea, static_cast<u32>(module.bytes.size()));
+                r.module_current = w.g.bytes(kModuleCurrent, 1)[0];
+                r.module_entry = w.g.word(kModuleEntry);
+                r.task_entry = w.g.word(kTaskTable + kTaskEntry);
+                r.stage = w.g.bytes(kStageVars + kStage, 1)[0];
+                r.in_use = w.g.bytes(kPlayerRecord + kObjInUse, 1)[0];
+                r.start_x = static_cast<i16>(w.g.half(kPlayerRecord + kObjXPixel));
+            }
+            if (p == kStandingFrame) {
+                r.tile_texture = vram_rect(kContentTileVramX, kContentTileVramY, 64, 16);
+                r.clut_row = vram_rect(kTileColours % 256, kPaletteSourceY + kTileColours / 256, 16, 1);
+                for (u32 b = 0; b < 2; ++b) {
+                    r.edge_rows[b] = vram_rect(kEdgeFrom, 240 * b + kEdgeRow, kEdgeTo - kEdgeFrom, 2);
+                    r.ground_rows[b] = vram_rect(kEdgeFrom, 240 * b + kEdgeRow + 6, kEdgeTo - kEdgeFrom, 1);
+                }
+            }
+        });
+        // Once the second part plays: Start and Select held until the game starts again, then
+        // the title once more.
+        play_stage(w, r.play, [&] {
+            r.chord_from = w.frame();
+            w.hold(kButtonStart | kPadSelect);
+        });
+        w.each_frame([&](u32 frame) {
+            const Modes m = w.modes();
+            if (r.chord_from != 0 && r.reset_at == 0 && m.scene == 0 && m.play == 0) {
+                r.reset_at = frame;
+                w.hold(0);
+            }
+            if (r.reset_at != 0 && r.title_again == 0 && m == modes::kTitleScreen)
+                r.title_again = frame;
+            if (r.title_again != 0 && m == modes::kTitleWait) {
+                r.title_wait_again = frame;
+                w.stop();
+            }
+        });
+        r.end = w.run_until({-100, -100, -100}, 5000);
+        r.changes = w.changes();
+        r.asked = w.asked;
+        r.audio = w.spu.audio();
+        r.audio_at = w.audio_at;
+        r.program_starts = static_cast<u32>(w.g.m.calls_to(kProgramStart).size());
+        r.mains = static_cast<u32>(w.g.m.calls_to(kGameMain).size());
+        r.frames = w.frame();
+        for (const Modes& m : {modes::kHandover, modes::kTitleScreen, modes::kTitleRaised, modes::kTitleFade, modes::kTitleWait, modes::kMenu, modes::kMenuRaised, modes::kMenuLeave, modes::kPlay})
+            r.first[text_of(m)] = w.first(m);
+        if (r.end != End::Stopped)
+            r.failure = "the run ended " + std::string(to_string(r.end)) + " at frame " + std::to_string(w.frame()) +
+                        ", scene bytes " + text_of(w.modes());
+        return r;
+    }();
+    return rec;
+}
+
+std::vector<std::string> names_of(const std::vector<Asked>& asked, size_t from, size_t to)
+{
+    std::vector<std::string> out;
+    for (size_t i = from; i < std::min(to, asked.size()); ++i)
+        out.push_back(asked[i].what + " " + std::to_string(asked[i].number));
+    return out;
+}
+
+size_t index_of(const std::vector<Asked>& asked, const std::string& what, u32 number, size_t from = 0)
+{
+    for (size_t i = from; i < asked.size(); ++i)
+        if (asked[i].what == what && asked[i].number == number)
+            return i;
+    return asked.size();
+}
+
+// Whether an effect voice (16-23) that was silent at the end of frame `frame` - 1 sounds in one
+// of the four frames after it.
+bool effect_sounds_after(const Record& r, u32 frame)
+{
+    if (frame < 3 || frame + 4 >= r.voices.size())
+        return false;
+    u32 newly = 0;
+    for (u32 k = 0; k < 4; ++k)
+        newly |= r.voices[frame - 1 + k] & ~r.voices[frame - 3];
+    return (newly >> kSfxFirstVoice) != 0;
+}
+
+class WholeGame : public testing::Test {
+protected:
+    static void SetUpTestSuite() { (void)whole_run(); }
+    const Record& r = whole_run();
+};
+
+// The boot through the translated BIOS (the intro skipped) into the game's main, and the
+// front end driven by the pad: the scenes in order, the files asked for, the start-up movie's
+// picture, the title's module and parts, the music sounding.
+TEST_F(WholeGame, BootsIntoMainAndThePadTakesTheFrontEndIntoANewGame)
+{
+    ASSERT_EQ(r.end, End::Stopped) << r.failure;
+    // The program start ran once, from the loader, and main once (the soft reset restarts the
+    // game inside main).
+    EXPECT_EQ(r.program_starts, 1u);
+    EXPECT_EQ(r.mains, 1u);
+
+    // The scenes in order: scene 0's movie, the title's set-up, its screen until the module
+    // raises the step, the flash and fade, the wait, Start: the menu, raised by the module,
+    // Start on item 0: the leave step and the hand-over; the game's scenes 0, 1, 2, the
+    // stage start and play.
+    const std::vector<Modes> want = {modes::kMovieScene, modes::kTitleSetup, modes::kTitleScreen, modes::kTitleRaised, modes::kTitleFade, modes::kTitleWait,
+                                     modes::kMenu, modes::kMenuRaised, modes::kMenuLeave, modes::kHandover, modes::kNewGame, modes::kGameScene1, modes::kGameScene2,
+                                     modes::kStageStartScene, modes::kPlay};
+    ASSERT_GT(r.changes.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)  // after the bytes before the game's start-up clears them
+        EXPECT_EQ(r.changes[i + 1], want[i]) << i << ": " << text_of(r.changes[i + 1]) << ", wanted " << text_of(want[i]);
+    // What follows from the scenes' rules: the module raises the title screen's step on its
+    // fifth frame and the menu's on its third; the flash and fade take 64 frames.
+    const auto at = [&](const Modes& m) { return r.first.at(text_of(m)); };
+    EXPECT_EQ(at(modes::kTitleRaised) - at(modes::kTitleScreen), 4u);
+    EXPECT_EQ(at(modes::kMenuRaised) - at(modes::kMenu), 2u);
+    EXPECT_EQ(at(modes::kTitleWait) - at(modes::kTitleFade), 64u);
+
+    // The disc's files in the order the game asked for them, each once: the sound start-up's
+    // two requests, the start-up movie (file 2) and scene 0's movie 3, module 0 and the
+    // title's request, its music piece and the piece's file, the new game's movie and its
+    // resource request, the stage start.
+    const std::vector<std::string> front = {
+        "request 93", "request 23", "startup movie 127", "movie 3", "file 120", "request 106", "music 16",
+        "request 44", "movie 4", "request 103", "stage start 0"};
+    std::vector<Asked> loads;
+    for (const Asked& a : r.asked)
+        if (a.what != "sound")
+            loads.push_back(a);
+    EXPECT_EQ(names_of(loads, 0, front.size()), front);
+    // The title's effects: its jingle, the press of Start on the wait and the menu's choice.
+    std::vector<Asked> title_sounds;
+    for (const Asked& a : r.asked)
+        if (a.what == "sound" && a.frame < at(modes::kHandover))
+            title_sounds.push_back(a);
+    EXPECT_EQ(names_of(title_sounds, 0, title_sounds.size()),
+              (std::vector<std::string>{"sound 157", "sound 18", "sound 346"}));
+    // The jingle and the press sound (the choice's, a music-bank effect, goes with the music
+    // bank the choice closes).
+    ASSERT_EQ(title_sounds.size(), 3u);
+    EXPECT_TRUE(effect_sounds_after(r, title_sounds[0].frame)) << "the jingle sounds";
+    EXPECT_TRUE(effect_sounds_after(r, title_sounds[1].frame)) << "the press sounds";
+
+    // The start-up movie's picture in VRAM: a frame of the stream, decoded.
+    u32 shown = 0;
+    for (u32 n = kStartupMovieFirstFrame; n <= kStartupMovieEndFrame; ++n) {
+        const std::vector<u16> picture = movie_picture(game_movie_frame(disc_file::kStartupMovie, n));
+        for (const std::vector<u16>& area : r.movie_areas)
+            if (picture == area)
+                ++shown;
+    }
+    EXPECT_GE(shown, 2u) << "start-up movie frames' pictures in the drawing buffers";
+
+    // Module 0 as the disc carries it (but for its two words of its own state).
+    const std::string& module = file(disc_file::kModuleBase).bytes;
+    constexpr u32 kModuleState = guest_words::game_title_module_shown_screen - kModuleArea;
+    EXPECT_TRUE(r.module_area.substr(0, kModuleState) == module.substr(0, kModuleState)) << "module 0 in its area";
+    EXPECT_TRUE(r.module_area.substr(kModuleState + 8) == module.substr(kModuleState + 8)) << "module 0 in its area";
+    // The title's parts where its tables send them: the palette and the set-up's copy, and
+    // the picture's first tile in VRAM at the position the table gives.
+    EXPECT_TRUE(r.palette_loaded == part_of(disc_file::kTitle, 1)) << "the title's palette part";
+    EXPECT_TRUE(r.palette_copy == r.palette_loaded) << "the set-up's copy of it";
+    const std::string tile = part_of(disc_file::kTitle, 2).substr(0, 2048);
+    ASSERT_EQ(r.title_tile.size(), 1024u);
+    u32 differing = 0;
+    for (u32 i = 0; i < 1024; ++i)
+        differing += r.title_tile[i] != static_cast<u16>(static_cast<u8>(tile[2 * i]) | static_cast<u8>(tile[2 * i + 1]) << 8);
+    EXPECT_EQ(differing, 0u) << "the title's tile in VRAM";
+
+    // The sound start-up's parts: the general effects' definitions and bank header (the open
+    // fills in the program records' words it uses), the banks' numbers as their records give
+    // them; the title's piece 16 loaded, its sequence in place and open.
+    EXPECT_TRUE(r.sfx_defs == part_of(disc_file::kSoundFirst, 0)) << "the effects' definitions";
+    const std::string header = part_of(disc_file::kSoundFirst, 1);
+    ASSERT_EQ(r.sfx_header.size(), header.size());
+    EXPECT_TRUE(r.sfx_header.substr(0, 32) == header.substr(0, 32));
+    EXPECT_TRUE(r.sfx_header.substr(kToneRecords) == header.substr(kToneRecords));
+    EXPECT_EQ(r.sfx_bank, r.sfx_bank_record);
+    EXPECT_EQ(r.bgm_bank, r.bgm_bank_record);
+    EXPECT_NE(r.sfx_bank, r.bgm_bank);
+    EXPECT_EQ(r.bgm_current, static_cast<i8>(disc_file::kTitleMusicPiece));
+    EXPECT_EQ(r.bgm_loading, 0);
+    EXPECT_NE(r.bgm_handle, kBgmNone) << "the title's music open";
+    EXPECT_TRUE(r.bgm_sequence == part_of(disc_file::kTitleMusic, 2).substr(0, 16));
+
+    // The SPU: silent up to the title's music, sounding once it plays (the title screen's
+    // frames) and on through the menu.
+    const size_t music = index_of(r.asked, "music", disc_file::kTitleMusicPiece);
+    ASSERT_LT(music, r.asked.size());
+    ASSERT_GT(r.audio_at.size(), at(modes::kMenuLeave));
+    EXPECT_TRUE(silent(r.audio, 0, r.audio_at[r.asked[music].frame - 1])) << "no sound before the music";
+    const size_t from = r.audio_at[at(modes::kTitleScreen)], to = r.audio_at[at(modes::kMenuLeave)];
+    EXPECT_GT(sounding(r.audio, from, to), (to - from) / 10) << "the title's music sounds";
+
+    // The new game: slot 0's task is the game's scene task.
+    EXPECT_EQ(r.task_entry, kGameSceneTask);
+}
+
+// The new game's stage start loads the stage from the disc: request 113, the stage's data
+// file and its code module, then the stage's music; at the first play frame the map, the
+// palette and the module are in RAM as the disc carries them, the player at the area's start.
+// While the player stands, the picture: the stage's tile texture in VRAM, its ground colours
+// in the CLUT, and both frame buffers showing the floor's edge in the colour the stage's
+// palette gives it, the ground below.
+TEST_F(WholeGame, TheStageStartLoadsTheStageFromTheDiscAndItIsDrawn)
+{
+    ASSERT_EQ(r.end, End::Stopped) << r.failure;
+    const size_t start = index_of(r.asked, "stage start", 0);
+    ASSERT_LT(start, r.asked.size());
+    const std::vector<std::string> loads = {"stage start 0", "request 113", "request 60", "file 121", "music request 16"};
+    EXPECT_EQ(names_of(r.asked, start, start + loads.size()), loads);
+    EXPECT_EQ(kStageDataFile, 60u);
+    EXPECT_EQ(kStageModuleFile, 121u);
+
+    EXPECT_EQ(r.stage, kContentStage);
+    EXPECT_TRUE(r.block_map == stage_block_map()) << "the block map";
+    EXPECT_TRUE(r.loaded_palette == stage_palette()) << "the palette";
+    const StageModule module = stage_module(test_support::guest_dir());
+    EXPECT_TRUE(r.stage_module_area.substr(0, 64) == module.bytes.substr(0, 64)) << "the module's code";
+    EXPECT_EQ(r.module_current, kContentModule);
+    EXPECT_EQ(r.module_entry, module.frame_entry);
+    EXPECT_EQ(r.in_use, 1);
+    EXPECT_EQ(r.start_x, kContentStartX);
+
+    // The stage's music asked for and sounding from the first play frame on.
+    const size_t music = index_of(r.asked, "music request", disc_file::kTitleMusicPiece, start);
+    ASSERT_LT(music, r.asked.size());
+    ASSERT_GT(r.audio_at.size(), r.play_from + kStandingFrame);
+    const size_t from = r.audio_at[r.play_from], to = r.audio_at[r.play_from + kStandingFrame];
+    EXPECT_GT(sounding(r.audio, from, to), (to - from) / 10) << "the stage's music sounds";
+
+    const std::string pixels = stage_tile_pixels();
+    ASSERT_EQ(r.tile_texture.size(), 1024u);
+    for (u32 i = 0; i < 1024; ++i)
+        ASSERT_EQ(r.tile_texture[i], static_cast<u8>(pixels[2 * i]) | static_cast<u8>(pixels[2 * i + 1]) << 8)
+            << "the tile texture's unit " << i;
+    const std::string palette = stage_palette();
+    const auto colour = [&](u32 i) {
+        return static_cast<u16>(static_cast<u8>(palette[2 * i]) | static_cast<u8>(palette[2 * i + 1]) << 8);
+    };
+    for (u32 i = 0; i < 16; ++i)
+        EXPECT_EQ(r.clut_row[i], colour(kTileColours + i)) << "CLUT entry " << kTileColours + i;
+    for (u32 b = 0; b < 2; ++b) {
+        SCOPED_TRACE(b == 0 ? "the frame buffer at row 0" : "the frame buffer at row 240");
+        const u32 width = kEdgeTo - kEdgeFrom;
+        ASSERT_EQ(r.edge_rows[b].size(), 2 * width);
+        u32 edge = 0, ground = 0;
+        for (u32 x = 0; x < width; ++x) {
+            edge += r.edge_rows[b][x] == colour(kTileColours + 2) && r.edge_rows[b][width + x] == colour(kTileColours + 2);
+            const u16 below = r.ground_rows[b][x];
+            ground += below == colour(kTileColours + 1) || below == colour(kTileColours + 3);
+        }
+        EXPECT_EQ(edge, width) << "the floor's edge in its colour";
+        EXPECT_EQ(ground, width) << "the ground below it";
+    }
+}
+
+// The play, by the pad alone: the player enters once the opening sign has gone, walks right,
+// its shots defeat the enemy ahead, it jumps and lands, takes the pickup, passes the restart
+// point's marker, is lost on the pit's lethal tiles, starts again with a life less at the
+// restart point, jumps the pit and takes the exit, which clears the part: the second part is
+// loaded and plays.
+TEST_F(WholeGame, ThePadPlaysTheStageThroughALostLifeToTheClearedPart)
+{
+    ASSERT_EQ(r.end, End::Stopped) << r.failure;
+    const std::vector<PlaySeen>& seen = r.play;
+    const auto first = [&](auto&& pred, size_t from = 0) {
+        for (size_t i = from; i < seen.size(); ++i)
+            if (pred(seen[i]))
+                return i;
+        return seen.size();
+    };
+    // The entrance: the player waits until the opening sign has gone, then lands on the floor.
+    const size_t in_play = first([](const PlaySeen& s) { return s.top == kTopPlay; });
+    ASSERT_LT(in_play, 600u) << "the player never entered play";
+    EXPECT_GT(in_play, 100u) << "the entrance waited for the sign";
+    EXPECT_EQ(seen[in_play].x, kContentStartX);
+    EXPECT_EQ(seen[in_play].y, kContentFloorTop - 1 - 12) << "landed on the floor";
+    // The walk, from frame w on.
+    const size_t w = in_play + kWalkAfter;
+    ASSERT_GT(seen.size(), w + 120);
+    EXPECT_EQ(seen[w - 1].x, kContentStartX) << "nothing held: the player stands";
+    EXPECT_GT(seen[w + 59].x, seen[w].x + 50) << "Right walks the player on";
+    // The jump and the landing.
+    i16 highest = seen[w + 60].y;
+    for (size_t i = w + 60; i < w + 120; ++i)
+        highest = std::min(highest, seen[i].y);
+    EXPECT_LT(highest, seen[w + 59].y - 32) << "the jump's height";
+    EXPECT_EQ(seen[w + 119].y, seen[w + 59].y) << "back on the floor";
+    // The shots and the enemy.
+    u32 most_shots = 0;
+    for (size_t i = w; i < w + 45; ++i)
+        most_shots = std::max<u32>(most_shots, seen[i].shots);
+    EXPECT_GE(most_shots, 3u) << "shots in the air";
+    EXPECT_NE(seen[in_play].enemy_state, 255) << "the enemy in the main pool";
+    const size_t gone = first([](const PlaySeen& s) { return s.enemy_state == 255; }, in_play);
+    ASSERT_LT(gone, seen.size()) << "the enemy was never defeated";
+    EXPECT_LT(seen[gone].x, kContentEnemyX) << "defeated before the player reached it";
+    // The pickup, with the life the small refill gives.
+    const size_t taken = first([](const PlaySeen& s) { return s.pickup_in_use == 0; }, in_play);
+    ASSERT_LT(taken, seen.size()) << "the pickup was never taken";
+    EXPECT_NEAR(seen[taken].x, kContentPickupX, 12);
+    EXPECT_EQ(seen[taken].life, seen[taken - 1].life + 4);
+    // Its sound asked for as it is taken, and sounding on an effect voice in the frames after.
+    const size_t sound = index_of(r.asked, "sound", kSfxLifeSmall);
+    ASSERT_LT(sound, r.asked.size()) << "the small refill's sound";
+    EXPECT_NEAR(r.asked[sound].frame, seen[taken].frame, 2);
+    EXPECT_TRUE(effect_sounds_after(r, r.asked[sound].frame)) << "an effect voice sounds after the refill's sound";
+    // The restart point.
+    const size_t reached = first([](const PlaySeen& s) { return s.restart_point == kContentRestartArea; });
+    ASSERT_LT(reached, seen.size()) << "the restart point was never set";
+    EXPECT_GE(seen[reached].x, kContentMarkerX);
+    // The pit: lost, a life taken, again from the restart point.
+    const size_t lost = first([](const PlaySeen& s) { return s.play == 2; });
+    ASSERT_LT(lost, seen.size()) << "the player was never lost";
+    EXPECT_GE(seen[lost].x + 6, kContentPitLeft) << "lost at the pit";
+    EXPECT_EQ(seen[lost].lives, 2);
+    const size_t again = first([](const PlaySeen& s) { return s.play == 1 && s.top == kTopPlay; }, lost);
+    ASSERT_LT(again, seen.size()) << "the part was never started again";
+    EXPECT_EQ(seen[again].lives, 1);
+    EXPECT_EQ(seen[again].x, kContentRestartX) << "at the restart point's area";
+    // The pit jumped, the exit taken: the part cleared, the second part in play.
+    const size_t over = first([](const PlaySeen& s) { return s.lives == 1 && s.x > kContentPitRight + 8; }, again);
+    ASSERT_LT(over, seen.size()) << "the pit was never crossed";
+    const size_t cleared = first([](const PlaySeen& s) { return s.exit == kOnceTakenRequest; }, over);
+    ASSERT_LT(cleared, seen.size()) << "the part was never cleared";
+    EXPECT_NEAR(seen[cleared].x, kContentExitX, 12);
+    EXPECT_EQ(seen.back().part, 1) << "the second part plays";
+    EXPECT_EQ(seen.back().lives, 1);
+    EXPECT_EQ(seen.back().x, kContentStartX);
+    // The stage's data asked for again for the second part.
+    const size_t second_load = index_of(r.asked, "request", kStageDataFile, index_of(r.asked, "request", kStageDataFile) + 1);
+    EXPECT_LT(second_load, r.asked.size()) << "the second part's load";
+}
+
+// Start and Select held in the second part restart the game: the scene bytes back to the
+// front end's start, the title screen again, its music asked for again and sounding.
+TEST_F(WholeGame, StartAndSelectHeldResetTheGameBackToTheTitle)
+{
+    ASSERT_EQ(r.end, End::Stopped) << r.failure;
+    ASSERT_NE(r.chord_from, 0u);
+    ASSERT_NE(r.reset_at, 0u) << "no reset";
+    EXPECT_GT(r.reset_at - r.chord_from, 120u) << "the chord held through 121 checks";
+    EXPECT_LT(r.reset_at - r.chord_from, 130u);
+    ASSERT_NE(r.title_again, 0u) << "the title never came again";
+    ASSERT_NE(r.title_wait_again, 0u);
+    // The game's restart, once, from the reset check; then the title's module and request
+    // loaded again.
+    const size_t restart = index_of(r.asked, "restart", 0);
+    ASSERT_LT(restart, r.asked.size());
+    EXPECT_EQ(index_of(r.asked, "restart", 0, restart + 1), r.asked.size()) << "one restart";
+    EXPECT_GE(r.asked[restart].frame, r.chord_from + 120);
+    EXPECT_EQ(names_of(r.asked, restart, restart + 3),
+              (std::vector<std::string>{"restart 0", "file 120", "request 106"}));
+    u32 music_requests = 0;
+    for (const Asked& a : r.asked)
+        music_requests += a.what == "music" && a.number == disc_file::kTitleMusicPiece && a.frame >= r.reset_at;
+    EXPECT_EQ(music_requests, 1u) << "the title's music after the reset";
+    const size_t from = r.audio_at[r.title_again], to = r.audio_at[r.title_wait_again - 1];
+    EXPECT_GT(sounding(r.audio, from, to), (to - from) / 10) << "the title's music sounds again";
+}
+
+// The boot with the intro run (the BIOS's own boot, no calls intercepted) comes to the same
+// main and the same title.
+TEST(WholeGameIntro, TheBootWithTheIntroRunComesToTheTitle)
+{
+    WholeGameRun w(false);
+    ASSERT_EQ(w.run_until(modes::kTitleWait, 3000), End::Stopped) << "last " << text_of(w.seen.back());
+    EXPECT_EQ(w.g.m.calls_to(kProgramStart).size(), 1u);
+    EXPECT_EQ(w.g.m.calls_to(kGameMain).size(), 1u);
+    EXPECT_EQ(names_of(w.asked, 0, 7),
+              (std::vector<std::string>{"request 93", "request 23", "startup movie 127", "movie 3", "file 120",
+                                        "request 106", "music 16"}));
+    const size_t from = w.audio_at[w.first(modes::kTitleScreen)], to = w.audio_at.back();
+    EXPECT_GT(sounding(w.spu.audio(), from, to), (to - from) / 10) << "the title's music sounds";
+}
+
+} // namespace
