@@ -222,7 +222,8 @@ std::string counter_name(const char* stretch, const char* what)
 {
     std::string name;
     for (const char* c = stretch; *c != '\0'; ++c)
-        name += *c == ' ' || *c == '-' ? '_' : *c;
+        if (*c != ',')
+            name += *c == ' ' || *c == '-' ? '_' : *c;
     return name + "_" + what;
 }
 
