@@ -245,10 +245,13 @@ void report(const Run& run)
         if (run.taken[i].reached && run.taken[i].frames != 0)
             row(list[i].name, run.taken[i]);
     row("whole run", run.whole);
-    std::printf("ended in \"%s\" (%s)%s; SPU samples rendered %zu, peak %d\n", list[run.last_opened].name,
-                biostest::to_string(run.end),
-                run.finished ? ", the play in the stage's second part" : ", short of the stage's second part", run.audio,
-                run.peak);
+    // (The run's own stop reads as a double's: it is the play script's end or a stretch's
+    // fields run out.)
+    std::printf("ended in \"%s\": %s; SPU samples rendered %zu, peak %d\n", list[run.last_opened].name,
+                run.finished                ? "the play script had the player in play in the stage's second part"
+                : run.end == End::Stopped ? "its stretch ran out of fields"
+                                          : biostest::to_string(run.end),
+                run.audio, run.peak);
 }
 
 void BM_WholeGame(benchmark::State& state)
