@@ -1,5 +1,6 @@
 #include "tests/translated_game/stage_content.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "translated_game/hit_solid_addresses.h"
 #include "translated_game/second_pool_addresses.h"
 #include "translated_game/game_mode_addresses.h"
+#include "translated_game/game_sound_addresses.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/pickup_addresses.h"
 #include "translated_game/player_addresses.h"
@@ -91,6 +93,7 @@ constexpr u8 kShotBank = 9;  // the player's straight shots
 constexpr u32 kSignBurstAnimation = 20;
 constexpr u32 kBanks = 128;
 constexpr u32 kAnimations = 48;  // per bank: animation n plays frames 16 n and 16 n + 1
+constexpr u32 kPlayerFrameIndices = 16 * kAnimations;
 constexpr u8 kAnimTicks = 4;
 
 // The animation scripts of every bank the stage uses, loaded at 0x8009E000: for each bank a
@@ -146,12 +149,47 @@ std::string bank_palettes()
     return p;
 }
 
+// Bank b's slot: the sprite sheet's cell row b % 4 (slot codes: bits 8-11 the texture page
+// across, bits 4-7 the cell row, bits 0-3 the cell column).
+u16 bank_slot(u32 bank)
+{
+    return static_cast<u16>(kSpriteSheetSlot + 0x10 * (bank % 4));
+}
+
 std::string bank_slots()
 {
     std::string s;
     for (u32 b = 0; b < kBanks; ++b)
-        s += le16(static_cast<u16>(0x0140 + 0x10 * (b % 4)));
+        s += le16(bank_slot(b));
     return s;
+}
+
+// The sprite sheet: four rows of sixteen 16 x 16 cells, 4-bit, one sector a row (as the
+// image parts upload it, a 64 x 16 strip of VRAM). Every cell a frame with a border of
+// colour 1 round colour 2 + its row, so that each bank's sprite shows solid in its own
+// palette row. The player's cell is replaced by the player's own image each frame it changes.
+std::string sprite_sheet_pixels()
+{
+    std::string out;
+    for (u32 row = 0; row < 4; ++row) {
+        std::vector<u8> px(256 * 16);
+        for (u32 y = 0; y < 16; ++y)
+            for (u32 x = 0; x < 256; ++x) {
+                const u32 cx = x % 16;
+                px[256 * y + x] = static_cast<u8>(y == 0 || y == 15 || cx == 0 || cx == 15 ? 1 : 2 + row);
+            }
+        for (size_t i = 0; i < px.size(); i += 2)
+            out += static_cast<char>(px[i] | px[i + 1] << 4);
+    }
+    return out;  // 4 x 2048 bytes
+}
+
+// The player's images (image set 0): every frame index shows image 1, the first 16 x 16 cell
+// of the player's sprite images (request 113's), one unit; image 0 is the slot's state
+// before the first upload.
+std::string player_frame_images()
+{
+    return std::string(kPlayerFrameIndices, '\x01');
 }
 
 // ---- Colours ----
@@ -198,6 +236,8 @@ constexpr u32 kLayerSetList = kRecordsArea + 0xC0;        // stage 0's layer set
 constexpr u32 kLayerSetRecord = kRecordsArea + 0xD0;      // set 0: layers 1 and 2 in mode 0
 constexpr u32 kOnceFlags = kRecordsArea + 0xE0;           // the once-only pickup's flag bytes by variant
 constexpr u32 kEnemyDamageRowBytes = kRecordsArea + 0xF0;  // the enemy's damage row
+constexpr u32 kPlayerImageEntries = kRecordsArea + 0x100;  // image set 0's entries
+constexpr u32 kPlayerFrameImages = kRecordsArea + 0x200;   // image set 0's image by frame index
 constexpr u8 kEnemyDamageRow = 3;
 
 AreaRecord area(i32 player_x, i32 player_y, i32 camera_x)
@@ -216,6 +256,7 @@ const std::vector<u32> kStageChunks = {0x8016EF34, 0x8016F334, 0x8016F734, 0x801
 const std::vector<u32> kCommonChunks = {0x80078000, 0x80020000, 0x8018FC40, 0x80054000};
 // The image chunk's VRAM position (the parameters' entry 0).
 constexpr u32 kTileImageChunk = 0;
+constexpr u32 kSpriteSheetChunk = 2;  // (1 is the title picture's)
 
 u32 chunk_of(u32 destination)
 {
@@ -266,7 +307,7 @@ std::string stage_palette()
         c[kTileColours + 16 + i] = rgb(31, 4 + i, 0);
     for (u32 row = 1; row < 64; ++row)
         for (u32 i = 1; i < 16; ++i)
-            c[16 * row + i] = rgb(row / 2, 31 - i, i * 2);
+            c[16 * row + i] = rgb(row / 2, 31 - i, i * 2 + (row & 1));  // each row its own colours
     std::string out;
     for (u16 v : c)
         out += le16(v);
@@ -345,6 +386,7 @@ std::vector<StageFile> stage_files(const StageModule& module)
                         copy(kColourBank, colour_bank()),
                         copy(kScriptArea, script_area()),
                         {0x0100 | kTileImageChunk, stage_tile_pixels()},
+                        {0x0100 | kSpriteSheetChunk, sprite_sheet_pixels()},
                     });
     return {{kCommonDataFile, "COMMON.DAT", common},
             {kStageDataFile, "STAGE00.DAT", data},
@@ -363,6 +405,13 @@ void add_stage_image_data(GameImage& image, const StageModule& module)
     // The parameters are the image chunks' alone (the words after them are other tables).
     image.halves(kStageChunkParams + 4 * kTileImageChunk,
                  {static_cast<u16>(kContentTileVramX), static_cast<u16>(kContentTileVramY)});
+    image.halves(kStageChunkParams + 4 * kSpriteSheetChunk,
+                 {static_cast<u16>(kContentSpriteVramX), static_cast<u16>(kContentSpriteVramY)});
+    // The player's image set 0.
+    image.word(kFrameImageTables, kPlayerFrameImages);
+    image.word(kImageEntryTables, kPlayerImageEntries);
+    image.bytes(kPlayerFrameImages, player_frame_images());
+    image.words(kPlayerImageEntries, {0, 1u << 24 | 0});
 
     // The stage's requests, music and y line (no water: the line below everything).
     image.word(kStageFirstRequests + 4 * kContentStage, kStageDataFile);
@@ -372,6 +421,16 @@ void add_stage_image_data(GameImage& image, const StageModule& module)
     image.bytes(kStageSecondMusic + kContentStage, std::string(1, static_cast<char>(kStageMusic)));
     image.word(kModuleFiles + 4 * kContentModule, kStageModuleFile);
     image.word(kModuleEntries + 4 * kContentModule, module.frame_entry);
+    // The objects' draw lists: the arrays where the renderer reads them, each list's capacity
+    // (plain) 32, which every array has room for.
+    image.words(kDrawListPtrs, std::vector<u32>(std::begin(kDrawListArrays), std::end(kDrawListArrays)));
+    image.bytes(kDrawListCaps, std::string(kDrawLists, '\x20'));
+    // The effects' pan gains (plain): full on the near side of the middle, falling by a
+    // sixteenth a step toward the far side; the middle's pan, the effects', full on both.
+    std::vector<u16> gains;
+    for (u32 p = 0; p < 32; ++p)
+        gains.push_back(static_cast<u16>(std::min<u32>(0x7FFF, 0x800 * (p + 1) - 1)));
+    image.halves(kSfxPanTable, gains);
 
     // The areas: 0 the stage's start, 1 the restart point short of the pit.
     image.word(kStageAreaTable + 4 * kContentStage, kAreaList);

@@ -59,6 +59,12 @@ inline constexpr u8 kContentPickupVariant = 0;
 // from entry 1024.
 inline constexpr u32 kContentTileVramX = 512, kContentTileVramY = 256;
 inline constexpr u32 kTileColours = 1024;
+// The sprite sheet: VRAM (384, 0), bank b's cells in its row b % 4 (slot 0x0600 + 0x10 b).
+// Banks 0-3 (the player, the enemy, the pickup and the opening sign's pieces, the exit) draw
+// with 16-colour rows 33-36 of the stage palette's sprite half.
+inline constexpr u32 kContentSpriteVramX = 384, kContentSpriteVramY = 0;
+inline constexpr u16 kSpriteSheetSlot = 0x0600;
+inline constexpr u32 kPlayerColourRow = 33, kEnemyColourRow = 34;
 
 // The stage module, built for 0x801D8000 (guest/stage_module.c): its bytes and the address
 // of its per-frame routine.

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "tests/translated_game/game_disc.h"
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/stage_content.h"
+#include "tests/translated_game/stage_play_script.h"
 #include "tests/translated_game/whole_game_run.h"
 #include "tests/translated_game/game_stage_files.h"
 #include "tests/translated_game/movie_oracle.h"
@@ -149,6 +151,7 @@ struct Record {
     std::vector<u16> edge_rows[2], ground_rows[2];
     // The play, frame by frame.
     std::vector<PlaySeen> play;
+    std::shared_ptr<const StagePlayScript> script;
     // The soft reset: the frame the chord was first held, the frame the scene bytes went
     // back to the front end's start.
     u32 chord_from = 0, reset_at = 0;
@@ -234,7 +237,7 @@ const Record& whole_run()
         });
         // Once the second part plays: Start and Select held until the game starts again, then
         // the title once more.
-        play_stage(w, r.play, [&] {
+        r.script = play_stage(w, r.play, [&] {
             r.chord_from = w.frame();
             w.hold(kButtonStart | kPadSelect);
         });
@@ -459,93 +462,48 @@ TEST_F(WholeGame, TheStageStartLoadsTheStageFromTheDiscAndItIsDrawn)
         SCOPED_TRACE(b == 0 ? "the frame buffer at row 0" : "the frame buffer at row 240");
         const u32 width = kEdgeTo - kEdgeFrom;
         ASSERT_EQ(r.edge_rows[b].size(), 2 * width);
-        u32 edge = 0, ground = 0;
+        // A column a sprite covers (the opening sign's pieces drift down past the floor)
+        // shows one of the sprites' colours, the palette's first half, instead.
+        const auto sprite = [&](u16 v) {
+            for (u32 i = 0; i < kTileColours; ++i)
+                if (i % 16 != 0 && v == colour(i))
+                    return true;
+            return false;
+        };
+        u32 edge = 0, ground = 0, covered = 0;
         for (u32 x = 0; x < width; ++x) {
+            if (sprite(r.edge_rows[b][x]) || sprite(r.edge_rows[b][width + x]) || sprite(r.ground_rows[b][x])) {
+                ++covered;
+                continue;
+            }
             edge += r.edge_rows[b][x] == colour(kTileColours + 2) && r.edge_rows[b][width + x] == colour(kTileColours + 2);
             const u16 below = r.ground_rows[b][x];
             ground += below == colour(kTileColours + 1) || below == colour(kTileColours + 3);
         }
-        EXPECT_EQ(edge, width) << "the floor's edge in its colour";
-        EXPECT_EQ(ground, width) << "the ground below it";
+        EXPECT_LE(covered, 3 * 17u) << "no more than the sign's pieces";
+        EXPECT_EQ(edge + covered, width) << "the floor's edge in its colour";
+        EXPECT_EQ(ground + covered, width) << "the ground below it";
     }
 }
 
-// The play, by the pad alone: the player enters once the opening sign has gone, walks right,
-// its shots defeat the enemy ahead, it jumps and lands, takes the pickup, passes the restart
-// point's marker, is lost on the pit's lethal tiles, starts again with a life less at the
-// restart point, jumps the pit and takes the exit, which clears the part: the second part is
-// loaded and plays.
+// The play, by the pad alone (the stage's script, stage_play_script.h): the player enters
+// once the opening sign has gone, walks right, its shots defeat the enemy ahead, it jumps and
+// lands, takes the pickup, passes the restart point's marker, is lost on the pit's lethal
+// tiles, starts again with a life less at the restart point, jumps the pit and takes the
+// exit, which clears the part: the second part is loaded from the disc and plays. The stage's
+// music and its effects sound as they play.
 TEST_F(WholeGame, ThePadPlaysTheStageThroughALostLifeToTheClearedPart)
 {
     ASSERT_EQ(r.end, End::Stopped) << r.failure;
-    const std::vector<PlaySeen>& seen = r.play;
-    const auto first = [&](auto&& pred, size_t from = 0) {
-        for (size_t i = from; i < seen.size(); ++i)
-            if (pred(seen[i]))
-                return i;
-        return seen.size();
-    };
-    // The entrance: the player waits until the opening sign has gone, then lands on the floor.
-    const size_t in_play = first([](const PlaySeen& s) { return s.top == kTopPlay; });
-    ASSERT_LT(in_play, 600u) << "the player never entered play";
-    EXPECT_GT(in_play, 100u) << "the entrance waited for the sign";
-    EXPECT_EQ(seen[in_play].x, kContentStartX);
-    EXPECT_EQ(seen[in_play].y, kContentFloorTop - 1 - 12) << "landed on the floor";
-    // The walk, from frame w on.
-    const size_t w = in_play + kWalkAfter;
-    ASSERT_GT(seen.size(), w + 120);
-    EXPECT_EQ(seen[w - 1].x, kContentStartX) << "nothing held: the player stands";
-    EXPECT_GT(seen[w + 59].x, seen[w].x + 50) << "Right walks the player on";
-    // The jump and the landing.
-    i16 highest = seen[w + 60].y;
-    for (size_t i = w + 60; i < w + 120; ++i)
-        highest = std::min(highest, seen[i].y);
-    EXPECT_LT(highest, seen[w + 59].y - 32) << "the jump's height";
-    EXPECT_EQ(seen[w + 119].y, seen[w + 59].y) << "back on the floor";
-    // The shots and the enemy.
-    u32 most_shots = 0;
-    for (size_t i = w; i < w + 45; ++i)
-        most_shots = std::max<u32>(most_shots, seen[i].shots);
-    EXPECT_GE(most_shots, 3u) << "shots in the air";
-    EXPECT_NE(seen[in_play].enemy_state, 255) << "the enemy in the main pool";
-    const size_t gone = first([](const PlaySeen& s) { return s.enemy_state == 255; }, in_play);
-    ASSERT_LT(gone, seen.size()) << "the enemy was never defeated";
-    EXPECT_LT(seen[gone].x, kContentEnemyX) << "defeated before the player reached it";
-    // The pickup, with the life the small refill gives.
-    const size_t taken = first([](const PlaySeen& s) { return s.pickup_in_use == 0; }, in_play);
-    ASSERT_LT(taken, seen.size()) << "the pickup was never taken";
-    EXPECT_NEAR(seen[taken].x, kContentPickupX, 12);
-    EXPECT_EQ(seen[taken].life, seen[taken - 1].life + 4);
-    // Its sound asked for as it is taken, and sounding on an effect voice in the frames after.
-    const size_t sound = index_of(r.asked, "sound", kSfxLifeSmall);
-    ASSERT_LT(sound, r.asked.size()) << "the small refill's sound";
-    EXPECT_NEAR(r.asked[sound].frame, seen[taken].frame, 2);
-    EXPECT_TRUE(effect_sounds_after(r, r.asked[sound].frame)) << "an effect voice sounds after the refill's sound";
-    // The restart point.
-    const size_t reached = first([](const PlaySeen& s) { return s.restart_point == kContentRestartArea; });
-    ASSERT_LT(reached, seen.size()) << "the restart point was never set";
-    EXPECT_GE(seen[reached].x, kContentMarkerX);
-    // The pit: lost, a life taken, again from the restart point.
-    const size_t lost = first([](const PlaySeen& s) { return s.play == 2; });
-    ASSERT_LT(lost, seen.size()) << "the player was never lost";
-    EXPECT_GE(seen[lost].x + 6, kContentPitLeft) << "lost at the pit";
-    EXPECT_EQ(seen[lost].lives, 2);
-    const size_t again = first([](const PlaySeen& s) { return s.play == 1 && s.top == kTopPlay; }, lost);
-    ASSERT_LT(again, seen.size()) << "the part was never started again";
-    EXPECT_EQ(seen[again].lives, 1);
-    EXPECT_EQ(seen[again].x, kContentRestartX) << "at the restart point's area";
-    // The pit jumped, the exit taken: the part cleared, the second part in play.
-    const size_t over = first([](const PlaySeen& s) { return s.lives == 1 && s.x > kContentPitRight + 8; }, again);
-    ASSERT_LT(over, seen.size()) << "the pit was never crossed";
-    const size_t cleared = first([](const PlaySeen& s) { return s.exit == kOnceTakenRequest; }, over);
-    ASSERT_LT(cleared, seen.size()) << "the part was never cleared";
-    EXPECT_NEAR(seen[cleared].x, kContentExitX, 12);
-    EXPECT_EQ(seen.back().part, 1) << "the second part plays";
-    EXPECT_EQ(seen.back().lives, 1);
-    EXPECT_EQ(seen.back().x, kContentStartX);
+    ASSERT_TRUE(r.script);
+    r.script->check_steps();
+    ASSERT_EQ(r.play.size(), r.script->frames().size()) << "every frame the script saw, kept";
+    EXPECT_EQ(r.play.back().part, 1) << "the second part in play at the end";
+    r.script->check_sound(r.audio, true);
     // The stage's data asked for again for the second part.
-    const size_t second_load = index_of(r.asked, "request", kStageDataFile, index_of(r.asked, "request", kStageDataFile) + 1);
-    EXPECT_LT(second_load, r.asked.size()) << "the second part's load";
+    const size_t first_load = index_of(r.asked, "request", kStageDataFile);
+    ASSERT_LT(first_load, r.asked.size());
+    EXPECT_LT(index_of(r.asked, "request", kStageDataFile, first_load + 1), r.asked.size()) << "the second part's load";
 }
 
 // Start and Select held in the second part restart the game: the scene bytes back to the
@@ -556,7 +514,7 @@ TEST_F(WholeGame, StartAndSelectHeldResetTheGameBackToTheTitle)
     ASSERT_NE(r.chord_from, 0u);
     ASSERT_NE(r.reset_at, 0u) << "no reset";
     EXPECT_GT(r.reset_at - r.chord_from, 120u) << "the chord held through 121 checks";
-    EXPECT_LT(r.reset_at - r.chord_from, 130u);
+    EXPECT_LT(r.reset_at - r.chord_from, 240u) << "(the count starts again while a streamed read runs)";
     ASSERT_NE(r.title_again, 0u) << "the title never came again";
     ASSERT_NE(r.title_wait_again, 0u);
     // The game's restart, once, from the reset check; then the title's module and request
