@@ -15,12 +15,15 @@
 #include "tests/translated_game/movie_oracle.h"
 #include "tests/translated_game/stage_content.h"
 #include "tests/support/test_support.h"
+#include "translated_game/card_menu_addresses.h"
 #include "translated_game/cd_request_addresses.h"
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/game_sound_addresses.h"
+#include "translated_game/memory_card_addresses.h"
 #include "translated_game/movie_playback_addresses.h"
 #include "translated_game/program_start_addresses.h"
+#include "translated_game/save_file_addresses.h"
 #include "translated_game/scene_addresses.h"
 #include "translated_game/screen_transition_addresses.h"
 #include "translated_game/stream_addresses.h"
@@ -101,6 +104,26 @@ constexpr u16 kTitlePictureX = 512, kTitlePictureY = 0;
 constexpr u32 kTitlePictureTiles = 4;
 // The music pieces the tables name (the call sites name 16 to 67): every one repeats.
 constexpr u32 kMusicPieces = 68;
+
+// The card screens' data: the card menu's state handlers in their table order, the two
+// ports' device names, the card path and the name list's search path as the game's
+// initialised data has them, and the save file's name, title and icon.
+void add_card_tables(GameImage& image)
+{
+    image.words(kCardMenuHandlers,
+                {kCardMenuOpen,     kCardPortChoice,   kCardSlotList,     kCardConfirm,      kCardSaveStep,
+                 kCardSaveDone,     kCardLoadStep,     kCardEntryChoice,  kCardPortChoice,   kCardSlotList,
+                 kCardConfirm,      kCardMessageState, kCardMessageState, kCardMessageState, kCardMenuLeave,
+                 kCardFormatConfirm, kCardFormatStep,  kCardFormatDone,   kCardNoCardChoice, kCardNoCardNotice,
+                 kCardFormatFailed, kCardMenuWait});
+    image.bytes(kCardDevicePort0, std::string("bu00:\0", 6));
+    image.bytes(kCardDevicePort1, std::string("bu10:\0", 6));
+    image.bytes(kCardPath, std::string("bu00:") + std::string(15, '\0'));
+    image.bytes(kCardSearchPath, std::string("bu00:*\0", kCardSearchPathBytes));
+    image.bytes(kCardFileName, std::string(kGameSaveFileName) + std::string(1, '\0'));
+    image.bytes(kSaveTitle, game_save_title());
+    image.bytes(kSaveIcon, game_save_icon());
+}
 
 } // namespace
 
@@ -188,7 +211,22 @@ GameImage game_disc_image(const Placement& placed)
     // The stage, and the title picture's place among the chunk parameters the stage lays.
     add_stage_image_data(image, stage_module(test_support::guest_dir()));
     image.halves(kTitleChunkParams + 4 * kTitlePictureChunk, {kTitlePictureX, kTitlePictureY});
+    add_card_tables(image);
     return image;
+}
+
+// Plain: the game's name and a mark; the icon's bytes a ramp.
+std::string game_save_title()
+{
+    return std::string("DUREZAVOR\0CARD", 14) + std::string(4, '\x01');
+}
+
+std::string game_save_icon()
+{
+    std::string icon(kSaveIconBytes, '\0');
+    for (u32 i = 0; i < kSaveIconBytes; ++i)
+        icon[i] = static_cast<char>((i * 29 + 66) & 0xFF);
+    return icon;
 }
 
 GameImage game_image_of_exe(const std::string& exe)
