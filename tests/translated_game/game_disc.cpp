@@ -15,14 +15,17 @@
 #include "tests/translated_game/movie_oracle.h"
 #include "tests/translated_game/stage_content.h"
 #include "tests/support/test_support.h"
+#include "translated_game/card_menu_addresses.h"
 #include "translated_game/cd_request_addresses.h"
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/game_sound_addresses.h"
+#include "translated_game/memory_card_addresses.h"
 #include "translated_game/movie_playback_addresses.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/stage_animation_addresses.h"
 #include "translated_game/program_start_addresses.h"
+#include "translated_game/save_file_addresses.h"
 #include "translated_game/scene_addresses.h"
 #include "translated_game/player_addresses.h"
 #include "translated_game/screen_transition_addresses.h"
@@ -177,6 +180,26 @@ void add_select_tables(GameImage& image)
     image.word(kKindTableFx + 4 * kSelectFxKind, guest_words::game_title_module_module_effect_38);
 }
 
+// The card screens' data: the card menu's state handlers in their table order, the two
+// ports' device names, the card path and the name list's search path as the game's
+// initialised data has them, and the save file's name, title and icon.
+void add_card_tables(GameImage& image)
+{
+    image.words(kCardMenuHandlers,
+                {kCardMenuOpen,     kCardPortChoice,   kCardSlotList,     kCardConfirm,      kCardSaveStep,
+                 kCardSaveDone,     kCardLoadStep,     kCardEntryChoice,  kCardPortChoice,   kCardSlotList,
+                 kCardConfirm,      kCardMessageState, kCardMessageState, kCardMessageState, kCardMenuLeave,
+                 kCardFormatConfirm, kCardFormatStep,  kCardFormatDone,   kCardNoCardChoice, kCardNoCardNotice,
+                 kCardFormatFailed, kCardMenuWait});
+    image.bytes(kCardDevicePort0, std::string("bu00:\0", 6));
+    image.bytes(kCardDevicePort1, std::string("bu10:\0", 6));
+    image.bytes(kCardPath, std::string("bu00:") + std::string(15, '\0'));
+    image.bytes(kCardSearchPath, std::string("bu00:*\0", kCardSearchPathBytes));
+    image.bytes(kCardFileName, std::string(kGameSaveFileName) + std::string(1, '\0'));
+    image.bytes(kSaveTitle, game_save_title());
+    image.bytes(kSaveIcon, game_save_icon());
+}
+
 } // namespace
 
 movie::EncodedFrame game_movie_frame(u32 movie, u32 n)
@@ -279,7 +302,22 @@ GameImage game_disc_image(const Placement& placed)
     }
     image.halves(kTitleChunkParams + 4 * kTitlePictureChunk, {kTitlePictureX, kTitlePictureY});
     add_select_tables(image);
+    add_card_tables(image);
     return image;
+}
+
+// Plain: the game's name and a mark; the icon's bytes a ramp.
+std::string game_save_title()
+{
+    return std::string("DUREZAVOR\0CARD", 14) + std::string(4, '\x01');
+}
+
+std::string game_save_icon()
+{
+    std::string icon(kSaveIconBytes, '\0');
+    for (u32 i = 0; i < kSaveIconBytes; ++i)
+        icon[i] = static_cast<char>((i * 29 + 66) & 0xFF);
+    return icon;
 }
 
 GameImage game_image_of_exe(const std::string& exe)

@@ -73,6 +73,12 @@ using Placement = std::map<u32, Placed>;  // by file number
 // file table's entries from `placed` (entries of files not placed stay 0).
 GameImage game_disc_image(const Placement& placed);
 
+// The save file's name, title and icon in the game's data (plain: the names and bytes of the
+// builder's own), which the card screens write into the file they save.
+inline constexpr const char* kGameSaveFileName = "BESLUS-0000SV";
+std::string game_save_title();  // 18 bytes
+std::string game_save_icon();   // the palette and three frames
+
 // The image an executable carries: its text from the load address on, as the boot loads it.
 GameImage game_image_of_exe(const std::string& exe);
 // The image of the executable a disc image (ISO, cue sheet or CHD) carries, read through the

@@ -265,7 +265,7 @@ const std::vector<u32> kStageChunks = {0x8016EF34, 0x8016F334, 0x8016F734, 0x801
                                        0x8016D408, 0x8016DC0C, 0x8016E40C, 0x801AE040, 0x801C3384, 0x80060000,
                                        0x800A0000, 0x8009E000, 0x8015B06C, 0x8005E000};
 const std::vector<u32> kCommonChunks = {0x80078000, 0x80020000, 0x8018FC40, 0x80054000};
-// The image chunk's VRAM position (the parameters' entry 0).
+// The image chunks, whose VRAM positions the parameters give.
 constexpr u32 kTileImageChunk = 0;
 constexpr u32 kSpriteSheetChunk = 2;  // (1 is the title picture's)
 
@@ -445,9 +445,11 @@ void add_stage_image_data(GameImage& image, const StageModule& module)
     image.word(kModuleFiles + 4 * kContentModule, kStageModuleFile);
     image.word(kModuleEntries + 4 * kContentModule, module.frame_entry);
     // The objects' draw lists: the arrays where the renderer reads them, each list's capacity
-    // (plain) 32, which every array has room for.
+    // (plain) 32, but the last's 24: its array ends where the second pool begins.
     image.words(kDrawListPtrs, std::vector<u32>(std::begin(kDrawListArrays), std::end(kDrawListArrays)));
-    image.bytes(kDrawListCaps, std::string(kDrawLists, '\x20'));
+    std::string caps(kDrawLists, '\x20');
+    caps[kDrawLists - 1] = static_cast<char>((kPoolP2.base - kDrawListArrays[kDrawLists - 1]) / 4);
+    image.bytes(kDrawListCaps, caps);
     // The effects' pan gains (plain): full on the near side of the middle, falling by a
     // sixteenth a step toward the far side; the middle's pan, the effects', full on both.
     std::vector<u16> gains;

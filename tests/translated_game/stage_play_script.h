@@ -1,10 +1,11 @@
 // The first stage's play by pad, from the stage's first play frame to its second part in
 // play, and the checks of each step, for any run that drives the game a frame at a time: the
-// stage tests' own frame loop, or the whole game booted from the disc once the stage select
-// has led into the stage.
+// stage tests' own frame loop, or the whole game booted from the disc once a new game or the
+// stage select has led into the stage.
 //
 // The play (stage_content.h's layout): nothing held while the opening sign slides in, bursts
-// and drifts off and the player drops in; then Right walks the player on, the camera
+// and drifts off and the player drops in, and for kStandFrames in play (at least up to frame
+// kIdleFrames); then Right walks the player on, the camera
 // following, Square pressed five times firing the straight shots that defeat the enemy ahead,
 // Cross held once for a jump; the pickup taken on the way, the restart-point marker passed;
 // the pit's lethal tiles lose the player, a life is taken and the part starts again at the
@@ -15,7 +16,17 @@
 // controller), the frame run, the SPU rendered up to the guest clock, then seen() with the
 // audio's length so far; until seen() returns false. Frames before the stage's first play
 // frame pass unrecorded (the script holds nothing in them), so the driver may start calling
-// before the stage has been entered.
+// before the stage has been entered. With the whole game's run (whole_game_run.h):
+//
+//   StagePlayScript script;
+//   w.each_frame([&](u32) {
+//       if (!script.seen(w.g, w.spu.audio().size()))
+//           return w.stop();
+//       w.hold(script.pad(w.g));
+//   });
+//   w.run_until(...);
+//   script.check_steps();
+//   script.check_sound(w.spu.audio(), true);
 #pragma once
 
 #include <cstddef>

@@ -42,7 +42,14 @@ std::string text_of(const Modes& m)
 }
 
 WholeGameRun::WholeGameRun(bool skip_intro)
-    : disc_(game_disc_paths(DUREZAVOR_GAME_DISC_DIR)), g(game_image_of_disc(disc_.iso), BootDisc{disc_.iso})
+    : WholeGameRun(skip_intro, game_disc_paths(DUREZAVOR_GAME_DISC_DIR), game_disc_paths(DUREZAVOR_GAME_DISC_DIR).iso,
+                   true)
+{
+}
+
+WholeGameRun::WholeGameRun(bool skip_intro, const GameDisc& disc, const std::filesystem::path& boot,
+                           bool watch_stores)
+    : disc_(disc), g(game_image_of_disc(boot), BootDisc{boot})
 {
     if (!skip_intro) {
         psx_bios_hle_configure(0, 0);
@@ -68,10 +75,21 @@ WholeGameRun::WholeGameRun(bool skip_intro)
     play.then = biostest::Double::Then::Watch;
     play.action = [this](CPUState*) { ++play_frames_; };
     g.m.stand_in(kPlayFrame, play);
-    g.m.on_store = [this](u32 address, u32, u32 width) {
-        if (width == 4 && (address & 0x1FFFFFFF) == (kFrameCounter & 0x1FFFFFFF))
-            field();
-    };
+    if (watch_stores) {
+        g.m.on_store = [this](u32 address, u32, u32 width) {
+            if (width == 4 && (address & 0x1FFFFFFF) == (kFrameCounter & 0x1FFFFFFF))
+                field();
+        };
+    } else {
+        // The counter read at each blank: a frame of the game's ended when it moved.
+        g.m.on_vblank = [this](u32) {
+            const u32 counter = g.word(kFrameCounter);
+            if (counter != frame_counter_) {
+                frame_counter_ = counter;
+                field();
+            }
+        };
+    }
 }
 
 void WholeGameRun::press_at(Modes when, u16 buttons)

@@ -65,6 +65,11 @@ public:
     // The disc booted with the intro skipped or run; the software renderer; pad 1 connected
     // with nothing held.
     explicit WholeGameRun(bool skip_intro);
+    // The same on a disc of the caller's (`boot` one of its images). With `watch_stores` off
+    // a frame ends at the first vertical blank after the game's frame counter moved instead
+    // of at its store, and the machine's stores take their own path, as in the program (a
+    // benchmark's run).
+    WholeGameRun(bool skip_intro, const GameDisc& disc, const std::filesystem::path& boot, bool watch_stores);
 
     // A press of `buttons` (the controller's wire form, PAD_BTN_*) for three frames once the
     // scene bytes are `when`, each press once.
@@ -124,6 +129,7 @@ private:
     u32 release_at_ = 0;
     u16 held_ = 0;
     u32 play_frames_ = 0;
+    u32 frame_counter_ = 0;  // the game's frame counter at the last frame's end (blanks counted)
 };
 
 // The presses that take a booted game from the title into a new game: Start on the title
