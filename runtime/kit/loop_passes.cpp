@@ -274,6 +274,14 @@ void loop_watch_next()
 
 } // namespace
 
+bool psx_loop_passes_follow(const CPUState* ctx, u32 start)
+{
+    if (!g_wait_passes_enabled)
+        return false;
+    PassSteps steps;
+    return psx_pass_steps_read(start, ctx->gpr, &steps, false, &s_loop.seen) != PassVerdict::kNever;
+}
+
 void psx_loop_pass_look(CPUState* ctx, u32 start)
 {
     if (g_wait_pass_resets != s_loop.resets) {

@@ -36,6 +36,11 @@ extern u64 g_loop_counts_to_exit;
 
 void psx_loop_pass_look(CPUState* ctx, u32 start);
 
+// Whether this layer may count the passes of a loop through `start` (counting on, and the
+// words from there, with these registers, ones it follows): a loop it cannot is left to the
+// kit's own counted block ends.
+bool psx_loop_passes_follow(const CPUState* ctx, u32 start);
+
 // After a kept block's end has taken its check's fast exit and goes on at `start` (the
 // check's pc, bit 0 clear), in the same routine.
 [[gnu::always_inline]] inline void psx_loop_pass_end(CPUState* ctx, u32 start)

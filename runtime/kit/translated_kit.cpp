@@ -7,6 +7,7 @@
 // use.
 #include "runtime/kit/translated_kit.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/machine/block_end_watch.h"
@@ -873,6 +874,9 @@ template <bool Leave>
 
 namespace {
 
+// A counted end of a loop of kept blocks (below).
+bool chain_end(u64 shape, u32 to);
+
 // A block end's masks: the first two by value; a longer run's also in the array, the first
 // two put there from the head.
 [[gnu::always_inline]] inline PsxKitRunMasks end_masks(PsxKitRun run)
@@ -890,15 +894,21 @@ namespace {
 // the way on reads them.
 void psx_kit_end_check_plain(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 check_pc)
 {
-    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
+    if (g_psx_kept.mode != kKeptNot) [[unlikely]] {
+        if (chain_end(shape, check_pc))
+            return;
         return kept_end(ctx, run, shape, pc, check_pc, false);
+    }
     psx_check_interrupts_at(ctx, check_pc);
 }
 
 void psx_kit_end_check_inside(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 check_pc)
 {
-    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
+    if (g_psx_kept.mode != kKeptNot) [[unlikely]] {
+        if (chain_end(shape, check_pc))
+            return;
         return kept_end(ctx, run, shape, pc, check_pc, false);
+    }
     psx_check_interrupts_inside(ctx, check_pc & ~kit::kCheckWithoutRow);
 }
 
@@ -913,20 +923,29 @@ void psx_kit_end_leave_plain(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u3
 #define KIT_RUN_ENDS_(way, leave_)                                                                             \
     void psx_kit_end_##way##_any(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)                     \
     {                                                                                                          \
-        if (g_psx_kept.mode != kKeptNot) [[unlikely]]                                                          \
+        if (g_psx_kept.mode != kKeptNot) [[unlikely]] {                                                        \
+            if (!(leave_) && chain_end(shape, to))                                                             \
+                return;                                                                                        \
             return kept_end(ctx, run, shape, pc, to, leave_);                                                  \
+        }                                                                                                      \
         any_end<leave_>(ctx, end_masks(run), shape, pc, to);                                            \
     }                                                                                                          \
     void psx_kit_end_##way##_cached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)                  \
     {                                                                                                          \
-        if (g_psx_kept.mode != kKeptNot) [[unlikely]]                                                          \
+        if (g_psx_kept.mode != kKeptNot) [[unlikely]] {                                                        \
+            if (!(leave_) && chain_end(shape, to))                                                             \
+                return;                                                                                        \
             return kept_end(ctx, run, shape, pc, to, leave_);                                                  \
+        }                                                                                                      \
         end_of_cached<leave_>(ctx, end_masks(run), shape, pc, to);                                      \
     }                                                                                                          \
     void psx_kit_end_##way##_uncached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)                \
     {                                                                                                          \
-        if (g_psx_kept.mode != kKeptNot) [[unlikely]]                                                          \
+        if (g_psx_kept.mode != kKeptNot) [[unlikely]] {                                                        \
+            if (!(leave_) && chain_end(shape, to))                                                             \
+                return;                                                                                        \
             return kept_end(ctx, run, shape, pc, to, leave_);                                                  \
+        }                                                                                                      \
         end_of_uncached<leave_>(ctx, end_masks(run), shape, pc, to);                                    \
     }
 
@@ -1333,6 +1352,7 @@ struct PsxKeptTape {
 u64 g_psx_kept_strays = 0;
 u64 g_psx_kept_ends = 0;
 u64 g_psx_kept_left_off = 0;
+u64 g_psx_kept_chain_ends = 0;
 
 namespace {
 
@@ -1347,6 +1367,53 @@ struct Measure {
     KeptPoint point[kKeptPointsMost];
 };
 Measure s_measure;
+
+// A loop of kept blocks that go on into one another (a wait loop whose pass is more than one
+// block: a poll and a time-out count apart). The fast exits that led into a block start are
+// kept in order (the trail); when one leads back to a block on it, the blocks from there are
+// a pass, each leaving the scoreboard as it found it. The block ends of such passes whose fast
+// exits are certain are counted as the own-start passes are (the budget, in block ends) and
+// made later at once, each with its block's measured cycles.
+constexpr u32 kKeptChainMost = 4;
+struct KeptLink {
+    PsxKeptBlock* block;
+    const PsxKeptTape* tape;
+    u32 to;     // the end's check pc, as the end passes it
+    u64 clock;  // the clock after its fast exit: the next block starts at it when nothing ran between
+};
+struct KeptChain {
+    u32 links = 0;   // the loop's blocks (0: no loop counted)
+    u32 at = 0;      // the link whose block runs now
+    u32 from = 0;    // the link that ran first after the budget was last made
+    u64 cycles = 0;  // a whole pass's
+    KeptLink link[kKeptChainMost];
+    u32 trail = 0;   // fast exits on the trail
+    KeptLink trail_link[kKeptChainMost];
+};
+KeptChain s_chain;
+
+void chain_trail_drop()
+{
+    s_chain.trail = 0;
+}
+
+// A counted end of a loop of kept blocks (KeptChain): the block the loop has here, its way
+// through it and its end's, within the budget. True when it was one.
+[[gnu::always_inline]] inline bool chain_end(u64 shape, u32 to)
+{
+    KeptChain& c = s_chain;
+    if (c.links == 0 || g_psx_kept.budget == 0)
+        return false;
+    const KeptLink& l = c.link[c.at];
+    if (l.to != to || g_psx_kept.block != l.block || l.tape->shape != static_cast<u32>(shape & kit::kRunKept))
+        return false;
+    --g_psx_kept.budget;
+    c.at = c.at + 1 == c.links ? 0 : c.at + 1;
+    g_psx_kept.block = c.link[c.at].block;
+    g_psx_kept.start = g_psx_kept.block->pc;
+    return true;
+}
+
 
 // What a block's charges and reads need to be what they were when it was measured: every
 // charge grows the batch, every load of plain RAM takes the timed load's RAM path, nothing
@@ -1389,7 +1456,18 @@ void kept_passes_made()
         return;
     g_psx_kept.granted = g_psx_kept.budget;
     g_psx_kept_ends += passes;
-    psx_cycle_count += static_cast<u64>(passes) * g_psx_kept.block->tape->cycles;
+    if (s_chain.links != 0) {
+        // Block ends of a loop of blocks, from the link that ran first after the grant.
+        KeptChain& c = s_chain;
+        u64 cycles = static_cast<u64>(passes / c.links) * c.cycles;
+        for (u32 i = 0, at = c.from; i < passes % c.links; ++i, at = at + 1 == c.links ? 0 : at + 1)
+            cycles += c.link[at].tape->cycles;
+        c.from = c.at;
+        psx_cycle_count += cycles;
+        g_psx_kept_chain_ends += passes;
+    } else {
+        psx_cycle_count += static_cast<u64>(passes) * g_psx_kept.block->tape->cycles;
+    }
     if ((i_stat & i_mask) != 0)
         g_irq_check.fast_sr_exits += passes;
     else
@@ -1403,6 +1481,10 @@ void kept_round_off()
     if (again != nullptr && again->way == kKeptRound)
         again->way = kKeptAsk;
     g_psx_kept.again = nullptr;
+    for (u32 i = 0; i < s_chain.links; ++i)
+        if (s_chain.link[i].block->way == kKeptRound)
+            s_chain.link[i].block->way = kKeptAsk;
+    s_chain.links = 0;
 }
 
 // The block runs the long way from here.
@@ -1420,6 +1502,7 @@ void kept_leave_off(CPUState* ctx, u32 point)
 {
     PsxKeptBlock* block = g_psx_kept.block;
     kept_stop();
+    chain_trail_drop();
     const PsxKeptTape* tape = block->tape;
     if (point >= tape->points) [[unlikely]] {
         // An access the kit did not count (a runtime service's): charged as it comes.
@@ -1490,6 +1573,7 @@ void kept_measured(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc)
 {
     PsxKeptBlock* block = g_psx_kept.block;
     g_psx_kept.mode = kKeptNot;
+    chain_trail_drop();
     if ((shape & 0xFF) != 0) {
         u32 head[2] = {static_cast<u32>(run.head), static_cast<u32>(run.head >> 32)};
         const u32* masks = run.masks != nullptr ? end_masks(run).rest : head;
@@ -1548,6 +1632,57 @@ u32 kept_budget(const PsxKeptTape* tape)
     return static_cast<u32>(more < kMost ? more : kMost);
 }
 
+// The block ends after a loop of blocks' last fast exit that take the same fast exit, as
+// kept_budget counts them: each end's clock short of the service point (whole passes only)
+// and none owing the upkeep.
+u32 chain_budget()
+{
+    const u64 room = psx_next_service_cycle - psx_cycle_count;  // above 0 after a fast exit
+    const u64 by_clock = (room - 1) / s_chain.cycles * s_chain.links;
+    const u64 exits = g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
+    const u64 by_upkeep = kIrqPollInterval - (exits & (kIrqPollInterval - 1)) - 1;
+    u64 more = by_clock < by_upkeep ? by_clock : by_upkeep;
+    constexpr u64 kMost = 1u << 20;
+    return static_cast<u32>(more < kMost ? more : kMost);
+}
+
+// A kept fast exit that goes on inside the routine at `to`, from a block that leaves the
+// scoreboard as it found it: on the trail; when `to` is the start of a block on it, the blocks
+// from there on are a loop whose passes are counted from here. True when they are.
+bool chain_note(const CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tape, u32 to)
+{
+    KeptChain& c = s_chain;
+    const u32 start = to & ~kit::kCheckWithoutRow;
+    if (c.trail == kKeptChainMost) {
+        std::copy(c.trail_link + 1, c.trail_link + kKeptChainMost, c.trail_link);
+        --c.trail;
+    }
+    c.trail_link[c.trail++] = {block, tape, to, psx_cycle_count};
+    for (u32 first = 0; first + 1 < c.trail; ++first) {
+        if (c.trail_link[first].block->pc != start)
+            continue;
+        // A loop whose words the counted passes of loop_passes.h can follow is left to them
+        // (they count a stretch of passes at once, without running them).
+        for (u32 i = first; i < c.trail; ++i)
+            if (psx_loop_passes_follow(ctx, c.trail_link[i].block->pc))
+                return false;
+        c.links = c.trail - first;
+        c.cycles = 0;
+        for (u32 i = 0; i < c.links; ++i) {
+            c.link[i] = c.trail_link[first + i];
+            c.cycles += c.link[i].tape->cycles;
+            c.link[i].block->way = kKeptRound;
+        }
+        c.at = c.from = 0;
+        c.trail = 0;
+        g_psx_kept.block = c.link[0].block;
+        g_psx_kept.start = start;
+        g_psx_kept.granted = g_psx_kept.budget = chain_budget();
+        return true;
+    }
+    return false;
+}
+
 [[gnu::noinline]] void kept_end(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to, bool leaving)
 {
     if (g_psx_kept.mode == kKeptMeasuring) {
@@ -1575,20 +1710,27 @@ u32 kept_budget(const PsxKeptTape* tape)
             psx_irq_fast_exit_count();
             if (leaving) {
                 kept_stop();
+                chain_trail_drop();
                 quick_leave(ctx, to);
                 return;
             }
             psx_loop_pass_end(ctx, to & ~kit::kCheckWithoutRow);
             if ((to & ~kit::kCheckWithoutRow) == g_psx_kept.start && !tape->moves) {
+                chain_trail_drop();
                 g_psx_kept.again = block;
                 block->way = kKeptRound;
                 g_psx_kept.granted = g_psx_kept.budget = kept_budget(tape);
             } else {
                 kept_stop();
+                if (!tape->moves && !stray && chain_note(ctx, block, tape, to))
+                    g_psx_kept.mode = kKeptRun;
+                else if (tape->moves)
+                    chain_trail_drop();
             }
             return;
         }
         kept_stop();
+        chain_trail_drop();
         g_psx_cyc_batch = batch;
     }
     if (leaving)
@@ -1608,6 +1750,13 @@ void psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block)
     g_psx_kept.budget = g_psx_kept.granted = 0;
     kept_round_off();
     PsxKeptTape* tape = block->tape;
+    // The trail of fast exits goes on only into the block the last one led to, with nothing
+    // run between (which would have charged the clock or opened the batch).
+    if (s_chain.trail != 0) {
+        const KeptLink& last = s_chain.trail_link[s_chain.trail - 1];
+        if ((last.to & ~kit::kCheckWithoutRow) != pc || last.clock != psx_cycle_count || g_psx_cyc_batch != 0)
+            chain_trail_drop();
+    }
     if (!kept_conditions(ctx, pc, block->length, block->fetch_first)) {
         if (tape == nullptr && ++block->tries >= kKeptTriesMost)
             block->way = kKeptNever;

@@ -61,6 +61,9 @@ extern u64 g_psx_kept_strays;
 // from a load or store.
 extern u64 g_psx_kept_ends;
 extern u64 g_psx_kept_left_off;
+// Block ends counted in loops of kept blocks (a pass of more than one block), among the kept
+// ends.
+extern u64 g_psx_kept_chain_ends;
 
 // ---- The runtime side (runtime/kit/translated_kit.cpp, library dz::kit) ----
 // Entry, blocks and leaving.

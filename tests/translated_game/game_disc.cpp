@@ -22,10 +22,14 @@
 #include "translated_game/game_sound_addresses.h"
 #include "translated_game/memory_card_addresses.h"
 #include "translated_game/movie_playback_addresses.h"
+#include "translated_game/object_addresses.h"
+#include "translated_game/stage_animation_addresses.h"
 #include "translated_game/program_start_addresses.h"
 #include "translated_game/save_file_addresses.h"
 #include "translated_game/scene_addresses.h"
+#include "translated_game/player_addresses.h"
 #include "translated_game/screen_transition_addresses.h"
+#include "translated_game/stage_opening_addresses.h"
 #include "translated_game/stream_addresses.h"
 
 namespace gametest {
@@ -102,8 +106,79 @@ std::string module_bytes(const u32* words, size_t count)
 constexpr u32 kTitleBlocksChunk = 3, kTitlePaletteChunk = 9, kTitlePictureChunk = 1;
 constexpr u16 kTitlePictureX = 512, kTitlePictureY = 0;
 constexpr u32 kTitlePictureTiles = 4;
+// ---- The attract demo ----
+// Every one of the five demos plays the first stage with its module (module n + 1 is the
+// stage's for every n) and its music, from one request: the stage's data file with one more
+// part, the recording, copied to the demo buffer (the stage's chunk 17). Plain: the
+// recording's seed and frame counter, a walk to the right from its 30th to its 90th frame
+// with nothing held before or after (the player stops short of the enemy), and a start
+// state with the stage variables, the item flags and the variant records all 0 (stage 0,
+// area 0) and the scene variables 0 but for the stage's y line, below everything as the
+// stage's own table gives it (a line above the player would have it cross into water).
+constexpr u32 kDemoBufferChunk = 17;
+constexpr u32 kDemoWalkFrom = 30, kDemoWalkTo = 90;
+constexpr u32 kDemoSeedValue = 0x00C0FFEE, kDemoCounterStart = 0x100;
+
+void put_le16(std::string& b, size_t at, u16 v)
+{
+    b[at] = static_cast<char>(v & 0xFF);
+    b[at + 1] = static_cast<char>(v >> 8);
+}
+
+std::string demo_recording()
+{
+    std::string b(kDemoOverlay0, '\0');  // the overlays are the demo set-up's own
+    b.replace(kDemoFrameCounter, 4, le32(kDemoCounterStart));
+    b.replace(kDemoSeed, 4, le32(kDemoSeedValue));
+    for (u32 n = kDemoWalkFrom; n < kDemoWalkTo; ++n) {
+        put_le16(b, kDemoStreamA + 2 * n, kPadRight);
+        put_le16(b, kDemoStreamB + 2 * n, kPadRight);
+    }
+    put_le16(b, kDemoStartState + kDemoStateBlocks[1].offset + (kSurfaceLineY - kSceneVarsB), 0x7FFF);
+    return b;
+}
+
+// A request file with one more part.
+std::string with_part(const std::string& file, u32 kind, const std::string& bytes)
+{
+    const auto word = [&](size_t at) {
+        return static_cast<u32>(static_cast<u8>(file[at]) | static_cast<u8>(file[at + 1]) << 8 |
+                                static_cast<u8>(file[at + 2]) << 16 | static_cast<u8>(file[at + 3]) << 24);
+    };
+    const u32 count = word(0);
+    std::string out = file;
+    out.replace(0, 4, le32(count + 1));
+    out.replace(8 + 8 * count, 8, le32(kind) + le32(static_cast<u32>(bytes.size())));
+    std::string part = bytes;
+    part.resize((bytes.size() + 2047) / 2048 * 2048, '\0');
+    return out + part;
+}
+
 // The music pieces the tables name (the call sites name 16 to 67): every one repeats.
 constexpr u32 kMusicPieces = 68;
+
+// The stage-select screen's tables (plain): twelve cursor positions in three rows of four,
+// Left and Right wrapping within a row, Up and Down within a column; position p shows
+// selection p and selection s places the cursor on position s; selection s of 1-8 decides by
+// stage record 8 - s. Its palette cycle: none. Its effect object (kind 38): module 0's.
+void add_select_tables(GameImage& image)
+{
+    for (u32 p = 0; p < 12; ++p) {
+        const u32 row = p / 4, col = p % 4;
+        image.bytes(kCursorNeighbourTable + 4 * p,
+                    std::string{static_cast<char>(4 * ((row + 2) % 3) + col), static_cast<char>(4 * ((row + 1) % 3) + col),
+                                static_cast<char>(4 * row + (col + 3) % 4), static_cast<char>(4 * row + (col + 1) % 4)});
+    }
+    std::string selections(16, '\0'), cursors(15, '\0');
+    for (u32 p = 0; p < 12; ++p)
+        selections[p] = cursors[p] = static_cast<char>(p);
+    image.bytes(kCursorSelectionTable, selections);
+    image.bytes(kSelectionCursorTable, cursors);
+    for (u32 s = 1; s <= 8; ++s)
+        image.bytes(kSelectionRecordTable + s, std::string(1, static_cast<char>(8 - s)));
+    image.bytes(kSelectCycleSequence, std::string{static_cast<char>(kCycleLoopMark), 0, 0, 0});
+    image.word(kKindTableFx + 4 * kSelectFxKind, guest_words::game_title_module_module_effect_38);
+}
 
 // The card screens' data: the card menu's state handlers in their table order, the two
 // ports' device names, the card path and the name list's search path as the game's
@@ -151,6 +226,8 @@ std::vector<GameDiscFile> game_disc_files()
                           {kImagePart | kTitlePictureChunk, picture_tiles(kTitlePictureTiles, 0x0842)}})},
         // The new game's resource load (plain: no parts).
         {kResource, "DATA/RESOURCE.DAT", request_file(kResource, {})},
+        // The between-stages screen's data (plain: no parts).
+        {kMenu, "DATA/MENU.DAT", request_file(kMenu, {})},
         {kSelect, "DATA/SELECT.DAT", request_file(kSelect, {{kCopyPart | kTitlePaletteChunk, plain_palette(4096)}})},
         {kModuleBase, "CODE/MODULE0.BIN",
          module_bytes(guest_words::game_title_module, std::size(guest_words::game_title_module))},
@@ -159,8 +236,11 @@ std::vector<GameDiscFile> game_disc_files()
         files.push_back(std::move(f));
     // The stage the new game and the stage select lead into: its data, the data read before
     // every first part and its code module.
-    for (StageFile& f : stage_files(stage_module(test_support::guest_dir())))
+    for (StageFile& f : stage_files(stage_module(test_support::guest_dir()))) {
+        if (f.number == kStageDataFile)
+            files.push_back({disc_file::kDemo, "STAGE/DEMO.DAT", with_part(f.bytes, kCopyPart | kDemoBufferChunk, demo_recording())});
         files.push_back({f.number, (f.name.ends_with(".MOD") ? "CODE/" : "STAGE/") + f.name, std::move(f.bytes)});
+    }
     return files;
 }
 
@@ -209,8 +289,19 @@ GameImage game_disc_image(const Placement& placed)
     image.bytes(kBgmLoopFlags, std::string(kBgmFiles - kBgmLoopFlags, '\x01'));
 
     // The stage, and the title picture's place among the chunk parameters the stage lays.
-    add_stage_image_data(image, stage_module(test_support::guest_dir()));
+    const StageModule module = stage_module(test_support::guest_dir());
+    add_stage_image_data(image, module);
+    // ---- The attract demos: the one recording, the stage's music, module n + 1 the stage's;
+    // the first demo after power-on is demo 3 ----
+    image.bytes(kDemoNumber, std::string(1, '\x03'));
+    for (u32 n = 0; n < kDemoCount; ++n) {
+        image.word(kDemoRequests + 4 * n, disc_file::kDemo);
+        image.bytes(kDemoMusic + n, std::string(1, static_cast<char>(kStageMusic)));
+        image.word(kModuleFiles + 4 * (n + 1), kStageModuleFile);
+        image.word(kModuleEntries + 4 * (n + 1), module.frame_entry);
+    }
     image.halves(kTitleChunkParams + 4 * kTitlePictureChunk, {kTitlePictureX, kTitlePictureY});
+    add_select_tables(image);
     add_card_tables(image);
     return image;
 }

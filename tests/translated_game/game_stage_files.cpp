@@ -43,9 +43,11 @@ std::string request_file(u32 tag, const std::vector<RequestPart>& parts)
 constexpr u32 kCopyMusicSequence = 1, kCopySfxDefs = 2, kCopySfxHeader = 3, kCopyMusicHeader = 4,
               kCopyMusicDefs = 5;
 // The sound-bank records: 0 the general effects' bank, 1 the music bank. Plain: their bank
-// numbers and where their bodies go in SPU RAM (above the SPU's reserved start).
+// numbers and where their bodies go in SPU RAM (above the SPU's reserved start). The music
+// bank is bank 0: `bgm_bank` holds 0 until the first piece is loaded, and every music start
+// closes the bank it names before loading, so the effects' bank must not be bank 0.
 constexpr u32 kSfxBankRecord = 0, kMusicBankRecord = 1;
-constexpr u16 kSfxBankNumber = 0, kMusicBankNumber = 1;
+constexpr u16 kSfxBankNumber = 1, kMusicBankNumber = 0;
 constexpr u32 kSfxBankSpu = 0x1010, kMusicBankSpu = 0x10000;
 // The music-bank effects the title plays (their ids index `sfx_music_defs` whole).
 constexpr u32 kMusicDefIds = 347;

@@ -1,5 +1,6 @@
 #include "tests/translated_game/stage_content.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "translated_game/hit_solid_addresses.h"
 #include "translated_game/second_pool_addresses.h"
 #include "translated_game/game_mode_addresses.h"
+#include "translated_game/game_sound_addresses.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/pickup_addresses.h"
 #include "translated_game/player_addresses.h"
@@ -91,6 +93,7 @@ constexpr u8 kShotBank = 9;  // the player's straight shots
 constexpr u32 kSignBurstAnimation = 20;
 constexpr u32 kBanks = 128;
 constexpr u32 kAnimations = 48;  // per bank: animation n plays frames 16 n and 16 n + 1
+constexpr u32 kPlayerFrameIndices = 16 * kAnimations;
 constexpr u8 kAnimTicks = 4;
 
 // The animation scripts of every bank the stage uses, loaded at 0x8009E000: for each bank a
@@ -146,12 +149,47 @@ std::string bank_palettes()
     return p;
 }
 
+// Bank b's slot: the sprite sheet's cell row b % 4 (slot codes: bits 8-11 the texture page
+// across, bits 4-7 the cell row, bits 0-3 the cell column).
+u16 bank_slot(u32 bank)
+{
+    return static_cast<u16>(kSpriteSheetSlot + 0x10 * (bank % 4));
+}
+
 std::string bank_slots()
 {
     std::string s;
     for (u32 b = 0; b < kBanks; ++b)
-        s += le16(static_cast<u16>(0x0140 + 0x10 * (b % 4)));
+        s += le16(bank_slot(b));
     return s;
+}
+
+// The sprite sheet: four rows of sixteen 16 x 16 cells, 4-bit, one sector a row (as the
+// image parts upload it, a 64 x 16 strip of VRAM). Every cell a frame with a border of
+// colour 1 round colour 2 + its row, so that each bank's sprite shows solid in its own
+// palette row. The player's cell is replaced by the player's own image each frame it changes.
+std::string sprite_sheet_pixels()
+{
+    std::string out;
+    for (u32 row = 0; row < 4; ++row) {
+        std::vector<u8> px(256 * 16);
+        for (u32 y = 0; y < 16; ++y)
+            for (u32 x = 0; x < 256; ++x) {
+                const u32 cx = x % 16;
+                px[256 * y + x] = static_cast<u8>(y == 0 || y == 15 || cx == 0 || cx == 15 ? 1 : 2 + row);
+            }
+        for (size_t i = 0; i < px.size(); i += 2)
+            out += static_cast<char>(px[i] | px[i + 1] << 4);
+    }
+    return out;  // 4 x 2048 bytes
+}
+
+// The player's images (image set 0): every frame index shows image 1, the first 16 x 16 cell
+// of the player's sprite images (request 113's), one unit; image 0 is the slot's state
+// before the first upload.
+std::string player_frame_images()
+{
+    return std::string(kPlayerFrameIndices, '\x01');
 }
 
 // ---- Colours ----
@@ -185,6 +223,17 @@ std::vector<SpawnEntry> spawn_entries()
     };
 }
 
+// The second part's: the stage's end point alone, a setting object that latches the part's
+// exit value 1 (the stage finished, not a part to go on in) as soon as it is spawned.
+std::vector<SpawnEntry> second_spawn_entries()
+{
+    return {
+        {.flag = 0, .kind = kContentStageEndKind, .param = kContentStageEndExit, .routine = 3, .x = kContentStageEndX,
+         .y = kContentStageEndY},
+        {.flag = 0, .kind = 0, .param = 0, .routine = 0xFF, .x = 0, .y = 0},
+    };
+}
+
 // ---- The image-side records the stage needs, away from the game's tables ----
 constexpr u32 kRecordsArea = 0x80146000;
 constexpr u32 kAreaList = kRecordsArea;                   // stage 0's area words
@@ -198,6 +247,8 @@ constexpr u32 kLayerSetList = kRecordsArea + 0xC0;        // stage 0's layer set
 constexpr u32 kLayerSetRecord = kRecordsArea + 0xD0;      // set 0: layers 1 and 2 in mode 0
 constexpr u32 kOnceFlags = kRecordsArea + 0xE0;           // the once-only pickup's flag bytes by variant
 constexpr u32 kEnemyDamageRowBytes = kRecordsArea + 0xF0;  // the enemy's damage row
+constexpr u32 kPlayerImageEntries = kRecordsArea + 0x100;  // image set 0's entries
+constexpr u32 kPlayerFrameImages = kRecordsArea + 0x200;   // image set 0's image by frame index
 constexpr u8 kEnemyDamageRow = 3;
 
 AreaRecord area(i32 player_x, i32 player_y, i32 camera_x)
@@ -214,8 +265,9 @@ const std::vector<u32> kStageChunks = {0x8016EF34, 0x8016F334, 0x8016F734, 0x801
                                        0x8016D408, 0x8016DC0C, 0x8016E40C, 0x801AE040, 0x801C3384, 0x80060000,
                                        0x800A0000, 0x8009E000, 0x8015B06C, 0x8005E000};
 const std::vector<u32> kCommonChunks = {0x80078000, 0x80020000, 0x8018FC40, 0x80054000};
-// The image chunk's VRAM position (the parameters' entry 0).
+// The image chunks, whose VRAM positions the parameters give.
 constexpr u32 kTileImageChunk = 0;
+constexpr u32 kSpriteSheetChunk = 2;  // (1 is the title picture's)
 
 u32 chunk_of(u32 destination)
 {
@@ -266,7 +318,7 @@ std::string stage_palette()
         c[kTileColours + 16 + i] = rgb(31, 4 + i, 0);
     for (u32 row = 1; row < 64; ++row)
         for (u32 i = 1; i < 16; ++i)
-            c[16 * row + i] = rgb(row / 2, 31 - i, i * 2);
+            c[16 * row + i] = rgb(row / 2, 31 - i, i * 2 + (row & 1));  // each row its own colours
     std::string out;
     for (u16 v : c)
         out += le16(v);
@@ -277,6 +329,14 @@ std::string stage_spawn_table()
 {
     std::string out;
     for (const SpawnEntry& e : spawn_entries())
+        out += spawn_entry_bytes(e);
+    return out;
+}
+
+std::string stage_second_spawn_table()
+{
+    std::string out;
+    for (const SpawnEntry& e : second_spawn_entries())
         out += spawn_entry_bytes(e);
     return out;
 }
@@ -331,23 +391,28 @@ std::vector<StageFile> stage_files(const StageModule& module)
     const auto copy = [](u32 destination, std::string data) {
         return StreamPart{chunk_of(destination), std::move(data)};
     };
-    const std::string data = streamed_file(
-        0x53544730, {
-                        copy(kBlockMap, stage_block_map()),
-                        copy(kLoadedTileBlocks, stage_tile_blocks()),
-                        copy(kTileDescTable, descriptor_bytes()),
-                        copy(kSpriteBankData, sprite_banks()),
-                        copy(kSpriteBankOffsets, std::string(4 * kBanks, '\0')),
-                        copy(kBankVramSlotTable, bank_slots()),
-                        copy(kBankPaletteTable, bank_palettes()),
-                        copy(kLoadedPalette, stage_palette()),
-                        copy(kSpawnList, stage_spawn_table()),
-                        copy(kColourBank, colour_bank()),
-                        copy(kScriptArea, script_area()),
-                        {0x0100 | kTileImageChunk, stage_tile_pixels()},
-                    });
+    // The two parts' files differ in their spawn tables alone.
+    const auto part_file = [&](u32 tag, const std::string& spawns) {
+        return streamed_file(
+            tag, {
+                     copy(kBlockMap, stage_block_map()),
+                     copy(kLoadedTileBlocks, stage_tile_blocks()),
+                     copy(kTileDescTable, descriptor_bytes()),
+                     copy(kSpriteBankData, sprite_banks()),
+                     copy(kSpriteBankOffsets, std::string(4 * kBanks, '\0')),
+                     copy(kBankVramSlotTable, bank_slots()),
+                     copy(kBankPaletteTable, bank_palettes()),
+                     copy(kLoadedPalette, stage_palette()),
+                     copy(kSpawnList, spawns),
+                     copy(kColourBank, colour_bank()),
+                     copy(kScriptArea, script_area()),
+                     {0x0100 | kTileImageChunk, stage_tile_pixels()},
+                     {0x0100 | kSpriteSheetChunk, sprite_sheet_pixels()},
+                 });
+    };
     return {{kCommonDataFile, "COMMON.DAT", common},
-            {kStageDataFile, "STAGE00.DAT", data},
+            {kStageDataFile, "STAGE00.DAT", part_file(0x53544730, stage_spawn_table())},
+            {kStageSecondDataFile, "STAGE00B.DAT", part_file(0x53544731, stage_second_spawn_table())},
             {kStageModuleFile, "STAGE01.MOD", module.bytes}};
 }
 
@@ -363,15 +428,34 @@ void add_stage_image_data(GameImage& image, const StageModule& module)
     // The parameters are the image chunks' alone (the words after them are other tables).
     image.halves(kStageChunkParams + 4 * kTileImageChunk,
                  {static_cast<u16>(kContentTileVramX), static_cast<u16>(kContentTileVramY)});
+    image.halves(kStageChunkParams + 4 * kSpriteSheetChunk,
+                 {static_cast<u16>(kContentSpriteVramX), static_cast<u16>(kContentSpriteVramY)});
+    // The player's image set 0.
+    image.word(kFrameImageTables, kPlayerFrameImages);
+    image.word(kImageEntryTables, kPlayerImageEntries);
+    image.bytes(kPlayerFrameImages, player_frame_images());
+    image.words(kPlayerImageEntries, {0, 1u << 24 | 0});
 
     // The stage's requests, music and y line (no water: the line below everything).
     image.word(kStageFirstRequests + 4 * kContentStage, kStageDataFile);
-    image.word(kStageSecondRequests + 4 * kContentStage, kStageDataFile);
+    image.word(kStageSecondRequests + 4 * kContentStage, kStageSecondDataFile);
     image.halves(kStageYLines + 4 * kContentStage, {0x7FFF, 0x7FFF});
     image.bytes(kStageFirstMusic + kContentStage, std::string(1, static_cast<char>(kStageMusic)));
     image.bytes(kStageSecondMusic + kContentStage, std::string(1, static_cast<char>(kStageMusic)));
     image.word(kModuleFiles + 4 * kContentModule, kStageModuleFile);
     image.word(kModuleEntries + 4 * kContentModule, module.frame_entry);
+    // The objects' draw lists: the arrays where the renderer reads them, each list's capacity
+    // (plain) 32, but the last's 24: its array ends where the second pool begins.
+    image.words(kDrawListPtrs, std::vector<u32>(std::begin(kDrawListArrays), std::end(kDrawListArrays)));
+    std::string caps(kDrawLists, '\x20');
+    caps[kDrawLists - 1] = static_cast<char>((kPoolP2.base - kDrawListArrays[kDrawLists - 1]) / 4);
+    image.bytes(kDrawListCaps, caps);
+    // The effects' pan gains (plain): full on the near side of the middle, falling by a
+    // sixteenth a step toward the far side; the middle's pan, the effects', full on both.
+    std::vector<u16> gains;
+    for (u32 p = 0; p < 32; ++p)
+        gains.push_back(static_cast<u16>(std::min<u32>(0x7FFF, 0x800 * (p + 1) - 1)));
+    image.halves(kSfxPanTable, gains);
 
     // The areas: 0 the stage's start, 1 the restart point short of the pit.
     image.word(kStageAreaTable + 4 * kContentStage, kAreaList);
@@ -405,6 +489,7 @@ void add_stage_image_data(GameImage& image, const StageModule& module)
     kind(kContentPickupKind, kPickupBank, 1, 0, 0);
     kind(kContentExitKind, kExitBank, 1, 0, 0);
     image.word(kKindTableFx + 4 * kContentMarkerKind, kRestartMarker);
+    image.word(kKindTableFx + 4 * kContentStageEndKind, kStatusParamLatch);
 
     // The player: its tables, boxes and animation bank; every bank's script list.
     image.words(kPlayerTopStates, player_top_state_routines());

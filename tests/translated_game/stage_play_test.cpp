@@ -1,22 +1,25 @@
-// The first stage from a disc the test makes (SYSTEM.CNF, the executable and the stage's files
-// of stage_content.h, the file table naming the sectors xorriso gave them) in the CD-ROM
-// controller model, on a machine through the game's own start-up (the SDK libraries, the pads,
-// the card, CD and sound services, the frame records and the vertical-blank callback; the
-// GTE's exception patch stood in). The game's stage start, on the stage entry as the select
-// scene prepares it, loads request 113, the stage's data file and module 1 through the game's
-// CD request layer; then each frame runs as the frame loop runs it (the drawing's end, the
-// flip, the vertical blank with its uploads, drawing and pad read, the play scene's handler,
-// the palette fade), the pad coming from the controller model, and each play frame runs the
-// loaded module's frame (guest/stage_module.c), interpreted. Stood in: a task's sleep (a
-// double that lets the disc's time pass, the frame loop's tasks not running here), the
-// loading screen's objects and print, the effect start (the effect task does not run), the
-// music and sound requests (recorded).
+// The first stage from the synthetic game disc (game_disc.h; the stage's files and tables of
+// stage_content.h) in the CD-ROM controller model, on a machine started from the disc's
+// executable through the game's own start-up (the SDK libraries, the pads, the card, CD and
+// sound services with the effects' bank loaded from the disc, the frame records, the
+// vertical-blank callback and the GTE's exception patch). The game's stage start, on the
+// stage entry as the select scene prepares it, loads request 113, the stage's data file and
+// module 1 through the game's CD request layer; then each frame runs as the frame loop runs
+// it (the drawing's end, the flip, the vertical blank with its uploads, drawing and pad read,
+// the play scene's handler, the palette fade), the pad coming from the controller model, the
+// SPU's output rendered, and each play frame runs the loaded module's frame
+// (guest/stage_module.c), interpreted. Stood in: a task's sleep (a double that lets the
+// disc's time pass, the frame loop's tasks not running here), the loading screen's objects
+// and print, the effect start (the effect task does not run), the music's requests and stop
+// (recorded: the music's load task does not run either). The whole game booted from the disc
+// plays the same stage with nothing stood in (whole_game_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -31,11 +34,14 @@
 #include "runtime/sio/pad.h"
 #include "runtime/sound/spu.h"
 #include "tests/support/test_support.h"
-#include "tests/translated_bios/cd_disc_images.h"
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/game_records.h"
 #include "tests/translated_game/object_fixtures.h"
+#include "tests/translated_game/game_disc.h"
+#include "tests/translated_game/game_stage_files.h"
+#include "tests/translated_game/sequence_piece.h"
 #include "tests/translated_game/stage_content.h"
+#include "tests/translated_game/stage_play_script.h"
 #include "translated_game/camera_addresses.h"
 #include "translated_game/cd_request_addresses.h"
 #include "translated_game/game_main_addresses.h"
@@ -58,50 +64,15 @@ namespace {
 
 using namespace game;
 
-constexpr const char* kSystemCnf = "BOOT = cdrom:\\GAME.EXE;1\r\nTCB = 4\r\nEVENT = 16\r\nSTACK = 801FFF00\r\n";
+constexpr u8 kBobbingTargetDefeatState = 2;  // the target's states' table order
 
-// The disc: SYSTEM.CNF, the executable and the stage's files, with the file table naming
-// the files' sectors as xorriso placed them (found by their first sector's bytes; the second
-// image has the same layout, since no file changes size).
+// The disc: the synthetic game disc the build makes (game_disc.h: SYSTEM.CNF, the executable,
+// the sound start-up's files, the music, the stage's files among the rest), the executable's
+// image as the disc carries it.
 struct StageDisc {
-    test_support::TempDir dir;
-    GameImage image = GameImage::standard();
-    std::filesystem::path iso;
-
-    StageDisc()
-    {
-        const StageModule module = stage_module(test_support::guest_dir());
-        add_stage_image_data(image, module);
-        const std::vector<StageFile> files = stage_files(module);
-        biostest::Files disc{{"SYSTEM.CNF", kSystemCnf}};
-        for (const StageFile& f : files)
-            disc[f.name] = f.bytes;
-        disc["GAME.EXE"] = image.exe(kProgramStart, kTextEnd);
-        std::vector<u8> sectors = biostest::make_iso(dir, disc);
-        for (const StageFile& f : files)
-            image.words(kCdFileTable + kCdFileEntryBytes * f.number,
-                        {sector_of(sectors, f.bytes), static_cast<u32>(f.bytes.size()), 0});
-        disc["GAME.EXE"] = image.exe(kProgramStart, kTextEnd);
-        sectors = biostest::make_iso(dir, disc);
-        for (const StageFile& f : files)
-            EXPECT_EQ(sector_of(sectors, f.bytes), image.word_at(kCdFileTable + kCdFileEntryBytes * f.number))
-                << f.name << " moved";
-        iso = dir.path() / "disc.iso";
-    }
-
-    static u32 sector_of(const std::vector<u8>& disc, const std::string& bytes)
-    {
-        std::string first = bytes.substr(0, 2048);
-        first.resize(2048, '\0');
-        for (size_t at = 0; at + 2048 <= disc.size(); at += 2048)
-            if (std::memcmp(first.data(), disc.data() + at, 2048) == 0)
-                return static_cast<u32>(at / 2048);
-        ADD_FAILURE() << "a file is not on the disc";
-        return 0;
-    }
+    std::filesystem::path iso = game_disc_paths(DUREZAVOR_GAME_DISC_DIR).iso;
+    GameImage image = game_image_of_disc(iso);
 };
-
-constexpr u8 kBobbingTargetBobState = 1, kBobbingTargetDefeatState = 2;  // the target's states' table order
 
 class StagePlay : public testing::Test {
 protected:
@@ -114,9 +85,7 @@ protected:
         sio_set_pad_connected(0, 1);
         sio_set_pad_state(0xFFFF);
         // The game's start-up: the SDK libraries, the pads, the card, CD and sound services,
-        // the frame records and the interrupt-level callbacks. The GTE's exception patch
-        // stands in (nothing here needs it).
-        g.record_calls(kExceptionPatch);
+        // the frame records and the interrupt-level callbacks, the GTE's exception patch among them.
         EXPECT_EQ(g.call(kSystemStartup, {}, {}, 600), End::Returned);
         // The loaded module runs as code placed at run time.
         dirty_ram_mark_executable_range(kModuleArea & kRamMask, 0x8000);
@@ -125,9 +94,21 @@ protected:
             psx_advance_cycles(kCdSectorCyclesSingle / 8);
             psx_devices_service_to_now();
         });
-        for (u32 a : {kScreenObjectsInit, kScreenObjectsFrame, kGpuPrint, kBgmRequest, kEffectStart, kBgmStop,
-                      kSfxStopAll, kSfxPlay})
+        for (u32 a : {kScreenObjectsInit, kScreenObjectsFrame, kGpuPrint, kBgmRequest, kEffectStart, kBgmStop})
             g.record_calls(a);
+        // The effects play; their starts and the stops are kept, by frame.
+        watch(kSfxPlay, effects_played);
+        watch(kSfxStopAll, effects_stopped);
+        spu = SpuOutput();
+    }
+
+    // Each call of `routine`, its first argument with the frame, kept in `into`; the routine runs.
+    void watch(u32 routine, std::vector<std::pair<size_t, u32>>& into)
+    {
+        biostest::Double w;
+        w.then = biostest::Double::Then::Watch;
+        w.action = [this, &into](CPUState* c) { into.push_back({frames_run, c->gpr[4]}); };
+        g.m.stand_in(routine, w);
     }
 
     // The stage entry as the select scene prepares it, then the stage start.
@@ -165,7 +146,77 @@ protected:
         const End end = g.call(handlers[byte_at(g, kSceneSubstate) & 3], {}, {}, 600);
         if (end != End::Returned)
             return end;
-        return g.call(kPaletteFadeApply, {}, {}, 10);
+        const End faded = g.call(kPaletteFadeApply, {}, {}, 10);
+        spu.render_to_now();
+        ++frames_run;
+        return faded;
+    }
+
+    // The play by the stage's script from the stage start, to the second part in play;
+    // `after` (if any) sees each frame the script has recorded, by its number.
+    void play_script(StagePlayScript& script, const std::function<void(size_t)>& after = {})
+    {
+        for (bool more = true; more;) {
+            const u16 pad = script.pad(g);
+            ASSERT_EQ(frame(pad), End::Returned) << "frame " << script.frames().size() << ": " << where();
+            more = script.seen(g, spu.audio().size());
+            if (after && !script.frames().empty())
+                after(script.frames().size() - 1);
+        }
+    }
+
+    // The colours of 16-colour row `row` of the stage palette (its entries 1-15).
+    static std::set<u16> colour_row(u32 row)
+    {
+        const std::string palette = stage_palette();
+        std::set<u16> out;
+        for (u32 i = 16 * row + 1; i < 16 * row + 16; ++i)
+            out.insert(static_cast<u16>(static_cast<u8>(palette[2 * i]) | static_cast<u8>(palette[2 * i + 1]) << 8));
+        return out;
+    }
+    static bool colour_in(u32 x, u32 y, const std::set<u16>& colours)
+    {
+        return colours.count(gpu_vram_peek(x, y) & 0x7FFF) != 0;
+    }
+    // Whether the frame buffer at `origin` shows a sprite of `colours` centred at screen
+    // (sx, sy) (its 16 x 16 piece placed from 8 left and 8 above): all of its inner 14 x 14
+    // of those colours, none of them 4 pixels beyond its left and top edges (the right is
+    // where the player's shots leave it).
+    static bool sprite_shown(u32 origin, i32 sx, i32 sy, const std::set<u16>& colours)
+    {
+        for (i32 y = sy - 7; y <= sy + 6; ++y)
+            for (i32 x = sx - 7; x <= sx + 6; ++x)
+                if (x < 0 || y < 0 || x >= 320 || y >= 240 || !colour_in(x, origin + y, colours))
+                    return false;
+        if (sx - 13 >= 0 && colour_in(sx - 13, origin + sy, colours))
+            return false;
+        return sy - 13 < 0 || !colour_in(sx, origin + sy - 13, colours);
+    }
+    // The screen places of the objects in use (the player's and the pools'), with the camera.
+    std::vector<std::pair<i32, i32>> objects_on_screen() const
+    {
+        const i32 cx = static_cast<i16>(g.half(kCameraX)), cy = static_cast<i16>(g.half(kCameraY));
+        std::vector<std::pair<i32, i32>> out;
+        const auto add = [&](u32 rec) {
+            if (byte_at(g, rec + kObjInUse) != 0)
+                out.push_back({static_cast<i16>(g.half(rec + kObjXPixel)) - cx,
+                               static_cast<i16>(g.half(rec + kObjYPixel)) - cy});
+        };
+        add(kPlayerRecord);
+        for (const ObjPool& pool : {kPoolMain, kPoolP2, kPoolFx})
+            for (u32 k = 0; k < pool.records; ++k)
+                add(pool.base + pool.record_bytes * k);
+        return out;
+    }
+    // The main pool's record of `kind` in use (0: none).
+    u32 main_pool_object(u8 kind) const
+    {
+        for (u32 k = 0; k < kPoolMain.records; ++k) {
+            const u32 rec = kPoolMain.base + kPoolMain.record_bytes * k;
+            if (byte_at(g, rec + kObjInUse) != 0 && byte_at(g, rec + kObjKind) == kind)
+                return rec;
+        }
+        return 0;
     }
 
     std::string where() const
@@ -192,7 +243,9 @@ protected:
 
     StageDisc disc;
     GameMachine g;
-
+    SpuOutput spu{};  // rendered from the start-up's end on
+    size_t frames_run = 0;
+    std::vector<std::pair<size_t, u32>> effects_played, effects_stopped;  // frame, effect
 };
 
 // The stage start loads request 113, the stage's data file and module 1 from the disc: every
@@ -224,172 +277,135 @@ TEST_F(StagePlay, TheStageStartLoadsTheStageFromTheDisc)
     EXPECT_EQ(g.calls_of(kBgmRequest)[0].a[0], kStageMusic);
 }
 
-// Each play frame runs the module's frame, loaded from the disc and run as code placed at run
-// time: its frame count rises by one a frame; the pad reaches the player's input words.
-// What a frame of the play leaves, kept for the checks.
-struct Seen {
-    i8 play;
-    u8 top, state, lives, restart_point, marker_in_use, pickup_in_use, life, exit, part;
-    u8 enemy_state;  // 255: no enemy in the pool
-    u8 shots;        // the player's shots in the second pool
-    i16 x, y, camera_x;
-};
-
-// The play from the stage start: the opening sign slides in, bursts and drifts off, which
-// lets the player drop in; then Right walks it on, the camera following, while Square fires
-// the shots that defeat the enemy ahead; Cross jumps; the restart-point marker passed makes area 1 the restart point; the
-// pit's lethal tiles lose the player: the player-lost scene, a life taken and the part
-// started again without a load, at area 1's place, short of the pit. On the way the pickup
-// is taken. Then the pit jumped over, the exit at the far end clears the part, and the stage
-// goes on in its second part.
+// The play by the stage's script (stage_play_script.h), from the stage start to the second
+// part in play, each step checked in the frames it left, its effects in the SPU's output; the
+// player's and the enemy's sprites in the picture through the walk and the defeat; and what
+// the harness saw of the game's calls on the way: the small refill's effect as the pickup is
+// taken, the effects stopped by the player-lost scene and by the cleared part, the loading
+// screen of the second part's load, the music asked for at each start.
 TEST_F(StagePlay, OpeningWalkShotsEnemyJumpPickupPitRestartAndTheClearedPart)
 {
     ASSERT_EQ(start_stage(), End::Returned) << where();
-    // The pad: nothing for 400 frames, then Right, with Cross held from frame 460 for 20
-    // frames; after the restart, Cross held for 24 frames from where the player, walking on,
-    // is 20 pixels short of the pit. Until the second part is in play.
-    std::vector<Seen> seen;
-    u32 second_jump = 0;
-    while (seen.size() < 2400) {
-        const size_t f = seen.size();
-        const i16 x = static_cast<i16>(g.half(kPlayerRecord + kObjXPixel));
-        u16 pad = f < 400 ? 0 : kPadRight;
-        if (f >= 460 && f < 480)
-            pad |= kPadCross;
-        if (f >= 400 && f < 440 && f % 8 < 2)
-            pad |= kPadSquare;
-        if (byte_at(g, kStageVars + kLives) == 1 && byte_at(g, kPlayerRecord + kPlayerTopState) == kTopPlay &&
-            second_jump == 0 && x >= kContentPitLeft - 28 && x < kContentPitLeft - 16)
-            second_jump = 1;
-        if (second_jump > 0 && second_jump <= 24) {
-            pad |= kPadCross;
-            ++second_jump;
+    StagePlayScript script;
+    // The picture a frame's vertical blank draws shows the frame before it: for each frame,
+    // whether either buffer shows the player's sprite where the frame before left the player
+    // record (in any of the sprites' colours: firing flashes the player's palette), and the
+    // enemy's colours anywhere on the screen.
+    std::vector<bool> player_shown;
+    std::vector<u32> enemy_pixels;
+    std::set<u16> player_colours;
+    for (u32 row = 1; row < 64; ++row)
+        player_colours.merge(colour_row(row));
+    const std::set<u16> enemy_colours = colour_row(kEnemyColourRow);
+    play_script(script, [&](size_t n) {
+        bool shown = false;
+        if (n > 0) {
+            const StagePlayFrame& before = script.frames()[n - 1];
+            for (u32 origin : {0u, 240u})
+                shown = shown || sprite_shown(origin, before.x - before.camera_x, before.y - before.camera_y,
+                                              player_colours);
         }
-        ASSERT_EQ(frame(pad), End::Returned) << "frame " << f << ": " << where();
-        bool marker_alive = false, pickup_alive = false;
-        u8 enemy_state = 255, shots = 0;
-        for (u32 k = 0; k < kPoolMain.records; ++k) {
-            const u32 rec = kPoolMain.base + kPoolMain.record_bytes * k;
-            if (byte_at(g, rec + kObjInUse) != 0 && byte_at(g, rec + kObjKind) == kContentPickupKind)
-                pickup_alive = true;
-            if (byte_at(g, rec + kObjInUse) != 0 && byte_at(g, rec + kObjKind) == kContentEnemyKind)
-                enemy_state = byte_at(g, rec + kObjState);
-        }
-        for (u32 k = 0; k < kPoolP2.records; ++k)
-            shots += byte_at(g, kPoolP2.base + kPoolP2.record_bytes * k + kObjInUse) != 0 ? 1 : 0;
-        for (u32 k = 0; k < kPoolFx.records; ++k) {
-            const u32 rec = kPoolFx.base + kPoolFx.record_bytes * k;
-            if (byte_at(g, rec + kObjInUse) != 0 && byte_at(g, rec + kObjKind) == kContentMarkerKind)
-                marker_alive = true;
-        }
-        seen.push_back({static_cast<i8>(byte_at(g, kSceneSubstate)), byte_at(g, kPlayerRecord + kPlayerTopState),
-                        byte_at(g, kPlayerRecord + kPlayerState), byte_at(g, kStageVars + kLives),
-                        byte_at(g, kStageVars + kStageArea), static_cast<u8>(marker_alive),
-                        static_cast<u8>(pickup_alive), byte_at(g, kPlayerRecord + kObjLife),
-                        byte_at(g, kExitDoneFlag), byte_at(g, kStageVars + kStagePart), enemy_state, shots,
-                        static_cast<i16>(g.half(kPlayerRecord + kObjXPixel)),
-                        static_cast<i16>(g.half(kPlayerRecord + kObjYPixel)), static_cast<i16>(g.half(kCameraX))});
-        if (seen.back().part == 1 && seen.back().play == 1)
-            break;
-    }
-    const auto first = [&](auto&& pred, size_t from = 0) {
-        for (size_t i = from; i < seen.size(); ++i)
-            if (pred(seen[i]))
-                return i;
-        return seen.size();
-    };
-    // The opening: the player waits in its entrance until the sign's first piece has gone.
-    const size_t in_play = first([](const Seen& s) { return s.top == kTopPlay; });
-    ASSERT_LT(in_play, 400u) << "the player never entered play";
-    EXPECT_GT(in_play, 100u) << "the entrance waited for the sign";
-    EXPECT_EQ(seen[in_play].y, kContentFloorTop - 1 - 12) << "landed on the floor";
-    EXPECT_EQ(seen[in_play].x, kContentStartX);
-    // The walk: right from frame 400 on, the camera following once past the view's middle.
-    EXPECT_EQ(seen[399].x, kContentStartX) << "nothing held: the player stands";
-    EXPECT_EQ(seen[459].state, kStateWalk);
-    EXPECT_GT(seen[459].x, seen[400].x + 50);
-    // The jump: Cross held from frame 460 for 20 frames lifts the player, who comes down on the floor again.
-    const size_t top = first([](const Seen& s) { return s.state == kStateJump; }, 460);
-    ASSERT_LT(top, 470u) << "no jump";
-    i16 highest = seen[460].y;
-    for (size_t i = 460; i < 520; ++i)
-        highest = std::min(highest, seen[i].y);
-    EXPECT_LT(highest, seen[459].y - 32) << "the jump's height";
-    EXPECT_EQ(seen[519].y, seen[459].y) << "back on the floor";
-    // The shots and the enemy: Square pressed five times while walking fires the straight
-    // shots, which defeat the bobbing target from afar; it rises off the screen and is gone;
-    // the player passes under it untouched.
-    EXPECT_EQ(seen[in_play].enemy_state, kBobbingTargetBobState) << "bobbing when the player comes in";
-    EXPECT_EQ(seen[399].shots, 0);
-    u32 most_shots = 0;
-    for (size_t i = 400; i < 440; ++i)
-        most_shots = std::max<u32>(most_shots, seen[i].shots);
-    EXPECT_GE(most_shots, 3u) << "shots in the air";
-    const size_t defeated = first([](const Seen& s) { return s.enemy_state == kBobbingTargetDefeatState; }, 400);
-    ASSERT_LT(defeated, seen.size()) << "the enemy was never defeated";
-    const size_t gone = first([](const Seen& s) { return s.enemy_state == 255; }, defeated);
-    ASSERT_LT(gone, seen.size()) << "the defeated enemy never went";
-    EXPECT_LT(seen[defeated].x, kContentEnemyX - 64) << "defeated from afar";
-    const size_t below = first([](const Seen& s) { return s.x >= kContentEnemyX; }, in_play);
-    EXPECT_NE(seen[below].enemy_state, kBobbingTargetBobState) << "no longer a danger when the player passes";
-    EXPECT_EQ(seen[below].life, seen[in_play].life) << "the player untouched";
-    // The pickup: taken as the player walks through it, the life raised by the small
-    // refill's 4 with its sound.
-    const size_t taken = first([](const Seen& s) { return s.pickup_in_use == 0; }, in_play);
-    ASSERT_LT(taken, seen.size()) << "the pickup was never taken";
-    EXPECT_NEAR(seen[taken].x, kContentPickupX, 12);
-    EXPECT_EQ(seen[taken].life, seen[taken - 1].life + 4);
+        player_shown.push_back(shown);
+        u32 pixels = 0;
+        for (u32 origin : {0u, 240u})
+            for (u32 y = 0; y < 240; y += 2)
+                for (u32 x = 0; x < 320; x += 2)
+                    pixels += colour_in(x, origin + y, enemy_colours) ? 1 : 0;
+        enemy_pixels.push_back(pixels);
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    script.check_steps();
+    // In the picture: the player's sprite following the player record through the walk, the
+    // camera following, and the jump; the enemy's sprite on the screen as it is defeated,
+    // and nowhere once it has gone (from the frame after the next: both buffers redrawn).
+    for (size_t n = script.walk_from() + 1; n < script.jump_from() + 60; ++n)
+        EXPECT_TRUE(player_shown[n]) << "the player's sprite at the player record's place, frame " << n;
+    const size_t defeated =
+        script.first([](const StagePlayFrame& s) { return s.enemy_state == kBobbingTargetDefeatState; });
+    const size_t gone = script.first([](const StagePlayFrame& s) { return s.enemy_state == 255; }, defeated);
+    ASSERT_LT(gone + 2, enemy_pixels.size());
+    EXPECT_GT(enemy_pixels[defeated], 0u) << "the enemy on the screen as it is defeated";
+    for (size_t n = gone + 2; n < gone + 30; ++n)
+        EXPECT_EQ(enemy_pixels[n], 0u) << "the enemy in the picture after it has gone, frame " << n;
+    // The music stays a request here (its load task does not run): the effects alone sound.
+    script.check_sound(spu.audio(), false);
+    const auto& seen = script.frames();
+    const size_t spawned = script.first([](const StagePlayFrame& s) { return s.pickup_in_use != 0; });
+    const size_t taken = script.first([](const StagePlayFrame& s) { return s.pickup_in_use == 0; }, spawned);
+    ASSERT_LT(taken, seen.size());
     bool refill_sound = false;
-    for (const auto& c : g.calls_of(kSfxPlay))
-        refill_sound = refill_sound || c.a[0] == kSfxLifeSmall;
-    EXPECT_TRUE(refill_sound) << "the small refill's sound";
-    // The camera and the marker: spawned as the camera brought it into the window, reached by
-    // the player moving right, gone, with the restart point it names.
-    const size_t marker_seen = first([](const Seen& s) { return s.marker_in_use != 0; });
-    ASSERT_LT(marker_seen, seen.size()) << "the marker never spawned";
-    EXPECT_GT(seen[marker_seen].camera_x, 0);
-    const size_t reached = first([](const Seen& s) { return s.restart_point == kContentRestartArea; });
-    ASSERT_LT(reached, seen.size()) << "the restart point was never set";
-    EXPECT_GE(seen[reached].x, kContentMarkerX);
-    EXPECT_EQ(seen[reached].marker_in_use, 0) << "the marker is removed once reached";
-    // The pit: the player lost on the lethal tiles, a life taken, the part started again.
-    const size_t lost = first([](const Seen& s) { return s.play == 2; });
-    ASSERT_LT(lost, seen.size()) << "the player was never lost";
-    EXPECT_GE(seen[lost].x + 6, kContentPitLeft) << "lost at the pit";
-    EXPECT_EQ(seen[lost].lives, 2);
-    const size_t again = first([](const Seen& s) { return s.play == 1; }, lost);
-    ASSERT_LT(again, seen.size()) << "the part was never started again";
-    EXPECT_EQ(seen[again].lives, 1);
-    EXPECT_EQ(seen[again].x, kContentRestartX) << "at the restart point's area";
-    EXPECT_EQ(seen[again].camera_x, kContentRestartX - 160);
-    // The pit jumped over after the restart, the exit taken at the far end: the part is
-    // cleared and the stage goes on in its second part, loaded from the disc behind the second
-    // part's loading screen, from the second part's first area.
-    const size_t over = first([](const Seen& s) { return s.lives == 1 && s.x > kContentPitRight + 8; }, again);
-    ASSERT_LT(over, seen.size()) << "the pit was never crossed";
-    EXPECT_EQ(seen[over].play, 1);
-    const size_t cleared = first([](const Seen& s) { return s.play == 3; }, over);
-    ASSERT_LT(cleared, seen.size()) << "the part was never cleared";
-    EXPECT_NEAR(seen[cleared].x, kContentExitX, 12);
-    EXPECT_EQ(seen[cleared].exit, kOnceTakenRequest);
-    const size_t second = first([](const Seen& s) { return s.part == 1 && s.play == 1; }, cleared);
-    ASSERT_LT(second, seen.size()) << "the second part never started";
-    EXPECT_EQ(seen[second].lives, 1);
-    EXPECT_EQ(seen[second].x, kContentStartX);
-    EXPECT_EQ(seen[second].exit, 0);
+    for (const auto& [at, effect] : effects_played)
+        refill_sound = refill_sound || (effect == kSfxLifeSmall && at + 1 >= taken && at <= taken + 1);
+    EXPECT_TRUE(refill_sound) << "the small refill's sound as the pickup is taken";
+    const size_t lost = script.first([](const StagePlayFrame& s) { return s.play == 2; });
+    const size_t cleared = script.first([](const StagePlayFrame& s) { return s.play == 3; });
+    ASSERT_EQ(effects_stopped.size(), 2u) << "the player-lost scene's stop, the cleared part's";
+    EXPECT_GE(effects_stopped[0].first, lost);
+    EXPECT_LT(effects_stopped[0].first, cleared);
+    EXPECT_GE(effects_stopped[1].first, cleared);
     ASSERT_EQ(g.calls_of(kScreenObjectsInit).size(), 2u) << "two loads";
     EXPECT_EQ(g.calls_of(kScreenObjectsInit)[1].a[0], 1u) << "the second part's loading screen";
-    EXPECT_EQ(g.calls_of(kSfxStopAll).size(), 2u) << "the player-lost scene's stop, the cleared part's";
     EXPECT_EQ(g.calls_of(kBgmRequest).size(), 3u) << "the music asked for at each start";
 }
 
+// The stage's music: the stage start asks for its piece; for 60 frames with the request
+// left pending (its load task does not run here) the stage is silent, no effect playing yet;
+// then the piece's load and start as the load task does them, here by the music's play in
+// one call, the piece's file read from the disc: the sequence in its area, the piece current
+// and open, and over the next 120 frames its notes keyed on the music's voices again and
+// again and the output sounding.
+TEST_F(StagePlay, TheStagesMusicPlaysFromTheDisc)
+{
+    ASSERT_EQ(start_stage(), End::Returned) << where();
+    ASSERT_EQ(g.calls_of(kBgmRequest).size(), 1u);
+    const u32 piece = g.calls_of(kBgmRequest)[0].a[0];
+    EXPECT_EQ(piece, kStageMusic);
+    for (int i = 0; i < 60; ++i)
+        ASSERT_EQ(frame(0), End::Returned) << i;
+    EXPECT_EQ(sounding_samples(spu.audio(), 0, spu.audio().size()), 0u) << "silent while the music is not in";
+    ASSERT_EQ(g.call(kBgmPlay, {piece}, {}, 600), End::Returned);
+    EXPECT_EQ(byte_at(g, kBgmCurrent), piece);
+    EXPECT_NE(g.half(kBgmSeqHandle), kBgmNone) << "the piece's sequence open";
+    const GameDiscFile* music = nullptr;
+    const std::vector<GameDiscFile> files = sound_files();
+    for (const GameDiscFile& f : files)
+        music = f.number == disc_file::kTitleMusic ? &f : music;
+    ASSERT_NE(music, nullptr);
+    // The sequence is the piece file's third part (after the header sector, the bank's
+    // header and body).
+    const std::string& bytes = music->bytes;
+    const auto le32_at = [&](size_t at) {
+        return static_cast<u32>(static_cast<u8>(bytes[at]) | static_cast<u8>(bytes[at + 1]) << 8 |
+                                static_cast<u8>(bytes[at + 2]) << 16 | static_cast<u8>(bytes[at + 3]) << 24);
+    };
+    size_t at = 2048;
+    for (u32 part = 0; part < 2; ++part)
+        at += (le32_at(12 + 8 * part) + 2047) / 2048 * 2048;
+    EXPECT_EQ(g.bytes(kBgmSeqData, 16), bytes.substr(at, 16)) << "the sequence from the disc";
+    const size_t from = spu.audio().size();
+    StagePlayScript play;
+    for (int i = 0; i < 120; ++i) {
+        ASSERT_EQ(frame(0), End::Returned) << i;
+        play.seen(g, spu.audio().size());
+    }
+    u32 keyed = 0;
+    for (const StagePlayFrame& f : play.frames())
+        keyed += f.music_keys != 0 ? 1 : 0;
+    EXPECT_GE(keyed, 4u) << "the tune's notes keyed on";
+    EXPECT_GT(sounding_samples(spu.audio(), from, spu.audio().size()), (spu.audio().size() - from) / 2)
+        << "the music sounds";
+}
+
 // The picture while the player stands at the start: the tile texture the stage's data file
-// sent to VRAM (512, 256) and the ground's palette row in the CLUT rows, both through the vertical
-// blank's uploads; each of the two frame buffers (from VRAM rows 0 and 240) showing the map
-// from the camera at (0, 16): the wall's column at the left, the floor from screen row 144
-// with its edge colour along the top, black above it; and the palette cycle alternating the
-// lethal tiles' row of the CLUT between the colour bank's two blocks.
-TEST_F(StagePlay, ThePictureShowsTheStageAndItsPaletteCycle)
+// sent to VRAM (512, 256), the sprite sheet at (384, 0) with the player's image in its cell,
+// and the ground's palette row in the CLUT rows, all through the vertical blank's uploads;
+// each of the two frame buffers (from VRAM rows 0 and 240) showing the map from the camera
+// at (0, 16): the wall's column at the left, the floor from screen row 144 with its edge
+// colour along the top, black above it but where the objects are; the player's sprite in its
+// colours where the player record places it, the enemy's where its record places it; and the
+// palette cycle alternating the lethal tiles' row of the CLUT between the colour bank's two
+// blocks.
+TEST_F(StagePlay, ThePictureShowsTheStageItsObjectsAndThePaletteCycle)
 {
     ASSERT_EQ(start_stage(), End::Returned) << where();
     for (int i = 0; i < 420; ++i)
@@ -400,6 +416,15 @@ TEST_F(StagePlay, ThePictureShowsTheStageAndItsPaletteCycle)
             ASSERT_EQ(gpu_vram_peek(kContentTileVramX + x, kContentTileVramY + y),
                       static_cast<u8>(pixels[128 * y + 2 * x]) | static_cast<u8>(pixels[128 * y + 2 * x + 1]) << 8)
                 << "texture at " << x << "," << y;
+    // The sprite sheet's enemy row, and the player's cell holding the player's image: request
+    // 113's first 128 bytes, a 16 x 16 cell of four VRAM units a line.
+    const std::string player_image = g.bytes(kPlayerSpriteBase, 128);
+    for (u32 y = 0; y < 16; ++y)
+        for (u32 x = 0; x < 4; ++x)
+            ASSERT_EQ(gpu_vram_peek(kContentSpriteVramX + x, kContentSpriteVramY + y),
+                      static_cast<u8>(player_image[8 * y + 2 * x]) | static_cast<u8>(player_image[8 * y + 2 * x + 1]) << 8)
+                << "the player's image at " << x << "," << y;
+    EXPECT_EQ(gpu_vram_peek(kContentSpriteVramX + 1, kContentSpriteVramY + 16 + 5), 0x3333) << "the enemy's cell row";
     const std::string palette = stage_palette();
     const auto colour = [&](u32 i) {
         return static_cast<u16>(static_cast<u8>(palette[2 * i]) | static_cast<u8>(palette[2 * i + 1]) << 8);
@@ -407,19 +432,46 @@ TEST_F(StagePlay, ThePictureShowsTheStageAndItsPaletteCycle)
     for (u32 i = kTileColours; i < kTileColours + 16; ++i)
         EXPECT_EQ(gpu_vram_peek(i % 256, kPaletteSourceY + i / 256), colour(i)) << "CLUT entry " << i;
     const auto tile_colour = [&](u32 i) { return colour(kTileColours + i); };
+    const std::vector<std::pair<i32, i32>> objects = objects_on_screen();
+    const auto near_an_object = [&](i32 x, i32 y) {
+        for (const auto& [ox, oy] : objects)
+            if (std::abs(x - ox) <= 9 && std::abs(y - oy) <= 9)
+                return true;
+        return false;
+    };
+    const i32 camera_x = static_cast<i16>(g.half(kCameraX)), camera_y = static_cast<i16>(g.half(kCameraY));
+    ASSERT_EQ(camera_x, 0);
+    ASSERT_EQ(camera_y, 16);
+    const u32 enemy = main_pool_object(kContentEnemyKind);
+    ASSERT_NE(enemy, 0u) << "the enemy is on the screen";
     for (u32 origin : {0u, 240u}) {
         SCOPED_TRACE(origin);
         const u32 edge = origin + kContentFloorTop - 16;  // the camera's y
         for (u32 x = 16; x < 320; x += 5) {
+            if (near_an_object(static_cast<i32>(x), static_cast<i32>(edge - origin)))
+                continue;  // (the pickup rests on the floor)
             EXPECT_EQ(gpu_vram_peek(x, edge), tile_colour(2)) << "the floor's edge at x " << x;
             EXPECT_EQ(gpu_vram_peek(x, edge + 1), tile_colour(2));
             const u16 below = gpu_vram_peek(x, edge + 6);
             EXPECT_TRUE(below == tile_colour(1) || below == tile_colour(3)) << "the ground at x " << x;
             for (u32 y = origin + 60; y < edge; y += 7)
-                EXPECT_EQ(gpu_vram_peek(x, y), 0u) << "above the floor at " << x << "," << y - origin;
+                if (!near_an_object(static_cast<i32>(x), static_cast<i32>(y - origin)))
+                    EXPECT_EQ(gpu_vram_peek(x, y), 0u) << "above the floor at " << x << "," << y - origin;
         }
         for (u32 y = origin + 40; y < origin + 144; y += 9)
             EXPECT_NE(gpu_vram_peek(4, y), 0u) << "the wall's column at row " << y - origin;
+        // Standing, the player is drawn alike in both buffers; the enemy bobs, so a buffer
+        // shows it where it was as that buffer was drawn, one or two frames ago.
+        EXPECT_TRUE(sprite_shown(origin, kContentStartX - camera_x,
+                                 static_cast<i16>(g.half(kPlayerRecord + kObjYPixel)) - camera_y,
+                                 colour_row(kPlayerColourRow)))
+            << "the player's sprite at its record's place";
+        const i32 ex = static_cast<i16>(g.half(enemy + kObjXPixel)) - camera_x;
+        const i32 ey = static_cast<i16>(g.half(enemy + kObjYPixel)) - camera_y;
+        bool enemy_shown = false;
+        for (i32 dy = -3; dy <= 3; ++dy)
+            enemy_shown = enemy_shown || sprite_shown(origin, ex, ey + dy, colour_row(kEnemyColourRow));
+        EXPECT_TRUE(enemy_shown) << "the enemy's sprite at its record's place, " << ex << "," << ey;
     }
     std::set<u16> cycled;
     for (int i = 0; i < 40; ++i) {
@@ -430,6 +482,8 @@ TEST_F(StagePlay, ThePictureShowsTheStageAndItsPaletteCycle)
     EXPECT_EQ(cycled, (std::set<u16>{first_block, second_block})) << "entry 17 alternates between the two blocks";
 }
 
+// Each play frame runs the module's frame, loaded from the disc and run as code placed at run
+// time: its frame count rises by one a frame; the pad reaches the player's input words.
 TEST_F(StagePlay, EachPlayFrameRunsTheLoadedModulesFrame)
 {
     ASSERT_EQ(start_stage(), End::Returned) << where();

@@ -7,18 +7,12 @@
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/sio/pad.h"
-#include "tests/translated_game/stage_content.h"
 #include "translated_game/cd_request_addresses.h"
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/game_sound_addresses.h"
 #include "translated_game/movie_playback_addresses.h"
-#include "translated_game/object_addresses.h"
-#include "translated_game/pickup_addresses.h"
-#include "translated_game/player_addresses.h"
 #include "translated_game/program_start_addresses.h"
-#include "translated_game/renderer_addresses.h"
-#include "translated_game/camera_addresses.h"
 #include "translated_game/scene_addresses.h"
 
 namespace gametest {
@@ -48,7 +42,14 @@ std::string text_of(const Modes& m)
 }
 
 WholeGameRun::WholeGameRun(bool skip_intro)
-    : disc_(game_disc_paths(DUREZAVOR_GAME_DISC_DIR)), g(game_image_of_disc(disc_.iso), BootDisc{disc_.iso})
+    : WholeGameRun(skip_intro, game_disc_paths(DUREZAVOR_GAME_DISC_DIR), game_disc_paths(DUREZAVOR_GAME_DISC_DIR).iso,
+                   true)
+{
+}
+
+WholeGameRun::WholeGameRun(bool skip_intro, const GameDisc& disc, const std::filesystem::path& boot,
+                           bool watch_stores)
+    : disc_(disc), g(game_image_of_disc(boot), BootDisc{boot})
 {
     if (!skip_intro) {
         psx_bios_hle_configure(0, 0);
@@ -67,15 +68,28 @@ WholeGameRun::WholeGameRun(bool skip_intro)
     watch(kBgmPlay, "music");
     watch(kBgmRequest, "music request");
     watch(kStageStart, "stage start", false);
+    watch(kSfxPlay, "sound");
+    watch(kGameRestart, "restart", false);
     watch(kGameRestart, "restart", false);
     biostest::Double play;
     play.then = biostest::Double::Then::Watch;
     play.action = [this](CPUState*) { ++play_frames_; };
     g.m.stand_in(kPlayFrame, play);
-    g.m.on_store = [this](u32 address, u32, u32 width) {
-        if (width == 4 && (address & 0x1FFFFFFF) == (kFrameCounter & 0x1FFFFFFF))
-            field();
-    };
+    if (watch_stores) {
+        g.m.on_store = [this](u32 address, u32, u32 width) {
+            if (width == 4 && (address & 0x1FFFFFFF) == (kFrameCounter & 0x1FFFFFFF))
+                field();
+        };
+    } else {
+        // The counter read at each blank: a frame of the game's ended when it moved.
+        g.m.on_vblank = [this](u32) {
+            const u32 counter = g.word(kFrameCounter);
+            if (counter != frame_counter_) {
+                frame_counter_ = counter;
+                field();
+            }
+        };
+    }
 }
 
 void WholeGameRun::press_at(Modes when, u16 buttons)
@@ -184,70 +198,26 @@ void drive_to_new_game(WholeGameRun& w)
     w.press_at(modes::kMenuRaised, PAD_BTN_START);
 }
 
-void play_stage(WholeGameRun& w, std::vector<PlaySeen>& seen, std::function<void()> then)
+std::shared_ptr<const StagePlayScript> play_stage(WholeGameRun& w, std::vector<PlaySeen>& seen,
+                                                  std::function<void()> then)
 {
-    struct Script {
-        u32 counted = 0;       // the play frames seen so far
-        u32 second_jump = 0;   // the frames of the jump over the pit, from 1
-        u32 walk_from = 0;     // the play frame the walk starts at (0: not yet in play)
-        bool done = false;
-    };
-    auto script = std::make_shared<Script>();
-    w.each_frame([&w, &seen, script, then = std::move(then)](u32 frame) {
-        if (script->done || w.play_frames() == script->counted)
+    auto script = std::make_shared<StagePlayScript>();
+    auto playing = std::make_shared<bool>(true);
+    w.each_frame([&w, &seen, script, playing, then = std::move(then)](u32) {
+        if (!*playing)
             return;
-        script->counted = w.play_frames();
-        const GameMachine& g = w.g;
-        bool marker_alive = false, pickup_alive = false;
-        u8 enemy_state = 255, shots = 0;
-        for (u32 k = 0; k < kPoolMain.records; ++k) {
-            const u32 rec = kPoolMain.base + kPoolMain.record_bytes * k;
-            if (byte_of(g, rec + kObjInUse) != 0 && byte_of(g, rec + kObjKind) == kContentPickupKind)
-                pickup_alive = true;
-            if (byte_of(g, rec + kObjInUse) != 0 && byte_of(g, rec + kObjKind) == kContentEnemyKind)
-                enemy_state = byte_of(g, rec + kObjState);
-        }
-        for (u32 k = 0; k < kPoolP2.records; ++k)
-            shots += byte_of(g, kPoolP2.base + kPoolP2.record_bytes * k + kObjInUse) != 0 ? 1 : 0;
-        for (u32 k = 0; k < kPoolFx.records; ++k) {
-            const u32 rec = kPoolFx.base + kPoolFx.record_bytes * k;
-            if (byte_of(g, rec + kObjInUse) != 0 && byte_of(g, rec + kObjKind) == kContentMarkerKind)
-                marker_alive = true;
-        }
-        seen.push_back({frame, static_cast<i8>(byte_of(g, kSceneSubstate)), byte_of(g, kPlayerRecord + kPlayerTopState),
-                        byte_of(g, kPlayerRecord + kPlayerState), byte_of(g, kStageVars + kLives),
-                        byte_of(g, kStageVars + kStageArea), static_cast<u8>(marker_alive),
-                        static_cast<u8>(pickup_alive), byte_of(g, kPlayerRecord + kObjLife),
-                        byte_of(g, kExitDoneFlag), byte_of(g, kStageVars + kStagePart), enemy_state, shots,
-                        static_cast<i16>(g.half(kPlayerRecord + kObjXPixel)),
-                        static_cast<i16>(g.half(kPlayerRecord + kObjYPixel)), static_cast<i16>(g.half(kCameraX))});
-        const PlaySeen& now = seen.back();
-        if (now.part == 1 && now.play == 1 && now.top == kTopPlay) {
-            script->done = true;
+        const bool going = script->seen(w.g, w.spu.audio().size());
+        if (script->frames().size() > seen.size())
+            seen.push_back(script->frames().back());
+        if (!going) {
+            *playing = false;
             w.hold(0);
             then();
             return;
         }
-        // The pad for the next play frame, counted from kWalkAfter frames after the player
-        // came into play.
-        if (script->walk_from == 0 && now.top == kTopPlay)
-            script->walk_from = static_cast<u32>(seen.size()) + kWalkAfter;
-        const u32 f = script->walk_from == 0 ? 0 : static_cast<u32>(seen.size());
-        const u32 w0 = script->walk_from;
-        u16 pad = f < w0 || w0 == 0 ? 0 : kPadRight;
-        if (w0 != 0 && f >= w0 + 60 && f < w0 + 80)
-            pad |= kPadCross;
-        if (w0 != 0 && f >= w0 && f < w0 + 40 && (f - w0) % 8 < 2)
-            pad |= kPadSquare;
-        if (now.lives == 1 && now.top == kTopPlay && script->second_jump == 0 && now.x >= kContentPitLeft - 28 &&
-            now.x < kContentPitLeft - 16)
-            script->second_jump = 1;
-        if (script->second_jump > 0 && script->second_jump <= 24) {
-            pad |= kPadCross;
-            ++script->second_jump;
-        }
-        w.hold(pad);
+        w.hold(script->pad(w.g));
     });
+    return script;
 }
 
 } // namespace gametest

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "tests/translated_game/game_disc.h"
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/sequence_piece.h"
+#include "tests/translated_game/stage_play_script.h"
 
 namespace gametest {
 
@@ -63,6 +65,11 @@ public:
     // The disc booted with the intro skipped or run; the software renderer; pad 1 connected
     // with nothing held.
     explicit WholeGameRun(bool skip_intro);
+    // The same on a disc of the caller's (`boot` one of its images). With `watch_stores` off
+    // a frame ends at the first vertical blank after the game's frame counter moved instead
+    // of at its store, and the machine's stores take their own path, as in the program (a
+    // benchmark's run).
+    WholeGameRun(bool skip_intro, const GameDisc& disc, const std::filesystem::path& boot, bool watch_stores);
 
     // A press of `buttons` (the controller's wire form, PAD_BTN_*) for three frames once the
     // scene bytes are `when`, each press once.
@@ -122,31 +129,20 @@ private:
     u32 release_at_ = 0;
     u16 held_ = 0;
     u32 play_frames_ = 0;
+    u32 frame_counter_ = 0;  // the game's frame counter at the last frame's end (blanks counted)
 };
 
 // The presses that take a booted game from the title into a new game: Start on the title
 // screen's wait, Start on the menu's first item.
 void drive_to_new_game(WholeGameRun& w);
 
-// What a frame of the stage's play leaves, kept by play_stage.
-struct PlaySeen {
-    u32 frame;  // the run's frame
-    i8 play;
-    u8 top, state, lives, restart_point, marker_in_use, pickup_in_use, life, exit, part;
-    u8 enemy_state;  // 255: no enemy in the main pool
-    u8 shots;        // the player's shots in the second pool
-    i16 x, y, camera_x;
-};
+// The stage's play by pad on the run (stage_play_script.h's script, from the stage's first
+// play frame on): each frame the script has seen goes into `seen` as well; once the second
+// part is in play (or the script's frames run out) the pad is let go and `then` is called,
+// once. The script is given back for its checks.
+using PlaySeen = StagePlayFrame;
+std::shared_ptr<const StagePlayScript> play_stage(WholeGameRun& w, std::vector<PlaySeen>& seen,
+                                                  std::function<void()> then);
 
-// The stage's play through the pad (stage_content.h's stage): nothing held until the player
-// has come into play (the opening sign, the entrance) and 20 frames more; from then (frame
-// w) Right held, Square tapped from w to w + 40 (the shots that defeat the enemy ahead),
-// Cross held from w + 60 for 20 frames (a jump); after the pit has lost the player once and
-// the part has started again at the restart point, Cross held for 24 frames from 20 pixels
-// short of the pit, and Right on to the part's exit. Each play frame's record goes into
-// `seen`; once the player is in play in the second part the script lets go of the pad and
-// calls `then`.
-inline constexpr u32 kWalkAfter = 20;  // the frames the player stands in play before the walk
-void play_stage(WholeGameRun& w, std::vector<PlaySeen>& seen, std::function<void()> then);
 
 } // namespace gametest

@@ -1,5 +1,7 @@
 // A translated loop whose pass moves a count in its stack frame is counted (loop_passes.h),
-// and what the count leaves is what running every pass leaves. The bounded wait of kit_loop.s
+// and what the count leaves is what running every pass leaves; with counting off, the same
+// loop's two kept blocks have their ends counted as a loop of blocks, which must leave the
+// same too. The bounded wait of kit_loop.s
 // (interrupts on, the test kernel's handler advancing the count the wait reads at every
 // vertical blank, the polls left kept in the frame) runs in both translated forms, with
 // counting on and off, and its words interpreted by the general step: every snapshot section
@@ -51,6 +53,9 @@ struct Case {
     u32 result;    // 1: the blank came, 0: the polls ran out
     u64 least_counted;
     bool delivered = true;  // the blank is delivered to the kernel's handler (else only polled)
+    // Block ends the translated run (counting off) counts as a loop of kept blocks, whose
+    // words the counting does not read then.
+    u64 least_chained = 0;
 };
 
 void PrintTo(const Case& c, std::ostream* os)
@@ -66,6 +71,7 @@ struct Seen {
     u32 v0 = 0, deliveries = 0;
     u32 gpustat_polls = 0;  // the GPU's count of status reads, which its snapshot leaves out
     u64 counted = 0, counts_to_exit = 0;
+    u64 chained = 0;  // block ends counted as a loop of kept blocks
 };
 
 void put_text(u32 at, const u32* words, size_t n, bool translated)
@@ -107,6 +113,7 @@ Seen run(const Case& c, Way way)
     ctx->gpr[kRegRa] = kSentinelRa;
     const u64 counted = g_loop_passes_counted + g_wait_passes_counted;
     const u64 to_exit = g_loop_counts_to_exit + g_wait_pass_counts_to_exit;
+    const u64 chained = g_psx_kept_chain_ends;
     const MachineCounts before = MachineCounts::now();
     // The dispatch doubles' recorder, an observer the dispatch-level counting runs every
     // pass for, is out of the way.
@@ -118,6 +125,7 @@ Seen run(const Case& c, Way way)
     out.moved = MachineCounts::since(before);
     out.counted = g_loop_passes_counted + g_wait_passes_counted - counted;
     out.counts_to_exit = g_loop_counts_to_exit + g_wait_pass_counts_to_exit - to_exit;
+    out.chained = g_psx_kept_chain_ends - chained;
     g_interp_lean_off = 0;
     g_wait_passes_enabled = 1;
     out.v0 = ctx->gpr[kRegV0];
@@ -141,6 +149,7 @@ TEST_P(KitLoop, CountedPassesLeaveWhatRunningEveryPassLeaves)
     EXPECT_EQ(interpreted.deliveries, c.delivered ? c.result : 0);
     EXPECT_EQ(interpreted.counted + translated.counted, 0u) << "counting off counts nothing";
     EXPECT_GE(counted.counted, c.least_counted) << "passes were counted";
+    EXPECT_GE(translated.chained, c.least_chained) << "the loop's block ends were counted";
     if (c.result == 0 && c.least_counted != 0) {
         EXPECT_GE(counted.counts_to_exit, 1u) << "a count ran to the pass where the polls run out";
     }
@@ -155,13 +164,15 @@ TEST_P(KitLoop, CountedPassesLeaveWhatRunningEveryPassLeaves)
 }
 
 // A pass of the wait takes 23 cycles: some 8,700 passes before the blank, of which all but a
-// few after each service of the devices are counted; 3,001 polls run out far short of it.
+// few after each service of the devices are counted; 3,001 polls run out far short of it. Run
+// with counting off, a pass is two kept blocks (the poll of the count and the time-out's): all
+// but a few of their ends after each service are counted as a loop of blocks.
 INSTANTIATE_TEST_SUITE_P(
     Waits, KitLoop,
-    ::testing::Values(Case{"InstructionsUntilTheBlank", kitloop::kInstructions, 0x10000, 200000, 1, 8000},
-                      Case{"InstructionsPollsRunOut", kitloop::kInstructions, 3001, 400000, 0, 2900},
-                      Case{"DescriptionUntilTheBlank", kitloop::kDescription, 0x10000, 200000, 1, 8000},
-                      Case{"DescriptionPollsRunOut", kitloop::kDescription, 3001, 400000, 0, 2900},
+    ::testing::Values(Case{"InstructionsUntilTheBlank", kitloop::kInstructions, 0x10000, 200000, 1, 8000, true, 17000},
+                      Case{"InstructionsPollsRunOut", kitloop::kInstructions, 3001, 400000, 0, 2900, true, 5900},
+                      Case{"DescriptionUntilTheBlank", kitloop::kDescription, 0x10000, 200000, 1, 8000, true, 17000},
+                      Case{"DescriptionPollsRunOut", kitloop::kDescription, 3001, 400000, 0, 2900, true, 5900},
                       Case{"CallsPollsInRamUntilTheBlank", kitloop::kCallWait, 0x10000, 200000, 1, 3000},
                       Case{"CallsPollsInRamRunOut", kitloop::kCallWait, 3001, 400000, 0, 2500},
                       Case{"CallsPollsInRegisterUntilTheBlank", kitloop::kCallWaitReg, 0x10000, 200000, 1, 3000},
