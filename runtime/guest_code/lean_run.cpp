@@ -1705,6 +1705,7 @@ slot_done:
         dest_page = (dest & kPhysMask) >> kPageShift;                                                                  \
         if (dest == stop_key || (dest & 0x1FFF0000) == 0 || ((clock + pairs_less) & 4095) == 0 ||                   \
             ((exits + 1) & (kIrqPollInterval - 1)) == 0 || (dest_page != known_page && !page_dirty(dest)) ||         \
+            psx_game_address_in_text(dest) ||                                                                       \
             (!quiet_no_candidates && (!quiet || (candidates && overlay_loader_is_candidate(dest & kPhysMask))))) [[unlikely]] \
             goto left_;                                                                                             \
         --pairs_less;                                                                                               \

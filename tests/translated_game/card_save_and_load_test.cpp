@@ -10,12 +10,11 @@
 // between-stages screen, whose first entry leads into the card screens: module 0 and their
 // data loaded from the disc, the card menu run in its save mode, both ports probed.
 //
-// The whole round (DISABLED_ below, until the card task comes back from the port choice): port 0,
-// slot 1, yes, the done page; the card image file holding the save file (its directory frame,
-// header, title, icon, the entry and its copy); Start and Select held until the main loop's
-// check restarts the game, the title's bytes then a fresh title's; a fresh machine with that
-// card image, the title's item 1, the card menu's load of slot 1, the progress restored and
-// play entered, the card file not written.
+// The whole round: port 0, slot 1, yes, the done page; the card image file holding the save
+// file (its directory frame, header, title, icon, the entry and its copy); Start and Select
+// held until the main loop's check restarts the game, the title's bytes then a fresh title's;
+// a fresh machine with that card image, the title's item 1, the card menu's load of slot 1,
+// the progress restored and play entered, the card file not written.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -111,15 +110,20 @@ private:
 };
 
 // The title's bytes that a fresh title has: the scene bytes and words, the task slots'
-// states, waits and entries, the effect record, the loaded module, the reset count.
+// states and waits, the entry of each slot in use (killing a slot frees it and leaves its
+// last entry behind, so a free slot's entry after the reset is the last run's), the effect
+// record, the loaded module, the reset count.
 std::string title_bytes(const GameMachine& g)
 {
     std::string b = g.bytes(kSceneState, 1) + g.bytes(kSceneSubstate, 1) + g.bytes(kSceneStep, 1) +
                     g.bytes(kPendingSceneId, 1);
     for (u32 w : kSceneWords)
         b += g.bytes(w, 4);
-    for (u32 i = 0; i < kTaskSlots; ++i)
-        b += g.bytes(kTaskTable + kTaskRecordBytes * i, 8);
+    for (u32 i = 0; i < kTaskSlots; ++i) {
+        const u32 record = kTaskTable + kTaskRecordBytes * i;
+        b += g.bytes(record + kTaskState, 4);
+        b += g.half(record + kTaskState) != kTaskFree ? g.bytes(record + kTaskEntry, 4) : std::string(4, '\0');
+    }
     b += g.bytes(kEffectState, 12) + g.bytes(kModuleCurrent, 1) + g.bytes(kModuleEntry, 4) +
          g.bytes(kResetHoldCount, 1);
     return b;
@@ -311,12 +315,9 @@ TEST(CardSaveAndLoad, TheFinishedStageLeadsIntoTheCardMenusSaveModeWhichFindsBot
     EXPECT_EQ(s.status[1], 0) << "port 1's directory loaded";
 }
 
-// The whole round: held back while the card task does not come back from the port choice in
-// this run. After the probe, the port choice's second text call into module 0 (0x801D96C8,
-// its return 0x8011F318) never returns into the port choice: no exception is taken, the main
-// thread runs on from its own ChangeThread, and the card task, though the scheduler switches
-// to it whenever its wait comes round, never runs again, so the menu stays at the port choice.
-TEST(CardSaveAndLoad, DISABLED_SavedFromTheGameResetByTheChordAndLoadedOnAFreshMachine)
+// The whole round. On its way the card screens call module 0's entries, code loaded from the
+// disc, from the card task's thread, and each comes back into the translated card menu.
+TEST(CardSaveAndLoad, SavedFromTheGameResetByTheChordAndLoadedOnAFreshMachine)
 {
     // ---- 1. The save ----
     SaveRun s;

@@ -104,11 +104,14 @@ inline std::string le32(u32 v)
 
 // A card the BIOS has formatted, as the card format lays it out: "MC" in the header frame,
 // 15 free directory frames (state 0xA0, no size, no next block), 20 broken-sector entries
-// naming no sector, every one with its check byte.
+// naming no sector, every one with its check byte; the write-test frame 63 a copy of the
+// header, as the format leaves it and as every directory load that accepts the header
+// writes it again.
 inline std::string formatted_card()
 {
     std::string card(kCardFrames * kCardFrame, '\0');
     card.replace(0, kCardFrame, with_check("MC"));
+    card.replace(63 * kCardFrame, kCardFrame, with_check("MC"));
     for (u32 k = 1; k <= 15; ++k)
         card.replace(k * kCardFrame, kCardFrame, with_check(le32(0xA0) + le32(0) + "\xFF\xFF"));
     for (u32 k = 16; k < 36; ++k)

@@ -790,6 +790,39 @@ TEST_F(Interp, LeanStoresLeaveWhatTheBusStoresLeave)
     g_psx_icache_active = icache;
 }
 
+// Code placed at run time above the game's text (a module loaded from the disc) returns into
+// the text, whose page the disc's DMA marked as code placed at run time and whose bytes there
+// are not the translation's instructions: every run, the lean run's included (the second,
+// once the module's words are known executed), leaves at the return for the loop to run the
+// translation, and interprets nothing of the text.
+TEST_F(Interp, CodeAboveTheTextLeavesAtItsReturnIntoTheText)
+{
+    constexpr u32 kModule = 0x801D8000;
+    constexpr u32 kReturn = 0x800C8000;  // in the text, where no routine of these tests lies
+    constexpr u32 kNotAnInstruction = 0x7C047CC6;  // primary opcode 0x1F
+    const u32 module[] = {31u << 21 | 0x08, 0};  // jr ra / nop
+    const i32 icache = g_psx_icache_active;
+    for (const i32 lean_off : {1, 0}) {
+        for (const i32 cache : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << (lean_off ? "general step" : "lean run") << ", cache " << cache);
+            fresh_run(cache, lean_off);
+            load_words(kReturn, &kNotAnInstruction, 1);
+            load_words(kModule, module, 2);
+            for (int call = 0; call < 2; ++call) {
+                SCOPED_TRACE(call == 0 ? "first call" : "second call");
+                ctx->gpr[RA] = kReturn;
+                const u64 insns = g_dirty_ram_insns_run;
+                EXPECT_EQ(dirty_ram_dispatch(ctx, kModule, 0), 1);
+                EXPECT_EQ(ctx->pc, kReturn) << "the return left to the loop";
+                EXPECT_EQ(g_dirty_ram_insns_run - insns, 2u) << "the module's two words only";
+                EXPECT_EQ(g_unsupported_seen, 0) << "no word of the text interpreted";
+            }
+        }
+    }
+    g_interp_lean_off = 0;
+    g_psx_icache_active = icache;
+}
+
 // A run given a stop pc ends when a sequential step reaches it, the lean run's steps
 // included: in straight register code and in a load's shadow, from an entry below the stop.
 TEST_F(Interp, ARunEndsAtItsStopPcInTheLeanRunToo)
