@@ -49,6 +49,24 @@ constexpr u32 r_type(u32 funct, u32 rs, u32 rt, u32 rd, u32 sa = 0)
 }
 u32 s_routine_calls = 0;
 u32 s_caller_calls = 0;
+u32 s_placed_returns = 0;
+
+// Code placed at run time, outside the game's text, that the routine below calls: v0 = a0 + 7,
+// a few steps long so that its return is a transfer inside a run.
+constexpr u32 kPlacedCode = 0x801D8000;
+constexpr u32 kPlacedWords[] = {
+    i_type(0x09, 4, 8, 3),       // addiu t0, a0, 3
+    i_type(0x09, 8, 8, 4),       // addiu t0, t0, 4
+    r_type(0x21, 8, 0, 2),       // addu  v0, t0, zero
+    r_type(0x08, 31, 0, 0),      // jr    ra
+    0,                           // nop
+};
+// The translated routine's return point as the text's bytes hold it there: a word the
+// interpreter refuses, so that interpreting the text instead of running its translation
+// shows at once.
+constexpr u32 kCallerResume = 0x800C1210;
+constexpr u32 kNotAnInstruction = 0x7C047CC6;
+u8 s_text_with_resume_word[kGameTextEnd - kGameTextStart];
 
 } // namespace
 
@@ -85,6 +103,22 @@ GAME_ROUTINE(800C1100, 8, 0x800C1110)
     ROUTINE_END
 }
 
+// A translated routine that calls the code placed at run time and goes on at its resume
+// point: v0 = (a0 + 7) * 2.
+GAME_ROUTINE(800C1200, 8, 0x800C1210)
+{
+    ROUTINE_BEGIN
+        OP(addiu, SP, SP, -8);
+        OP(sw, RA, SP, 4);
+        JAL(kPlacedCode, OP(nop));
+    RESUME(0x800C1210)
+        ++s_placed_returns;
+        OP(lw, RA, SP, 4);
+        OP(sll, V0, V0, 1);
+        JR(RA, OP(addiu, SP, SP, 8));
+    ROUTINE_END
+}
+
 namespace {
 
 using namespace testbios;
@@ -96,6 +130,7 @@ protected:
         MachineTest::SetUp();
         s_routine_calls = 0;
         s_caller_calls = 0;
+        s_placed_returns = 0;
         dirty_ram_ld_delay_discard();
         g_unsupported_seen = 0;
     }
@@ -179,6 +214,39 @@ TEST_P(InterpKitCall, InterpretedCodeCallsTranslatedRoutinesAndGetsBackWithItsSt
     EXPECT_LT(interpreted, 1000u) << "only the program's own code ran interpreted";
     EXPECT_EQ(ctx->gpr[SP], kStack) << "the guest stack is where it was";
     EXPECT_EQ(g_psx_call_bail, 0);
+}
+
+// Translated code calling code placed at run time, the text's pages as a loader leaves them
+// (code placed at run time too): the placed code's return into the text leaves the
+// interpreter for the translation, whether it is stepped one instruction at a time (its
+// words not yet executed) or by the lean run (every later call), with the cache model on
+// and off.
+TEST_F(Interp, CodePlacedAtRunTimeReturnsIntoTheTranslationOfTheTextThatCalledIt)
+{
+    const i32 icache_before = g_psx_icache_active;
+    for (const i32 icache : {0, 1}) {
+        SCOPED_TRACE(icache != 0 ? "cache model on" : "cache model off");
+        fresh_run(icache, 0);
+        std::memset(s_text_with_resume_word, 0, sizeof s_text_with_resume_word);
+        std::memcpy(s_text_with_resume_word + (kCallerResume - kGameTextStart), &kNotAnInstruction, 4);
+        dirty_ram_register_text_image(kGameTextPhysStart, s_text_with_resume_word, sizeof s_text_with_resume_word);
+        put_word(kCallerResume, kNotAnInstruction);
+        dirty_ram_mark_executable_range(kGameTextPhysStart, kGameTextLastOffset + 1);
+        load_words(kPlacedCode, kPlacedWords, std::size(kPlacedWords));
+        ctx->gpr[SP] = kStack;
+        const u64 interpreted_before = g_dirty_ram_insns_run;
+        for (u32 n = 1; n <= 4; ++n) {
+            ctx->gpr[A0] = 10 * n;
+            call(0x800C1200);
+            EXPECT_EQ(s_placed_returns, n) << "call " << n << " came back into the translation";
+            EXPECT_EQ(ctx->gpr[V0], (10 * n + 7) * 2) << "call " << n;
+            EXPECT_EQ(ctx->gpr[SP], kStack) << "call " << n;
+        }
+        EXPECT_EQ(g_dirty_ram_insns_run - interpreted_before, 4u * std::size(kPlacedWords))
+            << "only the placed code ran interpreted";
+        EXPECT_EQ(g_unsupported_seen, 0) << "the text's own word was never interpreted";
+    }
+    g_psx_icache_active = icache_before;
 }
 
 INSTANTIATE_TEST_SUITE_P(TextPages, InterpKitCall, ::testing::Values(false, true),
