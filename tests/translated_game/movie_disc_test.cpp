@@ -50,21 +50,9 @@ movie::EncodedFrame frame_of(u32 n)
     return movie::encode_frame(blocks, static_cast<u16>(1 + n), 3);
 }
 
-// The picture VRAM must hold for a frame: 24-bit pixels, column k (macroblocks 2k and 2k + 1,
-// one above the other) at x 24k.
 std::vector<u16> picture_of(const movie::EncodedFrame& e)
 {
-    const std::vector<u8> px = movie::decode_pixels(e.expected.halfwords, movie::standard_tables(), {movie::Depth::Bits24});
-    const u32 columns = kWidth / 16, per_column = kHeight / 16;
-    std::vector<u16> out(24 * columns * kHeight);
-    for (u32 k = 0; k < columns; ++k)
-        for (u32 row = 0; row < kHeight; ++row) {
-            const u32 mb = k * per_column + row / 16;
-            const u8* line = &px[mb * 768 + (row % 16) * 48];
-            for (u32 h = 0; h < 24; ++h)
-                out[row * 24 * columns + 24 * k + h] = static_cast<u16>(line[2 * h] | line[2 * h + 1] << 8);
-        }
-    return out;
+    return movie::vram_picture_24(e, kWidth, kHeight);
 }
 
 u32 differing_units(const std::vector<u16>& picture)

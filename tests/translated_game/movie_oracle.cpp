@@ -487,4 +487,19 @@ std::vector<u8> decode_pixels(const std::vector<u16>& halfwords, const MdecTable
     return out;
 }
 
+std::vector<u16> vram_picture_24(const EncodedFrame& e, u32 width, u32 height)
+{
+    const std::vector<u8> px = decode_pixels(e.expected.halfwords, standard_tables(), {Depth::Bits24});
+    const u32 columns = width / 16, per_column = height / 16;
+    std::vector<u16> out(24 * columns * height);
+    for (u32 k = 0; k < columns; ++k)
+        for (u32 row = 0; row < height; ++row) {
+            const u32 mb = k * per_column + row / 16;
+            const u8* line = &px[mb * 768 + (row % 16) * 48];
+            for (u32 h = 0; h < 24; ++h)
+                out[row * 24 * columns + 24 * k + h] = static_cast<u16>(line[2 * h] | line[2 * h + 1] << 8);
+        }
+    return out;
+}
+
 } // namespace gametest::movie

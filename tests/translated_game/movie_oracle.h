@@ -101,6 +101,9 @@ struct OutputFormat {
 // Cr, Cb, then the four luminance blocks), 16 x 16 per macroblock, row by row: two bytes a
 // pixel (15-bit, low byte first) or three (R, G, B).
 std::vector<u8> decode_pixels(const std::vector<u16>& halfwords, const MdecTables& tables, const OutputFormat& format);
+// The VRAM units a width x height frame's 24-bit picture fills, as the movie player uploads it:
+// column k (macroblocks 2k and 2k + 1, one above the other) at x 24k, row by row.
+std::vector<u16> vram_picture_24(const EncodedFrame& e, u32 width, u32 height);
 // One pixel of each depth from its samples.
 u16 pixel15(i32 y, i32 cb, i32 cr, const OutputFormat& format);
 std::array<u8, 3> pixel24(i32 y, i32 cb, i32 cr, const OutputFormat& format);
