@@ -8,7 +8,9 @@
 // SPU rendering its output every field as the program's audio pump does. Nothing is stood in
 // for the game: its vertical-sync wait, its CD waits, its movies and its task slots run as
 // the game runs them, with the disc's code modules interpreted; the machine's stores take
-// their own path (nothing watches them).
+// their own path (nothing watches them), no routine is watched, and once the game's main has
+// run the harness is out of the dispatch loop, which then asks only the core's own BIOS call
+// interception, as the program's machine does.
 //
 // The run is cut into stretches, each opened by the first run of a game routine or by the
 // first field with the scene bytes it names (the table in stretches(): boot, start-up, main
