@@ -8,7 +8,9 @@
 // SPU rendering its output every field as the program's audio pump does. Nothing is stood in
 // for the game: its vertical-sync wait, its CD waits, its movies and its task slots run as
 // the game runs them, with the disc's code modules interpreted; the machine's stores take
-// their own path (nothing watches them).
+// their own path (nothing watches them), no routine is watched, and once the game's main has
+// run the harness is out of the dispatch loop, which then asks only the core's own BIOS call
+// interception, as the program's machine does.
 //
 // The run is cut into stretches, each opened by the first run of a game routine or by the
 // first field with the scene bytes it names (the table in stretches(): boot, start-up, main
@@ -16,7 +18,11 @@
 // stretch it reports the speed as a multiple of real time (the console's 60 fields a
 // second), and the share of host time in the game's translated code, the BIOS's, the
 // interpreter, the GPU and the SPU (runtime/machine/host_shares.h; "machine" is the rest:
-// the dispatch loop, the scheduler, the devices' service). The busiest stretch is the one
+// the dispatch loop, the scheduler, the devices' service). The speeds are those of a run with
+// the shares' clock off, as the program runs (the clock is read at every change of share,
+// some million times a second in the boot, which would slow the run it measures by up to a
+// quarter); the shares are those of a second run, the same, with the clock on. The busiest
+// stretch is the one
 // with the lowest speed among those of at least kBusiestLeastFields fields. A stretch the
 // game does not open within the fields the one before may take ends the run there: the
 // report names the stretch the run ended in.
@@ -29,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -160,7 +167,8 @@ struct Run {
     int peak = 0;
 };
 
-Run run_game(const BenchDisc& disc, bool intro_skipped)
+// `shares`: the shares' clock runs (else their ticks stay 0).
+Run run_game(const BenchDisc& disc, bool intro_skipped, bool shares)
 {
     const std::vector<Stretch>& list = stretches();
     Run run;
@@ -202,7 +210,8 @@ Run run_game(const BenchDisc& disc, bool intro_skipped)
         if (frame - opened.frame >= list[current].most_fields)
             w.stop();
     });
-    host_shares_start();
+    if (shares)
+        host_shares_start();
     opened = mark(0);
     const Mark start = opened;
     run.end = w.run_until(Modes{-100, -100, -100}, budget);
@@ -227,7 +236,15 @@ std::string counter_name(const char* stretch, const char* what)
     return name + "_" + what;
 }
 
-void report(const Run& run)
+// The run's speeds with the shares of `timed`, the same run made with the shares' clock on.
+void take_shares(Run& run, const Run& timed)
+{
+    for (size_t i = 0; i < run.taken.size() && i < timed.taken.size(); ++i)
+        std::copy(std::begin(timed.taken[i].ticks), std::end(timed.taken[i].ticks), run.taken[i].ticks);
+    std::copy(std::begin(timed.whole.ticks), std::end(timed.whole.ticks), run.whole.ticks);
+}
+
+void report(const Run& run, const Run& timed)
 {
     const std::vector<Stretch>& list = stretches();
     std::printf("%-13s %7s %9s %8s", "stretch", "fields", "host_ms", "speed_x");
@@ -252,18 +269,27 @@ void report(const Run& run)
                 : run.end == End::Stopped ? "its stretch ran out of fields"
                                           : biostest::to_string(run.end),
                 run.audio, run.peak);
+    // (The two runs are one machine's: a stretch that took other fields in the timed run says
+    // so.)
+    for (size_t i = 0; i < list.size(); ++i)
+        if (run.taken[i].frames != timed.taken[i].frames)
+            std::printf("the run with the shares' clock had %u fields in \"%s\"\n", timed.taken[i].frames, list[i].name);
 }
 
 void BM_WholeGame(benchmark::State& state)
 {
     test_support::TempDir tmp;
     const BenchDisc disc = bench_disc(tmp.path(), static_cast<int>(state.range(1)));
-    Run run;
+    Run run, timed;
     for (auto _ : state) {
-        run = run_game(disc, state.range(0) != 0);
+        run = run_game(disc, state.range(0) != 0, false);
         state.SetIterationTime(static_cast<double>(run.whole.ns) * 1e-9);
+        state.PauseTiming();
+        timed = run_game(disc, state.range(0) != 0, true);
+        state.ResumeTiming();
     }
-    report(run);
+    take_shares(run, timed);
+    report(run, timed);
     const std::vector<Stretch>& list = stretches();
     // The busiest stretch: the lowest speed.
     size_t busiest = list.size();

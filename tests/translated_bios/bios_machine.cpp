@@ -105,6 +105,10 @@ struct MachineHooks {
             psx_write_word(kIStatAddress, ~kIrqVblankBit);
             psx_exception_longjmp();
         }
+        if (m->step_out_at_ != 0 && physical == m->step_out_at_) {
+            m->step_out_at_ = 0;
+            step_out(m);
+        }
         if (m->intercept_bios_calls && bios_hle_dispatch(ctx, physical) != 0)
             return 1;
         auto it = m->doubles_.find(physical);
@@ -120,6 +124,14 @@ struct MachineHooks {
         if (d.then == Double::Then::Stop)
             end(m, End::Stopped);
         return 1;
+    }
+
+    // The loop left with the core's own interception hook, as the core configures it (the
+    // dispatch in progress still goes through the hook above).
+    static void step_out(const BiosMachine* m)
+    {
+        psx_bios_hle_hook_set(m->intercept_bios_calls ? &bios_hle_dispatch : nullptr);
+        g_psx_bios_hle_quiet = {&bios_hle_dispatch, &bios_hle_quiet};
     }
 
     // Where the hook above does nothing at all: no log entry, no sentinel, probe or double,

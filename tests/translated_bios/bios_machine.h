@@ -115,6 +115,12 @@ public:
     // form) and no device write is kept: a benchmark times its run without the recording,
     // and still asks calls_to() about the few addresses it checks.
     void log_only(const std::vector<u32>& addresses);
+    // Once `address` has been dispatched (its log entry and double seen to), the harness
+    // steps out of the dispatch loop for the rest of the run: the loop asks only the core's
+    // own BIOS call interception (with intercept_bios_calls), as the program's machine does,
+    // and nothing more is logged, stood in for or probed. A benchmark times the program's
+    // dispatches, not the harness's; 0 keeps the harness in (the default).
+    void step_out_after(u32 address) { step_out_at_ = address & 0x1FFFFFFF; }
     // Empties the dispatch log and the device writes (what a set-up run left there).
     void forget_log();
     // The bytes stored at the debug port 0x1F802080, in order.
@@ -168,6 +174,7 @@ private:
     std::vector<Dispatch> dispatches_;
     std::vector<DeviceWrite> device_writes_;
     bool log_filtered_ = false;
+    u32 step_out_at_ = 0;
     std::vector<u32> logged_;  // physical; the log's addresses while it is filtered
     End end_ = End::Left;
     u32 frames_budget_ = 0;

@@ -61,27 +61,29 @@ WholeGameRun::WholeGameRun(bool skip_intro, const GameDisc& disc, const std::fil
     g.m.log_only({kGameMain, kProgramStart});
     sio_set_pad_connected(0, 1);
     sio_set_pad_state(PAD_BUTTONS_RELEASED);
-    watch(kCdRequestStart, "request");
-    watch(kCdFileLoad, "file");
-    watch(kStartupMovie, "startup movie");
-    watch(kMoviePlayWait, "movie");
-    watch(kBgmPlay, "music");
-    watch(kBgmRequest, "music request");
-    watch(kStageStart, "stage start", false);
-    watch(kSfxPlay, "sound");
-    watch(kGameRestart, "restart", false);
-    watch(kGameRestart, "restart", false);
-    biostest::Double play;
-    play.then = biostest::Double::Then::Watch;
-    play.action = [this](CPUState*) { ++play_frames_; };
-    g.m.stand_in(kPlayFrame, play);
     if (watch_stores) {
+        watch(kCdRequestStart, "request");
+        watch(kCdFileLoad, "file");
+        watch(kStartupMovie, "startup movie");
+        watch(kMoviePlayWait, "movie");
+        watch(kBgmPlay, "music");
+        watch(kBgmRequest, "music request");
+        watch(kStageStart, "stage start", false);
+        watch(kSfxPlay, "sound");
+        watch(kGameRestart, "restart", false);
+        biostest::Double play;
+        play.then = biostest::Double::Then::Watch;
+        play.action = [this](CPUState*) { ++play_frames_; };
+        g.m.stand_in(kPlayFrame, play);
         g.m.on_store = [this](u32 address, u32, u32 width) {
             if (width == 4 && (address & 0x1FFFFFFF) == (kFrameCounter & 0x1FFFFFFF))
                 field();
         };
     } else {
-        // The counter read at each blank: a frame of the game's ended when it moved.
+        // The program's run: nothing is asked of the routines the tests look at, and once
+        // main has run (the last routine a benchmark's stretch opens at) the harness is out of
+        // the dispatch loop. The counter read at each blank: a frame of the game's ended when
+        // it moved.
         g.m.on_vblank = [this](u32) {
             const u32 counter = g.word(kFrameCounter);
             if (counter != frame_counter_) {
@@ -89,6 +91,7 @@ WholeGameRun::WholeGameRun(bool skip_intro, const GameDisc& disc, const std::fil
                 field();
             }
         };
+        g.m.step_out_after(kGameMain);
     }
 }
 

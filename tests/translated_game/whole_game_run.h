@@ -66,9 +66,10 @@ public:
     // with nothing held.
     explicit WholeGameRun(bool skip_intro);
     // The same on a disc of the caller's (`boot` one of its images). With `watch_stores` off
-    // a frame ends at the first vertical blank after the game's frame counter moved instead
-    // of at its store, and the machine's stores take their own path, as in the program (a
-    // benchmark's run).
+    // the run is the program's (a benchmark's): a frame ends at the first vertical blank
+    // after the game's frame counter moved instead of at its store, the machine's stores
+    // take their own path, no routine is watched (asked and play_frames() stay empty) and
+    // the harness leaves the dispatch loop once the game's main has run.
     WholeGameRun(bool skip_intro, const GameDisc& disc, const std::filesystem::path& boot, bool watch_stores);
 
     // A press of `buttons` (the controller's wire form, PAD_BTN_*) for three frames once the

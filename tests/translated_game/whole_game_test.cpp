@@ -30,8 +30,11 @@
 
 #include "guest/game_title_module.h"
 #include "runtime/core/bios_hle_plan.h"
+#include "runtime/core/psx_bios_backend.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/gpu_render.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/sio/pad.h"
 #include "runtime/sound/spu.h"
 #include "tests/support/test_support.h"
@@ -734,6 +737,56 @@ TEST(WholeGameIntro, TheBootWithTheIntroRunComesToTheTitle)
     EXPECT_GT(sounding(w.spu.audio(), from, to), (to - from) / 10) << "the title's music sounds";
 }
 
+// The program's run (whole_game_run.h: nothing watched, the harness out of the dispatch loop
+// once main has run) is the machine a run with the harness in the loop throughout is: at the
+// same blanks, after main and on into the title, the same cycle count, RAM, VRAM and sound
+// output; only the run that stepped out has the core's own interception as the loop's hook.
+TEST(WholeGameProgramRun, IsTheMachineOfARunWithTheHarnessInTheLoop)
+{
+    struct AtBlank {
+        u64 cycles;
+        std::string ram;
+        std::vector<u16> vram;
+        std::vector<i16> audio;
+        bool hook_the_cores;
+    };
+    const std::vector<u32> blanks = {400, 700, 900};
+    auto run = [&](bool harness_kept) {
+        std::vector<AtBlank> seen;
+        const GameDisc disc = game_disc_paths(DUREZAVOR_GAME_DISC_DIR);
+        WholeGameRun w(true, disc, disc.iso, false);
+        if (harness_kept)
+            w.g.m.step_out_after(0);
+        drive_to_new_game(w);
+        auto frame_end = w.g.m.on_vblank;
+        w.g.m.on_vblank = [&](u32 frames) {
+            if (frame_end)
+                frame_end(frames);
+            if (std::find(blanks.begin(), blanks.end(), frames) != blanks.end())
+                seen.push_back({psx_get_cycle_count(), w.g.bytes(0x80000000, kRamSize), vram_rect(0, 0, 1024, 512),
+                                w.spu.audio(), g_psx_bios_hle_hook == &bios_hle_dispatch});
+        };
+        EXPECT_EQ(w.run_until(Modes{-100, -100, -100}, blanks.back() + 1), End::OutOfTime);
+        EXPECT_EQ(w.g.m.calls_to(kGameMain).size(), 1u);
+        EXPECT_NE(w.first(modes::kTitleScreen), 0u) << "the runs reach the title";
+        return seen;
+    };
+    // The first boot in a process leaves a few kernel and stack words otherwise than the boots
+    // after it, so both runs compared come after one.
+    run(false);
+    const std::vector<AtBlank> kept = run(true);
+    const std::vector<AtBlank> program = run(false);
+    ASSERT_EQ(kept.size(), blanks.size());
+    ASSERT_EQ(program.size(), blanks.size());
+    for (size_t i = 0; i < blanks.size(); ++i) {
+        EXPECT_FALSE(kept[i].hook_the_cores) << blanks[i];
+        EXPECT_TRUE(program[i].hook_the_cores) << blanks[i];
+        EXPECT_EQ(program[i].cycles, kept[i].cycles) << blanks[i];
+        EXPECT_TRUE(program[i].ram == kept[i].ram) << blanks[i];
+        EXPECT_TRUE(program[i].vram == kept[i].vram) << blanks[i];
+        EXPECT_TRUE(program[i].audio == kept[i].audio) << blanks[i];
+    }
+}
 } // namespace
 
 namespace {
