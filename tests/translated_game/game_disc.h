@@ -43,6 +43,13 @@ inline constexpr const char* kGameSystemCnf =
 // Module 0's frame routine (the title scene calls it every frame) and its two words.
 inline constexpr u32 kTitleModuleFrame = 0x801D8000;
 
+// The logo's sprite, as the attract demo's request lays bank 144's entries (plain): the
+// stage's sprite sheet's cell at row 3, column 8 (a border of colour 1 round colour 5), in the
+// sprite palette row 0x22, the stage banks' frames (one 16 x 16 piece centred on the sprite).
+inline constexpr u16 kLogoSpriteSlot = 0x0600 + 0x30 + 8;
+inline constexpr u8 kLogoSpritePalette = 0x22;
+inline constexpr u32 kLogoSpriteBorder = 1, kLogoSpriteInside = 5;
+
 // Frame n of movie `movie` as the disc's stream carries it (the tests' own encoder), and the
 // frames each movie runs over: the start-up movie (file 2) from 2 to 113, the listed ones from 1 to 5.
 movie::EncodedFrame game_movie_frame(u32 movie, u32 n);

@@ -593,6 +593,7 @@ struct AttractRecord {
     // The logo's sprite in its 10th frame and in the frame after the logo.
     u8 logo_in_use = 0, logo_bank = 0, logo_in_use_after = 1;
     i16 logo_x = 0, logo_y = 0;
+    std::vector<u16> logo_picture[2];  // 32 x 32 round the logo's place, in both frame buffers
 };
 
 const AttractRecord& attract_run()
@@ -636,6 +637,8 @@ const AttractRecord& attract_run()
                 r.logo_bank = w.g.bytes(kPoolFx.base + kObjAnimBank, 1)[0];
                 r.logo_x = static_cast<i16>(w.g.half(kPoolFx.base + kObjXPixel));
                 r.logo_y = static_cast<i16>(w.g.half(kPoolFx.base + kObjYPixel));
+                for (u32 b = 0; b < 2; ++b)
+                    r.logo_picture[b] = vram_rect(kLogoX - 16, 240 * b + kLogoY - 16, 32, 32);
             }
             if (r.first.contains(text_of(attract::kLogo)) && r.movie_again == 0 && m == modes::kMovieScene) {
                 r.movie_again = frame;
@@ -665,7 +668,8 @@ const AttractRecord& attract_run()
 // steps the recording by one, the recording's pad words reach the player and walk it to the
 // right, the stage's texture is in VRAM and its music sounds; after its 1800 frames the
 // closing effect, then the logo for its 180 frames, its sprite where the logo scene puts
-// it, then the movie and the title again, all with the pad untouched.
+// it and drawn there in both frame buffers, then the movie and the title again, all with the
+// pad untouched.
 TEST(WholeGameAttract, TheUnattendedTitleLeadsThroughTheDemoAndTheLogoBackToTheTitle)
 {
     const AttractRecord& r = attract_run();
@@ -745,6 +749,25 @@ TEST(WholeGameAttract, TheUnattendedTitleLeadsThroughTheDemoAndTheLogoBackToTheT
     EXPECT_EQ(r.logo_y, static_cast<i16>(kLogoY));
     EXPECT_EQ(r.logo_in_use_after, 0);
     EXPECT_NE(r.title_wait_again, 0u);
+    // In both frame buffers: the sprite's 16 x 16 cell centred on its place, its border and
+    // its inside in the logo's palette row, the screen round it cleared to black.
+    const std::string palette = stage_palette();
+    const auto colour = [&](u32 i) {
+        return static_cast<u16>(static_cast<u8>(palette[2 * i]) | static_cast<u8>(palette[2 * i + 1]) << 8);
+    };
+    for (u32 b = 0; b < 2; ++b) {
+        SCOPED_TRACE(b == 0 ? "the frame buffer at row 0" : "the frame buffer at row 240");
+        ASSERT_EQ(r.logo_picture[b].size(), 32u * 32u);
+        u32 wrong = 0;
+        for (u32 y = 0; y < 32; ++y)
+            for (u32 x = 0; x < 32; ++x) {
+                const bool in = x >= 8 && x < 24 && y >= 8 && y < 24;
+                const bool edge = x == 8 || x == 23 || y == 8 || y == 23;
+                const u16 want = !in ? 0 : colour(16 * kLogoSpritePalette + (edge ? kLogoSpriteBorder : kLogoSpriteInside));
+                wrong += r.logo_picture[b][32 * y + x] != want;
+            }
+        EXPECT_EQ(wrong, 0u) << "pixels round the logo's place that differ";
+    }
 }
 
 } // namespace
