@@ -20,6 +20,8 @@
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/game_sound_addresses.h"
 #include "translated_game/movie_playback_addresses.h"
+#include "translated_game/object_addresses.h"
+#include "translated_game/stage_animation_addresses.h"
 #include "translated_game/program_start_addresses.h"
 #include "translated_game/scene_addresses.h"
 #include "translated_game/player_addresses.h"
@@ -191,6 +193,29 @@ std::string demo_file(const std::string& stage_data)
 // The music pieces the tables name (the call sites name 16 to 67): every one repeats.
 constexpr u32 kMusicPieces = 68;
 
+// The stage-select screen's tables (plain): twelve cursor positions in three rows of four,
+// Left and Right wrapping within a row, Up and Down within a column; position p shows
+// selection p and selection s places the cursor on position s; selection s of 1-8 decides by
+// stage record 8 - s. Its palette cycle: none. Its effect object (kind 38): module 0's.
+void add_select_tables(GameImage& image)
+{
+    for (u32 p = 0; p < 12; ++p) {
+        const u32 row = p / 4, col = p % 4;
+        image.bytes(kCursorNeighbourTable + 4 * p,
+                    std::string{static_cast<char>(4 * ((row + 2) % 3) + col), static_cast<char>(4 * ((row + 1) % 3) + col),
+                                static_cast<char>(4 * row + (col + 3) % 4), static_cast<char>(4 * row + (col + 1) % 4)});
+    }
+    std::string selections(16, '\0'), cursors(15, '\0');
+    for (u32 p = 0; p < 12; ++p)
+        selections[p] = cursors[p] = static_cast<char>(p);
+    image.bytes(kCursorSelectionTable, selections);
+    image.bytes(kSelectionCursorTable, cursors);
+    for (u32 s = 1; s <= 8; ++s)
+        image.bytes(kSelectionRecordTable + s, std::string(1, static_cast<char>(8 - s)));
+    image.bytes(kSelectCycleSequence, std::string{static_cast<char>(kCycleLoopMark), 0, 0, 0});
+    image.word(kKindTableFx + 4 * kSelectFxKind, guest_words::game_title_module_module_effect_38);
+}
+
 } // namespace
 
 movie::EncodedFrame game_movie_frame(u32 movie, u32 n)
@@ -217,6 +242,8 @@ std::vector<GameDiscFile> game_disc_files()
                           {kImagePart | kTitlePictureChunk, picture_tiles(kTitlePictureTiles, 0x0842)}})},
         // The new game's resource load (plain: no parts).
         {kResource, "DATA/RESOURCE.DAT", request_file(kResource, {})},
+        // The between-stages screen's data (plain: no parts).
+        {kMenu, "DATA/MENU.DAT", request_file(kMenu, {})},
         {kSelect, "DATA/SELECT.DAT", request_file(kSelect, {{kCopyPart | kTitlePaletteChunk, plain_palette(4096)}})},
         {kModuleBase, "CODE/MODULE0.BIN",
          module_bytes(guest_words::game_title_module, std::size(guest_words::game_title_module))},
@@ -290,6 +317,7 @@ GameImage game_disc_image(const Placement& placed)
         image.word(kModuleEntries + 4 * (n + 1), module.frame_entry);
     }
     image.halves(kTitleChunkParams + 4 * kTitlePictureChunk, {kTitlePictureX, kTitlePictureY});
+    add_select_tables(image);
     return image;
 }
 

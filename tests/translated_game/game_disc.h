@@ -6,11 +6,12 @@
 //     text up to the image's end, the bytes being the synthetic game image (game_image.h:
 //     filler at every translated routine's range) with the data tables the game's code reads
 //     at their addresses (the scene and mode handler tables, the file table, the module
-//     tables, the CD part handlers, the sound and movie tables);
+//     tables, the CD part handlers, the sound and movie tables, the stage select's cursor
+//     tables);
 //   - the files the game loads by number through its file table: the movies, the sound
-//     start-up's two files, the title's music, the title's, the common and the stage select's
-//     requests (a header sector listing typed parts, then the parts), the code modules and the
-//     stage's files.
+//     start-up's two files, the title's music, the title's, the between-stages screen's, the
+//     common and the stage select's requests (a header sector listing typed parts, then the
+//     parts), the code modules and the stage's files (its two parts' data files).
 // The file table's sectors and sizes are the ISO's own: the image is made, the files' first
 // sectors read back from its directory, written into the executable's file table and the
 // image made again (the same sizes, so the same layout; the builder checks that it is).

@@ -148,7 +148,7 @@ TEST(GameDisc, TheStageTablesNameTheStagesFilesOnTheDisc)
     const auto word = [&](u32 address) { return le32(exe, 2048 + (address - kTextStart)); };
     const StageModule module = stage_module(test_support::guest_dir());
     EXPECT_EQ(word(kStageFirstRequests + 4 * kContentStage), kStageDataFile);
-    EXPECT_EQ(word(kStageSecondRequests + 4 * kContentStage), kStageDataFile);
+    EXPECT_EQ(word(kStageSecondRequests + 4 * kContentStage), kStageSecondDataFile);
     EXPECT_EQ(word(kModuleFiles + 4 * kContentModule), kStageModuleFile);
     EXPECT_EQ(word(kModuleEntries + 4 * kContentModule), module.frame_entry);
     EXPECT_EQ(word(kModuleFiles), disc_file::kModuleBase);

@@ -223,6 +223,17 @@ std::vector<SpawnEntry> spawn_entries()
     };
 }
 
+// The second part's: the stage's end point alone, a setting object that latches the part's
+// exit value 1 (the stage finished, not a part to go on in) as soon as it is spawned.
+std::vector<SpawnEntry> second_spawn_entries()
+{
+    return {
+        {.flag = 0, .kind = kContentStageEndKind, .param = kContentStageEndExit, .routine = 3, .x = kContentStageEndX,
+         .y = kContentStageEndY},
+        {.flag = 0, .kind = 0, .param = 0, .routine = 0xFF, .x = 0, .y = 0},
+    };
+}
+
 // ---- The image-side records the stage needs, away from the game's tables ----
 constexpr u32 kRecordsArea = 0x80146000;
 constexpr u32 kAreaList = kRecordsArea;                   // stage 0's area words
@@ -322,6 +333,14 @@ std::string stage_spawn_table()
     return out;
 }
 
+std::string stage_second_spawn_table()
+{
+    std::string out;
+    for (const SpawnEntry& e : second_spawn_entries())
+        out += spawn_entry_bytes(e);
+    return out;
+}
+
 std::string stage_tile_pixels()
 {
     // A 4-bit texture of 256 x 16 pixels (one strip of 64 VRAM units): cell 0 clear, cell 1
@@ -377,24 +396,28 @@ std::vector<StageFile> stage_files(const StageModule& module)
     const auto copy = [](u32 destination, std::string data) {
         return StreamPart{chunk_of(destination), std::move(data)};
     };
-    const std::string data = streamed_file(
-        0x53544730, {
-                        copy(kBlockMap, stage_block_map()),
-                        copy(kLoadedTileBlocks, stage_tile_blocks()),
-                        copy(kTileDescTable, descriptor_bytes()),
-                        copy(kSpriteBankData, sprite_banks()),
-                        copy(kSpriteBankOffsets, std::string(4 * kBanks, '\0')),
-                        copy(kBankVramSlotTable, bank_slots()),
-                        copy(kBankPaletteTable, bank_palettes()),
-                        copy(kLoadedPalette, stage_palette()),
-                        copy(kSpawnList, stage_spawn_table()),
-                        copy(kColourBank, colour_bank()),
-                        copy(kScriptArea, script_area()),
-                        {0x0100 | kTileImageChunk, stage_tile_pixels()},
-                        {0x0100 | kSpriteSheetChunk, sprite_sheet_pixels()},
-                    });
+    // The two parts' files differ in their spawn tables alone.
+    const auto part_file = [&](u32 tag, const std::string& spawns) {
+        return streamed_file(
+            tag, {
+                     copy(kBlockMap, stage_block_map()),
+                     copy(kLoadedTileBlocks, stage_tile_blocks()),
+                     copy(kTileDescTable, descriptor_bytes()),
+                     copy(kSpriteBankData, sprite_banks()),
+                     copy(kSpriteBankOffsets, std::string(4 * kBanks, '\0')),
+                     copy(kBankVramSlotTable, bank_slots()),
+                     copy(kBankPaletteTable, bank_palettes()),
+                     copy(kLoadedPalette, stage_palette()),
+                     copy(kSpawnList, spawns),
+                     copy(kColourBank, colour_bank()),
+                     copy(kScriptArea, script_area()),
+                     {0x0100 | kTileImageChunk, stage_tile_pixels()},
+                     {0x0100 | kSpriteSheetChunk, sprite_sheet_pixels()},
+                 });
+    };
     return {{kCommonDataFile, "COMMON.DAT", common},
-            {kStageDataFile, "STAGE00.DAT", data},
+            {kStageDataFile, "STAGE00.DAT", part_file(0x53544730, stage_spawn_table())},
+            {kStageSecondDataFile, "STAGE00B.DAT", part_file(0x53544731, stage_second_spawn_table())},
             {kStageModuleFile, "STAGE01.MOD", module.bytes}};
 }
 
@@ -420,7 +443,7 @@ void add_stage_image_data(GameImage& image, const StageModule& module)
 
     // The stage's requests, music and y line (no water: the line below everything).
     image.word(kStageFirstRequests + 4 * kContentStage, kStageDataFile);
-    image.word(kStageSecondRequests + 4 * kContentStage, kStageDataFile);
+    image.word(kStageSecondRequests + 4 * kContentStage, kStageSecondDataFile);
     image.halves(kStageYLines + 4 * kContentStage, {0x7FFF, 0x7FFF});
     image.bytes(kStageFirstMusic + kContentStage, std::string(1, static_cast<char>(kStageMusic)));
     image.bytes(kStageSecondMusic + kContentStage, std::string(1, static_cast<char>(kStageMusic)));
@@ -469,6 +492,7 @@ void add_stage_image_data(GameImage& image, const StageModule& module)
     kind(kContentPickupKind, kPickupBank, 1, 0, 0);
     kind(kContentExitKind, kExitBank, 1, 0, 0);
     image.word(kKindTableFx + 4 * kContentMarkerKind, kRestartMarker);
+    image.word(kKindTableFx + 4 * kContentStageEndKind, kStatusParamLatch);
 
     // The player: its tables, boxes and animation bank; every bank's script list.
     image.words(kPlayerTopStates, player_top_state_routines());

@@ -15,7 +15,12 @@
 //   x  480  the restart-point marker: passed moving right it makes area 1 the restart point
 //   x  576  a pit of lethal tiles, two tiles wide
 //   x  520  area 1's start, short of the pit
-//   x  900  the part's exit (the once-only pickup, whose taking ends the part)
+//   x  900  the part's exit (the once-only pickup, whose taking ends the part and sends play
+//           on into the second part)
+// The second part, its own data file (the same map, another spawn table), starts at area 0
+// again:
+//   x  400  the stage's end point (a setting object latching the exit value that finishes
+//           the stage), spawned as the camera comes near it
 #pragma once
 
 #include <filesystem>
@@ -34,6 +39,7 @@ inline constexpr u32 kContentModule = kContentStage + 1u;
 // numbering gives them.
 inline constexpr u32 kCommonDataFile = disc_file::kCommon;                         // read before every first part
 inline constexpr u32 kStageDataFile = disc_file::kStageBase + kContentStage;       // the stage's parts
+inline constexpr u32 kStageSecondDataFile = disc_file::kStageSecondBase + kContentStage;  // the second part's
 inline constexpr u32 kStageModuleFile = disc_file::kModuleBase + kContentModule;  // code module stage + 1
 inline constexpr u8 kStageMusic = disc_file::kTitleMusicPiece;  // the stage plays the title's tune
 
@@ -47,12 +53,15 @@ inline constexpr i32 kContentPitLeft = 576, kContentPitRight = 607;
 inline constexpr i32 kContentRestartX = 520, kContentRestartY = 140;
 inline constexpr i32 kContentExitX = 900, kContentExitY = 150;
 inline constexpr u8 kContentRestartArea = 1;
+inline constexpr i32 kContentStageEndX = 400, kContentStageEndY = 120;
+inline constexpr u8 kContentStageEndExit = 1;  // any exit value without the go-on bit
 
 // The kinds the spawn table names.
 inline constexpr u8 kContentEnemyKind = 10;   // main pool: the stage module's table
 inline constexpr u8 kContentPickupKind = 20;  // main pool
 inline constexpr u8 kContentExitKind = 22;    // main pool
 inline constexpr u8 kContentMarkerKind = 68;  // effect pool: the image's table
+inline constexpr u8 kContentStageEndKind = 85;  // effect pool: the image's table
 inline constexpr u8 kContentPickupVariant = 0;
 
 // The tile layer's texture: VRAM (512, 256), 4-bit pixels; the stage palette's tile colours
@@ -104,6 +113,7 @@ std::string stage_block_map();     // layer 0's block map (1024 bytes)
 std::string stage_tile_blocks();   // the block store as loaded
 std::string stage_palette();       // 2048 colours
 std::string stage_spawn_table();   // the spawn entries up to and with the end mark
+std::string stage_second_spawn_table();  // the second part's
 std::string stage_tile_pixels();   // the tile layer's texture, 2048-byte strips of 64 x 16
 
 } // namespace gametest

@@ -6,11 +6,15 @@
 // menu's first item, the hand-over to the game's scene task, the new game's movie and
 // resource load, the stage start loading the stage from the disc, the stage's play (the walk,
 // the shots defeating the enemy, the jump, the pickup, the life lost on the pit and the
-// restart at the restart point, the cleared part and the second part), and Start and Select
-// held back to the title. One run serves the tests of the skipped intro; each step is checked
-// in guest state (the scene bytes, the loads the CD layer was asked for, what they put in RAM
-// and VRAM, the player's record and the object pools), in the picture (a start-up movie
-// frame, the title's tile, the stage's texture, palette and the frame buffers' floor) and in
+// restart at the restart point, the cleared part and the second part), the second part
+// walked to its end point and the stage finished, the between-stages screen's second entry,
+// the stage select (its cursor moved and stage 0 chosen, loaded from the disc again and
+// played), and Start and Select held back to the title. One run serves the tests of the
+// skipped intro; each step is checked in guest state (the scene bytes, the loads the CD layer
+// was asked for, what they put in RAM and VRAM, the player's record and the object pools, the
+// select screen's record), in the picture (a start-up movie frame, the title's tile, the
+// stage's texture, palette and the frame buffers' floor, the select screen's palette and
+// background) and in
 // the SPU (its output silent before the title's music and sounding while the title's and the
 // stage's music play; the effects' voices sounding after the title's and the pickup's effects).
 // A second run leaves the title alone: its wait runs out into the attract demo, which plays
@@ -43,6 +47,7 @@
 #include "translated_game/game_main_addresses.h"
 #include "translated_game/game_mode_addresses.h"
 #include "translated_game/game_sound_addresses.h"
+#include "translated_game/global_sequence_addresses.h"
 #include "translated_game/movie_playback_addresses.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/pickup_addresses.h"
@@ -156,6 +161,22 @@ struct Record {
     // The play, frame by frame.
     std::vector<PlaySeen> play;
     std::shared_ptr<const StagePlayScript> script;
+    // The second part walked to its end point: the walk's first frame, the part-cleared
+    // scene's (the exit value then, where the player stood), the stage-finished scene's.
+    u32 walk_from = 0, second_cleared = 0, finished_at = 0;
+    u8 second_exit = 0;
+    i16 walked_to = 0;
+    // The between-stages screen: the taps given, the frame its second entry was chosen.
+    std::vector<u16> between_taps;
+    u32 menu_down_at = 0;
+    // The stage select: its first frame (the phase and entry flags then), the sub-mode by
+    // frame, the cursor's first input frame, the cursor there and after each tap, the frame
+    // back in the stage scene and the stage chosen; the drawing buffers at the first input.
+    u32 select_at = 0, cursor_at = 0, again_at = 0, select_taps = 0, again_play = 0;
+    u8 phase_after = 0xFF, entry_flags_after = 0xFF, chosen_stage = 0xFF;
+    std::vector<i8> submodes, cursors;  // the sub-modes in the order they came
+    std::vector<u16> select_picture[2], select_clut;
+    std::string select_palette;
     // The soft reset: the frame the chord was first held, the frame the scene bytes went
     // back to the front end's start.
     u32 chord_from = 0, reset_at = 0;
@@ -239,11 +260,93 @@ const Record& whole_run()
                 }
             }
         });
-        // Once the second part plays: Start and Select held until the game starts again, then
-        // the title once more.
+        // Once the second part plays: Right held to its end point, which finishes the stage;
+        // on the between-stages screen Down and Cross (its second entry, on to the stage
+        // select); on the select screen Right and Left (the cursor there and back) and
+        // Cross, which chooses stage 0 again; once it plays, Start and Select held until the
+        // game starts again, then the title once more.
         r.script = play_stage(w, r.play, [&] {
-            r.chord_from = w.frame();
-            w.hold(kButtonStart | kPadSelect);
+            r.walk_from = w.frame();
+            w.hold(kPadRight);
+        });
+        struct Tap {
+            u16 buttons = 0;
+            u32 until = 0;  // held to this frame, then let go for as long
+        };
+        auto tap = std::make_shared<Tap>();
+        const auto tapping = [&w, tap](u16 buttons) {
+            if (w.frame() < tap->until + 4)
+                return false;
+            tap->until = w.frame() + 4;
+            w.hold(buttons);
+            return true;
+        };
+        w.each_frame([&, tap, tapping](u32 frame) {
+            if (r.walk_from == 0 || r.chord_from != 0)
+                return;
+            if (tap->until != 0 && frame == tap->until)
+                w.hold(0);
+            const Modes m = w.modes();
+            const u8 part = w.g.bytes(kStageVars + kStagePart, 1)[0];
+            const u8 submode = w.g.bytes(kSubmodeState + kSubmode, 1)[0];
+            if (r.finished_at == 0) {
+                if (m.scene == 3 && m.play == 3 && part == 1 && r.second_cleared == 0) {
+                    r.second_cleared = frame;
+                    r.second_exit = w.g.bytes(kExitDoneFlag, 1)[0];
+                    r.walked_to = static_cast<i16>(w.g.half(kPlayerRecord + kObjXPixel));
+                    w.hold(0);
+                }
+                if (m.scene == 4) {
+                    r.finished_at = frame;
+                    w.hold(0);
+                }
+                return;
+            }
+            if (r.select_at == 0) {
+                if (m.scene == 2) {
+                    r.select_at = frame;
+                    r.phase_after = w.g.bytes(kStageVars + kProgressPhase, 1)[0];
+                    r.entry_flags_after = w.g.bytes(kSubmodeState + kSubmodeEntryFlags, 1)[0];
+                    return;
+                }
+                const u8 select = w.g.bytes(kMenuSelect, 1)[0];
+                if (select == 1 && r.menu_down_at == 0)
+                    r.menu_down_at = frame;
+                if (r.menu_down_at != 0 ? tapping(kPadCross) : tapping(kPadDown))
+                    r.between_taps.push_back(r.menu_down_at != 0 ? kPadCross : kPadDown);
+                return;
+            }
+            if (r.again_at == 0) {
+                if (r.submodes.empty() || r.submodes.back() != static_cast<i8>(submode))
+                    r.submodes.push_back(static_cast<i8>(submode));
+                if (m.scene == 3) {
+                    r.again_at = frame;
+                    r.chosen_stage = w.g.bytes(kStageVars + kStage, 1)[0];
+                    return;
+                }
+                if (submode != 1 || w.g.bytes(kSubmodeState + kSubmodeInputLocked, 1)[0] != 0)
+                    return;
+                if (r.cursor_at == 0) {
+                    r.cursor_at = frame;
+                    r.cursors.push_back(static_cast<i8>(w.g.bytes(kSubmodeState + kSubmodeCursor, 1)[0]));
+                    r.select_picture[0] = vram_rect(0, 0, 320, 240);
+                    r.select_picture[1] = vram_rect(0, 240, 320, 240);
+                    r.select_palette = w.g.bytes(kLoadedPalette, kSourcePaletteBytes);
+                    r.select_clut = vram_rect(0, kPaletteSourceY, 256, 1);
+                }
+                static constexpr u16 kTaps[] = {kPadRight, kPadRight, kPadLeft, kPadLeft, kPadCross};
+                if (w.frame() >= tap->until + 4 && r.select_taps < std::size(kTaps)) {
+                    if (r.select_taps > 0)
+                        r.cursors.push_back(static_cast<i8>(w.g.bytes(kSubmodeState + kSubmodeCursor, 1)[0]));
+                    tapping(kTaps[r.select_taps++]);
+                }
+                return;
+            }
+            // The stage chosen plays: a while standing, then the chord.
+            if (m == modes::kPlay && part == 0 && ++r.again_play == 60) {
+                r.chord_from = frame;
+                w.hold(kButtonStart | kPadSelect);
+            }
         });
         w.each_frame([&](u32 frame) {
             const Modes m = w.modes();
@@ -258,7 +361,7 @@ const Record& whole_run()
                 w.stop();
             }
         });
-        r.end = w.run_until({-100, -100, -100}, 5000);
+        r.end = w.run_until({-100, -100, -100}, 9000);
         r.changes = w.changes();
         r.asked = w.asked;
         r.audio = w.spu.audio();
@@ -504,13 +607,104 @@ TEST_F(WholeGame, ThePadPlaysTheStageThroughALostLifeToTheClearedPart)
     ASSERT_EQ(r.play.size(), r.script->frames().size()) << "every frame the script saw, kept";
     EXPECT_EQ(r.play.back().part, 1) << "the second part in play at the end";
     r.script->check_sound(r.audio, true);
-    // The stage's data asked for again for the second part.
+    // The second part's data asked for once the first part is cleared.
     const size_t first_load = index_of(r.asked, "request", kStageDataFile);
     ASSERT_LT(first_load, r.asked.size());
-    EXPECT_LT(index_of(r.asked, "request", kStageDataFile, first_load + 1), r.asked.size()) << "the second part's load";
+    EXPECT_LT(index_of(r.asked, "request", kStageSecondDataFile, first_load + 1), r.asked.size())
+        << "the second part's load";
 }
 
-// Start and Select held in the second part restart the game: the scene bytes back to the
+// The second part walked by Right to its end point, whose object latches an exit value that
+// finishes the stage instead of going on: the part-cleared scene, then the stage-finished
+// scene (stage 0's progress: phase 1, the select screen's entry flags 1) and the
+// between-stages screen, its data loaded from the disc, where Down and Cross take its second
+// entry on to the stage select. The select screen: module 0 and its data loaded from the
+// disc, its music asked for, its palette in the CLUT and its black background drawn, the
+// cursor on stage 0 and moved by Right and Left with the move sound, Cross choosing stage 0
+// again, which is loaded from the disc and played.
+TEST_F(WholeGame, TheSecondPartsEndFinishesTheStageAndTheStageSelectLeadsIntoItAgain)
+{
+    ASSERT_EQ(r.end, End::Stopped) << r.failure;
+    ASSERT_NE(r.walk_from, 0u);
+    ASSERT_NE(r.second_cleared, 0u) << "the second part never cleared";
+    EXPECT_EQ(r.second_exit, kContentStageEndExit);
+    EXPECT_EQ(r.second_exit & kExitSecondPart, 0);
+    // The end point spawns as it comes near the screen's right edge.
+    EXPECT_GT(r.walked_to, kContentStageEndX - 320);
+    EXPECT_LT(r.walked_to, kContentStageEndX);
+    ASSERT_NE(r.finished_at, 0u) << "the stage never finished";
+    EXPECT_GT(r.finished_at, r.second_cleared);
+
+    // The scene bytes from the second part's play on: cleared, finished (the between-stages
+    // screen inside it), the stage select, the stage start and play, the reset's front end.
+    const std::vector<Modes> tail = {modes::kPlay, modes::kPartCleared, {3, 3, 1}, {4, 0, 0}, {2, 0, 0},
+                                     modes::kStageStartScene, modes::kPlay, modes::kMovieScene};
+    const auto second = std::find(r.changes.begin(), r.changes.end(), Modes{3, 3, 1});
+    ASSERT_NE(second, r.changes.end());
+    const auto from = std::find(second + 1, r.changes.end(), modes::kPlay);
+    ASSERT_GE(r.changes.end() - from, static_cast<std::ptrdiff_t>(tail.size()));
+    for (size_t i = 0; i < tail.size(); ++i)
+        EXPECT_EQ(from[static_cast<std::ptrdiff_t>(i)], tail[i]) << i << ": " << text_of(from[static_cast<std::ptrdiff_t>(i)]);
+
+    // The stage's progress as the finished scene leaves it for the select screen.
+    EXPECT_EQ(r.phase_after, 1);
+    EXPECT_EQ(r.entry_flags_after, 1);
+    // The between-stages screen: Down once (its second entry), then Cross.
+    ASSERT_GE(r.between_taps.size(), 2u);
+    EXPECT_EQ(r.between_taps.front(), kPadDown);
+    EXPECT_EQ(r.between_taps.back(), kPadCross);
+    EXPECT_EQ(std::count(r.between_taps.begin(), r.between_taps.end(), kPadCross), 1);
+    ASSERT_NE(r.menu_down_at, 0u);
+    EXPECT_LT(r.menu_down_at, r.select_at);
+
+    // What the disc was asked for from the stage's end: the between-stages screen's data,
+    // module 0, the select screen's data and its music (piece 0, the one tune's file), then
+    // the stage chosen: its start, the data read before every first part, its data, its
+    // module and its music.
+    size_t end = 0;
+    while (end < r.asked.size() && r.asked[end].frame < r.finished_at)
+        ++end;
+    std::vector<Asked> loads;
+    for (size_t i = end; i < r.asked.size(); ++i)
+        if (r.asked[i].what != "sound")
+            loads.push_back(r.asked[i]);
+    EXPECT_EQ(names_of(loads, 0, 15),
+              (std::vector<std::string>{"request 107", "file 120", "request 114", "music request 0", "request 44",
+                                        "stage start 0", "request 113", "request 60", "file 121", "music request 16",
+                                        "request 44", "restart 0", "file 120", "request 106", "music 16"}));
+
+    // The select screen's sub-modes: the entry, its wait for the opening effect, the cursor,
+    // the confirm's wait, the close, and the record cleared as the stage scene follows.
+    EXPECT_EQ(r.submodes, (std::vector<i8>{0, 3, 1, 3, 2, 0}));
+    // The cursor on stage 0's position, then after each tap: Right, Right, Left, Left.
+    EXPECT_EQ(r.cursors, (std::vector<i8>{0, 1, 2, 1, 0}));
+    // The sounds from the stage's end to the stage chosen: the between-stages screen's move
+    // and its second entry's, the select cursor's four moves and its confirm.
+    std::vector<u32> sounds;
+    for (const Asked& a : r.asked)
+        if (a.what == "sound" && a.frame >= r.finished_at && a.frame < r.again_at)
+            sounds.push_back(a.number);
+    EXPECT_EQ(sounds, (std::vector<u32>{kSoundMenuMove, kSoundMenuSecond, kSfxCursorMoved, kSfxCursorMoved,
+                                        kSfxCursorMoved, kSfxCursorMoved, kSfxConfirm}));
+    EXPECT_EQ(r.chosen_stage, 0);
+    ASSERT_NE(r.again_at, 0u);
+
+    // The picture once the cursor takes input: the select data's palette as loaded and in the
+    // CLUT's first row, both drawing buffers the screen's black background (the stage's floor
+    // gone).
+    const std::string palette = part_of(disc_file::kSelect, 0);
+    EXPECT_TRUE(r.select_palette == palette) << "the select screen's palette";
+    ASSERT_EQ(r.select_clut.size(), 256u);
+    for (u32 i = 0; i < 256; ++i)
+        ASSERT_EQ(r.select_clut[i], static_cast<u16>(static_cast<u8>(palette[2 * i]) | static_cast<u8>(palette[2 * i + 1]) << 8))
+            << "CLUT entry " << i;
+    for (u32 b = 0; b < 2; ++b) {
+        ASSERT_EQ(r.select_picture[b].size(), 320u * 240u);
+        EXPECT_EQ(std::count(r.select_picture[b].begin(), r.select_picture[b].end(), u16{0}), 320 * 240) << "buffer " << b;
+    }
+}
+
+// Start and Select held in the stage chosen on the select screen restart the game: the scene bytes back to the
 // front end's start, the title screen again, its music asked for again and sounding.
 TEST_F(WholeGame, StartAndSelectHeldResetTheGameBackToTheTitle)
 {

@@ -3,8 +3,8 @@
 # only does what the game's code relies on: its frame routine, called by the title scene
 # every frame, raises `scene_step` from 0 to 1 once the picture of the screen shown is
 # complete (after a plain count of frames: five on the title screen, three on the menu),
-# and the entries the card screens, the post-movie show and four effect kinds call take
-# their arguments and return.
+# and the entries the stage select's set-up, the card screens, the post-movie show and four
+# effect kinds call take their arguments and return.
 	.set noreorder
 	.text
 
@@ -67,6 +67,8 @@ frames_shown:
 	.endm
 
 # The entries the game's code calls at their addresses.
+	.org	0x801D8EA0 - 0x801D8000
+	entry	module_select_setup
 	.org	0x801D8FD8 - 0x801D8000
 	entry	module_effect_36
 	.org	0x801D95D8 - 0x801D8000
