@@ -7,11 +7,12 @@
 //     filler at every translated routine's range) with the data tables the game's code reads
 //     at their addresses (the scene and mode handler tables, the file table, the module
 //     tables, the CD part handlers, the sound and movie tables, the stage select's cursor
-//     tables);
+//     tables, the attract demos' requests, music and modules);
 //   - the files the game loads by number through its file table: the movies, the sound
 //     start-up's two files, the title's music, the title's, the between-stages screen's, the
 //     common and the stage select's requests (a header sector listing typed parts, then the
-//     parts), the code modules and the stage's files (its two parts' data files).
+//     parts), the code modules, the stage's files (its two parts' data files) and the
+//     attract demo's request (the stage's first part with the demo's recording).
 // The file table's sectors and sizes are the ISO's own: the image is made, the files' first
 // sectors read back from its directory, written into the executable's file table and the
 // image made again (the same sizes, so the same layout; the builder checks that it is).
