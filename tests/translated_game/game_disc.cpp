@@ -126,7 +126,7 @@ void put_le16(std::string& b, size_t at, u16 v)
 
 std::string demo_recording()
 {
-    std::string b(kDemoOverlay0, '\0');  // the overlays are the demo set-up's own
+    std::string b(kDemoOverlay0, '\0'); // the overlays are the demo set-up's own
     b.replace(kDemoFrameCounter, 4, le32(kDemoCounterStart));
     b.replace(kDemoSeed, 4, le32(kDemoSeedValue));
     for (u32 n = kDemoWalkFrom; n < kDemoWalkTo; ++n) {
@@ -139,8 +139,8 @@ std::string demo_recording()
 
 u32 le32_in(const std::string& b, size_t at)
 {
-    return static_cast<u32>(static_cast<u8>(b[at]) | static_cast<u8>(b[at + 1]) << 8 | static_cast<u8>(b[at + 2]) << 16 |
-                            static_cast<u8>(b[at + 3]) << 24);
+    return static_cast<u32>(static_cast<u8>(b[at]) | static_cast<u8>(b[at + 1]) << 8 |
+                            static_cast<u8>(b[at + 2]) << 16 | static_cast<u8>(b[at + 3]) << 24);
 }
 
 // The part of a request file whose kind word is `kind` (each part in whole sectors, one at least).

@@ -760,14 +760,14 @@ inline constexpr Modes kDemoPlay{2, 1, 0};
 inline constexpr Modes kDemoClosing{2, 1, 1};
 inline constexpr Modes kLogoSetup{3, 0, 0};
 inline constexpr Modes kLogo{3, 1, 0};
-}  // namespace attract
+} // namespace attract
 
 struct DemoFrame {
-    u32 frame;          // the run's
-    u32 index;          // the recording's frame index
-    u16 held;           // the player's held pad word
-    i32 timer;          // `demo_timer`
-    i16 x;              // the player's x
+    u32 frame; // the run's
+    u32 index; // the recording's frame index
+    u16 held;  // the player's held pad word
+    i32 timer; // `demo_timer`
+    i16 x;     // the player's x
 };
 
 struct AttractRecord {
@@ -777,17 +777,17 @@ struct AttractRecord {
     std::vector<Asked> asked;
     std::vector<i16> audio;
     std::vector<size_t> audio_at;
-    std::map<std::string, u32> first;  // the first frame of the bytes, from the title's first wait on
+    std::map<std::string, u32> first; // the first frame of the bytes, from the title's first wait on
     u32 logo_again = 0, title_wait_again = 0, movie_again = 0;
     // The scene task's wait at the end of every frame of the demo (its largest), the demo's
     // frames whose step did not advance the recording by one.
     u32 slot0_wait_max = 0, demo_frames = 0, unstepped = 0;
     std::vector<DemoFrame> looked;
-    std::vector<u16> tile_texture;  // at the demo's 60th frame
+    std::vector<u16> tile_texture; // at the demo's 60th frame
     // The logo's sprite in its 10th frame and in the frame after the logo.
     u8 logo_in_use = 0, logo_bank = 0, logo_in_use_after = 1;
     i16 logo_x = 0, logo_y = 0;
-    std::vector<u16> logo_picture[2];  // 32 x 32 round the logo's place, in both frame buffers
+    std::vector<u16> logo_picture[2]; // 32 x 32 round the logo's place, in both frame buffers
 };
 
 const AttractRecord& attract_run()
@@ -881,10 +881,10 @@ TEST(WholeGameAttract, TheUnattendedTitleLeadsThroughTheDemoAndTheLogoBackToTheT
             seen.push_back(m);
     }
     // (The title's leave step 2 waits for effect 3's end; the run ends in the title's wait.)
-    const std::vector<Modes> want = {modes::kTitleWait, Modes{1, 3, 2},
-                                     attract::kDemoLoad, attract::kDemoPlay, attract::kDemoClosing, attract::kLogoSetup,
-                                     attract::kLogo, modes::kMovieScene, modes::kTitleSetup, modes::kTitleScreen,
-                                     modes::kTitleRaised, modes::kTitleFade};
+    const std::vector<Modes> want = {modes::kTitleWait,   Modes{1, 3, 2},        attract::kDemoLoad,
+                                     attract::kDemoPlay,  attract::kDemoClosing, attract::kLogoSetup,
+                                     attract::kLogo,      modes::kMovieScene,    modes::kTitleSetup,
+                                     modes::kTitleScreen, modes::kTitleRaised,   modes::kTitleFade};
     std::vector<std::string> seen_text, want_text;
     for (const Modes& m : seen)
         seen_text.push_back(text_of(m));
@@ -957,7 +957,8 @@ TEST(WholeGameAttract, TheUnattendedTitleLeadsThroughTheDemoAndTheLogoBackToTheT
             for (u32 x = 0; x < 32; ++x) {
                 const bool in = x >= 8 && x < 24 && y >= 8 && y < 24;
                 const bool edge = x == 8 || x == 23 || y == 8 || y == 23;
-                const u16 want = !in ? 0 : colour(16 * kLogoSpritePalette + (edge ? kLogoSpriteBorder : kLogoSpriteInside));
+                const u16 want =
+                    !in ? 0 : colour(16 * kLogoSpritePalette + (edge ? kLogoSpriteBorder : kLogoSpriteInside));
                 wrong += r.logo_picture[b][32 * y + x] != want;
             }
         EXPECT_EQ(wrong, 0u) << "pixels round the logo's place that differ";
