@@ -28,7 +28,9 @@
 #include "translated_game/save_file_addresses.h"
 #include "translated_game/scene_addresses.h"
 #include "translated_game/player_addresses.h"
+#include "translated_game/renderer_addresses.h"
 #include "translated_game/screen_transition_addresses.h"
+#include "translated_game/spawn_addresses.h"
 #include "translated_game/stage_opening_addresses.h"
 #include "translated_game/stream_addresses.h"
 
@@ -127,7 +129,7 @@ void put_le16(std::string& b, size_t at, u16 v)
 
 std::string demo_recording()
 {
-    std::string b(kDemoOverlay0, '\0');  // the overlays are the demo set-up's own
+    std::string b(kDemoOverlay0, '\0'); // the overlays are the demo set-up's own
     b.replace(kDemoFrameCounter, 4, le32(kDemoCounterStart));
     b.replace(kDemoSeed, 4, le32(kDemoSeedValue));
     for (u32 n = kDemoWalkFrom; n < kDemoWalkTo; ++n) {
@@ -138,20 +140,57 @@ std::string demo_recording()
     return b;
 }
 
+u32 le32_in(const std::string& b, size_t at)
+{
+    return static_cast<u32>(static_cast<u8>(b[at]) | static_cast<u8>(b[at + 1]) << 8 |
+                            static_cast<u8>(b[at + 2]) << 16 | static_cast<u8>(b[at + 3]) << 24);
+}
+
+// The part of a request file whose kind word is `kind` (each part in whole sectors, one at least).
+std::string part_of_kind(const std::string& file, u32 kind)
+{
+    size_t at = 2048;
+    for (u32 p = 0; p < le32_in(file, 0); ++p) {
+        const u32 size = le32_in(file, 12 + 8 * p);
+        if (le32_in(file, 8 + 8 * p) == kind)
+            return file.substr(at, size);
+        at += size == 0 ? 2048 : (size + 2047) / 2048 * 2048;
+    }
+    throw std::runtime_error("no part of that kind in the request file");
+}
+
 // A request file with one more part.
 std::string with_part(const std::string& file, u32 kind, const std::string& bytes)
 {
-    const auto word = [&](size_t at) {
-        return static_cast<u32>(static_cast<u8>(file[at]) | static_cast<u8>(file[at + 1]) << 8 |
-                                static_cast<u8>(file[at + 2]) << 16 | static_cast<u8>(file[at + 3]) << 24);
-    };
-    const u32 count = word(0);
+    const u32 count = le32_in(file, 0);
     std::string out = file;
     out.replace(0, 4, le32(count + 1));
     out.replace(8 + 8 * count, 8, le32(kind) + le32(static_cast<u32>(bytes.size())));
     std::string part = bytes;
     part.resize((bytes.size() + 2047) / 2048 * 2048, '\0');
     return out + part;
+}
+
+// The demo's request: the stage's data, the recording, and the stage's bank tables again with
+// entries up to the logo's bank (144; the stage's stop at 128) that the logo after the demo
+// draws with (game_disc.h).
+
+static_assert((kLogoSpriteSlot & 0xFF00) == kSpriteSheetSlot, "the logo's cell is on the stage's sprite sheet");
+
+std::string demo_file(const std::string& stage_data)
+{
+    std::string slots = part_of_kind(stage_data, kCopyPart | stage_chunk_of(kBankVramSlotTable));
+    std::string palettes = part_of_kind(stage_data, kCopyPart | stage_chunk_of(kBankPaletteTable));
+    std::string offsets = part_of_kind(stage_data, kCopyPart | stage_chunk_of(kSpriteBankOffsets));
+    slots.resize(2 * (kLogoBank + 1), '\0');
+    put_le16(slots, 2 * kLogoBank, kLogoSpriteSlot);
+    palettes.resize(kLogoBank + 1, '\0');
+    palettes[kLogoBank] = static_cast<char>(kLogoSpritePalette);
+    offsets.resize(4 * (kLogoBank + 1), '\0');
+    std::string file = with_part(stage_data, kCopyPart | kDemoBufferChunk, demo_recording());
+    file = with_part(file, kCopyPart | stage_chunk_of(kBankVramSlotTable), slots);
+    file = with_part(file, kCopyPart | stage_chunk_of(kBankPaletteTable), palettes);
+    return with_part(file, kCopyPart | stage_chunk_of(kSpriteBankOffsets), offsets);
 }
 
 // The music pieces the tables name (the call sites name 16 to 67): every one repeats.
@@ -238,7 +277,7 @@ std::vector<GameDiscFile> game_disc_files()
     // every first part and its code module.
     for (StageFile& f : stage_files(stage_module(test_support::guest_dir()))) {
         if (f.number == kStageDataFile)
-            files.push_back({disc_file::kDemo, "STAGE/DEMO.DAT", with_part(f.bytes, kCopyPart | kDemoBufferChunk, demo_recording())});
+            files.push_back({disc_file::kDemo, "STAGE/DEMO.DAT", demo_file(f.bytes)});
         files.push_back({f.number, (f.name.ends_with(".MOD") ? "CODE/" : "STAGE/") + f.name, std::move(f.bytes)});
     }
     return files;

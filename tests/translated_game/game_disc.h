@@ -7,11 +7,12 @@
 //     filler at every translated routine's range) with the data tables the game's code reads
 //     at their addresses (the scene and mode handler tables, the file table, the module
 //     tables, the CD part handlers, the sound and movie tables, the stage select's cursor
-//     tables);
+//     tables, the attract demos' requests, music and modules);
 //   - the files the game loads by number through its file table: the movies, the sound
 //     start-up's two files, the title's music, the title's, the between-stages screen's, the
 //     common and the stage select's requests (a header sector listing typed parts, then the
-//     parts), the code modules and the stage's files (its two parts' data files).
+//     parts), the code modules, the stage's files (its two parts' data files) and the
+//     attract demo's request (the stage's first part with the demo's recording).
 // The file table's sectors and sizes are the ISO's own: the image is made, the files' first
 // sectors read back from its directory, written into the executable's file table and the
 // image made again (the same sizes, so the same layout; the builder checks that it is).
@@ -43,6 +44,13 @@ inline constexpr const char* kGameSystemCnf =
 
 // Module 0's frame routine (the title scene calls it every frame) and its two words.
 inline constexpr u32 kTitleModuleFrame = 0x801D8000;
+
+// The logo's sprite, as the attract demo's request lays bank 144's entries (plain): the
+// stage's sprite sheet's cell at row 3, column 8 (a border of colour 1 round colour 5), in the
+// sprite palette row 0x22, the stage banks' frames (one 16 x 16 piece centred on the sprite).
+inline constexpr u16 kLogoSpriteSlot = 0x0600 + 0x30 + 8;
+inline constexpr u8 kLogoSpritePalette = 0x22;
+inline constexpr u32 kLogoSpriteBorder = 1, kLogoSpriteInside = 5;
 
 // Frame n of movie `movie` as the disc's stream carries it (the tests' own encoder), and the
 // frames each movie runs over: the start-up movie (file 2) from 2 to 113, the listed ones from 1 to 5.

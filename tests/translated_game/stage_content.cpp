@@ -380,6 +380,11 @@ StageModule stage_module(const std::filesystem::path& guest_dir)
     return m;
 }
 
+u32 stage_chunk_of(u32 destination)
+{
+    return chunk_of(destination);
+}
+
 std::vector<StageFile> stage_files(const StageModule& module)
 {
     // Request 113: the player's sprite images (chunk 1 of its own table).

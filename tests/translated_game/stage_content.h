@@ -90,6 +90,8 @@ struct StageFile {
     std::string bytes;
 };
 std::vector<StageFile> stage_files(const StageModule& module);
+// The chunk of the stage's data-file table whose part is copied to `destination`.
+u32 stage_chunk_of(u32 destination);
 
 // ---- The streamed files' form ----
 // A header sector (part count, tag, then each part's kind word and byte size), then each

@@ -801,14 +801,14 @@ inline constexpr Modes kDemoPlay{2, 1, 0};
 inline constexpr Modes kDemoClosing{2, 1, 1};
 inline constexpr Modes kLogoSetup{3, 0, 0};
 inline constexpr Modes kLogo{3, 1, 0};
-}  // namespace attract
+} // namespace attract
 
 struct DemoFrame {
-    u32 frame;          // the run's
-    u32 index;          // the recording's frame index
-    u16 held;           // the player's held pad word
-    i32 timer;          // `demo_timer`
-    i16 x;              // the player's x
+    u32 frame; // the run's
+    u32 index; // the recording's frame index
+    u16 held;  // the player's held pad word
+    i32 timer; // `demo_timer`
+    i16 x;     // the player's x
 };
 
 struct AttractRecord {
@@ -818,16 +818,17 @@ struct AttractRecord {
     std::vector<Asked> asked;
     std::vector<i16> audio;
     std::vector<size_t> audio_at;
-    std::map<std::string, u32> first;  // the first frame of the bytes, from the title's first wait on
+    std::map<std::string, u32> first; // the first frame of the bytes, from the title's first wait on
     u32 logo_again = 0, title_wait_again = 0, movie_again = 0;
     // The scene task's wait at the end of every frame of the demo (its largest), the demo's
     // frames whose step did not advance the recording by one.
     u32 slot0_wait_max = 0, demo_frames = 0, unstepped = 0;
     std::vector<DemoFrame> looked;
-    std::vector<u16> tile_texture;  // at the demo's 60th frame
+    std::vector<u16> tile_texture; // at the demo's 60th frame
     // The logo's sprite in its 10th frame and in the frame after the logo.
     u8 logo_in_use = 0, logo_bank = 0, logo_in_use_after = 1;
     i16 logo_x = 0, logo_y = 0;
+    std::vector<u16> logo_picture[2]; // 32 x 32 round the logo's place, in both frame buffers
 };
 
 const AttractRecord& attract_run()
@@ -871,6 +872,8 @@ const AttractRecord& attract_run()
                 r.logo_bank = w.g.bytes(kPoolFx.base + kObjAnimBank, 1)[0];
                 r.logo_x = static_cast<i16>(w.g.half(kPoolFx.base + kObjXPixel));
                 r.logo_y = static_cast<i16>(w.g.half(kPoolFx.base + kObjYPixel));
+                for (u32 b = 0; b < 2; ++b)
+                    r.logo_picture[b] = vram_rect(kLogoX - 16, 240 * b + kLogoY - 16, 32, 32);
             }
             if (r.first.contains(text_of(attract::kLogo)) && r.movie_again == 0 && m == modes::kMovieScene) {
                 r.movie_again = frame;
@@ -900,7 +903,8 @@ const AttractRecord& attract_run()
 // steps the recording by one, the recording's pad words reach the player and walk it to the
 // right, the stage's texture is in VRAM and its music sounds; after its 1800 frames the
 // closing effect, then the logo for its 180 frames, its sprite where the logo scene puts
-// it, then the movie and the title again, all with the pad untouched.
+// it and drawn there in both frame buffers, then the movie and the title again, all with the
+// pad untouched.
 TEST(WholeGameAttract, TheUnattendedTitleLeadsThroughTheDemoAndTheLogoBackToTheTitle)
 {
     const AttractRecord& r = attract_run();
@@ -918,10 +922,10 @@ TEST(WholeGameAttract, TheUnattendedTitleLeadsThroughTheDemoAndTheLogoBackToTheT
             seen.push_back(m);
     }
     // (The title's leave step 2 waits for effect 3's end; the run ends in the title's wait.)
-    const std::vector<Modes> want = {modes::kTitleWait, Modes{1, 3, 2},
-                                     attract::kDemoLoad, attract::kDemoPlay, attract::kDemoClosing, attract::kLogoSetup,
-                                     attract::kLogo, modes::kMovieScene, modes::kTitleSetup, modes::kTitleScreen,
-                                     modes::kTitleRaised, modes::kTitleFade};
+    const std::vector<Modes> want = {modes::kTitleWait,   Modes{1, 3, 2},        attract::kDemoLoad,
+                                     attract::kDemoPlay,  attract::kDemoClosing, attract::kLogoSetup,
+                                     attract::kLogo,      modes::kMovieScene,    modes::kTitleSetup,
+                                     modes::kTitleScreen, modes::kTitleRaised,   modes::kTitleFade};
     std::vector<std::string> seen_text, want_text;
     for (const Modes& m : seen)
         seen_text.push_back(text_of(m));
@@ -980,6 +984,26 @@ TEST(WholeGameAttract, TheUnattendedTitleLeadsThroughTheDemoAndTheLogoBackToTheT
     EXPECT_EQ(r.logo_y, static_cast<i16>(kLogoY));
     EXPECT_EQ(r.logo_in_use_after, 0);
     EXPECT_NE(r.title_wait_again, 0u);
+    // In both frame buffers: the sprite's 16 x 16 cell centred on its place, its border and
+    // its inside in the logo's palette row, the screen round it cleared to black.
+    const std::string palette = stage_palette();
+    const auto colour = [&](u32 i) {
+        return static_cast<u16>(static_cast<u8>(palette[2 * i]) | static_cast<u8>(palette[2 * i + 1]) << 8);
+    };
+    for (u32 b = 0; b < 2; ++b) {
+        SCOPED_TRACE(b == 0 ? "the frame buffer at row 0" : "the frame buffer at row 240");
+        ASSERT_EQ(r.logo_picture[b].size(), 32u * 32u);
+        u32 wrong = 0;
+        for (u32 y = 0; y < 32; ++y)
+            for (u32 x = 0; x < 32; ++x) {
+                const bool in = x >= 8 && x < 24 && y >= 8 && y < 24;
+                const bool edge = x == 8 || x == 23 || y == 8 || y == 23;
+                const u16 want =
+                    !in ? 0 : colour(16 * kLogoSpritePalette + (edge ? kLogoSpriteBorder : kLogoSpriteInside));
+                wrong += r.logo_picture[b][32 * y + x] != want;
+            }
+        EXPECT_EQ(wrong, 0u) << "pixels round the logo's place that differ";
+    }
 }
 
 } // namespace
