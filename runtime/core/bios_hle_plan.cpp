@@ -33,6 +33,31 @@ u32 current_thread_block(CPUState* ctx)
     return ctx->read_word(process | kUncached);
 }
 
+// One word per record among the newest kHleRepeatWindow, in the slot of its sequence number
+// modulo the window: the search for a repeat reads these (one cache line) and compares a held
+// record in full only where its word matches, instead of walking the window's records.
+static_assert(kHleRingEntries >= kHleRepeatWindow, "the window's records are all held");
+u32 s_recent_keys[kHleRepeatWindow];
+
+// A digest of the fields a repeat must share; equal records always give equal words.
+u32 record_key(const PsxHleRecord& r)
+{
+    constexpr u64 kMul = 0x9E3779B97F4A7C15ull;
+    u64 h = (u64(r.vector) << 32 | r.call) * kMul;
+    h = (h ^ (u64(r.args[0]) << 32 | r.args[1])) * kMul;
+    h = (h ^ (u64(r.args[2]) << 32 | r.args[3])) * kMul;
+    h = (h ^ (u64(r.ra) << 32 | r.result)) * kMul;
+    h = (h ^ (u64(r.thread_block) << 16 | u64(r.outcome) << 8 | r.in_exception)) * kMul;
+    return u32(h >> 32);
+}
+
+bool same_call(const PsxHleRecord& old, const PsxHleRecord& r)
+{
+    return old.vector == r.vector && old.call == r.call && old.outcome == r.outcome && old.args[0] == r.args[0] &&
+           old.args[1] == r.args[1] && old.args[2] == r.args[2] && old.args[3] == r.args[3] && old.ra == r.ra &&
+           old.result == r.result && old.thread_block == r.thread_block && old.in_exception == r.in_exception;
+}
+
 void hle_record(u32 vector, u32 call, CPUState* ctx, u32 result, u8 outcome)
 {
     const u64 now = psx_get_cycle_count();
@@ -47,24 +72,25 @@ void hle_record(u32 vector, u32 call, CPUState* ctx, u32 result, u8 outcome)
     r.outcome = outcome;
     r.in_exception = psx_get_in_exception() != 0 ? 1 : 0;
 
-    for (u64 back = 0; back < kHleRepeatWindow; ++back) {
-        PsxHleRecord* held = s_ring.newest(back);
-        if (!held)
-            break;
-        PsxHleRecord& old = *held;
-        if (old.vector == r.vector && old.call == r.call && old.outcome == r.outcome && old.args[0] == r.args[0] &&
-            old.args[1] == r.args[1] && old.args[2] == r.args[2] && old.args[3] == r.args[3] && old.ra == r.ra &&
-            old.result == r.result && old.thread_block == r.thread_block && old.in_exception == r.in_exception) {
+    const u32 key = record_key(r);
+    const u64 seq = s_ring.sequence();
+    const u64 held = seq < kHleRepeatWindow ? seq : kHleRepeatWindow;
+    for (u64 back = 0; back < held; ++back) {
+        if (s_recent_keys[(seq - 1 - back) % kHleRepeatWindow] != key)
+            continue;
+        PsxHleRecord& old = *s_ring.newest(back);
+        if (same_call(old, r)) {
             ++old.repeats;
             old.latest_cycle = now;
             return;
         }
     }
-    r.seq = s_ring.sequence();
+    r.seq = seq;
     r.first_cycle = now;
     r.latest_cycle = now;
     r.repeats = 1;
     s_ring.append(r);
+    s_recent_keys[seq % kHleRepeatWindow] = key;
 }
 
 u32 block_address(u32 table, u32 index)

@@ -411,6 +411,115 @@ TEST_F(HleTest, RecordsCarryTheCallAndFoldRepeats)
     EXPECT_EQ(psx_hle_ring_seq(), seq + 5);
 }
 
+// A long mixed run against a plain model of the ring: a call folds into the newest of the
+// last eight records equal to it in every field, else it gets a record of its own. The call
+// shapes each differ from the first in one field only, so a search that lets any field slip
+// folds a call the model keeps apart.
+TEST_F(HleTest, RepeatsFoldIntoTheNewestEqualRecordOfTheLastEight)
+{
+    tier_on(4);
+    put_word(kKernelProcess, kProcess);
+    put_word(kProcess, kTcbA);
+    struct Shape {
+        const char* name;
+        u32 vector, call, a[4], ra;
+        bool delivered;  // a handled TestEvent answers 1
+        bool in_exception;
+        u32 tcb;
+        bool table_usable;  // else the B0 call is passed on
+    };
+    const Shape base = {"base", 0xB0, kB0TestEvent, {kEventHandleBase + 2, 1, 2, 3}, kCallerRa, false, false,
+                        kTcbA, true};
+    std::vector<Shape> shapes(12, base);
+    shapes[1].vector = 0xA0, shapes[1].name = "vector";
+    shapes[2].call = kB0WaitEvent, shapes[2].name = "call";
+    shapes[3].a[1] = 9, shapes[3].name = "a1";
+    shapes[4].a[2] = 9, shapes[4].name = "a2";
+    shapes[5].a[3] = 9, shapes[5].name = "a3";
+    shapes[6].ra = kCallerRa + 8, shapes[6].name = "ra";
+    shapes[7].delivered = true, shapes[7].name = "result";
+    shapes[8].in_exception = true, shapes[8].name = "in exception";
+    shapes[9].tcb = kTcbB, shapes[9].name = "thread";
+    shapes[10].table_usable = false, shapes[10].name = "outcome";
+    shapes[11].a[0] = kEventHandleBase + 3, shapes[11].name = "a0";
+
+    struct Model {
+        u64 seq;
+        int shape;
+        u32 repeats;
+        u64 first, latest;
+    };
+    std::vector<Model> model;
+    for (u32 i = 0; i < kHleRepeatWindow; ++i) {  // earlier records out of the window
+        ctx->gpr[A0] = 0xF1000 + i;
+        bios_hle_dispatch(ctx, 0xC0);
+    }
+    const u64 start = psx_hle_ring_seq();
+    u32 lcg = 12345;
+    u32 folded_back = 0, kept_past_window = 0;
+    for (int i = 0; i < 6000; ++i) {
+        lcg = lcg * 1103515245u + 12345u;
+        const int k = int((lcg >> 16) % shapes.size());
+        const Shape& sh = shapes[k];
+        set_block(2, {1, sh.delivered ? kEvStatusDelivered : kEvStatusEnabled, 2, kEvModeMarkReady, 0});
+        put_word(0x124, sh.table_usable ? 4 * kEvcbBytes : 0);
+        put_word(kProcess, sh.tcb);
+        g_irq_check.in_exception = sh.in_exception ? 1 : 0;
+        psx_advance_cycles(3);
+        ctx->gpr[T1] = sh.call;
+        for (u32 j = 0; j < 4; ++j)
+            ctx->gpr[A0 + j] = sh.a[j];
+        ctx->gpr[RA] = sh.ra;
+        bios_hle_dispatch(ctx, sh.vector);
+        g_irq_check.in_exception = 0;
+        const u64 now = psx_get_cycle_count();
+
+        bool folded = false;
+        for (size_t back = 0; back < kHleRepeatWindow && back < model.size(); ++back) {
+            Model& m = model[model.size() - 1 - back];
+            if (m.shape == k) {
+                ++m.repeats;
+                m.latest = now;
+                folded = true;
+                folded_back += back > 0 ? 1 : 0;
+                break;
+            }
+        }
+        if (!folded) {
+            for (size_t back = kHleRepeatWindow; back < model.size(); ++back)
+                if (model[model.size() - 1 - back].shape == k) {
+                    ++kept_past_window;
+                    break;
+                }
+            model.push_back({start + model.size(), k, 1, now, now});
+        }
+        ASSERT_EQ(psx_hle_ring_seq(), start + model.size()) << "call " << i << ", shape " << sh.name;
+    }
+    EXPECT_GT(folded_back, 100u) << "the run folds into records behind the newest";
+    EXPECT_GT(kept_past_window, 100u) << "the run repeats calls seen more than eight records back";
+
+    for (const Model& m : model) {
+        const PsxHleRecord* r = psx_hle_ring_entry(m.seq);
+        ASSERT_NE(r, nullptr);
+        const Shape& sh = shapes[m.shape];
+        const bool handled = sh.vector == 0xB0 && sh.call == kB0TestEvent && sh.table_usable;
+        EXPECT_EQ(r->seq, m.seq);
+        EXPECT_EQ(r->vector, sh.vector) << sh.name;
+        EXPECT_EQ(r->call, sh.call) << sh.name;
+        EXPECT_EQ((std::array<u32, 4>{r->args[0], r->args[1], r->args[2], r->args[3]}),
+                  (std::array<u32, 4>{sh.a[0], sh.a[1], sh.a[2], sh.a[3]}))
+            << sh.name;
+        EXPECT_EQ(r->ra, sh.ra) << sh.name;
+        EXPECT_EQ(r->result, handled && sh.delivered ? 1u : 0u) << sh.name;
+        EXPECT_EQ(r->outcome, handled ? kHleOutcomeHandled : kHleOutcomePassedOn) << sh.name;
+        EXPECT_EQ(r->in_exception, sh.in_exception ? 1 : 0) << sh.name;
+        EXPECT_EQ(r->thread_block, sh.tcb) << sh.name;
+        EXPECT_EQ(r->repeats, m.repeats) << "record " << m.seq << ", shape " << sh.name;
+        EXPECT_EQ(r->first_cycle, m.first) << sh.name;
+        EXPECT_EQ(r->latest_cycle, m.latest) << sh.name;
+    }
+}
+
 TEST_F(HleTest, TheRingKeepsTheNewest16384Records)
 {
     const u64 start = psx_hle_ring_seq();
