@@ -454,9 +454,11 @@ TEST_F(StagePlay, ThePictureShowsTheStageItsObjectsAndThePaletteCycle)
             EXPECT_EQ(gpu_vram_peek(x, edge + 1), tile_colour(2));
             const u16 below = gpu_vram_peek(x, edge + 6);
             EXPECT_TRUE(below == tile_colour(1) || below == tile_colour(3)) << "the ground at x " << x;
-            for (u32 y = origin + 60; y < edge; y += 7)
-                if (!near_an_object(static_cast<i32>(x), static_cast<i32>(y - origin)))
+            for (u32 y = origin + 60; y < edge; y += 7) {
+                if (!near_an_object(static_cast<i32>(x), static_cast<i32>(y - origin))) {
                     EXPECT_EQ(gpu_vram_peek(x, y), 0u) << "above the floor at " << x << "," << y - origin;
+                }
+            }
         }
         for (u32 y = origin + 40; y < origin + 144; y += 9)
             EXPECT_NE(gpu_vram_peek(4, y), 0u) << "the wall's column at row " << y - origin;
