@@ -1703,9 +1703,11 @@ slot_done:
             then_;                                                                                                  \
         }                                                                                                           \
         dest_page = (dest & kPhysMask) >> kPageShift;                                                                  \
+        /* A jump into the game's text leaves (the translation runs there); it always changes page: */                 \
+        /* the text is whole pages and a lean run never starts in it. */                                               \
         if (dest == stop_key || (dest & 0x1FFF0000) == 0 || ((clock + pairs_less) & 4095) == 0 ||                   \
-            ((exits + 1) & (kIrqPollInterval - 1)) == 0 || (dest_page != known_page && !page_dirty(dest)) ||         \
-            psx_game_address_in_text(dest) ||                                                                       \
+            ((exits + 1) & (kIrqPollInterval - 1)) == 0 ||                                                            \
+            (dest_page != known_page && (!page_dirty(dest) || psx_game_address_in_text(dest))) ||                    \
             (!quiet_no_candidates && (!quiet || (candidates && overlay_loader_is_candidate(dest & kPhysMask))))) [[unlikely]] \
             goto left_;                                                                                             \
         --pairs_less;                                                                                               \
