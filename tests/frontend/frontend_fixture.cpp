@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <stb_image.h>
+
 #include "frontend/runtime_paths.h"
 #include "tests/support/test_support.h"
 
@@ -155,6 +157,18 @@ ScopedEnv::~ScopedEnv()
         else
             unsetenv(it->first.c_str());
     }
+}
+
+Picture load_picture(const fs::path& path, int channels)
+{
+    Picture p;
+    int n = 0;
+    if (uint8_t* data = stbi_load(path.c_str(), &p.w, &p.h, &n, channels)) {
+        p.channels = channels;
+        p.px.assign(data, data + size_t(p.w) * size_t(p.h) * size_t(channels));
+        stbi_image_free(data);
+    }
+    return p;
 }
 
 } // namespace frontend_test

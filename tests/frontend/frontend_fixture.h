@@ -85,4 +85,14 @@ seeds = "seeds.txt"
 )";
 std::string game_toml(const std::string& text_size, const std::string& game_keys, const std::string& tables);
 
+// A picture file the program wrote or ships, decoded to `channels` bytes a pixel (none when
+// it cannot be read: w and h stay 0).
+struct Picture {
+    int w = 0, h = 0;
+    int channels = 0;
+    std::vector<uint8_t> px;
+    const uint8_t* at(int x, int y) const { return &px[(size_t(y) * size_t(w) + size_t(x)) * size_t(channels)]; }
+};
+Picture load_picture(const fs::path& path, int channels = 3);
+
 } // namespace frontend_test

@@ -6,7 +6,6 @@
 // frame script (DUREZAVOR_GAME_SCRIPT): the pad pressed where the game's screens ask for it,
 // save-state requests, loads, dumps of guest RAM and VRAM, the end of the run.
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <algorithm>
 #include <array>
@@ -452,24 +451,6 @@ TEST_F(GameProgram, HeadlessTheDeterminismSelfCheckPassesOnTheGameInTheStage)
     }
 }
 
-// A picture the program wrote, as RGB.
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<u8> rgb;
-    const u8* at(int x, int y) const { return &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3]; }
-};
-
-Picture load_png(const fs::path& path)
-{
-    Picture p;
-    int n = 0;
-    if (u8* data = stbi_load(path.c_str(), &p.w, &p.h, &n, 3)) {
-        p.rgb.assign(data, data + size_t(p.w) * size_t(p.h) * 3);
-        stbi_image_free(data);
-    }
-    return p;
-}
-
 // The game in its window with each renderer and the picture widened to 16:9 (a mod package's
 // plugin selects the aspect; game.toml has the game drawn natively wide): the screenshot
 // request in the stage writes a PNG of the presented frame, 16:9, which shows the stage
@@ -493,7 +474,7 @@ TEST_F(GameProgram, InTheWindowEachRendererShowsTheStageWidescreenAndTakesAScree
         EXPECT_TRUE(contains(r.out, "mod selected fixed display aspect 16:9")) << r.out;
         EXPECT_TRUE(contains(r.out, "widescreen 16:9 (native-wide")) << r.out;
         expect_stage(dump(name));
-        const Picture p = load_png(root_ / (name + ".png"));
+        const frontend_test::Picture p = frontend_test::load_picture(root_ / (name + ".png"));
         ASSERT_GT(p.w, 0) << "no screenshot: " << r.err;
         EXPECT_NEAR(double(p.w) / p.h, 16.0 / 9.0, 0.02) << p.w << "x" << p.h;
         // The game's 320 x 240 picture at its own proportions in the middle of the wide one:

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <stb_image.h>
 #include <stb_truetype.h>
 
 #include <chrono>
@@ -27,28 +26,11 @@
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
+using frontend_test::load_picture;
+using frontend_test::Picture;
 using frontend_test::read_text;
 
 namespace {
-
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<uint8_t> px;  // `channels` bytes a pixel
-    int channels = 0;
-    const uint8_t* at(int x, int y) const { return &px[(size_t(y) * size_t(w) + size_t(x)) * size_t(channels)]; }
-};
-
-Picture load(const fs::path& path, int channels)
-{
-    Picture p;
-    int n = 0;
-    if (uint8_t* data = stbi_load(path.c_str(), &p.w, &p.h, &n, channels)) {
-        p.channels = channels;
-        p.px.assign(data, data + size_t(p.w) * size_t(p.h) * size_t(channels));
-        stbi_image_free(data);
-    }
-    return p;
-}
 
 bool same_rgb(const uint8_t* a, const uint8_t* b, int tolerance)
 {
@@ -221,12 +203,12 @@ TEST_F(LauncherProgram, TheLauncherShowsItsFontsAndThePadPicture)
                            60);
     ASSERT_TRUE(f.ended) << f.output;
     EXPECT_EQ(f.exit_code, 0) << f.output;
-    const Picture screen = load(shot, 3);
+    const Picture screen = load_picture(shot, 3);
     ASSERT_EQ(screen.w, 1280) << f.output;
 
     // The pad: its body colour found on the screen gives the picture's place and scale; at
     // points inside its flat areas the screen shows the picture's own colours.
-    const Picture pad = load(fs::path(DUREZAVOR_ASSET_DIR) / "img" / "pad_digital.tga", 4);
+    const Picture pad = load_picture(fs::path(DUREZAVOR_ASSET_DIR) / "img" / "pad_digital.tga", 4);
     ASSERT_GT(pad.w, 0);
     const int u_body = 120, v_body = 45;
     const uint8_t* body = pad.at(u_body, v_body);
