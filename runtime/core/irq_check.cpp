@@ -918,8 +918,12 @@ void clear_delivery_state()
 
 } // namespace
 
+void (*g_psx_boot_forget_kept)() = nullptr;
+
 void irq_check_reset_for_boot()
 {
+    if (g_psx_boot_forget_kept != nullptr)
+        g_psx_boot_forget_kept();
     clear_delivery_state();
     psx_wait_pass_reset();
     g_psx_dispatch_depth = 0;

@@ -257,4 +257,7 @@ void interrupts_log_last_vblank_irqctx(const char* tag);
 
 // Resets (interrupts_init and interrupts_resync_after_restore call them).
 void irq_check_reset_for_boot();
+// Called at every boot, when set: the translated kit forgets what its blocks learned from the
+// runs before (the kit sets it when it is part of the program).
+extern void (*g_psx_boot_forget_kept)();
 void irq_check_resync_after_restore();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "runtime/machine/block_end_watch.h"
 #include "runtime/core/irq_check.h"
@@ -1349,6 +1350,7 @@ struct PsxKeptTape {
     KeptPoint* point;  // `points` of them
 };
 
+u64 g_psx_kept_forgets = 0;
 u64 g_psx_kept_strays = 0;
 u64 g_psx_kept_ends = 0;
 u64 g_psx_kept_left_off = 0;
@@ -1743,8 +1745,51 @@ bool chain_note(const CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tap
 
 } // namespace
 
+namespace {
+
+// The blocks that have learned something since the last boot's forgetting.
+std::vector<PsxKeptBlock*> s_kept_listed;
+
+void free_tapes(PsxKeptBlock* block)
+{
+    for (PsxKeptTape* t = block->tape; t != nullptr;) {
+        PsxKeptTape* next = t->next;
+        delete[] t->point;
+        delete t;
+        t = next;
+    }
+    block->tape = nullptr;
+}
+
+// Every listed block back as it was first met; nothing is kept, measured or chained now.
+void kept_forget_all()
+{
+    for (PsxKeptBlock* block : s_kept_listed) {
+        free_tapes(block);
+        block->tries = 0;
+        block->way = kKeptAsk;
+        block->misses = 0;
+        block->listed = false;
+    }
+    s_kept_listed.clear();
+    g_psx_kept = PsxKeptState{};
+    s_chain = KeptChain{};
+    ++g_psx_kept_forgets;
+}
+
+[[maybe_unused]] const bool s_forgets_at_boot = [] {
+    g_psx_boot_forget_kept = kept_forget_all;
+    return true;
+}();
+
+} // namespace
+
 void psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block)
 {
+    if (!block->listed) [[unlikely]] {
+        block->listed = true;
+        s_kept_listed.push_back(block);
+    }
     const u32 pc = block->pc;
     g_psx_kept.mode = kKeptNot;
     g_psx_kept.budget = g_psx_kept.granted = 0;

@@ -30,6 +30,7 @@ struct PsxKeptBlock {
     u32 pc;             // its first instruction
     u32 length;         // its instructions
     bool fetch_first;   // the first fetches its line
+    bool listed = false;  // on the list of blocks with something learned, forgotten at a boot
 };
 inline constexpr u32 kKeptNot = 0, kKeptRun = 1, kKeptMeasuring = 2;
 // A block's way: it asks the runtime side at its first load or store how it runs; it is
@@ -54,6 +55,10 @@ extern PsxMemory g_psx_memory;
 // At a block start: how it runs, in g_psx_kept (a kept block going on at its own start
 // from its check's fast exit runs kept again).
 void psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block);
+// What every kept block has learned (its measurements and verdicts) is forgotten when a
+// machine boots: a verdict reached on another machine's run (a block given up while a watch
+// was on, say) must not keep this one's blocks from being kept. Counted here.
+extern u64 g_psx_kept_forgets;
 // Kept blocks that did other than they were measured doing (one way through a block
 // cannot): each was charged as measured and is not kept again.
 extern u64 g_psx_kept_strays;

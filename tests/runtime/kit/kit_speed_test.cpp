@@ -10,6 +10,7 @@
 
 #include "runtime/kit/translated_kit_base.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
+#include "runtime/machine/memory.h"
 #include "tests/runtime/kit/kit_speed.h"
 
 namespace {
@@ -164,6 +165,34 @@ TEST_F(KitSpeed, KeptLoopsThatLeaveRamPartWayMatchTheInterpreter)
         }
     }
     EXPECT_EQ(g_psx_kept_strays, 0u);
+}
+
+// What the blocks learned on one machine's run is forgotten when the next machine boots: a
+// loop given up while a diagnostic read watch was on (no block may run kept then) runs kept
+// again on a fresh machine, and gives the same results.
+TEST_F(KitSpeed, ABlockGivenUpOnOneMachineIsKeptAgainAfterTheNextBoot)
+{
+    const Case& copy = kCases[1];
+    ASSERT_EQ(copy.routine, Routine::WordCopy);
+    set_translations(true);
+    g_ram_read_watch_active = 1;
+    for (int i = 0; i < 4; ++i)
+        run_once(Copy::Instructions, copy);
+    g_ram_read_watch_active = 0;
+    u64 ends = g_psx_kept_ends;
+    const Outcome given_up = run_once(Copy::Instructions, copy);
+    EXPECT_EQ(g_psx_kept_ends - ends, 0u) << "given up on this machine, whatever the switches say now";
+
+    const u64 forgets = g_psx_kept_forgets;
+    boot();
+    set_translations(true);
+    ends = g_psx_kept_ends;
+    const Outcome first = run_once(Copy::Instructions, copy);
+    const Outcome second = run_once(Copy::Instructions, copy);
+    EXPECT_EQ(g_psx_kept_forgets - forgets, 1u) << "forgotten once, at the boot";
+    EXPECT_GE(g_psx_kept_ends - ends, 16u) << "the loop ran kept on the fresh machine";
+    expect_same(first, given_up, true);
+    expect_same(second, given_up, true);
 }
 
 } // namespace
