@@ -1331,6 +1331,19 @@ int cdrom_write_repeats(u32 address, u32 value)
     return address == kCdromBase && (value & CD_PORT_INDEX_MASK) == cd.index_reg ? 1 : 0;
 }
 
+int cdrom_read_keeps_events(u32 address)
+{
+    // The response FIFO and the data port move through what they hold; the status and the
+    // flags or enable only answer (and count a starved poll).
+    return address == kCdromBase || address == kCdromBase + 3 ? 1 : 0;
+}
+
+int cdrom_write_keeps_events(u32 address, u32)
+{
+    // The index only selects which registers the next accesses reach.
+    return address == kCdromBase ? 1 : 0;
+}
+
 void cdrom_write(u32 address, u32 value)
 {
     if (address < kCdromBase || address > kCdromBase + 3)
@@ -1913,7 +1926,8 @@ namespace {
 // module is part of the program.
 [[maybe_unused]] const bool s_ports_filled = [] {
     psx_device_register(cdrom_device_row<cdrom_read, cdrom_write, cdrom_advance, cdrom_cycles_to_irq, cdrom_idle,
-                                         cdrom_read_repeats, cdrom_write_repeats>());
+                                         cdrom_read_repeats, cdrom_write_repeats, cdrom_read_keeps_events,
+                                         cdrom_write_keeps_events>());
     g_device_ports.cdrom_dma_ready = cdrom_dma_ready;
     g_device_ports.cdrom_dma_read = cdrom_dma_read;
     g_device_ports.cdrom_dma_sector_word_count = cdrom_dma_sector_word_count;

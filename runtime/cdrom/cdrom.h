@@ -102,6 +102,10 @@ int cdrom_idle();
 u64 cdrom_read_repeats(u32 address);
 // 1 when writing value to the register at address changes nothing but the trace of writes.
 int cdrom_write_repeats(u32 address, u32 value);
+// 1 when a read of the register at address, or a write of value there, moves none of the
+// drive's events and nothing its advance acts on: the status, the flags or enable, the index.
+int cdrom_read_keeps_events(u32 address);
+int cdrom_write_keeps_events(u32 address, u32 value);
 // cdrom_advance(33868).
 void cdrom_tick();
 

@@ -11,7 +11,8 @@ inline constexpr u32 kCdromEnd = 0x1F801803;
 // Byte registers: a word read answers the byte, halfwords are not decoded.
 template <u32 (*Read)(u32), void (*Write)(u32, u32), void (*Advance)(u32) = nullptr,
           u32 (*CyclesToIrq)(u32) = nullptr, int (*Idle)() = nullptr, u64 (*ReadRepeats)(u32) = nullptr,
-          int (*WriteRepeats)(u32, u32) = nullptr>
+          int (*WriteRepeats)(u32, u32) = nullptr, int (*ReadKeepsEvents)(u32) = nullptr,
+          int (*WriteKeepsEvents)(u32, u32) = nullptr>
 constexpr PsxDevice cdrom_device_row()
 {
     PsxDevice row{
@@ -34,5 +35,9 @@ constexpr PsxDevice cdrom_device_row()
         row.read_repeats = [](u32 p, u32, u32, u64*) { return ReadRepeats(p); };
     if constexpr (WriteRepeats != nullptr)
         row.write_repeats = [](u32 p, u32, u32 v) { return WriteRepeats(p, v) != 0; };
+    if constexpr (ReadKeepsEvents != nullptr)
+        row.read_keeps_events = [](u32 p, u32) { return ReadKeepsEvents(p) != 0; };
+    if constexpr (WriteKeepsEvents != nullptr)
+        row.write_keeps_events = [](u32 p, u32, u32 v) { return WriteKeepsEvents(p, v) != 0; };
     return row;
 }

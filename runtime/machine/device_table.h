@@ -70,7 +70,22 @@ struct PsxDevice {
     // What n such reads of p leave, in one go, where making them one by one is the slow way
     // (null: they are made).
     void (*reads_repeated)(u32 p, u32 width, u64 n) = nullptr;
+    // For a row whose reads do not all keep events: asked before a read of register p (width
+    // bytes), with the device current, whether this one moves no device's event, no other
+    // device and nothing its advance acts on, as reads_keep_events says of every read (a
+    // status poll): the syncs after it may then stay quiet. Null: no read promises it.
+    bool (*read_keeps_events)(u32 p, u32 width) = nullptr;
+    // Likewise for a write of `value` to p, asked before it is made (a register that only
+    // selects what the next accesses reach). Null: no write promises it.
+    bool (*write_keeps_events)(u32 p, u32 width, u32 value) = nullptr;
 };
+
+// Whether the bus takes the rows' per-register promises above (1, as it starts) or treats
+// every read of a row without reads_keep_events, and every write, as one that may move an
+// event (0): the slow way, for tests that compare the two.
+extern i32 g_io_register_keeps_events_enabled;
+// The accesses the bus took such a promise for (a count for tests and benchmarks).
+extern u64 g_io_register_kept_events;
 
 struct PsxDeviceTable {
     const PsxDevice* entries;

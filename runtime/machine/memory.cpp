@@ -28,6 +28,8 @@
 PsxMemory g_psx_memory;
 PsxBusRegisters g_psx_bus;
 u64 g_mmio_access_count = 0;
+i32 g_io_register_keeps_events_enabled = 1;
+u64 g_io_register_kept_events = 0;
 // The diagnostics' bus switches: they raise a flag when they arm a watch, and the bus calls
 // their hooks only while it is up.
 i32 g_ram_read_watch_active = 0;
@@ -194,9 +196,15 @@ u32 io_read(u32 p, u32 width)
         if (register_decodes(p, kIMaskAddress, width))
             v = width == 4 ? g_psx_bus.i_mask : lane_of(g_psx_bus.i_mask, p, width);
     } else if (device != nullptr) {
+        bool keeps = device->reads_keep_events;
+        if (!keeps && g_io_register_keeps_events_enabled && device->read_keeps_events != nullptr &&
+            device->read_keeps_events(p, width)) {
+            keeps = true;
+            ++g_io_register_kept_events;
+        }
         if (auto read = device->read[width >> 1])
             v = read(p);
-        if (!device->reads_keep_events)
+        if (!keeps)
             psx_devices_after_device_access(false);
     }
     if (g_psx_bus_watch.on) [[unlikely]]
@@ -246,11 +254,15 @@ void io_write(u32 p, u32 value, u32 width)
     // An I_MASK write reaches the serial port too (its memory-card hand-off watches it).
     const bool quiet = device == nullptr && !in_range(p, kIMaskAddress, kIMaskEnd);
     io_begin(quiet);
+    // Asked before the write, of the device as it stands.
+    const bool keeps = device != nullptr && g_io_register_keeps_events_enabled &&
+                       device->write_keeps_events != nullptr && device->write_keeps_events(p, width, value);
+    g_io_register_kept_events += keeps;
     g_machine_hooks.debug_server_trace_mmio_write(p, value, width);
     io_write_device(device, p, value, width);
     // The write may have scheduled an event (a counter's target, a DMA start, a serial
     // byte): the horizon is placed afresh so the next service lands on it.
-    if (!quiet)
+    if (!quiet && !keeps)
         psx_devices_after_device_access(true);
 }
 

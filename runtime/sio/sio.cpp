@@ -427,6 +427,14 @@ u32 sio_read(u32 address)
     return value;
 }
 
+bool sio_read_keeps_events(u32 address)
+{
+    const SioPortState& p = g_port;
+    if ((g_port_counters.sio_debug_poll_counter + 1) % DEBUG_POLL_EVERY == 0 || !sio_tick_idle())
+        return false;
+    return address != SIO_REG_DATA || p.active_device != DEVICE_CARD;
+}
+
 void sio_write(u32 address, u32 value)
 {
     count_access();
@@ -507,7 +515,7 @@ namespace {
 // the interrupt controller through its ports: both filled here whenever this module is part
 // of the program.
 [[maybe_unused]] const bool s_ports_filled = [] {
-    psx_device_register(sio_device_row<sio_read, sio_write, sio_advance, sio_cycles_to_irq>());
+    psx_device_register(sio_device_row<sio_read, sio_write, sio_advance, sio_cycles_to_irq, sio_read_keeps_events>());
     g_device_ports.sio_tick = sio_tick;
     g_device_ports.sio_tick_idle = sio_tick_idle;
     g_device_ports.sio_card_protocol_active = sio_card_protocol_active;

@@ -64,6 +64,10 @@ void sio_init();
 // Guest accesses to 0x1F801040-0x1F80105F (physical addresses, any width).
 u32 sio_read(u32 address);
 void sio_write(u32 address, u32 value);
+// Whether sio_read(address) now would move no event of the port's and nothing its advance or
+// another device acts on: the interrupt countdown and the card fix-up idle, no data byte
+// taken from a card, and the debugger's poll not due at this access.
+bool sio_read_keeps_events(u32 address);
 
 // One pacing step of `cycles` (when positive), one countdown step and the card fix-up
 // pump. The bus calls sio_tick(0) before every guest read of I_STAT.

@@ -9,11 +9,13 @@ inline constexpr u32 kSioEnd = 0x1F80105F;
 // Bytes are read only from the data and status words; the upper registers answer 0.
 inline constexpr u32 kSioByteReadEnd = 0x1F80104F;
 
-// Every width; a byte store reaches the word it lies in.
-template <u32 (*Read)(u32), void (*Write)(u32, u32), void (*Advance)(i64), u32 (*CyclesToIrq)(u32)>
+// Every width; a byte store reaches the word it lies in. ReadKeepsEvents (of the address
+// the port's read is given): whether that read moves no event (null: none promised).
+template <u32 (*Read)(u32), void (*Write)(u32, u32), void (*Advance)(i64), u32 (*CyclesToIrq)(u32),
+          bool (*ReadKeepsEvents)(u32) = nullptr>
 constexpr PsxDevice sio_device_row()
 {
-    return PsxDevice{
+    PsxDevice row{
         .name = "sio",
         .ranges = {{kSioBase, kSioEnd}, kPsxNoRange},
         .read = {[](u32 p) -> u32 { return p <= kSioByteReadEnd ? Read(p & ~3u) & 0xFF : 0; },
@@ -24,4 +26,10 @@ constexpr PsxDevice sio_device_row()
         .cycles_to_irq = CyclesToIrq,
         .cycles_to_observable = CyclesToIrq,
     };
+    if constexpr (ReadKeepsEvents != nullptr)
+        row.read_keeps_events = [](u32 p, u32 width) {
+            // A byte read above the data and status words reaches no register of the port.
+            return width != 1 ? ReadKeepsEvents(p) : p > kSioByteReadEnd || ReadKeepsEvents(p & ~3u);
+        };
+    return row;
 }

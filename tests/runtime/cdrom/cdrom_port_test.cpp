@@ -4,6 +4,7 @@
 
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/cdrom/cdrom_diag.h"
+#include "runtime/machine/memory.h"
 #include "tests/runtime/cdrom/cdrom_fixture.h"
 #include "tests/runtime/cdrom/cdrom_rig.h"
 
@@ -187,6 +188,57 @@ TEST_F(CdromPorts, EveryRegisterAccessIsTraced)
     EXPECT_EQ(r.addr, 0x1F801803u);
     EXPECT_EQ(r.val, v);
     EXPECT_EQ(r.index, 1);
+}
+
+// The accesses the drive promises keep its events (the status read, the flags or enable
+// read, the index written) leave its next event, whether it may lag and what its registers
+// answer as they were, idle, with a command's response due and while it reads; the response
+// and data ports and every other write promise nothing.
+TEST_F(CdromPorts, PromisedAccessesLeaveTheDrivesNextEventAndAnswers)
+{
+    for (u32 port = 0; port < 4; ++port) {
+        EXPECT_EQ(cdrom_read_keeps_events(kCdromBase + port), port == 0 || port == 3 ? 1 : 0) << port;
+        EXPECT_EQ(cdrom_write_keeps_events(kCdromBase + port, 1), port == 0 ? 1 : 0) << port;
+    }
+    struct Look {
+        u32 to_irq;
+        int idle;
+        u8 status, flags, enable;
+        bool operator==(const Look&) const = default;
+    };
+    // Read straight from the drive, at the same cycle, so that nothing but the access between
+    // two looks can move anything.
+    const auto look = [] {
+        const u8 index = u8(cdrom_read(kCdromBase) & CD_PORT_INDEX_MASK);
+        cdrom_write(kCdromBase, 1);
+        const u8 flags = u8(cdrom_read(kCdromBase + 3));
+        cdrom_write(kCdromBase, 0);
+        const u8 enable = u8(cdrom_read(kCdromBase + 3));
+        cdrom_write(kCdromBase, index);
+        return Look{cdrom_cycles_to_irq(0xFFFFFFFF), cdrom_idle(), u8(cdrom_read(kCdromBase)), flags, enable};
+    };
+    const auto promised_accesses_keep = [&](const char* state) {
+        SCOPED_TRACE(state);
+        for (u8 index = 0; index < 4; ++index) {
+            cdrom_write(kCdromBase, index);
+            const Look before = look();
+            cdrom_read(kCdromBase);
+            cdrom_read(kCdromBase + 3);
+            cdrom_write(kCdromBase, index);
+            EXPECT_EQ(look(), before) << "index " << int(index);
+        }
+        cdrom_write(kCdromBase, 0);
+    };
+    promised_accesses_keep("idle");
+    send(CD_CMD_GETSTAT);
+    run(1000);
+    ASSERT_NE(cdrom_cycles_to_irq(0xFFFFFFFF), 0xFFFFFFFFu);
+    promised_accesses_keep("a response due");
+    take();
+    ASSERT_EQ(command(CD_CMD_SETLOC, {0x00, 0x02, 0x00}).irq, CD_INT_ACKNOWLEDGE);
+    send(CD_CMD_READN);
+    run(200000);
+    promised_accesses_keep("reading");
 }
 
 TEST(CdromReset, StatusFollowsTheDiscAndVolumesSurvive)

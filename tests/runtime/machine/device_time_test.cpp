@@ -79,13 +79,19 @@ std::vector<u8> section(SnapshotSection s)
 // first, as if each one were a device access. drive_busy: the CD-ROM says it may not lag
 // (as while it reads), so no sync is quiet and every device access after a read that keeps
 // the events steps the devices with the one scan after the step.
-Outcome run_script(bool eager, bool drive_busy = false)
+// port_polls: the serial port's status is polled too, its reads and writes promising to keep
+// the events (the double moves nothing), so that the syncs after them may stay quiet.
+Outcome run_script(bool eager, bool drive_busy = false, bool port_polls = false)
 {
     rig::fresh_machine();
     PsxDevice busy = psx_device_row("cdrom");
     if (drive_busy)
         busy.may_lag = [] { return false; };
     const PsxDeviceRegistration drive(busy);
+    PsxDevice port = psx_device_row("sio");
+    port.read_keeps_events = [](u32, u32) { return true; };
+    port.write_keeps_events = [](u32, u32, u32) { return true; };
+    const PsxDeviceRegistration serial(port);
     i_mask = 0x7FF;
     psx_write_word(kDmaDpcrAddress, kDmaDpcrReset | 0x08000000);  // channel 6 enabled
     psx_write_word(kDmaDicrAddress, 0x00C00000);                  // its interrupt, master enable
@@ -141,6 +147,12 @@ Outcome run_script(bool eager, bool drive_busy = false)
             for (u32 n = next(40); n > 0; --n) {
                 charge(1 + next(400));
                 read(kIStatAddress);
+                if (port_polls && next(3) == 0) {
+                    charge(1 + next(20));
+                    read(kSioBase + 4);
+                    if (next(8) == 0)
+                        write(kSioBase + 8, next(256));
+                }
             }
             charge(1 + next(3000));
             break;
@@ -159,10 +171,19 @@ class DeviceTime : public DeviceTest {};
 
 TEST_F(DeviceTime, QuietAccessesSeeWhatSyncingEveryDeviceAtEveryAccessGives)
 {
-    for (const bool busy : {false, true}) {
-        SCOPED_TRACE(busy ? "the drive busy" : "the drive idle");
-        const Outcome lazy = run_script(false, busy);
-        const Outcome eager = run_script(true, busy);
+    struct Way {
+        bool busy, port_polls;
+        const char* name;
+    };
+    for (const Way way : {Way{false, false, "the drive idle"}, Way{true, false, "the drive busy"},
+                          Way{false, true, "the port's status polled"}, Way{true, true, "polled, the drive busy"}}) {
+        SCOPED_TRACE(way.name);
+        const bool busy = way.busy;
+        const u64 kept = g_io_register_kept_events;
+        const Outcome lazy = run_script(false, busy, way.port_polls);
+        if (way.port_polls)
+            EXPECT_GT(g_io_register_kept_events - kept, 1000u) << "the port's promises were taken";
+        const Outcome eager = run_script(true, busy, way.port_polls);
         ASSERT_GT(lazy.vblanks.size(), 3u) << "the script crosses several vertical blanks";
         EXPECT_EQ(lazy.clock, eager.clock);
         ASSERT_EQ(lazy.reads.size(), eager.reads.size());
@@ -239,6 +260,46 @@ TEST_F(DeviceTime, ObserversSeeTheDevicesAsOfTheLastSync)
     timers_get_snapshot(counts, modes, targets, toggles, fracs);
     EXPECT_EQ(counts[2], last_sync - start);
     EXPECT_EQ(cycles_to_next_event(), 1000 - (last_sync - start));
+}
+
+// A device read or write its row promises keeps the events leaves the devices' lag as a read
+// of a row whose reads all keep them does: the quiet poll after it leaves the counters
+// behind. A read or write without the promise, or with the bus refusing the promises, makes
+// the poll after it sync the devices.
+TEST_F(DeviceTime, ARegistersPromiseKeepsTheLagTheSyncBeforeItFound)
+{
+    struct Case {
+        bool write, promised, enabled, lags;
+    };
+    static bool s_promised;
+    for (const Case c : {Case{false, true, true, true}, Case{false, false, true, false}, Case{false, true, false, false},
+                         Case{true, true, true, true}, Case{true, false, true, false}, Case{true, true, false, false}}) {
+        SCOPED_TRACE(testing::Message() << (c.write ? "write" : "read") << (c.promised ? ", promised" : "")
+                                        << (c.enabled ? ", promises taken" : ", promises refused"));
+        rig::fresh_machine();
+        s_promised = c.promised;
+        PsxDevice port = psx_device_row("sio");
+        port.read_keeps_events = [](u32, u32) { return s_promised; };
+        port.write_keeps_events = [](u32, u32, u32) { return s_promised; };
+        const PsxDeviceRegistration serial(port);
+        g_io_register_keeps_events_enabled = c.enabled ? 1 : 0;
+        i_mask = 0x7FF;
+        program_counter2(kRepeatTarget, 60000);
+        const u64 start = psx_get_cycle_count();
+        charge(100);
+        psx_read_word(kIStatAddress);
+        charge(10);
+        if (c.write)
+            psx_write_word(kSioBase + 8, 0);
+        else
+            psx_read_word(kSioBase + 4);
+        const u64 access = psx_get_cycle_count();
+        charge(50);
+        psx_read_word(kIStatAddress);
+        g_io_register_keeps_events_enabled = 1;
+        // The counter itself, not an observer's view (which catches the devices up).
+        EXPECT_EQ(g_root_counters.timers[2].count, (c.lags ? access : psx_get_cycle_count()) - start);
+    }
 }
 
 } // namespace

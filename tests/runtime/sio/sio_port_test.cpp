@@ -276,4 +276,40 @@ TEST_F(Port, DiagnosticsArePolledOnceEvery1024Accesses)
     EXPECT_EQ(rig::core.debug_polls - polls, 2);
 }
 
+// A read keeps the machine's events unless it is the access that polls the diagnostics: the
+// promise, asked before each read, fails exactly at the reads that poll.
+TEST_F(Port, ReadsPromiseToKeepTheEventsExceptTheOneThatPollsTheDiagnostics)
+{
+    sio_write(SIO_REG_CTRL, kCtrlIrq);
+    int refused = 0, refused_polled = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const uint32_t address = i % 3 == 0 ? SIO_REG_STAT : i % 3 == 1 ? SIO_REG_CTRL : SIO_REG_MODE;
+        const bool keeps = sio_read_keeps_events(address);
+        const int polls = rig::core.debug_polls;
+        sio_read(address);
+        const bool polled = rig::core.debug_polls != polls;
+        refused += !keeps;
+        refused_polled += !keeps && polled;
+        ASSERT_EQ(keeps, !polled) << "read " << i;
+    }
+    EXPECT_EQ(refused, 2);
+    EXPECT_EQ(refused_polled, 2);
+}
+
+// The data register's read while the card answers arms the card's write tracking, so it
+// promises nothing; the status read beside it and the pad's data reads do.
+TEST_F(Port, TheDataReadPromisesNothingWhileTheCardAnswers)
+{
+    rig::select_port(0);
+    rig::exchange({0x01});
+    EXPECT_TRUE(sio_read_keeps_events(SIO_REG_DATA)) << "the pad's byte";
+    rig::deselect_port();
+    rig::select_port(0);
+    rig::exchange({0x81});
+    EXPECT_FALSE(sio_read_keeps_events(SIO_REG_DATA)) << "the card's byte";
+    EXPECT_TRUE(sio_read_keeps_events(SIO_REG_STAT));
+    rig::deselect_port();
+    EXPECT_TRUE(sio_read_keeps_events(SIO_REG_DATA)) << "deselected";
+}
+
 } // namespace

@@ -1,0 +1,157 @@
+// The device accesses a device promises move no event (a serial-port status poll, the
+// CD-ROM's status, flags and index) leave the machine exactly as treating every access as
+// one that may move an event does. The whole game boots from the synthetic disc through the
+// translated BIOS (the pad driver's exchanges on the serial port every field, the CD reads of
+// the boot, the movies, the title's module and the stage, the root counters the game reads),
+// is driven through the title and the menu into a new game and the stage's play by pad
+// (stage_play_script.h) to its second part, once with the promises taken and once with them
+// refused: the clock, every snapshot section (RAM, VRAM, the SPU and every device), the
+// machine's counts, the SPU's output, VRAM, the scene bytes by field and how the run ended
+// must be the same, and the run with the promises must really have taken them.
+//
+// A run leaves state behind in the process that a second run would start from (counters
+// and sequence numbers the sections hold), so each run is made in a process of its own,
+// forked from the test before either ran, and sends back digests of what it left.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "runtime/gpu/gpu.h"
+#include "runtime/machine/device_table.h"
+#include "runtime/machine/psx_cycles.h"
+#include "tests/translated_bios/machine_leaves.h"
+#include "tests/translated_game/whole_game_run.h"
+
+namespace {
+
+using namespace gametest;
+
+constexpr Modes kNever{-100, -100, -100};  // the run ends when the stage's script is done
+constexpr u32 kFieldBudget = 4000;
+constexpr u32 kVramWidth = 1024, kVramHeight = 512;
+constexpr u32 kMostSections = 16;
+
+u64 digest(const void* data, size_t bytes, u64 h = 14695981039346656037ull)
+{
+    const auto* p = static_cast<const u8*>(data);
+    for (size_t i = 0; i < bytes; ++i)
+        h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+// What a run left, as plain words a pipe carries.
+struct Left {
+    u64 cycles = 0, kept = 0;
+    u64 counts[10] = {};
+    u32 end = 0, fields = 0, first_play = 0, play_frames = 0, sections = 0;
+    u64 section_digest[kMostSections] = {};
+    u64 section_names = 0, seen = 0, audio = 0, audio_samples = 0, audio_sounding = 0, vram = 0;
+};
+
+Left run(bool promises)
+{
+    g_io_register_keeps_events_enabled = promises ? 1 : 0;
+    Left out;
+    WholeGameRun w(true);
+    drive_to_new_game(w);
+    std::vector<PlaySeen> play;
+    play_stage(w, play, [&w] { w.stop(); });
+    const biostest::MachineCounts before = biostest::MachineCounts::now();
+    const End end = w.run_until(kNever, kFieldBudget);
+    const biostest::MachineLeaves leaves = biostest::machine_leaves(w.g.m, before, end);
+    out.cycles = psx_get_cycle_count();
+    out.kept = g_io_register_kept_events;
+    const biostest::MachineCounts& c = leaves.moved;
+    const u64 counts[] = {c.cycles, c.fast_none, c.fast_sr, c.full_checks, c.total_checks,
+                          c.deliveries, c.vblanks, c.io, c.stores, c.hits};
+    std::copy(std::begin(counts), std::end(counts), out.counts);
+    out.end = static_cast<u32>(end);
+    out.fields = static_cast<u32>(w.seen.size());
+    out.first_play = w.first(modes::kPlay);
+    out.play_frames = static_cast<u32>(play.size());
+    out.sections = static_cast<u32>(std::min<size_t>(leaves.sections.bodies.size(), kMostSections));
+    for (u32 i = 0; i < out.sections; ++i)
+        out.section_digest[i] = digest(leaves.sections.bodies[i].data(), leaves.sections.bodies[i].size());
+    for (const std::string& name : leaves.sections.names)
+        out.section_names = digest(name.data(), name.size() + 1, out.section_names);
+    out.seen = digest(w.seen.data(), w.seen.size() * sizeof(Modes));
+    const std::vector<i16>& audio = w.spu.audio();
+    out.audio = digest(audio.data(), audio.size() * sizeof(i16));
+    out.audio_samples = audio.size();
+    for (i16 v : audio)
+        out.audio_sounding += v != 0;
+    std::vector<u16> vram;
+    vram.reserve(kVramWidth * kVramHeight);
+    for (u32 y = 0; y < kVramHeight; ++y)
+        for (u32 x = 0; x < kVramWidth; ++x)
+            vram.push_back(gpu_vram_peek(x, y));
+    out.vram = digest(vram.data(), vram.size() * sizeof(u16));
+    return out;
+}
+
+// The run in a child process of its own.
+Left run_fresh(bool promises)
+{
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        const Left left = run(promises);
+        const ssize_t wrote = write(fds[1], &left, sizeof left);
+        _exit(wrote == static_cast<ssize_t>(sizeof left) ? 0 : 1);
+    }
+    close(fds[1]);
+    Left left;
+    size_t got = 0;
+    while (got < sizeof left) {
+        const ssize_t n = read(fds[0], reinterpret_cast<char*>(&left) + got, sizeof left - got);
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run's process ended badly";
+    EXPECT_EQ(got, sizeof left) << "the run sent back what it left";
+    return left;
+}
+
+TEST(RegisterKeptEvents, TheWholeGameLeavesWhatTreatingEveryAccessAsMovingAnEventLeaves)
+{
+    const Left refused = run_fresh(false);
+    const Left taken = run_fresh(true);
+    ASSERT_EQ(refused.end, static_cast<u32>(End::Stopped)) << "the stage's script ran to its end";
+    EXPECT_NE(refused.first_play, 0u) << "the stage was in play";
+    EXPECT_GT(refused.play_frames, 300u) << "the stage was played";
+    EXPECT_GT(refused.sections, 4u);
+    EXPECT_GT(refused.audio_sounding, 0u) << "the music sounded";
+    EXPECT_EQ(refused.kept, 0u) << "refused, no promise is taken";
+    // A field's pad exchange alone polls the serial port's status scores of times.
+    EXPECT_GT(taken.kept, 20u * refused.fields) << "the promises were taken";
+
+    EXPECT_EQ(taken.end, refused.end);
+    EXPECT_EQ(taken.cycles, refused.cycles);
+    EXPECT_EQ(taken.fields, refused.fields);
+    EXPECT_EQ(taken.play_frames, refused.play_frames);
+    EXPECT_EQ(taken.seen, refused.seen) << "the scene bytes by field";
+    static const char* const kCounts[] = {"cycles",     "fast_none", "fast_sr", "full_checks", "total_checks",
+                                          "deliveries", "vblanks",   "io",      "stores",      "hits"};
+    for (size_t i = 0; i < std::size(kCounts); ++i)
+        EXPECT_EQ(taken.counts[i], refused.counts[i]) << "the machine's count " << kCounts[i];
+    ASSERT_EQ(taken.sections, refused.sections);
+    EXPECT_EQ(taken.section_names, refused.section_names);
+    for (u32 i = 0; i < refused.sections; ++i)
+        EXPECT_EQ(taken.section_digest[i], refused.section_digest[i]) << "snapshot section " << i;
+    EXPECT_EQ(taken.audio_samples, refused.audio_samples);
+    EXPECT_EQ(taken.audio, refused.audio) << "the SPU's output";
+    EXPECT_EQ(taken.vram, refused.vram) << "VRAM";
+}
+
+} // namespace
