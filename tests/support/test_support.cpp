@@ -139,6 +139,14 @@ std::string hex(const uint8_t* data, size_t size)
     return s;
 }
 
+uint64_t fnv1a(const void* data, size_t size, uint64_t h)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i)
+        h = (h ^ p[i]) * 0x100000001B3ull;
+    return h;
+}
+
 std::vector<std::string> names_in(const std::filesystem::path& dir)
 {
     std::vector<std::string> names;

@@ -75,6 +75,8 @@ int processes_running_with(const std::string& text, bool count_ending = true);
 uint32_t le32(const std::vector<uint8_t>& bytes, size_t offset);
 
 std::string hex(const uint8_t* data, size_t size);
+// The 64-bit FNV-1a digest of the bytes, going on from h (a run's memory and registers in one word).
+uint64_t fnv1a(const void* data, size_t size, uint64_t h = 0xCBF29CE484222325ull);
 
 // A folder of generated inputs kept beside the test executable (the system temporary
 // folder when the executable cannot be found), named `name`.

@@ -24,6 +24,7 @@
 #include "runtime/gpu/gpu.h"
 #include "runtime/machine/device_table.h"
 #include "runtime/machine/psx_cycles.h"
+#include "tests/support/test_support.h"
 #include "tests/translated_bios/machine_leaves.h"
 #include "tests/translated_game/whole_game_run.h"
 
@@ -36,13 +37,7 @@ constexpr u32 kFieldBudget = 4000;
 constexpr u32 kVramWidth = 1024, kVramHeight = 512;
 constexpr u32 kMostSections = 16;
 
-u64 digest(const void* data, size_t bytes, u64 h = 14695981039346656037ull)
-{
-    const auto* p = static_cast<const u8*>(data);
-    for (size_t i = 0; i < bytes; ++i)
-        h = (h ^ p[i]) * 1099511628211ull;
-    return h;
-}
+using test_support::fnv1a;
 
 // What a run left, as plain words a pipe carries.
 struct Left {
@@ -76,12 +71,12 @@ Left run(bool promises)
     out.play_frames = static_cast<u32>(play.size());
     out.sections = static_cast<u32>(std::min<size_t>(leaves.sections.bodies.size(), kMostSections));
     for (u32 i = 0; i < out.sections; ++i)
-        out.section_digest[i] = digest(leaves.sections.bodies[i].data(), leaves.sections.bodies[i].size());
+        out.section_digest[i] = fnv1a(leaves.sections.bodies[i].data(), leaves.sections.bodies[i].size());
     for (const std::string& name : leaves.sections.names)
-        out.section_names = digest(name.data(), name.size() + 1, out.section_names);
-    out.seen = digest(w.seen.data(), w.seen.size() * sizeof(Modes));
+        out.section_names = fnv1a(name.data(), name.size() + 1, out.section_names);
+    out.seen = fnv1a(w.seen.data(), w.seen.size() * sizeof(Modes));
     const std::vector<i16>& audio = w.spu.audio();
-    out.audio = digest(audio.data(), audio.size() * sizeof(i16));
+    out.audio = fnv1a(audio.data(), audio.size() * sizeof(i16));
     out.audio_samples = audio.size();
     for (i16 v : audio)
         out.audio_sounding += v != 0;
@@ -90,7 +85,7 @@ Left run(bool promises)
     for (u32 y = 0; y < kVramHeight; ++y)
         for (u32 x = 0; x < kVramWidth; ++x)
             vram.push_back(gpu_vram_peek(x, y));
-    out.vram = digest(vram.data(), vram.size() * sizeof(u16));
+    out.vram = fnv1a(vram.data(), vram.size() * sizeof(u16));
     return out;
 }
 

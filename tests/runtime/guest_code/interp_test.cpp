@@ -631,13 +631,7 @@ TEST_F(Interp, TransferCheckWithNothingDueTakesTheFastExit)
 
 namespace {
 
-u64 fnv1a(const void* data, size_t size, u64 h = 0xCBF29CE484222325ull)
-{
-    const u8* p = static_cast<const u8*>(data);
-    for (size_t i = 0; i < size; ++i)
-        h = (h ^ p[i]) * 0x100000001B3ull;
-    return h;
-}
+using test_support::fnv1a;
 
 // A long guest program run to its end, with the instruction cache and the load scoreboard
 // on: what it leaves in RAM and the registers, how many instructions ran and how many
