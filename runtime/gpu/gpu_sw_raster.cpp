@@ -3382,6 +3382,31 @@ rect_row_ssse3(uint16_t* row, const TexSource& src, const uint16_t* trow, const 
                   mb = _mm_set1_epi16(int16_t(m.b)), set8 = _mm_set1_epi16(int16_t(set));
     __m128i kept_all = _mm_cmpeq_epi16(mr, mr);
     int i = 0;
+    if constexpr (Depth == 0) {
+        // Sixteen at a time from four whole words while neither u nor the column wraps: one
+        // decode of the indices serves both halves.
+        const int uu = u & 255;
+        if ((uu & 3) == 0) {
+            const int last = std::min({n, 256 - uu, (kGpuVramWidth - (src.base_x + (uu >> 2))) * 4});
+            const __m128i nibble = _mm_set1_epi8(0x0F);
+            for (; i + 16 <= last; i += 16) {
+                const __m128i w =
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(trow + src.base_x + ((uu + i) >> 2)));
+                const __m128i index =
+                    _mm_unpacklo_epi8(_mm_and_si128(w, nibble), _mm_and_si128(_mm_srli_epi16(w, 4), nibble));
+                const __m128i l = _mm_shuffle_epi8(pal.lo, index), h = _mm_shuffle_epi8(pal.hi, index);
+                __m128i* p = reinterpret_cast<__m128i*>(row + i);
+                __m128i keep0, keep1;
+                const __m128i out0 =
+                    put8<B, C, Raw>(_mm_loadu_si128(p), _mm_unpacklo_epi8(l, h), mr, mg, mb, set8, keep0);
+                const __m128i out1 =
+                    put8<B, C, Raw>(_mm_loadu_si128(p + 1), _mm_unpackhi_epi8(l, h), mr, mg, mb, set8, keep1);
+                kept_all = _mm_and_si128(kept_all, _mm_and_si128(keep0, keep1));
+                _mm_storeu_si128(p, out0);
+                _mm_storeu_si128(p + 1, out1);
+            }
+        }
+    }
     for (; i + 8 <= n; i += 8) {
         __m128i* p = reinterpret_cast<__m128i*>(row + i);
         const __m128i t = texels8<Depth>(src, trow, clut, pal, (u + i) & 255);
