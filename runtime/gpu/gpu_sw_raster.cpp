@@ -3441,14 +3441,20 @@ __attribute__((target("ssse3"))) void rect_rows_ssse3(const SwRasterTarget& t, i
                                                       int u, int v0, const TexSource& src, const Modulation& m,
                                                       uint16_t set)
 {
-    const uint16_t* clut = src.clut_row + src.clut_x;
+    // Local copies: the vector stores may alias anything, and would otherwise make every row
+    // read the source and the modulation from memory again.
+    const TexSource s = src;
+    const Modulation mod = m;
+    const uint16_t* clut = s.clut_row + s.clut_x;
     Palette4 pal{};
     if constexpr (Depth == 0)
         pal = palette4_of(clut);
     const bool mark = is_vram(t);
-    for (int yy = y0; yy < y1; ++yy) {
-        const uint16_t* trow = tex_row_of(src, (v0 + yy - y) & 255);
-        if (rect_row_ssse3<Depth, B, C, Raw>(target_row(t, yy) + x0, src, trow, clut, pal, u, n, m, set) && mark)
+    uint16_t* row = target_row(t, y0) + x0;
+    const size_t pitch = size_t(t.width);
+    for (int yy = y0; yy < y1; ++yy, row += pitch) {
+        const uint16_t* trow = tex_row_of(s, (v0 + yy - y) & 255);
+        if (rect_row_ssse3<Depth, B, C, Raw>(row, s, trow, clut, pal, u, n, mod, set) && mark)
             gpu_vram_dirty_note_row(yy);
     }
 }
