@@ -3251,6 +3251,222 @@ const uint16_t* fetch_rect_row(const TexSource& src, const uint16_t* trow, int u
     return out + kr;
 }
 
+// ---- Rows of a rectangle at scale 1 in one pass ----
+// A rectangle row whose texels read neither through a window on u nor a palette that wraps
+// at column 1023 is fetched and written eight pixels at a time in registers: no row of
+// texels goes through memory (where a few texels stored one by one and read back as a vector
+// stall the load), and a 4-bit palette is split for the byte shuffles once per rectangle.
+// Integer work only, lane by lane the operations of fetch_in_row and write_texel_select, so
+// the pixels are exactly those of the per-texel path.
+
+// A 4-bit palette's sixteen colours as their low and high bytes.
+struct Palette4 {
+    __m128i lo, hi;
+};
+
+__attribute__((target("ssse3"))) inline Palette4 palette4_of(const uint16_t* clut)
+{
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(clut));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(clut + 8));
+    const __m128i low_bytes = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i high_bytes = _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, -1, -1, -1, -1, -1, -1, -1, -1);
+    Palette4 p;
+    p.lo = _mm_unpacklo_epi64(_mm_shuffle_epi8(a, low_bytes), _mm_shuffle_epi8(b, low_bytes));
+    p.hi = _mm_unpacklo_epi64(_mm_shuffle_epi8(a, high_bytes), _mm_shuffle_epi8(b, high_bytes));
+    return p;
+}
+
+// Texels uu .. uu + 7 (uu 0-255, wrapping at 256) of texture row trow, unwindowed on u, with
+// the palette clut read straight from its row.
+template <int Depth>
+__attribute__((target("ssse3"), always_inline)) inline __m128i
+texels8(const TexSource& src, const uint16_t* trow, const uint16_t* clut, const Palette4& pal, int uu)
+{
+    if constexpr (Depth == 0) {
+        // Four words hold texels uu & ~3 .. + 15; the eight wanted start at byte uu & 3 of the
+        // index bytes.
+        const int column = src.base_x + (uu >> 2);
+        if (uu + 8 <= 256 && column + 4 <= kGpuVramWidth) {
+            const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(trow + column));
+            const __m128i nibble = _mm_set1_epi8(0x0F);
+            const __m128i index =
+                _mm_unpacklo_epi8(_mm_and_si128(w, nibble), _mm_and_si128(_mm_srli_epi16(w, 4), nibble));
+            const __m128i pick = _mm_add_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                              _mm_set1_epi8(char(uu & 3)));
+            const __m128i own = _mm_shuffle_epi8(index, pick);
+            return _mm_unpacklo_epi8(_mm_shuffle_epi8(pal.lo, own), _mm_shuffle_epi8(pal.hi, own));
+        }
+    } else if constexpr (Depth == 1) {
+        const int column = src.base_x + (uu >> 1);
+        if (uu + 8 <= 256 && column + 5 <= kGpuVramWidth) {
+            uint64_t lo;
+            uint16_t hi;
+            std::memcpy(&lo, trow + column, sizeof lo);
+            std::memcpy(&hi, trow + column + 4, sizeof hi);
+            const unsigned __int128 bytes = ((unsigned __int128)hi << 64 | lo) >> ((uu & 1) * 8);
+            const uint64_t b = uint64_t(bytes);
+            return _mm_setr_epi16(int16_t(clut[b & 255]), int16_t(clut[(b >> 8) & 255]), int16_t(clut[(b >> 16) & 255]),
+                                  int16_t(clut[(b >> 24) & 255]), int16_t(clut[(b >> 32) & 255]),
+                                  int16_t(clut[(b >> 40) & 255]), int16_t(clut[(b >> 48) & 255]),
+                                  int16_t(clut[(b >> 56) & 255]));
+        }
+    } else {
+        const int column = src.base_x + uu;
+        if (uu + 8 <= 256 && column + 8 <= kGpuVramWidth)
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(trow + column));
+    }
+    // Runs that wrap at 256 texels or at column 1023, one texel at a time.
+    alignas(16) uint16_t t[8];
+    for (int j = 0; j < 8; ++j)
+        t[j] = fetch_in_row<Depth>(src, trow, (uu + j) & 255);
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(t));
+}
+
+// write_texel_select of eight pixels: destination d, texels t; keep gets the lanes left as
+// they were.
+template <int B, bool C, bool Raw>
+__attribute__((target("ssse3"), always_inline)) inline __m128i put8(__m128i d, __m128i t, __m128i mr, __m128i mg,
+                                                                    __m128i mb, __m128i set, __m128i& keep)
+{
+    const __m128i c31 = _mm_set1_epi16(31);
+    __m128i c;
+    if constexpr (Raw) {
+        c = _mm_and_si128(t, _mm_set1_epi16(0x7FFF));
+    } else {
+        // Products of at most 31 x 31, shifted, stay far below the signed 16-bit limit.
+        const __m128i r = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(t, c31), mr), 4), c31);
+        const __m128i g =
+            _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(t, 5), c31), mg), 4), c31);
+        const __m128i b =
+            _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(t, 10), c31), mb), 4), c31);
+        c = _mm_or_si128(r, _mm_or_si128(_mm_slli_epi16(g, 5), _mm_slli_epi16(b, 10)));
+    }
+    if constexpr (B >= 0) {
+        __m128i blended;
+        if constexpr (B == 0) {
+            const __m128i a = _mm_and_si128(d, _mm_set1_epi16(0x7FFF));
+            blended = _mm_add_epi16(_mm_and_si128(a, c),
+                                    _mm_srli_epi16(_mm_and_si128(_mm_xor_si128(a, c), _mm_set1_epi16(0x7BDE)), 1));
+        } else {
+            blended = _mm_setzero_si128();
+            for (int shift = 0; shift <= 10; shift += 5) {
+                const __m128i dc = _mm_and_si128(_mm_srli_epi16(d, shift), c31);
+                const __m128i fc = _mm_and_si128(_mm_srli_epi16(c, shift), c31);
+                __m128i o;
+                if constexpr (B == 1)
+                    o = _mm_min_epi16(_mm_add_epi16(dc, fc), c31);
+                else if constexpr (B == 2)
+                    o = _mm_subs_epu16(dc, fc);
+                else
+                    o = _mm_min_epi16(_mm_add_epi16(dc, _mm_srli_epi16(fc, 2)), c31);
+                blended = _mm_or_si128(blended, _mm_slli_epi16(o, shift));
+            }
+        }
+        const __m128i semi = _mm_srai_epi16(t, 15);
+        c = _mm_or_si128(_mm_and_si128(semi, blended), _mm_andnot_si128(semi, c));
+    }
+    keep = _mm_cmpeq_epi16(t, _mm_setzero_si128());
+    if constexpr (C)
+        keep = _mm_or_si128(keep, _mm_srai_epi16(d, 15));
+    return _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, _mm_or_si128(c, set)));
+}
+
+// Pixels row[0 .. n) from texels u, u + 1, ... (wrapping at 256) of texture row trow; true
+// when any pixel was written.
+template <int Depth, int B, bool C, bool Raw>
+__attribute__((target("ssse3"), always_inline)) inline bool
+rect_row_ssse3(uint16_t* row, const TexSource& src, const uint16_t* trow, const uint16_t* clut, const Palette4& pal,
+               int u, int n, const Modulation& m, uint16_t set)
+{
+    const __m128i mr = _mm_set1_epi16(int16_t(m.r)), mg = _mm_set1_epi16(int16_t(m.g)),
+                  mb = _mm_set1_epi16(int16_t(m.b)), set8 = _mm_set1_epi16(int16_t(set));
+    __m128i kept_all = _mm_cmpeq_epi16(mr, mr);
+    int i = 0;
+    if constexpr (Depth == 0) {
+        // Sixteen at a time from four whole words while neither u nor the column wraps: one
+        // decode of the indices serves both halves.
+        const int uu = u & 255;
+        if ((uu & 3) == 0) {
+            const int last = std::min({n, 256 - uu, (kGpuVramWidth - (src.base_x + (uu >> 2))) * 4});
+            const __m128i nibble = _mm_set1_epi8(0x0F);
+            for (; i + 16 <= last; i += 16) {
+                const __m128i w =
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(trow + src.base_x + ((uu + i) >> 2)));
+                const __m128i index =
+                    _mm_unpacklo_epi8(_mm_and_si128(w, nibble), _mm_and_si128(_mm_srli_epi16(w, 4), nibble));
+                const __m128i l = _mm_shuffle_epi8(pal.lo, index), h = _mm_shuffle_epi8(pal.hi, index);
+                __m128i* p = reinterpret_cast<__m128i*>(row + i);
+                __m128i keep0, keep1;
+                const __m128i out0 =
+                    put8<B, C, Raw>(_mm_loadu_si128(p), _mm_unpacklo_epi8(l, h), mr, mg, mb, set8, keep0);
+                const __m128i out1 =
+                    put8<B, C, Raw>(_mm_loadu_si128(p + 1), _mm_unpackhi_epi8(l, h), mr, mg, mb, set8, keep1);
+                kept_all = _mm_and_si128(kept_all, _mm_and_si128(keep0, keep1));
+                _mm_storeu_si128(p, out0);
+                _mm_storeu_si128(p + 1, out1);
+            }
+        }
+    }
+    for (; i + 8 <= n; i += 8) {
+        __m128i* p = reinterpret_cast<__m128i*>(row + i);
+        const __m128i t = texels8<Depth>(src, trow, clut, pal, (u + i) & 255);
+        __m128i keep;
+        const __m128i out = put8<B, C, Raw>(_mm_loadu_si128(p), t, mr, mg, mb, set8, keep);
+        kept_all = _mm_and_si128(kept_all, keep);
+        _mm_storeu_si128(p, out);
+    }
+    int wrote = _mm_movemask_epi8(kept_all) != 0xFFFF;
+    if (i < n) {
+        alignas(16) uint16_t t[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(t), texels8<Depth>(src, trow, clut, pal, (u + i) & 255));
+        for (int j = 0; i + j < n; ++j)
+            wrote |= write_texel_select<B, C, Raw>(row + i + j, t[j], m, set);
+    }
+    return wrote != 0;
+}
+
+// The same, called from a row loop that does not run on SSSE3 code itself.
+template <int Depth, int B, bool C, bool Raw>
+__attribute__((target("ssse3"), noinline)) bool
+rect_row_ssse3_call(uint16_t* row, const TexSource& src, const uint16_t* trow, const uint16_t* clut,
+                    const Palette4& pal, int u, int n, const Modulation& m, uint16_t set)
+{
+    return rect_row_ssse3<Depth, B, C, Raw>(row, src, trow, clut, pal, u, n, m, set);
+}
+
+// Rows y0 .. y1 - 1 of a rectangle at scale 1 whose rows all take rect_row_ssse3: row yy
+// reads texture row v0 + yy - y and writes columns [x0, x0 + n) from texel u.
+template <int Depth, int B, bool C, bool Raw>
+__attribute__((target("ssse3"))) void rect_rows_ssse3(const SwRasterTarget& t, int y, int y0, int y1, int x0, int n,
+                                                      int u, int v0, const TexSource& src, const Modulation& m,
+                                                      uint16_t set)
+{
+    // Local copies: the vector stores may alias anything, and would otherwise make every row
+    // read the source and the modulation from memory again.
+    const TexSource s = src;
+    const Modulation mod = m;
+    const uint16_t* clut = s.clut_row + s.clut_x;
+    Palette4 pal{};
+    if constexpr (Depth == 0)
+        pal = palette4_of(clut);
+    const bool mark = is_vram(t);
+    uint16_t* row = target_row(t, y0) + x0;
+    const size_t pitch = size_t(t.width);
+    for (int yy = y0; yy < y1; ++yy, row += pitch) {
+        const uint16_t* trow = tex_row_of(s, (v0 + yy - y) & 255);
+        if (rect_row_ssse3<Depth, B, C, Raw>(row, s, trow, clut, pal, u, n, mod, set) && mark)
+            gpu_vram_dirty_note_row(yy);
+    }
+}
+
+// Whether the rows of a rectangle at scale 1 may take rect_row_ssse3.
+template <int Depth>
+inline bool rect_rows_fast(const TexSource& src, int s)
+{
+    const int palette = Depth == 0 ? 16 : Depth == 1 ? 256 : 0;
+    return s == 1 && has_ssse3() && src.and_u == 0xFF && src.or_u == 0 && src.clut_x + palette <= kGpuVramWidth;
+}
+
 // Pixel (x + k, y + i) takes texel (u0 + k / s, v0 + i / s): each texel covers an s x s
 // block of the target.
 template <int Depth, int B, bool C>
@@ -3268,6 +3484,20 @@ void textured_rect_impl(const SwRasterTarget& t, int x, int y, int y0, int y1, i
     const int k0 = x0 - x, n = x1 - x0;
     int cached_v = -1; // the texture row whose texels `texels` holds
     const uint16_t* texels = s_row_texels;
+    const bool fast = !filtered && rect_rows_fast<Depth>(src, s);
+    // Columns that meet neither the texture page nor the palette: no row reads itself.
+    if (fast && !(foot.vram && (columns_meet(x0, x1, foot.page_x, foot.page_cols) ||
+                                columns_meet(x0, x1, foot.clut_x, foot.clut_cols)))) {
+        if (m.raw)
+            rect_rows_ssse3<Depth, B, C, true>(t, y, y0, y1, x0, n, u0 + k0, v0, src, m, set);
+        else
+            rect_rows_ssse3<Depth, B, C, false>(t, y, y0, y1, x0, n, u0 + k0, v0, src, m, set);
+        return;
+    }
+    const uint16_t* clut = src.clut_row + src.clut_x;
+    Palette4 pal{};
+    if (Depth == 0 && fast)
+        pal = palette4_of(clut);
     for (int yy = y0; yy < y1; ++yy) {
         const int i = yy - y;
         uint16_t* row = target_row(t, yy);
@@ -3298,6 +3528,12 @@ void textured_rect_impl(const SwRasterTarget& t, int x, int y, int y0, int y1, i
                 }
             }
             cached_v = -1; // this row may have changed the texture
+            if (Depth == 0 && fast)
+                pal = palette4_of(clut); // or the palette
+        } else if (fast) {
+            const uint16_t* trow = tex_row_of(src, (v0 + i) & 255);
+            wrote = m.raw ? rect_row_ssse3_call<Depth, B, C, true>(row + x0, src, trow, clut, pal, u0 + k0, n, m, set)
+                          : rect_row_ssse3_call<Depth, B, C, false>(row + x0, src, trow, clut, pal, u0 + k0, n, m, set);
         } else {
             const int v = (v0 + i / s) & 255;
             if (v != cached_v) {

@@ -109,6 +109,64 @@ BENCHMARK(BM_Textured4bitTriangles)->Apply(scales_and_sizes);
 BENCHMARK(BM_SemiFlat)->Apply(scales_and_sizes);
 BENCHMARK(BM_SemiTextured4bit)->Apply(scales_and_sizes);
 
+// The rectangles a 2D game draws most: sprites and tiles of n x n texels (arg "size") from a
+// page of 4-bit, 8-bit or 15-bit texels (arg "depth" 0, 1, 2), at scale 1, in one of four
+// pixel modes (arg "mode"): 0 opaque raw texels, 1 semi-transparent (average), 2 mask bit
+// set and checked, 3 modulated by a colour. A frame of such tiles is 600 16 x 16 rects.
+void BM_SpriteRect(benchmark::State& state)
+{
+    const int n = int(state.range(0)), depth = int(state.range(1)), mode = int(state.range(2));
+    setup(1);
+    const uint16_t tpage = uint16_t(10 | (depth << 7));
+    gr_set_semi_transparency(mode == 1 ? 1 : 0, 0);
+    gr_set_mask_bits(mode == 2 ? 1 : 0, mode == 2 ? 1 : 0);
+    gr_set_color_modulation(mode == 3 ? 0x60 : 0x80, 0x80, mode == 3 ? 0xA0 : 0x80, 0);
+    int k = 0;
+    for (auto _ : state) {
+        const Spot p = spot(k++, n);
+        gr_draw_textured_rect(p.x, p.y, n, n, 0, 0, 640, 500, tpage);
+    }
+    benchmark::DoNotOptimize(g_vram.data());
+    state.counters["px/s"] = benchmark::Counter(double(state.iterations()) * n * n, benchmark::Counter::kIsRate);
+    gr_set_semi_transparency(0, 0);
+    gr_set_mask_bits(0, 0);
+    gr_set_color_modulation(0x80, 0x80, 0x80, 0);
+}
+BENCHMARK(BM_SpriteRect)
+    ->ArgNames({"size", "depth", "mode"})
+    ->Args({16, 0, 0})
+    ->Args({32, 0, 0})
+    ->Args({16, 0, 1})
+    ->Args({32, 0, 1})
+    ->Args({16, 0, 2})
+    ->Args({16, 0, 3})
+    ->Args({8, 0, 0})
+    ->Args({8, 1, 0})
+    ->Args({16, 1, 0})
+    ->Args({8, 2, 0})
+    ->Args({16, 2, 0});
+
+// A screen cleared: the VRAM fill (arg 0) and an opaque (1) or semi-transparent (2) flat
+// rectangle of 320 x 240.
+void BM_ScreenFill(benchmark::State& state)
+{
+    const int kind = int(state.range(0));
+    setup(1);
+    gr_set_semi_transparency(kind == 2 ? 1 : 0, 0);
+    int k = 0;
+    for (auto _ : state) {
+        const int y = (k++ & 1) * 240;
+        if (kind == 0)
+            gr_fill_rect(0, y, 320, 240, 0x0421);
+        else
+            gr_draw_flat_rect(0, y, 320, 240, 0x0421);
+    }
+    benchmark::DoNotOptimize(g_vram.data());
+    state.counters["px/s"] = benchmark::Counter(double(state.iterations()) * 320 * 240, benchmark::Counter::kIsRate);
+    gr_set_semi_transparency(0, 0);
+}
+BENCHMARK(BM_ScreenFill)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
 // One frame of the 2D game scene (about 550 calls: sky, two tile layers, 40 sprites,
 // sparks, HUD), recorded once per frame number and replayed; arg 1 is the wide pass.
 void BM_GameFrameReplay(benchmark::State& state)
