@@ -12,19 +12,6 @@
 
 namespace {
 
-struct Rng {
-    uint64_t s;
-    uint32_t next()
-    {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        return uint32_t(s >> 16);
-    }
-    int in(int lo, int hi) { return lo + int(next() % uint32_t(hi - lo + 1)); }
-    bool one_in(int n) { return next() % uint32_t(n) == 0; }
-};
-
 enum Modulate { kRaw, kNeutral, kTinted };
 enum Place { kScreen, kOverTexture, kVramEdges };
 
