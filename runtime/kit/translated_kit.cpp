@@ -25,6 +25,7 @@
 // ---- Kept blocks: what the operations below ask of them (the rest at the end) ----
 
 PsxKeptState g_psx_kept{};
+i32 g_psx_kept_enabled = 1;
 
 namespace {
 
@@ -1806,6 +1807,10 @@ void psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block)
         const KeptLink& last = s_chain.trail_link[s_chain.trail - 1];
         if ((last.to & ~kit::kCheckWithoutRow) != pc || last.clock != psx_cycle_count || g_psx_cyc_batch != 0)
             chain_trail_drop();
+    }
+    if (g_psx_kept_enabled == 0) [[unlikely]] {
+        chain_trail_drop();
+        return;
     }
     if (!kept_conditions(ctx, pc, block->length, block->fetch_first)) {
         if (tape == nullptr && ++block->tries >= kKeptTriesMost)
