@@ -28,6 +28,7 @@
 #include "runtime/kit/translated_kit_base.h"
 #include "runtime/machine/device_table.h"
 #include "runtime/machine/psx_cycles.h"
+#include "runtime/sio/pad.h"
 #include "tests/translated_bios/machine_leaves.h"
 #include "tests/translated_game/whole_game_run.h"
 
@@ -54,6 +55,10 @@ struct Way {
     i32* on;
     const u64* taken;
     u64 least_per_field;  // what a run with the way on saves at least, by field
+    // The harness watches the game's stores (a frame ends at the game's count) and routines,
+    // or, as the program runs, nothing (a frame ends at a blank): a watched store goes through
+    // the harness's write handler, with which no block is kept.
+    bool watched;
 };
 
 void PrintTo(const Way& w, std::ostream* os)
@@ -74,8 +79,20 @@ Left run(const Way& way, bool on)
 {
     *way.on = on ? 1 : 0;
     Left out;
-    WholeGameRun w(true);
-    drive_to_new_game(w);
+    const GameDisc disc = game_disc_paths(DUREZAVOR_GAME_DISC_DIR);
+    WholeGameRun w(true, disc, disc.iso, way.watched);
+    u32 menu_frames = 0;
+    if (way.watched) {
+        drive_to_new_game(w);
+    } else {
+        // With a frame ending at a blank the menu can come up in the frame the first press
+        // lets go: it is pressed once it has stood for a few frames.
+        w.press_at(modes::kTitleWait, PAD_BTN_START);
+        w.each_frame([&w, &menu_frames](u32) {
+            if (w.modes() == modes::kMenuRaised && ++menu_frames == 4)
+                w.press_at(modes::kMenuRaised, PAD_BTN_START);
+        });
+    }
     std::vector<PlaySeen> play;
     play_stage(w, play, [&w] { w.stop(); });
     const biostest::MachineCounts before = biostest::MachineCounts::now();
@@ -166,19 +183,25 @@ TEST_P(SavedWork, TheWholeGameLeavesWhatItLeavesWithoutIt)
         EXPECT_EQ(taken.counts[i], refused.counts[i]) << "the machine's count " << kCounts[i];
     ASSERT_EQ(taken.sections, refused.sections);
     EXPECT_EQ(taken.section_names, refused.section_names);
+    std::vector<const char*> names;  // the sections' devices, as machine_sections lists them
+    const PsxDeviceTable& table = psx_device_table();
+    for (u32 i = 0; i < table.count; ++i)
+        if (table.entries[i].snapshot != nullptr)
+            names.push_back(table.entries[i].name);
     for (u32 i = 0; i < refused.sections; ++i)
-        EXPECT_EQ(taken.section_digest[i], refused.section_digest[i]) << "snapshot section " << i;
+        EXPECT_EQ(taken.section_digest[i], refused.section_digest[i])
+            << "snapshot section " << i << " (" << (i < names.size() ? names[i] : "?") << ")";
     EXPECT_EQ(taken.audio_samples, refused.audio_samples);
     EXPECT_EQ(taken.audio, refused.audio) << "the SPU's output";
     EXPECT_EQ(taken.vram, refused.vram) << "VRAM";
 }
 
 // A field's pad exchange alone polls the serial port's status scores of times; the game's
-// wait loops and polls end thousands of blocks kept in a field.
+// wait loops and polls end thousands of blocks kept in a field (run as the program runs it).
 INSTANTIATE_TEST_SUITE_P(
     Ways, SavedWork,
-    ::testing::Values(Way{"RegistersThatKeepEvents", &g_io_register_keeps_events_enabled, &g_io_register_kept_events, 20},
-                      Way{"KeptBlocks", &g_psx_kept_enabled, &g_psx_kept_ends, 1000}),
+    ::testing::Values(Way{"RegistersThatKeepEvents", &g_io_register_keeps_events_enabled, &g_io_register_kept_events, 20, true},
+                      Way{"KeptBlocks", &g_psx_kept_enabled, &g_psx_kept_ends, 1000, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
