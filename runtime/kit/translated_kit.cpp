@@ -25,6 +25,7 @@
 // ---- Kept blocks: what the operations below ask of them (the rest at the end) ----
 
 PsxKeptState g_psx_kept{};
+i32 g_psx_kept_enabled = 1;
 
 namespace {
 
@@ -1382,6 +1383,10 @@ struct KeptLink {
     const PsxKeptTape* tape;
     u32 to;     // the end's check pc, as the end passes it
     u64 clock;  // the clock after its fast exit: the next block starts at it when nothing ran between
+    // Copies of the tape's shape and the block's start (neither changes while the link is
+    // on the trail or the loop), so that a counted end reads the loop alone.
+    u32 shape;
+    u32 pc;
 };
 struct KeptChain {
     u32 links = 0;   // the loop's blocks (0: no loop counted)
@@ -1407,12 +1412,13 @@ void chain_trail_drop()
     if (c.links == 0 || g_psx_kept.budget == 0)
         return false;
     const KeptLink& l = c.link[c.at];
-    if (l.to != to || g_psx_kept.block != l.block || l.tape->shape != static_cast<u32>(shape & kit::kRunKept))
+    if (l.to != to || g_psx_kept.block != l.block || l.shape != static_cast<u32>(shape & kit::kRunKept))
         return false;
     --g_psx_kept.budget;
     c.at = c.at + 1 == c.links ? 0 : c.at + 1;
-    g_psx_kept.block = c.link[c.at].block;
-    g_psx_kept.start = g_psx_kept.block->pc;
+    const KeptLink& next = c.link[c.at];
+    g_psx_kept.block = next.block;
+    g_psx_kept.start = next.pc;
     return true;
 }
 
@@ -1659,7 +1665,7 @@ bool chain_note(const CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tap
         std::copy(c.trail_link + 1, c.trail_link + kKeptChainMost, c.trail_link);
         --c.trail;
     }
-    c.trail_link[c.trail++] = {block, tape, to, psx_cycle_count};
+    c.trail_link[c.trail++] = {block, tape, to, psx_cycle_count, tape->shape, block->pc};
     for (u32 first = 0; first + 1 < c.trail; ++first) {
         if (c.trail_link[first].block->pc != start)
             continue;
@@ -1801,6 +1807,10 @@ void psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block)
         const KeptLink& last = s_chain.trail_link[s_chain.trail - 1];
         if ((last.to & ~kit::kCheckWithoutRow) != pc || last.clock != psx_cycle_count || g_psx_cyc_batch != 0)
             chain_trail_drop();
+    }
+    if (g_psx_kept_enabled == 0) [[unlikely]] {
+        chain_trail_drop();
+        return;
     }
     if (!kept_conditions(ctx, pc, block->length, block->fetch_first)) {
         if (tape == nullptr && ++block->tries >= kKeptTriesMost)

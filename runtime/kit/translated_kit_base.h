@@ -55,6 +55,11 @@ extern PsxMemory g_psx_memory;
 // At a block start: how it runs, in g_psx_kept (a kept block going on at its own start
 // from its check's fast exit runs kept again).
 void psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block);
+// Whether blocks may be kept (1, as a machine runs) or every block runs the long way (0: the
+// same results, cycles and scoreboard, so that runs can be held equal both ways). Read at
+// every block start that asks; a block that asks while it is off runs the long way and
+// learns nothing from it (neither a measurement nor a verdict).
+extern i32 g_psx_kept_enabled;
 // What every kept block has learned (its measurements and verdicts) is forgotten when a
 // machine boots: a verdict reached on another machine's run (a block given up while a watch
 // was on, say) must not keep this one's blocks from being kept. Counted here.

@@ -1,13 +1,15 @@
-// The device accesses a device promises move no event (a serial-port status poll, the
-// CD-ROM's status, flags and index) leave the machine exactly as treating every access as
-// one that may move an event does. The whole game boots from the synthetic disc through the
-// translated BIOS (the pad driver's exchanges on the serial port every field, the CD reads of
-// the boot, the movies, the title's module and the stage, the root counters the game reads),
-// is driven through the title and the menu into a new game and the stage's play by pad
-// (stage_play_script.h) to its second part, once with the promises taken and once with them
-// refused: the clock, every snapshot section (RAM, VRAM, the SPU and every device), the
-// machine's counts, the SPU's output, VRAM, the scene bytes by field and how the run ended
-// must be the same, and the run with the promises must really have taken them.
+// A way the machine saves work leaves it exactly as it is without it: the device accesses a
+// device promises move no event (a serial-port status poll, the CD-ROM's status, flags and
+// index) as treating every access as one that may move an event, with the harness watching
+// the game and as the program runs it (nothing watched, so that translated blocks are kept
+// too). The whole game boots from the synthetic disc through the translated BIOS (the pad
+// driver's exchanges on the serial port every field, the CD reads of the boot, the movies, the
+// title's module and the stage, the root counters the game reads), is driven through the
+// title and the menu into a new game and the stage's play by pad (stage_play_script.h) to its
+// second part, once with the way on and once with it off: the clock, every snapshot section
+// (RAM, VRAM, the SPU and every device), the machine's counts, the SPU's output, VRAM, the
+// scene bytes by field and how the run ended must be the same, and the run with the way on
+// must really have taken it.
 //
 // A run leaves state behind in the process that a second run would start from (counters
 // and sequence numbers the sections hold), so each run is made in a process of its own,
@@ -18,12 +20,15 @@
 #include <unistd.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "runtime/gpu/gpu.h"
+#include "runtime/kit/translated_kit_base.h"
 #include "runtime/machine/device_table.h"
 #include "runtime/machine/psx_cycles.h"
+#include "runtime/sio/pad.h"
 #include "tests/support/test_support.h"
 #include "tests/translated_bios/machine_leaves.h"
 #include "tests/translated_game/whole_game_run.h"
@@ -39,6 +44,23 @@ constexpr u32 kMostSections = 16;
 
 using test_support::fnv1a;
 
+// A way of saving work: its switch, and what counts the work it saved.
+struct Way {
+    const char* name;
+    i32* on;
+    const u64* taken;
+    u64 least_per_field;  // what a run with the way on saves at least, by field
+    // The harness watches the game's stores (a frame ends at the game's count) and routines,
+    // or, as the program runs, nothing (a frame ends at a blank): a watched store goes through
+    // the harness's write handler, with which no block is kept.
+    bool watched;
+};
+
+void PrintTo(const Way& w, std::ostream* os)
+{
+    *os << w.name;
+}
+
 // What a run left, as plain words a pipe carries.
 struct Left {
     u64 cycles = 0, kept = 0;
@@ -48,19 +70,31 @@ struct Left {
     u64 section_names = 0, seen = 0, audio = 0, audio_samples = 0, audio_sounding = 0, vram = 0;
 };
 
-Left run(bool promises)
+Left run(const Way& way, bool on)
 {
-    g_io_register_keeps_events_enabled = promises ? 1 : 0;
+    *way.on = on ? 1 : 0;
     Left out;
-    WholeGameRun w(true);
-    drive_to_new_game(w);
+    const GameDisc disc = game_disc_paths(DUREZAVOR_GAME_DISC_DIR);
+    WholeGameRun w(true, disc, disc.iso, way.watched);
+    u32 menu_frames = 0;
+    if (way.watched) {
+        drive_to_new_game(w);
+    } else {
+        // With a frame ending at a blank the menu can come up in the frame the first press
+        // lets go: it is pressed once it has stood for a few frames.
+        w.press_at(modes::kTitleWait, PAD_BTN_START);
+        w.each_frame([&w, &menu_frames](u32) {
+            if (w.modes() == modes::kMenuRaised && ++menu_frames == 4)
+                w.press_at(modes::kMenuRaised, PAD_BTN_START);
+        });
+    }
     std::vector<PlaySeen> play;
     play_stage(w, play, [&w] { w.stop(); });
     const biostest::MachineCounts before = biostest::MachineCounts::now();
     const End end = w.run_until(kNever, kFieldBudget);
     const biostest::MachineLeaves leaves = biostest::machine_leaves(w.g.m, before, end);
     out.cycles = psx_get_cycle_count();
-    out.kept = g_io_register_kept_events;
+    out.kept = *way.taken;
     const biostest::MachineCounts& c = leaves.moved;
     const u64 counts[] = {c.cycles, c.fast_none, c.fast_sr, c.full_checks, c.total_checks,
                           c.deliveries, c.vblanks, c.io, c.stores, c.hits};
@@ -90,14 +124,14 @@ Left run(bool promises)
 }
 
 // The run in a child process of its own.
-Left run_fresh(bool promises)
+Left run_fresh(const Way& way, bool on)
 {
     int fds[2];
     EXPECT_EQ(pipe(fds), 0);
     const pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
-        const Left left = run(promises);
+        const Left left = run(way, on);
         const ssize_t wrote = write(fds[1], &left, sizeof left);
         _exit(wrote == static_cast<ssize_t>(sizeof left) ? 0 : 1);
     }
@@ -118,18 +152,20 @@ Left run_fresh(bool promises)
     return left;
 }
 
-TEST(RegisterKeptEvents, TheWholeGameLeavesWhatTreatingEveryAccessAsMovingAnEventLeaves)
+class SavedWork : public ::testing::TestWithParam<Way> {};
+
+TEST_P(SavedWork, TheWholeGameLeavesWhatItLeavesWithoutIt)
 {
-    const Left refused = run_fresh(false);
-    const Left taken = run_fresh(true);
+    const Way& way = GetParam();
+    const Left refused = run_fresh(way, false);
+    const Left taken = run_fresh(way, true);
     ASSERT_EQ(refused.end, static_cast<u32>(End::Stopped)) << "the stage's script ran to its end";
     EXPECT_NE(refused.first_play, 0u) << "the stage was in play";
     EXPECT_GT(refused.play_frames, 300u) << "the stage was played";
     EXPECT_GT(refused.sections, 4u);
     EXPECT_GT(refused.audio_sounding, 0u) << "the music sounded";
-    EXPECT_EQ(refused.kept, 0u) << "refused, no promise is taken";
-    // A field's pad exchange alone polls the serial port's status scores of times.
-    EXPECT_GT(taken.kept, 20u * refused.fields) << "the promises were taken";
+    EXPECT_EQ(refused.kept, 0u) << "off, nothing is saved";
+    EXPECT_GT(taken.kept, way.least_per_field * refused.fields) << "on, the way was taken";
 
     EXPECT_EQ(taken.end, refused.end);
     EXPECT_EQ(taken.cycles, refused.cycles);
@@ -142,11 +178,26 @@ TEST(RegisterKeptEvents, TheWholeGameLeavesWhatTreatingEveryAccessAsMovingAnEven
         EXPECT_EQ(taken.counts[i], refused.counts[i]) << "the machine's count " << kCounts[i];
     ASSERT_EQ(taken.sections, refused.sections);
     EXPECT_EQ(taken.section_names, refused.section_names);
+    std::vector<const char*> names;  // the sections' devices, as machine_sections lists them
+    const PsxDeviceTable& table = psx_device_table();
+    for (u32 i = 0; i < table.count; ++i)
+        if (table.entries[i].snapshot != nullptr)
+            names.push_back(table.entries[i].name);
     for (u32 i = 0; i < refused.sections; ++i)
-        EXPECT_EQ(taken.section_digest[i], refused.section_digest[i]) << "snapshot section " << i;
+        EXPECT_EQ(taken.section_digest[i], refused.section_digest[i])
+            << "snapshot section " << i << " (" << (i < names.size() ? names[i] : "?") << ")";
     EXPECT_EQ(taken.audio_samples, refused.audio_samples);
     EXPECT_EQ(taken.audio, refused.audio) << "the SPU's output";
     EXPECT_EQ(taken.vram, refused.vram) << "VRAM";
 }
+
+// A field's pad exchange alone polls the serial port's status scores of times; the game's
+// wait loops and polls end thousands of blocks kept in a field (run as the program runs it).
+INSTANTIATE_TEST_SUITE_P(
+    Ways, SavedWork,
+    ::testing::Values(Way{"RegistersThatKeepEvents", &g_io_register_keeps_events_enabled, &g_io_register_kept_events, 20, true},
+                      Way{"RegistersThatKeepEventsUnwatched", &g_io_register_keeps_events_enabled,
+                          &g_io_register_kept_events, 20, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

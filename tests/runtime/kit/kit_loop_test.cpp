@@ -14,6 +14,8 @@
 // reads I_STAT is held to the same; a translated poll of I_STAT with its passes counted in a
 // register is counted as a loop of its routine, as is the same poll behind a read of GPUSTAT.
 // The bus watches the passes that read GPUSTAT, whose count of reads must come out the same.
+// Every wait is also run translated with counting off and no block kept, the long way at
+// every block: it must leave the same again, and nothing kept or counted.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -63,7 +65,7 @@ void PrintTo(const Case& c, std::ostream* os)
     *os << c.name;
 }
 
-enum class Way { kInterpreted, kTranslated, kCounted };
+enum class Way { kInterpreted, kTranslated, kCounted, kLongWay };
 
 struct Seen {
     test_support::MachineSections sections;
@@ -72,6 +74,7 @@ struct Seen {
     u32 gpustat_polls = 0;  // the GPU's count of status reads, which its snapshot leaves out
     u64 counted = 0, counts_to_exit = 0;
     u64 chained = 0;  // block ends counted as a loop of kept blocks
+    u64 kept = 0;     // block ends made kept
 };
 
 void put_text(u32 at, const u32* words, size_t n, bool translated)
@@ -107,6 +110,7 @@ Seen run(const Case& c, Way way)
     psx_devices_timing_changed();
     g_interp_lean_off = way == Way::kInterpreted ? 1 : 0;
     g_wait_passes_enabled = way == Way::kCounted ? 1 : 0;
+    g_psx_kept_enabled = way == Way::kLongWay ? 0 : 1;
     ctx->gpr[kRegA0] = 1;
     ctx->gpr[kRegA1] = c.polls;
     ctx->gpr[kRegSp] = kStackTop;
@@ -114,6 +118,7 @@ Seen run(const Case& c, Way way)
     const u64 counted = g_loop_passes_counted + g_wait_passes_counted;
     const u64 to_exit = g_loop_counts_to_exit + g_wait_pass_counts_to_exit;
     const u64 chained = g_psx_kept_chain_ends;
+    const u64 kept = g_psx_kept_ends;
     const MachineCounts before = MachineCounts::now();
     // The dispatch doubles' recorder, an observer the dispatch-level counting runs every
     // pass for, is out of the way.
@@ -126,8 +131,10 @@ Seen run(const Case& c, Way way)
     out.counted = g_loop_passes_counted + g_wait_passes_counted - counted;
     out.counts_to_exit = g_loop_counts_to_exit + g_wait_pass_counts_to_exit - to_exit;
     out.chained = g_psx_kept_chain_ends - chained;
+    out.kept = g_psx_kept_ends - kept;
     g_interp_lean_off = 0;
     g_wait_passes_enabled = 1;
+    g_psx_kept_enabled = 1;
     out.v0 = ctx->gpr[kRegV0];
     out.deliveries = word(kIrqCount);
     out.gpustat_polls = g_gpu.gpustat_poll_count;
@@ -145,16 +152,20 @@ TEST_P(KitLoop, CountedPassesLeaveWhatRunningEveryPassLeaves)
     const Seen interpreted = run(c, Way::kInterpreted);
     const Seen translated = run(c, Way::kTranslated);
     const Seen counted = run(c, Way::kCounted);
+    const Seen long_way = run(c, Way::kLongWay);
     EXPECT_EQ(interpreted.v0, c.result);
     EXPECT_EQ(interpreted.deliveries, c.delivered ? c.result : 0);
     EXPECT_EQ(interpreted.counted + translated.counted, 0u) << "counting off counts nothing";
     EXPECT_GE(counted.counted, c.least_counted) << "passes were counted";
     EXPECT_GE(translated.chained, c.least_chained) << "the loop's block ends were counted";
+    EXPECT_EQ(long_way.kept + long_way.chained + long_way.counted, 0u) << "nothing kept or counted the long way";
     if (c.result == 0 && c.least_counted != 0) {
         EXPECT_GE(counted.counts_to_exit, 1u) << "a count ran to the pass where the polls run out";
     }
-    for (const Seen* s : {&translated, &counted}) {
-        SCOPED_TRACE(s == &translated ? "translated against interpreted" : "counted against interpreted");
+    for (const Seen* s : {&translated, &counted, &long_way}) {
+        SCOPED_TRACE(s == &translated ? "translated against interpreted"
+                     : s == &counted  ? "counted against interpreted"
+                                      : "the long way against interpreted");
         test_support::expect_same_sections(interpreted.sections, s->sections);
         test_support::expect_same_counts(interpreted.moved, s->moved);
         EXPECT_EQ(interpreted.v0, s->v0);
