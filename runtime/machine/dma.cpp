@@ -492,6 +492,26 @@ bool mdec_running(u32 n)
     return r.active && r.remaining > 0 && (g_dma.channels[n].chcr & kChcrStart) && channel_enabled(n);
 }
 
+// Whether some channel's completion waits out its words: the flags are read all at once, so
+// that the common answer, none, costs one test rather than a walk over the channels.
+bool completion_waits()
+{
+    u32 any = 0;
+    for (const DmaDelayedComplete& d : g_dma.delayed_complete)
+        any |= d.pending;
+    return any != 0;
+}
+
+// Whether anything of DMA moves with the clock: a transfer paced by its device (the MDEC's,
+// the CD-ROM's), the GPU's list walker or a completion waiting. Without one the advance does
+// nothing and no event is due; each of those tests below needs its own flag set.
+bool anything_under_way()
+{
+    const u32 paced = u32(g_dma.mdec_async[0].active) | g_dma.mdec_async[1].active | g_dma.cdrom_async.active |
+                      g_dma.gpu_linked_list.active;
+    return paced != 0 || completion_waits();
+}
+
 // ---- Register writes ----
 
 void write_dicr(u32 value, u32 mask)
@@ -655,6 +675,11 @@ void dma_advance(u32 cycles)
 {
     if (cycles == 0)
         return;
+    if (!anything_under_way()) {
+        // Nothing paces or waits: all the walk below would do is leave no channel at work.
+        g_dma_cur_ch = -1;
+        return;
+    }
     i32 saved_depth = g_dma_exec_depth;
     ++g_dma_exec_depth;
     for (u32 n = kDmaChMdecIn; n <= kDmaChMdecOut; ++n)
@@ -667,15 +692,17 @@ void dma_advance(u32 cycles)
     }
     if (cdrom_channel_running() && g_device_ports.cdrom_dma_ready())
         pace_cdrom(cycles);
-    for (u32 n = 0; n < kDmaChannels; ++n) {
-        DmaDelayedComplete& d = g_dma.delayed_complete[n];
-        if (!d.pending)
-            continue;
-        if (d.cycles_left <= cycles) {
-            d = DmaDelayedComplete{};
-            complete_transfer(n);
-        } else {
-            d.cycles_left -= cycles;
+    if (completion_waits()) {
+        for (u32 n = 0; n < kDmaChannels; ++n) {
+            DmaDelayedComplete& d = g_dma.delayed_complete[n];
+            if (!d.pending)
+                continue;
+            if (d.cycles_left <= cycles) {
+                d = DmaDelayedComplete{};
+                complete_transfer(n);
+            } else {
+                d.cycles_left -= cycles;
+            }
         }
     }
     g_dma_exec_depth = saved_depth;
@@ -684,6 +711,8 @@ void dma_advance(u32 cycles)
 
 u32 dma_cycles_to_internal_event()
 {
+    if (!anything_under_way())
+        return kNoEvent;
     u32 r = kNoEvent;
     for (u32 n = kDmaChMdecIn; n <= kDmaChMdecOut; ++n) {
         if (!mdec_running(n))
@@ -710,9 +739,10 @@ u32 dma_cycles_to_internal_event()
     }
     if (walker_running())
         r = std::min(r, dma_gpu_ll_cycles_to_event(&g_dma.gpu_linked_list));
-    for (const DmaDelayedComplete& d : g_dma.delayed_complete)
-        if (d.pending)
-            r = std::min(r, d.cycles_left);
+    if (completion_waits())
+        for (const DmaDelayedComplete& d : g_dma.delayed_complete)
+            if (d.pending)
+                r = std::min(r, d.cycles_left);
     return r;
 }
 

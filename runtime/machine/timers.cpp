@@ -92,6 +92,12 @@ u64 skip_quiet_periods(RootCounter& t, u64 k)
 void count_ticks(u32 i, u64 k)
 {
     RootCounter& t = g_root_counters.timers[i];
+    // Most steps reach neither the target nor the wrap: the count moves and nothing else (no
+    // whole quiet period fits in them either, since a period ends at one of the two).
+    if (k < ticks_to_target(t) && k < kTicksPerWrap - t.count) {
+        t.count = static_cast<u16>(t.count + k);
+        return;
+    }
     while (k > 0) {
         k = skip_quiet_periods(t, k);
         if (k == 0)
@@ -117,17 +123,33 @@ void count_ticks(u32 i, u64 k)
     }
 }
 
+// A divided clock's cycles turned into ticks, the rest kept for the next step. The divider
+// is a constant here, so the division is a multiplication.
+template <u32 Div>
+void advance_divided(u32 i, u32 n)
+{
+    const u64 sum = static_cast<u64>(g_root_counters.timer_frac[i]) + n;
+    g_root_counters.timer_frac[i] = static_cast<u32>(sum % Div);
+    if (sum >= Div)
+        count_ticks(i, sum / Div);
+}
+
 void advance_counter(u32 i, u32 n)
 {
-    u32 div = divider_of(i, g_root_counters.timers[i].mode);
-    if (div == 1) {
+    switch (divider_of(i, g_root_counters.timers[i].mode)) {
+    case kTimerDotClockDivider:
+        advance_divided<kTimerDotClockDivider>(i, n);
+        return;
+    case kTimerHblankDivider:
+        advance_divided<kTimerHblankDivider>(i, n);
+        return;
+    case kTimerSystemEighthDivider:
+        advance_divided<kTimerSystemEighthDivider>(i, n);
+        return;
+    default:
         count_ticks(i, n);
         return;
     }
-    u64 sum = static_cast<u64>(g_root_counters.timer_frac[i]) + n;
-    g_root_counters.timer_frac[i] = static_cast<u32>(sum % div);
-    if (sum >= div)
-        count_ticks(i, sum / div);
 }
 
 bool decode(u32 address, u32* index, u32* reg)
