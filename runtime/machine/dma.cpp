@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "runtime/machine/code_pages.h"
 #include "runtime/machine/cpu_state.h"
@@ -494,18 +495,20 @@ bool mdec_running(u32 n)
 
 // Whether some channel's completion waits out its words: the flags are read all at once, so
 // that the common answer, none, costs one test rather than a walk over the channels.
-bool completion_waits()
+template <size_t... N>
+inline u32 completion_flags(std::index_sequence<N...>)
 {
-    u32 any = 0;
-    for (const DmaDelayedComplete& d : g_dma.delayed_complete)
-        any |= d.pending;
-    return any != 0;
+    return (u32(g_dma.delayed_complete[N].pending) | ...);
+}
+inline bool completion_waits()
+{
+    return completion_flags(std::make_index_sequence<kDmaChannels>()) != 0;
 }
 
 // Whether anything of DMA moves with the clock: a transfer paced by its device (the MDEC's,
 // the CD-ROM's), the GPU's list walker or a completion waiting. Without one the advance does
 // nothing and no event is due; each of those tests below needs its own flag set.
-bool anything_under_way()
+inline bool anything_under_way()
 {
     const u32 paced = u32(g_dma.mdec_async[0].active) | g_dma.mdec_async[1].active | g_dma.cdrom_async.active |
                       g_dma.gpu_linked_list.active;
@@ -671,15 +674,12 @@ void dma_write_masked(u32 address, u32 value, u32 mask)
     write_register(address, value, mask);
 }
 
-void dma_advance(u32 cycles)
+namespace {
+
+// The advance with something under way (out of line, so that the idle answer costs no more
+// than its tests).
+[[gnu::noinline]] void advance_work(u32 cycles)
 {
-    if (cycles == 0)
-        return;
-    if (!anything_under_way()) {
-        // Nothing paces or waits: all the walk below would do is leave no channel at work.
-        g_dma_cur_ch = -1;
-        return;
-    }
     i32 saved_depth = g_dma_exec_depth;
     ++g_dma_exec_depth;
     for (u32 n = kDmaChMdecIn; n <= kDmaChMdecOut; ++n)
@@ -709,10 +709,8 @@ void dma_advance(u32 cycles)
     g_dma_cur_ch = -1;
 }
 
-u32 dma_cycles_to_internal_event()
+[[gnu::noinline]] u32 cycles_to_work_event()
 {
-    if (!anything_under_way())
-        return kNoEvent;
     u32 r = kNoEvent;
     for (u32 n = kDmaChMdecIn; n <= kDmaChMdecOut; ++n) {
         if (!mdec_running(n))
@@ -744,6 +742,25 @@ u32 dma_cycles_to_internal_event()
             if (d.pending)
                 r = std::min(r, d.cycles_left);
     return r;
+}
+
+} // namespace
+
+void dma_advance(u32 cycles)
+{
+    if (cycles == 0)
+        return;
+    if (anything_under_way()) {
+        advance_work(cycles);
+        return;
+    }
+    // Nothing paces or waits: all the advance would do is leave no channel at work.
+    g_dma_cur_ch = -1;
+}
+
+u32 dma_cycles_to_internal_event()
+{
+    return anything_under_way() ? cycles_to_work_event() : kNoEvent;
 }
 
 namespace {

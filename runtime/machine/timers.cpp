@@ -89,15 +89,10 @@ u64 skip_quiet_periods(RootCounter& t, u64 k)
     return k;
 }
 
-void count_ticks(u32 i, u64 k)
+// Ticks that reach the target or the wrap, one stretch to the next.
+[[gnu::noinline]] void count_ticks_to_conditions(u32 i, u64 k)
 {
     RootCounter& t = g_root_counters.timers[i];
-    // Most steps reach neither the target nor the wrap: the count moves and nothing else (no
-    // whole quiet period fits in them either, since a period ends at one of the two).
-    if (k < ticks_to_target(t) && k < kTicksPerWrap - t.count) {
-        t.count = static_cast<u16>(t.count + k);
-        return;
-    }
     while (k > 0) {
         k = skip_quiet_periods(t, k);
         if (k == 0)
@@ -121,6 +116,18 @@ void count_ticks(u32 i, u64 k)
                 interrupt_condition(i);
         }
     }
+}
+
+inline void count_ticks(u32 i, u64 k)
+{
+    RootCounter& t = g_root_counters.timers[i];
+    // Most steps reach neither the target nor the wrap: the count moves and nothing else (no
+    // whole quiet period fits in them either, since a period ends at one of the two).
+    if (k < ticks_to_target(t) && k < kTicksPerWrap - t.count) [[likely]] {
+        t.count = static_cast<u16>(t.count + k);
+        return;
+    }
+    count_ticks_to_conditions(i, k);
 }
 
 // A divided clock's cycles turned into ticks, the rest kept for the next step. The divider
