@@ -20,7 +20,7 @@ constexpr int kEventFired = 10;
 constexpr int kEventSourceTimer0 = 24;
 
 // Cycles per tick of counter i in its current mode; 1 for the system clock.
-u32 divider_of(u32 i, u32 mode)
+constexpr u32 divider_of(u32 i, u32 mode)
 {
     switch (i) {
     case 0:
@@ -141,22 +141,17 @@ void advance_divided(u32 i, u32 n)
         count_ticks(i, sum / Div);
 }
 
-void advance_counter(u32 i, u32 n)
+// Counter I on its clock: the system clock's cycles are its ticks, a divided clock's (the one
+// divider that counter's source can choose) are turned into ticks first.
+template <u32 I>
+inline void advance_counter(u32 n)
 {
-    switch (divider_of(i, g_root_counters.timers[i].mode)) {
-    case kTimerDotClockDivider:
-        advance_divided<kTimerDotClockDivider>(i, n);
-        return;
-    case kTimerHblankDivider:
-        advance_divided<kTimerHblankDivider>(i, n);
-        return;
-    case kTimerSystemEighthDivider:
-        advance_divided<kTimerSystemEighthDivider>(i, n);
-        return;
-    default:
-        count_ticks(i, n);
-        return;
-    }
+    constexpr u32 kDivided = divider_of(I, kTimerClockSource0 | kTimerClockSource1);
+    static_assert(kDivided != 1);
+    if (divider_of(I, g_root_counters.timers[I].mode) == 1)
+        count_ticks(I, n);
+    else
+        advance_divided<kDivided>(I, n);
 }
 
 bool decode(u32 address, u32* index, u32* reg)
@@ -181,8 +176,10 @@ void timers_advance(u32 cycles)
 {
     if (cycles == 0)
         return;
-    for (u32 i = 0; i < kTimerCount; ++i)
-        advance_counter(i, cycles);
+    static_assert(kTimerCount == 3);
+    advance_counter<0>(cycles);
+    advance_counter<1>(cycles);
+    advance_counter<2>(cycles);
 }
 
 u32 timers_cycles_to_irq(u32 interrupt_mask)
