@@ -89,8 +89,6 @@ bool card_transfer_holds_vblank()
 void fire_due_vblanks()
 {
     note_sio_progress();
-    if (s_irq.cycles_since_vblank < vblank_cycles)
-        return;  // the common case: none due
     if (psx_get_in_exception())
         return;  // due vertical blanks fire after the handler has returned
     while (s_irq.cycles_since_vblank >= vblank_cycles) {
