@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "runtime/machine/code_pages.h"
 #include "runtime/machine/cpu_state.h"
@@ -492,6 +493,28 @@ bool mdec_running(u32 n)
     return r.active && r.remaining > 0 && (g_dma.channels[n].chcr & kChcrStart) && channel_enabled(n);
 }
 
+// Whether some channel's completion waits out its words: the flags are read all at once, so
+// that the common answer, none, costs one test rather than a walk over the channels.
+template <size_t... N>
+inline u32 completion_flags(std::index_sequence<N...>)
+{
+    return (u32(g_dma.delayed_complete[N].pending) | ...);
+}
+inline bool completion_waits()
+{
+    return completion_flags(std::make_index_sequence<kDmaChannels>()) != 0;
+}
+
+// Whether anything of DMA moves with the clock: a transfer paced by its device (the MDEC's,
+// the CD-ROM's), the GPU's list walker or a completion waiting. Without one the advance does
+// nothing and no event is due; each of those tests below needs its own flag set.
+inline bool anything_under_way()
+{
+    const u32 paced = u32(g_dma.mdec_async[0].active) | g_dma.mdec_async[1].active | g_dma.cdrom_async.active |
+                      g_dma.gpu_linked_list.active;
+    return paced != 0 || completion_waits();
+}
+
 // ---- Register writes ----
 
 void write_dicr(u32 value, u32 mask)
@@ -651,10 +674,12 @@ void dma_write_masked(u32 address, u32 value, u32 mask)
     write_register(address, value, mask);
 }
 
-void dma_advance(u32 cycles)
+namespace {
+
+// The advance with something under way (out of line, so that the idle answer costs no more
+// than its tests).
+[[gnu::noinline]] void advance_work(u32 cycles)
 {
-    if (cycles == 0)
-        return;
     i32 saved_depth = g_dma_exec_depth;
     ++g_dma_exec_depth;
     for (u32 n = kDmaChMdecIn; n <= kDmaChMdecOut; ++n)
@@ -667,22 +692,24 @@ void dma_advance(u32 cycles)
     }
     if (cdrom_channel_running() && g_device_ports.cdrom_dma_ready())
         pace_cdrom(cycles);
-    for (u32 n = 0; n < kDmaChannels; ++n) {
-        DmaDelayedComplete& d = g_dma.delayed_complete[n];
-        if (!d.pending)
-            continue;
-        if (d.cycles_left <= cycles) {
-            d = DmaDelayedComplete{};
-            complete_transfer(n);
-        } else {
-            d.cycles_left -= cycles;
+    if (completion_waits()) {
+        for (u32 n = 0; n < kDmaChannels; ++n) {
+            DmaDelayedComplete& d = g_dma.delayed_complete[n];
+            if (!d.pending)
+                continue;
+            if (d.cycles_left <= cycles) {
+                d = DmaDelayedComplete{};
+                complete_transfer(n);
+            } else {
+                d.cycles_left -= cycles;
+            }
         }
     }
     g_dma_exec_depth = saved_depth;
     g_dma_cur_ch = -1;
 }
 
-u32 dma_cycles_to_internal_event()
+[[gnu::noinline]] u32 cycles_to_work_event()
 {
     u32 r = kNoEvent;
     for (u32 n = kDmaChMdecIn; n <= kDmaChMdecOut; ++n) {
@@ -710,10 +737,30 @@ u32 dma_cycles_to_internal_event()
     }
     if (walker_running())
         r = std::min(r, dma_gpu_ll_cycles_to_event(&g_dma.gpu_linked_list));
-    for (const DmaDelayedComplete& d : g_dma.delayed_complete)
-        if (d.pending)
-            r = std::min(r, d.cycles_left);
+    if (completion_waits())
+        for (const DmaDelayedComplete& d : g_dma.delayed_complete)
+            if (d.pending)
+                r = std::min(r, d.cycles_left);
     return r;
+}
+
+} // namespace
+
+void dma_advance(u32 cycles)
+{
+    if (cycles == 0)
+        return;
+    if (anything_under_way()) {
+        advance_work(cycles);
+        return;
+    }
+    // Nothing paces or waits: all the advance would do is leave no channel at work.
+    g_dma_cur_ch = -1;
+}
+
+u32 dma_cycles_to_internal_event()
+{
+    return anything_under_way() ? cycles_to_work_event() : kNoEvent;
 }
 
 namespace {

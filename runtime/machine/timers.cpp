@@ -20,7 +20,7 @@ constexpr int kEventFired = 10;
 constexpr int kEventSourceTimer0 = 24;
 
 // Cycles per tick of counter i in its current mode; 1 for the system clock.
-u32 divider_of(u32 i, u32 mode)
+constexpr u32 divider_of(u32 i, u32 mode)
 {
     switch (i) {
     case 0:
@@ -89,7 +89,8 @@ u64 skip_quiet_periods(RootCounter& t, u64 k)
     return k;
 }
 
-void count_ticks(u32 i, u64 k)
+// Ticks that reach the target or the wrap, one stretch to the next.
+[[gnu::noinline]] void count_ticks_to_conditions(u32 i, u64 k)
 {
     RootCounter& t = g_root_counters.timers[i];
     while (k > 0) {
@@ -117,17 +118,40 @@ void count_ticks(u32 i, u64 k)
     }
 }
 
-void advance_counter(u32 i, u32 n)
+inline void count_ticks(u32 i, u64 k)
 {
-    u32 div = divider_of(i, g_root_counters.timers[i].mode);
-    if (div == 1) {
-        count_ticks(i, n);
+    RootCounter& t = g_root_counters.timers[i];
+    // Most steps reach neither the target nor the wrap: the count moves and nothing else (no
+    // whole quiet period fits in them either, since a period ends at one of the two).
+    if (k < ticks_to_target(t) && k < kTicksPerWrap - t.count) [[likely]] {
+        t.count = static_cast<u16>(t.count + k);
         return;
     }
-    u64 sum = static_cast<u64>(g_root_counters.timer_frac[i]) + n;
-    g_root_counters.timer_frac[i] = static_cast<u32>(sum % div);
-    if (sum >= div)
-        count_ticks(i, sum / div);
+    count_ticks_to_conditions(i, k);
+}
+
+// A divided clock's cycles turned into ticks, the rest kept for the next step. The divider
+// is a constant here, so the division is a multiplication.
+template <u32 Div>
+void advance_divided(u32 i, u32 n)
+{
+    const u64 sum = static_cast<u64>(g_root_counters.timer_frac[i]) + n;
+    g_root_counters.timer_frac[i] = static_cast<u32>(sum % Div);
+    if (sum >= Div)
+        count_ticks(i, sum / Div);
+}
+
+// Counter I on its clock: the system clock's cycles are its ticks, a divided clock's (the one
+// divider that counter's source can choose) are turned into ticks first.
+template <u32 I>
+inline void advance_counter(u32 n)
+{
+    constexpr u32 kDivided = divider_of(I, kTimerClockSource0 | kTimerClockSource1);
+    static_assert(kDivided != 1);
+    if (divider_of(I, g_root_counters.timers[I].mode) == 1)
+        count_ticks(I, n);
+    else
+        advance_divided<kDivided>(I, n);
 }
 
 bool decode(u32 address, u32* index, u32* reg)
@@ -152,8 +176,10 @@ void timers_advance(u32 cycles)
 {
     if (cycles == 0)
         return;
-    for (u32 i = 0; i < kTimerCount; ++i)
-        advance_counter(i, cycles);
+    static_assert(kTimerCount == 3);
+    advance_counter<0>(cycles);
+    advance_counter<1>(cycles);
+    advance_counter<2>(cycles);
 }
 
 u32 timers_cycles_to_irq(u32 interrupt_mask)

@@ -3,7 +3,13 @@
 // with every one treated as one that may move an event (arg 0): a serial-port status poll
 // awaiting the byte it shifts, the CD-ROM's index write and flags read, GPUSTAT polls and
 // root-counter reads, each between a few guest cycles of charged code. Time is per access.
+// Then the clock's own walk over the device rows, in the states the game's fields put them
+// in: one step (every row's advance by a few cycles) and one scan (every row's next event),
+// with every device idle, with the GPU's linked-list DMA walking a long chain, with the SPU's
+// sample events on, and with a block DMA's completion pending. Time is per step or scan.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/gpu/gpu.h"
@@ -157,6 +163,142 @@ void BM_TitleMix(benchmark::State& state)
     finish(state, accesses, kept);
 }
 BENCHMARK(BM_TitleMix)->Arg(0)->Arg(1);
+
+// The states of the step and scan benchmarks.
+enum class RowState { idle, gpu_list_dma, spu_sample_events, block_dma_pending };
+constexpr u32 kChainNodes = 0x8000;  // a chain the walker takes far longer than a run to finish
+constexpr u32 kChainBase = 0x100000;
+constexpr u32 kStepCycles = 16;  // a few instructions' charge between two accesses
+
+void no_audio() {}
+
+void walk_gpu_list()
+{
+    psx_write_word(kGpuGp1, 0x04000002);  // DMA direction: to the GPU
+    psx_write_word(kDmaDpcrAddress, 0x0FFFFFFF);
+    const u32 ch = kDmaBase + 16 * kDmaChGpu;
+    psx_write_word(ch + kDmaRegMadr, kChainBase);
+    psx_write_word(ch + 4, 0);
+    psx_write_word(ch + 8, kChcrStart | kChcrFromRam | (kSyncLinkedList << kChcrSyncShift));
+}
+
+void start_gpu_list()
+{
+    for (u32 i = 0; i < kChainNodes; ++i) {
+        const u32 a = kChainBase + 8 * i;
+        const u32 next = i + 1 == kChainNodes ? 0xFFFFFF : a + 8;
+        psx_write_word(0x80000000 | a, (1u << 24) | next);
+        psx_write_word(0x80000000 | (a + 4), 0);  // a GPU no-op
+    }
+    walk_gpu_list();
+}
+
+// A completion that stays ahead for the whole run.
+constexpr u32 kFarCompletion = 0xF0000000;
+
+void start_block_dma()
+{
+    psx_write_word(kDmaDpcrAddress, 0x0FFFFFFF);
+    const u32 ch = kDmaBase + 16 * kDmaChGpu;
+    psx_write_word(kGpuGp1, 0x04000002);
+    psx_write_word(ch + kDmaRegMadr, kChainBase);
+    psx_write_word(ch + 4, 0);  // 0x10000 words: a completion far ahead
+    psx_write_word(ch + 8, kChcrStart | kChcrFromRam);
+    g_dma.delayed_complete[kDmaChGpu].cycles_left = kFarCompletion;
+}
+
+void put_rows_in(benchmark::State& state)
+{
+    fresh_machine(state);
+    switch (static_cast<RowState>(state.range(1))) {
+    case RowState::idle:
+        break;
+    case RowState::gpu_list_dma:
+        start_gpu_list();
+        break;
+    case RowState::spu_sample_events:
+        psx_set_midframe_audio_pump(no_audio);
+        psx_write_half(0x1F801DAA, 0xC040);  // SPU on, its interrupt enabled
+        break;
+    case RowState::block_dma_pending:
+        start_block_dma();
+        break;
+    }
+    psx_devices_mmio_sync();
+}
+
+// What is still under way (a state's work that ended stops the benchmark's claim).
+bool state_holds(RowState s)
+{
+    switch (s) {
+    case RowState::gpu_list_dma:
+        return g_dma.gpu_linked_list.active;
+    case RowState::block_dma_pending:
+        return g_dma.delayed_complete[kDmaChGpu].pending != 0;
+    default:
+        return true;
+    }
+}
+
+void finish_rows(benchmark::State& state, u64 n)
+{
+    if (!state_holds(static_cast<RowState>(state.range(1))))
+        state.SkipWithError("the state's work ended during the run");
+    psx_set_midframe_audio_pump(nullptr);
+    state.SetItemsProcessed(static_cast<int64_t>(n));
+}
+
+// One step in which no event lies: every row's advance, in service order, as the clock
+// makes it between two syncs.
+void BM_DeviceStep(benchmark::State& state)
+{
+    put_rows_in(state);
+    const PsxDeviceService& s = g_psx_device_service;
+    psx_set_device_service(1);
+    u64 n = 0;
+    const RowState rows = static_cast<RowState>(state.range(1));
+    for (auto _ : state) {
+        psx_cycle_count += kStepCycles;
+        for (u32 i = 0; i < s.advance_count; ++i)
+            s.advance[i](kStepCycles);
+        ++n;
+        if (rows == RowState::gpu_list_dma && !g_dma.gpu_linked_list.active) [[unlikely]] {
+            // The chain walked to its end: the same chain again.
+            state.PauseTiming();
+            psx_set_device_service(0);
+            walk_gpu_list();
+            psx_set_device_service(1);
+            state.ResumeTiming();
+        }
+    }
+    psx_set_device_service(0);
+    finish_rows(state, n);
+}
+
+// One scan: every row's cycles to its next event, as the horizon is placed.
+void BM_DeviceScan(benchmark::State& state)
+{
+    put_rows_in(state);
+    const PsxDeviceService& s = g_psx_device_service;
+    u64 n = 0;
+    for (auto _ : state) {
+        u32 r = kPsxNoEvent;
+        for (u32 i = 0; i < s.event_count; ++i)
+            r = std::min(r, s.cycles_to_event[i]());
+        benchmark::DoNotOptimize(r);
+        ++n;
+    }
+    finish_rows(state, n);
+}
+
+void row_states(benchmark::internal::Benchmark* b)
+{
+    for (RowState s : {RowState::idle, RowState::gpu_list_dma, RowState::spu_sample_events, RowState::block_dma_pending})
+        b->Args({1, static_cast<int64_t>(s)});
+    b->ArgNames({"kept", "state"});
+}
+BENCHMARK(BM_DeviceStep)->Apply(row_states);
+BENCHMARK(BM_DeviceScan)->Apply(row_states);
 
 } // namespace
 

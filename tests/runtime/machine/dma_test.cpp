@@ -7,6 +7,8 @@
 
 #include "runtime/machine/code_pages.h"
 #include "runtime/machine/dma.h"
+#include "runtime/machine/dma_gpu_ll.h"
+#include "runtime/machine/device_table.h"
 #include "runtime/machine/interrupts.h"
 #include "runtime/machine/memory.h"
 #include "runtime/machine/psx_cycles.h"
@@ -179,6 +181,69 @@ TEST_F(DmaTest, DelayedCompletionsByChannel)
         EXPECT_FALSE(busy(c.channel));
     }
     EXPECT_EQ(rig::state.spu.written.size(), 0x100u);
+}
+
+// Each kind of work DMA keeps under way, alone, is seen by the next event and moved by the
+// advance; with none, the advance changes nothing but the context (no channel at work) and
+// no event is due.
+TEST_F(DmaTest, EachKindOfWorkUnderWayAloneHasItsEventAndMovesWithTheClock)
+{
+    dma_init();
+    psx_write_word(kDmaDpcrAddress, 0x0FFFFFFF);
+    EXPECT_EQ(dma_cycles_to_internal_event(), kPsxNoEvent) << "nothing under way";
+    const DmaState idle = g_dma;
+    g_dma_cur_ch = 3;
+    dma_advance(5000);
+    EXPECT_EQ(0, std::memcmp(&idle, &g_dma, sizeof idle)) << "an idle advance moves nothing";
+    EXPECT_EQ(g_dma_cur_ch, -1) << "and leaves no channel at work";
+
+    // A completion waiting on any one channel.
+    for (u32 n = 0; n < kDmaChannels; ++n) {
+        SCOPED_TRACE(n);
+        dma_init();
+        psx_write_word(kDmaDpcrAddress, 0x0FFFFFFF);
+        g_dma.channels[n].chcr = kChcrStart;
+        g_dma.delayed_complete[n] = DmaDelayedComplete{1, 4, 40};
+        EXPECT_EQ(dma_cycles_to_internal_event(), 40u);
+        dma_advance(39);
+        EXPECT_EQ(dma_cycles_to_internal_event(), 1u);
+        EXPECT_TRUE(busy(n));
+        dma_advance(1);
+        EXPECT_FALSE(g_dma.delayed_complete[n].pending);
+        EXPECT_FALSE(busy(n)) << "completed at its cycle";
+        EXPECT_EQ(dma_cycles_to_internal_event(), kPsxNoEvent);
+    }
+
+    // The paced transfers and the GPU's list walker.
+    struct Case {
+        const char* what;
+        u32 channel;
+        u32 bcr;
+        u32 chcr;
+        u32 event;  // 0: the walker's own count
+    };
+    const Case cases[] = {
+        {"MDEC out, a word per 14 cycles", kDmaChMdecOut, 32, 0, 14},
+        {"MDEC in the wrong direction: ends at the next cycle", kDmaChMdecIn, 8, 0, 1},
+        {"CD-ROM with its data request up", kDmaChCdrom, 8, 0, 1},
+        {"GPU linked list", kDmaChGpu, 0, kChcrFromRam | sync(kSyncLinkedList), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dma_init();
+        psx_write_word(kDmaDpcrAddress, 0x0FFFFFFF);
+        rig::state.cdrom.request = true;
+        rig::state.cdrom.words.assign(8, 0xCD);
+        put(0x8000, 0x00FFFFFF);  // a list of one empty node
+        start(c.channel, 0x8000, c.bcr, c.chcr);
+        ASSERT_TRUE(busy(c.channel));
+        const u32 expected = c.event != 0 ? c.event : dma_gpu_ll_cycles_to_event(&g_dma.gpu_linked_list);
+        ASSERT_NE(expected, kPsxNoEvent);
+        EXPECT_EQ(dma_cycles_to_internal_event(), expected);
+        const DmaState before = g_dma;
+        dma_advance(expected);
+        EXPECT_NE(0, std::memcmp(&before, &g_dma, sizeof before)) << "the advance moved it";
+    }
 }
 
 TEST_F(DmaTest, TransfersLongerThanRamAreClampedAndTheMachineGoesOn)

@@ -112,6 +112,42 @@ TEST_F(InterruptsTest, WhileAHandlerRunsTheVerticalBlankWaitsAndFiresAfterIt)
     EXPECT_EQ(interrupts_get_cycles_since_vblank(), kVblankCyclesNtsc / 2);
 }
 
+// The check the controller makes at every step: a vertical blank fires once its period has
+// passed, one per period, and not while a handler runs; short of the period it changes
+// nothing, whether a handler runs or not.
+TEST_F(InterruptsTest, TheVerticalBlankCheckFiresOnePerPassedPeriodOutsideAHandler)
+{
+    struct Case {
+        const char* what;
+        u32 since;
+        u32 in_handler;
+        int fired;
+        u32 since_after;
+    };
+    const u32 p = kVblankCyclesNtsc;
+    const Case cases[] = {
+        {"none passed", 0, 0, 0, 0},
+        {"one cycle short", p - 1, 0, 0, p - 1},
+        {"one cycle short in a handler", p - 1, 1, 0, p - 1},
+        {"on the period", p, 0, 1, 0},
+        {"on the period in a handler", p, 1, 0, p},
+        {"two periods and a bit", 2 * p + 5, 0, 2, 5},
+        {"two periods in a handler", 2 * p, 1, 0, 2 * p},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rig::fresh_machine();
+        i_stat = 0;
+        interrupts_set_cycles_since_vblank(c.since);
+        g_irq_check.in_exception = c.in_handler;
+        interrupts_service_scheduled_events();
+        g_irq_check.in_exception = 0;
+        EXPECT_EQ(rig::state.gpu.vblank_ticks, c.fired);
+        EXPECT_EQ(interrupts_get_cycles_since_vblank(), c.since_after);
+        EXPECT_EQ((i_stat >> kIrqLineVblank) & 1, c.fired != 0 ? 1u : 0u);
+    }
+}
+
 TEST_F(InterruptsTest, TheEventHorizonCountsOnlySourcesTheMaskEnables)
 {
     // A vertical blank 5,000 cycles away, root counter 0 at its target in 1,000, a GPU

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "runtime/machine/interrupts.h"
 #include "runtime/machine/memory.h"
@@ -118,6 +120,77 @@ TEST_F(TimersTest, DividedClocksKeepTheirRemainderAcrossAdvances)
             timers_advance(7);
         EXPECT_EQ(count(c.counter), (c.divider + 7000) / c.divider);
         EXPECT_EQ(g_root_counters.timer_frac[c.counter], c.divider == 1 ? 0 : (c.divider + 7000) % c.divider);
+    }
+}
+
+// A step of any length leaves a counter as the same cycles one at a time do: the count, the
+// sticky flags, the request bit, the toggle phase, the remainder of a divided clock and the
+// interrupts raised, for steps that end short of the target or the wrap, on them, one past
+// them and many periods on, in every mode and from every kind of count.
+TEST_F(TimersTest, OneStepLeavesACounterAsItsCyclesOneByOneDo)
+{
+    struct Case {
+        const char* what;
+        u32 counter;
+        u32 mode;
+        u16 count;
+        u16 target;
+        u32 frac;
+        u32 cycles;
+    };
+    const u32 on_target = kTimerResetOnTarget | kTimerIrqOnTarget | kTimerIrqRepeat;
+    const u32 free_irq = kTimerIrqOnTarget | kTimerIrqOnWrap | kTimerIrqRepeat;
+    const Case cases[] = {
+        {"system clock, one short of the target", 0, on_target, 10, 100, 0, 89},
+        {"system clock, onto the target", 0, on_target, 10, 100, 0, 90},
+        {"system clock, one past the target", 0, on_target, 10, 100, 0, 91},
+        {"system clock, many periods", 0, on_target, 10, 100, 0, 1000},
+        {"free running, one short of the wrap", 1, free_irq, 0xFFF0, 0x10, 0, 0xF},
+        {"free running, onto the wrap", 1, free_irq, 0xFFF0, 0x10, 0, 0x10},
+        {"free running, across the wrap to the target", 1, free_irq, 0xFFF0, 0x10, 0, 0x21},
+        {"target equal to the count: a whole wrap away", 2, on_target, 50, 50, 0, 0xFFFF},
+        {"target equal to the count, reached", 2, on_target, 50, 50, 0, 0x10000},
+        {"target 0 with reset, from 0", 2, on_target, 0, 0, 0, 0x10001},
+        {"toggle mode, three periods", 2, on_target | kTimerIrqToggle, 0, 30, 0, 95},
+        {"one-shot, past its target twice", 0, kTimerResetOnTarget | kTimerIrqOnTarget, 0, 20, 0, 70},
+        {"nothing enabled, short step", 0, 0, 0x1234, 0x2000, 0, 16},
+        {"nothing enabled, past target and wrap", 0, 0, 0x1234, 0x2000, 0, 0x1F000},
+        {"quiet reset on target from a count", 1, kTimerResetOnTarget, 5, 40, 0, 200},
+        {"dot clock, short of a tick", 0, kTimerClockSource0 | on_target, 3, 7, 1, 3},
+        {"dot clock, onto the target", 0, kTimerClockSource0 | on_target, 3, 7, 1, 19},
+        {"dot clock, many periods", 0, kTimerClockSource0 | on_target, 3, 7, 4, 1001},
+        {"horizontal blank, one short of the target", 1, kTimerClockSource0 | on_target, 0, 2, 2145, 2146 + 1},
+        {"horizontal blank, onto the target", 1, kTimerClockSource0 | on_target, 0, 2, 2145, 2146 + 2},
+        {"eighth clock, across the wrap", 2, kTimerClockSource1 | free_irq, 0xFFFE, 0x8000, 7, 17},
+        {"eighth clock, free running many wraps", 2, kTimerClockSource1, 0, 0x100, 3, 0x200000},
+    };
+    struct After {
+        RootCounter t;
+        u32 frac;
+        std::vector<std::pair<u32, i32>> raises;
+    };
+    auto run = [&](const Case& c, bool one_by_one) {
+        timers_init();
+        rig::state.irq_raises.clear();
+        g_root_counters.timers[c.counter] = RootCounter{c.count, c.mode | kTimerIrqRequest, c.target, 0};
+        g_root_counters.timer_frac[c.counter] = c.frac;
+        if (one_by_one) {
+            for (u32 k = 0; k < c.cycles; ++k)
+                timers_advance(1);
+        } else {
+            timers_advance(c.cycles);
+        }
+        return After{g_root_counters.timers[c.counter], g_root_counters.timer_frac[c.counter], rig::state.irq_raises};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const After step = run(c, false), cycles = run(c, true);
+        EXPECT_EQ(step.t.count, cycles.t.count);
+        EXPECT_EQ(step.t.mode, cycles.t.mode);
+        EXPECT_EQ(step.t.target, cycles.t.target);
+        EXPECT_EQ(step.t.toggle_state, cycles.t.toggle_state);
+        EXPECT_EQ(step.frac, cycles.frac);
+        EXPECT_EQ(step.raises, cycles.raises);
     }
 }
 
