@@ -1446,7 +1446,9 @@ bool kept_conditions(const CPUState* ctx, u32 pc, u32 length, bool fetch_first)
         return false;
     if (pc > kIcacheUncachedAbove)
         return false;
-    if (fetch_first && !icache_holds(pc))
+    // The first instruction fetches its line when the block says so, and whenever it begins a
+    // line (a block a not-taken branch leads into fetches its first line there too).
+    if ((fetch_first || (pc & 15) == 0) && !icache_holds(pc))
         return false;
     const u32 end = pc + 4 * length;
     for (u32 line = (pc & ~15u) + 16; line < end; line += 16)

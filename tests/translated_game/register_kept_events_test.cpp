@@ -1,15 +1,17 @@
-// A way the machine saves work leaves it exactly as it is without it: the device accesses a
-// device promises move no event (a serial-port status poll, the CD-ROM's status, flags and
-// index) as treating every access as one that may move an event, with the harness watching
-// the game and as the program runs it (nothing watched, so that translated blocks are kept
-// too). The whole game boots from the synthetic disc through the translated BIOS (the pad
-// driver's exchanges on the serial port every field, the CD reads of the boot, the movies, the
-// title's module and the stage, the root counters the game reads), is driven through the
-// title and the menu into a new game and the stage's play by pad (stage_play_script.h) to its
-// second part, once with the way on and once with it off: the clock, every snapshot section
-// (RAM, VRAM, the SPU and every device), the machine's counts, the SPU's output, VRAM, the
-// scene bytes by field and how the run ended must be the same, and the run with the way on
-// must really have taken it.
+// Two ways the machine saves work leave it exactly as it is without them: the device
+// accesses a device promises move no event (a serial-port status poll, the CD-ROM's status,
+// flags and index) as treating every access as one that may move an event, with the harness
+// watching the game and as the program runs it; and the kept blocks of translated code
+// (measured once, then run without their steps, their loops' ends counted) as running every
+// block the long way, as the program runs it (nothing watched, so that blocks are kept). The
+// whole game boots from the synthetic disc through the translated BIOS (the pad driver's
+// exchanges on the serial port every field, the CD reads of the boot, the movies, the title's
+// module and the stage, the root counters the game reads), is driven through the title and
+// the menu into a new game and the stage's play by pad (stage_play_script.h) to its second
+// part, once with the way on and once with it off: the clock, every snapshot section (RAM,
+// VRAM, the SPU and every device), the machine's counts, the SPU's output, VRAM, the scene
+// bytes by field and how the run ended must be the same, and the run with the way on must
+// really have taken it.
 //
 // A run leaves state behind in the process that a second run would start from (counters
 // and sequence numbers the sections hold), so each run is made in a process of its own,
@@ -197,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
     Ways, SavedWork,
     ::testing::Values(Way{"RegistersThatKeepEvents", &g_io_register_keeps_events_enabled, &g_io_register_kept_events, 20, true},
                       Way{"RegistersThatKeepEventsUnwatched", &g_io_register_keeps_events_enabled,
-                          &g_io_register_kept_events, 20, false}),
+                          &g_io_register_kept_events, 20, false},
+                      Way{"KeptBlocks", &g_psx_kept_enabled, &g_psx_kept_ends, 1000, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
