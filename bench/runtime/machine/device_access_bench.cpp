@@ -59,110 +59,83 @@ void charge(u32 n)
     psx_cyc_charge(n);
 }
 
-// The pad driver's wait for a byte: select pad 1, send a byte, poll the status word until the
-// received byte shows, take it, send the next (each byte shifts for some 1,100 cycles).
-void BM_SioStatusPollAwaitingByte(benchmark::State& state)
+// Pad 1 selected on the serial port and its first byte sent.
+void select_pad()
 {
-    fresh_machine(state);
     sio_set_pad_connected(0, 1);
     sio_set_pad_state(PAD_BUTTONS_RELEASED);
     psx_write_half(SIO_REG_CTRL, SIO_CTRL_SELECT | SIO_CTRL_TX_ENABLE);
     psx_write_byte(SIO_REG_DATA, 0x01);
-    const u64 kept = g_io_register_kept_events;
-    u64 accesses = 0;
-    for (auto _ : state) {
-        charge(kPollCycles);
-        const u32 stat = psx_read_half(SIO_REG_STAT);
-        ++accesses;
-        if (stat & SIO_STAT_RX_READY) {
-            benchmark::DoNotOptimize(psx_read_byte(SIO_REG_DATA));
-            psx_write_byte(SIO_REG_DATA, 0x42);
-            accesses += 2;
-        }
-    }
-    finish(state, accesses, kept);
 }
-BENCHMARK(BM_SioStatusPollAwaitingByte)->Arg(0)->Arg(1);
+
+// One poll of the serial port's status word; when the received byte shows, it is taken and
+// the next one sent (each byte shifts for some 1,100 cycles). The accesses it made.
+u64 poll_pad()
+{
+    charge(kPollCycles);
+    if ((psx_read_half(SIO_REG_STAT) & SIO_STAT_RX_READY) == 0)
+        return 1;
+    benchmark::DoNotOptimize(psx_read_byte(SIO_REG_DATA));
+    psx_write_byte(SIO_REG_DATA, 0x42);
+    return 3;
+}
 
 // The CD library's look at the drive's flags: the index set to 1, the flags register read.
-void BM_CdromIndexWriteFlagsRead(benchmark::State& state)
+u64 look_at_cd_flags()
 {
-    fresh_machine(state);
-    const u64 kept = g_io_register_kept_events;
-    u64 accesses = 0;
-    for (auto _ : state) {
-        charge(kPollCycles);
-        psx_write_byte(kCdromIndex, 1);
-        charge(4);
-        benchmark::DoNotOptimize(psx_read_byte(kCdromFlags));
-        accesses += 2;
-    }
-    finish(state, accesses, kept);
+    charge(kPollCycles);
+    psx_write_byte(kCdromIndex, 1);
+    charge(4);
+    benchmark::DoNotOptimize(psx_read_byte(kCdromFlags));
+    return 2;
 }
-BENCHMARK(BM_CdromIndexWriteFlagsRead)->Arg(0)->Arg(1);
 
 // A wait on the GPU's status word.
-void BM_GpustatPoll(benchmark::State& state)
+u64 poll_gpustat()
 {
-    fresh_machine(state);
-    const u64 kept = g_io_register_kept_events;
-    u64 accesses = 0;
-    for (auto _ : state) {
-        charge(kPollCycles);
-        benchmark::DoNotOptimize(psx_read_word(kGpuGp1));
-        ++accesses;
-    }
-    finish(state, accesses, kept);
+    charge(kPollCycles);
+    benchmark::DoNotOptimize(psx_read_word(kGpuGp1));
+    return 1;
 }
-BENCHMARK(BM_GpustatPoll)->Arg(0)->Arg(1);
 
 // A root counter's count read, as a timing loop reads it.
-void BM_RootCounterRead(benchmark::State& state)
+u64 read_counter()
 {
-    fresh_machine(state);
-    const u64 kept = g_io_register_kept_events;
-    u64 accesses = 0;
-    for (auto _ : state) {
-        charge(kPollCycles);
-        benchmark::DoNotOptimize(psx_read_half(kCounter2Count));
-        ++accesses;
-    }
-    finish(state, accesses, kept);
+    charge(kPollCycles);
+    benchmark::DoNotOptimize(psx_read_half(kCounter2Count));
+    return 1;
 }
-BENCHMARK(BM_RootCounterRead)->Arg(0)->Arg(1);
 
 // The mix the title's fields make: serial-port status polls, CD index and flags, GPUSTAT and a
 // counter read, interleaved.
-void BM_TitleMix(benchmark::State& state)
+u64 title_mix()
+{
+    u64 accesses = 0;
+    for (int i = 0; i < 3; ++i)
+        accesses += poll_pad();
+    accesses += look_at_cd_flags();
+    accesses += poll_gpustat();
+    return accesses + read_counter();
+}
+
+// A shape run over and over on a fresh machine (`pad`: with pad 1 selected), per access.
+template <u64 (*Shape)(), bool kPad>
+void BM_Access(benchmark::State& state)
 {
     fresh_machine(state);
-    sio_set_pad_connected(0, 1);
-    sio_set_pad_state(PAD_BUTTONS_RELEASED);
-    psx_write_half(SIO_REG_CTRL, SIO_CTRL_SELECT | SIO_CTRL_TX_ENABLE);
-    psx_write_byte(SIO_REG_DATA, 0x01);
+    if constexpr (kPad)
+        select_pad();
     const u64 kept = g_io_register_kept_events;
     u64 accesses = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < 3; ++i) {
-            charge(kPollCycles);
-            if (psx_read_half(SIO_REG_STAT) & SIO_STAT_RX_READY) {
-                benchmark::DoNotOptimize(psx_read_byte(SIO_REG_DATA));
-                psx_write_byte(SIO_REG_DATA, 0x42);
-                accesses += 2;
-            }
-        }
-        charge(kPollCycles);
-        psx_write_byte(kCdromIndex, 1);
-        benchmark::DoNotOptimize(psx_read_byte(kCdromFlags));
-        charge(kPollCycles);
-        benchmark::DoNotOptimize(psx_read_word(kGpuGp1));
-        charge(kPollCycles);
-        benchmark::DoNotOptimize(psx_read_half(kCounter2Count));
-        accesses += 7;
-    }
+    for (auto _ : state)
+        accesses += Shape();
     finish(state, accesses, kept);
 }
-BENCHMARK(BM_TitleMix)->Arg(0)->Arg(1);
+BENCHMARK(BM_Access<poll_pad, true>)->Name("BM_SioStatusPollAwaitingByte")->Arg(0)->Arg(1);
+BENCHMARK(BM_Access<look_at_cd_flags, false>)->Name("BM_CdromIndexWriteFlagsRead")->Arg(0)->Arg(1);
+BENCHMARK(BM_Access<poll_gpustat, false>)->Name("BM_GpustatPoll")->Arg(0)->Arg(1);
+BENCHMARK(BM_Access<read_counter, false>)->Name("BM_RootCounterRead")->Arg(0)->Arg(1);
+BENCHMARK(BM_Access<title_mix, true>)->Name("BM_TitleMix")->Arg(0)->Arg(1);
 
 // The states of the step and scan benchmarks.
 enum class RowState { idle, gpu_list_dma, spu_sample_events, block_dma_pending };
