@@ -3130,28 +3130,42 @@ void fetch_run_unwindowed(const TexSource& src, const uint16_t* trow, int u, int
     }
 }
 
+// A 4-bit palette's sixteen colours as their low and high bytes.
+struct Palette4 {
+    __m128i lo, hi;
+};
+
+__attribute__((target("ssse3"))) inline Palette4 palette4_of(const uint16_t* clut)
+{
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(clut));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(clut + 8));
+    const __m128i low_bytes = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i high_bytes = _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, -1, -1, -1, -1, -1, -1, -1, -1);
+    Palette4 p;
+    p.lo = _mm_unpacklo_epi64(_mm_shuffle_epi8(a, low_bytes), _mm_shuffle_epi8(b, low_bytes));
+    p.hi = _mm_unpacklo_epi64(_mm_shuffle_epi8(a, high_bytes), _mm_shuffle_epi8(b, high_bytes));
+    return p;
+}
+
+// The sixteen 4-bit indices of four texture words, texel by texel: byte j of the words holds
+// texel 2j in its low nibble and 2j + 1 in its high one.
+__attribute__((target("ssse3"), always_inline)) inline __m128i nibble_indices(__m128i words)
+{
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    return _mm_unpacklo_epi8(_mm_and_si128(words, nibble), _mm_and_si128(_mm_srli_epi16(words, 4), nibble));
+}
+
 // Sixteen 4-bit texels from four consecutive texture words, each index looked up in the
 // 16-entry palette given as its low and high bytes: two byte shuffles do sixteen lookups.
 // Integer work only, so the texels are exactly those of the scalar path.
 __attribute__((target("ssse3"))) void decode4_ssse3(const uint16_t* words, int groups, const uint16_t* clut,
                                                      uint16_t* out)
 {
-    alignas(16) uint8_t lo[16], hi[16];
-    for (int i = 0; i < 16; ++i) {
-        lo[i] = uint8_t(clut[i]);
-        hi[i] = uint8_t(clut[i] >> 8);
-    }
-    const __m128i table_lo = _mm_load_si128(reinterpret_cast<const __m128i*>(lo));
-    const __m128i table_hi = _mm_load_si128(reinterpret_cast<const __m128i*>(hi));
-    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const Palette4 pal = palette4_of(clut);
     for (int g = 0; g < groups; ++g) {
-        // Byte j of the four words holds texel 2j in its low nibble and 2j + 1 in its high one.
-        const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(words + 4 * g));
-        const __m128i low = _mm_and_si128(w, nibble);
-        const __m128i high = _mm_and_si128(_mm_srli_epi16(w, 4), nibble);
-        const __m128i index = _mm_unpacklo_epi8(low, high);
-        const __m128i l = _mm_shuffle_epi8(table_lo, index);
-        const __m128i h = _mm_shuffle_epi8(table_hi, index);
+        const __m128i index = nibble_indices(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(words + 4 * g)));
+        const __m128i l = _mm_shuffle_epi8(pal.lo, index);
+        const __m128i h = _mm_shuffle_epi8(pal.hi, index);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * g), _mm_unpacklo_epi8(l, h));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * g + 8), _mm_unpackhi_epi8(l, h));
     }
@@ -3259,23 +3273,6 @@ const uint16_t* fetch_rect_row(const TexSource& src, const uint16_t* trow, int u
 // Integer work only, lane by lane the operations of fetch_in_row and write_texel_select, so
 // the pixels are exactly those of the per-texel path.
 
-// A 4-bit palette's sixteen colours as their low and high bytes.
-struct Palette4 {
-    __m128i lo, hi;
-};
-
-__attribute__((target("ssse3"))) inline Palette4 palette4_of(const uint16_t* clut)
-{
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(clut));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(clut + 8));
-    const __m128i low_bytes = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i high_bytes = _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, -1, -1, -1, -1, -1, -1, -1, -1);
-    Palette4 p;
-    p.lo = _mm_unpacklo_epi64(_mm_shuffle_epi8(a, low_bytes), _mm_shuffle_epi8(b, low_bytes));
-    p.hi = _mm_unpacklo_epi64(_mm_shuffle_epi8(a, high_bytes), _mm_shuffle_epi8(b, high_bytes));
-    return p;
-}
-
 // Texels uu .. uu + 7 (uu 0-255, wrapping at 256) of texture row trow, unwindowed on u, with
 // the palette clut read straight from its row.
 template <int Depth>
@@ -3287,10 +3284,7 @@ texels8(const TexSource& src, const uint16_t* trow, const uint16_t* clut, const 
         // index bytes.
         const int column = src.base_x + (uu >> 2);
         if (uu + 8 <= 256 && column + 4 <= kGpuVramWidth) {
-            const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(trow + column));
-            const __m128i nibble = _mm_set1_epi8(0x0F);
-            const __m128i index =
-                _mm_unpacklo_epi8(_mm_and_si128(w, nibble), _mm_and_si128(_mm_srli_epi16(w, 4), nibble));
+            const __m128i index = nibble_indices(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(trow + column)));
             const __m128i pick = _mm_add_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
                                               _mm_set1_epi8(char(uu & 3)));
             const __m128i own = _mm_shuffle_epi8(index, pick);
@@ -3388,12 +3382,9 @@ rect_row_ssse3(uint16_t* row, const TexSource& src, const uint16_t* trow, const 
         const int uu = u & 255;
         if ((uu & 3) == 0) {
             const int last = std::min({n, 256 - uu, (kGpuVramWidth - (src.base_x + (uu >> 2))) * 4});
-            const __m128i nibble = _mm_set1_epi8(0x0F);
             for (; i + 16 <= last; i += 16) {
-                const __m128i w =
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(trow + src.base_x + ((uu + i) >> 2)));
-                const __m128i index =
-                    _mm_unpacklo_epi8(_mm_and_si128(w, nibble), _mm_and_si128(_mm_srli_epi16(w, 4), nibble));
+                const __m128i index = nibble_indices(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(trow + src.base_x + ((uu + i) >> 2))));
                 const __m128i l = _mm_shuffle_epi8(pal.lo, index), h = _mm_shuffle_epi8(pal.hi, index);
                 __m128i* p = reinterpret_cast<__m128i*>(row + i);
                 __m128i keep0, keep1;

@@ -1371,6 +1371,12 @@ struct Measure {
 };
 Measure s_measure;
 
+void delete_tape(PsxKeptTape* tape)
+{
+    delete[] tape->point;
+    delete tape;
+}
+
 // A loop of kept blocks that go on into one another (a wait loop whose pass is more than one
 // block: a poll and a time-out count apart). The fast exits that led into a block start are
 // kept in order (the trail); when one leads back to a block on it, the blocks from there are
@@ -1446,9 +1452,7 @@ bool kept_conditions(const CPUState* ctx, u32 pc, u32 length, bool fetch_first)
         return false;
     if (pc > kIcacheUncachedAbove)
         return false;
-    // The first instruction fetches its line when the block says so, and whenever it begins a
-    // line (a block a not-taken branch leads into fetches its first line there too).
-    if ((fetch_first || (pc & 15) == 0) && !icache_holds(pc))
+    if (fetch_first && !icache_holds(pc))
         return false;
     const u32 end = pc + 4 * length;
     for (u32 line = (pc & ~15u) + 16; line < end; line += 16)
@@ -1620,8 +1624,7 @@ void kept_measured(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc)
         if (kept == kKeptTapesMost) {
             PsxKeptTape* old = t->next;
             t->next = nullptr;
-            delete[] old->point;
-            delete old;
+            delete_tape(old);
             break;
         }
     }
@@ -1762,8 +1765,7 @@ void free_tapes(PsxKeptBlock* block)
 {
     for (PsxKeptTape* t = block->tape; t != nullptr;) {
         PsxKeptTape* next = t->next;
-        delete[] t->point;
-        delete t;
+        delete_tape(t);
         t = next;
     }
     block->tape = nullptr;

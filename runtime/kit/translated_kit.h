@@ -410,7 +410,8 @@ struct BlockInfo {
     StartKind kind;
     bool declared;
     bool row;
-    // A block a not-taken branch goes on into fetches no line of its own at its start.
+    // A block a not-taken branch goes on into fetches no line of its own at its start, unless
+    // its start begins a line (which its first instruction then fetches).
     bool fetches_first;
     int part;
     u32 check_pc;  // its start, with kCheckWithoutRow where it has no row
@@ -437,7 +438,7 @@ constexpr BlockInfo block_of(u32 a)
     b.declared = a == D::entry || i < D::starts.count;
     b.kind = a == D::entry ? StartKind::Entry : i < D::starts.count ? D::starts.items[i].kind : StartKind::Label;
     b.row = b.kind == StartKind::Entry || has_row(b.kind);
-    b.fetches_first = b.kind != StartKind::NotTaken;
+    b.fetches_first = b.kind != StartKind::NotTaken || (a & 15) == 0;
     b.part = part_of(D::starts, a);
     b.check_pc = a | (b.row ? 0u : kCheckWithoutRow);
     b.resume = has_row(b.kind) ? resume_value(D::flavor, a) : 0u;
