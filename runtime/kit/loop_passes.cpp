@@ -6,6 +6,7 @@
 #include "runtime/core/dispatch_steps.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/machine/bus_watch.h"
+#include "runtime/machine/code_pages.h"
 #include "runtime/machine/memory.h"
 #include "runtime/machine/pass_steps.h"
 #include "runtime/core/psx_bios_backend.h"
@@ -16,6 +17,8 @@
 PsxWaitPassHot g_loop_pass_hot = {0, 1};
 u64 g_loop_passes_counted = 0;
 u64 g_loop_counts_to_exit = 0;
+i32 g_loop_follow_remembered = 1;
+u64 g_loop_follow_answers_remembered = 0;
 
 namespace {
 
@@ -66,8 +69,22 @@ struct LoopWatch {
     PassDeviceReads seen{};
     u32 tries = 0;
     u64 resets = 0;  // g_wait_pass_resets when this was last forgotten
+    u32 seen_changes = 0;  // bumped whenever `seen` is made again
 };
 LoopWatch s_loop;
+
+// What psx_loop_passes_follow last found for a start, and under what: the code as it stood
+// (both code generations), the machine (the resets) and the device reads the words were read
+// with. A loop of kept blocks that this layer leaves uncounted asks at every pass.
+struct FollowSeen {
+    u32 start = 0;
+    u32 seen_changes = 0;
+    u64 generations = 0;
+    u64 resets = 0;
+    bool follows = false;
+};
+constexpr u32 kFollowSlots = 64;
+FollowSeen s_follow[kFollowSlots];
 
 bool watch_ours()
 {
@@ -106,6 +123,7 @@ bool watch_end()
     if (!ours || w.spoiled != 0)
         return false;
     PassDeviceReads& seen = s_loop.seen;
+    ++s_loop.seen_changes;
     seen.count = 0;
     for (u32 i = 0; i < w.reads; ++i) {
         const PsxBusWatchRead& r = w.read[i];
@@ -278,8 +296,17 @@ bool psx_loop_passes_follow(const CPUState* ctx, u32 start)
 {
     if (!g_wait_passes_enabled)
         return false;
+    FollowSeen& f = s_follow[(start >> 2) & (kFollowSlots - 1)];
+    const u64 generations = psx_code_generations();
+    if (g_loop_follow_remembered != 0 && f.start == start && f.generations == generations &&
+        f.resets == g_wait_pass_resets && f.seen_changes == s_loop.seen_changes) {
+        ++g_loop_follow_answers_remembered;
+        return f.follows;
+    }
     PassSteps steps;
-    return psx_pass_steps_read(start, ctx->gpr, &steps, false, &s_loop.seen) != PassVerdict::kNever;
+    const bool follows = psx_pass_steps_read(start, ctx->gpr, &steps, false, &s_loop.seen) != PassVerdict::kNever;
+    f = {start, s_loop.seen_changes, generations, g_wait_pass_resets, follows};
+    return follows;
 }
 
 void psx_loop_pass_look(CPUState* ctx, u32 start)

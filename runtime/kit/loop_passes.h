@@ -38,8 +38,14 @@ void psx_loop_pass_look(CPUState* ctx, u32 start);
 
 // Whether this layer may count the passes of a loop through `start` (counting on, and the
 // words from there, with these registers, ones it follows): a loop it cannot is left to the
-// kit's own counted block ends.
+// kit's own counted block ends. The answer is remembered per start while the code, the
+// machine and the device reads the words are read with stay as they were
+// (g_loop_follow_remembered, on by default; off: the words are read at every question).
+// Either answer keeps the machine exact (both layers count passes exactly): it only says
+// which one counts. Answers given from memory are counted.
 bool psx_loop_passes_follow(const CPUState* ctx, u32 start);
+extern i32 g_loop_follow_remembered;
+extern u64 g_loop_follow_answers_remembered;
 
 // After a kept block's end has taken its check's fast exit and goes on at `start` (the
 // check's pc, bit 0 clear), in the same routine.

@@ -286,6 +286,7 @@ std::vector<GameDiscFile> game_disc_files()
 GameImage game_disc_image(const Placement& placed)
 {
     GameImage image = GameImage::standard();
+    add_vsync_wait_loop_code(image);
 
     // ---- The front end's scenes ----
     image.words(kSceneStateTable, {kSceneMovieStep, kSceneFrame, kDemoScene, kLogoScene, kGameHandover});

@@ -4,7 +4,9 @@
 //   - SYSTEM.CNF, naming the executable and the kernel's threads, events and stack;
 //   - the executable laid out as the game's: its PS-X EXE header, the game's load address and
 //     text up to the image's end, the bytes being the synthetic game image (game_image.h:
-//     filler at every translated routine's range) with the data tables the game's code reads
+//     filler at every translated routine's range but the vertical-sync wait's poll loop,
+//     laid out as its instructions so that its passes are counted as the game's own text lets
+//     them be, as on the player's disc) with the data tables the game's code reads
 //     at their addresses (the scene and mode handler tables, the file table, the module
 //     tables, the CD part handlers, the sound and movie tables, the stage select's cursor
 //     tables, the attract demos' requests, music and modules);

@@ -103,7 +103,7 @@ void add_gte_data(GameImage& image);
 void add_interrupt_data(GameImage& image);
 // Not in standard(): the vertical-sync wait's poll loop as instruction words
 // (guest/vsync_wait_loop.s) where the loop lies, for runs that count its passes as the game's
-// own text lets them be counted (filler words keep every pass run).
+// own text lets them be counted (filler words keep every pass run); the game disc holds it.
 void add_vsync_wait_loop_code(GameImage& image);
 // The movie decoder's data: the quantisation and scale packets, the register pointers, its
 // messages, the variable-length decoder's code tables and output limit (movie_oracle.h).

@@ -200,4 +200,50 @@ INSTANTIATE_TEST_SUITE_P(
                            false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Whether a loop's words can be followed is read once for a loop start and then answered from
+// memory (a loop of kept blocks left uncounted asks at every pass), until its words may have
+// changed (the reference text registered again) or the machine is another (a reset); with
+// the memory off every question reads the words.
+TEST(KitLoopFollow, AnAnswerIsRememberedUntilTheWordsOrTheMachineMayHaveChanged)
+{
+    ctx = boot();
+    std::memset(s_reference, 0, sizeof s_reference);
+    put_text(kitloop::kCallWait, guest_words::kit_wait_shapes, std::size(guest_words::kit_wait_shapes), true);
+    dirty_ram_register_text_image(kGameTextPhysStart, s_reference, sizeof s_reference);
+    psx_wait_pass_reset();
+    // The poll of I_STAT, its passes counted in a1, from its loop's head.
+    const u32 head = kitloop::kIStatWait + 4;
+    ctx->gpr[3] = 0x1F800000;  // v1
+    ctx->gpr[kRegA1] = 100;
+    auto remembered_after = [](auto ask) {
+        const u64 before = g_loop_follow_answers_remembered;
+        ask();
+        return g_loop_follow_answers_remembered - before;
+    };
+    EXPECT_EQ(remembered_after([&] { EXPECT_TRUE(psx_loop_passes_follow(ctx, head)); }), 0u) << "read";
+    EXPECT_EQ(remembered_after([&] { EXPECT_TRUE(psx_loop_passes_follow(ctx, head)); }), 1u) << "remembered";
+
+    // A BREAK at the head, which the counting does not follow, in a text registered again.
+    constexpr u32 kBreak = 0x0000000D;
+    put_text(head, &kBreak, 1, true);
+    dirty_ram_register_text_image(kGameTextPhysStart, s_reference, sizeof s_reference);
+    EXPECT_EQ(remembered_after([&] { EXPECT_FALSE(psx_loop_passes_follow(ctx, head)); }), 0u) << "read again";
+    EXPECT_EQ(remembered_after([&] { EXPECT_FALSE(psx_loop_passes_follow(ctx, head)); }), 1u);
+
+    // The loop's words back, with nothing that dates them: a reset forgets the answer.
+    put_words(kitloop::kCallWait, guest_words::kit_wait_shapes, std::size(guest_words::kit_wait_shapes));
+    EXPECT_FALSE(psx_loop_passes_follow(ctx, head)) << "still the answer remembered";
+    psx_wait_pass_reset();
+    EXPECT_EQ(remembered_after([&] { EXPECT_TRUE(psx_loop_passes_follow(ctx, head)); }), 0u) << "read after a reset";
+
+    g_loop_follow_remembered = 0;
+    EXPECT_EQ(remembered_after([&] {
+                  EXPECT_TRUE(psx_loop_passes_follow(ctx, head));
+                  EXPECT_TRUE(psx_loop_passes_follow(ctx, head));
+              }),
+              0u)
+        << "off: every question reads the words";
+    g_loop_follow_remembered = 1;
+}
+
 } // namespace
