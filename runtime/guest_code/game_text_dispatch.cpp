@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "runtime/core/bios_hle_plan.h"
 #include "runtime/core/dispatch_steps.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/psx_bios_backend.h"
@@ -18,6 +19,13 @@
 #include "runtime/machine/memory.h"
 
 using namespace ram_dispatch_detail;
+
+i32 g_dispatch_quiet_interception_enabled = 1;
+u64 g_dispatch_quiet_interception_passed = 0;
+
+// The core's own interception acts at the call vectors, the reset vector and the intro's
+// entry: only the last can lie in the game's text.
+static_assert(kGameTextPhysStart > 0xC0 && kGameTextPhysStart + kGameTextLastOffset < 0x1FC00000);
 
 // The RAM-code dispatcher's tier 1 asked before the rest of it, in the dispatcher's own
 // order of effects: the recursion guard and the game-start mark (both come to the same when
@@ -149,17 +157,40 @@ namespace {
     return psx_game_entry_pristine_hit(pc);
 }
 
-// The same with the rare conditions tested first.
+// Whether the BIOS call interception, filled, does nothing at all at pc (aligned game text):
+// its entry step then comes to the pc slot's clear alone. The core's own interception acts
+// in the game's text only at the intro's entry; any other says so through its quiet answer.
+// The interception's share of the rare conditions is this test.
+[[gnu::always_inline]] inline bool interception_quiet_at(PsxBiosHleHook hook, u32 pc)
+{
+    if (g_dispatch_quiet_interception_enabled == 0 || hook != g_psx_bios_hle_quiet.hook) [[unlikely]]
+        return false;
+    const u32 p = pc & kPhysMask;
+    const PsxBiosHleQuiet quiet = g_psx_bios_hle_quiet.quiet;
+    if (quiet == &bios_hle_quiet ? p != psx_bios_image.shell_entry_phys : quiet(p) != 0) [[likely]] {
+        ++g_dispatch_quiet_interception_passed;
+        return true;
+    }
+    return false;
+}
+
+// The same with the rare conditions tested first (the interception by whether it is quiet
+// at pc).
 [[gnu::always_inline]] inline const PsxGameDispatchEntry* stretch_goes_on_at(u32 pc)
 {
-    if (psx_dispatch_watched_by_dispatch() != 0)
+    if ((psx_dispatch_watched_by_dispatch() & ~kDispatchWatchInterception) != 0)
         return nullptr;
-    return stretch_goes_on_at_unwatched(pc);
+    const PsxGameDispatchEntry* entry = stretch_goes_on_at_unwatched(pc);
+    const PsxBiosHleHook hook = g_psx_bios_hle_hook;
+    if (entry == nullptr || hook == nullptr) [[likely]]
+        return entry;
+    return interception_quiet_at(hook, pc) ? entry : nullptr;
 }
 
 // For the stretch without a recorder, after a run that left the pc slot = slot: the hit
 // the next run is for when the run ended quietly (ran_quietly), the loop's entry steps call
-// nothing (no recorder, mod check, text translation or interception), the stretch's tests
+// nothing that acts (no recorder, mod check or text translation, and no interception or one
+// quiet at slot), the stretch's tests
 // pass (no lockstep window set among them), and the interrupt check at the entry would find
 // the batch empty and nothing watched (no native library's pending cycles, handler,
 // deferred switch or idle skipper). Null otherwise. Reads only: the words that are all zero
@@ -169,7 +200,6 @@ namespace {
     const u64 gap = g_dirty_ram_insns_run - g_dirty_ram_state.s_last_dirty_irq_pump_insns;
     const uintptr_t calls = reinterpret_cast<uintptr_t>(g_machine_hooks.fntrace_record) |
                             reinterpret_cast<uintptr_t>(g_machine_hooks.mod_runtime_on_dispatch) |
-                            reinterpret_cast<uintptr_t>(g_psx_bios_hle_hook) |
                             reinterpret_cast<uintptr_t>(g_overlay_flush_pending_cycles);
     // (The dispatch's rare conditions, lockstep and text translation among them, are tested
     // with the stretch's own.)
@@ -249,7 +279,6 @@ namespace {
 // so the next run starts with none of those stores. Every step that would do more is taken
 // as before, from the first run's end.
 namespace {
-
 [[gnu::always_inline]] inline int stretch_run(CPUState* ctx, u32 pc, u32 return_pc)
 {
     guard_and_mark(ctx, pc);

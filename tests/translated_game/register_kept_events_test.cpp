@@ -3,8 +3,10 @@
 // flags and index) as treating every access as one that may move an event, with the harness
 // watching the game and as the program runs it; and the kept blocks of translated code
 // (measured once, then run without their steps, their loops' ends counted) as running every
-// block the long way, as the program runs it (nothing watched, so that blocks are kept). The
-// whole game boots from the synthetic disc through the translated BIOS (the pad driver's
+// block the long way, as the program runs it (nothing watched, so that blocks are kept); and
+// game text going on at once past the BIOS call interception where it does nothing (the intro
+// skip's, installed for the whole run) as calling it at every dispatch, as the program runs it.
+// The whole game boots from the synthetic disc through the translated BIOS (the pad driver's
 // exchanges on the serial port every field, the CD reads of the boot, the movies, the title's
 // module and the stage, the root counters the game reads), is driven through the title and
 // the menu into a new game and the stage's play by pad (stage_play_script.h) to its second
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "runtime/gpu/gpu.h"
+#include "runtime/guest_code/game_text_dispatch.h"
 #include "runtime/kit/translated_kit_base.h"
 #include "runtime/machine/device_table.h"
 #include "runtime/machine/psx_cycles.h"
@@ -200,7 +203,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Way{"RegistersThatKeepEvents", &g_io_register_keeps_events_enabled, &g_io_register_kept_events, 20, true},
                       Way{"RegistersThatKeepEventsUnwatched", &g_io_register_keeps_events_enabled,
                           &g_io_register_kept_events, 20, false},
-                      Way{"KeptBlocks", &g_psx_kept_enabled, &g_psx_kept_ends, 1000, false}),
+                      Way{"KeptBlocks", &g_psx_kept_enabled, &g_psx_kept_ends, 1000, false},
+                      Way{"GameTextPastAQuietInterception", &g_dispatch_quiet_interception_enabled,
+                          &g_dispatch_quiet_interception_passed, 1000, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
