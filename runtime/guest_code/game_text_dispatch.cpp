@@ -22,6 +22,8 @@ using namespace ram_dispatch_detail;
 
 i32 g_dispatch_quiet_interception_enabled = 1;
 u64 g_dispatch_quiet_interception_passed = 0;
+i32 g_dispatch_at_once_in_handler_enabled = 1;
+u64 g_dispatch_at_once_in_handler = 0;
 
 // The core's own interception acts at the call vectors, the reset vector and the intro's
 // entry: only the last can lie in the game's text.
@@ -190,13 +192,15 @@ namespace {
 // For the stretch without a recorder, after a run that left the pc slot = slot: the hit
 // the next run is for when the run ended quietly (ran_quietly), the loop's entry steps call
 // nothing that acts (no recorder, mod check or text translation, and no interception or one
-// quiet at slot), the stretch's tests
-// pass (no lockstep window set among them), and the interrupt check at the entry would find
-// the batch empty and nothing watched (no native library's pending cycles, handler,
-// deferred switch or idle skipper). Null otherwise. Reads only: the words that are all zero
-// then are tested together.
+// quiet at slot), the stretch's tests pass (no lockstep window set among them), and the
+// interrupt check at the entry would find the batch empty and no native library's pending
+// cycles or idle skipper (and, with g_dispatch_at_once_in_handler_enabled off, no handler
+// running or deferred switch either: the check then goes the whole way, which the run makes
+// as the entry would). Null otherwise. Reads only: the words that are all zero then are
+// tested together.
 [[gnu::always_inline]] inline const PsxGameDispatchEntry* next_runs_at_once(u32 slot, u32 return_pc)
 {
+    const u64 busy = g_dispatch_at_once_in_handler_enabled != 0 ? 0 : psx_irq_check_busy();
     const u64 gap = g_dirty_ram_insns_run - g_dirty_ram_state.s_last_dirty_irq_pump_insns;
     const uintptr_t calls = reinterpret_cast<uintptr_t>(g_machine_hooks.fntrace_record) |
                             reinterpret_cast<uintptr_t>(g_machine_hooks.mod_runtime_on_dispatch) |
@@ -205,7 +209,7 @@ namespace {
     // with the stretch's own.)
     const u32 words = g_rfe_escape_pending | static_cast<u32>(g_psx_call_bail) | static_cast<u32>(g_idle_skip_enabled) |
                       g_psx_cyc_batch;
-    if ((calls | psx_irq_check_busy() | words) != 0 || slot == 0 || slot == return_pc ||
+    if ((calls | busy | words) != 0 || slot == 0 || slot == return_pc ||
         gap > g_dirty_pump_max_gap_insns || gap > kInterpPumpGap)
         return nullptr;
     return stretch_goes_on_at(slot);
@@ -213,15 +217,19 @@ namespace {
 
 // The run of a hit next_runs_at_once gave, in its phase 3 with the nesting level the last
 // run left counted: psx_game_run_entry, with what that test saw. The entry check's flush
-// then has nothing to close and its quiet test comes to the due test; the pc slot, which the
-// loop's entry steps clear, is cleared only before a call that can see it (the check in
-// full, the upkeep), since the run's own resume pc is stored next.
+// then has nothing to close and its quiet test comes to the handler's and the deferred
+// switch's word and the due test; the pc slot, which the loop's entry steps clear, is
+// cleared only before a call that can see it (the check in full, the upkeep), since the
+// run's own resume pc is stored next. (The run sees the flags, the phase and the nesting
+// level the entry steps would leave it, whatever the check in full does.)
 [[gnu::always_inline]] inline void run_next_at_once(CPUState* ctx, u32 pc, const PsxGameDispatchEntry* entry)
 {
     const u32 resume_pc = entry->resume_pc;
     const PsxTranslatedFn function = entry->function;
+    const u64 busy = psx_irq_check_busy();
+    g_dispatch_at_once_in_handler += busy != 0;
     if (g_irq_check.last_check_cycle != psx_cycle_count || ((g_irq_check.last_check_pc ^ pc) & kPhysMask) != 0) {
-        if (!psx_irq_none_due(ctx)) [[unlikely]] {
+        if (busy != 0 || !psx_irq_none_due(ctx)) [[unlikely]] {
             ctx->pc = 0;
             psx_check_interrupts_at_slow(ctx, pc);
         } else if (psx_irq_fast_exit_count()) [[unlikely]] {

@@ -24,3 +24,9 @@ int game_text_dispatch_run(CPUState* ctx, u32 pc, u32 return_pc);
 extern i32 g_dispatch_quiet_interception_enabled;
 // Next pcs that went on at once past a filled interception quiet there.
 extern u64 g_dispatch_quiet_interception_passed;
+// Switch: 1 (the default) lets game text follow game text at once while a guest handler
+// runs or a thread switch waits for a check, the entry's check then made in full as the
+// entry makes it; 0 sends every next pc the whole way then.
+extern i32 g_dispatch_at_once_in_handler_enabled;
+// Runs started at once so, with a handler running or a switch waiting.
+extern u64 g_dispatch_at_once_in_handler;

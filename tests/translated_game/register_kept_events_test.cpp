@@ -5,7 +5,8 @@
 // (measured once, then run without their steps, their loops' ends counted) as running every
 // block the long way, as the program runs it (nothing watched, so that blocks are kept); and
 // game text going on at once past the BIOS call interception where it does nothing (the intro
-// skip's, installed for the whole run) as calling it at every dispatch, as the program runs it.
+// skip's, installed for the whole run) as calling it at every dispatch, and while a handler
+// runs as sending each next pc the whole way, as the program runs it.
 // The whole game boots from the synthetic disc through the translated BIOS (the pad driver's
 // exchanges on the serial port every field, the CD reads of the boot, the movies, the title's
 // module and the stage, the root counters the game reads), is driven through the title and
@@ -205,7 +206,9 @@ INSTANTIATE_TEST_SUITE_P(
                           &g_io_register_kept_events, 20, false},
                       Way{"KeptBlocks", &g_psx_kept_enabled, &g_psx_kept_ends, 1000, false},
                       Way{"GameTextPastAQuietInterception", &g_dispatch_quiet_interception_enabled,
-                          &g_dispatch_quiet_interception_passed, 1000, false}),
+                          &g_dispatch_quiet_interception_passed, 1000, false},
+                      Way{"GameTextAtOnceInAHandler", &g_dispatch_at_once_in_handler_enabled,
+                          &g_dispatch_at_once_in_handler, 100, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

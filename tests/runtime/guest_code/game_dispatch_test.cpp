@@ -844,6 +844,110 @@ TEST_F(GameDispatch, GameTextBackToBackOwesTheUpkeepAndTakesInterruptsAsTheLoopD
     }
 }
 
+// Back to back through standing game text while a guest handler runs (the check at every
+// entry then goes the whole way): the next run starts at once, its entry's check made in
+// full, and every observer, the interrupts, the checks and their counts come out as the loop
+// taking every dispatch leaves them, and as the chain leaves them sending each next pc the
+// whole way while a handler runs (the switch off).
+TEST_F(GameDispatch, GameTextBackToBackInAHandlerMakesEachEntrysCheckInFull)
+{
+    struct Record {
+        std::vector<FlagsSeen> seen;
+        std::vector<PollSeen> polls;
+        u32 irq_count;
+        u32 irq_epc;
+        u32 pc_slot;
+        i32 mixed_depth;
+        u64 fast_exits;
+        u64 full_checks;
+        u32 in_exception;
+        bool operator==(const Record&) const = default;
+    };
+    const auto run = [this](int (*tier)(CPUState*, u32, u32), bool on, bool irq_enabled, u32 upkeep_at,
+                            u64* at_once) {
+        boot();
+        install_kernel();
+        install_vector(kIrqHandler);
+        s_flags_seen.clear();
+        s_polls_seen.clear();
+        PsxRoutineRegistration raiser(psx_game_routines,
+                                      PsxRoutineDecl{"raiser", kQuietRaiser, kQuietRaiser, 8, nullptr, 0, [](CPUState* c) {
+                                                         see('r', kQuietRaiser);
+                                                         psx_irq_raise(kIrqLineVblank, 0);
+                                                         c->pc = c->gpr[RA];
+                                                     }});
+        const auto saved = g_machine_hooks;
+        const i32 saved_phase = g_exec_phase;
+        g_machine_hooks.game_text_dispatch = tier;
+        g_machine_hooks.fntrace_record = nullptr;
+        g_machine_hooks.mod_runtime_on_dispatch = nullptr;
+        machine_hooks_set_game_start_mark(machine_hooks_none().fntrace_maybe_mark_game_started);
+        g_machine_hooks.savestate_poll = [](CPUState* c, u32 pc) {
+            s_polls_seen.push_back(PollSeen{pc, c->pc, g_dirty_interp_active, g_exec_phase, g_mixed_depth});
+        };
+        g_on_interrupt = [](CPUState* c) { see('i', c->pc); };
+        g_dispatch_at_once_in_handler_enabled = on ? 1 : 0;
+        for (u32 pc : kQuietEntries)
+            EXPECT_NE(psx_game_entry_unchanged(pc), nullptr) << std::hex << pc;
+        i_stat = 0;
+        i_mask = irq_enabled ? 1u << kIrqLineVblank : 0;
+        ctx->cop0[kCop0Sr] = kSrIec | kSrIm2;
+        g_irq_check.fast_none_exits =
+            (kIrqPollInterval - ((g_irq_check.fast_sr_exits + upkeep_at) & (kIrqPollInterval - 1))) &
+            (kIrqPollInterval - 1);
+        const u64 exits = psx_interrupt_fast_maintenance();
+        const u64 full = psx_irq_full_check_entries();
+        const u64 before = g_dispatch_at_once_in_handler;
+        // The chain as a handler's callee: the handler's flag set around the call.
+        const u32 saved_in_exception = g_irq_check.in_exception;
+        g_irq_check.in_exception = 1;
+        g_exec_phase = 2;
+        ctx->gpr[RA] = 0x800C9000;
+        ctx->gpr[SP] = 0x801FFF00;
+        psx_dispatch_call(ctx, kQuietCaller, 0x800C9000);
+        const u32 in_exception = g_irq_check.in_exception;
+        g_irq_check.in_exception = saved_in_exception;
+        *at_once = g_dispatch_at_once_in_handler - before;
+        Record rec{s_flags_seen,
+                   s_polls_seen,
+                   word(kIrqCount),
+                   word(kIrqLastEpc),
+                   ctx->pc,
+                   g_mixed_depth,
+                   psx_interrupt_fast_maintenance() - exits,
+                   psx_irq_full_check_entries() - full,
+                   in_exception};
+        g_dispatch_at_once_in_handler_enabled = 1;
+        machine_hooks_restore(saved);
+        g_on_interrupt = nullptr;
+        g_exec_phase = saved_phase;
+        i_mask = 0;
+        return rec;
+    };
+    for (bool irq_enabled : {false, true}) {
+        for (u32 upkeep_at : {1u, 2u, 5u, 9u}) {
+            const auto where = ::testing::Message() << "interrupt enabled " << irq_enabled << ", upkeep at exit "
+                                                    << upkeep_at;
+            u64 at_once_alone = 0, at_once_off = 0, at_once_on = 0;
+            const Record alone = run(game_text_dispatch, true, irq_enabled, upkeep_at, &at_once_alone);
+            const Record off = run(game_text_dispatch_run, false, irq_enabled, upkeep_at, &at_once_off);
+            const Record on = run(game_text_dispatch_run, true, irq_enabled, upkeep_at, &at_once_on);
+            EXPECT_TRUE(on == alone) << where;
+            EXPECT_TRUE(on == off) << where;
+            EXPECT_EQ(at_once_alone, 0u) << where;
+            EXPECT_EQ(at_once_off, 0u) << where;
+            // Every next pc of the chain but the return to its host caller: the leaf, the
+            // raiser, the leaf again and the caller's three resume points.
+            EXPECT_EQ(at_once_on, 6u) << where;
+            EXPECT_EQ(on.pc_slot, 0u) << where << ": the call came back to its return pc";
+            EXPECT_EQ(on.in_exception, 1u) << where << ": still in the handler";
+            // The routines' own block ends check at their successors; the raiser has none, so
+            // the entry after it makes its check, in full.
+            EXPECT_GE(on.full_checks, 1u) << where;
+        }
+    }
+}
+
 // Back to back through standing game text with a BIOS call interception installed: where it
 // does nothing (its quiet answer says so, or, for the core's own, anywhere in the text but the
 // intro's entry) the next run starts at once as with none installed; wherever it may act it
