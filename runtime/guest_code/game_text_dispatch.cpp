@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "runtime/core/bios_hle_plan.h"
 #include "runtime/core/dispatch_steps.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/psx_bios_backend.h"
@@ -18,6 +19,15 @@
 #include "runtime/machine/memory.h"
 
 using namespace ram_dispatch_detail;
+
+i32 g_dispatch_quiet_interception_enabled = 1;
+u64 g_dispatch_quiet_interception_passed = 0;
+i32 g_dispatch_at_once_in_handler_enabled = 1;
+u64 g_dispatch_at_once_in_handler = 0;
+
+// The core's own interception acts at the call vectors, the reset vector and the intro's
+// entry: only the last can lie in the game's text.
+static_assert(kGameTextPhysStart > 0xC0 && kGameTextPhysStart + kGameTextLastOffset < 0x1FC00000);
 
 // The RAM-code dispatcher's tier 1 asked before the rest of it, in the dispatcher's own
 // order of effects: the recursion guard and the game-start mark (both come to the same when
@@ -149,33 +159,57 @@ namespace {
     return psx_game_entry_pristine_hit(pc);
 }
 
-// The same with the rare conditions tested first.
+// Whether the BIOS call interception, filled, does nothing at all at pc (aligned game text):
+// its entry step then comes to the pc slot's clear alone. The core's own interception acts
+// in the game's text only at the intro's entry; any other says so through its quiet answer.
+// The interception's share of the rare conditions is this test.
+[[gnu::always_inline]] inline bool interception_quiet_at(PsxBiosHleHook hook, u32 pc)
+{
+    if (g_dispatch_quiet_interception_enabled == 0 || hook != g_psx_bios_hle_quiet.hook) [[unlikely]]
+        return false;
+    const u32 p = pc & kPhysMask;
+    const PsxBiosHleQuiet quiet = g_psx_bios_hle_quiet.quiet;
+    if (quiet == &bios_hle_quiet ? p != psx_bios_image.shell_entry_phys : quiet(p) != 0) [[likely]] {
+        ++g_dispatch_quiet_interception_passed;
+        return true;
+    }
+    return false;
+}
+
+// The same with the rare conditions tested first (the interception by whether it is quiet
+// at pc).
 [[gnu::always_inline]] inline const PsxGameDispatchEntry* stretch_goes_on_at(u32 pc)
 {
-    if (psx_dispatch_watched_by_dispatch() != 0)
+    if ((psx_dispatch_watched_by_dispatch() & ~kDispatchWatchInterception) != 0)
         return nullptr;
-    return stretch_goes_on_at_unwatched(pc);
+    const PsxGameDispatchEntry* entry = stretch_goes_on_at_unwatched(pc);
+    const PsxBiosHleHook hook = g_psx_bios_hle_hook;
+    if (entry == nullptr || hook == nullptr) [[likely]]
+        return entry;
+    return interception_quiet_at(hook, pc) ? entry : nullptr;
 }
 
 // For the stretch without a recorder, after a run that left the pc slot = slot: the hit
 // the next run is for when the run ended quietly (ran_quietly), the loop's entry steps call
-// nothing (no recorder, mod check, text translation or interception), the stretch's tests
-// pass (no lockstep window set among them), and the interrupt check at the entry would find
-// the batch empty and nothing watched (no native library's pending cycles, handler,
-// deferred switch or idle skipper). Null otherwise. Reads only: the words that are all zero
-// then are tested together.
+// nothing that acts (no recorder, mod check or text translation, and no interception or one
+// quiet at slot), the stretch's tests pass (no lockstep window set among them), and the
+// interrupt check at the entry would find the batch empty and no native library's pending
+// cycles or idle skipper (and, with g_dispatch_at_once_in_handler_enabled off, no handler
+// running or deferred switch either: the check then goes the whole way, which the run makes
+// as the entry would). Null otherwise. Reads only: the words that are all zero then are
+// tested together.
 [[gnu::always_inline]] inline const PsxGameDispatchEntry* next_runs_at_once(u32 slot, u32 return_pc)
 {
+    const u64 busy = g_dispatch_at_once_in_handler_enabled != 0 ? 0 : psx_irq_check_busy();
     const u64 gap = g_dirty_ram_insns_run - g_dirty_ram_state.s_last_dirty_irq_pump_insns;
     const uintptr_t calls = reinterpret_cast<uintptr_t>(g_machine_hooks.fntrace_record) |
                             reinterpret_cast<uintptr_t>(g_machine_hooks.mod_runtime_on_dispatch) |
-                            reinterpret_cast<uintptr_t>(g_psx_bios_hle_hook) |
                             reinterpret_cast<uintptr_t>(g_overlay_flush_pending_cycles);
     // (The dispatch's rare conditions, lockstep and text translation among them, are tested
     // with the stretch's own.)
     const u32 words = g_rfe_escape_pending | static_cast<u32>(g_psx_call_bail) | static_cast<u32>(g_idle_skip_enabled) |
                       g_psx_cyc_batch;
-    if ((calls | psx_irq_check_busy() | words) != 0 || slot == 0 || slot == return_pc ||
+    if ((calls | busy | words) != 0 || slot == 0 || slot == return_pc ||
         gap > g_dirty_pump_max_gap_insns || gap > kInterpPumpGap)
         return nullptr;
     return stretch_goes_on_at(slot);
@@ -183,15 +217,19 @@ namespace {
 
 // The run of a hit next_runs_at_once gave, in its phase 3 with the nesting level the last
 // run left counted: psx_game_run_entry, with what that test saw. The entry check's flush
-// then has nothing to close and its quiet test comes to the due test; the pc slot, which the
-// loop's entry steps clear, is cleared only before a call that can see it (the check in
-// full, the upkeep), since the run's own resume pc is stored next.
+// then has nothing to close and its quiet test comes to the handler's and the deferred
+// switch's word and the due test; the pc slot, which the loop's entry steps clear, is
+// cleared only before a call that can see it (the check in full, the upkeep), since the
+// run's own resume pc is stored next. (The run sees the flags, the phase and the nesting
+// level the entry steps would leave it, whatever the check in full does.)
 [[gnu::always_inline]] inline void run_next_at_once(CPUState* ctx, u32 pc, const PsxGameDispatchEntry* entry)
 {
     const u32 resume_pc = entry->resume_pc;
     const PsxTranslatedFn function = entry->function;
+    const u64 busy = psx_irq_check_busy();
+    g_dispatch_at_once_in_handler += busy != 0;
     if (g_irq_check.last_check_cycle != psx_cycle_count || ((g_irq_check.last_check_pc ^ pc) & kPhysMask) != 0) {
-        if (!psx_irq_none_due(ctx)) [[unlikely]] {
+        if (busy != 0 || !psx_irq_none_due(ctx)) [[unlikely]] {
             ctx->pc = 0;
             psx_check_interrupts_at_slow(ctx, pc);
         } else if (psx_irq_fast_exit_count()) [[unlikely]] {
@@ -249,7 +287,6 @@ namespace {
 // so the next run starts with none of those stores. Every step that would do more is taken
 // as before, from the first run's end.
 namespace {
-
 [[gnu::always_inline]] inline int stretch_run(CPUState* ctx, u32 pc, u32 return_pc)
 {
     guard_and_mark(ctx, pc);

@@ -17,3 +17,16 @@ int game_text_dispatch(CPUState* ctx, u32 pc, u32 stop_pc);
 // each next pc (runtime/core/dispatch_steps.h). 0 when the first tier declined pc; 1 when
 // something ran, and the loop goes on from the pc slot as after any run.
 int game_text_dispatch_run(CPUState* ctx, u32 pc, u32 return_pc);
+
+// Switch: 1 (the default) lets game text follow game text at once past a filled BIOS call
+// interception that does nothing at the next pc (its quiet answer says so), as past none; 0
+// sends every next pc through the interception's call while one is filled.
+extern i32 g_dispatch_quiet_interception_enabled;
+// Next pcs that went on at once past a filled interception quiet there.
+extern u64 g_dispatch_quiet_interception_passed;
+// Switch: 1 (the default) lets game text follow game text at once while a guest handler
+// runs or a thread switch waits for a check, the entry's check then made in full as the
+// entry makes it; 0 sends every next pc the whole way then.
+extern i32 g_dispatch_at_once_in_handler_enabled;
+// Runs started at once so, with a handler running or a switch waiting.
+extern u64 g_dispatch_at_once_in_handler;

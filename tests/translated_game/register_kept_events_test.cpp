@@ -3,15 +3,13 @@
 // flags and index) as treating every access as one that may move an event, with the harness
 // watching the game and as the program runs it; and the kept blocks of translated code
 // (measured once, then run without their steps, their loops' ends counted) as running every
-// block the long way, as the program runs it (nothing watched, so that blocks are kept); the
-// counted passes of wait loops (the vertical-sync wait's poll, whose words the disc holds) as
-// running every pass; and the answer to whether a loop's words can be followed, remembered
-// per loop start, as reading the words at every question. The whole game boots from the
-// synthetic disc through the translated BIOS (the pad driver's exchanges on the serial port
-// every field, the CD reads of the boot, the movies, the title's module and the stage, the
-// root counters the game reads), is driven through the title and the menu into a new game
-// and the stage's play by pad (stage_play_script.h) to its second part, once with the way on
-// and once with it off: the clock, every snapshot section (RAM,
+// block the long way, as the program runs it (nothing watched, so that blocks are kept); and
+// the other ways the table at the end names, each beside its row. The whole game boots from
+// the synthetic disc through the translated BIOS (the pad driver's exchanges on the serial
+// port every field, the CD reads of the boot, the movies, the title's module and the stage,
+// the root counters the game reads), is driven through the title and the menu into a new
+// game and the stage's play by pad (stage_play_script.h) to its second part, once with the
+// way on and once with it off: the clock, every snapshot section (RAM,
 // VRAM, the SPU and every device), the machine's counts, the SPU's output, VRAM, the scene
 // bytes by field and how the run ended must be the same, and the run with the way on must
 // really have taken it.
@@ -32,6 +30,7 @@
 #include "runtime/gpu/gpu.h"
 #include "runtime/core/wait_passes.h"
 #include "runtime/kit/loop_passes.h"
+#include "runtime/guest_code/game_text_dispatch.h"
 #include "runtime/kit/translated_kit_base.h"
 #include "runtime/machine/device_table.h"
 #include "runtime/machine/psx_cycles.h"
@@ -209,7 +208,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Way{"KeptBlocks", &g_psx_kept_enabled, &g_psx_kept_ends, 1000, false},
                       Way{"CountedPasses", &g_wait_passes_enabled, &g_loop_passes_counted, 1000, false},
                       Way{"LoopAnswersRemembered", &g_loop_follow_remembered, &g_loop_follow_answers_remembered, 10,
-                          false}),
+                          false},
+                      Way{"GameTextPastAQuietInterception", &g_dispatch_quiet_interception_enabled,
+                          &g_dispatch_quiet_interception_passed, 1000, false},
+                      Way{"GameTextAtOnceInAHandler", &g_dispatch_at_once_in_handler_enabled,
+                          &g_dispatch_at_once_in_handler, 100, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -23,6 +23,8 @@
 #include "runtime/diag/trace/diag_install.h"
 #include "runtime/diag/trace/fntrace.h"
 #include "runtime/guest_code/game_dispatch.h"
+#include "runtime/guest_code/game_text_dispatch.h"
+#include "runtime/core/bios_hle_plan.h"
 #include "runtime/mods/mod_hooks.h"
 #include "runtime/mods/mod_runtime.h"
 #include "tests/support/core_power_on.h"
@@ -183,6 +185,48 @@ void round_trips_with_diagnostics(benchmark::State& state, u32 caller)
     machine_hooks_restore(saved);
 }
 
+// The same round trips with the core's own BIOS call interception installed, as the program
+// runs with the intro skipped: it acts only at the call vectors, the reset vector and the
+// intro's entry, so every dispatch here passes it. kPassQuiet: game text goes on past it at
+// once where it does nothing, as with none installed (the switch on); else every dispatch
+// calls it.
+template <bool kPassQuiet>
+void round_trips_with_interception(benchmark::State& state, u32 caller)
+{
+    machine();
+    psx_bios_hle_configure(0, 1);
+    g_dispatch_quiet_interception_enabled = kPassQuiet ? 1 : 0;
+    if (g_psx_bios_hle_hook == nullptr) {
+        state.SkipWithError("the interception is not installed");
+        return;
+    }
+    const u64 passed = g_dispatch_quiet_interception_passed;
+    round_trips(state, caller);
+    state.counters["passed_quiet_per_trip"] =
+        static_cast<double>(g_dispatch_quiet_interception_passed - passed) /
+        static_cast<double>(state.iterations() * kCallsPerRun);
+    g_dispatch_quiet_interception_enabled = 1;
+    psx_bios_hle_configure(0, 0);
+}
+
+// The same round trips as a guest handler's callees (the handler's flag set around them, so
+// that every check goes the whole way), as the game's vertical-blank callbacks run. kAtOnce:
+// game text goes on at once then too (the switch on); else each next pc goes the whole way.
+template <bool kAtOnce>
+void round_trips_in_a_handler(benchmark::State& state, u32 caller)
+{
+    machine();
+    g_dispatch_at_once_in_handler_enabled = kAtOnce ? 1 : 0;
+    const u32 saved = g_irq_check.in_exception;
+    g_irq_check.in_exception = 1;
+    const u64 at_once = g_dispatch_at_once_in_handler;
+    round_trips(state, caller);
+    state.counters["at_once_per_trip"] = static_cast<double>(g_dispatch_at_once_in_handler - at_once) /
+                                         static_cast<double>(state.iterations() * kCallsPerRun);
+    g_irq_check.in_exception = saved;
+    g_dispatch_at_once_in_handler_enabled = 1;
+}
+
 // One row: a caller's round trips, run bare or with the program's hooks.
 #define ROUND_TRIP_ROW(name, caller, run)                                                                      \
     void BM_RoundTrip##name(benchmark::State& state)                                                           \
@@ -197,6 +241,18 @@ ROUND_TRIP_ROW(KernelBodies, 0x80001000, round_trips);
 ROUND_TRIP_ROW(GameDescriptions, 0x800C6300, round_trips);
 // The floor: the guest work of a round trip done in place.
 ROUND_TRIP_ROW(WorkWithoutDispatch, 0x800C6200, round_trips);
+// The interception installed: passed at once where it is quiet, and called at every dispatch.
+ROUND_TRIP_ROW(GameFunctionsPastInterception, 0x800C6000, round_trips_with_interception<true>);
+ROUND_TRIP_ROW(GameFunctionsThroughInterception, 0x800C6000, round_trips_with_interception<false>);
+ROUND_TRIP_ROW(GameDescriptionsPastInterception, 0x800C6300, round_trips_with_interception<true>);
+ROUND_TRIP_ROW(GameDescriptionsThroughInterception, 0x800C6300, round_trips_with_interception<false>);
+ROUND_TRIP_ROW(BiosRomBodiesPastInterception, 0xBFC02000, round_trips_with_interception<true>);
+ROUND_TRIP_ROW(KernelBodiesPastInterception, 0x80001000, round_trips_with_interception<true>);
+// In a handler: at once, and each next pc the whole way.
+ROUND_TRIP_ROW(GameFunctionsInAHandlerAtOnce, 0x800C6000, round_trips_in_a_handler<true>);
+ROUND_TRIP_ROW(GameFunctionsInAHandlerTheWholeWay, 0x800C6000, round_trips_in_a_handler<false>);
+ROUND_TRIP_ROW(GameDescriptionsInAHandlerAtOnce, 0x800C6300, round_trips_in_a_handler<true>);
+ROUND_TRIP_ROW(GameDescriptionsInAHandlerTheWholeWay, 0x800C6300, round_trips_in_a_handler<false>);
 // The hooked rows after every bare one, so that the bare rows never see what the hooked
 // rows' set-up leaves behind.
 ROUND_TRIP_ROW(GameFunctionsWithDiagnostics, 0x800C6000, round_trips_with_diagnostics);

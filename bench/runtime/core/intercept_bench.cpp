@@ -1,8 +1,9 @@
 // The costs the interception layers add to hot paths: the BIOS interception hook on a
 // dispatch that is neither a kernel vector nor the intro entry (every dispatch while it is
-// installed), the VSync-query test on a game-function entry that is not the routine (every
-// translated entry), the replacement itself, and the bus's word read with and without a
-// data-shard capture recording (the capture's per-byte notes).
+// installed) and on a kernel call it passes on and records, the VSync-query test on a
+// game-function entry that is not the routine (every translated entry), the replacement
+// itself, and the bus's word read with and without a data-shard capture recording (the
+// capture's per-byte notes).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -55,6 +56,31 @@ void BM_HleHookOnAnOrdinaryTarget(benchmark::State& state)
     }
 }
 BENCHMARK(BM_HleHookOnAnOrdinaryTarget);
+
+// A kernel call through the B0 vector with the call tier off: passed on, and recorded.
+// Calls of `kinds` argument sets in turn: one folds into the newest record every time, a
+// few into one a few records back, more than the records a repeat is looked for among
+// append a record each.
+void BM_HleHookRecordsAKernelCall(benchmark::State& state)
+{
+    CPUState& ctx = machine();
+    psx_bios_image.shell_entry_phys = 0x30000;
+    psx_bios_hle_configure(0, 1);
+    const u32 kinds = static_cast<u32>(state.range(0));
+    ctx.gpr[kRegT1] = 0x0B;  // TestEvent
+    ctx.gpr[kRegRa] = 0x800C6000;
+    const u64 first = psx_hle_ring_seq();
+    u32 i = 0;
+    for (auto _ : state) {
+        ctx.gpr[kRegA0] = 0xF1000000 + i;
+        i = i + 1 == kinds ? 0 : i + 1;
+        benchmark::DoNotOptimize(g_psx_bios_hle_hook(&ctx, 0xB0));
+    }
+    state.counters["records_per_call"] =
+        static_cast<double>(psx_hle_ring_seq() - first) / static_cast<double>(state.iterations());
+    psx_bios_hle_configure(0, 0);
+}
+BENCHMARK(BM_HleHookRecordsAKernelCall)->Arg(1)->Arg(4)->Arg(9);
 
 void BM_VsyncQueryTryOnAnotherEntry(benchmark::State& state)
 {

@@ -2,9 +2,11 @@
 // address, and guarded by the unchanged-text check before translated code runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "runtime/machine/interrupts.h"
+#include "runtime/core/bios_hle_plan.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/load_accel.h"
 #include "runtime/machine/machine_state.h"
@@ -840,6 +842,285 @@ TEST_F(GameDispatch, GameTextBackToBackOwesTheUpkeepAndTakesInterruptsAsTheLoopD
             }
         }
     }
+}
+
+// Back to back through standing game text while a guest handler runs (the check at every
+// entry then goes the whole way): the next run starts at once, its entry's check made in
+// full, and every observer, the interrupts, the checks and their counts come out as the loop
+// taking every dispatch leaves them, and as the chain leaves them sending each next pc the
+// whole way while a handler runs (the switch off).
+TEST_F(GameDispatch, GameTextBackToBackInAHandlerMakesEachEntrysCheckInFull)
+{
+    struct Record {
+        std::vector<FlagsSeen> seen;
+        std::vector<PollSeen> polls;
+        u32 irq_count;
+        u32 irq_epc;
+        u32 pc_slot;
+        i32 mixed_depth;
+        u64 fast_exits;
+        u64 full_checks;
+        u32 in_exception;
+        bool operator==(const Record&) const = default;
+    };
+    const auto run = [this](int (*tier)(CPUState*, u32, u32), bool on, bool irq_enabled, u32 upkeep_at,
+                            u64* at_once) {
+        boot();
+        install_kernel();
+        install_vector(kIrqHandler);
+        s_flags_seen.clear();
+        s_polls_seen.clear();
+        PsxRoutineRegistration raiser(psx_game_routines,
+                                      PsxRoutineDecl{"raiser", kQuietRaiser, kQuietRaiser, 8, nullptr, 0, [](CPUState* c) {
+                                                         see('r', kQuietRaiser);
+                                                         psx_irq_raise(kIrqLineVblank, 0);
+                                                         c->pc = c->gpr[RA];
+                                                     }});
+        const auto saved = g_machine_hooks;
+        const i32 saved_phase = g_exec_phase;
+        g_machine_hooks.game_text_dispatch = tier;
+        g_machine_hooks.fntrace_record = nullptr;
+        g_machine_hooks.mod_runtime_on_dispatch = nullptr;
+        machine_hooks_set_game_start_mark(machine_hooks_none().fntrace_maybe_mark_game_started);
+        g_machine_hooks.savestate_poll = [](CPUState* c, u32 pc) {
+            s_polls_seen.push_back(PollSeen{pc, c->pc, g_dirty_interp_active, g_exec_phase, g_mixed_depth});
+        };
+        g_on_interrupt = [](CPUState* c) { see('i', c->pc); };
+        g_dispatch_at_once_in_handler_enabled = on ? 1 : 0;
+        for (u32 pc : kQuietEntries)
+            EXPECT_NE(psx_game_entry_unchanged(pc), nullptr) << std::hex << pc;
+        i_stat = 0;
+        i_mask = irq_enabled ? 1u << kIrqLineVblank : 0;
+        ctx->cop0[kCop0Sr] = kSrIec | kSrIm2;
+        g_irq_check.fast_none_exits =
+            (kIrqPollInterval - ((g_irq_check.fast_sr_exits + upkeep_at) & (kIrqPollInterval - 1))) &
+            (kIrqPollInterval - 1);
+        const u64 exits = psx_interrupt_fast_maintenance();
+        const u64 full = psx_irq_full_check_entries();
+        const u64 before = g_dispatch_at_once_in_handler;
+        // The chain as a handler's callee: the handler's flag set around the call.
+        const u32 saved_in_exception = g_irq_check.in_exception;
+        g_irq_check.in_exception = 1;
+        g_exec_phase = 2;
+        ctx->gpr[RA] = 0x800C9000;
+        ctx->gpr[SP] = 0x801FFF00;
+        psx_dispatch_call(ctx, kQuietCaller, 0x800C9000);
+        const u32 in_exception = g_irq_check.in_exception;
+        g_irq_check.in_exception = saved_in_exception;
+        *at_once = g_dispatch_at_once_in_handler - before;
+        Record rec{s_flags_seen,
+                   s_polls_seen,
+                   word(kIrqCount),
+                   word(kIrqLastEpc),
+                   ctx->pc,
+                   g_mixed_depth,
+                   psx_interrupt_fast_maintenance() - exits,
+                   psx_irq_full_check_entries() - full,
+                   in_exception};
+        g_dispatch_at_once_in_handler_enabled = 1;
+        machine_hooks_restore(saved);
+        g_on_interrupt = nullptr;
+        g_exec_phase = saved_phase;
+        i_mask = 0;
+        return rec;
+    };
+    for (bool irq_enabled : {false, true}) {
+        for (u32 upkeep_at : {1u, 2u, 5u, 9u}) {
+            const auto where = ::testing::Message() << "interrupt enabled " << irq_enabled << ", upkeep at exit "
+                                                    << upkeep_at;
+            u64 at_once_alone = 0, at_once_off = 0, at_once_on = 0;
+            const Record alone = run(game_text_dispatch, true, irq_enabled, upkeep_at, &at_once_alone);
+            const Record off = run(game_text_dispatch_run, false, irq_enabled, upkeep_at, &at_once_off);
+            const Record on = run(game_text_dispatch_run, true, irq_enabled, upkeep_at, &at_once_on);
+            EXPECT_TRUE(on == alone) << where;
+            EXPECT_TRUE(on == off) << where;
+            EXPECT_EQ(at_once_alone, 0u) << where;
+            EXPECT_EQ(at_once_off, 0u) << where;
+            // Every next pc of the chain but the return to its host caller: the leaf, the
+            // raiser, the leaf again and the caller's three resume points.
+            EXPECT_EQ(at_once_on, 6u) << where;
+            EXPECT_EQ(on.pc_slot, 0u) << where << ": the call came back to its return pc";
+            EXPECT_EQ(on.in_exception, 1u) << where << ": still in the handler";
+            // The routines' own block ends check at their successors; the raiser has none, so
+            // the entry after it makes its check, in full.
+            EXPECT_GE(on.full_checks, 1u) << where;
+        }
+    }
+}
+
+// Back to back through standing game text with a BIOS call interception installed: where it
+// does nothing (its quiet answer says so, or, for the core's own, anywhere in the text but the
+// intro's entry) the next run starts at once as with none installed; wherever it may act it
+// is asked, and the call it serves does not run. Every observer, the interrupt taken, the
+// upkeep, the records the core's interception keeps and the registers come out as the loop
+// taking every dispatch leaves them, and as the chain leaves them asking the interception at
+// every dispatch (the switch off).
+namespace {
+std::vector<u32> s_asked;  // physical pcs the test's own interceptions acted at
+int serve_raiser(CPUState*, u32 physical)
+{
+    if (physical != (kQuietRaiser & 0x1FFFFFFF))
+        return 0;
+    s_asked.push_back(physical);
+    return 1;
+}
+int quiet_but_at_raiser(u32 physical)
+{
+    return physical != (kQuietRaiser & 0x1FFFFFFF) ? 1 : 0;
+}
+int ask_everywhere(CPUState*, u32 physical)
+{
+    s_asked.push_back(physical);
+    return 0;
+}
+} // namespace
+
+TEST_F(GameDispatch, GameTextBackToBackGoesOnPastAnInterceptionOnlyWhereItDoesNothing)
+{
+    enum class Interception { kCore, kCoreEntryAtLeaf, kQuietButAtRaiser, kQuietAnswerOfAnother };
+    struct Case {
+        const char* name;
+        Interception kind;
+        bool passes;  // the switch on, some next pc goes on at once past it
+    };
+    const Case cases[] = {
+        {"the core's, the intro's entry outside the text", Interception::kCore, true},
+        {"the core's, the intro's entry at the leaf", Interception::kCoreEntryAtLeaf, true},
+        {"one quiet but at the raiser, which it serves", Interception::kQuietButAtRaiser, true},
+        {"one with the quiet answer of another hook", Interception::kQuietAnswerOfAnother, false},
+    };
+    struct Record {
+        std::vector<FlagsSeen> seen;
+        std::vector<u32> asked;
+        u64 hle_records;
+        u32 irq_count;
+        u32 irq_epc;
+        u32 pc_slot;
+        u32 v0;
+        i32 mixed_depth;
+        u64 fast_exits;
+        bool operator==(const Record&) const = default;
+    };
+    const PsxBiosImage saved_image = psx_bios_image;
+    const PsxBiosHleQuietAt saved_quiet = g_psx_bios_hle_quiet;
+    const auto run = [this](int (*tier)(CPUState*, u32, u32), Interception kind, bool on, bool irq_enabled,
+                            u32 upkeep_at, u64* passed) {
+        boot();
+        install_kernel();
+        install_vector(kIrqHandler);
+        s_flags_seen.clear();
+        s_asked.clear();
+        PsxRoutineRegistration raiser(psx_game_routines,
+                                      PsxRoutineDecl{"raiser", kQuietRaiser, kQuietRaiser, 8, nullptr, 0, [](CPUState* c) {
+                                                         see('r', kQuietRaiser);
+                                                         psx_irq_raise(kIrqLineVblank, 0);
+                                                         c->pc = c->gpr[RA];
+                                                     }});
+        const auto saved = g_machine_hooks;
+        const i32 saved_phase = g_exec_phase;
+        g_machine_hooks.game_text_dispatch = tier;
+        g_machine_hooks.fntrace_record = nullptr;
+        g_machine_hooks.mod_runtime_on_dispatch = nullptr;
+        machine_hooks_set_game_start_mark(machine_hooks_none().fntrace_maybe_mark_game_started);
+        g_on_interrupt = [](CPUState* c) { see('i', c->pc); };
+        switch (kind) {
+        case Interception::kCore:
+        case Interception::kCoreEntryAtLeaf:
+            psx_bios_image.shell_entry_phys = kind == Interception::kCore ? 0x30000 : kQuietLeaf & 0x1FFFFFFF;
+            psx_bios_hle_configure(0, 1);
+            EXPECT_EQ(g_psx_bios_hle_hook, &bios_hle_dispatch);
+            break;
+        case Interception::kQuietButAtRaiser:
+            psx_bios_hle_hook_set(serve_raiser);
+            g_psx_bios_hle_quiet = {serve_raiser, quiet_but_at_raiser};
+            break;
+        case Interception::kQuietAnswerOfAnother:
+            psx_bios_hle_hook_set(ask_everywhere);
+            g_psx_bios_hle_quiet = {serve_raiser, [](u32) { return 1; }};
+            break;
+        }
+        g_dispatch_quiet_interception_enabled = on ? 1 : 0;
+        for (u32 pc : kQuietEntries)
+            EXPECT_NE(psx_game_entry_unchanged(pc), nullptr) << std::hex << pc;
+        i_stat = 0;
+        i_mask = irq_enabled ? 1u << kIrqLineVblank : 0;
+        ctx->cop0[kCop0Sr] = kSrIec | kSrIm2;
+        g_irq_check.fast_none_exits =
+            (kIrqPollInterval - ((g_irq_check.fast_sr_exits + upkeep_at) & (kIrqPollInterval - 1))) &
+            (kIrqPollInterval - 1);
+        const u64 exits = psx_interrupt_fast_maintenance();
+        const u64 records = psx_hle_ring_seq();
+        const u64 passed_before = g_dispatch_quiet_interception_passed;
+        g_exec_phase = 2;
+        ctx->gpr[V0] = 0x1234;
+        // A new argument each run: a record of the core's interception is then a new one, not
+        // the repeat of an earlier run's.
+        static u32 s_runs = 0;
+        ctx->gpr[A0] = ++s_runs;
+        ctx->gpr[RA] = 0x800C9000;
+        ctx->gpr[SP] = 0x801FFF00;
+        psx_dispatch_call(ctx, kQuietCaller, 0x800C9000);
+        *passed = g_dispatch_quiet_interception_passed - passed_before;
+        Record rec{s_flags_seen,
+                   s_asked,
+                   psx_hle_ring_seq() - records,
+                   word(kIrqCount),
+                   word(kIrqLastEpc),
+                   ctx->pc,
+                   ctx->gpr[V0],
+                   g_mixed_depth,
+                   psx_interrupt_fast_maintenance() - exits};
+        g_dispatch_quiet_interception_enabled = 1;
+        psx_bios_hle_configure(0, 0);
+        machine_hooks_restore(saved);
+        g_on_interrupt = nullptr;
+        g_exec_phase = saved_phase;
+        i_mask = 0;
+        return rec;
+    };
+    for (const Case& c : cases) {
+        for (bool irq_enabled : {false, true}) {
+            for (u32 upkeep_at : {1u, 3u, 6u, 9u}) {
+                const auto where = ::testing::Message() << c.name << ", interrupt enabled " << irq_enabled
+                                                        << ", upkeep at exit " << upkeep_at;
+                u64 passed_alone = 0, passed_off = 0, passed_on = 0;
+                const Record alone = run(game_text_dispatch, c.kind, true, irq_enabled, upkeep_at, &passed_alone);
+                const Record off = run(game_text_dispatch_run, c.kind, false, irq_enabled, upkeep_at, &passed_off);
+                const Record on = run(game_text_dispatch_run, c.kind, true, irq_enabled, upkeep_at, &passed_on);
+                EXPECT_TRUE(on == alone) << where;
+                EXPECT_TRUE(on == off) << where;
+                EXPECT_EQ(passed_alone, 0u) << where;
+                EXPECT_EQ(passed_off, 0u) << where << ": off, every next pc asks the interception";
+                EXPECT_EQ(passed_on != 0, c.passes) << where;
+                EXPECT_EQ(on.pc_slot, 0u) << where << ": the call came back to its return pc";
+                if (irq_enabled && c.kind != Interception::kQuietButAtRaiser)
+                    EXPECT_EQ(on.irq_epc, 0x800D3014u) << where << ": taken at the entry after the raiser";
+                switch (c.kind) {
+                case Interception::kCore:
+                    EXPECT_EQ(on.hle_records, 0u) << where;
+                    EXPECT_EQ(on.v0, 0x1234u) << where;
+                    break;
+                case Interception::kCoreEntryAtLeaf:
+                    EXPECT_EQ(on.hle_records, 1u) << where << ": the first call of the leaf was answered";
+                    EXPECT_EQ(on.v0, 0u) << where;
+                    EXPECT_EQ(std::count(on.seen.begin(), on.seen.end(), FlagsSeen{'r', kQuietLeaf, 1, 3, g_mixed_depth + 1}),
+                              1)
+                        << where << ": the leaf ran once, its first call answered";
+                    break;
+                case Interception::kQuietButAtRaiser:
+                    EXPECT_EQ(on.asked, (std::vector<u32>{kQuietRaiser & 0x1FFFFFFF})) << where;
+                    EXPECT_EQ(on.irq_count, alone.irq_count) << where;
+                    break;
+                case Interception::kQuietAnswerOfAnother:
+                    // The chain's seven dispatches, and the handler's with the interrupt taken.
+                    EXPECT_EQ(on.asked.size(), irq_enabled ? 8u : 7u) << where << ": asked at every dispatch";
+                    break;
+                }
+            }
+        }
+    }
+    psx_bios_image = saved_image;
+    g_psx_bios_hle_quiet = saved_quiet;
 }
 
 // A hit of the cache in front of the table is always word-aligned game text (the chain of
