@@ -3,7 +3,9 @@
 // flags and index) as treating every access as one that may move an event, with the harness
 // watching the game and as the program runs it; and the kept blocks of translated code
 // (measured once, then run without their steps, their loops' ends counted) as running every
-// block the long way, as the program runs it (nothing watched, so that blocks are kept). The
+// block the long way, as the program runs it (nothing watched, so that blocks are kept); and
+// the kit's loads and stores of the scratchpad made as plain memory (kept blocks with them
+// among them) as sending every one through the bus. The
 // whole game boots from the synthetic disc through the translated BIOS (the pad driver's
 // exchanges on the serial port every field, the CD reads of the boot, the movies, the title's
 // module and the stage, the root counters the game reads), is driven through the title and
@@ -200,7 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Way{"RegistersThatKeepEvents", &g_io_register_keeps_events_enabled, &g_io_register_kept_events, 20, true},
                       Way{"RegistersThatKeepEventsUnwatched", &g_io_register_keeps_events_enabled,
                           &g_io_register_kept_events, 20, false},
-                      Way{"KeptBlocks", &g_psx_kept_enabled, &g_psx_kept_ends, 1000, false}),
+                      Way{"KeptBlocks", &g_psx_kept_enabled, &g_psx_kept_ends, 1000, false},
+                      Way{"ScratchpadAsMemory", &g_psx_kit_scratchpad_enabled, &g_psx_kit_scratchpad_plain, 1000, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
