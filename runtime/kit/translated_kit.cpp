@@ -28,6 +28,8 @@
 PsxKeptState g_psx_kept{};
 i32 g_psx_kept_enabled = 1;
 i32 g_psx_kit_scratchpad_enabled = 1;
+i32 g_psx_kept_carry_enabled = 1;
+u64 g_psx_kept_carried = 0;
 u64 g_psx_kit_scratchpad_plain = 0;
 
 namespace {
@@ -145,12 +147,15 @@ void kept_stop();
 
 } // namespace
 
+void psx_kit_kept_carry_drop();
+
 // ---- Entry, blocks and leaving ----
 
 // Precise slicing is on: the slicer may run the block elsewhere, and the routine leaves.
 bool psx_kit_slice_block(CPUState* ctx, u32 pc, u32 block_instructions)
 {
     kept_stop();
+    psx_kit_kept_carry_drop();
     if (g_machine_hooks.psx_slice_block_impl(ctx, pc, block_instructions, 0)) {
         psx_cyc_bb_defer_end();
         return true;
@@ -1361,6 +1366,7 @@ void psx_kit_restore_state_escape()
 
 void psx_kit_break(CPUState* ctx, u32 code, u32 pc)
 {
+    psx_kit_kept_carry_drop();
     psx_cyc_step(ctx, 0);
     psx_break(ctx, code & 0xFFFFF, pc);
 }
@@ -1369,6 +1375,7 @@ void psx_kit_break(CPUState* ctx, u32 code, u32 pc)
 void psx_kit_overflow(CPUState* ctx, u32 pc)
 {
     kept_stop();  // a measured block leaves without its end
+    psx_kit_kept_carry_drop();
     ctx->pc = pc;
     psx_arith_overflow(ctx);
 }
@@ -1385,6 +1392,7 @@ void psx_kit_unaligned(CPUState* ctx, u32 address, u32 pc, u32 point)
         kept_leave_off(ctx, point);
     else
         kept_stop();
+    psx_kit_kept_carry_drop();
     psx_unaligned_access(ctx, address, pc);
 }
 
@@ -1541,11 +1549,33 @@ void chain_trail_drop()
 }
 
 
+// The machine-wide conditions (the switches, the nesting, the batch, the write handlers), as
+// the last kept block's start found them, carry to the block its fast exit goes straight
+// into: nothing runs between but that block's own instructions up to its first load or store
+// (no service, no other block: any would have charged the clock or opened the batch), and
+// nothing a kept block runs changes them. Its lines are still asked for.
+struct KeptCarry {
+    u32 pc = 1;  // the block start the fast exit goes on at (1: none)
+    u64 clock = 0;
+};
+KeptCarry s_carry;
+
+} // namespace
+
+// Nothing carries past a fall-through (the next routine runs through the game's dispatch), a
+// trap or a sliced block.
+void psx_kit_kept_carry_drop()
+{
+    s_carry.pc = 1;
+}
+
+namespace {
+
 // What a block's charges and reads need to be what they were when it was measured: every
 // charge grows the batch, every load of plain RAM takes the timed load's RAM path, nothing
 // records, hooks or isolates stores, nothing watches or steps exactly, the machine's own
 // write handlers, and every line the block fetches in the cache (a hit changes nothing).
-bool kept_conditions(const CPUState* ctx, PsxKeptBlock* block)
+bool kept_switches(const CPUState* ctx)
 {
     // The switches the loads' RAM paths need, read as the first slow load would read them.
     if (g_psx_load_delay < 0)
@@ -1560,9 +1590,19 @@ bool kept_conditions(const CPUState* ctx, PsxKeptBlock* block)
         return false;
     if (g_psx_bus.sr_ptr != nullptr && (*g_psx_bus.sr_ptr & kSrIsolateCache) != 0)
         return false;
-    if (ctx->write_word != psx_write_word || ctx->write_half != psx_write_half || ctx->write_byte != psx_write_byte)
-        return false;
+    return ctx->write_word == psx_write_word && ctx->write_half == psx_write_half && ctx->write_byte == psx_write_byte;
+}
+
+bool kept_conditions(const CPUState* ctx, PsxKeptBlock* block)
+{
     const u32 pc = block->pc;
+    const bool carried = s_carry.pc == pc && s_carry.clock == psx_cycle_count && g_psx_cyc_batch == 0 &&
+                         g_psx_kept_carry_enabled != 0;
+    s_carry.pc = 1;
+    if (carried)
+        ++g_psx_kept_carried;
+    else if (!kept_switches(ctx))
+        return false;
     if (pc > kIcacheUncachedAbove)
         return false;
     // The lines, unless no tag has changed since they were all found.
@@ -1580,11 +1620,9 @@ bool kept_conditions(const CPUState* ctx, PsxKeptBlock* block)
 
 
 // The counted passes of a kept block that goes on at its own start: their fast exits.
-void kept_passes_made()
+[[gnu::noinline]] void kept_passes_counted()
 {
     const u32 passes = g_psx_kept.granted - g_psx_kept.budget;
-    if (passes == 0)
-        return;
     g_psx_kept.granted = g_psx_kept.budget;
     g_psx_kept_ends += passes;
     if (s_chain.links != 0) {
@@ -1605,8 +1643,14 @@ void kept_passes_made()
         g_irq_check.fast_none_exits += passes;
 }
 
+[[gnu::always_inline]] inline void kept_passes_made()
+{
+    if (g_psx_kept.granted != g_psx_kept.budget) [[unlikely]]
+        kept_passes_counted();
+}
+
 // A block that went round kept at its own start asks again at its next start.
-void kept_round_off()
+[[gnu::noinline]] void kept_rounds_off()
 {
     PsxKeptBlock* again = g_psx_kept.again;
     if (again != nullptr && again->way == kKeptRound)
@@ -1616,6 +1660,12 @@ void kept_round_off()
         if (s_chain.link[i].block->way == kKeptRound)
             s_chain.link[i].block->way = kKeptAsk;
     s_chain.links = 0;
+}
+
+[[gnu::always_inline]] inline void kept_round_off()
+{
+    if ((g_psx_kept.again != nullptr) | (s_chain.links != 0)) [[unlikely]]
+        kept_rounds_off();
 }
 
 // The block runs the long way from here.
@@ -1904,7 +1954,13 @@ bool chain_note(const CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tap
                 quick_leave(ctx, to);
                 return;
             }
-            psx_loop_pass_end(ctx, to & ~kit::kCheckWithoutRow);
+            // The conditions carry to the block it goes straight into, unless the counted loop
+            // passes look at this end (they may count passes or begin a watch).
+            const u32 next = to & ~kit::kCheckWithoutRow;
+            const bool looks = (next == g_loop_pass_hot.watch_pc) | (g_loop_pass_hot.left == 1);
+            psx_loop_pass_end(ctx, next);
+            if (!looks)
+                s_carry = {next, psx_cycle_count};
             if ((to & ~kit::kCheckWithoutRow) == g_psx_kept.start && !tape->moves) {
                 chain_trail_drop();
                 g_psx_kept.again = block;
@@ -1962,6 +2018,7 @@ void kept_forget_all()
     s_kept_listed.clear();
     g_psx_kept = PsxKeptState{};
     s_chain = KeptChain{};
+    s_carry = KeptCarry{};
     ++g_psx_kept_forgets;
 }
 

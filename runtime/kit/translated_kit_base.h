@@ -68,6 +68,12 @@ void psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block);
 // every block start that asks; a block that asks while it is off runs the long way and
 // learns nothing from it (neither a measurement nor a verdict).
 extern i32 g_psx_kept_enabled;
+// Whether a kept block's fast exit that goes straight into the next block start carries the
+// machine-wide conditions it was kept under to that block's start (1, as a machine runs), or
+// every kept start reads them all again (0: the same results either way).
+extern i32 g_psx_kept_carry_enabled;
+// Kept starts the conditions were carried to.
+extern u64 g_psx_kept_carried;
 // Whether the kit makes a word, half or byte load or store of the scratchpad as plain memory
 // (1, as a machine runs: the timing the timed load gives it, the store the bus makes, without
 // the bus's way there) and a kept block may have them; 0: they go through the bus and a block

@@ -5,7 +5,8 @@
 // (measured once, then run without their steps, their loops' ends counted) as running every
 // block the long way, as the program runs it (nothing watched, so that blocks are kept); and
 // the kit's loads and stores of the scratchpad made as plain memory (kept blocks with them
-// among them) as sending every one through the bus. The
+// among them) as sending every one through the bus; and a kept block's conditions carried to
+// the kept block it goes straight into as every kept start reading them again. The
 // whole game boots from the synthetic disc through the translated BIOS (the pad driver's
 // exchanges on the serial port every field, the CD reads of the boot, the movies, the title's
 // module and the stage, the root counters the game reads), is driven through the title and
@@ -203,6 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Way{"RegistersThatKeepEventsUnwatched", &g_io_register_keeps_events_enabled,
                           &g_io_register_kept_events, 20, false},
                       Way{"KeptBlocks", &g_psx_kept_enabled, &g_psx_kept_ends, 1000, false},
+                      Way{"KeptConditionsCarried", &g_psx_kept_carry_enabled, &g_psx_kept_carried, 100, false},
                       Way{"ScratchpadAsMemory", &g_psx_kit_scratchpad_enabled, &g_psx_kit_scratchpad_plain, 1000, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
