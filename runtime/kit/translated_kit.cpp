@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/machine/block_end_watch.h"
+#include "runtime/machine/bus_watch.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/kit/loop_passes.h"
 #include "runtime/machine/memory_plain_store.h"
@@ -26,8 +27,81 @@
 
 PsxKeptState g_psx_kept{};
 i32 g_psx_kept_enabled = 1;
+i32 g_psx_kit_scratchpad_enabled = 1;
+i32 g_psx_kept_carry_enabled = 1;
+u64 g_psx_kept_carried = 0;
+u64 g_psx_kit_scratchpad_plain = 0;
 
 namespace {
+
+// ---- The scratchpad as plain memory ----
+// A load or store of the scratchpad: its 1 KiB in KUSEG, KSEG0 or KSEG1 (bit 30 clear, the
+// physical address in it), aligned. The bus reads and writes it as memory, and the timed
+// load gives it no latency of its own.
+constexpr u32 kScratchpadPlainMask = 0x5FFFFC00u;
+[[gnu::always_inline]] inline bool scratchpad_at(u32 address, u32 low_bits)
+{
+    return (address & (kScratchpadPlainMask | low_bits)) == kScratchpadBase;
+}
+[[gnu::always_inline]] inline u8* scratchpad_byte(u32 address)
+{
+    return g_psx_memory.scratchpad + (address & (kScratchpadSize - 1));
+}
+// What the timed load's slow path and the bus do for a scratchpad load, when nothing records
+// reads (so the bus would read the memory as it lies) and the load-delay model is on.
+[[gnu::always_inline]] inline bool scratchpad_load_plain(u32 address, u32 low_bits)
+{
+    return ((g_ls_mode | g_ds_recording) == 0) & (g_psx_load_delay > 0) & (g_psx_kit_scratchpad_enabled != 0) &&
+           scratchpad_at(address, low_bits);
+}
+template <u32 W>
+[[gnu::always_inline]] inline u32 scratchpad_read(u32 address)
+{
+    ++g_psx_kit_scratchpad_plain;
+    if constexpr (W == 4) {
+        u32 v;
+        std::memcpy(&v, scratchpad_byte(address), 4);
+        return v;
+    } else if constexpr (W == 2) {
+        u16 v;
+        std::memcpy(&v, scratchpad_byte(address), 2);
+        return v;
+    } else {
+        return *scratchpad_byte(address);
+    }
+}
+// The timed load of the scratchpad (its issue and hand-over; its result waits no cycles).
+template <u32 W>
+[[gnu::always_inline]] inline u32 scratchpad_load(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    psx_cyc_load_begin(ctx, rt, mask & ~1u);
+    ctx->pending_load_latency = 0;
+    ctx->pending_load_dest = static_cast<u8>(rt);
+    return scratchpad_read<W>(address);
+}
+// A store the machine's own write handler would send to the scratchpad through the bus's
+// common way (nothing recorded, hooked or isolated; the bus watch told).
+template <u32 W>
+[[gnu::always_inline]] inline bool scratchpad_store_plain(const CPUState* ctx, u32 address)
+{
+    const bool handler = W == 4 ? ctx->write_word == psx_write_word
+                         : W == 2 ? ctx->write_half == psx_write_half
+                                  : ctx->write_byte == psx_write_byte;
+    return ((g_ls_mode | g_ds_recording | g_ram_store_hooks_active) == 0) & (g_overlay_flush_pending_cycles == nullptr) &
+               (g_psx_kit_scratchpad_enabled != 0) && handler && scratchpad_at(address, W - 1) &&
+           !(g_psx_bus.sr_ptr != nullptr && (*g_psx_bus.sr_ptr & kSrIsolateCache) != 0);
+}
+template <u32 W>
+[[gnu::always_inline]] inline void scratchpad_write(u32 address, u32 value)
+{
+    if constexpr (W != 4)
+        value &= (1u << (8 * W)) - 1;
+    if (g_psx_bus_watch.on) [[unlikely]]
+        psx_bus_watch_note_store(address, value, W);
+    ++g_guest_store_count;
+    ++g_psx_kit_scratchpad_plain;
+    std::memcpy(scratchpad_byte(address), &value, W);
+}
 
 // A kept block's store to plain RAM (its loads of plain RAM the body makes itself); any
 // other access while a block is kept or measured: the kept block goes on the long way from
@@ -38,16 +112,34 @@ namespace {
 }
 [[gnu::noinline]] void kept_access(CPUState* ctx, u32 address, u32 point, u32 width);
 [[gnu::always_inline]] inline void kept_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 width);
+// A block kept with scratchpad points (kKeptRunScratchpad): a load or store that reaches
+// where its measurement's did, made at once (true); else nothing done.
+template <u32 W>
+[[gnu::noinline]] bool kept_class_load(u32 address, u32 point, u32* value);
+template <u32 W>
+[[gnu::noinline]] bool kept_class_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 point);
 
-// A store: a kept block's to plain RAM goes to memory at once, anything else the long way.
+// A store: a kept block's to plain RAM goes to memory at once (one kept with scratchpad
+// points: to where its measurement's went), the scratchpad's as the bus makes it, anything
+// else the long way.
 template <u32 W>
 [[gnu::always_inline]] inline void kept_or_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point,
                                                 void (*long_way)(CPUState*, u32, u32, u32, u32))
 {
     if (kept_plain_access(address, point, W)) [[unlikely]]
         return kept_store(ctx, store_pc, address, value, W);
-    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
+    if (g_psx_kept.mode != kKeptNot) [[unlikely]] {
+        if (g_psx_kept.mode == kKeptRunScratchpad && kept_class_store<W>(ctx, store_pc, address, value, point))
+            return;
         kept_access(ctx, address, point, W);
+    }
+    if (scratchpad_store_plain<W>(ctx, address)) [[unlikely]] {
+        // The store's step, the store pc, then what the bus does with it.
+        psx_cyc_step(ctx, mask);
+        g_debug_last_store_pc = store_pc;
+        scratchpad_write<W>(address, value);
+        return;
+    }
     long_way(ctx, mask, store_pc, address, value);
 }
 [[gnu::noinline]] void kept_end(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to, bool leaving);
@@ -55,12 +147,15 @@ void kept_stop();
 
 } // namespace
 
+void psx_kit_kept_carry_drop();
+
 // ---- Entry, blocks and leaving ----
 
 // Precise slicing is on: the slicer may run the block elsewhere, and the routine leaves.
 bool psx_kit_slice_block(CPUState* ctx, u32 pc, u32 block_instructions)
 {
     kept_stop();
+    psx_kit_kept_carry_drop();
     if (g_machine_hooks.psx_slice_block_impl(ctx, pc, block_instructions, 0)) {
         psx_cyc_bb_defer_end();
         return true;
@@ -589,7 +684,7 @@ rest:
 void psx_kit_steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
 {
     // A kept block's runs are in its measured cycles.
-    if (g_psx_kept.mode == kKeptRun) [[unlikely]]
+    if ((g_psx_kept.mode & kKeptRun) != 0) [[unlikely]]
         return;
     const u32 n = static_cast<u32>(shape & 0xFF);
     const u32 batch = g_psx_cyc_batch;
@@ -958,7 +1053,7 @@ KIT_RUN_ENDS_(leave, true)
 
 [[gnu::flatten]] void psx_kit_run(CPUState* ctx, u32 pc, u32 n, bool fetch_first)
 {
-    if (g_psx_kept.mode == kKeptRun) [[unlikely]]
+    if ((g_psx_kept.mode & kKeptRun) != 0) [[unlikely]]
         return;
     run_naming_none(ctx, pc, n, fetch_first);
 }
@@ -1002,40 +1097,58 @@ namespace {
 // taking the charges; the rest is the timed load itself.
 u32 psx_kit_lw(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
 {
-    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
+    if (g_psx_kept.mode != kKeptNot) [[unlikely]] {
+        u32 kept;
+        if (g_psx_kept.mode == kKeptRunScratchpad && kept_class_load<4>(address, point, &kept))
+            return kept;
         kept_access(ctx, address, point, 4);
+    }
     if (psx_cyc_load_fast_ok(address) && g_psx_load_delay > 0 && ram_load_fits()) [[likely]] {
         ram_load_timed(ctx, rt, mask);
         u32 value;
         std::memcpy(&value, &g_psx_memory.ram[address & (kRamMask & ~3u)], 4);
         return value;
     }
+    if (scratchpad_load_plain(address, 3)) [[unlikely]]
+        return scratchpad_load<4>(ctx, address, rt, mask);
     return load_word(ctx, address, rt, mask);
 }
 
 
 u32 psx_kit_lh(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
 {
-    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
+    if (g_psx_kept.mode != kKeptNot) [[unlikely]] {
+        u32 kept;
+        if (g_psx_kept.mode == kKeptRunScratchpad && kept_class_load<2>(address, point, &kept))
+            return kept;
         kept_access(ctx, address, point, 2);
+    }
     if (psx_cyc_load_fast_ok(address) && g_psx_load_delay > 0 && ram_load_fits()) [[likely]] {
         ram_load_timed(ctx, rt, mask);
         u16 value;
         std::memcpy(&value, &g_psx_memory.ram[address & (kRamMask & ~1u)], 2);
         return value;
     }
+    if (scratchpad_load_plain(address, 1)) [[unlikely]]
+        return scratchpad_load<2>(ctx, address, rt, mask);
     return load_half(ctx, address, rt, mask);
 }
 
 
 u32 psx_kit_lb(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
 {
-    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
+    if (g_psx_kept.mode != kKeptNot) [[unlikely]] {
+        u32 kept;
+        if (g_psx_kept.mode == kKeptRunScratchpad && kept_class_load<1>(address, point, &kept))
+            return kept;
         kept_access(ctx, address, point, 1);
+    }
     if (psx_cyc_load_byte_fast_ok(address) && ram_load_fits()) [[likely]] {
         ram_load_timed(ctx, rt, mask & ~1u);
         return g_psx_memory.ram[address & kRamMask];
     }
+    if (scratchpad_load_plain(address, 0)) [[unlikely]]
+        return scratchpad_load<1>(ctx, address, rt, mask);
     return load_byte(ctx, address, rt, mask);
 }
 
@@ -1253,6 +1366,7 @@ void psx_kit_restore_state_escape()
 
 void psx_kit_break(CPUState* ctx, u32 code, u32 pc)
 {
+    psx_kit_kept_carry_drop();
     psx_cyc_step(ctx, 0);
     psx_break(ctx, code & 0xFFFFF, pc);
 }
@@ -1261,6 +1375,7 @@ void psx_kit_break(CPUState* ctx, u32 code, u32 pc)
 void psx_kit_overflow(CPUState* ctx, u32 pc)
 {
     kept_stop();  // a measured block leaves without its end
+    psx_kit_kept_carry_drop();
     ctx->pc = pc;
     psx_arith_overflow(ctx);
 }
@@ -1273,10 +1388,11 @@ void psx_kit_unaligned(CPUState* ctx, u32 address, u32 pc, u32 point)
 {
     // A kept block's address error finds the block charged up to it, as the long way does; a
     // measured block leaves without its end, so its measurement is given up.
-    if (g_psx_kept.mode == kKeptRun)
+    if ((g_psx_kept.mode & kKeptRun) != 0)
         kept_leave_off(ctx, point);
     else
         kept_stop();
+    psx_kit_kept_carry_drop();
     psx_unaligned_access(ctx, address, pc);
 }
 
@@ -1345,6 +1461,7 @@ struct PsxKeptTape {
     u32 cycles;         // the whole block's
     u32 points;
     u32 shape;          // what the block did (its end's kit::kRunKept bits)
+    u32 scratchpad;     // bit i: load or store i reached the scratchpad (else plain RAM)
     bool moves;         // the end's scoreboard is not the start's
     Scoreboard start;
     Scoreboard end;
@@ -1365,6 +1482,7 @@ struct Measure {
     u64 clock;
     u32 batch;
     u32 noted;
+    u32 scratchpad;  // as the tape's
     bool ok;
     Scoreboard start;
     KeptPoint point[kKeptPointsMost];
@@ -1393,6 +1511,7 @@ struct KeptLink {
     // on the trail or the loop), so that a counted end reads the loop alone.
     u32 shape;
     u32 pc;
+    u32 mode;  // how the block runs kept (kKeptRun, or kKeptRunScratchpad for its tape)
 };
 struct KeptChain {
     u32 links = 0;   // the loop's blocks (0: no loop counted)
@@ -1425,15 +1544,38 @@ void chain_trail_drop()
     const KeptLink& next = c.link[c.at];
     g_psx_kept.block = next.block;
     g_psx_kept.start = next.pc;
+    g_psx_kept.mode = next.mode;
     return true;
 }
 
+
+// The machine-wide conditions (the switches, the nesting, the batch, the write handlers), as
+// the last kept block's start found them, carry to the block its fast exit goes straight
+// into: nothing runs between but that block's own instructions up to its first load or store
+// (no service, no other block: any would have charged the clock or opened the batch), and
+// nothing a kept block runs changes them. Its lines are still asked for.
+struct KeptCarry {
+    u32 pc = 1;  // the block start the fast exit goes on at (1: none)
+    u64 clock = 0;
+};
+KeptCarry s_carry;
+
+} // namespace
+
+// Nothing carries past a fall-through (the next routine runs through the game's dispatch), a
+// trap or a sliced block.
+void psx_kit_kept_carry_drop()
+{
+    s_carry.pc = 1;
+}
+
+namespace {
 
 // What a block's charges and reads need to be what they were when it was measured: every
 // charge grows the batch, every load of plain RAM takes the timed load's RAM path, nothing
 // records, hooks or isolates stores, nothing watches or steps exactly, the machine's own
 // write handlers, and every line the block fetches in the cache (a hit changes nothing).
-bool kept_conditions(const CPUState* ctx, u32 pc, u32 length, bool fetch_first)
+bool kept_switches(const CPUState* ctx)
 {
     // The switches the loads' RAM paths need, read as the first slow load would read them.
     if (g_psx_load_delay < 0)
@@ -1448,26 +1590,39 @@ bool kept_conditions(const CPUState* ctx, u32 pc, u32 length, bool fetch_first)
         return false;
     if (g_psx_bus.sr_ptr != nullptr && (*g_psx_bus.sr_ptr & kSrIsolateCache) != 0)
         return false;
-    if (ctx->write_word != psx_write_word || ctx->write_half != psx_write_half || ctx->write_byte != psx_write_byte)
+    return ctx->write_word == psx_write_word && ctx->write_half == psx_write_half && ctx->write_byte == psx_write_byte;
+}
+
+bool kept_conditions(const CPUState* ctx, PsxKeptBlock* block)
+{
+    const u32 pc = block->pc;
+    const bool carried = s_carry.pc == pc && s_carry.clock == psx_cycle_count && g_psx_cyc_batch == 0 &&
+                         g_psx_kept_carry_enabled != 0;
+    s_carry.pc = 1;
+    if (carried)
+        ++g_psx_kept_carried;
+    else if (!kept_switches(ctx))
         return false;
     if (pc > kIcacheUncachedAbove)
         return false;
-    if (fetch_first && !icache_holds(pc))
+    // The lines, unless no tag has changed since they were all found.
+    if (block->cached_at == g_psx_icache_tag_writes) [[likely]]
+        return true;
+    if (block->fetch_first && !icache_holds(pc))
         return false;
-    const u32 end = pc + 4 * length;
+    const u32 end = pc + 4 * block->length;
     for (u32 line = (pc & ~15u) + 16; line < end; line += 16)
         if (!icache_holds(line))
             return false;
+    block->cached_at = g_psx_icache_tag_writes;
     return true;
 }
 
 
 // The counted passes of a kept block that goes on at its own start: their fast exits.
-void kept_passes_made()
+[[gnu::noinline]] void kept_passes_counted()
 {
     const u32 passes = g_psx_kept.granted - g_psx_kept.budget;
-    if (passes == 0)
-        return;
     g_psx_kept.granted = g_psx_kept.budget;
     g_psx_kept_ends += passes;
     if (s_chain.links != 0) {
@@ -1488,8 +1643,14 @@ void kept_passes_made()
         g_irq_check.fast_none_exits += passes;
 }
 
+[[gnu::always_inline]] inline void kept_passes_made()
+{
+    if (g_psx_kept.granted != g_psx_kept.budget) [[unlikely]]
+        kept_passes_counted();
+}
+
 // A block that went round kept at its own start asks again at its next start.
-void kept_round_off()
+[[gnu::noinline]] void kept_rounds_off()
 {
     PsxKeptBlock* again = g_psx_kept.again;
     if (again != nullptr && again->way == kKeptRound)
@@ -1501,10 +1662,16 @@ void kept_round_off()
     s_chain.links = 0;
 }
 
+[[gnu::always_inline]] inline void kept_round_off()
+{
+    if ((g_psx_kept.again != nullptr) | (s_chain.links != 0)) [[unlikely]]
+        kept_rounds_off();
+}
+
 // The block runs the long way from here.
 void kept_stop()
 {
-    if (g_psx_kept.mode == kKeptRun)
+    if ((g_psx_kept.mode & kKeptRun) != 0)
         kept_passes_made();
     g_psx_kept.mode = kKeptNot;
     g_psx_kept.budget = g_psx_kept.granted = 0;
@@ -1529,13 +1696,19 @@ void kept_leave_off(CPUState* ctx, u32 point)
     g_psx_cyc_batch += tape->point[point].cycles;
 }
 
-void kept_note(CPUState* ctx, u32 point, bool plain)
+// Where a measured block's load or store went: plain RAM, the scratchpad (while the kit makes
+// it as plain memory), or anywhere else (which no kept block has).
+enum class KeptWhere { kRam, kScratchpad, kOther };
+
+void kept_note(CPUState* ctx, u32 point, KeptWhere where)
 {
     Measure& m = s_measure;
-    if (!plain || point >= kKeptPointsMost || point != m.noted || psx_cycle_count != m.clock) {
+    if (where == KeptWhere::kOther || point >= kKeptPointsMost || point != m.noted || psx_cycle_count != m.clock) {
         m.ok = false;
         return;
     }
+    if (where == KeptWhere::kScratchpad)
+        m.scratchpad |= 1u << point;
     m.point[point].cycles = g_psx_cyc_batch - m.batch;
     scoreboard_read(ctx, m.point[point].before);
     m.noted = point + 1;
@@ -1543,10 +1716,42 @@ void kept_note(CPUState* ctx, u32 point, bool plain)
 
 [[gnu::noinline]] void kept_access(CPUState* ctx, u32 address, u32 point, u32 width)
 {
-    if (g_psx_kept.mode == kKeptRun)
+    if ((g_psx_kept.mode & kKeptRun) != 0) {
         kept_leave_off(ctx, point);
-    else
-        kept_note(ctx, point, psx_plain_ram_miss(address, width - 1) == 0 && point != kKeptNoPoint);
+        return;
+    }
+    const KeptWhere where = point == kKeptNoPoint                                               ? KeptWhere::kOther
+                            : psx_plain_ram_miss(address, width - 1) == 0                         ? KeptWhere::kRam
+                            : g_psx_kit_scratchpad_enabled != 0 && scratchpad_at(address, width - 1) ? KeptWhere::kScratchpad
+                                                                                                 : KeptWhere::kOther;
+    kept_note(ctx, point, where);
+}
+
+template <u32 W>
+[[gnu::noinline]] bool kept_class_load(u32 address, u32 point, u32* value)
+{
+    const PsxKeptTape* tape = g_psx_kept.block->tape;
+    if (point >= tape->points)
+        return false;
+    if (((tape->scratchpad >> point) & 1) != 0) {
+        if (!scratchpad_at(address, W - 1))
+            return false;
+        *value = scratchpad_read<W>(address);
+        return true;
+    }
+    if (psx_plain_ram_miss(address, W - 1) != 0)
+        return false;
+    const u8* at = g_psx_memory.ram + (address & kRamMask);
+    if constexpr (W == 4) {
+        std::memcpy(value, at, 4);
+    } else if constexpr (W == 2) {
+        u16 h;
+        std::memcpy(&h, at, 2);
+        *value = h;
+    } else {
+        *value = *at;
+    }
+    return true;
 }
 
 // A kept store: what the write handler does with it while nothing records or hooks stores
@@ -1582,6 +1787,25 @@ template <u32 W>
         kept_write<1>(ctx, address, value);
 }
 
+template <u32 W>
+[[gnu::noinline]] bool kept_class_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 point)
+{
+    const PsxKeptTape* tape = g_psx_kept.block->tape;
+    if (point >= tape->points)
+        return false;
+    if (((tape->scratchpad >> point) & 1) != 0) {
+        if (!scratchpad_at(address, W - 1))
+            return false;
+        g_debug_last_store_pc = store_pc;
+        scratchpad_write<W>(address, value);
+        return true;
+    }
+    if (psx_plain_ram_miss(address, W - 1) != 0)
+        return false;
+    kept_store(ctx, store_pc, address, value, W);
+    return true;
+}
+
 // The measured block's end: its run into the batch, and what was measured.
 void kept_measured(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc)
 {
@@ -1610,6 +1834,7 @@ void kept_measured(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc)
     tape->cycles = g_psx_cyc_batch - m.batch;
     tape->points = points;
     tape->shape = static_cast<u32>(shape & kit::kRunKept);
+    tape->scratchpad = m.scratchpad;
     tape->start = m.start;
     scoreboard_read(ctx, tape->end);
     tape->moves = !scoreboard_is(ctx, m.start);
@@ -1670,7 +1895,8 @@ bool chain_note(const CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tap
         std::copy(c.trail_link + 1, c.trail_link + kKeptChainMost, c.trail_link);
         --c.trail;
     }
-    c.trail_link[c.trail++] = {block, tape, to, psx_cycle_count, tape->shape, block->pc};
+    c.trail_link[c.trail++] = {block, tape, to, psx_cycle_count, tape->shape, block->pc,
+                               tape->scratchpad != 0 ? kKeptRunScratchpad : kKeptRun};
     for (u32 first = 0; first + 1 < c.trail; ++first) {
         if (c.trail_link[first].block->pc != start)
             continue;
@@ -1690,6 +1916,7 @@ bool chain_note(const CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tap
         c.trail = 0;
         g_psx_kept.block = c.link[0].block;
         g_psx_kept.start = start;
+        g_psx_kept.mode = c.link[0].mode;
         g_psx_kept.granted = g_psx_kept.budget = chain_budget();
         return true;
     }
@@ -1727,7 +1954,13 @@ bool chain_note(const CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tap
                 quick_leave(ctx, to);
                 return;
             }
-            psx_loop_pass_end(ctx, to & ~kit::kCheckWithoutRow);
+            // The conditions carry to the block it goes straight into, unless the counted loop
+            // passes look at this end (they may count passes or begin a watch).
+            const u32 next = to & ~kit::kCheckWithoutRow;
+            const bool looks = (next == g_loop_pass_hot.watch_pc) | (g_loop_pass_hot.left == 1);
+            psx_loop_pass_end(ctx, next);
+            if (!looks)
+                s_carry = {next, psx_cycle_count};
             if ((to & ~kit::kCheckWithoutRow) == g_psx_kept.start && !tape->moves) {
                 chain_trail_drop();
                 g_psx_kept.again = block;
@@ -1735,9 +1968,9 @@ bool chain_note(const CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tap
                 g_psx_kept.granted = g_psx_kept.budget = kept_budget(tape);
             } else {
                 kept_stop();
-                if (!tape->moves && !stray && chain_note(ctx, block, tape, to))
-                    g_psx_kept.mode = kKeptRun;
-                else if (tape->moves)
+                // (A loop found runs kept from its first block, as chain_note sets it.)
+                const bool looped = !tape->moves && !stray && chain_note(ctx, block, tape, to);
+                if (!looped && tape->moves)
                     chain_trail_drop();
             }
             return;
@@ -1779,11 +2012,13 @@ void kept_forget_all()
         block->tries = 0;
         block->way = kKeptAsk;
         block->misses = 0;
+        block->cached_at = ~u64{0};
         block->listed = false;
     }
     s_kept_listed.clear();
     g_psx_kept = PsxKeptState{};
     s_chain = KeptChain{};
+    s_carry = KeptCarry{};
     ++g_psx_kept_forgets;
 }
 
@@ -1801,10 +2036,12 @@ void psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block)
         s_kept_listed.push_back(block);
     }
     const u32 pc = block->pc;
+    PsxKeptTape* tape = block->tape;
+    // The measurement is read last, after the tests: its line is asked for first.
+    __builtin_prefetch(tape);
     g_psx_kept.mode = kKeptNot;
     g_psx_kept.budget = g_psx_kept.granted = 0;
     kept_round_off();
-    PsxKeptTape* tape = block->tape;
     // The trail of fast exits goes on only into the block the last one led to, with nothing
     // run between (which would have charged the clock or opened the batch).
     if (s_chain.trail != 0) {
@@ -1816,7 +2053,7 @@ void psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block)
         chain_trail_drop();
         return;
     }
-    if (!kept_conditions(ctx, pc, block->length, block->fetch_first)) {
+    if (!kept_conditions(ctx, block)) {
         if (tape == nullptr && ++block->tries >= kKeptTriesMost)
             block->way = kKeptNever;
         return;
@@ -1828,13 +2065,16 @@ void psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block)
     for (PsxKeptTape** link = &block->tape; *link != nullptr; link = &(*link)->next) {
         PsxKeptTape* t = *link;
         if (scoreboard_is(ctx, t->start)) {
+            // Scratchpad points are kept only while the kit makes them as plain memory.
+            if (t->scratchpad != 0 && g_psx_kit_scratchpad_enabled == 0)
+                return;
             if (t != tape) {
                 *link = t->next;
                 t->next = tape;
                 block->tape = t;
             }
             block->misses = 0;
-            g_psx_kept.mode = kKeptRun;
+            g_psx_kept.mode = t->scratchpad != 0 ? kKeptRunScratchpad : kKeptRun;
             return;
         }
     }
@@ -1852,6 +2092,7 @@ void psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block)
     m.clock = psx_cycle_count;
     m.batch = g_psx_cyc_batch;
     m.noted = 0;
+    m.scratchpad = 0;
     m.ok = true;
     scoreboard_read(ctx, m.start);
     g_psx_kept.mode = kKeptMeasuring;

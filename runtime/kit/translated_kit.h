@@ -241,8 +241,8 @@
 //
 // ---- Kept blocks ----
 // A block with one way through it (every operation made once, the same ones every time)
-// whose loads and stores reach plain RAM is measured by the runtime side once from each
-// scoreboard state it starts from, and then run kept: no steps, its loads and stores made
+// whose loads and stores reach plain RAM or the scratchpad is measured by the runtime side
+// once from each scoreboard state it starts from, and then run kept: no steps, its loads and stores made
 // at once, its end charging the measured cycles (PsxKeptBlock in translated_kit_base.h).
 // Nothing to write for it; SETTLE(), SYSCALL(), multiply and divide, coprocessor moves and
 // an operation the body decides at run time (STORE32_OR_RUN and its kin) keep a block

@@ -8,7 +8,7 @@
 #include "runtime/machine/plain_ram.h"
 #include "runtime/core/guest_routines.h"
 
-// Kept blocks. A block whose loads and stores all reach plain RAM, run from a given
+// Kept blocks. A block whose loads and stores all reach plain RAM or the scratchpad, run from a given
 // scoreboard state with every line it fetches in the cache and every charge growing the
 // batch, takes the same cycles and leaves the same scoreboard every time: they are a
 // function of that state and of its instructions alone. Such a block is measured once from
@@ -16,7 +16,9 @@
 // stores noted) and from then on run kept: its runs are not stepped, its loads read RAM,
 // its stores go to memory as the write handler sends them, and its end charges the
 // measured cycles and leaves the measured scoreboard. A load or store that reaches anything
-// else puts back the state noted before it and the block goes on the long way from there.
+// else puts back the state noted before it and the block goes on the long way from there;
+// so does one that reaches RAM where the measurement reached the scratchpad or the other
+// way round (the two take different cycles).
 // A kept block that goes on at its own start after its check's fast exit, with the
 // scoreboard as it found it, counts the passes whose fast exits are certain and makes them
 // later at once. The runtime side keeps the mode (g_psx_kept): the body only asks at its
@@ -31,14 +33,20 @@ struct PsxKeptBlock {
     u32 length;         // its instructions
     bool fetch_first;   // the first fetches its line
     bool listed = false;  // on the list of blocks with something learned, forgotten at a boot
+    // The instruction cache's count of tag writes when every line the block fetches was last
+    // found in it: while the count stands, the lines are still there.
+    u64 cached_at = ~u64{0};
 };
-inline constexpr u32 kKeptNot = 0, kKeptRun = 1, kKeptMeasuring = 2;
+// A kept block whose measurement has a load or store of the scratchpad runs as
+// kKeptRunScratchpad: each of its loads asks the runtime side, which knows where the
+// measurement's went (bit 0 is set in both kept modes).
+inline constexpr u32 kKeptNot = 0, kKeptRun = 1, kKeptMeasuring = 2, kKeptRunScratchpad = 3;
 // A block's way: it asks the runtime side at its first load or store how it runs; it is
 // never kept (no measurement can take, or too many did not: the long way without asking);
 // it goes round kept at its own start (kept again without asking).
 inline constexpr u32 kKeptAsk = 0, kKeptNever = 1, kKeptRound = 2;
 // The most loads and stores a kept block has; a load or store the kit does not count.
-inline constexpr u32 kKeptPointsMost = 16;
+inline constexpr u32 kKeptPointsMost = 32;
 inline constexpr u32 kKeptNoPoint = 0xFFFFFFFFu;
 struct PsxKeptState {
     u32 mode;                   // how the block running now runs
@@ -60,6 +68,19 @@ void psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block);
 // every block start that asks; a block that asks while it is off runs the long way and
 // learns nothing from it (neither a measurement nor a verdict).
 extern i32 g_psx_kept_enabled;
+// Whether a kept block's fast exit that goes straight into the next block start carries the
+// machine-wide conditions it was kept under to that block's start (1, as a machine runs), or
+// every kept start reads them all again (0: the same results either way).
+extern i32 g_psx_kept_carry_enabled;
+// Kept starts the conditions were carried to.
+extern u64 g_psx_kept_carried;
+// Whether the kit makes a word, half or byte load or store of the scratchpad as plain memory
+// (1, as a machine runs: the timing the timed load gives it, the store the bus makes, without
+// the bus's way there) and a kept block may have them; 0: they go through the bus and a block
+// that reaches the scratchpad is not kept. The same results, cycles and scoreboard either way.
+extern i32 g_psx_kit_scratchpad_enabled;
+// Scratchpad loads and stores the kit made so (kept blocks' among them).
+extern u64 g_psx_kit_scratchpad_plain;
 // What every kept block has learned (its measurements and verdicts) is forgotten when a
 // machine boots: a verdict reached on another machine's run (a block given up while a watch
 // was on, say) must not keep this one's blocks from being kept. Counted here.

@@ -10,8 +10,11 @@
 
 // After the block end's check at next: the next function runs directly while its bytes are
 // unchanged.
+void psx_kit_kept_carry_drop();
+
 void psx_kit_fall_through(CPUState* ctx, u32 next)
 {
+    psx_kit_kept_carry_drop();
     if (!psx_game_fall_through(ctx, next))
         ctx->pc = next;
     psx_cyc_bb_defer_end();

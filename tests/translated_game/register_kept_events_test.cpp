@@ -4,6 +4,7 @@
 // watching the game and as the program runs it; and the kept blocks of translated code
 // (measured once, then run without their steps, their loops' ends counted) as running every
 // block the long way, as the program runs it (nothing watched, so that blocks are kept); and
+// block the long way, as the program runs it (nothing watched, so that blocks are kept); and
 // the other ways the table at the end names, each beside its row. The whole game boots from
 // the synthetic disc through the translated BIOS (the pad driver's exchanges on the serial
 // port every field, the CD reads of the boot, the movies, the title's module and the stage,
@@ -212,7 +213,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Way{"GameTextPastAQuietInterception", &g_dispatch_quiet_interception_enabled,
                           &g_dispatch_quiet_interception_passed, 1000, false},
                       Way{"GameTextAtOnceInAHandler", &g_dispatch_at_once_in_handler_enabled,
-                          &g_dispatch_at_once_in_handler, 100, false}),
+                          &g_dispatch_at_once_in_handler, 100, false},
+                      Way{"KeptConditionsCarried", &g_psx_kept_carry_enabled, &g_psx_kept_carried, 100, false},
+                      Way{"ScratchpadAsMemory", &g_psx_kit_scratchpad_enabled, &g_psx_kit_scratchpad_plain, 1000, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -4,7 +4,11 @@
 // of blocks, in both translated forms; the same wait with every pass calling a routine for
 // the count (kit_wait_shapes.s), a run of kept blocks that start and end one after another
 // through the dispatch; and a short wait after the instruction cache is emptied, so that its
-// blocks start from cold lines and are measured again before they are kept. The counting of
+// blocks start from cold lines and are measured again before they are kept; and two loops
+// that keep their state in the scratchpad (kit_wait_shapes.s): the bounded wait with its
+// polls there, and a copy whose pass is one block of eighteen loads and stores, most of them
+// the scratchpad's (through_bus rows send the scratchpad's loads and stores through the bus,
+// and then no block that reaches it is kept, as before the kit made them as plain memory). The counting of
 // passes that reads the loops' words is off, and no interrupt is delivered, so that every
 // pass runs; the waits end when their polls run out. kept_off rows run every block the long
 // way. Items are passes of the wait; kept_ends is the kept block ends of an iteration.
@@ -61,13 +65,17 @@ void setup()
 }
 
 enum class Cache : u8 { kWarm, kCold };
+enum class Scratchpad : u8 { kPlain, kThroughBus };
 
-void BM_KeptWait(benchmark::State& state, u32 entry, u32 polls, Cache cache, bool kept)
+// `passes_back`: the routine returns its passes (a copy), else 0 when its polls run out.
+void BM_KeptWait(benchmark::State& state, u32 entry, u32 polls, Cache cache, bool kept,
+                 Scratchpad scratchpad = Scratchpad::kPlain, bool passes_back = false)
 {
     static const bool ready = (setup(), true);
     (void)ready;
     g_wait_passes_enabled = 0;
     g_psx_kept_enabled = kept ? 1 : 0;
+    g_psx_kit_scratchpad_enabled = scratchpad == Scratchpad::kPlain ? 1 : 0;
     const u64 ends = g_psx_kept_ends;
     for (auto _ : state) {
         if (cache == Cache::kCold)
@@ -79,7 +87,7 @@ void BM_KeptWait(benchmark::State& state, u32 entry, u32 polls, Cache cache, boo
         ctx->gpr[kRegSp] = kStackTop;
         ctx->gpr[kRegRa] = kSentinelRa;
         psx_dispatch(ctx, entry);
-        if (ctx->gpr[kRegV0] != 0) {
+        if (ctx->gpr[kRegV0] != (passes_back ? polls : 0)) {
             state.SkipWithError("the wait saw its count, not its polls run out");
             break;
         }
@@ -89,6 +97,7 @@ void BM_KeptWait(benchmark::State& state, u32 entry, u32 polls, Cache cache, boo
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * polls));
     g_wait_passes_enabled = 1;
     g_psx_kept_enabled = 1;
+    g_psx_kit_scratchpad_enabled = 1;
 }
 
 #define KEPT_ROWS(name, entry, polls, cache)                                        \
@@ -99,5 +108,15 @@ KEPT_ROWS(loop_of_two_blocks, kitloop::kInstructions, 1000, Cache::kWarm);
 KEPT_ROWS(loop_of_two_blocks_description, kitloop::kDescription, 1000, Cache::kWarm);
 KEPT_ROWS(calls_in_a_row, kitloop::kCallWait, 1000, Cache::kWarm);
 KEPT_ROWS(cold_lines, kitloop::kInstructions, 8, Cache::kCold);
+
+#define SCRATCHPAD_ROWS(name, entry, polls, passes_back)                                                             \
+    BENCHMARK_CAPTURE(BM_KeptWait, name##_kept, entry, polls, Cache::kWarm, true, Scratchpad::kPlain, passes_back);  \
+    BENCHMARK_CAPTURE(BM_KeptWait, name##_kept_off, entry, polls, Cache::kWarm, false, Scratchpad::kPlain,           \
+                      passes_back);                                                                                   \
+    BENCHMARK_CAPTURE(BM_KeptWait, name##_through_bus, entry, polls, Cache::kWarm, true, Scratchpad::kThroughBus, \
+                      passes_back)
+
+SCRATCHPAD_ROWS(scratchpad_polls, kitloop::kScratchpadWait, 1000, false);
+SCRATCHPAD_ROWS(scratchpad_copy, kitloop::kScratchpadCopy, 1000, true);
 
 } // namespace

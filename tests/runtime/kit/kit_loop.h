@@ -16,7 +16,8 @@ inline constexpr u32 kDescription = 0x800C7000;
 // kit_wait_shapes_routines.cpp): two whose every pass calls a routine for the count, the
 // polls in a RAM word and in a register; the routine they call; a poll of I_STAT with its
 // passes counted in a register, and the same poll behind a read of GPUSTAT; a wait whose
-// every pass calls a routine for I_STAT, and that routine.
+// every pass calls a routine for I_STAT, and that routine; two loops that keep their state
+// in the scratchpad.
 inline constexpr u32 kCallWait = 0x800C8000;
 inline constexpr u32 kCallWaitReg = 0x800C806C;
 inline constexpr u32 kReadCount = 0x800C80C0;
@@ -24,5 +25,9 @@ inline constexpr u32 kIStatWait = 0x800C80D0;
 inline constexpr u32 kGpuStatWait = 0x800C8100;
 inline constexpr u32 kCallIStatWait = 0x800C8148;
 inline constexpr u32 kReadIStat = 0x800C8198;
+// The bounded wait with its polls in the scratchpad, and a loop whose pass is one block of
+// eighteen loads and stores, most of them the scratchpad's (its pass count kept there too).
+inline constexpr u32 kScratchpadWait = 0x800C81A4;
+inline constexpr u32 kScratchpadCopy = 0x800C81EC;
 
 } // namespace kitloop

@@ -15,7 +15,13 @@
 // register is counted as a loop of its routine, as is the same poll behind a read of GPUSTAT.
 // The bus watches the passes that read GPUSTAT, whose count of reads must come out the same.
 // Every wait is also run translated with counting off and no block kept, the long way at
-// every block: it must leave the same again, and nothing kept or counted.
+// every block: it must leave the same again, and nothing kept or counted; and translated with
+// the kit's scratchpad loads and stores sent through the bus (then no block that reaches the
+// scratchpad is kept): the same again, and none made as plain memory. Two loops keep their
+// state in the scratchpad: the bounded wait with its polls there, a pass of a block that reads
+// RAM and one that reads and writes the scratchpad, both kept; and a copy whose
+// pass is one block of eighteen loads and stores, most of them the scratchpad's, kept at its
+// own start.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -58,6 +64,10 @@ struct Case {
     // Block ends the translated run (counting off) counts as a loop of kept blocks, whose
     // words the counting does not read then.
     u64 least_chained = 0;
+    // Block ends the translated run makes kept, and scratchpad loads and stores it makes as
+    // plain memory.
+    u64 least_kept = 0;
+    u64 least_scratchpad = 0;
 };
 
 void PrintTo(const Case& c, std::ostream* os)
@@ -65,7 +75,7 @@ void PrintTo(const Case& c, std::ostream* os)
     *os << c.name;
 }
 
-enum class Way { kInterpreted, kTranslated, kCounted, kLongWay };
+enum class Way { kInterpreted, kTranslated, kCounted, kLongWay, kScratchpadThroughBus };
 
 struct Seen {
     test_support::MachineSections sections;
@@ -75,6 +85,7 @@ struct Seen {
     u64 counted = 0, counts_to_exit = 0;
     u64 chained = 0;  // block ends counted as a loop of kept blocks
     u64 kept = 0;     // block ends made kept
+    u64 scratchpad = 0;  // scratchpad loads and stores made as plain memory
 };
 
 void put_text(u32 at, const u32* words, size_t n, bool translated)
@@ -111,6 +122,7 @@ Seen run(const Case& c, Way way)
     g_interp_lean_off = way == Way::kInterpreted ? 1 : 0;
     g_wait_passes_enabled = way == Way::kCounted ? 1 : 0;
     g_psx_kept_enabled = way == Way::kLongWay ? 0 : 1;
+    g_psx_kit_scratchpad_enabled = way == Way::kScratchpadThroughBus ? 0 : 1;
     ctx->gpr[kRegA0] = 1;
     ctx->gpr[kRegA1] = c.polls;
     ctx->gpr[kRegSp] = kStackTop;
@@ -119,6 +131,7 @@ Seen run(const Case& c, Way way)
     const u64 to_exit = g_loop_counts_to_exit + g_wait_pass_counts_to_exit;
     const u64 chained = g_psx_kept_chain_ends;
     const u64 kept = g_psx_kept_ends;
+    const u64 scratchpad = g_psx_kit_scratchpad_plain;
     const MachineCounts before = MachineCounts::now();
     // The dispatch doubles' recorder, an observer the dispatch-level counting runs every
     // pass for, is out of the way.
@@ -132,9 +145,11 @@ Seen run(const Case& c, Way way)
     out.counts_to_exit = g_loop_counts_to_exit + g_wait_pass_counts_to_exit - to_exit;
     out.chained = g_psx_kept_chain_ends - chained;
     out.kept = g_psx_kept_ends - kept;
+    out.scratchpad = g_psx_kit_scratchpad_plain - scratchpad;
     g_interp_lean_off = 0;
     g_wait_passes_enabled = 1;
     g_psx_kept_enabled = 1;
+    g_psx_kit_scratchpad_enabled = 1;
     out.v0 = ctx->gpr[kRegV0];
     out.deliveries = word(kIrqCount);
     out.gpustat_polls = g_gpu.gpustat_poll_count;
@@ -153,19 +168,24 @@ TEST_P(KitLoop, CountedPassesLeaveWhatRunningEveryPassLeaves)
     const Seen translated = run(c, Way::kTranslated);
     const Seen counted = run(c, Way::kCounted);
     const Seen long_way = run(c, Way::kLongWay);
+    const Seen through_bus = run(c, Way::kScratchpadThroughBus);
     EXPECT_EQ(interpreted.v0, c.result);
     EXPECT_EQ(interpreted.deliveries, c.delivered ? c.result : 0);
     EXPECT_EQ(interpreted.counted + translated.counted, 0u) << "counting off counts nothing";
     EXPECT_GE(counted.counted, c.least_counted) << "passes were counted";
     EXPECT_GE(translated.chained, c.least_chained) << "the loop's block ends were counted";
     EXPECT_EQ(long_way.kept + long_way.chained + long_way.counted, 0u) << "nothing kept or counted the long way";
+    EXPECT_GE(translated.kept, c.least_kept) << "the loop's blocks were kept";
+    EXPECT_GE(translated.scratchpad, c.least_scratchpad) << "the scratchpad was reached as plain memory";
+    EXPECT_EQ(through_bus.scratchpad, 0u) << "through the bus, none as plain memory";
     if (c.result == 0 && c.least_counted != 0) {
         EXPECT_GE(counted.counts_to_exit, 1u) << "a count ran to the pass where the polls run out";
     }
-    for (const Seen* s : {&translated, &counted, &long_way}) {
+    for (const Seen* s : {&translated, &counted, &long_way, &through_bus}) {
         SCOPED_TRACE(s == &translated ? "translated against interpreted"
                      : s == &counted  ? "counted against interpreted"
-                                      : "the long way against interpreted");
+                     : s == &long_way ? "the long way against interpreted"
+                                      : "the scratchpad through the bus against interpreted");
         test_support::expect_same_sections(interpreted.sections, s->sections);
         test_support::expect_same_counts(interpreted.moved, s->moved);
         EXPECT_EQ(interpreted.v0, s->v0);
@@ -197,7 +217,17 @@ INSTANTIATE_TEST_SUITE_P(
                       // Its passes read I_STAT through a call and go on past the blank: they
                       // are run, not counted (none is asked for).
                       Case{"CallsInterruptStatusPastTheBlank", kitloop::kCallIStatWait, 0x10000, 200000, 0, 0,
-                           false}),
+                           false},
+                      // Some 10,000 passes before the blank, both blocks of each kept (the RAM
+                      // load's latency and the scratchpad's differ, so neither leaves the
+                      // scoreboard as it found it: their ends are not counted as a loop);
+                      // 3,001 polls run out short of it.
+                      Case{"ScratchpadUntilTheBlank", kitloop::kScratchpadWait, 0x10000, 200000, 1, 0, true, 0, 15000,
+                           15000},
+                      Case{"ScratchpadPollsRunOut", kitloop::kScratchpadWait, 3001, 400000, 0, 0, true, 0, 5000, 5000},
+                      // 2,000 passes of eighteen loads and stores, the blank far off.
+                      Case{"ScratchpadCopy", kitloop::kScratchpadCopy, 2000, 400000, 2000, 0, false, 0, 1900,
+                           1900 * 10}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Whether a loop's words can be followed is read once for a loop start and then answered from

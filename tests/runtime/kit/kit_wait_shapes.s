@@ -141,3 +141,63 @@ kit_read_istat:
 	lui	$v0, 0x1F80
 	jr	$ra
 	lw	$v0, 0x1070($v0)
+
+# The bounded wait with its polls kept in the scratchpad (0x1F800010), as a game keeps a
+# loop's state there: a0 = the count to wait for, a1 = the polls -> v0 = 1 when the test
+# kernel's interrupt count reached a0, 0 when the polls ran out. A pass is a block that reads
+# RAM and one that reads and writes the scratchpad.
+	.globl kit_scratchpad_wait
+kit_scratchpad_wait:
+	lui	$t0, 0x1F80
+	sw	$a1, 0x10($t0)
+	lui	$v1, 0x8001
+1:	lw	$v0, 0x0100($v1)
+	nop
+	slt	$v0, $v0, $a0
+	beqz	$v0, 3f
+	nop
+	lw	$v0, 0x10($t0)
+	nop
+	addiu	$v0, $v0, -1
+	sw	$v0, 0x10($t0)
+	bnez	$v0, 1b
+	nop
+	jr	$ra
+	move	$v0, $zero
+3:	jr	$ra
+	li	$v0, 1
+
+# a1 passes, each copying the scratchpad's eight words from 0x1F800040 to the next 32 bytes
+# of RAM from 0x80030000 and counting itself in the scratchpad word 0x1F800020: a pass is
+# one block of eighteen loads and stores -> v0 = the passes counted.
+	.globl kit_scratchpad_copy
+kit_scratchpad_copy:
+	lui	$t0, 0x1F80
+	sw	$a1, 0x40($t0)
+	sw	$ra, 0x44($t0)
+	sw	$zero, 0x20($t0)
+	lui	$a2, 0x8003
+1:	lw	$t1, 0x40($t0)
+	lw	$t2, 0x44($t0)
+	lw	$t3, 0x48($t0)
+	lw	$t4, 0x4C($t0)
+	lw	$t5, 0x50($t0)
+	lw	$t6, 0x54($t0)
+	lw	$t7, 0x58($t0)
+	lw	$t8, 0x5C($t0)
+	lw	$t9, 0x20($t0)
+	sw	$t1, 0($a2)
+	sw	$t2, 4($a2)
+	sw	$t3, 8($a2)
+	sw	$t4, 12($a2)
+	sw	$t5, 16($a2)
+	sw	$t6, 20($a2)
+	sw	$t7, 24($a2)
+	sw	$t8, 28($a2)
+	addiu	$t9, $t9, 1
+	sw	$t9, 0x20($t0)
+	addiu	$a1, $a1, -1
+	bnez	$a1, 1b
+	addiu	$a2, $a2, 32
+	jr	$ra
+	move	$v0, $t9

@@ -1,6 +1,7 @@
 // The translated bodies of kit_wait_shapes.s (kit_loop.h), instruction by instruction: two
 // waits that call kit_read_count each pass, kit_read_count, the poll of I_STAT and the same
-// poll behind GPUSTAT, and a wait that calls for I_STAT with the routine it calls.
+// poll behind GPUSTAT, a wait that calls for I_STAT with the routine it calls, and the two
+// loops that keep their state in the scratchpad.
 #include "tests/runtime/kit/kit_loop.h"
 
 #include "guest/kit_wait_shapes.h"
@@ -172,5 +173,69 @@ GAME_ROUTINE(800C8198, 3)
     ROUTINE_BEGIN
         OP(lui, V0, 0x1F80);
         JR(RA, OP(lw, V0, V0, 0x1070));
+    ROUTINE_END
+}
+
+static_assert(guest_words::kit_wait_shapes_kit_scratchpad_wait == kitloop::kScratchpadWait &&
+              guest_words::kit_wait_shapes_kit_scratchpad_copy == kitloop::kScratchpadCopy);
+
+// kit_scratchpad_wait: the polls counted down in the scratchpad.
+GAME_ROUTINE(800C81A4, 18, label(0x800C81B0), not_taken(0x800C81C4), not_taken(0x800C81DC), label(0x800C81E4))
+{
+    ROUTINE_BEGIN
+        OP(lui, T0, 0x1F80);
+        OP(sw, A1, T0, 0x10);
+        OP(lui, V1, 0x8001);
+    LABEL(0x800C81B0)
+        OP(lw, V0, V1, 0x0100);
+        OP(nop);
+        OP(slt, V0, V0, A0);
+        BRANCH(OP(beq, V0, ZERO), 0x800C81E4, OP(nop));
+    NOT_TAKEN(0x800C81C4)
+        OP(lw, V0, T0, 0x10);
+        OP(nop);
+        OP(addiu, V0, V0, -1);
+        OP(sw, V0, T0, 0x10);
+        BRANCH(OP(bne, V0, ZERO), 0x800C81B0, OP(nop));
+    NOT_TAKEN(0x800C81DC)
+        JR(RA, OP(move, V0, ZERO));
+    LABEL(0x800C81E4)
+        JR(RA, OP(addiu, V0, ZERO, 1));
+    ROUTINE_END
+}
+
+// kit_scratchpad_copy: a pass of eighteen loads and stores, most of them the scratchpad's.
+GAME_ROUTINE(800C81EC, 29, label(0x800C8200), not_taken(0x800C8258))
+{
+    ROUTINE_BEGIN
+        OP(lui, T0, 0x1F80);
+        OP(sw, A1, T0, 0x40);
+        OP(sw, RA, T0, 0x44);
+        OP(sw, ZERO, T0, 0x20);
+        OP(lui, A2, 0x8003);
+    LABEL(0x800C8200)
+        OP(lw, T1, T0, 0x40);
+        OP(lw, T2, T0, 0x44);
+        OP(lw, T3, T0, 0x48);
+        OP(lw, T4, T0, 0x4C);
+        OP(lw, T5, T0, 0x50);
+        OP(lw, T6, T0, 0x54);
+        OP(lw, T7, T0, 0x58);
+        OP(lw, T8, T0, 0x5C);
+        OP(lw, T9, T0, 0x20);
+        OP(sw, T1, A2, 0);
+        OP(sw, T2, A2, 4);
+        OP(sw, T3, A2, 8);
+        OP(sw, T4, A2, 12);
+        OP(sw, T5, A2, 16);
+        OP(sw, T6, A2, 20);
+        OP(sw, T7, A2, 24);
+        OP(sw, T8, A2, 28);
+        OP(addiu, T9, T9, 1);
+        OP(sw, T9, T0, 0x20);
+        OP(addiu, A1, A1, -1);
+        BRANCH(OP(bne, A1, ZERO), 0x800C8200, OP(addiu, A2, A2, 32));
+    NOT_TAKEN(0x800C8258)
+        JR(RA, OP(move, V0, T9));
     ROUTINE_END
 }
