@@ -200,7 +200,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Way{"RegistersThatKeepEvents", &g_io_register_keeps_events_enabled, &g_io_register_kept_events, 20, true},
                       Way{"RegistersThatKeepEventsUnwatched", &g_io_register_keeps_events_enabled,
                           &g_io_register_kept_events, 20, false},
-                      Way{"KeptBlocks", &g_psx_kept_enabled, &g_psx_kept_ends, 1000, false}),
+                      Way{"KeptBlocks", &g_psx_kept_enabled, &g_psx_kept_ends, 1000, false},
+                      Way{"SyncsOfTheAccessedDeviceAlone", &g_io_sync_one_row_enabled, &g_io_rows_left_behind, 200, true},
+                      Way{"SyncsOfTheAccessedDeviceAloneUnwatched", &g_io_sync_one_row_enabled, &g_io_rows_left_behind,
+                          200, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
