@@ -27,6 +27,8 @@ i32 g_event_step_conservative = 0;
 PsxDeviceTime g_psx_device_time;
 i32 g_io_sync_one_row_enabled = 1;
 u64 g_io_rows_left_behind = 0;
+i32 g_service_horizon_from_step_enabled = 1;
+u64 g_service_scans_saved = 0;
 
 i32 g_idle_skip_enabled = -1;
 u32 g_psx_block_end_watch = kBlockEndWatchIdleSkip;  // as the flags start
@@ -191,15 +193,20 @@ bool devices_may_lag()
     return true;
 }
 
-// The horizon as a scan of every device's next event places it (the devices current).
+// The horizon at the nearest device event d cycles ahead (the devices current).
 // may_lag: whether quiet syncs may leave the devices behind until that event.
-void set_horizon(bool may_lag)
+void place_horizon(u32 d, bool may_lag)
 {
-    const u32 d = nearest_device_event();
     g_psx_device_time.next_event = psx_cycle_count + d;
     psx_next_service_cycle = psx_cycle_count + std::min(d, kServiceHorizonCap);
     g_psx_device_time.may_lag = may_lag && devices_may_lag();
     s_horizon_scanned = true;
+}
+
+// The horizon as a scan of every device's next event places it.
+void set_horizon(bool may_lag)
+{
+    place_horizon(nearest_device_event(), may_lag);
 }
 
 // The horizon a scan made at `now` would place, from the event the last one found: every
@@ -320,13 +327,19 @@ void psx_devices_service_to_now()
     if (s_devices_synced_cycle < now) {
         psx_cycle_count = s_devices_synced_cycle;
         interrupts_service_scheduled_events();
+        // The nearest event after the last step as the scan before it foresaw it, when that
+        // step fell short of the event (0: not foreseen).
+        u32 after = 0;
         while (psx_cycle_count < now) {
             u64 span = now - psx_cycle_count;
             u32 remaining = span > kNoEvent ? kNoEvent : static_cast<u32>(span);
             u32 r = nearest_device_event();
             u32 step = std::min(r, remaining);
+            after = 0;
             if (step == 1 || remaining < r) {
                 advance_everything(step);
+                if (remaining < r)
+                    after = r == kNoEvent ? kNoEvent : r - step;
             } else {
                 // Devices see the cycle just before the event, then the event's own cycle.
                 advance_everything(r - 1);
@@ -335,6 +348,19 @@ void psx_devices_service_to_now()
             interrupts_service_scheduled_events();
         }
         all_rows_at(now);
+        // A step short of every event moves each device on along its way to its own next
+        // one: a scan now would find the nearest where the last one foresaw it, as many cycles
+        // nearer as the step took (unless a device charged time meanwhile). Not while a due
+        // vertical blank is held: when it can fire rests on the serial port's progress as
+        // the services note it, not on the clock alone.
+        if (after != 0 && g_service_horizon_from_step_enabled && psx_cycle_count == now &&
+            interrupts_cycles_to_vblank() != 0) {
+            place_horizon(after, true);
+            ++g_service_scans_saved;
+            psx_set_device_service(0);
+            after_service(now);
+            return;
+        }
     }
     set_horizon(true);
     psx_set_device_service(0);

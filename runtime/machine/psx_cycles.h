@@ -58,6 +58,12 @@ void psx_devices_mmio_sync_for(u32 slot);
 // that left other devices behind (a count for tests and benchmarks).
 extern i32 g_io_sync_one_row_enabled;
 extern u64 g_io_rows_left_behind;
+// Whether a service whose last step fell short of every event places the horizon where the
+// scan before that step foresaw the nearest one (1, as it starts), or scans the devices again
+// (0, the long way, for tests that compare the two); the scans it saved (a count for tests
+// and benchmarks).
+extern i32 g_service_horizon_from_step_enabled;
+extern u64 g_service_scans_saved;
 // The sync of an I/O access that reaches only the bus's own registers (memory control, RAM
 // size, I_STAT, and I_MASK reads): no device's state shows there but through the interrupt
 // lines, and a line is raised only at a device event. So while no event is due yet this is

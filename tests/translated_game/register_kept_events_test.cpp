@@ -203,7 +203,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Way{"KeptBlocks", &g_psx_kept_enabled, &g_psx_kept_ends, 1000, false},
                       Way{"SyncsOfTheAccessedDeviceAlone", &g_io_sync_one_row_enabled, &g_io_rows_left_behind, 200, true},
                       Way{"SyncsOfTheAccessedDeviceAloneUnwatched", &g_io_sync_one_row_enabled, &g_io_rows_left_behind,
-                          200, false}),
+                          200, false},
+                      Way{"HorizonsFromAServicesLastStep", &g_service_horizon_from_step_enabled, &g_service_scans_saved, 200,
+                          false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -9,6 +9,10 @@
 // in: one step (every row's advance by a few cycles) and one scan (every row's next event),
 // with every device idle, with the GPU's linked-list DMA walking a long chain, with the SPU's
 // sample events on, and with a block DMA's completion pending. Time is per step or scan.
+// Last, the services a run of charged code meets while the GPU's linked-list DMA walks a
+// chain (an event every few cycles) or the counters' targets lie ahead, with the horizon after
+// a service's short last step placed from the scan before it (from_step:1) or by a scan of
+// its own (from_step:0). Time is per charge.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -293,6 +297,41 @@ void row_states(benchmark::internal::Benchmark* b)
 }
 BENCHMARK(BM_DeviceStep)->Apply(row_states);
 BENCHMARK(BM_DeviceScan)->Apply(row_states);
+
+// Charges of a few instructions each, the services they bring due made as they come.
+void BM_ServicesOfCharges(benchmark::State& state)
+{
+    fresh_machine(state);
+    g_service_horizon_from_step_enabled = static_cast<i32>(state.range(1));
+    const bool walking = state.range(2) != 0;
+    if (walking) {
+        start_gpu_list();
+    } else {
+        psx_write_word(kTimersBase + 0x28, 300);  // counter 2's target, its interrupt repeating
+        psx_write_word(kTimersBase + 0x24, kTimerResetOnTarget | kTimerIrqOnTarget | kTimerIrqRepeat);
+    }
+    const u64 saved = g_service_scans_saved;
+    u64 n = 0;
+    for (auto _ : state) {
+        psx_advance_cycles(kStepCycles + 21);
+        ++n;
+        if (walking && !g_dma.gpu_linked_list.active) [[unlikely]] {
+            state.PauseTiming();
+            walk_gpu_list();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["saved_per_charge"] = double(g_service_scans_saved - saved) / double(std::max<u64>(n, 1));
+    state.SetItemsProcessed(static_cast<int64_t>(n));
+    g_service_horizon_from_step_enabled = 1;
+    g_io_register_keeps_events_enabled = 1;
+}
+BENCHMARK(BM_ServicesOfCharges)
+    ->Args({1, 0, 1})
+    ->Args({1, 1, 1})
+    ->Args({1, 0, 0})
+    ->Args({1, 1, 0})
+    ->ArgNames({"kept", "from_step", "walking"});
 
 } // namespace
 

@@ -321,6 +321,63 @@ TEST_F(DeviceTime, ARegistersPromiseKeepsTheLagTheSyncBeforeItFound)
     }
 }
 
+// A service whose last step falls short of every event places the horizon where a scan of
+// the devices after it would: the same next event and service horizon after every charge, the
+// same reads and interrupts, with the counters' targets, their wraps, the vertical blanks and a
+// DMA's completion ahead, as scanning again after every service.
+TEST_F(DeviceTime, AServicesShortLastStepPlacesTheHorizonAScanWould)
+{
+    struct Horizon {
+        u64 next_event, service;
+        bool operator==(const Horizon&) const = default;
+    };
+    struct Run {
+        std::vector<Horizon> horizons;
+        std::vector<u32> reads;
+        std::vector<std::pair<u32, i32>> raises;
+        u64 saved = 0;
+    };
+    auto run = [](bool from_step) {
+        rig::fresh_machine();
+        g_service_horizon_from_step_enabled = from_step ? 1 : 0;
+        const u64 saved = g_service_scans_saved;
+        i_mask = 0x7FF;
+        psx_write_word(kDmaDpcrAddress, kDmaDpcrReset | 0x08000000);
+        psx_write_word(kDmaDicrAddress, 0x00C00000);
+        program_counter2(kRepeatTarget, 3000);
+        psx_write_word(counter_reg(0, kTimerRegTarget), 700);
+        psx_write_word(counter_reg(0, kTimerRegMode), kOneShotTarget);
+        Run out;
+        u32 seed = 99;
+        for (u32 i = 0; i < 3000; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            psx_cyc_charge(1 + (seed >> 8) % 900);
+            psx_cyc_batch_flush();
+            out.horizons.push_back({g_psx_device_time.next_event, psx_next_service_cycle});
+            if (i % 97 == 0)
+                out.reads.push_back(psx_read_half(counter_reg(2, kTimerRegCount)));
+            if (i % 400 == 0) {
+                psx_write_word(kDmaBase + 0x60, 0x1000);
+                psx_write_word(kDmaBase + 0x64, 1 + (seed >> 20) % 32);
+                psx_write_word(kDmaBase + 0x68, 0x11000002);
+            }
+        }
+        out.raises = rig::state.irq_raises;
+        out.saved = g_service_scans_saved - saved;
+        g_service_horizon_from_step_enabled = 1;
+        return out;
+    };
+    const Run scanned = run(false), foreseen = run(true);
+    EXPECT_EQ(scanned.saved, 0u);
+    EXPECT_GT(foreseen.saved, 300u) << "the services' last steps placed the horizons";
+    ASSERT_EQ(foreseen.horizons.size(), scanned.horizons.size());
+    for (size_t i = 0; i < scanned.horizons.size(); ++i)
+        ASSERT_EQ(foreseen.horizons[i], scanned.horizons[i]) << "after charge " << i;
+    EXPECT_EQ(foreseen.reads, scanned.reads);
+    EXPECT_GT(scanned.raises.size(), 3u) << "events came";
+    EXPECT_EQ(foreseen.raises, scanned.raises);
+}
+
 // The sync before an access that keeps events brings the accessed device alone up to it: the
 // root counters stay where they stood through the serial port's status polls, and an
 // observer, a counter read, or an access that may move an event (which sees every device as
