@@ -123,6 +123,7 @@ void rebuild()
                 s_io_map[(a - kIoAreaBase) >> 4] = static_cast<u8>(d);
         if (row.advance) {
             s.advance_every_sync[s.advance_count] = row.moves_at_every_sync;
+            s.advance_slot[s.advance_count] = static_cast<u8>(d);
             s.advance[s.advance_count++] = row.advance;
         }
         if (row.may_lag)

@@ -108,8 +108,9 @@ PsxDevice* psx_device_rows();
 inline constexpr u32 kPsxMaxDevices = 16;
 struct PsxDeviceService {
     void (*advance[kPsxMaxDevices])(u32 cycles);
-    // Beside each advance: its row moves at every sync (moves_at_every_sync).
+    // Beside each advance: its row moves at every sync (moves_at_every_sync), and its slot.
     bool advance_every_sync[kPsxMaxDevices];
+    u8 advance_slot[kPsxMaxDevices];
     u32 (*cycles_to_event[kPsxMaxDevices])();
     u32 (*cycles_to_irq[kPsxMaxDevices])(u32 i_mask);
     u32 (*cycles_to_observable[kPsxMaxDevices])(u32 i_mask);

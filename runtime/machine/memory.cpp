@@ -167,6 +167,14 @@ inline void io_begin(bool quiet)
     ++g_mmio_access_count;
 }
 
+// Before an access to a device's registers: that device as the access must see it (the
+// others may stay behind until an access that may move an event, or a full sync).
+inline void io_begin_device(const PsxDevice* device)
+{
+    psx_devices_mmio_sync_for(static_cast<u32>(device - g_psx_device_slots));
+    ++g_mmio_access_count;
+}
+
 // Whether an access of `width` at p reaches the bus register at base: a word access only
 // at the register, a halfword at either half, a byte anywhere inside.
 inline bool register_decodes(u32 p, u32 base, u32 width)
@@ -179,7 +187,10 @@ inline bool register_decodes(u32 p, u32 base, u32 width)
 u32 io_read(u32 p, u32 width)
 {
     const PsxDevice* device = device_of(p);
-    io_begin(device == nullptr);
+    if (device != nullptr)
+        io_begin_device(device);
+    else
+        io_begin(true);
     u32 v = 0;
     if (in_range(p, kMemCtrlBase, kMemCtrlEnd)) {
         u32 reg = g_psx_bus.mem_ctrl[(p - kMemCtrlBase) / 4];
@@ -202,6 +213,9 @@ u32 io_read(u32 p, u32 width)
             keeps = true;
             ++g_io_register_kept_events;
         }
+        // A read that may move an event sees every device where the full sync leaves it.
+        if (!keeps)
+            psx_devices_catch_up();
         if (auto read = device->read[width >> 1])
             v = read(p);
         if (!keeps)
@@ -253,11 +267,17 @@ void io_write(u32 p, u32 value, u32 width)
     const PsxDevice* device = device_of(p);
     // An I_MASK write reaches the serial port too (its memory-card hand-off watches it).
     const bool quiet = device == nullptr && !in_range(p, kIMaskAddress, kIMaskEnd);
-    io_begin(quiet);
+    if (device != nullptr)
+        io_begin_device(device);
+    else
+        io_begin(quiet);
     // Asked before the write, of the device as it stands.
     const bool keeps = device != nullptr && g_io_register_keeps_events_enabled &&
                        device->write_keeps_events != nullptr && device->write_keeps_events(p, width, value);
     g_io_register_kept_events += keeps;
+    // A write that may move an event sees every device where the full sync leaves it.
+    if (device != nullptr && !keeps)
+        psx_devices_catch_up();
     g_machine_hooks.debug_server_trace_mmio_write(p, value, width);
     io_write_device(device, p, value, width);
     // The write may have scheduled an event (a counter's target, a DMA start, a serial

@@ -25,6 +25,10 @@ u32 g_psx_cyc_batch_limit = 0;
 i32 g_psx_cyc_bb_defer = 0;
 i32 g_event_step_conservative = 0;
 PsxDeviceTime g_psx_device_time;
+i32 g_io_sync_one_row_enabled = 1;
+u64 g_io_rows_left_behind = 0;
+i32 g_service_horizon_from_step_enabled = 1;
+u64 g_service_scans_saved = 0;
 
 i32 g_idle_skip_enabled = -1;
 u32 g_psx_block_end_watch = kBlockEndWatchIdleSkip;  // as the flags start
@@ -47,6 +51,15 @@ constexpr u32 kIrqSpuBit = 1u << 9;
 // only quiet syncs came since, and no event of theirs lies between the two (their moving on in
 // one step later then leaves them as moving at each sync would have).
 u64 s_devices_synced_cycle = 0;
+// Rows left further behind. The sync before an access that keeps events brings the accessed
+// device's row alone (and the rows that move at every sync) up to it: the other rows stay
+// where they stand, by the same promise that lets them lag behind quiet syncs, and
+// s_devices_synced_cycle goes on saying where they would stand had that sync moved them all,
+// which is where anything that looks at a row before its own next step finds it. While
+// s_rows_behind holds, s_row_at gives each slot's row's own cycle (the rows that move at
+// every sync aside); otherwise every row stands at s_devices_synced_cycle.
+bool s_rows_behind = false;
+u64 s_row_at[kPsxDeviceSlots];
 // The horizon is what a scan at the last sync found, and nothing since may have moved an
 // event: the only access after that sync was a read of registers that keeps events. (A
 // quiet sync, a device access that may move an event, a write and any timing change
@@ -117,18 +130,57 @@ void step_without_event(u64 to)
     const u32 behind = span_of(s_devices_synced_cycle, to), since_sync = span_of(g_psx_device_time.due_cycle, to);
     psx_cycle_count = to;
     const PsxDeviceService& s = g_psx_device_service;
+    const bool rows_behind = s_rows_behind;
     for (u32 i = 0, n = s.advance_count; i < n; ++i) {
-        const u32 k = s.advance_every_sync[i] ? since_sync : behind;
+        const u32 k = s.advance_every_sync[i] ? since_sync
+                      : rows_behind             ? span_of(s_row_at[s.advance_slot[i]], to)
+                                                : behind;
         if (k != 0)
             s.advance[i](k);
     }
+    s_rows_behind = false;
+    s_devices_synced_cycle = g_psx_device_time.due_cycle = to;
+}
+
+// Every row stands at `at` (a service or an exact step moved them all there).
+void all_rows_at(u64 at)
+{
+    s_rows_behind = false;
+    s_devices_synced_cycle = g_psx_device_time.due_cycle = at;
+}
+
+// The step of a sync before an access to the row in `slot` that keeps events, as
+// step_without_event(to) but moving only that row and the rows that move at every sync; the
+// others stay where they stand. The clock at the step's end, as in every step.
+void step_one_row(u64 to, u32 slot)
+{
+    const PsxDeviceService& s = g_psx_device_service;
+    if (!s_rows_behind) {
+        for (u32 i = 0, n = s.advance_count; i < n; ++i)
+            s_row_at[s.advance_slot[i]] = s_devices_synced_cycle;
+        s_rows_behind = true;
+    }
+    const u32 since_sync = span_of(g_psx_device_time.due_cycle, to);
+    psx_cycle_count = to;
+    for (u32 i = 0, n = s.advance_count; i < n; ++i) {
+        if (s.advance_every_sync[i]) {
+            if (since_sync != 0)
+                s.advance[i](since_sync);
+        } else if (s.advance_slot[i] == slot) {
+            const u32 k = span_of(s_row_at[slot], to);
+            if (k != 0)
+                s.advance[i](k);
+            s_row_at[slot] = to;
+        }
+    }
+    ++g_io_rows_left_behind;
     s_devices_synced_cycle = g_psx_device_time.due_cycle = to;
 }
 
 // Inside a service: the devices left behind come up to the last sync.
 void catch_up_in_service()
 {
-    if (s_devices_synced_cycle < g_psx_device_time.due_cycle)
+    if (s_rows_behind || s_devices_synced_cycle < g_psx_device_time.due_cycle)
         step_without_event(g_psx_device_time.due_cycle);
 }
 
@@ -141,15 +193,20 @@ bool devices_may_lag()
     return true;
 }
 
-// The horizon as a scan of every device's next event places it (the devices current).
+// The horizon at the nearest device event d cycles ahead (the devices current).
 // may_lag: whether quiet syncs may leave the devices behind until that event.
-void set_horizon(bool may_lag)
+void place_horizon(u32 d, bool may_lag)
 {
-    const u32 d = nearest_device_event();
     g_psx_device_time.next_event = psx_cycle_count + d;
     psx_next_service_cycle = psx_cycle_count + std::min(d, kServiceHorizonCap);
     g_psx_device_time.may_lag = may_lag && devices_may_lag();
     s_horizon_scanned = true;
+}
+
+// The horizon as a scan of every device's next event places it.
+void set_horizon(bool may_lag)
+{
+    place_horizon(nearest_device_event(), may_lag);
 }
 
 // The horizon a scan made at `now` would place, from the event the last one found: every
@@ -263,20 +320,26 @@ void psx_devices_service_to_now()
     psx_set_device_service(1);
     u64 now = psx_cycle_count;
     // The devices the quiet syncs left behind first: no event lies before the last sync.
-    if (s_devices_synced_cycle < g_psx_device_time.due_cycle) {
+    if (s_rows_behind || s_devices_synced_cycle < g_psx_device_time.due_cycle) {
         step_without_event(g_psx_device_time.due_cycle);
         psx_cycle_count = now;
     }
     if (s_devices_synced_cycle < now) {
         psx_cycle_count = s_devices_synced_cycle;
         interrupts_service_scheduled_events();
+        // The nearest event after the last step as the scan before it foresaw it, when that
+        // step fell short of the event (0: not foreseen).
+        u32 after = 0;
         while (psx_cycle_count < now) {
             u64 span = now - psx_cycle_count;
             u32 remaining = span > kNoEvent ? kNoEvent : static_cast<u32>(span);
             u32 r = nearest_device_event();
             u32 step = std::min(r, remaining);
+            after = 0;
             if (step == 1 || remaining < r) {
                 advance_everything(step);
+                if (remaining < r)
+                    after = r == kNoEvent ? kNoEvent : r - step;
             } else {
                 // Devices see the cycle just before the event, then the event's own cycle.
                 advance_everything(r - 1);
@@ -284,7 +347,20 @@ void psx_devices_service_to_now()
             }
             interrupts_service_scheduled_events();
         }
-        s_devices_synced_cycle = g_psx_device_time.due_cycle = now;
+        all_rows_at(now);
+        // A step short of every event moves each device on along its way to its own next
+        // one: a scan now would find the nearest where the last one foresaw it, as many cycles
+        // nearer as the step took (unless a device charged time meanwhile). Not while a due
+        // vertical blank is held: when it can fire rests on the serial port's progress as
+        // the services note it, not on the clock alone.
+        if (after != 0 && g_service_horizon_from_step_enabled && psx_cycle_count == now &&
+            interrupts_cycles_to_vblank() != 0) {
+            place_horizon(after, true);
+            ++g_service_scans_saved;
+            psx_set_device_service(0);
+            after_service(now);
+            return;
+        }
     }
     set_horizon(true);
     psx_set_device_service(0);
@@ -335,7 +411,7 @@ void psx_advance_cycles_slow(u32 n)
     interrupts_service_scheduled_events();
     psx_set_device_service(0);
     psx_next_service_cycle = 0;
-    s_devices_synced_cycle = g_psx_device_time.due_cycle = psx_cycle_count;
+    all_rows_at(psx_cycle_count);
     g_psx_device_time.may_lag = false;
     s_horizon_scanned = false;
 }
@@ -357,6 +433,9 @@ void psx_devices_mmio_sync()
             step_without_event(now);
             interrupts_service_scheduled_events();
             psx_set_device_service(0);
+        } else {
+            // Rows a sync for another device's access left behind come up too.
+            psx_devices_catch_up();
         }
         move_horizon(psx_cycle_count);
         s_horizon_scanned = false;
@@ -379,10 +458,44 @@ void psx_devices_mmio_sync()
         after_service(now);
         return;
     }
-    if (psx_cycle_count != s_devices_synced_cycle || s_devices_synced_cycle != g_psx_device_time.due_cycle)
+    if (psx_cycle_count != s_devices_synced_cycle || s_devices_synced_cycle != g_psx_device_time.due_cycle) {
         psx_devices_service_to_now();
-    else
+    } else {
+        psx_devices_catch_up();
         set_horizon(true);
+    }
+}
+
+void psx_devices_mmio_sync_for(u32 slot)
+{
+    if (!g_io_sync_one_row_enabled || !g_psx_device_time.may_lag || psx_in_device_service) {
+        psx_devices_mmio_sync();
+        return;
+    }
+    psx_cyc_batch_flush();
+    if (psx_cycle_count >= psx_next_service_cycle) {
+        psx_devices_mmio_sync();
+        return;
+    }
+    // As the full sync makes it while the devices may lag, but its step moves the accessed
+    // row alone, with the rows that move at every sync.
+    const HostShareScope share(HostShare::machine);
+    const u64 now = psx_cycle_count;
+    if (now != s_devices_synced_cycle) {
+        psx_set_device_service(1);
+        psx_cycle_count = g_psx_device_time.due_cycle;
+        interrupts_service_scheduled_events();
+        step_one_row(now, slot);
+        interrupts_service_scheduled_events();
+        psx_set_device_service(0);
+    } else if (s_rows_behind) {
+        // Nothing has moved since the last sync: only this row may still stand behind it.
+        psx_set_device_service(1);
+        step_one_row(now, slot);
+        psx_set_device_service(0);
+    }
+    move_horizon(psx_cycle_count);
+    s_horizon_scanned = false;
 }
 
 void psx_devices_mmio_sync_quiet()
@@ -426,7 +539,7 @@ void psx_devices_after_device_access(bool write)
 
 void psx_devices_catch_up()
 {
-    if (psx_in_device_service || s_devices_synced_cycle >= g_psx_device_time.due_cycle)
+    if (psx_in_device_service || (!s_rows_behind && s_devices_synced_cycle >= g_psx_device_time.due_cycle))
         return;
     // The devices see the clock as the syncs they missed would have shown it, without the
     // open batch; a charge a device makes meanwhile stays charged.
@@ -463,7 +576,7 @@ void psx_cycles_reset_for_boot()
     g_psx_cyc_batch_limit = 0;
     g_psx_cyc_bb_defer = 0;
     psx_cycle_count = 0;
-    s_devices_synced_cycle = g_psx_device_time.due_cycle = 0;
+    all_rows_at(0);
     g_psx_device_time.next_event = 0;
     g_psx_device_time.may_lag = false;
     s_horizon_scanned = false;
@@ -482,7 +595,7 @@ void psx_cycles_resync_after_restore(CPUState* ctx)
     psx_set_device_service(0);
     idle_forget();
     idle_pattern_reset();
-    s_devices_synced_cycle = g_psx_device_time.due_cycle = psx_cycle_count;
+    all_rows_at(psx_cycle_count);
     g_psx_device_time.next_event = 0;
     g_psx_device_time.may_lag = false;
     s_horizon_scanned = false;

@@ -46,6 +46,24 @@ void psx_advance_cycles_slow(u32 n);
 // Closes the batch and makes the devices exactly current; the bus calls it before every
 // access to a device's registers.
 void psx_devices_mmio_sync();
+// The sync before an access to the registers of the device in table slot `slot`: as
+// psx_devices_mmio_sync, but while the devices may lag and no event is due it brings that
+// device alone up to the clock (with the rows that move at every sync), leaving the others
+// where they stand, behind it (psx_devices_catch_up and every full sync bring them on). For an
+// access the device promises keeps events; before one that may move an event the bus calls
+// psx_devices_catch_up, which brings the rest up to the same cycle.
+void psx_devices_mmio_sync_for(u32 slot);
+// Whether the sync before an access that keeps events moves the accessed device alone (1, as
+// it starts) or every device (0, the long way, for tests that compare the two); the syncs
+// that left other devices behind (a count for tests and benchmarks).
+extern i32 g_io_sync_one_row_enabled;
+extern u64 g_io_rows_left_behind;
+// Whether a service whose last step fell short of every event places the horizon where the
+// scan before that step foresaw the nearest one (1, as it starts), or scans the devices again
+// (0, the long way, for tests that compare the two); the scans it saved (a count for tests
+// and benchmarks).
+extern i32 g_service_horizon_from_step_enabled;
+extern u64 g_service_scans_saved;
 // The sync of an I/O access that reaches only the bus's own registers (memory control, RAM
 // size, I_STAT, and I_MASK reads): no device's state shows there but through the interrupt
 // lines, and a line is raised only at a device event. So while no event is due yet this is

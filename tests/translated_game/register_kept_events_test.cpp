@@ -215,7 +215,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Way{"GameTextAtOnceInAHandler", &g_dispatch_at_once_in_handler_enabled,
                           &g_dispatch_at_once_in_handler, 100, false},
                       Way{"KeptConditionsCarried", &g_psx_kept_carry_enabled, &g_psx_kept_carried, 100, false},
-                      Way{"ScratchpadAsMemory", &g_psx_kit_scratchpad_enabled, &g_psx_kit_scratchpad_plain, 1000, false}),
+                      Way{"ScratchpadAsMemory", &g_psx_kit_scratchpad_enabled, &g_psx_kit_scratchpad_plain, 1000, false},
+                      Way{"SyncsOfTheAccessedDeviceAlone", &g_io_sync_one_row_enabled, &g_io_rows_left_behind, 200, true},
+                      Way{"SyncsOfTheAccessedDeviceAloneUnwatched", &g_io_sync_one_row_enabled, &g_io_rows_left_behind,
+                          200, false},
+                      Way{"HorizonsFromAServicesLastStep", &g_service_horizon_from_step_enabled, &g_service_scans_saved, 200,
+                          false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,12 +1,18 @@
 // Host cost of a guest's I/O access to a device register on the machine with its real
-// devices, with the accesses the devices promise move no event taken as such (arg 1) and
-// with every one treated as one that may move an event (arg 0): a serial-port status poll
-// awaiting the byte it shifts, the CD-ROM's index write and flags read, GPUSTAT polls and
+// devices, with the accesses the devices promise move no event taken as such (kept:1) and
+// with every one treated as one that may move an event (kept:0), and with the sync before a
+// kept access moving the accessed device alone (one_row:1) or every device (one_row:0): a
+// serial-port status poll awaiting the byte it shifts (also with the GPU's linked-list DMA
+// walking a chain meanwhile), the CD-ROM's index write and flags read, GPUSTAT polls and
 // root-counter reads, each between a few guest cycles of charged code. Time is per access.
 // Then the clock's own walk over the device rows, in the states the game's fields put them
 // in: one step (every row's advance by a few cycles) and one scan (every row's next event),
 // with every device idle, with the GPU's linked-list DMA walking a long chain, with the SPU's
 // sample events on, and with a block DMA's completion pending. Time is per step or scan.
+// Last, the services a run of charged code meets while the GPU's linked-list DMA walks a
+// chain (an event every few cycles) or the counters' targets lie ahead, with the horizon after
+// a service's short last step placed from the scan before it (from_step:1) or by a scan of
+// its own (from_step:0). Time is per charge.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,7 +35,7 @@ constexpr u32 kPollCycles = 12;  // a poll loop's pass: the load, the test, the 
 constexpr u32 kCdromIndex = 0x1F801800, kCdromFlags = 0x1F801803;
 constexpr u32 kCounter2Count = 0x1F801120;
 
-void fresh_machine(benchmark::State& state)
+void fresh_machine(benchmark::State& state, bool one_row = true)
 {
     alignas(64) static CPUState ctx;
     psx_cycles_reset_for_boot();
@@ -45,6 +51,7 @@ void fresh_machine(benchmark::State& state)
     gpu_init();
     psx_set_idle_skip_enabled(0);
     g_io_register_keeps_events_enabled = static_cast<i32>(state.range(0));
+    g_io_sync_one_row_enabled = one_row ? 1 : 0;
 }
 
 void finish(benchmark::State& state, u64 accesses, u64 kept_before)
@@ -52,6 +59,7 @@ void finish(benchmark::State& state, u64 accesses, u64 kept_before)
     state.counters["kept_pct"] = accesses == 0 ? 0.0 : 100.0 * double(g_io_register_kept_events - kept_before) / double(accesses);
     state.SetItemsProcessed(static_cast<int64_t>(accesses));
     g_io_register_keeps_events_enabled = 1;
+    g_io_sync_one_row_enabled = 1;
 }
 
 void charge(u32 n)
@@ -118,24 +126,41 @@ u64 title_mix()
     return accesses + read_counter();
 }
 
-// A shape run over and over on a fresh machine (`pad`: with pad 1 selected), per access.
-template <u64 (*Shape)(), bool kPad>
+void start_gpu_list();
+void walk_gpu_list();
+
+// A shape run over and over on a fresh machine (`pad`: with pad 1 selected; `walking`: with
+// the GPU's linked-list DMA walking a long chain, started again whenever it ends), per access.
+template <u64 (*Shape)(), bool kPad, bool kWalking = false>
 void BM_Access(benchmark::State& state)
 {
-    fresh_machine(state);
+    fresh_machine(state, state.range(1) != 0);
+    if constexpr (kWalking)
+        start_gpu_list();
     if constexpr (kPad)
         select_pad();
     const u64 kept = g_io_register_kept_events;
     u64 accesses = 0;
-    for (auto _ : state)
+    for (auto _ : state) {
         accesses += Shape();
+        if (kWalking && !g_dma.gpu_linked_list.active) [[unlikely]] {
+            state.PauseTiming();
+            walk_gpu_list();
+            state.ResumeTiming();
+        }
+    }
     finish(state, accesses, kept);
 }
-BENCHMARK(BM_Access<poll_pad, true>)->Name("BM_SioStatusPollAwaitingByte")->Arg(0)->Arg(1);
-BENCHMARK(BM_Access<look_at_cd_flags, false>)->Name("BM_CdromIndexWriteFlagsRead")->Arg(0)->Arg(1);
-BENCHMARK(BM_Access<poll_gpustat, false>)->Name("BM_GpustatPoll")->Arg(0)->Arg(1);
-BENCHMARK(BM_Access<read_counter, false>)->Name("BM_RootCounterRead")->Arg(0)->Arg(1);
-BENCHMARK(BM_Access<title_mix, true>)->Name("BM_TitleMix")->Arg(0)->Arg(1);
+void access_ways(benchmark::internal::Benchmark* b)
+{
+    b->Args({0, 0})->Args({1, 0})->Args({1, 1})->ArgNames({"kept", "one_row"});
+}
+BENCHMARK(BM_Access<poll_pad, true>)->Name("BM_SioStatusPollAwaitingByte")->Apply(access_ways);
+BENCHMARK(BM_Access<poll_pad, true, true>)->Name("BM_SioStatusPollWithListDmaWalking")->Apply(access_ways);
+BENCHMARK(BM_Access<look_at_cd_flags, false>)->Name("BM_CdromIndexWriteFlagsRead")->Apply(access_ways);
+BENCHMARK(BM_Access<poll_gpustat, false>)->Name("BM_GpustatPoll")->Apply(access_ways);
+BENCHMARK(BM_Access<read_counter, false>)->Name("BM_RootCounterRead")->Apply(access_ways);
+BENCHMARK(BM_Access<title_mix, true>)->Name("BM_TitleMix")->Apply(access_ways);
 
 // The states of the step and scan benchmarks.
 enum class RowState { idle, gpu_list_dma, spu_sample_events, block_dma_pending };
@@ -272,6 +297,41 @@ void row_states(benchmark::internal::Benchmark* b)
 }
 BENCHMARK(BM_DeviceStep)->Apply(row_states);
 BENCHMARK(BM_DeviceScan)->Apply(row_states);
+
+// Charges of a few instructions each, the services they bring due made as they come.
+void BM_ServicesOfCharges(benchmark::State& state)
+{
+    fresh_machine(state);
+    g_service_horizon_from_step_enabled = static_cast<i32>(state.range(1));
+    const bool walking = state.range(2) != 0;
+    if (walking) {
+        start_gpu_list();
+    } else {
+        psx_write_word(kTimersBase + 0x28, 300);  // counter 2's target, its interrupt repeating
+        psx_write_word(kTimersBase + 0x24, kTimerResetOnTarget | kTimerIrqOnTarget | kTimerIrqRepeat);
+    }
+    const u64 saved = g_service_scans_saved;
+    u64 n = 0;
+    for (auto _ : state) {
+        psx_advance_cycles(kStepCycles + 21);
+        ++n;
+        if (walking && !g_dma.gpu_linked_list.active) [[unlikely]] {
+            state.PauseTiming();
+            walk_gpu_list();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["saved_per_charge"] = double(g_service_scans_saved - saved) / double(std::max<u64>(n, 1));
+    state.SetItemsProcessed(static_cast<int64_t>(n));
+    g_service_horizon_from_step_enabled = 1;
+    g_io_register_keeps_events_enabled = 1;
+}
+BENCHMARK(BM_ServicesOfCharges)
+    ->Args({1, 0, 1})
+    ->Args({1, 1, 1})
+    ->Args({1, 0, 0})
+    ->Args({1, 1, 0})
+    ->ArgNames({"kept", "from_step", "walking"});
 
 } // namespace
 

@@ -172,17 +172,26 @@ class DeviceTime : public DeviceTest {};
 TEST_F(DeviceTime, QuietAccessesSeeWhatSyncingEveryDeviceAtEveryAccessGives)
 {
     struct Way {
-        bool busy, port_polls;
+        bool busy, port_polls, one_row;
         const char* name;
     };
-    for (const Way way : {Way{false, false, "the drive idle"}, Way{true, false, "the drive busy"},
-                          Way{false, true, "the port's status polled"}, Way{true, true, "polled, the drive busy"}}) {
+    for (const Way way : {Way{false, false, true, "the drive idle"}, Way{true, false, true, "the drive busy"},
+                          Way{false, true, true, "the port's status polled"},
+                          Way{true, true, true, "polled, the drive busy"},
+                          Way{false, true, false, "polled, every device synced before each access"}}) {
         SCOPED_TRACE(way.name);
         const bool busy = way.busy;
         const u64 kept = g_io_register_kept_events;
+        const u64 behind = g_io_rows_left_behind;
+        g_io_sync_one_row_enabled = way.one_row ? 1 : 0;
         const Outcome lazy = run_script(false, busy, way.port_polls);
+        g_io_sync_one_row_enabled = 1;
         if (way.port_polls)
             EXPECT_GT(g_io_register_kept_events - kept, 1000u) << "the port's promises were taken";
+        if (way.one_row && !busy)
+            EXPECT_GT(g_io_rows_left_behind - behind, way.port_polls ? 1000u : 300u) << "syncs moved the accessed device alone";
+        else
+            EXPECT_EQ(g_io_rows_left_behind, behind);
         const Outcome eager = run_script(true, busy, way.port_polls);
         ASSERT_GT(lazy.vblanks.size(), 3u) << "the script crosses several vertical blanks";
         EXPECT_EQ(lazy.clock, eager.clock);
@@ -264,19 +273,26 @@ TEST_F(DeviceTime, ObserversSeeTheDevicesAsOfTheLastSync)
 
 // A device read or write its row promises keeps the events leaves the devices' lag as a read
 // of a row whose reads all keep them does: the quiet poll after it leaves the counters
-// behind. A read or write without the promise, or with the bus refusing the promises, makes
-// the poll after it sync the devices.
+// behind, where the sync before the access left them (at the access when that sync moves
+// every device, where they stood before it when it moves the accessed one alone). A read or
+// write without the promise, or with the bus refusing the promises, makes the poll after it
+// sync the devices.
 TEST_F(DeviceTime, ARegistersPromiseKeepsTheLagTheSyncBeforeItFound)
 {
     struct Case {
-        bool write, promised, enabled, lags;
+        bool write, promised, enabled, lags, one_row;
     };
     static bool s_promised;
-    for (const Case c : {Case{false, true, true, true}, Case{false, false, true, false}, Case{false, true, false, false},
-                         Case{true, true, true, true}, Case{true, false, true, false}, Case{true, true, false, false}}) {
+    for (const Case c : {Case{false, true, true, true, false}, Case{false, false, true, false, false},
+                         Case{false, true, false, false, false}, Case{true, true, true, true, false},
+                         Case{true, false, true, false, false}, Case{true, true, false, false, false},
+                         Case{false, true, true, true, true}, Case{false, false, true, false, true},
+                         Case{true, true, true, true, true}, Case{true, false, true, false, true}}) {
         SCOPED_TRACE(testing::Message() << (c.write ? "write" : "read") << (c.promised ? ", promised" : "")
-                                        << (c.enabled ? ", promises taken" : ", promises refused"));
+                                        << (c.enabled ? ", promises taken" : ", promises refused")
+                                        << (c.one_row ? ", the accessed device alone synced" : ""));
         rig::fresh_machine();
+        g_io_sync_one_row_enabled = c.one_row ? 1 : 0;
         s_promised = c.promised;
         PsxDevice port = psx_device_row("sio");
         port.read_keeps_events = [](u32, u32) { return s_promised; };
@@ -289,6 +305,7 @@ TEST_F(DeviceTime, ARegistersPromiseKeepsTheLagTheSyncBeforeItFound)
         charge(100);
         psx_read_word(kIStatAddress);
         charge(10);
+        const u64 before_access = g_root_counters.timers[2].count;
         if (c.write)
             psx_write_word(kSioBase + 8, 0);
         else
@@ -297,8 +314,116 @@ TEST_F(DeviceTime, ARegistersPromiseKeepsTheLagTheSyncBeforeItFound)
         charge(50);
         psx_read_word(kIStatAddress);
         g_io_register_keeps_events_enabled = 1;
+        g_io_sync_one_row_enabled = 1;
         // The counter itself, not an observer's view (which catches the devices up).
-        EXPECT_EQ(g_root_counters.timers[2].count, (c.lags ? access : psx_get_cycle_count()) - start);
+        EXPECT_EQ(g_root_counters.timers[2].count,
+                  !c.lags ? psx_get_cycle_count() - start : c.one_row ? before_access : access - start);
+    }
+}
+
+// A service whose last step falls short of every event places the horizon where a scan of
+// the devices after it would: the same next event and service horizon after every charge, the
+// same reads and interrupts, with the counters' targets, their wraps, the vertical blanks and a
+// DMA's completion ahead, as scanning again after every service.
+TEST_F(DeviceTime, AServicesShortLastStepPlacesTheHorizonAScanWould)
+{
+    struct Horizon {
+        u64 next_event, service;
+        bool operator==(const Horizon&) const = default;
+    };
+    struct Run {
+        std::vector<Horizon> horizons;
+        std::vector<u32> reads;
+        std::vector<std::pair<u32, i32>> raises;
+        u64 saved = 0;
+    };
+    auto run = [](bool from_step) {
+        rig::fresh_machine();
+        g_service_horizon_from_step_enabled = from_step ? 1 : 0;
+        const u64 saved = g_service_scans_saved;
+        i_mask = 0x7FF;
+        psx_write_word(kDmaDpcrAddress, kDmaDpcrReset | 0x08000000);
+        psx_write_word(kDmaDicrAddress, 0x00C00000);
+        program_counter2(kRepeatTarget, 3000);
+        psx_write_word(counter_reg(0, kTimerRegTarget), 700);
+        psx_write_word(counter_reg(0, kTimerRegMode), kOneShotTarget);
+        Run out;
+        u32 seed = 99;
+        for (u32 i = 0; i < 3000; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            psx_cyc_charge(1 + (seed >> 8) % 900);
+            psx_cyc_batch_flush();
+            out.horizons.push_back({g_psx_device_time.next_event, psx_next_service_cycle});
+            if (i % 97 == 0)
+                out.reads.push_back(psx_read_half(counter_reg(2, kTimerRegCount)));
+            if (i % 400 == 0) {
+                psx_write_word(kDmaBase + 0x60, 0x1000);
+                psx_write_word(kDmaBase + 0x64, 1 + (seed >> 20) % 32);
+                psx_write_word(kDmaBase + 0x68, 0x11000002);
+            }
+        }
+        out.raises = rig::state.irq_raises;
+        out.saved = g_service_scans_saved - saved;
+        g_service_horizon_from_step_enabled = 1;
+        return out;
+    };
+    const Run scanned = run(false), foreseen = run(true);
+    EXPECT_EQ(scanned.saved, 0u);
+    EXPECT_GT(foreseen.saved, 300u) << "the services' last steps placed the horizons";
+    ASSERT_EQ(foreseen.horizons.size(), scanned.horizons.size());
+    for (size_t i = 0; i < scanned.horizons.size(); ++i)
+        ASSERT_EQ(foreseen.horizons[i], scanned.horizons[i]) << "after charge " << i;
+    EXPECT_EQ(foreseen.reads, scanned.reads);
+    EXPECT_GT(scanned.raises.size(), 3u) << "events came";
+    EXPECT_EQ(foreseen.raises, scanned.raises);
+}
+
+// The sync before an access that keeps events brings the accessed device alone up to it: the
+// root counters stay where they stood through the serial port's status polls, and an
+// observer, a counter read, or an access that may move an event (which sees every device as
+// the full sync leaves it) finds them where syncing every device at every poll leaves them.
+TEST_F(DeviceTime, ASyncForOneDeviceLeavesTheOthersWhereTheyStood)
+{
+    enum class Then { observer, counter_read, port_write };
+    for (const Then then : {Then::observer, Then::counter_read, Then::port_write}) {
+        SCOPED_TRACE(static_cast<int>(then));
+        rig::fresh_machine();
+        PsxDevice port = psx_device_row("sio");
+        port.read_keeps_events = [](u32, u32) { return true; };
+        const PsxDeviceRegistration serial(port);
+        i_mask = 0x7FF;
+        program_counter2(kRepeatTarget, 60000);
+        const u64 start = psx_get_cycle_count();
+        charge(100);
+        psx_read_word(kIStatAddress);
+        charge(10);
+        psx_read_word(kSioBase + 4);  // the one-row syncs start from here
+        const u16 stood = g_root_counters.timers[2].count;
+        const u64 behind = g_io_rows_left_behind;
+        for (int i = 0; i < 20; ++i) {
+            charge(7);
+            psx_read_word(kSioBase + 4);
+        }
+        EXPECT_EQ(g_io_rows_left_behind - behind, 20u);
+        EXPECT_EQ(g_root_counters.timers[2].count, stood) << "the counters stayed behind the polls";
+        charge(3);
+        const u64 at = psx_get_cycle_count();
+        switch (then) {
+        case Then::observer: {
+            u16 counts[3], targets[3];
+            u32 modes[3], toggles[3], fracs[3];
+            timers_get_snapshot(counts, modes, targets, toggles, fracs);
+            EXPECT_EQ(counts[2], at - 3 - start) << "as of the last sync";
+            break;
+        }
+        case Then::counter_read:
+            EXPECT_EQ(psx_read_half(counter_reg(2, kTimerRegCount)), at - start);
+            break;
+        case Then::port_write:
+            psx_write_word(kSioBase + 8, 0);
+            EXPECT_GE(g_root_counters.timers[2].count, at - start) << "every device came up before the write";
+            break;
+        }
     }
 }
 
