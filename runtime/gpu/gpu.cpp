@@ -437,30 +437,55 @@ void gpu_set_gp0_linked_list_node(u32, u32 count)
         ++g_gpu.gp0_ot_rank;
 }
 
+namespace {
+
+// One word into the port in its state now (the caller runs in the GPU's share).
+[[gnu::always_inline]] inline void gp0_take(GpuState& g, u32 w)
+{
+    ++g.gp0_write_count;
+    g_exec_phase = 4;
+    switch (g.gp0_state) {
+    case GP0_WAIT_COMMAND:
+        take_command_word(g, w);
+        break;
+    case GP0_COLLECT:
+        g.gp0_cmd_buf[g.gp0_words_collected++] = w;
+        if (g.gp0_words_collected >= g.gp0_words_needed) {
+            g.gp0_state = GP0_WAIT_COMMAND;
+            gp0_execute_command();
+        }
+        break;
+    case GP0_CPU_TO_VRAM:
+        cpu_to_vram_word(g, w);
+        break;
+    default:
+        polyline_word(g, w);
+        break;
+    }
+}
+
+} // namespace
+
 void gpu_write_gp0(u32 w)
 {
     host_share_run(HostShare::gpu, [w] {
-        GpuState& g = g_gpu;
-        ++g.gp0_write_count;
         const i32 saved_phase = g_exec_phase;
-        g_exec_phase = 4;
-        switch (g.gp0_state) {
-        case GP0_WAIT_COMMAND:
-            take_command_word(g, w);
-            break;
-        case GP0_COLLECT:
-            g.gp0_cmd_buf[g.gp0_words_collected++] = w;
-            if (g.gp0_words_collected >= g.gp0_words_needed) {
-                g.gp0_state = GP0_WAIT_COMMAND;
-                gp0_execute_command();
-            }
-            break;
-        case GP0_CPU_TO_VRAM:
-            cpu_to_vram_word(g, w);
-            break;
-        default:
-            polyline_word(g, w);
-            break;
+        gp0_take(g_gpu, w);
+        g_exec_phase = saved_phase;
+    });
+}
+
+void gpu_write_gp0_words(u32 address, const u32* words, u32 count)
+{
+    host_share_run(HostShare::gpu, [=] {
+        GpuState& g = g_gpu;
+        const i32 saved_phase = g_exec_phase;
+        for (u32 i = 0; i < count; ++i) {
+            // Read as the word comes (a command before it may be what changed it).
+            u32 w;
+            std::memcpy(&w, words + i, sizeof w);
+            g.gp0_next_source_addr = static_cast<i32>(address + 4 * i);
+            gp0_take(g, w);
         }
         g_exec_phase = saved_phase;
     });
@@ -585,6 +610,7 @@ namespace {
                                        gpu_read_repeats, gpu_reads_repeated>());
     g_device_ports.gpu_write_gp0 = gpu_write_gp0;
     g_device_ports.gpu_set_gp0_source = gpu_set_gp0_source;
+    g_device_ports.gpu_write_gp0_words = gpu_write_gp0_words;
     g_device_ports.gpu_set_gp0_linked_list_node = gpu_set_gp0_linked_list_node;
     g_device_ports.gpu_vblank_tick = gpu_vblank_tick;
     g_device_ports.gpu_vblank_clear_deferred_present = gpu_vblank_clear_deferred_present;

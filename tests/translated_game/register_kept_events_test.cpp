@@ -29,6 +29,7 @@
 #include "runtime/gpu/gpu.h"
 #include "runtime/kit/translated_kit_base.h"
 #include "runtime/machine/device_table.h"
+#include "runtime/machine/dma_gpu_ll.h"
 #include "runtime/machine/psx_cycles.h"
 #include "runtime/sio/pad.h"
 #include "tests/support/test_support.h"
@@ -200,7 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Way{"RegistersThatKeepEvents", &g_io_register_keeps_events_enabled, &g_io_register_kept_events, 20, true},
                       Way{"RegistersThatKeepEventsUnwatched", &g_io_register_keeps_events_enabled,
                           &g_io_register_kept_events, 20, false},
-                      Way{"KeptBlocks", &g_psx_kept_enabled, &g_psx_kept_ends, 1000, false}),
+                      Way{"KeptBlocks", &g_psx_kept_enabled, &g_psx_kept_ends, 1000, false},
+                      Way{"GpuWordSpans", &g_gpu_word_spans_enabled, &g_gpu_word_span_words, 1000, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
