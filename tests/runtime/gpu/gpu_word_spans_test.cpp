@@ -1,6 +1,7 @@
 // Words handed to the GP0 port in spans against the same words one by one: random command
 // streams (every primitive kind, fills, copies, uploads of odd sizes with and without the
-// mask bits, reads, polylines, stray words) cut into random spans must leave the same
+// mask bits, reads, polylines, stray words; the last upload left unfinished inside a row)
+// cut into random spans must leave the same
 // renderer calls, VRAM, dirty rows, snapshot section, counters, transfer histories and
 // history ring as each word set as the source and written alone.
 #include <gtest/gtest.h>
@@ -203,6 +204,10 @@ TEST_P(WordSpansCases, LeaveWhatTheWordsAloneLeave)
     std::vector<uint32_t> words;
     for (int k = 0; k < c.commands; ++k)
         add_command(r, words);
+    // Ending inside an upload's row: what is left is what its words so far wrote.
+    words.insert(words.end(), {cmd(0xE6, 1), cmd(0xA0), V(200, 300), V(64, 4)});
+    for (int k = 0; k < 32 + 13; ++k)
+        words.push_back(r.next());
     std::vector<uint32_t> spans;
     for (size_t left = words.size(); left > 0;) {
         const uint32_t n = std::min<uint32_t>(uint32_t(left), uint32_t(r.in(1, c.longest_span)));
