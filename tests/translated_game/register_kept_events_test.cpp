@@ -28,6 +28,7 @@
 
 #include "runtime/gpu/gpu.h"
 #include "runtime/kit/translated_kit_base.h"
+#include "runtime/machine/bus_watch.h"
 #include "runtime/machine/device_table.h"
 #include "runtime/machine/dma_gpu_ll.h"
 #include "runtime/machine/psx_cycles.h"
@@ -202,7 +203,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Way{"RegistersThatKeepEventsUnwatched", &g_io_register_keeps_events_enabled,
                           &g_io_register_kept_events, 20, false},
                       Way{"KeptBlocks", &g_psx_kept_enabled, &g_psx_kept_ends, 1000, false},
-                      Way{"GpuWordSpans", &g_gpu_word_spans_enabled, &g_gpu_word_span_words, 1000, false}),
+                      Way{"GpuWordSpans", &g_gpu_word_spans_enabled, &g_gpu_word_span_words, 1000, false},
+                      Way{"SpoiledPassStoresCounted", &g_bus_watch_spoiled_stores_counted_only,
+                          &g_bus_watch_spoiled_stores_passed, 100, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
