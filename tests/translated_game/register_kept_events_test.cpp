@@ -1,14 +1,16 @@
-// Two ways the machine saves work leave it exactly as it is without them: the device
+// The ways the machine saves work leave it exactly as it is without them: the device
 // accesses a device promises move no event (a serial-port status poll, the CD-ROM's status,
 // flags and index) as treating every access as one that may move an event, with the harness
-// watching the game and as the program runs it; and the kept blocks of translated code
+// watching the game and as the program runs it; the kept blocks of translated code
 // (measured once, then run without their steps, their loops' ends counted) as running every
-// block the long way, as the program runs it (nothing watched, so that blocks are kept). The
-// whole game boots from the synthetic disc through the translated BIOS (the pad driver's
-// exchanges on the serial port every field, the CD reads of the boot, the movies, the title's
-// module and the stage, the root counters the game reads), is driven through the title and
-// the menu into a new game and the stage's play by pad (stage_play_script.h) to its second
-// part, once with the way on and once with it off: the clock, every snapshot section (RAM,
+// block the long way, as the program runs it (nothing watched, so that blocks are kept); the
+// GPU's words from RAM handed over in spans as word by word; and a spoiled wait pass's
+// stores only counted as each looked at. The whole game boots from the synthetic disc
+// through the translated BIOS (the pad driver's exchanges on the serial port every field,
+// the CD reads of the boot, the movies, the title's module and the stage, the root counters
+// the game reads), is driven through the title and the menu into a new game and the stage's
+// play by pad (stage_play_script.h) to its second part, once with the way on and once with
+// it off: the clock, every snapshot section (RAM,
 // VRAM, the SPU and every device), the machine's counts, the SPU's output, VRAM, the scene
 // bytes by field and how the run ended must be the same, and the run with the way on must
 // really have taken it.
