@@ -74,6 +74,35 @@ void cpu_to_vram_word(GpuState& g, u32 w)
         gp0_commit_cpu_to_vram();
 }
 
+// Upload words that lie within the current row short of its end, up to `count` of them, as
+// cpu_to_vram_word would take them one by one: with no mask test, whole pairs of pixels into
+// one row of VRAM, the row noted dirty once. Answers how many it took (0: the next word ends
+// the row, or pixels are tested against the mask bit, and it goes alone).
+u32 upload_row_words(GpuState& g, const u32* words, u32 count)
+{
+    if (g.check_mask_bit)
+        return 0;
+    const u32 col = g.vram_write_col, w = g.vram_write_w;
+    const u32 n = std::min(count, w > col ? (w - col - 1) / 2 : 0u);
+    if (n == 0)
+        return 0;
+    const u32 y = (u32(g.vram_write_y) + g.vram_write_row) & 0x1FF;
+    u16* row = vram + y * kGpuVramWidth;
+    const u32 x0 = u32(g.vram_write_x) + col;
+    const u16 mask = g.set_mask_bit ? kVramMaskBit : 0;
+    for (u32 i = 0; i < n; ++i) {
+        u32 word;
+        std::memcpy(&word, words + i, sizeof word);
+        gpu_diag_a0_word(g, word);
+        row[(x0 + 2 * i) & 0x3FF] = u16(word | mask);
+        row[(x0 + 2 * i + 1) & 0x3FF] = u16((word >> 16) | mask);
+    }
+    gpu_vram_dirty_note_row(int(y));
+    g.vram_write_col = u16(col + 2 * n);
+    g.vram_write_remaining -= n;
+    return n;
+}
+
 // ---- Polylines ------------------------------------------------------------------------
 
 void polyline_start(GpuState& g, u32 w)
@@ -437,30 +466,66 @@ void gpu_set_gp0_linked_list_node(u32, u32 count)
         ++g_gpu.gp0_ot_rank;
 }
 
+namespace {
+
+// One word into the port in its state now (the caller runs in the GPU's share).
+[[gnu::always_inline]] inline void gp0_take(GpuState& g, u32 w)
+{
+    ++g.gp0_write_count;
+    g_exec_phase = 4;
+    switch (g.gp0_state) {
+    case GP0_WAIT_COMMAND:
+        take_command_word(g, w);
+        break;
+    case GP0_COLLECT:
+        g.gp0_cmd_buf[g.gp0_words_collected++] = w;
+        if (g.gp0_words_collected >= g.gp0_words_needed) {
+            g.gp0_state = GP0_WAIT_COMMAND;
+            gp0_execute_command();
+        }
+        break;
+    case GP0_CPU_TO_VRAM:
+        cpu_to_vram_word(g, w);
+        break;
+    default:
+        polyline_word(g, w);
+        break;
+    }
+}
+
+} // namespace
+
 void gpu_write_gp0(u32 w)
 {
     host_share_run(HostShare::gpu, [w] {
-        GpuState& g = g_gpu;
-        ++g.gp0_write_count;
         const i32 saved_phase = g_exec_phase;
-        g_exec_phase = 4;
-        switch (g.gp0_state) {
-        case GP0_WAIT_COMMAND:
-            take_command_word(g, w);
-            break;
-        case GP0_COLLECT:
-            g.gp0_cmd_buf[g.gp0_words_collected++] = w;
-            if (g.gp0_words_collected >= g.gp0_words_needed) {
-                g.gp0_state = GP0_WAIT_COMMAND;
-                gp0_execute_command();
+        gp0_take(g_gpu, w);
+        g_exec_phase = saved_phase;
+    });
+}
+
+void gpu_write_gp0_words(u32 address, const u32* words, u32 count)
+{
+    host_share_run(HostShare::gpu, [=] {
+        GpuState& g = g_gpu;
+        const i32 saved_phase = g_exec_phase;
+        for (u32 i = 0; i < count;) {
+            if (g.gp0_state == GP0_CPU_TO_VRAM) {
+                // An upload's words within a row, a row at a time.
+                if (const u32 n = upload_row_words(g, words + i, count - i)) {
+                    g_exec_phase = 4;
+                    g.gp0_write_count += n;
+                    i += n;
+                    g.gp0_next_source_addr = static_cast<i32>(address + 4 * (i - 1));
+                    continue;
+                }
             }
-            break;
-        case GP0_CPU_TO_VRAM:
-            cpu_to_vram_word(g, w);
-            break;
-        default:
-            polyline_word(g, w);
-            break;
+            // Read as the word comes (a command before it may be what changed it).
+            u32 w;
+            std::memcpy(&w, words + i, sizeof w);
+            g.gp0_next_source_addr = static_cast<i32>(address + 4 * i);
+            gp0_take(g, w);
+            ++i;
         }
         g_exec_phase = saved_phase;
     });
@@ -585,6 +650,7 @@ namespace {
                                        gpu_read_repeats, gpu_reads_repeated>());
     g_device_ports.gpu_write_gp0 = gpu_write_gp0;
     g_device_ports.gpu_set_gp0_source = gpu_set_gp0_source;
+    g_device_ports.gpu_write_gp0_words = gpu_write_gp0_words;
     g_device_ports.gpu_set_gp0_linked_list_node = gpu_set_gp0_linked_list_node;
     g_device_ports.gpu_vblank_tick = gpu_vblank_tick;
     g_device_ports.gpu_vblank_clear_deferred_present = gpu_vblank_clear_deferred_present;

@@ -262,6 +262,9 @@ u16* gpu_get_vram();
 void gpu_write_gp0(u32 word);
 // Guest address the next GP0 word was read from (-1: none).
 void gpu_set_gp0_source(i32 address);
+// `count` words read from RAM one after another from `address` up, each as if set as the
+// source and written alone: what the block DMA and the linked-list walker hand over at once.
+void gpu_write_gp0_words(u32 address, const u32* words, u32 count);
 // Every node of a linked-list transfer; an empty one advances the ordering-table rank.
 void gpu_set_gp0_linked_list_node(u32 node, u32 count);
 // Words of a GP0 command: -1 for polylines, 0 for the rejected opcodes F0-FE.

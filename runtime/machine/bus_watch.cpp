@@ -12,6 +12,8 @@
 #include "runtime/machine/psx_cycles.h"
 
 PsxBusWatch g_psx_bus_watch = {};
+i32 g_bus_watch_spoiled_stores_counted_only = 1;
+u64 g_bus_watch_spoiled_stores_passed = 0;
 
 namespace {
 
@@ -125,6 +127,11 @@ void psx_bus_watch_repeat_reads(u64 n)
 void psx_bus_watch_note_store(u32 address, u32 value, u32 width)
 {
     ++g_psx_bus_watch.stores;
+    // A spoiled pass is not counted: only the number of its stores is read again.
+    if (g_psx_bus_watch.spoiled != 0 && g_bus_watch_spoiled_stores_counted_only != 0) {
+        ++g_bus_watch_spoiled_stores_passed;
+        return;
+    }
     const u32 mask = width == 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
     value &= mask;
     if (address >= kKseg2Start || g_ram_store_hooks_active != 0 ||

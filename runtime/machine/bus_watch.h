@@ -53,6 +53,10 @@ u64 psx_bus_watch_passes_promised(u64 pass_cycles);
 // made in the passes' order.
 void psx_bus_watch_repeat_reads(u64 n);
 
-// The bus's notes (memory.cpp, while on).
+// The bus's notes (memory.cpp, while on). Once the pass is spoiled a store is only counted
+// (nothing else of a spoiled pass is read); off (0), each is looked at as before it. The count:
+// stores only counted so.
+extern i32 g_bus_watch_spoiled_stores_counted_only;
+extern u64 g_bus_watch_spoiled_stores_passed;
 void psx_bus_watch_note_store(u32 address, u32 value, u32 width);
 void psx_bus_watch_note_io_read(u32 p, u32 width, u32 value);

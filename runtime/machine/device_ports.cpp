@@ -1,6 +1,8 @@
 // The answers of an absent device, the ports' initial values.
 #include "runtime/machine/device_ports.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr PsxDevicePorts s_none = {
@@ -18,6 +20,15 @@ constexpr PsxDevicePorts s_none = {
     .gpu_read_gpuread = []() -> u32 { return 0; },
     .gpu_write_gp0 = [](u32) -> void {},
     .gpu_set_gp0_source = [](i32) -> void {},
+    .gpu_write_gp0_words =
+        [](u32 address, const u32* words, u32 count) -> void {
+            for (u32 i = 0; i < count; ++i) {
+                u32 w;
+                std::memcpy(&w, words + i, sizeof w);
+                g_device_ports.gpu_set_gp0_source(static_cast<i32>(address + 4 * i));
+                g_device_ports.gpu_write_gp0(w);
+            }
+        },
     .gpu_set_gp0_linked_list_node = [](u32, u32) -> void {},
     .gpu_vblank_tick = []() -> void {},
     .gpu_vblank_clear_deferred_present = []() -> void {},

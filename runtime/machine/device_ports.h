@@ -40,6 +40,9 @@ struct PsxDevicePorts {
     u32 (*gpu_read_gpuread)();
     void (*gpu_write_gp0)(u32 word);
     void (*gpu_set_gp0_source)(i32 address);
+    // Words read from RAM one after another from `address` up, each as if its source were
+    // set and it were written alone (absent a GPU: each through the two ports above).
+    void (*gpu_write_gp0_words)(u32 address, const u32* words, u32 count);
     void (*gpu_set_gp0_linked_list_node)(u32 node, u32 count);
     void (*gpu_vblank_tick)();
     void (*gpu_vblank_clear_deferred_present)();

@@ -7,8 +7,10 @@
 
 #include "runtime/machine/code_pages.h"
 #include "runtime/machine/cpu_state.h"
+#include "runtime/machine/data_shards_bus.h"
 #include "runtime/machine/dma_diag.h"
 #include "runtime/machine/interrupts.h"
+#include "runtime/machine/lockstep.h"
 #include "runtime/machine/memory.h"
 #include "runtime/machine/snapshot_codec.h"
 #include "runtime/platform/host_env.h"
@@ -25,8 +27,8 @@ u32 g_dma_cur_bcr = 0;
 u32 g_dma_initiator_pc = 0;
 u32 s_dma_ch_initiator_pc[kDmaChannels] = {};
 
-const GpuLinkedListOps gpu_ll_ops = {gpu_ll_resolve_address, gpu_ll_read_word, gpu_ll_begin_node, gpu_ll_emit_word,
-                                     gpu_ll_complete};
+const GpuLinkedListOps gpu_ll_ops = {gpu_ll_resolve_address, gpu_ll_read_word,  gpu_ll_begin_node, gpu_ll_emit_word,
+                                     gpu_ll_complete,        gpu_ll_plain_words, gpu_ll_emit_words};
 
 namespace {
 
@@ -68,6 +70,17 @@ inline u32 step_of(u32 chcr)
 inline u32 advance_address(u32 a, u32 step)
 {
     return (a + step) & kDmaRamAddressMask;
+}
+
+// `count` words from RAM address `a` up as they lie, when a bus read of each would read just
+// that (no recording, replay or read watch, and no wrap past the end of RAM); else null.
+const u32* plain_ram_words(u32 a, u32 count)
+{
+    const u32 off = static_cast<u32>(g_ls_mode) | g_ds_recording | static_cast<u32>(g_ram_read_watch_active) |
+                    psx_plain_ram_miss(a, 3);
+    if (off != 0 || a + 4 * u64{count} > kRamSize)
+        return nullptr;
+    return reinterpret_cast<const u32*>(g_psx_memory.ram + a);
 }
 
 inline u32 sat_add(u32 a, u32 b)
@@ -179,12 +192,20 @@ void start_gpu(u32 words, u32 a)
             complete_transfer(kDmaChGpu);
             return;
         }
-        for (u32 i = 0; i < words; ++i) {
-            g_dma_cur_madr = a;
-            u32 w = psx_read_word(a);
-            g_device_ports.gpu_set_gp0_source(static_cast<i32>(a));
-            g_device_ports.gpu_write_gp0(w);
-            a = advance_address(a, step);
+        const u32* plain = g_gpu_word_spans_enabled != 0 && step == 4 ? plain_ram_words(a, words) : nullptr;
+        if (plain != nullptr) {
+            g_device_ports.gpu_write_gp0_words(a, plain, words);
+            g_gpu_word_span_words += words;
+            g_dma_cur_madr = a + 4 * (words - 1);
+            a = advance_address(a + 4 * (words - 1), step);
+        } else {
+            for (u32 i = 0; i < words; ++i) {
+                g_dma_cur_madr = a;
+                u32 w = psx_read_word(a);
+                g_device_ports.gpu_set_gp0_source(static_cast<i32>(a));
+                g_device_ports.gpu_write_gp0(w);
+                a = advance_address(a, step);
+            }
         }
         c.madr = a;
         g_machine_hooks.event_ring_record_aux(kEvSyncDone, kDmaChGpu, c.chcr);
@@ -856,6 +877,16 @@ void gpu_ll_emit_word(void*, u32 address, u32 word)
 {
     g_device_ports.gpu_set_gp0_source(static_cast<i32>(address));
     g_device_ports.gpu_write_gp0(word);
+}
+
+const u32* gpu_ll_plain_words(void*, u32 address, u32 count)
+{
+    return plain_ram_words(address, count);
+}
+
+void gpu_ll_emit_words(void*, u32 address, const u32* words, u32 count)
+{
+    g_device_ports.gpu_write_gp0_words(address, words, count);
 }
 
 void gpu_ll_complete(void*, int abnormal)

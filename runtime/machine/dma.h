@@ -120,6 +120,8 @@ u32 gpu_ll_resolve_address(void* context, u32 address);
 u32 gpu_ll_read_word(void* context, u32 address);
 int gpu_ll_begin_node(void* context, u32 node, u32 count);
 void gpu_ll_emit_word(void* context, u32 address, u32 word);
+const u32* gpu_ll_plain_words(void* context, u32 address, u32 count);
+void gpu_ll_emit_words(void* context, u32 address, const u32* words, u32 count);
 void gpu_ll_complete(void* context, int abnormal);
 
 // ---- CD read log: which Setloc LBA landed where in RAM ----

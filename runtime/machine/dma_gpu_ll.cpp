@@ -4,6 +4,9 @@
 
 #include "runtime/platform/log.h"
 
+i32 g_gpu_word_spans_enabled = 1;
+u64 g_gpu_word_span_words = 0;
+
 namespace {
 
 u32 resolve(const GpuLinkedListOps* ops, void* context, u32 address)
@@ -71,11 +74,19 @@ void step_words(GpuLinkedList* s, const GpuLinkedListOps* ops, void* context)
         s->emitted = 0;
     } else {
         s->emitted = 1;
-        for (u32 i = 0; i < s->word_count; ++i) {
-            u32 w = ops->read_word(context, a);
-            if (ops->emit_word)
-                ops->emit_word(context, a, w);
-            a = resolve(ops, context, a + 4);
+        const u32* plain = g_gpu_word_spans_enabled != 0 && ops->plain_words && ops->emit_words
+                               ? ops->plain_words(context, a, s->word_count)
+                               : nullptr;
+        if (plain != nullptr) {
+            ops->emit_words(context, a, plain, s->word_count);
+            g_gpu_word_span_words += s->word_count;
+        } else {
+            for (u32 i = 0; i < s->word_count; ++i) {
+                u32 w = ops->read_word(context, a);
+                if (ops->emit_word)
+                    ops->emit_word(context, a, w);
+                a = resolve(ops, context, a + 4);
+            }
         }
     }
     s->words_total += s->word_count;

@@ -6,7 +6,7 @@
 // empty nodes it passes (the ordering-table rank).
 //
 // The walk knows nothing of the bus or the GPU: it runs against a table of five
-// operations. The DMA controller (dma.h) starts, advances, cancels and saves it.
+// operations, and two more that hand over a node's words at once. The DMA controller (dma.h) starts, advances, cancels and saves it.
 //
 // Timing: 8 cycles before the first header, 8 per empty node, 5 + n + 8 per node of n words
 // (5 + n for the last one, after which the walk finishes).
@@ -47,13 +47,26 @@ static_assert(sizeof(GpuLinkedList) == 40);
 // Each operation takes the opaque context first. A missing resolve, begin-node, emit or
 // complete operation is skipped (addresses stay as they are, every node counts as sent,
 // words are not delivered); without a read operation the walker does nothing.
+//
+// A node's words may go over at once instead: where plain_words answers the `count` words
+// from `address` on as they lie (each word's address the one before's plus 4, and each read
+// of them the word there, with nothing else to it), emit_words takes them, reading each as
+// it comes; it must leave what emitting them one by one would. Without the two, or while
+// plain_words answers null, or with g_gpu_word_spans_enabled off, words go one by one.
 struct GpuLinkedListOps {
     u32 (*resolve_address)(void* context, u32 address);
     u32 (*read_word)(void* context, u32 address);
     int (*begin_node)(void* context, u32 node, u32 count);  // 0: skip the node's words
     void (*emit_word)(void* context, u32 address, u32 word);
     void (*complete)(void* context, int abnormal);
+    const u32* (*plain_words)(void* context, u32 address, u32 count);
+    void (*emit_words)(void* context, u32 address, const u32* words, u32 count);
 };
+
+// Off (0): every word is read and emitted alone, and the block DMA's words go to the GPU
+// alone too. The count: words that went over in spans, either way.
+extern i32 g_gpu_word_spans_enabled;
+extern u64 g_gpu_word_span_words;
 
 void dma_gpu_ll_start(GpuLinkedList* state, u32 address, u32 limit);
 // One step at most per call; cycles beyond the countdown are not carried over.

@@ -1,9 +1,8 @@
 // The ways the machine saves work leave it exactly as it is without them: the device
 // accesses a device promises move no event (a serial-port status poll, the CD-ROM's status,
 // flags and index) as treating every access as one that may move an event, with the harness
-// watching the game and as the program runs it; and the kept blocks of translated code
+// watching the game and as the program runs it; the kept blocks of translated code
 // (measured once, then run without their steps, their loops' ends counted) as running every
-// block the long way, as the program runs it (nothing watched, so that blocks are kept); and
 // block the long way, as the program runs it (nothing watched, so that blocks are kept); and
 // the other ways the table at the end names, each beside its row. The whole game boots from
 // the synthetic disc through the translated BIOS (the pad driver's exchanges on the serial
@@ -33,7 +32,9 @@
 #include "runtime/kit/loop_passes.h"
 #include "runtime/guest_code/game_text_dispatch.h"
 #include "runtime/kit/translated_kit_base.h"
+#include "runtime/machine/bus_watch.h"
 #include "runtime/machine/device_table.h"
+#include "runtime/machine/dma_gpu_ll.h"
 #include "runtime/machine/psx_cycles.h"
 #include "runtime/sio/pad.h"
 #include "tests/support/test_support.h"
@@ -220,7 +221,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Way{"SyncsOfTheAccessedDeviceAloneUnwatched", &g_io_sync_one_row_enabled, &g_io_rows_left_behind,
                           200, false},
                       Way{"HorizonsFromAServicesLastStep", &g_service_horizon_from_step_enabled, &g_service_scans_saved, 200,
-                          false}),
+                          false},
+                      Way{"GpuWordSpans", &g_gpu_word_spans_enabled, &g_gpu_word_span_words, 1000, false},
+                      Way{"SpoiledPassStoresCounted", &g_bus_watch_spoiled_stores_counted_only,
+                          &g_bus_watch_spoiled_stores_passed, 100, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

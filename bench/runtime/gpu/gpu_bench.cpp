@@ -1,13 +1,20 @@
 // GP0 words per second through the command processor with a renderer that draws nothing:
 // the cost of collecting, decoding, testing and recording commands on their own (target
-// at least 20 M words/s).
+// at least 20 M words/s); and the same words reaching it from RAM as DMA channel 2 hands
+// them over, a linked list's node by node and a block's at once, with the words of a node
+// or block going over one by one (0) or in a span (1).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
 
+#include <cstring>
+
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/gpu_render.h"
+#include "runtime/machine/dma.h"
+#include "runtime/machine/dma_gpu_ll.h"
+#include "runtime/machine/memory.h"
 
 namespace {
 
@@ -142,5 +149,127 @@ void BM_Gp0Upload(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(words.size()));
 }
 BENCHMARK(BM_Gp0Upload);
+
+// ---- From RAM ----
+
+// Packets laid in RAM as a chain from 0x10000: an ordering table of `slots` empty nodes with
+// each packet linked in after its slot's node; answers the chain's start.
+struct Packets {
+    std::vector<std::vector<uint32_t>> packets;
+    uint32_t slots;
+};
+
+uint32_t lay_chain(const Packets& p)
+{
+    constexpr uint32_t kTable = 0x10000, kPackets = 0x40000;
+    std::memset(g_psx_memory.ram, 0, kRamSize);
+    auto put = [](uint32_t at, uint32_t w) { std::memcpy(g_psx_memory.ram + at, &w, 4); };
+    uint32_t at = kPackets;
+    std::vector<uint32_t> next(p.slots);
+    for (uint32_t s = 0; s < p.slots; ++s)
+        next[s] = s + 1 < p.slots ? kTable + 4 * (s + 1) : 0xFFFFFF;
+    // Packet k in slot k mod slots, in front of the packets before it there.
+    for (size_t k = 0; k < p.packets.size(); ++k) {
+        const uint32_t s = uint32_t(k % p.slots);
+        put(at, uint32_t(p.packets[k].size()) << 24 | next[s]);
+        for (size_t i = 0; i < p.packets[k].size(); ++i)
+            put(at + 4 + 4 * uint32_t(i), p.packets[k][i]);
+        next[s] = at;
+        at += 4 + 4 * uint32_t(p.packets[k].size());
+    }
+    for (uint32_t s = 0; s < p.slots; ++s)
+        put(kTable + 4 * s, next[s]);
+    return kTable;
+}
+
+// The title's field: a clear, about five hundred 16x16 sprites under a few texture pages,
+// two quads, in a short table.
+Packets title_field()
+{
+    Packets p{{{cmd(0xE3, 0)}, {cmd(0xE4, 319 | 239 << 10)}, {cmd(0x02, 0), 0, 0x00F00140}}, 8};
+    const uint32_t clut = (640 / 16) | 480 << 6;
+    for (int i = 0; i < 536; ++i) {
+        if (i % 20 == 0)
+            p.packets.push_back({cmd(0xE1, 0x200 | uint32_t(i / 20 % 16))});
+        p.packets.push_back({cmd(0x7C), V(i % 20 * 16, i / 20 % 15 * 16), (clut << 16) | uint32_t(i % 256)});
+    }
+    p.packets.push_back({cmd(0x28), V(0, 0), V(64, 0), V(0, 64), V(64, 64)});
+    p.packets.push_back({cmd(0x28), V(100, 0), V(164, 0), V(100, 64), V(164, 64)});
+    return p;
+}
+
+// A 3D scene's table: a thousand slots, textured and shaded quads and triangles in them.
+Packets scene_field()
+{
+    Packets p{{}, 1024};
+    const uint32_t clut = (640 / 16) | 480 << 6;
+    for (int i = 0; i < 600; ++i) {
+        if (i % 3 == 0)
+            p.packets.push_back({cmd(0x3C), V(i % 300, 10), clut << 16, 0x404040, V(i % 300 + 32, 10), 0x20u | 0x2A << 16,
+                                 0x404040, V(i % 300, 42), 0x2000, 0x404040, V(i % 300 + 32, 42), 0x2020});
+        else if (i % 3 == 1)
+            p.packets.push_back({cmd(0x2C), V(i % 300, 60), clut << 16, V(i % 300 + 32, 60), 0x20u | 0x2A << 16,
+                                 V(i % 300, 92), 0x2000, V(i % 300 + 32, 92), 0x2020});
+        else
+            p.packets.push_back({cmd(0x30, 0xFF0000), V(i % 300, 100), 0x00FF00, V(i % 300 + 40, 110), 0x0000FF,
+                                 V(i % 300 + 10, 150)});
+    }
+    return p;
+}
+
+// The chain walked to its end as the channel walks it, one step per due countdown.
+void BM_Gp0LinkedList(benchmark::State& state, Packets (*field)())
+{
+    g_b = &kNullBackend;
+    gpu_init();
+    g_gpu_word_spans_enabled = int(state.range(0));
+    const Packets p = field();
+    const uint32_t start = lay_chain(p);
+    uint64_t words = 0;
+    for (auto _ : state) {
+        GpuLinkedList walk;
+        dma_gpu_ll_start(&walk, start, kGpuLlNodeLimit);
+        while (walk.active)
+            dma_gpu_ll_advance(&walk, dma_gpu_ll_cycles_to_event(&walk), &gpu_ll_ops, nullptr);
+        words += walk.words_total;
+        benchmark::ClobberMemory();
+    }
+    g_gpu_word_spans_enabled = 1;
+    state.SetItemsProcessed(int64_t(words));
+}
+BENCHMARK_CAPTURE(BM_Gp0LinkedList, title, title_field)->Arg(0)->Arg(1);
+BENCHMARK_CAPTURE(BM_Gp0LinkedList, scene, scene_field)->Arg(0)->Arg(1);
+
+// A block of upload words from RAM as the block DMA hands them over (the title's tile
+// uploads: 64x32 halfwords), one by one or at once.
+void BM_Gp0BlockUpload(benchmark::State& state)
+{
+    g_b = &kNullBackend;
+    gpu_init();
+    const bool spans = state.range(0) != 0;
+    const uint32_t pixels = uint32_t(state.range(1)), at = 0x20000;
+    const uint32_t count = pixels * 32 / 2;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t w = i * 0x00010001u;
+        std::memcpy(g_psx_memory.ram + at + 4 * i, &w, 4);
+    }
+    const uint32_t* words = reinterpret_cast<const uint32_t*>(g_psx_memory.ram + at);
+    for (auto _ : state) {
+        gpu_write_gp0(cmd(0xA0, 0));
+        gpu_write_gp0(V(512, 0));
+        gpu_write_gp0(32u << 16 | pixels);
+        if (spans) {
+            gpu_write_gp0_words(at, words, count);
+        } else {
+            for (uint32_t i = 0; i < count; ++i) {
+                gpu_set_gp0_source(int32_t(at + 4 * i));
+                gpu_write_gp0(psx_read_word(at + 4 * i));
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(count));
+}
+BENCHMARK(BM_Gp0BlockUpload)->ArgsProduct({{0, 1}, {16, 64, 256}});
 
 } // namespace

@@ -3,7 +3,9 @@
 // channel 2 runs it (MADR, completion, the node notices and the wide-sprite switch).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -51,7 +53,7 @@ void mem_complete(void* c, int abnormal)
     ++w->completions;
     w->last_abnormal = abnormal;
 }
-const GpuLinkedListOps kOps = {mem_resolve, mem_read, mem_begin, mem_emit, mem_complete};
+const GpuLinkedListOps kOps = {mem_resolve, mem_read, mem_begin, mem_emit, mem_complete, nullptr, nullptr};
 
 // Advances until the walk completes (or a million advances pass); returns the cycles it
 // took.
@@ -187,7 +189,7 @@ TEST(GpuLinkedListWalk, MissingOperationsAreSkipped)
     dma_gpu_ll_advance(&s, 100, nullptr, &w);
     EXPECT_EQ(s.countdown, 8u);
 
-    const GpuLinkedListOps only_read = {nullptr, mem_read, nullptr, nullptr, nullptr};
+    const GpuLinkedListOps only_read = {nullptr, mem_read, nullptr, nullptr, nullptr, nullptr, nullptr};
     run_to_end(&s, &only_read, &w);
     EXPECT_FALSE(s.active);
     EXPECT_EQ(s.words_total, 3u) << "the words count as sent";
@@ -208,6 +210,92 @@ TEST(GpuLinkedListWalk, ANodeTheBeginOperationRefusesIsPassedWithoutItsWords)
     ASSERT_EQ(w.emitted.size(), 1u);
     EXPECT_EQ(w.emitted[0].first, 0x204u);
     EXPECT_EQ(s.words_total, 5u);
+}
+
+// Nodes' words handed over at once where the operations can read them as they lie: the
+// same words at the same addresses in the same order, at the same times, as one by one,
+// with the refused nodes, the skipped ones and the switch off going one by one.
+struct SpanWalk : Walk {
+    std::vector<u32> lying;             // the last words plain_words answered
+    std::vector<u32> refused;           // plain_words answers null for these first addresses
+    std::vector<std::pair<u32, u32>> spans;  // (first address, count) emitted at once
+};
+const u32* span_plain(void* c, u32 address, u32 count)
+{
+    SpanWalk* w = static_cast<SpanWalk*>(c);
+    if (std::find(w->refused.begin(), w->refused.end(), address) != w->refused.end())
+        return nullptr;
+    w->lying.clear();
+    for (u32 i = 0; i < count; ++i)
+        w->lying.push_back(mem_read(c, address + 4 * i));
+    return w->lying.data();
+}
+void span_emit(void* c, u32 address, const u32* words, u32 count)
+{
+    SpanWalk* w = static_cast<SpanWalk*>(c);
+    w->spans.emplace_back(address, count);
+    for (u32 i = 0; i < count; ++i)
+        w->emitted.emplace_back(address + 4 * i, words[i]);
+}
+const GpuLinkedListOps kSpanOps = {mem_resolve, mem_read, mem_begin, mem_emit, mem_complete, span_plain, span_emit};
+
+TEST(GpuLinkedListWalk, WordsGoOverAtOnceWhereTheyLiePlainlyAndLeaveWhatOneByOneLeaves)
+{
+    struct Case {
+        const char* what;
+        std::vector<u32> refused;
+        int skip_count;
+        bool on;
+        size_t spans;
+    };
+    const Case cases[] = {
+        {"every node at once", {}, -1, true, 4},
+        {"a refused node one by one", {0x304}, -1, true, 3},
+        {"a node the begin operation refuses", {}, 1, true, 3},
+        {"the switch off", {}, -1, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::map<u32, u32> memory;
+        const std::vector<std::pair<u32, std::vector<u32>>> nodes = {
+            {0x100, {header(3, 0x200), 0x28000000, 0x00100010, 0x00200020}},
+            {0x200, {header(0, 0x300)}},
+            {0x300, {header(12, 0x400), 0xA0000000, 0x00000000, 0x00040005, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+            {0x400, {header(1, 0x500), 0xE1000123}},
+            {0x500, {header(2, 0xFFFFFF), 0x60FF0000, 0x00050005}},
+        };
+        for (const auto& [address, words] : nodes)
+            for (size_t i = 0; i < words.size(); ++i)
+                memory[address + 4 * static_cast<u32>(i)] = words[i];
+        Walk alone;
+        alone.memory = memory;
+        alone.skip_count = c.skip_count;
+        SpanWalk spanned;
+        spanned.memory = memory;
+        spanned.skip_count = c.skip_count;
+        spanned.refused = c.refused;
+        GpuLinkedList a, b;
+        dma_gpu_ll_start(&a, 0x100, kGpuLlNodeLimit);
+        dma_gpu_ll_start(&b, 0x100, kGpuLlNodeLimit);
+        const u64 cycles = run_to_end(&a, &kOps, &alone);
+        g_gpu_word_spans_enabled = c.on ? 1 : 0;
+        const u64 before = g_gpu_word_span_words;
+        EXPECT_EQ(run_to_end(&b, &kSpanOps, &spanned), cycles);
+        const u64 counted = g_gpu_word_span_words - before;
+        g_gpu_word_spans_enabled = 1;
+        EXPECT_EQ(spanned.emitted, alone.emitted);
+        EXPECT_EQ(spanned.begun, alone.begun);
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "the walker's state";
+        EXPECT_EQ(spanned.completions, 1);
+        ASSERT_EQ(spanned.spans.size(), c.spans);
+        u64 words = 0;
+        for (const auto& [address, count] : spanned.spans)
+            words += count;
+        EXPECT_EQ(counted, words);
+        if (c.on) {
+            EXPECT_EQ(spanned.spans[0], std::make_pair(0x104u, 3u));
+        }
+    }
 }
 
 // ---- The walk as channel 2 runs it ----

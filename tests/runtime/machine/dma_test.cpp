@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "runtime/machine/code_pages.h"
 #include "runtime/machine/dma.h"
@@ -88,6 +90,60 @@ TEST_F(DmaTest, AGpuBlockTransferIsBusyForItsWordsThenFlagsAndRaisesOnce)
 
     psx_write_word(kDmaDicrAddress, 0x04840000);  // writing the flag acknowledges it
     EXPECT_EQ(psx_read_word(kDmaDicrAddress), 0x00840000u);
+}
+
+// A block's words from RAM go to the GPU at once where they lie in RAM without a wrap, and
+// one by one where not (counting down, past RAM's end, the switch off): either way the GPU
+// sees the same words from the same sources, and MADR ends where it ends.
+TEST_F(DmaTest, AGpuBlockTransfersWordsGoOverAtOnceAndLeaveWhatOneByOneLeaves)
+{
+    struct Case {
+        const char* what;
+        u32 madr;
+        u32 words;
+        u32 chcr;
+        bool on;
+        u64 spanned;  // words that go over at once
+    };
+    const Case cases[] = {
+        {"forwards", 0x1000, 16, 0, true, 16},
+        {"forwards to RAM's last word", 0x1FFFC0, 16, 0, true, 16},
+        {"forwards past RAM's end", 0x1FFFF0, 8, 0, true, 0},
+        {"backwards", 0x1040, 16, kChcrStepBack, true, 0},
+        {"the switch off", 0x1000, 16, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (u32 i = 0; i < 48; ++i)
+            put((c.madr - 0x40 + 4 * i) & kDmaRamAddressMask, 0xE1000000 + i);
+        std::vector<std::pair<u32, u32>> seen[2];  // (source, word), one by one then as the case goes
+        u32 madr[2] = {}, cur[2] = {};
+        u64 spanned = 0;
+        for (int way = 0; way < 2; ++way) {
+            g_gpu_word_spans_enabled = way == 0 ? 0 : c.on ? 1 : 0;
+            doubles::calls.clear();
+            const u64 before = g_gpu_word_span_words;
+            start(kDmaChGpu, c.madr, c.words, kChcrFromRam | c.chcr | sync(kSyncBlock));
+            spanned = g_gpu_word_span_words - before;
+            u32 source = 0;
+            for (const doubles::Call& call : doubles::calls) {
+                if (call.fn == "gpu_set_gp0_source")
+                    source = call.a;
+                else if (call.fn == "gpu_write_gp0")
+                    seen[way].emplace_back(source, call.a);
+            }
+            madr[way] = psx_read_word(madr_of(kDmaChGpu));
+            cur[way] = g_dma_cur_madr;
+            rig::run_cycles(c.words);
+            EXPECT_FALSE(busy(kDmaChGpu));
+        }
+        g_gpu_word_spans_enabled = 1;
+        ASSERT_EQ(seen[0].size(), c.words);
+        EXPECT_EQ(seen[1], seen[0]);
+        EXPECT_EQ(madr[1], madr[0]);
+        EXPECT_EQ(cur[1], cur[0]);
+        EXPECT_EQ(spanned, c.spanned);
+    }
 }
 
 TEST_F(DmaTest, DicrWritesRaiseWhenTheMasterFlagRises)

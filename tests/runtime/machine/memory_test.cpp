@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/machine/bus_watch.h"
 #include "runtime/machine/code_pages.h"
 #include "runtime/machine/cpu_state.h"
 #include "runtime/core/data_shards.h"
@@ -721,6 +722,68 @@ struct ProtectCase {
     int game_started;
     bool dropped;
 };
+
+// What a wait pass's watch makes of its stores, with a spoiled pass's later stores only
+// counted and with each looked at: the same spoiling, the same count, and for a pass that
+// stays unspoiled the same record of accesses.
+TEST_F(BusTest, TheBusWatchOnlyCountsTheStoresOfASpoiledPass)
+{
+    struct Store {
+        u32 address, value, width;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Store> stores;
+        bool spoiled;
+    };
+    const u32 same = 0x52000000 | 0x100100, pad = 0x53500000 | 0x20;
+    const Case cases[] = {
+        {"stores of what RAM and the scratchpad hold", {{0x80100100, same, 4}, {0x1F800020, pad, 4}, {0x00100100, same & 0xFF, 1}}, false},
+        {"a changed word first, then stores of every kind",
+         {{0x80100104, 1, 4}, {0x80100100, same, 4}, {0x1F801810, 0xE1000000, 4}, {0x1F800020, 7, 2}, {0xBFC00000, 0, 4}},
+         true},
+        {"a changed byte last", {{0x80100100, same, 4}, {0x1F800020, pad, 4}, {0x80100108, 0x33, 1}}, true},
+        {"an I/O write, then stores of what RAM holds", {{0x1F801810, 0xE1000000, 4}, {0x80100100, same, 4}, {0x80100100, same, 4}}, true},
+    };
+    // The rig's traces of device accesses would spoil every pass from its start.
+    const MachineHooks rig_hooks = g_machine_hooks;
+    const MachineHooks none = machine_hooks_none();
+    g_machine_hooks.debug_server_trace_mmio_read = none.debug_server_trace_mmio_read;
+    g_machine_hooks.debug_server_trace_mmio_write = none.debug_server_trace_mmio_write;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PsxBusWatch left[2];
+        const std::vector<u8> ram(g_psx_memory.ram, g_psx_memory.ram + kRamSize);
+        const std::vector<u8> scratchpad(g_psx_memory.scratchpad, g_psx_memory.scratchpad + kScratchpadSize);
+        for (int way = 0; way < 2; ++way) {
+            // Each way from the same memory (the stores of a changed value wrote it).
+            std::memcpy(g_psx_memory.ram, ram.data(), kRamSize);
+            std::memcpy(g_psx_memory.scratchpad, scratchpad.data(), kScratchpadSize);
+            g_bus_watch_spoiled_stores_counted_only = way;
+            psx_bus_watch_begin();
+            for (const Store& st : c.stores) {
+                if (st.width == 4)
+                    psx_write_word(st.address, st.value);
+                else if (st.width == 2)
+                    psx_write_half(st.address, st.value);
+                else
+                    psx_write_byte(st.address, st.value);
+            }
+            psx_bus_watch_end();
+            left[way] = g_psx_bus_watch;
+        }
+        g_bus_watch_spoiled_stores_counted_only = 1;
+        EXPECT_EQ(left[0].spoiled, c.spoiled ? 1u : 0u);
+        EXPECT_EQ(left[1].spoiled, left[0].spoiled);
+        EXPECT_EQ(left[1].stores, left[0].stores);
+        EXPECT_EQ(left[0].stores, c.stores.size());
+        if (!c.spoiled) {
+            ASSERT_EQ(left[1].reads, left[0].reads);
+            EXPECT_EQ(std::memcmp(left[1].read, left[0].read, sizeof(PsxBusWatchRead) * left[0].reads), 0);
+        }
+    }
+    g_machine_hooks = rig_hooks;
+}
 
 TEST_F(BusTest, BootScratchStoresAreDroppedOnceTheGameHasStarted)
 {
