@@ -156,8 +156,9 @@ void step_one_row(u64 to, u32 slot)
 {
     const PsxDeviceService& s = g_psx_device_service;
     if (!s_rows_behind) {
-        for (u32 i = 0, n = s.advance_count; i < n; ++i)
-            s_row_at[s.advance_slot[i]] = s_devices_synced_cycle;
+        // Every slot, so that a row registered meanwhile starts from here too.
+        for (u64& at : s_row_at)
+            at = s_devices_synced_cycle;
         s_rows_behind = true;
     }
     const u32 since_sync = span_of(g_psx_device_time.due_cycle, to);
