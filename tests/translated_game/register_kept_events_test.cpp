@@ -205,7 +205,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Way{"SyncsOfTheAccessedDeviceAloneUnwatched", &g_io_sync_one_row_enabled, &g_io_rows_left_behind,
                           200, false},
                       Way{"HorizonsFromAServicesLastStep", &g_service_horizon_from_step_enabled, &g_service_scans_saved, 200,
-                          false}),
+                          false},
+                      Way{"EventsServicedOnceInASync", &g_io_sync_events_serviced_once_enabled,
+                          &g_io_sync_event_services_saved, 200, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
