@@ -5,11 +5,13 @@
 
 namespace {
 
+constexpr u32 kNoSequence = 0;
+
 constexpr PsxDevicePorts s_none = {
     .sio_tick = [](i64) -> void {},
     .sio_tick_idle = []() -> int { return 1; },
     .sio_card_protocol_active = []() -> int { return 0; },
-    .sio_get_seq = []() -> u32 { return 0; },
+    .sio_seq = &kNoSequence,
     .sio_card_handoff_on_imask = [](u32, u32) -> void {},
     .sio_card_should_hold_imask_bit7 = []() -> int { return 0; },
     .cdrom_dma_ready = []() -> int { return 0; },

@@ -26,7 +26,9 @@ struct PsxDevicePorts {
     // 1 when sio_tick(0) would do nothing.
     int (*sio_tick_idle)();
     int (*sio_card_protocol_active)();
-    u32 (*sio_get_seq)();
+    // Where the port keeps its byte sequence (the services look at it at every step: a load,
+    // not a call).
+    const u32* sio_seq;
     void (*sio_card_handoff_on_imask)(u32 old_imask, u32 new_imask);
     int (*sio_card_should_hold_imask_bit7)();
     // ---- CD-ROM controller ----

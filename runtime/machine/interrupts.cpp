@@ -69,7 +69,7 @@ bool spu_sample_switch_on()
 
 void note_sio_progress()
 {
-    u32 seq = g_device_ports.sio_get_seq();
+    u32 seq = *g_device_ports.sio_seq;
     if (seq != s_irq.last_sio_seq_seen) {
         s_irq.last_sio_seq_seen = seq;
         s_irq.last_sio_progress_cycle = psx_get_cycle_count();
@@ -89,7 +89,7 @@ bool card_transfer_holds_vblank()
 void fire_due_vblanks()
 {
     note_sio_progress();
-    if (psx_get_in_exception())
+    if (g_irq_check.in_exception != 0)
         return;  // due vertical blanks fire after the handler has returned
     while (s_irq.cycles_since_vblank >= vblank_cycles) {
         if (card_transfer_holds_vblank())
@@ -286,7 +286,7 @@ void interrupts_init()
     s_irq.cycles_since_vblank = 0;
     dispatch_count = 0;
     g_vblank_raise_count = 0;
-    s_irq.last_sio_seq_seen = g_device_ports.sio_get_seq();
+    s_irq.last_sio_seq_seen = *g_device_ports.sio_seq;
     s_irq.last_sio_progress_cycle = psx_get_cycle_count();
     g_machine_hooks.irq_check_reset_for_boot();
     psx_irq_refresh_cause_ip2();
@@ -295,7 +295,7 @@ void interrupts_init()
 void interrupts_resync_after_restore()
 {
     dispatch_count = 0;
-    s_irq.last_sio_seq_seen = g_device_ports.sio_get_seq();
+    s_irq.last_sio_seq_seen = *g_device_ports.sio_seq;
     s_irq.last_sio_progress_cycle = psx_get_cycle_count();
     g_machine_hooks.irq_check_resync_after_restore();
     g_device_ports.gpu_vblank_clear_deferred_present();

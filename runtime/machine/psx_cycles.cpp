@@ -29,6 +29,8 @@ i32 g_io_sync_one_row_enabled = 1;
 u64 g_io_rows_left_behind = 0;
 i32 g_service_horizon_from_step_enabled = 1;
 u64 g_service_scans_saved = 0;
+i32 g_io_sync_events_serviced_once_enabled = 1;
+u64 g_io_sync_event_services_saved = 0;
 
 i32 g_idle_skip_enabled = -1;
 u32 g_psx_block_end_watch = kBlockEndWatchIdleSkip;  // as the flags start
@@ -151,30 +153,35 @@ void all_rows_at(u64 at)
 
 // The step of a sync before an access to the row in `slot` that keeps events, as
 // step_without_event(to) but moving only that row and the rows that move at every sync; the
-// others stay where they stand. The clock at the step's end, as in every step.
-void step_one_row(u64 to, u32 slot)
+// others stay where they stand. The clock at the step's end, as in every step. Whether the
+// last row it moved was the interrupt controller's, whose advance ends by servicing the
+// scheduled events.
+bool step_one_row(u64 to, u32 slot)
 {
     const PsxDeviceService& s = g_psx_device_service;
     if (!s_rows_behind) {
-        for (u32 i = 0, n = s.advance_count; i < n; ++i)
-            s_row_at[s.advance_slot[i]] = s_devices_synced_cycle;
+        // Every slot, so that a row registered meanwhile starts from here too.
+        for (u64& at : s_row_at)
+            at = s_devices_synced_cycle;
         s_rows_behind = true;
     }
     const u32 since_sync = span_of(g_psx_device_time.due_cycle, to);
     psx_cycle_count = to;
+    bool serviced = false;
     for (u32 i = 0, n = s.advance_count; i < n; ++i) {
-        if (s.advance_every_sync[i]) {
-            if (since_sync != 0)
-                s.advance[i](since_sync);
-        } else if (s.advance_slot[i] == slot) {
-            const u32 k = span_of(s_row_at[slot], to);
-            if (k != 0)
-                s.advance[i](k);
-            s_row_at[slot] = to;
+        u32 k = 0;
+        if (s.advance_every_sync[i])
+            k = since_sync;
+        else if (s.advance_slot[i] == slot)
+            k = span_of(s_row_at[slot], to), s_row_at[slot] = to;
+        if (k != 0) {
+            s.advance[i](k);
+            serviced = s.advance[i] == interrupts_advance_cycles;
         }
     }
     ++g_io_rows_left_behind;
     s_devices_synced_cycle = g_psx_device_time.due_cycle = to;
+    return serviced;
 }
 
 // Inside a service: the devices left behind come up to the last sync.
@@ -485,8 +492,13 @@ void psx_devices_mmio_sync_for(u32 slot)
         psx_set_device_service(1);
         psx_cycle_count = g_psx_device_time.due_cycle;
         interrupts_service_scheduled_events();
-        step_one_row(now, slot);
-        interrupts_service_scheduled_events();
+        // When the interrupt controller moved last, at this clock, its advance has just
+        // serviced the scheduled events: nothing has moved since that another service would
+        // see.
+        if (step_one_row(now, slot) && psx_cycle_count == now && g_io_sync_events_serviced_once_enabled)
+            ++g_io_sync_event_services_saved;
+        else
+            interrupts_service_scheduled_events();
         psx_set_device_service(0);
     } else if (s_rows_behind) {
         // Nothing has moved since the last sync: only this row may still stand behind it.

@@ -64,6 +64,12 @@ extern u64 g_io_rows_left_behind;
 // and benchmarks).
 extern i32 g_service_horizon_from_step_enabled;
 extern u64 g_service_scans_saved;
+// Whether the sync that moves the accessed device alone leaves out its service of the scheduled
+// events after the step when the interrupt controller's advance ended the step with one (1, as
+// it starts; 0: it services them again, the long way, for tests that compare the two); the
+// services left out (a count for tests and benchmarks).
+extern i32 g_io_sync_events_serviced_once_enabled;
+extern u64 g_io_sync_event_services_saved;
 // The sync of an I/O access that reaches only the bus's own registers (memory control, RAM
 // size, I_STAT, and I_MASK reads): no device's state shows there but through the interrupt
 // lines, and a line is raised only at a device event. So while no event is due yet this is

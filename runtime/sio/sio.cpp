@@ -519,7 +519,7 @@ namespace {
     g_device_ports.sio_tick = sio_tick;
     g_device_ports.sio_tick_idle = sio_tick_idle;
     g_device_ports.sio_card_protocol_active = sio_card_protocol_active;
-    g_device_ports.sio_get_seq = sio_get_seq;
+    g_device_ports.sio_seq = sio_seq_location();
     g_device_ports.sio_card_handoff_on_imask = sio_card_handoff_on_imask;
     g_device_ports.sio_card_should_hold_imask_bit7 = sio_card_should_hold_imask_bit7;
     return true;

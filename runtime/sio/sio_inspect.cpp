@@ -261,6 +261,11 @@ u32 sio_get_seq()
     return sio_trace_seq;
 }
 
+const u32* sio_seq_location()
+{
+    return &sio_trace_seq;
+}
+
 u32 sio_get_trace(const SioTraceRecord** out_ring, u32* out_index)
 {
     if (out_ring)

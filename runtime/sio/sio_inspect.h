@@ -127,6 +127,8 @@ u32 sio_peek_ctrl();
 u32 sio_peek_rx_data();
 
 u32 sio_get_seq();
+// Where that sequence is kept, for a reader that looks at it often.
+const u32* sio_seq_location();
 u32 sio_get_trace(const SioTraceRecord** out_ring, u32* out_index);
 u32 sio_get_irq_ring(const SioIrqRecord** out_ring, u32* out_index);
 u32 sio_get_card_txns(const SioCardTxnRecord** out_ring, u32* out_index, int* out_open);

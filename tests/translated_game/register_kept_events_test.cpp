@@ -224,7 +224,9 @@ INSTANTIATE_TEST_SUITE_P(
                           false},
                       Way{"GpuWordSpans", &g_gpu_word_spans_enabled, &g_gpu_word_span_words, 1000, false},
                       Way{"SpoiledPassStoresCounted", &g_bus_watch_spoiled_stores_counted_only,
-                          &g_bus_watch_spoiled_stores_passed, 100, false}),
+                          &g_bus_watch_spoiled_stores_passed, 100, false},
+                      Way{"EventsServicedOnceInASync", &g_io_sync_events_serviced_once_enabled,
+                          &g_io_sync_event_services_saved, 200, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

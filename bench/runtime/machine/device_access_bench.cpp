@@ -1,7 +1,9 @@
 // Host cost of a guest's I/O access to a device register on the machine with its real
 // devices, with the accesses the devices promise move no event taken as such (kept:1) and
 // with every one treated as one that may move an event (kept:0), and with the sync before a
-// kept access moving the accessed device alone (one_row:1) or every device (one_row:0): a
+// kept access moving the accessed device alone (one_row:1) or every device (one_row:0), and
+// that one-row sync servicing the scheduled events after its step only when its step did not
+// end with their service (once:1) or always (once:0): a
 // serial-port status poll awaiting the byte it shifts (also with the GPU's linked-list DMA
 // walking a chain meanwhile), the CD-ROM's index write and flags read, GPUSTAT polls and
 // root-counter reads, each between a few guest cycles of charged code. Time is per access.
@@ -35,7 +37,7 @@ constexpr u32 kPollCycles = 12;  // a poll loop's pass: the load, the test, the 
 constexpr u32 kCdromIndex = 0x1F801800, kCdromFlags = 0x1F801803;
 constexpr u32 kCounter2Count = 0x1F801120;
 
-void fresh_machine(benchmark::State& state, bool one_row = true)
+void fresh_machine(benchmark::State& state, bool one_row = true, bool serviced_once = true)
 {
     alignas(64) static CPUState ctx;
     psx_cycles_reset_for_boot();
@@ -52,6 +54,7 @@ void fresh_machine(benchmark::State& state, bool one_row = true)
     psx_set_idle_skip_enabled(0);
     g_io_register_keeps_events_enabled = static_cast<i32>(state.range(0));
     g_io_sync_one_row_enabled = one_row ? 1 : 0;
+    g_io_sync_events_serviced_once_enabled = serviced_once ? 1 : 0;
 }
 
 void finish(benchmark::State& state, u64 accesses, u64 kept_before)
@@ -60,6 +63,7 @@ void finish(benchmark::State& state, u64 accesses, u64 kept_before)
     state.SetItemsProcessed(static_cast<int64_t>(accesses));
     g_io_register_keeps_events_enabled = 1;
     g_io_sync_one_row_enabled = 1;
+    g_io_sync_events_serviced_once_enabled = 1;
 }
 
 void charge(u32 n)
@@ -134,7 +138,7 @@ void walk_gpu_list();
 template <u64 (*Shape)(), bool kPad, bool kWalking = false>
 void BM_Access(benchmark::State& state)
 {
-    fresh_machine(state, state.range(1) != 0);
+    fresh_machine(state, state.range(1) != 0, state.range(2) != 0);
     if constexpr (kWalking)
         start_gpu_list();
     if constexpr (kPad)
@@ -153,7 +157,7 @@ void BM_Access(benchmark::State& state)
 }
 void access_ways(benchmark::internal::Benchmark* b)
 {
-    b->Args({0, 0})->Args({1, 0})->Args({1, 1})->ArgNames({"kept", "one_row"});
+    b->Args({0, 0, 0})->Args({1, 0, 0})->Args({1, 1, 0})->Args({1, 1, 1})->ArgNames({"kept", "one_row", "once"});
 }
 BENCHMARK(BM_Access<poll_pad, true>)->Name("BM_SioStatusPollAwaitingByte")->Apply(access_ways);
 BENCHMARK(BM_Access<poll_pad, true, true>)->Name("BM_SioStatusPollWithListDmaWalking")->Apply(access_ways);

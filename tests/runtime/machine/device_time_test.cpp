@@ -172,20 +172,28 @@ class DeviceTime : public DeviceTest {};
 TEST_F(DeviceTime, QuietAccessesSeeWhatSyncingEveryDeviceAtEveryAccessGives)
 {
     struct Way {
-        bool busy, port_polls, one_row;
+        bool busy, port_polls, one_row, serviced_once;
         const char* name;
     };
-    for (const Way way : {Way{false, false, true, "the drive idle"}, Way{true, false, true, "the drive busy"},
-                          Way{false, true, true, "the port's status polled"},
-                          Way{true, true, true, "polled, the drive busy"},
-                          Way{false, true, false, "polled, every device synced before each access"}}) {
+    for (const Way way : {Way{false, false, true, true, "the drive idle"}, Way{true, false, true, true, "the drive busy"},
+                          Way{false, true, true, true, "the port's status polled"},
+                          Way{true, true, true, true, "polled, the drive busy"},
+                          Way{false, true, false, true, "polled, every device synced before each access"},
+                          Way{false, true, true, false, "polled, the events serviced again after each step"}}) {
         SCOPED_TRACE(way.name);
         const bool busy = way.busy;
         const u64 kept = g_io_register_kept_events;
         const u64 behind = g_io_rows_left_behind;
+        const u64 serviced = g_io_sync_event_services_saved;
         g_io_sync_one_row_enabled = way.one_row ? 1 : 0;
+        g_io_sync_events_serviced_once_enabled = way.serviced_once ? 1 : 0;
         const Outcome lazy = run_script(false, busy, way.port_polls);
         g_io_sync_one_row_enabled = 1;
+        g_io_sync_events_serviced_once_enabled = 1;
+        if (way.one_row && way.serviced_once && !busy)
+            EXPECT_GT(g_io_sync_event_services_saved - serviced, 300u) << "the steps' services were left out";
+        else
+            EXPECT_EQ(g_io_sync_event_services_saved, serviced);
         if (way.port_polls)
             EXPECT_GT(g_io_register_kept_events - kept, 1000u) << "the port's promises were taken";
         if (way.one_row && !busy)
