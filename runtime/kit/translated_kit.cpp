@@ -143,7 +143,7 @@ template <u32 W>
     long_way(ctx, mask, store_pc, address, value);
 }
 [[gnu::noinline]] void kept_end(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to, bool leaving);
-void kept_stop();
+[[gnu::always_inline]] inline void kept_stop();
 
 } // namespace
 
@@ -1669,7 +1669,7 @@ bool kept_conditions(const CPUState* ctx, PsxKeptBlock* block)
 }
 
 // The block runs the long way from here.
-void kept_stop()
+[[gnu::always_inline]] inline void kept_stop()
 {
     if ((g_psx_kept.mode & kKeptRun) != 0)
         kept_passes_made();
