@@ -115,9 +115,9 @@ template <u32 W>
 // A block kept with scratchpad points (kKeptRunScratchpad): a load or store that reaches
 // where its measurement's did, made at once (true); else nothing done.
 template <u32 W>
-[[gnu::noinline]] bool kept_class_load(u32 address, u32 point, u32* value);
+[[gnu::always_inline]] inline bool kept_class_load(u32 address, u32 point, u32* value);
 template <u32 W>
-[[gnu::noinline]] bool kept_class_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 point);
+[[gnu::always_inline]] inline bool kept_class_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 point);
 
 // A store: a kept block's to plain RAM goes to memory at once (one kept with scratchpad
 // points: to where its measurement's went), the scratchpad's as the bus makes it, anything
@@ -143,7 +143,7 @@ template <u32 W>
     long_way(ctx, mask, store_pc, address, value);
 }
 [[gnu::noinline]] void kept_end(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to, bool leaving);
-void kept_stop();
+[[gnu::always_inline]] inline void kept_stop();
 
 } // namespace
 
@@ -1669,7 +1669,7 @@ bool kept_conditions(const CPUState* ctx, PsxKeptBlock* block)
 }
 
 // The block runs the long way from here.
-void kept_stop()
+[[gnu::always_inline]] inline void kept_stop()
 {
     if ((g_psx_kept.mode & kKeptRun) != 0)
         kept_passes_made();
@@ -1728,7 +1728,7 @@ void kept_note(CPUState* ctx, u32 point, KeptWhere where)
 }
 
 template <u32 W>
-[[gnu::noinline]] bool kept_class_load(u32 address, u32 point, u32* value)
+[[gnu::always_inline]] inline bool kept_class_load(u32 address, u32 point, u32* value)
 {
     const PsxKeptTape* tape = g_psx_kept.block->tape;
     if (point >= tape->points)
@@ -1788,7 +1788,7 @@ template <u32 W>
 }
 
 template <u32 W>
-[[gnu::noinline]] bool kept_class_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 point)
+[[gnu::always_inline]] inline bool kept_class_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 point)
 {
     const PsxKeptTape* tape = g_psx_kept.block->tape;
     if (point >= tape->points)

@@ -2,8 +2,9 @@
 // routines of kit_speed.h: the same mipsel-built words interpreted, run through the game's
 // translated bodies, and with kernel calls into the kernel's translated bodies. Each run's
 // time goes to the shares of the code it ran and to no other code's, most of it to the code
-// that does the work; the GPU's and the SPU's work goes to theirs, the devices' service to the
-// machine's.
+// that does the work (each share's least over a few timings of the same runs, as the host may
+// stop any of them for a while); the GPU's and the SPU's work goes to theirs, the devices'
+// service to the machine's.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,6 +20,7 @@ namespace {
 using namespace kitspeed;
 
 constexpr int kRuns = 300;
+constexpr int kTimings = 3;
 
 struct Split {
     const char* name;
@@ -70,20 +72,35 @@ TEST_F(HostSharesSplit, EachRunsTimeGoesToTheCodeItRan)
         set_translations(s.translations);
         const Start start = prepare(s.copy, case_of(s.routine));
         run(start);  // the pages compared and the cache filled before the clock runs
-        host_shares_start();
-        for (int i = 0; i < kRuns; ++i)
-            run(start);
-        host_shares_stop();
-        SCOPED_TRACE(shares_text());
-        EXPECT_EQ(host_share_ticks(HostShare::game) != 0, s.game);
-        EXPECT_EQ(host_share_ticks(HostShare::bios) != 0, s.bios);
-        EXPECT_EQ(host_share_ticks(HostShare::interpreter) != 0, s.interpreter);
+        // The runs are timed a few times over and each share's least kept: the host may take
+        // the processor away for a while in the middle of any share's code, which only adds.
+        u64 least[kHostShareCount];
+        std::string seen;
+        for (int timing = 0; timing < kTimings; ++timing) {
+            host_shares_start();
+            for (int i = 0; i < kRuns; ++i)
+                run(start);
+            host_shares_stop();
+            seen += shares_text() + "; ";
+            for (int i = 0; i < kHostShareCount; ++i) {
+                const u64 ticks = host_share_ticks(static_cast<HostShare>(i));
+                least[i] = timing == 0 || ticks < least[i] ? ticks : least[i];
+                // Which shares get any time at all does not depend on the host.
+                if (timing != 0 && (ticks != 0) != (least[i] != 0) && i != static_cast<int>(HostShare::gpu))
+                    ADD_FAILURE() << host_share_name(static_cast<HostShare>(i)) << " got time in one timing only";
+            }
+        }
+        SCOPED_TRACE(seen);
+        const auto ticks = [&](HostShare h) { return least[static_cast<int>(h)]; };
+        EXPECT_EQ(ticks(HostShare::game) != 0, s.game);
+        EXPECT_EQ(ticks(HostShare::bios) != 0, s.bios);
+        EXPECT_EQ(ticks(HostShare::interpreter) != 0, s.interpreter);
         // (The GPU's share holds its vertical blanks, which the runs cross.)
-        EXPECT_EQ(host_share_ticks(HostShare::spu), 0u) << "nothing renders the SPU's output";
+        EXPECT_EQ(ticks(HostShare::spu), 0u) << "nothing renders the SPU's output";
         for (int i = 0; i < kHostShareCount; ++i) {
             const HostShare other = static_cast<HostShare>(i);
             if (other != s.most) {
-                EXPECT_GT(host_share_ticks(s.most), host_share_ticks(other)) << host_share_name(other);
+                EXPECT_GT(ticks(s.most), ticks(other)) << host_share_name(other);
             }
         }
     }
