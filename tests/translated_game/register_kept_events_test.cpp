@@ -204,29 +204,38 @@ TEST_P(SavedWork, TheWholeGameLeavesWhatItLeavesWithoutIt)
 // and the vertical-sync wait's poll is counted thousands of passes a field in the title.
 INSTANTIATE_TEST_SUITE_P(
     Ways, SavedWork,
-    ::testing::Values(Way{"RegistersThatKeepEvents", &g_io_register_keeps_events_enabled, &g_io_register_kept_events, 20, true},
-                      Way{"RegistersThatKeepEventsUnwatched", &g_io_register_keeps_events_enabled,
-                          &g_io_register_kept_events, 20, false},
-                      Way{"KeptBlocks", &g_psx_kept_enabled, &g_psx_kept_ends, 1000, false},
-                      Way{"CountedPasses", &g_wait_passes_enabled, &g_loop_passes_counted, 1000, false},
-                      Way{"LoopAnswersRemembered", &g_loop_follow_remembered, &g_loop_follow_answers_remembered, 10,
-                          false},
-                      Way{"GameTextPastAQuietInterception", &g_dispatch_quiet_interception_enabled,
-                          &g_dispatch_quiet_interception_passed, 1000, false},
-                      Way{"GameTextAtOnceInAHandler", &g_dispatch_at_once_in_handler_enabled,
-                          &g_dispatch_at_once_in_handler, 100, false},
-                      Way{"KeptConditionsCarried", &g_psx_kept_carry_enabled, &g_psx_kept_carried, 100, false},
-                      Way{"ScratchpadAsMemory", &g_psx_kit_scratchpad_enabled, &g_psx_kit_scratchpad_plain, 1000, false},
-                      Way{"SyncsOfTheAccessedDeviceAlone", &g_io_sync_one_row_enabled, &g_io_rows_left_behind, 200, true},
-                      Way{"SyncsOfTheAccessedDeviceAloneUnwatched", &g_io_sync_one_row_enabled, &g_io_rows_left_behind,
-                          200, false},
-                      Way{"HorizonsFromAServicesLastStep", &g_service_horizon_from_step_enabled, &g_service_scans_saved, 200,
-                          false},
-                      Way{"GpuWordSpans", &g_gpu_word_spans_enabled, &g_gpu_word_span_words, 1000, false},
-                      Way{"SpoiledPassStoresCounted", &g_bus_watch_spoiled_stores_counted_only,
-                          &g_bus_watch_spoiled_stores_passed, 100, false},
-                      Way{"EventsServicedOnceInASync", &g_io_sync_events_serviced_once_enabled,
-                          &g_io_sync_event_services_saved, 200, false}),
+    ::testing::Values(
+        // Device accesses their device promises move no event, the harness watching and not.
+        Way{"RegistersThatKeepEvents", &g_io_register_keeps_events_enabled, &g_io_register_kept_events, 20, true},
+        Way{"RegistersThatKeepEventsUnwatched", &g_io_register_keeps_events_enabled, &g_io_register_kept_events, 20,
+            false},
+        // Kept blocks, and the conditions a kept start found carried into the block it goes
+        // straight on into; the scratchpad's loads and stores made as plain memory.
+        Way{"KeptBlocks", &g_psx_kept_enabled, &g_psx_kept_ends, 1000, false},
+        Way{"KeptConditionsCarried", &g_psx_kept_carry_enabled, &g_psx_kept_carried, 100, false},
+        Way{"ScratchpadAsMemory", &g_psx_kit_scratchpad_enabled, &g_psx_kit_scratchpad_plain, 1000, false},
+        // Counted passes of wait loops (the vertical-sync wait's poll, whose words the disc
+        // holds), and the answer to whether a loop's words can be followed remembered per start.
+        Way{"CountedPasses", &g_wait_passes_enabled, &g_loop_passes_counted, 1000, false},
+        Way{"LoopAnswersRemembered", &g_loop_follow_remembered, &g_loop_follow_answers_remembered, 10, false},
+        // Game text going on at once past the BIOS call interception where it does nothing,
+        // and while a handler runs.
+        Way{"GameTextPastAQuietInterception", &g_dispatch_quiet_interception_enabled,
+            &g_dispatch_quiet_interception_passed, 1000, false},
+        Way{"GameTextAtOnceInAHandler", &g_dispatch_at_once_in_handler_enabled, &g_dispatch_at_once_in_handler, 100,
+            false},
+        // The sync before an access that keeps events moving the accessed device alone; the
+        // horizon after a service's short last step foreseen; the scheduled events served once
+        // in a sync.
+        Way{"SyncsOfTheAccessedDeviceAlone", &g_io_sync_one_row_enabled, &g_io_rows_left_behind, 200, true},
+        Way{"SyncsOfTheAccessedDeviceAloneUnwatched", &g_io_sync_one_row_enabled, &g_io_rows_left_behind, 200, false},
+        Way{"HorizonsFromAServicesLastStep", &g_service_horizon_from_step_enabled, &g_service_scans_saved, 200, false},
+        Way{"EventsServicedOnceInASync", &g_io_sync_events_serviced_once_enabled, &g_io_sync_event_services_saved, 200,
+            false},
+        // GPU words from RAM handed over in spans; a spoiled watched pass's stores only counted.
+        Way{"GpuWordSpans", &g_gpu_word_spans_enabled, &g_gpu_word_span_words, 1000, false},
+        Way{"SpoiledPassStoresCounted", &g_bus_watch_spoiled_stores_counted_only, &g_bus_watch_spoiled_stores_passed,
+            100, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
