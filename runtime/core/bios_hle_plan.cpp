@@ -193,6 +193,9 @@ bool kernel_call(CPUState* ctx, u32 call, u32 table, u32 n, u32* v0, u32* cycles
 
 } // namespace
 
+i32 g_dispatch_loop_passes_quiet_hook_enabled = 1;
+u64 g_dispatch_loop_passed_quiet_hook = 0;
+
 int bios_hle_dispatch(CPUState* ctx, u32 p)
 {
     if (p == kVectorA0 || p == kVectorC0) {
@@ -236,8 +239,9 @@ int bios_hle_quiet(u32 p)
 {
     // The hook acts (serves, records or re-arms) only at the three vectors, the reset vector
     // and the intro's entry.
-    const u32 entry = psx_bios_image.shell_entry_phys;
-    return p != kVectorA0 && p != kVectorB0 && p != kVectorC0 && p != kResetPhys && (entry == 0 || p != entry) ? 1 : 0;
+    static_assert(kVectorA0 == 0xA0 && kVectorB0 == 0xB0 && kVectorC0 == 0xC0 && kResetPhys == 0x1FC00000,
+                  "bios_hle_quiet_here names the same pcs");
+    return bios_hle_quiet_here(p) ? 1 : 0;
 }
 
 void psx_bios_hle_plan(u32 out[kHlePlanOutputs], const u32 in[kHlePlanInputs])

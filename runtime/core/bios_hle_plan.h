@@ -15,6 +15,7 @@
 // repeat count.
 #pragma once
 
+#include "runtime/machine/machine_state.h"
 #include "runtime/machine/psx_types.h"
 
 struct CPUState;
@@ -78,6 +79,18 @@ int bios_hle_dispatch(CPUState* ctx, u32 physical_pc);
 // 1 where the hook does nothing at all: anywhere but the call vectors, the reset vector and
 // the intro's entry.
 int bios_hle_quiet(u32 physical_pc);
+// The same, inline for the dispatch loop.
+[[gnu::always_inline]] inline bool bios_hle_quiet_here(u32 physical_pc)
+{
+    const u32 entry = psx_bios_image.shell_entry_phys;
+    return physical_pc != 0xA0 && physical_pc != 0xB0 && physical_pc != 0xC0 && physical_pc != 0x1FC00000 &&
+           (entry == 0 || physical_pc != entry);
+}
+// Switch: 1 (the default) lets the dispatch loop leave out its call of this hook at a pc where
+// it is quiet; 0 calls it at every dispatch while it is installed.
+extern i32 g_dispatch_loop_passes_quiet_hook_enabled;
+// Dispatches of the loop that left the call out.
+extern u64 g_dispatch_loop_passed_quiet_hook;
 
 // ---- Plan and configuration ----
 // Inputs, in this order: kernel-call tier wanted, keep the intro, fast boot wanted, the

@@ -6,7 +6,8 @@
 // block the long way, as the program runs it (nothing watched, so that blocks are kept); and
 // game text going on at once past the BIOS call interception where it does nothing (the intro
 // skip's, installed for the whole run) as calling it at every dispatch, and while a handler
-// runs as sending each next pc the whole way, as the program runs it.
+// runs as sending each next pc the whole way; and the dispatch loop leaving out its call of
+// that interception where it is quiet as calling it, as the program runs it.
 // The whole game boots from the synthetic disc through the translated BIOS (the pad driver's
 // exchanges on the serial port every field, the CD reads of the boot, the movies, the title's
 // module and the stage, the root counters the game reads), is driven through the title and
@@ -29,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/bios_hle_plan.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/guest_code/game_text_dispatch.h"
 #include "runtime/kit/translated_kit_base.h"
@@ -208,7 +210,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Way{"GameTextPastAQuietInterception", &g_dispatch_quiet_interception_enabled,
                           &g_dispatch_quiet_interception_passed, 1000, false},
                       Way{"GameTextAtOnceInAHandler", &g_dispatch_at_once_in_handler_enabled,
-                          &g_dispatch_at_once_in_handler, 100, false}),
+                          &g_dispatch_at_once_in_handler, 100, false},
+                      Way{"TheLoopPastAQuietInterception", &g_dispatch_loop_passes_quiet_hook_enabled,
+                          &g_dispatch_loop_passed_quiet_hook, 100, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
