@@ -204,8 +204,8 @@ namespace {
     // with the stretch's own.)
     const u32 words = g_rfe_escape_pending | static_cast<u32>(g_psx_call_bail) | static_cast<u32>(g_idle_skip_enabled) |
                       g_psx_cyc_batch;
-    if ((calls | busy | words) != 0 || slot == 0 || slot == return_pc ||
-        gap > g_dirty_pump_max_gap_insns || gap > kInterpPumpGap)
+    if ((calls | busy | words) != 0 || slot == 0 || slot == return_pc || gap > g_dirty_pump_max_gap_insns ||
+        gap > kInterpPumpGap)
         return nullptr;
     return stretch_goes_on_at(slot);
 }

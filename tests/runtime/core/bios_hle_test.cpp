@@ -374,9 +374,12 @@ TEST_F(HleTest, TheLoopLeavesOutTheHookWhereItIsQuietAndKernelCallsComeOutTheSam
         u32 vector, t1, a0;
     };
     const Call calls[] = {
-        {0x800000A0, kLogCall, 0x11},        {0x800000C0, kCopyCall, 0x22},
-        {0x800000B0, kB0TestEvent, kEventHandleBase + 1}, {0x800000B0, kB0WaitEvent, kEventHandleBase + 1},
-        {0x800000A0, kLogCall, 0x33},        {0x800000A0, kLogCall, 0x33},
+        {0x800000A0, kLogCall, 0x11},
+        {0x800000C0, kCopyCall, 0x22},
+        {0x800000B0, kB0TestEvent, kEventHandleBase + 1},
+        {0x800000B0, kB0WaitEvent, kEventHandleBase + 1},
+        {0x800000A0, kLogCall, 0x33},
+        {0x800000A0, kLogCall, 0x33},
     };
     struct Left {
         std::vector<u32> v0s;
