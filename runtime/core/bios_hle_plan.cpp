@@ -10,10 +10,6 @@
 
 namespace {
 
-constexpr u32 kVectorA0 = 0xA0;
-constexpr u32 kVectorB0 = 0xB0;
-constexpr u32 kVectorC0 = 0xC0;
-constexpr u32 kResetPhys = 0x1FC00000;  // the reset vector
 constexpr u32 kUncached = 0xA0000000;
 // A process pointer with any of these set is not a RAM address the kernel keeps.
 constexpr u32 kProcessPtrBadBits = 0x1FE00000;  // bits 21-28
@@ -193,15 +189,18 @@ bool kernel_call(CPUState* ctx, u32 call, u32 table, u32 n, u32* v0, u32* cycles
 
 } // namespace
 
+i32 g_dispatch_loop_passes_quiet_hook_enabled = 1;
+u64 g_dispatch_loop_passed_quiet_hook = 0;
+
 int bios_hle_dispatch(CPUState* ctx, u32 p)
 {
-    if (p == kVectorA0 || p == kVectorC0) {
+    if (p == kHleVectorA0 || p == kHleVectorC0) {
         hle_record(p, ctx->gpr[kRegT1], ctx, 0, kHleOutcomePassedOn);
         return 0;
     }
-    if (p != kVectorB0) [[likely]] {
+    if (p != kHleVectorB0) [[likely]] {
         // A reset arms the intro skip again: the boot that follows enters the intro anew.
-        if (p == kResetPhys) [[unlikely]] {
+        if (p == kHleResetPhys) [[unlikely]] {
             s_shell_skipped = 0;
             return 0;
         }
@@ -215,7 +214,7 @@ int bios_hle_dispatch(CPUState* ctx, u32 p)
     }
     const u32 call = ctx->gpr[kRegT1];
     if (!s_call_hle_on) {
-        hle_record(kVectorB0, call, ctx, 0, kHleOutcomePassedOn);
+        hle_record(kHleVectorB0, call, ctx, 0, kHleOutcomePassedOn);
         return 0;
     }
     const u32 table = ctx->read_word(kKernelEvcbTable);
@@ -223,12 +222,12 @@ int bios_hle_dispatch(CPUState* ctx, u32 p)
     u32 v0 = 0;
     u32 cycles = 0;
     if (n == 0 || n > kEvcbMaxBlocks || !kernel_call(ctx, call, table, n, &v0, &cycles)) {
-        hle_record(kVectorB0, call, ctx, 0, kHleOutcomePassedOn);
+        hle_record(kHleVectorB0, call, ctx, 0, kHleOutcomePassedOn);
         return 0;
     }
     ctx->gpr[kRegV0] = v0;
     psx_advance_cycles(cycles);
-    hle_record(kVectorB0, call, ctx, v0, kHleOutcomeHandled);
+    hle_record(kHleVectorB0, call, ctx, v0, kHleOutcomeHandled);
     return 1;
 }
 
@@ -236,8 +235,7 @@ int bios_hle_quiet(u32 p)
 {
     // The hook acts (serves, records or re-arms) only at the three vectors, the reset vector
     // and the intro's entry.
-    const u32 entry = psx_bios_image.shell_entry_phys;
-    return p != kVectorA0 && p != kVectorB0 && p != kVectorC0 && p != kResetPhys && (entry == 0 || p != entry) ? 1 : 0;
+    return bios_hle_quiet_here(p) ? 1 : 0;
 }
 
 void psx_bios_hle_plan(u32 out[kHlePlanOutputs], const u32 in[kHlePlanInputs])

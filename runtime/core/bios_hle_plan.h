@@ -15,6 +15,7 @@
 // repeat count.
 #pragma once
 
+#include "runtime/machine/machine_state.h"
 #include "runtime/machine/psx_types.h"
 
 struct CPUState;
@@ -72,12 +73,30 @@ inline constexpr u32 kB0EnableEvent = 0x0C;
 inline constexpr u32 kB0DisableEvent = 0x0D;
 
 // ---- The hook ----
+// Where it may act: the three call vectors and the reset vector (physical), besides the
+// intro's entry.
+inline constexpr u32 kHleVectorA0 = 0xA0;
+inline constexpr u32 kHleVectorB0 = 0xB0;
+inline constexpr u32 kHleVectorC0 = 0xC0;
+inline constexpr u32 kHleResetPhys = 0x1FC00000;
 // 1: the call was served (v0 set, cycles charged) and the loop continues at ra; 0: the
 // target runs as usual.
 int bios_hle_dispatch(CPUState* ctx, u32 physical_pc);
 // 1 where the hook does nothing at all: anywhere but the call vectors, the reset vector and
 // the intro's entry.
 int bios_hle_quiet(u32 physical_pc);
+// The same, inline for the dispatch loop.
+[[gnu::always_inline]] inline bool bios_hle_quiet_here(u32 physical_pc)
+{
+    const u32 entry = psx_bios_image.shell_entry_phys;
+    return physical_pc != kHleVectorA0 && physical_pc != kHleVectorB0 && physical_pc != kHleVectorC0 &&
+           physical_pc != kHleResetPhys && (entry == 0 || physical_pc != entry);
+}
+// Switch: 1 (the default) lets the dispatch loop leave out its call of this hook at a pc where
+// it is quiet; 0 calls it at every dispatch while it is installed.
+extern i32 g_dispatch_loop_passes_quiet_hook_enabled;
+// Dispatches of the loop that left the call out.
+extern u64 g_dispatch_loop_passed_quiet_hook;
 
 // ---- Plan and configuration ----
 // Inputs, in this order: kernel-call tier wanted, keep the intro, fast boot wanted, the

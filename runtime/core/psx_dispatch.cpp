@@ -1,4 +1,5 @@
 #include "runtime/core/psx_bios_backend.h"
+#include "runtime/core/bios_hle_plan.h"
 #include "runtime/core/psx_bios_table.h"
 
 #include "runtime/machine/code_pages.h"
@@ -224,11 +225,17 @@ template <bool kCleared>
         entry_hook(ctx, pc);
     else
         psx_dispatch_entry_hook_without_diagnostics(ctx, pc);
-    if (g_psx_bios_hle_hook != nullptr) [[unlikely]] {
-        if (psx_dispatch_interception(ctx, pc))
+    if (const PsxBiosHleHook hook = g_psx_bios_hle_hook; hook != nullptr) [[unlikely]] {
+        // The core's own interception, where it does nothing, is left out (its call would
+        // only clear the pc slot, which the tiers do where it matters).
+        if (hook != &bios_hle_dispatch || g_dispatch_loop_passes_quiet_hook_enabled == 0 ||
+            !bios_hle_quiet_here(pc & kPhysMask)) {
+            if (psx_dispatch_interception(ctx, pc))
+                return;
+            tiers<true>(ctx, pc, return_pc);
             return;
-        tiers<true>(ctx, pc, return_pc);
-        return;
+        }
+        ++g_dispatch_loop_passed_quiet_hook;
     }
     tiers<false>(ctx, pc, return_pc);
 }

@@ -25,10 +25,6 @@ u64 g_dispatch_quiet_interception_passed = 0;
 i32 g_dispatch_at_once_in_handler_enabled = 1;
 u64 g_dispatch_at_once_in_handler = 0;
 
-// The core's own interception acts at the call vectors, the reset vector and the intro's
-// entry: only the last can lie in the game's text.
-static_assert(kGameTextPhysStart > 0xC0 && kGameTextPhysStart + kGameTextLastOffset < 0x1FC00000);
-
 // The RAM-code dispatcher's tier 1 asked before the rest of it, in the dispatcher's own
 // order of effects: the recursion guard and the game-start mark (both come to the same when
 // the full dispatcher repeats them), then, only for an entry that will run, the active and
@@ -160,16 +156,15 @@ namespace {
 }
 
 // Whether the BIOS call interception, filled, does nothing at all at pc (aligned game text):
-// its entry step then comes to the pc slot's clear alone. The core's own interception acts
-// in the game's text only at the intro's entry; any other says so through its quiet answer.
-// The interception's share of the rare conditions is this test.
+// its entry step then comes to the pc slot's clear alone. Its quiet answer says so (the
+// core's own, inline). The interception's share of the rare conditions is this test.
 [[gnu::always_inline]] inline bool interception_quiet_at(PsxBiosHleHook hook, u32 pc)
 {
     if (g_dispatch_quiet_interception_enabled == 0 || hook != g_psx_bios_hle_quiet.hook) [[unlikely]]
         return false;
     const u32 p = pc & kPhysMask;
     const PsxBiosHleQuiet quiet = g_psx_bios_hle_quiet.quiet;
-    if (quiet == &bios_hle_quiet ? p != psx_bios_image.shell_entry_phys : quiet(p) != 0) [[likely]] {
+    if (quiet == &bios_hle_quiet ? bios_hle_quiet_here(p) : quiet(p) != 0) [[likely]] {
         ++g_dispatch_quiet_interception_passed;
         return true;
     }
@@ -209,8 +204,8 @@ namespace {
     // with the stretch's own.)
     const u32 words = g_rfe_escape_pending | static_cast<u32>(g_psx_call_bail) | static_cast<u32>(g_idle_skip_enabled) |
                       g_psx_cyc_batch;
-    if ((calls | busy | words) != 0 || slot == 0 || slot == return_pc ||
-        gap > g_dirty_pump_max_gap_insns || gap > kInterpPumpGap)
+    if ((calls | busy | words) != 0 || slot == 0 || slot == return_pc || gap > g_dirty_pump_max_gap_insns ||
+        gap > kInterpPumpGap)
         return nullptr;
     return stretch_goes_on_at(slot);
 }
@@ -287,6 +282,7 @@ namespace {
 // so the next run starts with none of those stores. Every step that would do more is taken
 // as before, from the first run's end.
 namespace {
+
 [[gnu::always_inline]] inline int stretch_run(CPUState* ctx, u32 pc, u32 return_pc)
 {
     guard_and_mark(ctx, pc);

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/bios_hle_plan.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/core/wait_passes.h"
 #include "runtime/kit/loop_passes.h"
@@ -218,12 +219,15 @@ INSTANTIATE_TEST_SUITE_P(
         // holds), and the answer to whether a loop's words can be followed remembered per start.
         Way{"CountedPasses", &g_wait_passes_enabled, &g_loop_passes_counted, 1000, false},
         Way{"LoopAnswersRemembered", &g_loop_follow_remembered, &g_loop_follow_answers_remembered, 10, false},
-        // Game text going on at once past the BIOS call interception where it does nothing,
-        // and while a handler runs.
+        // Game text going on at once past the BIOS call interception where it does nothing
+        // (the intro skip's, installed for the whole run), and while a handler runs.
         Way{"GameTextPastAQuietInterception", &g_dispatch_quiet_interception_enabled,
             &g_dispatch_quiet_interception_passed, 1000, false},
         Way{"GameTextAtOnceInAHandler", &g_dispatch_at_once_in_handler_enabled, &g_dispatch_at_once_in_handler, 100,
             false},
+        // The dispatch loop leaving out its call of that interception where it is quiet.
+        Way{"TheLoopPastAQuietInterception", &g_dispatch_loop_passes_quiet_hook_enabled,
+            &g_dispatch_loop_passed_quiet_hook, 100, false},
         // The sync before an access that keeps events moving the accessed device alone; the
         // horizon after a service's short last step foreseen; the scheduled events served once
         // in a sync.

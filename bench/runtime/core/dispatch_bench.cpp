@@ -187,25 +187,27 @@ void round_trips_with_diagnostics(benchmark::State& state, u32 caller)
 
 // The same round trips with the core's own BIOS call interception installed, as the program
 // runs with the intro skipped: it acts only at the call vectors, the reset vector and the
-// intro's entry, so every dispatch here passes it. kPassQuiet: game text goes on past it at
-// once where it does nothing, as with none installed (the switch on); else every dispatch
-// calls it.
+// intro's entry, so every dispatch here passes it. kPassQuiet: where it does nothing, game
+// text goes on past it at once and the loop leaves its call out (the switches on); else
+// every dispatch calls it.
 template <bool kPassQuiet>
 void round_trips_with_interception(benchmark::State& state, u32 caller)
 {
     machine();
     psx_bios_hle_configure(0, 1);
     g_dispatch_quiet_interception_enabled = kPassQuiet ? 1 : 0;
+    g_dispatch_loop_passes_quiet_hook_enabled = kPassQuiet ? 1 : 0;
     if (g_psx_bios_hle_hook == nullptr) {
         state.SkipWithError("the interception is not installed");
         return;
     }
-    const u64 passed = g_dispatch_quiet_interception_passed;
+    const u64 passed = g_dispatch_quiet_interception_passed + g_dispatch_loop_passed_quiet_hook;
     round_trips(state, caller);
     state.counters["passed_quiet_per_trip"] =
-        static_cast<double>(g_dispatch_quiet_interception_passed - passed) /
+        static_cast<double>(g_dispatch_quiet_interception_passed + g_dispatch_loop_passed_quiet_hook - passed) /
         static_cast<double>(state.iterations() * kCallsPerRun);
     g_dispatch_quiet_interception_enabled = 1;
+    g_dispatch_loop_passes_quiet_hook_enabled = 1;
     psx_bios_hle_configure(0, 0);
 }
 
@@ -247,7 +249,9 @@ ROUND_TRIP_ROW(GameFunctionsThroughInterception, 0x800C6000, round_trips_with_in
 ROUND_TRIP_ROW(GameDescriptionsPastInterception, 0x800C6300, round_trips_with_interception<true>);
 ROUND_TRIP_ROW(GameDescriptionsThroughInterception, 0x800C6300, round_trips_with_interception<false>);
 ROUND_TRIP_ROW(BiosRomBodiesPastInterception, 0xBFC02000, round_trips_with_interception<true>);
+ROUND_TRIP_ROW(BiosRomBodiesThroughInterception, 0xBFC02000, round_trips_with_interception<false>);
 ROUND_TRIP_ROW(KernelBodiesPastInterception, 0x80001000, round_trips_with_interception<true>);
+ROUND_TRIP_ROW(KernelBodiesThroughInterception, 0x80001000, round_trips_with_interception<false>);
 // In a handler: at once, and each next pc the whole way.
 ROUND_TRIP_ROW(GameFunctionsInAHandlerAtOnce, 0x800C6000, round_trips_in_a_handler<true>);
 ROUND_TRIP_ROW(GameFunctionsInAHandlerTheWholeWay, 0x800C6000, round_trips_in_a_handler<false>);

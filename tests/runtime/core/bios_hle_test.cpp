@@ -365,6 +365,91 @@ TEST_F(HleTest, WhereTheHookSaysItIsQuietItDoesNothing)
     EXPECT_TRUE(psx_bios_hle_quiet_at(0xB0)) << "no hook: nothing acts";
 }
 
+// The dispatch loop leaves out its call of the core's hook where the hook says it is quiet:
+// kernel calls through the three vectors (served, passed on and recorded) and the kernel's
+// own rows in between run, charge and record as with the hook called at every dispatch.
+TEST_F(HleTest, TheLoopLeavesOutTheHookWhereItIsQuietAndKernelCallsComeOutTheSame)
+{
+    struct Call {
+        u32 vector, t1, a0;
+    };
+    const Call calls[] = {
+        {0x800000A0, kLogCall, 0x11},
+        {0x800000C0, kCopyCall, 0x22},
+        {0x800000B0, kB0TestEvent, kEventHandleBase + 1},
+        {0x800000B0, kB0WaitEvent, kEventHandleBase + 1},
+        {0x800000A0, kLogCall, 0x33},
+        {0x800000A0, kLogCall, 0x33},
+    };
+    struct Left {
+        std::vector<u32> v0s;
+        std::vector<u32> dispatched;
+        std::vector<u32> logged;
+        u64 cycles;
+        u64 records;
+        u32 newest_repeats;
+        u32 newest_call;
+        u32 block_status;
+        bool operator==(const Left&) const = default;
+    };
+    static u32 s_round = 0;
+    const auto run = [this, &calls](bool tier, bool on, u64* passed) {
+        boot();
+        install_kernel();
+        put_word(kLog, 0);  // the log as empty as each run finds it
+        if (tier)
+            tier_on(4);
+        psx_bios_image.shell_entry_phys = 0x30000;
+        psx_bios_hle_configure(tier ? 1 : 0, 1);
+        EXPECT_EQ(g_psx_bios_hle_hook, &bios_hle_dispatch);
+        set_block(1, {1, kEvStatusDelivered, 2, kEvModeMarkReady, 0});
+        g_dispatch_loop_passes_quiet_hook_enabled = on ? 1 : 0;
+        ddoubles::dispatched.clear();
+        const u64 passed_before = g_dispatch_loop_passed_quiet_hook;
+        const u64 seq = psx_hle_ring_seq();
+        const u64 start = psx_get_cycle_count();
+        ++s_round;  // a1 differs by run: no record folds into an earlier run's
+        Left left;
+        for (const Call& c : calls) {
+            ctx->gpr[T1] = c.t1;
+            ctx->gpr[A0] = c.a0;
+            ctx->gpr[A1] = s_round;
+            ctx->gpr[V0] = 0xDEAD;
+            ctx->gpr[RA] = 0x8000F000;
+            ctx->gpr[SP] = 0x801FFF00;
+            psx_dispatch_call(ctx, c.vector, 0x8000F000);
+            left.v0s.push_back(ctx->gpr[V0]);
+        }
+        *passed = g_dispatch_loop_passed_quiet_hook - passed_before;
+        left.dispatched = ddoubles::dispatched;
+        left.logged = log_words();
+        left.cycles = psx_get_cycle_count() - start;
+        left.records = psx_hle_ring_seq() - seq;
+        left.newest_repeats = newest().repeats;
+        left.newest_call = newest().call;
+        left.block_status = block(1).status;
+        g_dispatch_loop_passes_quiet_hook_enabled = 1;
+        psx_bios_hle_configure(0, 0);
+        return left;
+    };
+    for (bool tier : {false, true}) {
+        u64 passed_off = 0, passed_on = 0;
+        const Left off = run(tier, false, &passed_off);
+        const Left on = run(tier, true, &passed_on);
+        EXPECT_TRUE(on == off) << "kernel-call tier " << tier;
+        EXPECT_EQ(passed_off, 0u);
+        EXPECT_GT(passed_on, 0u) << "the kernel's dispatchers and services passed it";
+        // Each call records once; the last folds into the one before it.
+        EXPECT_EQ(on.records, std::size(calls) - 1) << "kernel-call tier " << tier;
+        EXPECT_EQ(on.newest_repeats, 2u);
+        EXPECT_EQ(on.logged, (std::vector<u32>{0x11, 0x33, 0x33}));
+        EXPECT_EQ(on.v0s[1], 0x22u) << "C0 copy ran";
+        EXPECT_EQ(on.v0s[2], tier ? 1u : 0xDEADu) << "TestEvent served with the tier";
+        EXPECT_EQ(on.block_status, tier ? kEvStatusEnabled : kEvStatusDelivered);
+        EXPECT_GT(on.dispatched.size(), std::size(calls) * 2) << "the kernel's rows ran through the loop";
+    }
+}
+
 TEST_F(HleTest, RecordsCarryTheCallAndFoldRepeats)
 {
     tier_on(4);

@@ -863,8 +863,7 @@ TEST_F(GameDispatch, GameTextBackToBackInAHandlerMakesEachEntrysCheckInFull)
         u32 in_exception;
         bool operator==(const Record&) const = default;
     };
-    const auto run = [this](int (*tier)(CPUState*, u32, u32), bool on, bool irq_enabled, u32 upkeep_at,
-                            u64* at_once) {
+    const auto run = [this](int (*tier)(CPUState*, u32, u32), bool on, bool irq_enabled, u32 upkeep_at, u64* at_once) {
         boot();
         install_kernel();
         install_vector(kIrqHandler);
@@ -926,8 +925,8 @@ TEST_F(GameDispatch, GameTextBackToBackInAHandlerMakesEachEntrysCheckInFull)
     };
     for (bool irq_enabled : {false, true}) {
         for (u32 upkeep_at : {1u, 2u, 5u, 9u}) {
-            const auto where = ::testing::Message() << "interrupt enabled " << irq_enabled << ", upkeep at exit "
-                                                    << upkeep_at;
+            const auto where = ::testing::Message()
+                               << "interrupt enabled " << irq_enabled << ", upkeep at exit " << upkeep_at;
             u64 at_once_alone = 0, at_once_off = 0, at_once_on = 0;
             const Record alone = run(game_text_dispatch, true, irq_enabled, upkeep_at, &at_once_alone);
             const Record off = run(game_text_dispatch_run, false, irq_enabled, upkeep_at, &at_once_off);
@@ -1103,8 +1102,9 @@ TEST_F(GameDispatch, GameTextBackToBackGoesOnPastAnInterceptionOnlyWhereItDoesNo
                 case Interception::kCoreEntryAtLeaf:
                     EXPECT_EQ(on.hle_records, 1u) << where << ": the first call of the leaf was answered";
                     EXPECT_EQ(on.v0, 0u) << where;
-                    EXPECT_EQ(std::count(on.seen.begin(), on.seen.end(), FlagsSeen{'r', kQuietLeaf, 1, 3, g_mixed_depth + 1}),
-                              1)
+                    EXPECT_EQ(
+                        std::count(on.seen.begin(), on.seen.end(), FlagsSeen{'r', kQuietLeaf, 1, 3, g_mixed_depth + 1}),
+                        1)
                         << where << ": the leaf ran once, its first call answered";
                     break;
                 case Interception::kQuietButAtRaiser:
