@@ -1727,20 +1727,30 @@ void kept_note(CPUState* ctx, u32 point, KeptWhere where)
     kept_note(ctx, point, where);
 }
 
+// Where a kept block's load or store at `point` goes, as its measurement's went: to the
+// scratchpad or to plain RAM, or elsewhere (the long way from there).
+enum class KeptClass { kElsewhere, kScratchpad, kRam };
 template <u32 W>
-[[gnu::always_inline]] inline bool kept_class_load(u32 address, u32 point, u32* value)
+[[gnu::always_inline]] inline KeptClass kept_class(u32 address, u32 point)
 {
     const PsxKeptTape* tape = g_psx_kept.block->tape;
     if (point >= tape->points)
+        return KeptClass::kElsewhere;
+    if (((tape->scratchpad >> point) & 1) != 0)
+        return scratchpad_at(address, W - 1) ? KeptClass::kScratchpad : KeptClass::kElsewhere;
+    return psx_plain_ram_miss(address, W - 1) == 0 ? KeptClass::kRam : KeptClass::kElsewhere;
+}
+
+template <u32 W>
+[[gnu::always_inline]] inline bool kept_class_load(u32 address, u32 point, u32* value)
+{
+    const KeptClass where = kept_class<W>(address, point);
+    if (where == KeptClass::kElsewhere)
         return false;
-    if (((tape->scratchpad >> point) & 1) != 0) {
-        if (!scratchpad_at(address, W - 1))
-            return false;
+    if (where == KeptClass::kScratchpad) {
         *value = scratchpad_read<W>(address);
         return true;
     }
-    if (psx_plain_ram_miss(address, W - 1) != 0)
-        return false;
     const u8* at = g_psx_memory.ram + (address & kRamMask);
     if constexpr (W == 4) {
         std::memcpy(value, at, 4);
@@ -1790,18 +1800,14 @@ template <u32 W>
 template <u32 W>
 [[gnu::always_inline]] inline bool kept_class_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 point)
 {
-    const PsxKeptTape* tape = g_psx_kept.block->tape;
-    if (point >= tape->points)
+    const KeptClass where = kept_class<W>(address, point);
+    if (where == KeptClass::kElsewhere)
         return false;
-    if (((tape->scratchpad >> point) & 1) != 0) {
-        if (!scratchpad_at(address, W - 1))
-            return false;
+    if (where == KeptClass::kScratchpad) {
         g_debug_last_store_pc = store_pc;
         scratchpad_write<W>(address, value);
         return true;
     }
-    if (psx_plain_ram_miss(address, W - 1) != 0)
-        return false;
     kept_store(ctx, store_pc, address, value, W);
     return true;
 }

@@ -15,25 +15,12 @@
 
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/gpu_vram_dirty.h"
+#include "tests/runtime/gpu/fixed_rng.h"
 #include "tests/runtime/gpu/gpu_test_support.h"
 
 using namespace gpu_test;
 
 namespace {
-
-// A generator whose sequence is fixed on every platform.
-struct Rng {
-    uint64_t s;
-    uint32_t next()
-    {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        return uint32_t(s >> 16);
-    }
-    int in(int lo, int hi) { return lo + int(next() % uint32_t(hi - lo + 1)); }
-    bool one_in(int n) { return next() % uint32_t(n) == 0; }
-};
 
 // What the stream leaves behind.
 struct Left {

@@ -13,22 +13,8 @@
 #include "runtime/gpu/gpu_sw_renderer.h"
 #include "runtime/gpu/gpu_vram_dirty.h"
 #include "runtime/gpu/ws_render_services.h"
+#include "tests/runtime/gpu/fixed_rng.h"
 #include "tests/runtime/gpu/render_doubles.h"
-
-// A generator whose sequence is fixed on every platform (std distributions are not), for the
-// randomised drawing tests.
-struct Rng {
-    uint64_t s;
-    uint32_t next()
-    {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        return uint32_t(s >> 16);
-    }
-    int in(int lo, int hi) { return lo + int(next() % uint32_t(hi - lo + 1)); }
-    bool one_in(int n) { return next() % uint32_t(n) == 0; }
-};
 
 // 15-bit colour from 5-bit channels.
 constexpr uint16_t rgb15(int r, int g, int b)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "runtime/machine/interrupts.h"
@@ -311,6 +312,63 @@ protected:
         ctx->gpr[SP] = 0x801FFF00;
         psx_dispatch_call(ctx, kFlagsCaller, 0x800C9000);
     }
+
+    // The round through standing game text the back-to-back tests make, up to its call: a
+    // fresh machine with the kernel and its handler, the raiser (it raises the vertical blank
+    // and returns), the tier, no recorder, mod hook or game-start mark, the interrupts taken
+    // seen (and the savestate polls, with `polls`).
+    Saved start_quiet_round(int (*tier)(CPUState*, u32, u32), bool polls)
+    {
+        boot();
+        install_kernel();
+        install_vector(kIrqHandler);
+        s_flags_seen.clear();
+        s_polls_seen.clear();
+        raiser_.emplace(psx_game_routines,
+                        PsxRoutineDecl{"raiser", kQuietRaiser, kQuietRaiser, 8, nullptr, 0, [](CPUState* c) {
+                                           see('r', kQuietRaiser);
+                                           psx_irq_raise(kIrqLineVblank, 0);
+                                           c->pc = c->gpr[RA];
+                                       }});
+        const Saved saved{g_machine_hooks, g_exec_phase};
+        g_machine_hooks.game_text_dispatch = tier;
+        g_machine_hooks.fntrace_record = nullptr;
+        g_machine_hooks.mod_runtime_on_dispatch = nullptr;
+        machine_hooks_set_game_start_mark(machine_hooks_none().fntrace_maybe_mark_game_started);
+        if (polls) {
+            g_machine_hooks.savestate_poll = [](CPUState* c, u32 pc) {
+                s_polls_seen.push_back(PollSeen{pc, c->pc, g_dirty_interp_active, g_exec_phase, g_mixed_depth});
+            };
+        }
+        g_on_interrupt = [](CPUState* c) { see('i', c->pc); };
+        return saved;
+    }
+    // ... every entry found pristine once already, the vertical blank let through or not, and
+    // the upkeep_at-th fast exit from here owing the upkeep; the fast exits made so far.
+    u64 arm_quiet_round(bool irq_enabled, u32 upkeep_at)
+    {
+        for (u32 pc : kQuietEntries)
+            EXPECT_NE(psx_game_entry_unchanged(pc), nullptr) << std::hex << pc;
+        i_stat = 0;
+        i_mask = irq_enabled ? 1u << kIrqLineVblank : 0;
+        ctx->cop0[kCop0Sr] = kSrIec | kSrIm2;
+        g_irq_check.fast_none_exits =
+            (kIrqPollInterval - ((g_irq_check.fast_sr_exits + upkeep_at) & (kIrqPollInterval - 1))) &
+            (kIrqPollInterval - 1);
+        return psx_interrupt_fast_maintenance();
+    }
+    // ... and after the call, the machine as the round found it.
+    void end_quiet_round(const Saved& saved)
+    {
+        machine_hooks_restore(saved.hooks);
+        g_on_interrupt = nullptr;
+        g_exec_phase = saved.phase;
+        i_mask = 0;
+        raiser_.reset();
+    }
+
+private:
+    std::optional<PsxRoutineRegistration> raiser_;
 };
 
 TEST(GameText, SpansTheExecutableInEverySegment)
@@ -786,47 +844,15 @@ TEST_F(GameDispatch, GameTextBackToBackOwesTheUpkeepAndTakesInterruptsAsTheLoopD
         bool operator==(const Record&) const = default;
     };
     const auto run = [this](int (*tier)(CPUState*, u32, u32), bool irq_enabled, u32 upkeep_at) {
-        boot();
-        install_kernel();
-        install_vector(kIrqHandler);
-        s_flags_seen.clear();
-        s_polls_seen.clear();
-        PsxRoutineRegistration raiser(psx_game_routines,
-                                      PsxRoutineDecl{"raiser", kQuietRaiser, kQuietRaiser, 8, nullptr, 0, [](CPUState* c) {
-                                                         see('r', kQuietRaiser);
-                                                         psx_irq_raise(kIrqLineVblank, 0);
-                                                         c->pc = c->gpr[RA];
-                                                     }});
-        const auto saved = g_machine_hooks;
-        const i32 saved_phase = g_exec_phase;
-        g_machine_hooks.game_text_dispatch = tier;
-        g_machine_hooks.fntrace_record = nullptr;
-        g_machine_hooks.mod_runtime_on_dispatch = nullptr;
-        machine_hooks_set_game_start_mark(machine_hooks_none().fntrace_maybe_mark_game_started);
-        g_machine_hooks.savestate_poll = [](CPUState* c, u32 pc) {
-            s_polls_seen.push_back(PollSeen{pc, c->pc, g_dirty_interp_active, g_exec_phase, g_mixed_depth});
-        };
-        g_on_interrupt = [](CPUState* c) { see('i', c->pc); };
-        for (u32 pc : kQuietEntries)
-            EXPECT_NE(psx_game_entry_unchanged(pc), nullptr) << std::hex << pc;
-        i_stat = 0;
-        i_mask = irq_enabled ? 1u << kIrqLineVblank : 0;
-        ctx->cop0[kCop0Sr] = kSrIec | kSrIm2;
-        // The upkeep_at-th fast exit from here owes the upkeep.
-        g_irq_check.fast_none_exits =
-            (kIrqPollInterval - ((g_irq_check.fast_sr_exits + upkeep_at) & (kIrqPollInterval - 1))) &
-            (kIrqPollInterval - 1);
-        const u64 exits = psx_interrupt_fast_maintenance();
+        const Saved saved = start_quiet_round(tier, true);
+        const u64 exits = arm_quiet_round(irq_enabled, upkeep_at);
         g_exec_phase = 2;
         ctx->gpr[RA] = 0x800C9000;
         ctx->gpr[SP] = 0x801FFF00;
         psx_dispatch_call(ctx, kQuietCaller, 0x800C9000);
         Record rec{s_flags_seen,  s_polls_seen,  word(kIrqCount), word(kIrqLastEpc),
                    ctx->pc,       g_mixed_depth, psx_interrupt_fast_maintenance() - exits};
-        machine_hooks_restore(saved);
-        g_on_interrupt = nullptr;
-        g_exec_phase = saved_phase;
-        i_mask = 0;
+        end_quiet_round(saved);
         return rec;
     };
     for (bool irq_enabled : {false, true}) {
@@ -864,37 +890,9 @@ TEST_F(GameDispatch, GameTextBackToBackInAHandlerMakesEachEntrysCheckInFull)
         bool operator==(const Record&) const = default;
     };
     const auto run = [this](int (*tier)(CPUState*, u32, u32), bool on, bool irq_enabled, u32 upkeep_at, u64* at_once) {
-        boot();
-        install_kernel();
-        install_vector(kIrqHandler);
-        s_flags_seen.clear();
-        s_polls_seen.clear();
-        PsxRoutineRegistration raiser(psx_game_routines,
-                                      PsxRoutineDecl{"raiser", kQuietRaiser, kQuietRaiser, 8, nullptr, 0, [](CPUState* c) {
-                                                         see('r', kQuietRaiser);
-                                                         psx_irq_raise(kIrqLineVblank, 0);
-                                                         c->pc = c->gpr[RA];
-                                                     }});
-        const auto saved = g_machine_hooks;
-        const i32 saved_phase = g_exec_phase;
-        g_machine_hooks.game_text_dispatch = tier;
-        g_machine_hooks.fntrace_record = nullptr;
-        g_machine_hooks.mod_runtime_on_dispatch = nullptr;
-        machine_hooks_set_game_start_mark(machine_hooks_none().fntrace_maybe_mark_game_started);
-        g_machine_hooks.savestate_poll = [](CPUState* c, u32 pc) {
-            s_polls_seen.push_back(PollSeen{pc, c->pc, g_dirty_interp_active, g_exec_phase, g_mixed_depth});
-        };
-        g_on_interrupt = [](CPUState* c) { see('i', c->pc); };
+        const Saved saved = start_quiet_round(tier, true);
         g_dispatch_at_once_in_handler_enabled = on ? 1 : 0;
-        for (u32 pc : kQuietEntries)
-            EXPECT_NE(psx_game_entry_unchanged(pc), nullptr) << std::hex << pc;
-        i_stat = 0;
-        i_mask = irq_enabled ? 1u << kIrqLineVblank : 0;
-        ctx->cop0[kCop0Sr] = kSrIec | kSrIm2;
-        g_irq_check.fast_none_exits =
-            (kIrqPollInterval - ((g_irq_check.fast_sr_exits + upkeep_at) & (kIrqPollInterval - 1))) &
-            (kIrqPollInterval - 1);
-        const u64 exits = psx_interrupt_fast_maintenance();
+        const u64 exits = arm_quiet_round(irq_enabled, upkeep_at);
         const u64 full = psx_irq_full_check_entries();
         const u64 before = g_dispatch_at_once_in_handler;
         // The chain as a handler's callee: the handler's flag set around the call.
@@ -917,10 +915,7 @@ TEST_F(GameDispatch, GameTextBackToBackInAHandlerMakesEachEntrysCheckInFull)
                    psx_irq_full_check_entries() - full,
                    in_exception};
         g_dispatch_at_once_in_handler_enabled = 1;
-        machine_hooks_restore(saved);
-        g_on_interrupt = nullptr;
-        g_exec_phase = saved_phase;
-        i_mask = 0;
+        end_quiet_round(saved);
         return rec;
     };
     for (bool irq_enabled : {false, true}) {
@@ -1004,24 +999,8 @@ TEST_F(GameDispatch, GameTextBackToBackGoesOnPastAnInterceptionOnlyWhereItDoesNo
     const PsxBiosHleQuietAt saved_quiet = g_psx_bios_hle_quiet;
     const auto run = [this](int (*tier)(CPUState*, u32, u32), Interception kind, bool on, bool irq_enabled,
                             u32 upkeep_at, u64* passed) {
-        boot();
-        install_kernel();
-        install_vector(kIrqHandler);
-        s_flags_seen.clear();
+        const Saved saved = start_quiet_round(tier, false);
         s_asked.clear();
-        PsxRoutineRegistration raiser(psx_game_routines,
-                                      PsxRoutineDecl{"raiser", kQuietRaiser, kQuietRaiser, 8, nullptr, 0, [](CPUState* c) {
-                                                         see('r', kQuietRaiser);
-                                                         psx_irq_raise(kIrqLineVblank, 0);
-                                                         c->pc = c->gpr[RA];
-                                                     }});
-        const auto saved = g_machine_hooks;
-        const i32 saved_phase = g_exec_phase;
-        g_machine_hooks.game_text_dispatch = tier;
-        g_machine_hooks.fntrace_record = nullptr;
-        g_machine_hooks.mod_runtime_on_dispatch = nullptr;
-        machine_hooks_set_game_start_mark(machine_hooks_none().fntrace_maybe_mark_game_started);
-        g_on_interrupt = [](CPUState* c) { see('i', c->pc); };
         switch (kind) {
         case Interception::kCore:
         case Interception::kCoreEntryAtLeaf:
@@ -1039,15 +1018,7 @@ TEST_F(GameDispatch, GameTextBackToBackGoesOnPastAnInterceptionOnlyWhereItDoesNo
             break;
         }
         g_dispatch_quiet_interception_enabled = on ? 1 : 0;
-        for (u32 pc : kQuietEntries)
-            EXPECT_NE(psx_game_entry_unchanged(pc), nullptr) << std::hex << pc;
-        i_stat = 0;
-        i_mask = irq_enabled ? 1u << kIrqLineVblank : 0;
-        ctx->cop0[kCop0Sr] = kSrIec | kSrIm2;
-        g_irq_check.fast_none_exits =
-            (kIrqPollInterval - ((g_irq_check.fast_sr_exits + upkeep_at) & (kIrqPollInterval - 1))) &
-            (kIrqPollInterval - 1);
-        const u64 exits = psx_interrupt_fast_maintenance();
+        const u64 exits = arm_quiet_round(irq_enabled, upkeep_at);
         const u64 records = psx_hle_ring_seq();
         const u64 passed_before = g_dispatch_quiet_interception_passed;
         g_exec_phase = 2;
@@ -1071,10 +1042,7 @@ TEST_F(GameDispatch, GameTextBackToBackGoesOnPastAnInterceptionOnlyWhereItDoesNo
                    psx_interrupt_fast_maintenance() - exits};
         g_dispatch_quiet_interception_enabled = 1;
         psx_bios_hle_configure(0, 0);
-        machine_hooks_restore(saved);
-        g_on_interrupt = nullptr;
-        g_exec_phase = saved_phase;
-        i_mask = 0;
+        end_quiet_round(saved);
         return rec;
     };
     for (const Case& c : cases) {
