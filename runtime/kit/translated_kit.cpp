@@ -1729,25 +1729,24 @@ void kept_note(CPUState* ctx, u32 point, KeptWhere where)
 
 // Where a kept block's load or store at `point` goes, as its measurement's went: to the
 // scratchpad or to plain RAM, or elsewhere (the long way from there).
-enum class KeptClass { kElsewhere, kScratchpad, kRam };
 template <u32 W>
-[[gnu::always_inline]] inline KeptClass kept_class(u32 address, u32 point)
+[[gnu::always_inline]] inline KeptWhere kept_class(u32 address, u32 point)
 {
     const PsxKeptTape* tape = g_psx_kept.block->tape;
     if (point >= tape->points)
-        return KeptClass::kElsewhere;
+        return KeptWhere::kOther;
     if (((tape->scratchpad >> point) & 1) != 0)
-        return scratchpad_at(address, W - 1) ? KeptClass::kScratchpad : KeptClass::kElsewhere;
-    return psx_plain_ram_miss(address, W - 1) == 0 ? KeptClass::kRam : KeptClass::kElsewhere;
+        return scratchpad_at(address, W - 1) ? KeptWhere::kScratchpad : KeptWhere::kOther;
+    return psx_plain_ram_miss(address, W - 1) == 0 ? KeptWhere::kRam : KeptWhere::kOther;
 }
 
 template <u32 W>
 [[gnu::always_inline]] inline bool kept_class_load(u32 address, u32 point, u32* value)
 {
-    const KeptClass where = kept_class<W>(address, point);
-    if (where == KeptClass::kElsewhere)
+    const KeptWhere where = kept_class<W>(address, point);
+    if (where == KeptWhere::kOther)
         return false;
-    if (where == KeptClass::kScratchpad) {
+    if (where == KeptWhere::kScratchpad) {
         *value = scratchpad_read<W>(address);
         return true;
     }
@@ -1800,10 +1799,10 @@ template <u32 W>
 template <u32 W>
 [[gnu::always_inline]] inline bool kept_class_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 point)
 {
-    const KeptClass where = kept_class<W>(address, point);
-    if (where == KeptClass::kElsewhere)
+    const KeptWhere where = kept_class<W>(address, point);
+    if (where == KeptWhere::kOther)
         return false;
-    if (where == KeptClass::kScratchpad) {
+    if (where == KeptWhere::kScratchpad) {
         g_debug_last_store_pc = store_pc;
         scratchpad_write<W>(address, value);
         return true;

@@ -6,7 +6,8 @@
 // empty nodes it passes (the ordering-table rank).
 //
 // The walk knows nothing of the bus or the GPU: it runs against a table of five
-// operations, and two more that hand over a node's words at once. The DMA controller (dma.h) starts, advances, cancels and saves it.
+// operations, and two more that hand over a node's words at once. The DMA controller
+// (dma.h) starts, advances, cancels and saves it.
 //
 // Timing: 8 cycles before the first header, 8 per empty node, 5 + n + 8 per node of n words
 // (5 + n for the last one, after which the walk finishes).
