@@ -76,11 +76,10 @@ struct CheckState {
     u32 s_defer_switch_target;
     u32 s_last_istat;
     u16 s_last;
-    u64 full_entries;     // entries into psx_check_interrupts
     u64 full_fast_exits;  // fast exits taken inside it (the rest were inline)
     u64 call_bail_anomalies;
 };
-CheckState s_chk = {0, 0, 0, 0, 0, 0, 0, 0};
+CheckState s_chk = {0, 0, 0, 0, 0, 0, 0};
 
 // Nonzero while the check in progress was made at a pc without a dispatch row (cleared while
 // a handler runs, whose own checks are at its own pcs).
@@ -598,7 +597,7 @@ void maintenance(CPUState* ctx)
 void psx_check_interrupts(CPUState* ctx)
 {
     fold_pending_cycles();
-    ++s_chk.full_entries;
+    ++g_irq_check.full_entries;
     u32 sr = ctx->cop0[kCop0Sr];
     u32 sw = ctx->cop0[kCop0Cause] & sr & kCauseSoftwareIrqs;
     bool handler_running = g_irq_check.in_exception != 0;
@@ -785,7 +784,7 @@ u64 psx_last_irq_check_cycle()
 
 u64 psx_irq_full_check_entries()
 {
-    return s_chk.full_entries;
+    return g_irq_check.full_entries;
 }
 
 u64 psx_interrupt_total_checks()
@@ -877,7 +876,7 @@ void psx_interrupt_check_path_diag(u64* out_entry, u64* out_fast_sr, u64* out_fa
 {
     u64 inline_fast = psx_interrupt_fast_maintenance() - s_chk.full_fast_exits;
     if (out_entry)
-        *out_entry = s_chk.full_entries + inline_fast;
+        *out_entry = g_irq_check.full_entries + inline_fast;
     if (out_fast_sr)
         *out_fast_sr = g_irq_check.fast_sr_exits;
     if (out_fast_none)
@@ -911,7 +910,7 @@ void clear_delivery_state()
     s_chk.s_defer_switch_target = 0;
     s_chk.total_checks = 0;
     s_chk.full_fast_exits = 0;
-    s_chk.full_entries = 0;
+    g_irq_check.full_entries = 0;
     s_check_without_row = 0;
     g_dirty_safe_resume_pc = 0;
 }

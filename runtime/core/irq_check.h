@@ -126,11 +126,62 @@ static inline bool psx_irq_fast_exit_count()
     return (exits & (kIrqPollInterval - 1)) == 0;
 }
 
+// 1 when a check made now runs inside a guest handler that has interrupts disabled, with no
+// native library's cycles pending: all it does then is fold the batch and count its entry
+// (psx_irq_handler_check_count), whatever else is due or waits.
+static inline bool psx_irq_check_in_masked_handler(const CPUState* ctx)
+{
+    return (g_irq_check.in_exception != 0) & ((ctx->cop0[kCop0Sr] & kSrIec) == 0) &
+           (g_overlay_flush_pending_cycles == nullptr) & (g_irq_handler_checks_settled_enabled != 0);
+}
+
+// What such a check counts (the batch folded).
+static inline void psx_irq_handler_check_count()
+{
+    ++g_irq_check.full_entries;
+    ++g_irq_handler_checks_settled;
+}
+
+// How a translated block end that brings its run to the clock itself may stand for its check:
+// kBlockEndFast, as the check's fast exit (nothing the end watches is on); kBlockEndHandler, as
+// a masked handler's check (only the block-end watch word's own causes are off); else
+// kBlockEndWhole, the whole way.
+enum PsxBlockEndQuick : u32 { kBlockEndWhole = 0, kBlockEndFast = 1, kBlockEndHandler = 2 };
+static inline u32 psx_irq_block_end_quick(const CPUState* ctx)
+{
+    if (psx_irq_block_end_watched() == 0) [[likely]]
+        return kBlockEndFast;
+    return g_psx_block_end_watch == 0 && psx_irq_check_in_masked_handler(ctx) ? kBlockEndHandler : kBlockEndWhole;
+}
+
+// Once psx_irq_block_end_quick was not kBlockEndWhole: whether the check it stands for settles
+// here (a masked handler's always does; a fast exit's only with no enabled interrupt due and
+// the upkeep not owed) ...
+static inline bool psx_irq_block_end_settles(const CPUState* ctx)
+{
+    if (g_irq_check.in_exception != 0)
+        return true;
+    return psx_irq_none_due(ctx) && !psx_irq_next_fast_exit_owes_upkeep();
+}
+
+// ... and what it counts then.
+static inline void psx_irq_block_end_count()
+{
+    if (g_irq_check.in_exception != 0) [[unlikely]]
+        psx_irq_handler_check_count();
+    else
+        psx_irq_fast_exit_count();
+}
+
 // At every block end of translated code, with the successor address.
 static inline void psx_check_interrupts_at(CPUState* ctx, u32 pc)
 {
     psx_cyc_batch_flush();
     if (!psx_irq_check_quiet(ctx)) [[unlikely]] {
+        if (psx_irq_check_in_masked_handler(ctx)) {
+            psx_irq_handler_check_count();
+            return;
+        }
         psx_check_interrupts_at_slow(ctx, pc);
         return;
     }
@@ -151,6 +202,10 @@ static inline void psx_check_interrupts_inside(CPUState* ctx, u32 pc)
 {
     psx_cyc_batch_flush();
     if (!psx_irq_check_quiet(ctx)) [[unlikely]] {
+        if (psx_irq_check_in_masked_handler(ctx)) {
+            psx_irq_handler_check_count();
+            return;
+        }
         psx_check_interrupts_inside_slow(ctx, pc);
         return;
     }

@@ -497,14 +497,14 @@ template <bool Waiting, class Masks = const u32*>
     const u64 total = static_cast<u64>(batch) + fetch + run.cycles;
     if (psx_cycle_count + total >= psx_next_service_cycle)
         return false;
-    if (!psx_irq_none_due(ctx) || psx_irq_next_fast_exit_owes_upkeep())
+    if (!psx_irq_block_end_settles(ctx))
         return false;
     // What the fetches' advances, the steps and the check's flush do here: the batch, the
     // fetches and the run reach the clock, short of the service point.
     g_psx_cyc_batch = 0;
     g_psx_cyc_batch_limit = 0;
     psx_cycle_count += total;
-    psx_irq_fast_exit_count();
+    psx_irq_block_end_count();
     if (waiting) {
         waiting_run_done(ctx, n, static_cast<u32>(shape >> 32), run.left, stall < n);
         return true;
@@ -527,7 +527,7 @@ template <LaterLines Later, bool Waiting, class Masks = const u32*>
     if (waiting ? !waiting_load_steps(ctx) : ctx->credit[ctx->credit_reg] != 0)
         return false;
     // The clock's switches and what else may want the check, in one test.
-    if (psx_irq_block_end_watched() != 0)
+    if (psx_irq_block_end_quick(ctx) == kBlockEndWhole)
         return false;
     // The run's fetches: a hit costs nothing; an uncached fetch (ROM code) costs its
     // cycles and leaves no register live, so no credit may wait in slot 0; a miss in
@@ -605,13 +605,14 @@ constexpr WholeEnd whole_end = Leave ? steps_leave : steps_check;
 
 // What a quick end does after its run: the quick leave for a leave; for a check that goes
 // back in its routine (a loop's way round, whose blocks are not kept: a poll of an interrupt
-// register, say), the pass's end shown to the counted loop passes.
+// register, say), the pass's end shown to the counted loop passes, which count passes of
+// fast exits only (not a handler's).
 template <bool Leave>
 [[gnu::always_inline]] inline void quick_done(CPUState* ctx, u32 pc, u32 to)
 {
     if constexpr (Leave)
         quick_leave(ctx, to);
-    else if ((to & ~kit::kCheckWithoutRow) <= pc) [[unlikely]]
+    else if ((to & ~kit::kCheckWithoutRow) <= pc && g_irq_check.in_exception == 0) [[unlikely]]
         psx_loop_pass_end(ctx, to & ~kit::kCheckWithoutRow);
 }
 
@@ -772,7 +773,7 @@ enum class PlainEnd { kMade, kWhole, kUncached };
 {
     if (ctx->credit[ctx->credit_reg] != 0)
         return PlainEnd::kWhole;
-    if (psx_irq_block_end_watched() != 0)
+    if (psx_irq_block_end_quick(ctx) == kBlockEndWhole)
         return PlainEnd::kWhole;
     if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) [[unlikely]]
         return pc > kIcacheUncachedAbove ? PlainEnd::kUncached : PlainEnd::kWhole;
@@ -820,7 +821,7 @@ template <bool Leave>
     const u32 n = static_cast<u32>(shape & 0xFF);
     const u32 named = static_cast<u32>(shape >> 32);
     if (ctx->credit_reg != 0 ||
-        psx_irq_block_end_watched() != 0 ||
+        psx_irq_block_end_quick(ctx) == kBlockEndWhole ||
         ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) ||
         ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape))) [[unlikely]] {
         steps_other<true, Leave>(ctx, masks, shape, pc, to);
@@ -846,14 +847,14 @@ template <bool Leave>
     const u32 spent = latency < spend ? latency : spend;
     const u8 slot0 = ctx->credit[0];
     const u64 now = psx_cycle_count + g_psx_cyc_batch + (slot0 != 0 ? 0u : 1u) + (n - 1) - spent;
-    if (now >= psx_next_service_cycle || !psx_irq_none_due(ctx) || psx_irq_next_fast_exit_owes_upkeep()) [[unlikely]] {
+    if (now >= psx_next_service_cycle || !psx_irq_block_end_settles(ctx)) [[unlikely]] {
         steps_other<true, Leave>(ctx, masks, shape, pc, to);
         return;
     }
     g_psx_cyc_batch = 0;
     g_psx_cyc_batch_limit = 0;
     psx_cycle_count = now;
-    psx_irq_fast_exit_count();
+    psx_irq_block_end_count();
     // The scoreboard after the run, as waiting_run_done leaves it.
     if (slot0 != 0)
         ctx->credit[0] = static_cast<u8>(slot0 - 1);
@@ -884,7 +885,7 @@ namespace {
 {
     if (ctx->credit[ctx->credit_reg] != 0)
         return false;
-    if (psx_irq_block_end_watched() != 0)
+    if (psx_irq_block_end_quick(ctx) == kBlockEndWhole)
         return false;
     if (!icache_holds(pc))
         return false;
@@ -897,7 +898,7 @@ namespace {
 {
     if (ctx->credit[ctx->credit_reg] != 0)
         return false;
-    if (psx_irq_block_end_watched() != 0)
+    if (psx_irq_block_end_quick(ctx) == kBlockEndWhole)
         return false;
     return uncached_end(ctx, masks, shape);
 }
@@ -1619,7 +1620,11 @@ bool kept_conditions(const CPUState* ctx, PsxKeptBlock* block)
 }
 
 
-// The counted passes of a kept block that goes on at its own start: their fast exits.
+// Whether the passes granted last stand for a masked handler's checks (else for fast exits).
+bool s_granted_in_handler = false;
+
+// The counted passes of a kept block that goes on at its own start: their fast exits (or a
+// masked handler's checks).
 [[gnu::noinline]] void kept_passes_counted()
 {
     const u32 passes = g_psx_kept.granted - g_psx_kept.budget;
@@ -1637,10 +1642,14 @@ bool kept_conditions(const CPUState* ctx, PsxKeptBlock* block)
     } else {
         psx_cycle_count += static_cast<u64>(passes) * g_psx_kept.block->tape->cycles;
     }
-    if ((i_stat & i_mask) != 0)
+    if (s_granted_in_handler) {
+        g_irq_check.full_entries += passes;
+        g_irq_handler_checks_settled += passes;
+    } else if ((i_stat & i_mask) != 0) {
         g_irq_check.fast_sr_exits += passes;
-    else
+    } else {
         g_irq_check.fast_none_exits += passes;
+    }
 }
 
 [[gnu::always_inline]] inline void kept_passes_made()
@@ -1860,17 +1869,25 @@ void kept_measured(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc)
     }
 }
 
+// The fast exits after the next that owe no upkeep.
+u64 to_upkeep()
+{
+    const u64 exits = g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
+    return kIrqPollInterval - (exits & (kIrqPollInterval - 1)) - 1;
+}
+
 // After a kept block's fast exit that leaves the scoreboard as it found it and goes on at
 // its own start: the passes after this one that take the same fast exit. Nothing they run
 // can change what the check asks but the clock and the count, so pass j takes it while the
-// clock then, j blocks on, is short of the service point, and the count then owes no upkeep.
+// clock then, j blocks on, is short of the service point, and the count then owes no upkeep
+// (a masked handler's checks owe none).
 u32 kept_budget(const PsxKeptTape* tape)
 {
     const u64 room = psx_next_service_cycle - psx_cycle_count;  // above 0 after a fast exit
     const u64 by_clock = (room - 1) / tape->cycles;
-    const u64 exits = g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
-    const u64 by_upkeep = kIrqPollInterval - (exits & (kIrqPollInterval - 1)) - 1;
-    u64 more = by_clock < by_upkeep ? by_clock : by_upkeep;
+    u64 more = by_clock;
+    if (!s_granted_in_handler)
+        more = std::min(more, to_upkeep());
     constexpr u64 kMost = 1u << 20;
     return static_cast<u32>(more < kMost ? more : kMost);
 }
@@ -1882,9 +1899,9 @@ u32 chain_budget()
 {
     const u64 room = psx_next_service_cycle - psx_cycle_count;  // above 0 after a fast exit
     const u64 by_clock = (room - 1) / s_chain.cycles * s_chain.links;
-    const u64 exits = g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
-    const u64 by_upkeep = kIrqPollInterval - (exits & (kIrqPollInterval - 1)) - 1;
-    u64 more = by_clock < by_upkeep ? by_clock : by_upkeep;
+    u64 more = by_clock;
+    if (!s_granted_in_handler)
+        more = std::min(more, to_upkeep());
     constexpr u64 kMost = 1u << 20;
     return static_cast<u32>(more < kMost ? more : kMost);
 }
@@ -1907,9 +1924,10 @@ bool chain_note(const CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tap
             continue;
         // A loop whose words the counted passes of loop_passes.h can follow is left to them
         // (they count a stretch of passes at once, without running them).
-        for (u32 i = first; i < c.trail; ++i)
-            if (psx_loop_passes_follow(ctx, c.trail_link[i].block->pc))
-                return false;
+        if (g_irq_check.in_exception == 0)
+            for (u32 i = first; i < c.trail; ++i)
+                if (psx_loop_passes_follow(ctx, c.trail_link[i].block->pc))
+                    return false;
         c.links = c.trail - first;
         c.cycles = 0;
         for (u32 i = 0; i < c.links; ++i) {
@@ -1922,6 +1940,7 @@ bool chain_note(const CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tap
         g_psx_kept.block = c.link[0].block;
         g_psx_kept.start = start;
         g_psx_kept.mode = c.link[0].mode;
+        s_granted_in_handler = g_irq_check.in_exception != 0;
         g_psx_kept.granted = g_psx_kept.budget = chain_budget();
         return true;
     }
@@ -1946,13 +1965,13 @@ bool chain_note(const CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tap
         if (tape->moves)
             scoreboard_write(ctx, tape->end);
         const u32 batch = g_psx_cyc_batch + tape->cycles;
-        if (!stray && psx_cycle_count + batch < psx_next_service_cycle && psx_irq_block_end_watched() == 0 &&
-            psx_irq_none_due(ctx) && !psx_irq_next_fast_exit_owes_upkeep()) [[likely]] {
-            // The check's fast exit, as the quick block ends take it.
+        if (!stray && psx_cycle_count + batch < psx_next_service_cycle && psx_irq_block_end_quick(ctx) != kBlockEndWhole &&
+            psx_irq_block_end_settles(ctx)) [[likely]] {
+            // The check's fast exit (or a masked handler's check), as the quick block ends take it.
             g_psx_cyc_batch = 0;
             g_psx_cyc_batch_limit = 0;
             psx_cycle_count += batch;
-            psx_irq_fast_exit_count();
+            psx_irq_block_end_count();
             if (leaving) {
                 kept_stop();
                 chain_trail_drop();
@@ -1960,16 +1979,21 @@ bool chain_note(const CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tap
                 return;
             }
             // The conditions carry to the block it goes straight into, unless the counted loop
-            // passes look at this end (they may count passes or begin a watch).
+            // passes look at this end (they may count passes or begin a watch; never a
+            // handler's, whose checks are no fast exits).
             const u32 next = to & ~kit::kCheckWithoutRow;
-            const bool looks = (next == g_loop_pass_hot.watch_pc) | (g_loop_pass_hot.left == 1);
-            psx_loop_pass_end(ctx, next);
+            bool looks = false;
+            if (g_irq_check.in_exception == 0) [[likely]] {
+                looks = (next == g_loop_pass_hot.watch_pc) | (g_loop_pass_hot.left == 1);
+                psx_loop_pass_end(ctx, next);
+            }
             if (!looks)
                 s_carry = {next, psx_cycle_count};
             if ((to & ~kit::kCheckWithoutRow) == g_psx_kept.start && !tape->moves) {
                 chain_trail_drop();
                 g_psx_kept.again = block;
                 block->way = kKeptRound;
+                s_granted_in_handler = g_irq_check.in_exception != 0;
                 g_psx_kept.granted = g_psx_kept.budget = kept_budget(tape);
             } else {
                 kept_stop();

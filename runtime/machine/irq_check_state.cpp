@@ -2,8 +2,10 @@
 // none of it.
 #include "runtime/machine/irq_check_state.h"
 
-PsxIrqCheckHot g_irq_check = {0, 0, 0, 0, 0, ~0ull};
+PsxIrqCheckHot g_irq_check = {0, 0, 0, 0, 0, ~0ull, 0};
 u32 g_irq_compiled_resume_pc = 0;
+i32 g_irq_handler_checks_settled_enabled = 1;
+u64 g_irq_handler_checks_settled = 0;
 
 u32 psx_compiled_irq_resume_pc()
 {

@@ -20,6 +20,8 @@ struct alignas(64) PsxIrqCheckHot {
     // when none), which the dispatch-entry test compares on every entry.
     u32 last_check_pc;
     u64 last_check_cycle;
+    // Entries into the whole check (those a handler's block ends stand for among them).
+    u64 full_entries;
 };
 static_assert(offsetof(PsxIrqCheckHot, defer_switch_pending) == 4);
 static_assert(sizeof(PsxIrqCheckHot) == 64);
@@ -27,6 +29,14 @@ extern PsxIrqCheckHot g_irq_check;
 // Where translated code resumes after the check it armed (0: none armed); the GPU's
 // vertical blank reads it through psx_compiled_irq_resume_pc.
 extern u32 g_irq_compiled_resume_pc;
+
+// Whether a check inside a guest handler that runs with interrupts disabled is settled where
+// it is made (1, as a machine runs): such a check only folds the pending cycles and counts its
+// entry, so the block ends and checks of translated code make that themselves, and a kept
+// block's end takes it as it takes a fast exit. 0: every such check goes the whole way (the
+// same clock, counts and machine either way). Checks settled so are counted.
+extern i32 g_irq_handler_checks_settled_enabled;
+extern u64 g_irq_handler_checks_settled;
 
 // Nonzero while a handler runs or a deferred switch waits: one load for both words.
 static inline u64 psx_irq_check_busy()

@@ -36,6 +36,7 @@
 #include "runtime/machine/bus_watch.h"
 #include "runtime/machine/device_table.h"
 #include "runtime/machine/dma_gpu_ll.h"
+#include "runtime/machine/irq_check_state.h"
 #include "runtime/machine/psx_cycles.h"
 #include "runtime/sio/pad.h"
 #include "tests/support/test_support.h"
@@ -239,7 +240,10 @@ INSTANTIATE_TEST_SUITE_P(
         // GPU words from RAM handed over in spans; a spoiled watched pass's stores only counted.
         Way{"GpuWordSpans", &g_gpu_word_spans_enabled, &g_gpu_word_span_words, 1000, false},
         Way{"SpoiledPassStoresCounted", &g_bus_watch_spoiled_stores_counted_only, &g_bus_watch_spoiled_stores_passed,
-            100, false}),
+            100, false},
+        // A handler's checks (interrupts disabled there) settled where translated code makes them.
+        Way{"HandlerChecksSettled", &g_irq_handler_checks_settled_enabled, &g_irq_handler_checks_settled, 1000,
+            false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -32,6 +32,7 @@
 #include "guest/kit_loop.h"
 #include "guest/kit_loop_desc.h"
 #include "runtime/machine/code_pages.h"
+#include "runtime/machine/irq_check_state.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/kit/loop_passes.h"
 #include "runtime/core/wait_passes.h"
@@ -77,6 +78,11 @@ void PrintTo(const Case& c, std::ostream* os)
 
 enum class Way { kInterpreted, kTranslated, kCounted, kLongWay, kScratchpadThroughBus };
 
+// Where the wait runs: as a routine of its own, or inside a guest handler with interrupts
+// disabled, whose checks the translated code settles where they are made or sends the whole
+// way.
+enum class Where { kRoutine, kHandlerSettled, kHandlerWhole };
+
 struct Seen {
     test_support::MachineSections sections;
     MachineCounts moved{};
@@ -86,6 +92,7 @@ struct Seen {
     u64 chained = 0;  // block ends counted as a loop of kept blocks
     u64 kept = 0;     // block ends made kept
     u64 scratchpad = 0;  // scratchpad loads and stores made as plain memory
+    u64 settled = 0;     // a handler's checks settled where they were made
 };
 
 void put_text(u32 at, const u32* words, size_t n, bool translated)
@@ -95,7 +102,7 @@ void put_text(u32 at, const u32* words, size_t n, bool translated)
         std::memcpy(s_reference + (at - kGameTextStart), words, 4 * n);
 }
 
-Seen run(const Case& c, Way way)
+Seen run(const Case& c, Way way, Where where = Where::kRoutine)
 {
     ctx = boot();
     gpu_init();  // the devices the test machine leaves as the last run left them
@@ -132,6 +139,9 @@ Seen run(const Case& c, Way way)
     const u64 chained = g_psx_kept_chain_ends;
     const u64 kept = g_psx_kept_ends;
     const u64 scratchpad = g_psx_kit_scratchpad_plain;
+    const u64 settled = g_irq_handler_checks_settled;
+    g_irq_check.in_exception = where != Where::kRoutine ? 1 : 0;
+    g_irq_handler_checks_settled_enabled = where == Where::kHandlerWhole ? 0 : 1;
     const MachineCounts before = MachineCounts::now();
     // The dispatch doubles' recorder, an observer the dispatch-level counting runs every
     // pass for, is out of the way.
@@ -146,6 +156,9 @@ Seen run(const Case& c, Way way)
     out.chained = g_psx_kept_chain_ends - chained;
     out.kept = g_psx_kept_ends - kept;
     out.scratchpad = g_psx_kit_scratchpad_plain - scratchpad;
+    out.settled = g_irq_handler_checks_settled - settled;
+    g_irq_check.in_exception = 0;
+    g_irq_handler_checks_settled_enabled = 1;
     g_interp_lean_off = 0;
     g_wait_passes_enabled = 1;
     g_psx_kept_enabled = 1;
@@ -228,6 +241,45 @@ INSTANTIATE_TEST_SUITE_P(
                       // 2,000 passes of eighteen loads and stores, the blank far off.
                       Case{"ScratchpadCopy", kitloop::kScratchpadCopy, 2000, 400000, 2000, 0, false, 0, 1900,
                            1900 * 10}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The waits that poll with interrupts disabled, run inside a guest handler (which leaves its
+// interrupts disabled): every check of translated code there only folds the cycles and counts
+// its entry, which the block ends and kept blocks then make themselves. The wait run so, the
+// interpreted one's words run so, and the translated run whose checks all go the whole way
+// must leave the same machine and counts; the run that settles them must have settled checks
+// and kept blocks, and the one that does not none. No pass is counted inside a handler.
+class KitLoopInHandler : public ::testing::TestWithParam<Case> {};
+
+TEST_P(KitLoopInHandler, ChecksSettledWhereMadeLeaveWhatTheWholeWayLeaves)
+{
+    const Case& c = GetParam();
+    const Seen interpreted = run(c, Way::kInterpreted, Where::kHandlerSettled);
+    const Seen settled = run(c, Way::kTranslated, Where::kHandlerSettled);
+    const Seen whole = run(c, Way::kTranslated, Where::kHandlerWhole);
+    EXPECT_EQ(interpreted.v0, c.result);
+    EXPECT_GE(settled.settled, c.least_chained) << "checks were settled where they were made";
+    EXPECT_EQ(whole.settled, 0u) << "off: none";
+    EXPECT_GE(settled.kept, c.least_kept) << "kept blocks took the handler's check";
+    EXPECT_EQ(settled.counted + whole.counted, 0u) << "no pass counted inside a handler";
+    for (const Seen* s : {&settled, &whole}) {
+        SCOPED_TRACE(s == &settled ? "settled against interpreted" : "the whole way against interpreted");
+        test_support::expect_same_sections(interpreted.sections, s->sections);
+        test_support::expect_same_counts(interpreted.moved, s->moved);
+        EXPECT_EQ(interpreted.v0, s->v0);
+        EXPECT_EQ(interpreted.gpustat_polls, s->gpustat_polls);
+    }
+}
+
+// least_chained: the checks settled; least_kept: kept ends (a pass of a kept block's own loop
+// is a kept end too).
+INSTANTIATE_TEST_SUITE_P(
+    Waits, KitLoopInHandler,
+    ::testing::Values(Case{"Instructions", kitloop::kInstructions, 3001, 400000, 0, 0, false, 5900, 5900},
+                      Case{"InterruptStatus", kitloop::kIStatWait, 3001, 400000, 0, 0, false, 2900},
+                      Case{"GpuStatus", kitloop::kGpuStatWait, 2500, 400000, 0, 0, false, 2000},
+                      Case{"Scratchpad", kitloop::kScratchpadWait, 3001, 400000, 0, 0, false, 5000, 5000},
+                      Case{"ScratchpadCopy", kitloop::kScratchpadCopy, 2000, 400000, 2000, 0, false, 1900, 1900}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Whether a loop's words can be followed is read once for a loop start and then answered from
