@@ -110,6 +110,19 @@ template <u32 W>
 {
     return g_psx_kept.mode == kKeptRun && (psx_plain_ram_miss(address, width - 1) == 0) & (point != kKeptNoPoint);
 }
+// A kept store to plain RAM (kept_plain_access) made at once when the write handler would
+// make it so (what psx_ram_store_plain_at asks of the rest); false with nothing done else.
+template <u32 W>
+[[gnu::always_inline]] inline bool kept_write_plain(u32 address, u32 value)
+{
+    const u32 r = address & kRamMask;
+    if ((static_cast<u32>(g_psx_bus_watch.on) | static_cast<u32>(code_pages_store_needs_work(r)) |
+         static_cast<u32>(W == 4 && value == kCardEventBusy)) != 0)
+        return false;
+    ++g_guest_store_count;
+    std::memcpy(g_psx_memory.ram + r, &value, W);
+    return true;
+}
 [[gnu::noinline]] void kept_access(CPUState* ctx, u32 address, u32 point, u32 width);
 [[gnu::always_inline]] inline void kept_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 width);
 // A block kept with scratchpad points (kKeptRunScratchpad): a load or store that reaches
@@ -122,9 +135,9 @@ template <u32 W>
 // A store: a kept block's to plain RAM goes to memory at once (one kept with scratchpad
 // points: to where its measurement's went), the scratchpad's as the bus makes it, anything
 // else the long way.
-template <u32 W>
-[[gnu::always_inline]] inline void kept_or_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point,
-                                                void (*long_way)(CPUState*, u32, u32, u32, u32))
+using StoreWay = void (*)(CPUState*, u32, u32, u32, u32);
+template <u32 W, StoreWay long_way>
+[[gnu::noinline]] void kept_or_scratchpad(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
 {
     if (kept_plain_access(address, point, W)) [[unlikely]]
         return kept_store(ctx, store_pc, address, value, W);
@@ -141,6 +154,22 @@ template <u32 W>
         return;
     }
     long_way(ctx, mask, store_pc, address, value);
+}
+// The common stores without a call: a kept block's to plain RAM that the write handler would
+// make plainly (the store pc, then the store, as kept_store makes it), and one neither a kept
+// block's nor the scratchpad's, straight to the long way (kept_or_scratchpad sends either
+// there too).
+template <u32 W, StoreWay long_way>
+[[gnu::always_inline]] inline void kept_or_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
+{
+    if (kept_plain_access(address, point, W)) {
+        g_debug_last_store_pc = store_pc;
+        if (kept_write_plain<W>(address, value)) [[likely]]
+            return;
+    } else if ((g_psx_kept.mode == kKeptNot) & !scratchpad_at(address, W - 1)) [[likely]] {
+        return long_way(ctx, mask, store_pc, address, value);
+    }
+    kept_or_scratchpad<W, long_way>(ctx, mask, store_pc, address, value, point);
 }
 [[gnu::noinline]] void kept_end(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to, bool leaving);
 [[gnu::always_inline]] inline void kept_stop();
@@ -1233,7 +1262,7 @@ namespace {
 
 void psx_kit_sw(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
 {
-    kept_or_long<4>(ctx, mask, store_pc, address, value, point, sw_long);
+    kept_or_long<4, sw_long>(ctx, mask, store_pc, address, value, point);
 }
 
 namespace {
@@ -1246,7 +1275,7 @@ namespace {
 
 void psx_kit_sh(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
 {
-    kept_or_long<2>(ctx, mask, store_pc, address, value, point, sh_long);
+    kept_or_long<2, sh_long>(ctx, mask, store_pc, address, value, point);
 }
 
 namespace {
@@ -1259,7 +1288,7 @@ namespace {
 
 void psx_kit_sb(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
 {
-    kept_or_long<1>(ctx, mask, store_pc, address, value, point, sb_long);
+    kept_or_long<1, sb_long>(ctx, mask, store_pc, address, value, point);
 }
 
 void psx_kit_swl(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32)
@@ -1520,14 +1549,22 @@ struct KeptChain {
     u32 from = 0;    // the link that ran first after the budget was last made
     u64 cycles = 0;  // a whole pass's
     KeptLink link[kKeptChainMost];
-    u32 trail = 0;   // fast exits on the trail
+    u32 trail = 0;        // fast exits on the trail
+    u32 trail_first = 0;  // where its oldest lies in trail_link (a ring: a full trail drops its oldest)
     KeptLink trail_link[kKeptChainMost];
 };
+static_assert((kKeptChainMost & (kKeptChainMost - 1)) == 0, "the trail's ring wraps by a mask");
 KeptChain s_chain;
 
 void chain_trail_drop()
 {
     s_chain.trail = 0;
+}
+
+// The trail's i-th fast exit, the oldest first.
+[[gnu::always_inline]] inline KeptLink& chain_trail_at(u32 i)
+{
+    return s_chain.trail_link[(s_chain.trail_first + i) & (kKeptChainMost - 1)];
 }
 
 // A counted end of a loop of kept blocks (KeptChain): the block the loop has here, its way
@@ -1594,7 +1631,21 @@ bool kept_switches(const CPUState* ctx)
     return ctx->write_word == psx_write_word && ctx->write_half == psx_write_half && ctx->write_byte == psx_write_byte;
 }
 
-bool kept_conditions(const CPUState* ctx, PsxKeptBlock* block)
+// Whether every line the block fetches is in the cache (noted while no tag changes).
+[[gnu::noinline]] bool kept_lines_held(PsxKeptBlock* block)
+{
+    const u32 pc = block->pc;
+    if (block->fetch_first && !icache_holds(pc))
+        return false;
+    const u32 end = pc + 4 * block->length;
+    for (u32 line = (pc & ~15u) + 16; line < end; line += 16)
+        if (!icache_holds(line))
+            return false;
+    block->cached_at = g_psx_icache_tag_writes;
+    return true;
+}
+
+[[gnu::always_inline]] inline bool kept_conditions(const CPUState* ctx, PsxKeptBlock* block)
 {
     const u32 pc = block->pc;
     const bool carried = s_carry.pc == pc && s_carry.clock == psx_cycle_count && g_psx_cyc_batch == 0 &&
@@ -1609,14 +1660,7 @@ bool kept_conditions(const CPUState* ctx, PsxKeptBlock* block)
     // The lines, unless no tag has changed since they were all found.
     if (block->cached_at == g_psx_icache_tag_writes) [[likely]]
         return true;
-    if (block->fetch_first && !icache_holds(pc))
-        return false;
-    const u32 end = pc + 4 * block->length;
-    for (u32 line = (pc & ~15u) + 16; line < end; line += 16)
-        if (!icache_holds(line))
-            return false;
-    block->cached_at = g_psx_icache_tag_writes;
-    return true;
+    return kept_lines_held(block);
 }
 
 
@@ -1677,14 +1721,18 @@ bool s_granted_in_handler = false;
         kept_rounds_off();
 }
 
-// The block runs the long way from here.
+// The block runs the long way from here (kept_stop_made: once its counted passes are made).
+[[gnu::always_inline]] inline void kept_stop_made()
+{
+    g_psx_kept.mode = kKeptNot;
+    g_psx_kept.budget = g_psx_kept.granted = 0;
+    kept_round_off();
+}
 [[gnu::always_inline]] inline void kept_stop()
 {
     if ((g_psx_kept.mode & kKeptRun) != 0)
         kept_passes_made();
-    g_psx_kept.mode = kKeptNot;
-    g_psx_kept.budget = g_psx_kept.granted = 0;
-    kept_round_off();
+    kept_stop_made();
 }
 
 // A kept block's load or store `point` goes the long way: the state noted before it back.
@@ -1777,15 +1825,8 @@ template <u32 W>
 template <u32 W>
 [[gnu::always_inline]] inline void kept_write(CPUState* ctx, u32 address, u32 value)
 {
-    // The address is plain RAM (kept_plain_access): what psx_ram_store_plain_at asks of the
-    // rest.
-    const u32 r = address & kRamMask;
-    if ((static_cast<u32>(g_psx_bus_watch.on) | static_cast<u32>(code_pages_store_needs_work(r)) |
-         static_cast<u32>(W == 4 && value == kCardEventBusy)) == 0) [[likely]] {
-        ++g_guest_store_count;
-        std::memcpy(g_psx_memory.ram + r, &value, W);
+    if (kept_write_plain<W>(address, value)) [[likely]]
         return;
-    }
     if constexpr (W == 4)
         ctx->write_word(address, value);
     else if constexpr (W == 2)
@@ -1914,24 +1955,25 @@ bool chain_note(const CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tap
     KeptChain& c = s_chain;
     const u32 start = to & ~kit::kCheckWithoutRow;
     if (c.trail == kKeptChainMost) {
-        std::copy(c.trail_link + 1, c.trail_link + kKeptChainMost, c.trail_link);
+        c.trail_first = (c.trail_first + 1) & (kKeptChainMost - 1);
         --c.trail;
     }
-    c.trail_link[c.trail++] = {block, tape, to, psx_cycle_count, tape->shape, block->pc,
-                               tape->scratchpad != 0 ? kKeptRunScratchpad : kKeptRun};
+    chain_trail_at(c.trail++) = {block, tape, to, psx_cycle_count, tape->shape, block->pc,
+                                 tape->scratchpad != 0 ? kKeptRunScratchpad : kKeptRun};
     for (u32 first = 0; first + 1 < c.trail; ++first) {
-        if (c.trail_link[first].block->pc != start)
+        // (A link's pc is its block's.)
+        if (chain_trail_at(first).pc != start)
             continue;
         // A loop whose words the counted passes of loop_passes.h can follow is left to them
         // (they count a stretch of passes at once, without running them).
         if (g_irq_check.in_exception == 0)
             for (u32 i = first; i < c.trail; ++i)
-                if (psx_loop_passes_follow(ctx, c.trail_link[i].block->pc))
+                if (psx_loop_passes_follow(ctx, chain_trail_at(i).pc))
                     return false;
         c.links = c.trail - first;
         c.cycles = 0;
         for (u32 i = 0; i < c.links; ++i) {
-            c.link[i] = c.trail_link[first + i];
+            c.link[i] = chain_trail_at(first + i);
             c.cycles += c.link[i].tape->cycles;
             c.link[i].block->way = kKeptRound;
         }
@@ -1955,6 +1997,7 @@ bool chain_note(const CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tap
         // Kept: the end's run is in the measured cycles, the counted passes come first.
         PsxKeptBlock* block = g_psx_kept.block;
         const PsxKeptTape* tape = block->tape;
+        // (Nothing below counts passes: the block stops with them made.)
         kept_passes_made();
         ++g_psx_kept_ends;
         const bool stray = tape->shape != static_cast<u32>(shape & kit::kRunKept);
@@ -1973,7 +2016,7 @@ bool chain_note(const CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tap
             psx_cycle_count += batch;
             psx_irq_block_end_count();
             if (leaving) {
-                kept_stop();
+                kept_stop_made();
                 chain_trail_drop();
                 quick_leave(ctx, to);
                 return;
@@ -1996,7 +2039,7 @@ bool chain_note(const CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tap
                 s_granted_in_handler = g_irq_check.in_exception != 0;
                 g_psx_kept.granted = g_psx_kept.budget = kept_budget(tape);
             } else {
-                kept_stop();
+                kept_stop_made();
                 // (A loop found runs kept from its first block, as chain_note sets it.)
                 const bool looped = !tape->moves && !stray && chain_note(ctx, block, tape, to);
                 if (!looped && tape->moves)
@@ -2004,7 +2047,7 @@ bool chain_note(const CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tap
             }
             return;
         }
-        kept_stop();
+        kept_stop_made();
         chain_trail_drop();
         g_psx_cyc_batch = batch;
     }
@@ -2058,37 +2101,19 @@ void kept_forget_all()
 
 } // namespace
 
-void psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block)
+namespace {
+
+[[gnu::noinline, gnu::cold]] void kept_list(PsxKeptBlock* block)
 {
-    if (!block->listed) [[unlikely]] {
-        block->listed = true;
-        s_kept_listed.push_back(block);
-    }
-    const u32 pc = block->pc;
+    block->listed = true;
+    s_kept_listed.push_back(block);
+}
+
+// A kept start whose scoreboard is not its first measurement's: another measurement put
+// first, or the block measured from here (or given up).
+[[gnu::noinline]] void kept_begin_other(CPUState* ctx, PsxKeptBlock* block)
+{
     PsxKeptTape* tape = block->tape;
-    // The measurement is read last, after the tests: its line is asked for first.
-    __builtin_prefetch(tape);
-    g_psx_kept.mode = kKeptNot;
-    g_psx_kept.budget = g_psx_kept.granted = 0;
-    kept_round_off();
-    // The trail of fast exits goes on only into the block the last one led to, with nothing
-    // run between (which would have charged the clock or opened the batch).
-    if (s_chain.trail != 0) {
-        const KeptLink& last = s_chain.trail_link[s_chain.trail - 1];
-        if ((last.to & ~kit::kCheckWithoutRow) != pc || last.clock != psx_cycle_count || g_psx_cyc_batch != 0)
-            chain_trail_drop();
-    }
-    if (g_psx_kept_enabled == 0) [[unlikely]] {
-        chain_trail_drop();
-        return;
-    }
-    if (!kept_conditions(ctx, block)) {
-        if (tape == nullptr && ++block->tries >= kKeptTriesMost)
-            block->way = kKeptNever;
-        return;
-    }
-    g_psx_kept.block = block;
-    g_psx_kept.start = pc;
     // The measurement from this start, put first (the block's end and its leaving off read
     // the first).
     for (PsxKeptTape** link = &block->tape; *link != nullptr; link = &(*link)->next) {
@@ -2125,4 +2150,53 @@ void psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block)
     m.ok = true;
     scoreboard_read(ctx, m.start);
     g_psx_kept.mode = kKeptMeasuring;
+}
+
+} // namespace
+
+void psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block)
+{
+    if (!block->listed) [[unlikely]]
+        kept_list(block);
+    const u32 pc = block->pc;
+    PsxKeptTape* tape = block->tape;
+    // The measurement is read last, after the tests: its line is asked for first.
+    __builtin_prefetch(tape);
+    g_psx_kept.mode = kKeptNot;
+    g_psx_kept.budget = g_psx_kept.granted = 0;
+    kept_round_off();
+    // The trail of fast exits goes on only into the block the last one led to, with nothing
+    // run between (which would have charged the clock or opened the batch).
+    if (s_chain.trail != 0) {
+        const KeptLink& last = chain_trail_at(s_chain.trail - 1);
+        if ((last.to & ~kit::kCheckWithoutRow) != pc || last.clock != psx_cycle_count || g_psx_cyc_batch != 0)
+            chain_trail_drop();
+    }
+    if (g_psx_kept_enabled == 0) [[unlikely]] {
+        chain_trail_drop();
+        return;
+    }
+    if (!kept_conditions(ctx, block)) {
+        if (tape == nullptr && ++block->tries >= kKeptTriesMost)
+            block->way = kKeptNever;
+        return;
+    }
+    g_psx_kept.block = block;
+    g_psx_kept.start = pc;
+    // The common start: from the first measurement's state (what kept_begin_other's walk
+    // finds first, with nothing to put first).
+    if (tape != nullptr && scoreboard_is(ctx, tape->start)) [[likely]] {
+        // Scratchpad points are kept only while the kit makes them as plain memory.
+        if (tape->scratchpad != 0) {
+            if (g_psx_kit_scratchpad_enabled == 0)
+                return;
+            block->misses = 0;
+            g_psx_kept.mode = kKeptRunScratchpad;
+            return;
+        }
+        block->misses = 0;
+        g_psx_kept.mode = kKeptRun;
+        return;
+    }
+    kept_begin_other(ctx, block);
 }
