@@ -131,6 +131,11 @@ template <u32 W>
 [[gnu::always_inline]] inline bool kept_class_load(u32 address, u32 point, u32* value);
 template <u32 W>
 [[gnu::always_inline]] inline bool kept_class_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 point);
+// The same when the store is made without a call (no bus watch to tell, the write handler's
+// plain store): true when it was made; false with nothing done but perhaps the store pc
+// noted (the whole way notes it again).
+template <u32 W>
+[[gnu::always_inline]] inline bool kept_class_store_plain(u32 store_pc, u32 address, u32 value, u32 point);
 
 // A store: a kept block's to plain RAM goes to memory at once (one kept with scratchpad
 // points: to where its measurement's went), the scratchpad's as the bus makes it, anything
@@ -165,6 +170,9 @@ template <u32 W, StoreWay long_way>
     if (kept_plain_access(address, point, W)) {
         g_debug_last_store_pc = store_pc;
         if (kept_write_plain<W>(address, value)) [[likely]]
+            return;
+    } else if (g_psx_kept.mode == kKeptRunScratchpad) {
+        if (kept_class_store_plain<W>(store_pc, address, value, point)) [[likely]]
             return;
     } else if ((g_psx_kept.mode == kKeptNot) & !scratchpad_at(address, W - 1)) [[likely]] {
         return long_way(ctx, mask, store_pc, address, value);
@@ -1859,6 +1867,19 @@ template <u32 W>
     }
     kept_store(ctx, store_pc, address, value, W);
     return true;
+}
+template <u32 W>
+[[gnu::always_inline]] inline bool kept_class_store_plain(u32 store_pc, u32 address, u32 value, u32 point)
+{
+    const KeptWhere where = kept_class<W>(address, point);
+    if (where == KeptWhere::kOther || (where == KeptWhere::kScratchpad && g_psx_bus_watch.on))
+        return false;
+    g_debug_last_store_pc = store_pc;
+    if (where == KeptWhere::kScratchpad) {
+        scratchpad_write<W>(address, value);
+        return true;
+    }
+    return kept_write_plain<W>(address, value);
 }
 
 // The measured block's end: its run into the batch, and what was measured.
