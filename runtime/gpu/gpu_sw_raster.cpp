@@ -3481,22 +3481,17 @@ __attribute__((target("avx2"), always_inline)) inline TilePalette tile_palette(c
                        _mm_xor_si128(clear, _mm_cmpeq_epi8(zero, zero))};
 }
 
-// Rows y0 .. y1 - 1 of a rectangle of N (8 or 16) columns from x0: row yy takes the texels of
-// texture row v0 + yy - y from its word column on. Check: the mask check keeps pixels whose
-// bit 15 is set.
-template <bool Check, int N>
-__attribute__((target("avx2"))) void tile4_rows_avx2(const SwRasterTarget& t, int y, int y0, int y1, int x0,
-                                                      int column, int v0, const TexSource& src, uint16_t set)
+// Rows y0 .. y1 - 1 of N (8 or 16) pixels from row on, pitch apart: row y0 + k takes the
+// texels of texture row (v + k) & 255 from its word column on. Check: the mask check keeps
+// pixels whose bit 15 is set. Mark: rows written are noted as dirty.
+template <bool Check, int N, bool Mark>
+__attribute__((target("avx2"), always_inline)) inline void tile4_rows_of(uint16_t* row, size_t pitch, int y0, int y1,
+                                                                        int v, int column, const TexSource& s,
+                                                                        const TilePalette& pal)
 {
-    const TexSource s = src;
-    const TilePalette pal = tile_palette(s.clut_row + s.clut_x, set);
-    // Whether rows are noted as dirty, asked once: nothing in a draw changes it.
-    const bool mark = is_vram(t) && g_psx_vram_dirty_tracking != 0;
-    uint16_t* row = target_row(t, y0) + x0;
-    const size_t pitch = size_t(t.width);
     const __m128i nibble = _mm_set1_epi8(0x0F);
-    for (int yy = y0; yy < y1; ++yy, row += pitch) {
-        const uint16_t* words = tex_row_of(s, (v0 + yy - y) & 255) + column;
+    for (int yy = y0; yy < y1; ++yy, row += pitch, v = (v + 1) & 255) {
+        const uint16_t* words = tex_row_of(s, v) + column;
         // Texel 2j in the low nibble of byte j, 2j + 1 in its high one.
         const __m128i w = N == 16 ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(words))
                                   : _mm_cvtsi32_si128(int(uint32_t(words[0]) | uint32_t(words[1]) << 16));
@@ -3512,7 +3507,7 @@ __attribute__((target("avx2"))) void tile4_rows_avx2(const SwRasterTarget& t, in
             if constexpr (Check)
                 put = _mm256_andnot_si256(_mm256_srai_epi16(d, 15), put);
             _mm256_storeu_si256(p, _mm256_blendv_epi8(d, value, put));
-            wrote = !_mm256_testz_si256(put, put);
+            wrote = Mark && !_mm256_testz_si256(put, put);
         } else {
             __m128i* p = reinterpret_cast<__m128i*>(row);
             const __m128i d = _mm_loadu_si128(p);
@@ -3520,11 +3515,29 @@ __attribute__((target("avx2"))) void tile4_rows_avx2(const SwRasterTarget& t, in
             if constexpr (Check)
                 put = _mm_andnot_si128(_mm_srai_epi16(d, 15), put);
             _mm_storeu_si128(p, _mm_blendv_epi8(d, _mm_unpacklo_epi8(lo, hi), put));
-            wrote = !_mm_testz_si128(put, put);
+            wrote = Mark && !_mm_testz_si128(put, put);
         }
-        if (mark && wrote)
+        if (wrote)
             gpu_vram_dirty_mark_row_impl(yy);
     }
+}
+
+// Rows y0 .. y1 - 1 of a rectangle of N columns from x0: row yy takes the texels of texture
+// row v0 + yy - y from its word column on.
+template <bool Check, int N>
+__attribute__((target("avx2"))) void tile4_rows_avx2(const SwRasterTarget& t, int y, int y0, int y1, int x0,
+                                                      int column, int v0, const TexSource& src, uint16_t set)
+{
+    const TexSource s = src;
+    const TilePalette pal = tile_palette(s.clut_row + s.clut_x, set);
+    uint16_t* row = target_row(t, y0) + x0;
+    const size_t pitch = size_t(t.width);
+    const int v = (v0 + y0 - y) & 255;
+    // Whether rows are noted as dirty, asked once: nothing in a draw changes it.
+    if (is_vram(t) && g_psx_vram_dirty_tracking != 0)
+        tile4_rows_of<Check, N, true>(row, pitch, y0, y1, v, column, s, pal);
+    else
+        tile4_rows_of<Check, N, false>(row, pitch, y0, y1, v, column, s, pal);
 }
 
 // The tile rows straight from a rectangle clipped to columns [x0, x1) and rows [y0, y1): the
