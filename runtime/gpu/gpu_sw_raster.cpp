@@ -3542,9 +3542,9 @@ __attribute__((target("avx2"))) void tile4_rows_avx2(const SwRasterTarget& t, in
 
 // The tile rows straight from a rectangle clipped to columns [x0, x1) and rows [y0, y1): the
 // drawing state is tested first and nothing of the general set-up is made (it costs as much
-// as a tile's rows). They draw the rectangles that textured_rect_impl would hand to
-// rect_rows_ssse3 as raw and opaque, of 4-bit texels, whose rows are 8 or 16 wide and start
-// on a texture word without wrapping at u 256; false, having done nothing, for every other.
+// as a tile's rows). They draw the rectangles whose rows textured_rect_impl would all hand to
+// rect_row_ssse3 as raw and opaque, of 4-bit texels, 8 or 16 wide, starting on a texture word
+// without wrapping at u 256; false, having done nothing, for every other.
 bool tile4_rect(const SwRasterTarget& t, int x, int y, int y0, int y1, int x0, int x1, int u0, int v0,
                 uint16_t clut_x, uint16_t clut_y, uint16_t tpage)
 {
@@ -3557,9 +3557,15 @@ bool tile4_rect(const SwRasterTarget& t, int x, int y, int y0, int y1, int x0, i
     if (((g_state.tw_mask_x * 8) & 0xFF) != 0 || (g_state.tw_off_x & g_state.tw_mask_x) != 0 ||
         clut_x + 16 > kGpuVramWidth || !state_modulation().raw)
         return false;
+    // No row may read what it writes. Columns that meet the texture page or the palette are
+    // asked row by row, as textured_rect_impl asks them: where no row does, its rows all take
+    // rect_row_ssse3 with the palette as the draw found it, and the texels and palette entries
+    // no row writes are the same read before any row or as each row is drawn.
     const TexFootprint foot = tex_footprint(t, tpage, clut_x, clut_y);
     if (foot.vram && (columns_meet(x0, x1, foot.page_x, foot.page_cols) || columns_meet(x0, x1, foot.clut_x, foot.clut_cols)))
-        return false;
+        for (int yy = y0; yy < y1; ++yy)
+            if (span_reads_itself(foot, yy, x0, x1))
+                return false;
     const TexSource src = tex_source(tpage, clut_x, clut_y);
     const uint16_t set = set_bit();
     // (The page's last word column is at most 960 + 63: the row's words stay inside VRAM.)

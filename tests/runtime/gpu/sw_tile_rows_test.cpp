@@ -5,7 +5,7 @@
 // their near misses (other widths, texture words not started on, u wrapping at 256,
 // modulated or semi-transparent texels), the mask bits, a drawing area that clips, a texture
 // window, pages at VRAM's right edge and in its lower half, palettes at the end of their
-// row, rectangles at VRAM's right and lower edges and over their own texture, dirty
+// row, rectangles at VRAM's right and lower edges, over their own texture and palette, dirty
 // tracking off, and a wide surface drawn as well.
 #include <algorithm>
 #include <ostream>
@@ -15,7 +15,7 @@
 
 namespace {
 
-enum Place { kScreen, kOverTexture, kVramEdges };
+enum Place { kScreen, kOverTexture, kOverPalette, kVramEdges };
 enum Size { kTiles, kNearTiles, kAny };
 enum Taken { kSome, kNone, kEither }; // of the rectangles, by the tile rows
 
@@ -54,6 +54,8 @@ constexpr Case kCases[] = {
      kScreen, true, kNone},
     {"tiles at VRAM's edges", kTiles, true, false, false, false, -1, -1, -1, false, true, kVramEdges, true, kSome},
     {"tiles over their own texture", kTiles, true, true, true, false, -1, -1, -1, false, false, kOverTexture, true,
+     kSome},
+    {"tiles over their palette", kTiles, true, false, false, false, -1, -1, -1, false, false, kOverPalette, true,
      kSome},
     {"near tiles", kNearTiles, false, false, false, false, -1, -1, -1, false, true, kScreen, true, kSome},
     {"near tiles checked", kNearTiles, false, true, true, false, -1, -1, -1, false, true, kScreen, true, kSome},
@@ -191,8 +193,14 @@ protected:
                 y = rng.in(-20, 260);
                 break;
             case kOverTexture:
+                // Rows in the page's and out of it.
                 x = (page & 15) * 64 + rng.in(-20, 70);
-                y = (page & 16 ? 256 : 0) + rng.in(-20, 260);
+                y = (page & 16 ? 256 : 0) + rng.in(-40, 290);
+                break;
+            case kOverPalette:
+                // Columns of the palette, on its row or beside it.
+                x = clut_x + rng.in(-20, 20);
+                y = clut_y + rng.in(-20, 4);
                 break;
             default:
                 x = rng.in(960, 1030);
