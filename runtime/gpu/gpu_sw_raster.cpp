@@ -76,6 +76,9 @@ void set_avx512_allowed(bool allowed)
 
 using namespace sw;
 
+int32_t g_sw_tile_rows_enabled = 1;
+uint64_t g_sw_tile_rows = 0;
+
 namespace {
 constexpr int kWrapX = kGpuVramWidth - 1;
 constexpr int kWrapY = kGpuVramHeight - 1;
@@ -3450,6 +3453,139 @@ __attribute__((target("ssse3"))) void rect_rows_ssse3(const SwRasterTarget& t, i
     }
 }
 
+// ---- Tile rows ----
+// The title's and the menu's tile layers are thousands of 8- and 16-wide rectangles of raw
+// 4-bit texels drawn opaque, each row starting on a texture word. Such a row is one load of
+// its two or four texture words and three byte shuffles of its indices (the texel's low
+// byte, its stored high byte, whether it is transparent), then one blend with the row as it
+// was: the operations of rect_row_ssse3 for that row with nothing of its general loop.
+
+// The 4-bit palette as the bytes the tile rows store: the low byte of each entry; its high
+// byte without bit 15 and with the set bit; all ones where the entry is 0 (transparent).
+struct TilePalette {
+    __m128i lo, hi, opaque;
+};
+
+__attribute__((target("avx2"), always_inline)) inline TilePalette tile_palette(const uint16_t* clut, uint16_t set)
+{
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(clut));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(clut + 8));
+    const __m128i low_bytes = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i high_bytes = _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i lo = _mm_unpacklo_epi64(_mm_shuffle_epi8(a, low_bytes), _mm_shuffle_epi8(b, low_bytes));
+    const __m128i hi = _mm_unpacklo_epi64(_mm_shuffle_epi8(a, high_bytes), _mm_shuffle_epi8(b, high_bytes));
+    const __m128i zero = _mm_setzero_si128();
+    // Entry j is 0 where both its bytes are: the words compared as they are, packed to bytes.
+    const __m128i clear = _mm_packs_epi16(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero));
+    return TilePalette{lo, _mm_or_si128(_mm_and_si128(hi, _mm_set1_epi8(0x7F)), _mm_set1_epi8(char(set >> 8))),
+                       _mm_xor_si128(clear, _mm_cmpeq_epi8(zero, zero))};
+}
+
+// Rows y0 .. y1 - 1 of N (8 or 16) pixels from row on, pitch apart: row y0 + k takes the
+// texels of texture row (v + k) & 255 from its word column on. Check: the mask check keeps
+// pixels whose bit 15 is set. Mark: rows written are noted as dirty.
+template <bool Check, int N, bool Mark>
+__attribute__((target("avx2"), always_inline)) inline void tile4_rows_of(uint16_t* row, size_t pitch, int y0, int y1,
+                                                                        int v, int column, const TexSource& s,
+                                                                        const TilePalette& pal)
+{
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    for (int yy = y0; yy < y1; ++yy, row += pitch, v = (v + 1) & 255) {
+        const uint16_t* words = tex_row_of(s, v) + column;
+        // Texel 2j in the low nibble of byte j, 2j + 1 in its high one.
+        const __m128i w = N == 16 ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(words))
+                                  : _mm_cvtsi32_si128(int(uint32_t(words[0]) | uint32_t(words[1]) << 16));
+        const __m128i index = _mm_unpacklo_epi8(_mm_and_si128(w, nibble), _mm_and_si128(_mm_srli_epi16(w, 4), nibble));
+        const __m128i lo = _mm_shuffle_epi8(pal.lo, index), hi = _mm_shuffle_epi8(pal.hi, index);
+        const __m128i opaque = _mm_shuffle_epi8(pal.opaque, index);
+        bool wrote;
+        if constexpr (N == 16) {
+            __m256i* p = reinterpret_cast<__m256i*>(row);
+            const __m256i d = _mm256_loadu_si256(p);
+            const __m256i value = _mm256_set_m128i(_mm_unpackhi_epi8(lo, hi), _mm_unpacklo_epi8(lo, hi));
+            __m256i put = _mm256_cvtepi8_epi16(opaque);
+            if constexpr (Check)
+                put = _mm256_andnot_si256(_mm256_srai_epi16(d, 15), put);
+            _mm256_storeu_si256(p, _mm256_blendv_epi8(d, value, put));
+            wrote = Mark && !_mm256_testz_si256(put, put);
+        } else {
+            __m128i* p = reinterpret_cast<__m128i*>(row);
+            const __m128i d = _mm_loadu_si128(p);
+            __m128i put = _mm_cvtepi8_epi16(opaque);
+            if constexpr (Check)
+                put = _mm_andnot_si128(_mm_srai_epi16(d, 15), put);
+            _mm_storeu_si128(p, _mm_blendv_epi8(d, _mm_unpacklo_epi8(lo, hi), put));
+            wrote = Mark && !_mm_testz_si128(put, put);
+        }
+        if (wrote)
+            gpu_vram_dirty_mark_row_impl(yy);
+    }
+}
+
+// Rows y0 .. y1 - 1 of a rectangle of N columns from x0: row yy takes the texels of texture
+// row v0 + yy - y from its word column on.
+template <bool Check, int N>
+__attribute__((target("avx2"))) void tile4_rows_avx2(const SwRasterTarget& t, int y, int y0, int y1, int x0,
+                                                      int column, int v0, const TexSource& src, uint16_t set)
+{
+    const TexSource s = src;
+    const TilePalette pal = tile_palette(s.clut_row + s.clut_x, set);
+    uint16_t* row = target_row(t, y0) + x0;
+    const size_t pitch = size_t(t.width);
+    const int v = (v0 + y0 - y) & 255;
+    // Whether rows are noted as dirty, asked once: nothing in a draw changes it.
+    if (is_vram(t) && g_psx_vram_dirty_tracking != 0)
+        tile4_rows_of<Check, N, true>(row, pitch, y0, y1, v, column, s, pal);
+    else
+        tile4_rows_of<Check, N, false>(row, pitch, y0, y1, v, column, s, pal);
+}
+
+// The tile rows straight from a rectangle clipped to columns [x0, x1) and rows [y0, y1): the
+// drawing state is tested first and nothing of the general set-up is made (it costs as much
+// as a tile's rows). They draw the rectangles whose rows textured_rect_impl would all hand to
+// rect_row_ssse3 as raw and opaque, of 4-bit texels, 8 or 16 wide, starting on a texture word
+// without wrapping at u 256; false, having done nothing, for every other.
+bool tile4_rect(const SwRasterTarget& t, int x, int y, int y0, int y1, int x0, int x1, int u0, int v0,
+                uint16_t clut_x, uint16_t clut_y, uint16_t tpage)
+{
+    const int n = x1 - x0;
+    const int uu = (u0 + x0 - x) & 255;
+    if (!g_sw_tile_rows_enabled || (n != 16 && n != 8) || (uu & 3) != 0 || uu + n > 256 || tex_depth(tpage) != 0 ||
+        g_state.semi_trans_enabled || t.scale > 1 || g_state.texture_filter || !has_avx2())
+        return false;
+    // The source's and_u 0xFF and or_u 0 (no window on u), a palette that does not wrap.
+    if (((g_state.tw_mask_x * 8) & 0xFF) != 0 || (g_state.tw_off_x & g_state.tw_mask_x) != 0 ||
+        clut_x + 16 > kGpuVramWidth || !state_modulation().raw)
+        return false;
+    // No row may read what it writes. Columns that meet the texture page or the palette are
+    // asked row by row, as textured_rect_impl asks them: where no row does, its rows all take
+    // rect_row_ssse3 with the palette as the draw found it, and the texels and palette entries
+    // no row writes are the same read before any row or as each row is drawn.
+    const TexFootprint foot = tex_footprint(t, tpage, clut_x, clut_y);
+    if (foot.vram && (columns_meet(x0, x1, foot.page_x, foot.page_cols) || columns_meet(x0, x1, foot.clut_x, foot.clut_cols)))
+        for (int yy = y0; yy < y1; ++yy)
+            if (span_reads_itself(foot, yy, x0, x1))
+                return false;
+    const TexSource src = tex_source(tpage, clut_x, clut_y);
+    const uint16_t set = set_bit();
+    // (The page's last word column is at most 960 + 63: the row's words stay inside VRAM.)
+    const int column = src.base_x + (uu >> 2);
+    const bool check = g_state.mask_check_bit != 0;
+    if (n == 16) {
+        if (check)
+            tile4_rows_avx2<true, 16>(t, y, y0, y1, x0, column, v0, src, set);
+        else
+            tile4_rows_avx2<false, 16>(t, y, y0, y1, x0, column, v0, src, set);
+    } else {
+        if (check)
+            tile4_rows_avx2<true, 8>(t, y, y0, y1, x0, column, v0, src, set);
+        else
+            tile4_rows_avx2<false, 8>(t, y, y0, y1, x0, column, v0, src, set);
+    }
+    ++g_sw_tile_rows;
+    return true;
+}
+
 // Whether the rows of a rectangle at scale 1 may take rect_row_ssse3.
 template <int Depth>
 inline bool rect_rows_fast(const TexSource& src, int s)
@@ -3604,6 +3740,8 @@ void sw::raster_textured_rect(const SwRasterTarget& t, int x, int y, int w, int 
     clip_rows(t, y, int64_t(y) + h, y0, y1);
     clip_cols(t, x, int64_t(x) + w, x0, x1);
     if (y0 >= y1 || x0 >= x1)
+        return;
+    if (tile4_rect(t, x, y, y0, y1, x0, x1, u0, v0, clut_x, clut_y, tpage))
         return;
     const TexSource src = tex_source(tpage, clut_x, clut_y);
     const int depth = tex_depth(tpage);

@@ -52,6 +52,12 @@ void sw_vram_transfer_out(int x, int y, int w, int h, uint16_t* dst);
 int sw_render_display(uint32_t* dst, int pitch, int x, int y, int w, int h);
 int sw_render_display_hires(uint32_t* dst, int pitch, int x, int y, int w, int h);
 
+// Tile rows: rows 8 or 16 wide of raw 4-bit textured rectangles drawn opaque (the title's
+// and menu's tile layers) through a kernel of their own. 0 draws them through the general
+// vector rows: the same results either way. The count is of rectangles drawn so.
+extern int32_t g_sw_tile_rows_enabled;
+extern uint64_t g_sw_tile_rows;
+
 // Drawing operations.
 void sw_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t color);
 void sw_draw_gouraud_triangle(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1, int x2,

@@ -29,6 +29,7 @@
 
 #include "runtime/core/bios_hle_plan.h"
 #include "runtime/gpu/gpu.h"
+#include "runtime/gpu/gpu_sw_renderer.h"
 #include "runtime/core/wait_passes.h"
 #include "runtime/kit/loop_passes.h"
 #include "runtime/guest_code/game_text_dispatch.h"
@@ -243,7 +244,9 @@ INSTANTIATE_TEST_SUITE_P(
             100, false},
         // A handler's checks (interrupts disabled there) settled where translated code makes them.
         Way{"HandlerChecksSettled", &g_irq_handler_checks_settled_enabled, &g_irq_handler_checks_settled, 1000,
-            false}),
+            false},
+        // The title's and the menu's tile layers drawn on the software rasteriser's tile rows.
+        Way{"TileRows", &g_sw_tile_rows_enabled, &g_sw_tile_rows, 10, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_sw_renderer.h"
 #include "tests/runtime/gpu/frame_scenes.h"
 #include "tests/runtime/gpu/render_doubles.h"
 
@@ -145,6 +146,37 @@ BENCHMARK(BM_SpriteRect)
     ->Args({16, 1, 0})
     ->Args({8, 2, 0})
     ->Args({16, 2, 0});
+
+// A tile layer as the title and the menu draw theirs: 320 x 240 of n x n tiles (arg "size",
+// 8 or 16) of raw 4-bit texels drawn opaque (the ball's page and palette from the scenes),
+// each from a texel on a texture word; arg "tile_rows" 0 draws them without the tile rows.
+// One iteration is the whole layer.
+void BM_TileLayer(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    setup(1);
+    g_sw_tile_rows_enabled = int32_t(state.range(1));
+    gr_set_color_modulation(0x80, 0x80, 0x80, 1);
+    const int cols = 320 / n, rows = 240 / n;
+    for (auto _ : state)
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) {
+                const int k = r * cols + c;
+                gr_draw_textured_rect(c * n, r * n, n, n, (k * 4 * n) & 255, (k * 7) & 255, 640, 500, 10);
+            }
+    benchmark::DoNotOptimize(g_vram.data());
+    state.counters["tiles/s"] =
+        benchmark::Counter(double(state.iterations()) * cols * rows, benchmark::Counter::kIsRate);
+    g_sw_tile_rows_enabled = 1;
+    gr_set_color_modulation(0x80, 0x80, 0x80, 0);
+}
+BENCHMARK(BM_TileLayer)
+    ->ArgNames({"size", "tile_rows"})
+    ->Args({16, 1})
+    ->Args({16, 0})
+    ->Args({8, 1})
+    ->Args({8, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 // A screen cleared: the VRAM fill (arg 0) and an opaque (1) or semi-transparent (2) flat
 // rectangle of 320 x 240.
