@@ -4,6 +4,7 @@
 #include "runtime/machine/device_table.h"
 
 #include <array>
+#include <string_view>
 
 #include "runtime/machine/dma.h"
 #include "runtime/machine/interrupts.h"
@@ -103,6 +104,21 @@ constexpr PsxDevice kMachineRows[] = {
      spu_observable, nullptr, nullptr},
 };
 
+// The counting-down columns of those rows, each device's own answer. The SPU sample event's
+// advance pumps only on a boundary with the event on: the event's own step.
+PsxDevice with_counts(PsxDevice row)
+{
+    const std::string_view name = row.name;
+    if (name == "timers")
+        row.event_counts_down = timers_event_counts_down;
+    else if (name == "interrupts")
+        row.event_counts_down = interrupts_vblank_counts_down;
+    else if (name == "spu sample")
+        row.event_counts_down = psx_spu_sample_event_counts_down;
+    row.advance_acts_at_event = name == "spu sample";
+    return row;
+}
+
 // Which slot decodes each 16-byte block of the I/O area (0xFF: none).
 constinit std::array<u8, kIoAreaBlocks> s_io_map = [] {
     std::array<u8, kIoAreaBlocks> map{};
@@ -122,20 +138,33 @@ void rebuild()
             for (u32 a = r.first; r.first <= r.last && a <= r.last; a += 16)
                 s_io_map[(a - kIoAreaBase) >> 4] = static_cast<u8>(d);
         if (row.advance) {
+            // Ends the order so far with the advances that act only at their event, or not.
+            if (row.advance_acts_at_event && row.cycles_to_event && row.event_counts_down)
+                s.short_events[s.advance_count - s.advance_short_count] = static_cast<u8>(s.event_count);
+            else
+                s.advance_short_count = s.advance_count + 1;
             s.advance_every_sync[s.advance_count] = row.moves_at_every_sync;
             s.advance_slot[s.advance_count] = static_cast<u8>(d);
             s.advance[s.advance_count++] = row.advance;
         }
         if (row.may_lag)
             s.may_lag[s.may_lag_count++] = row.may_lag;
-        if (row.cycles_to_event)
+        if (row.cycles_to_event) {
+            if (row.event_counts_down)
+                s.counted_events[s.counted_count++] = static_cast<u8>(s.event_count);
+            else
+                s.asked_events[s.asked_count++] = static_cast<u8>(s.event_count);
+            s.event_counts_down[s.event_count] = row.event_counts_down;
             s.cycles_to_event[s.event_count++] = row.cycles_to_event;
+        }
         if (row.cycles_to_irq)
             s.cycles_to_irq[s.irq_count++] = row.cycles_to_irq;
         if (row.cycles_to_observable)
             s.cycles_to_observable[s.observable_count++] = row.cycles_to_observable;
     }
     g_psx_device_service = s;
+    // The counts the clock kept are by the old columns' places.
+    psx_devices_counted_events_forget();
 }
 
 // The devices above the machine may register before or after this (each from its own
@@ -143,7 +172,7 @@ void rebuild()
 // made now from every row registered so far.
 [[maybe_unused]] const bool s_machine_rows = [] {
     for (const PsxDevice& row : kMachineRows)
-        psx_device_register(row);
+        psx_device_register(with_counts(row));
     g_psx_device_rows_changed = rebuild;
     rebuild();
     return true;

@@ -78,6 +78,15 @@ struct PsxDevice {
     // Likewise for a write of `value` to p, asked before it is made (a register that only
     // selects what the next accesses reach). Null: no write promises it.
     bool (*write_keeps_events)(u32 p, u32 width, u32 value) = nullptr;
+    // Asked right after cycles_to_event, inside a service: whether that count falls by the
+    // cycles of every step short of the event, nothing but the device's own advance moving it
+    // meanwhile, so that the service counts it down instead of asking again until the event
+    // (a count of none stays none). Null: it is asked at every step.
+    bool (*event_counts_down)() = nullptr;
+    // Its advance acts only in the step that reaches its event, when its count counts down:
+    // a step short of it, or any step while it counts none, moves nothing of the machine
+    // (diagnostic counts aside), so a service leaves the advance out of it.
+    bool advance_acts_at_event = false;
 };
 
 // Whether the bus takes the rows' per-register promises above (1, as it starts) or treats
@@ -86,6 +95,23 @@ struct PsxDevice {
 extern i32 g_io_register_keeps_events_enabled;
 // The accesses the bus took such a promise for (a count for tests and benchmarks).
 extern u64 g_io_register_kept_events;
+// Whether a service's steps count down the event counts that count down (event_counts_down)
+// instead of asking those rows at every step, until the clock reaches the event (1, as it
+// starts; 0: every count asked at every step, the long way, for tests that compare the two:
+// the same results either way); the answers told without asking (a count for tests and
+// benchmarks). The clock keeps them (psx_cycles.cpp).
+extern i32 g_service_events_counted_enabled;
+extern u64 g_service_event_asks_saved;
+// Whether, while those counts are kept, a service's step leaves out the advances that act
+// only at their event (advance_acts_at_event) when it falls short of it (1, as it starts; 0:
+// every advance made, the long way: the same results either way); the advances left out (a
+// count for tests and benchmarks).
+extern i32 g_service_advances_left_out_enabled;
+extern u64 g_service_advances_left_out;
+// The clock forgets the counts it keeps: whatever moves a counting-down device's event other
+// than its advance, its register accesses and a timing change (which forget them themselves)
+// calls it, as the table does when it is made again.
+void psx_devices_counted_events_forget();
 
 struct PsxDeviceTable {
     const PsxDevice* entries;
@@ -115,6 +141,18 @@ struct PsxDeviceService {
     u32 (*cycles_to_irq[kPsxMaxDevices])(u32 i_mask);
     u32 (*cycles_to_observable[kPsxMaxDevices])(u32 i_mask);
     bool (*may_lag[kPsxMaxDevices])();
+    // Beside each event count: whether it counts down (null: no). The event counts that do not
+    // (asked at every step of a service) and those that do, by index, in table order.
+    bool (*event_counts_down[kPsxMaxDevices])();
+    u8 asked_events[kPsxMaxDevices];
+    u8 counted_events[kPsxMaxDevices];
+    u32 asked_count;
+    u32 counted_count;
+    // The advances that act only at their row's event, when they end the service order (from
+    // advance_short_count on; their event counts' indices in short_events): a step short of
+    // all their events makes the advances before them alone.
+    u8 short_events[kPsxMaxDevices];
+    u32 advance_short_count;
     u32 advance_count;
     u32 event_count;
     u32 irq_count;

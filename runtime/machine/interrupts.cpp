@@ -182,6 +182,11 @@ u32 interrupts_cycles_to_vblank()
     return vblank_cycles > s_irq.cycles_since_vblank ? vblank_cycles - s_irq.cycles_since_vblank : 0;
 }
 
+bool interrupts_vblank_counts_down()
+{
+    return interrupts_cycles_to_vblank() != 0;
+}
+
 u32 interrupts_cycles_until_vblank_can_fire()
 {
     if (s_irq.cycles_since_vblank < vblank_cycles || psx_get_in_exception())
@@ -215,6 +220,8 @@ u32 interrupts_get_cycles_since_vblank()
 void interrupts_set_cycles_since_vblank(u32 cycles)
 {
     s_irq.cycles_since_vblank = cycles;
+    // The vertical blank moved other than by the clock.
+    psx_devices_counted_events_forget();
 }
 
 u32 psx_spu_sample_event_cycles_to_next()
@@ -238,6 +245,11 @@ u32 psx_spu_sample_event_cycles_to_next()
     g_spu_sample_last_query_phase = phase;
     g_spu_sample_last_query_delta = delta;
     return delta;
+}
+
+bool psx_spu_sample_event_counts_down()
+{
+    return true;
 }
 
 void psx_spu_sample_event_service()

@@ -92,6 +92,11 @@ u32 interrupts_cycles_to_vblank();
 // any more, the cycles left of a memory-card transfer's hold. kNoIrqScheduled when none is
 // due, or while a guest handler runs (that hold ends with the handler, see below).
 u32 interrupts_cycles_until_vblank_can_fire();
+// Whether the vertical blank's count falls by the cycles of every advance short of it (the
+// device table's event_counts_down): while one is ahead, the cycles since the last grow by
+// every advance; a due one held back counts where it can fire, which the serial port's
+// progress moves.
+bool interrupts_vblank_counts_down();
 // Exception delivery calls this when a guest handler has returned: a vertical blank that
 // came due meanwhile is serviced at the next charge.
 void interrupts_note_handler_returned();
@@ -99,6 +104,10 @@ u32 interrupts_get_cycles_since_vblank();
 void interrupts_set_cycles_since_vblank(u32 cycles);
 // Cycles to the next SPU sample boundary, kNoIrqScheduled while the event is inactive.
 u32 psx_spu_sample_event_cycles_to_next();
+// Whether that count falls by the cycles of every advance short of it: the boundary is the
+// clock's, and only a new pump (a timing change) or a write of the SPU's control turns the
+// event on or off.
+bool psx_spu_sample_event_counts_down();
 void psx_spu_sample_event_service();
 
 // The event horizon: cycles until the next interrupt that I_MASK would let through (0 =

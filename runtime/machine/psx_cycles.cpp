@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "runtime/machine/cpu_state.h"
 #include "runtime/machine/dma.h"
@@ -31,6 +32,10 @@ i32 g_service_horizon_from_step_enabled = 1;
 u64 g_service_scans_saved = 0;
 i32 g_io_sync_events_serviced_once_enabled = 1;
 u64 g_io_sync_event_services_saved = 0;
+i32 g_service_events_counted_enabled = 1;
+u64 g_service_event_asks_saved = 0;
+i32 g_service_advances_left_out_enabled = 1;
+u64 g_service_advances_left_out = 0;
 
 i32 g_idle_skip_enabled = -1;
 u32 g_psx_block_end_watch = kBlockEndWatchIdleSkip;  // as the flags start
@@ -116,6 +121,98 @@ void advance_everything(u32 k)
     const PsxDeviceService& s = g_psx_device_service;
     for (u32 i = 0, n = s.advance_count; i < n; ++i)
         s.advance[i](k);
+}
+
+// For each of the table's event counts that counts down, the clock at which its event lands
+// as the last ask in a service's steps found it (kNeverDue: none), or 0, ask; the nearest of
+// them (0: one is to be asked); the nearest of those whose rows' advances act only at their
+// event (0: one is not known). Every device stands at the clock between the steps, and a step
+// never passes the nearest event, so a count asked at one clock is the same count less the
+// cycles stepped since, until the clock reaches its event. Between services the devices move
+// on by the same cycles, in the syncs' steps without an event or at the next service, so the
+// clocks hold there too (a sync's step or a service goes on from where the devices stand,
+// whatever a device charged in the last). A charge a device makes while the steps go on moves
+// the clock without the devices, and an access that may move an event, a timing change, a
+// restore, a reset, exact stepping or a replay's clock may move one: any of them forgets them
+// all.
+constexpr u64 kNeverDue = ~u64(0);
+u64 s_event_due[kPsxMaxDevices] = {};
+u64 s_counted_due = 0;
+u64 s_short_due = 0;
+
+void forget_counted_events()
+{
+    std::fill(std::begin(s_event_due), std::end(s_event_due), 0);
+    s_counted_due = 0;
+    s_short_due = 0;
+}
+
+// The counts that count down at the clock `now`, asking those whose events it reached (or
+// that it does not know): the nearest of them, and where the next ones lie.
+[[gnu::noinline]] u32 count_events(u64 now)
+{
+    const PsxDeviceService& s = g_psx_device_service;
+    u32 r = kNoEvent;
+    u64 nearest = kNeverDue;
+    for (u32 j = 0, n = s.counted_count; j < n; ++j) {
+        const u32 i = s.counted_events[j];
+        u64 due = s_event_due[i];
+        if (due > now) {
+            ++g_service_event_asks_saved;
+        } else {
+            const u32 e = s.cycles_to_event[i]();
+            due = e == 0 || !s.event_counts_down[i]() ? 0 : e == kNoEvent ? kNeverDue : now + e;
+            s_event_due[i] = due;
+            if (due == 0)
+                r = std::min(r, event_distance(e));
+        }
+        if (due != 0 && due != kNeverDue)
+            r = std::min(r, static_cast<u32>(due - now));
+        nearest = std::min(nearest, due);
+    }
+    s_counted_due = nearest;
+    u64 short_due = kNeverDue;
+    for (u32 j = 0, n = s.advance_count - s.advance_short_count; j < n; ++j)
+        short_due = std::min(short_due, s_event_due[s.short_events[j]]);
+    s_short_due = short_due;
+    return r;
+}
+
+// nearest_device_event() at the clock `now` inside a service's steps: the counts that do not
+// count down asked, those that do told from where the last ask found them.
+inline u32 nearest_counted_event(u64 now)
+{
+    const PsxDeviceService& s = g_psx_device_service;
+    u32 r = kNoEvent;
+    for (u32 j = 0, n = s.asked_count; j < n; ++j)
+        r = std::min(r, event_distance(s.cycles_to_event[s.asked_events[j]]()));
+    if (s_counted_due > now) {
+        if (s_counted_due != kNeverDue)
+            r = std::min(r, static_cast<u32>(s_counted_due - now));
+        g_service_event_asks_saved += s.counted_count;
+        return r;
+    }
+    return std::min(r, count_events(now));
+}
+
+// advance_everything(k) inside a service's steps: a step short of the events of the advances
+// that act only at their event and end the service order leaves those advances out, unless a
+// device charged time in the step (which moves the clock under them: then they are made,
+// after the others as ever, and the counts forgotten).
+inline void advance_counted(u32 k)
+{
+    const u64 to = psx_cycle_count += k;
+    const PsxDeviceService& s = g_psx_device_service;
+    const u32 n = s_short_due > to && g_service_advances_left_out_enabled ? s.advance_short_count : s.advance_count;
+    for (u32 i = 0; i < n; ++i)
+        s.advance[i](k);
+    if (psx_cycle_count != to) [[unlikely]] {
+        for (u32 i = n; i < s.advance_count; ++i)
+            s.advance[i](k);
+        forget_counted_events();
+    } else {
+        g_service_advances_left_out += s.advance_count - n;
+    }
 }
 
 inline u32 span_of(u64 from, u64 to)
@@ -326,6 +423,8 @@ void psx_devices_service_to_now()
     const HostShareScope share(HostShare::machine);
     psx_set_device_service(1);
     u64 now = psx_cycle_count;
+    // Whether the steps counted the events down (then the scan after them does too).
+    bool counted = false;
     // The devices the quiet syncs left behind first: no event lies before the last sync.
     if (s_rows_behind || s_devices_synced_cycle < g_psx_device_time.due_cycle) {
         step_without_event(g_psx_device_time.due_cycle);
@@ -334,25 +433,35 @@ void psx_devices_service_to_now()
     if (s_devices_synced_cycle < now) {
         psx_cycle_count = s_devices_synced_cycle;
         interrupts_service_scheduled_events();
+        // The steps go on from the clock: a charge made there moves it past the devices.
+        if (psx_cycle_count != s_devices_synced_cycle)
+            forget_counted_events();
         // The nearest event after the last step as the scan before it foresaw it, when that
         // step fell short of the event (0: not foreseen).
         u32 after = 0;
+        counted = g_service_events_counted_enabled != 0;
         while (psx_cycle_count < now) {
             u64 span = now - psx_cycle_count;
             u32 remaining = span > kNoEvent ? kNoEvent : static_cast<u32>(span);
-            u32 r = nearest_device_event();
+            const u64 from = psx_cycle_count;
+            u32 r = counted ? nearest_counted_event(from) : nearest_device_event();
             u32 step = std::min(r, remaining);
             after = 0;
             if (step == 1 || remaining < r) {
-                advance_everything(step);
+                counted ? advance_counted(step) : advance_everything(step);
                 if (remaining < r)
                     after = r == kNoEvent ? kNoEvent : r - step;
+            } else if (counted) {
+                advance_counted(r - 1);
+                advance_counted(1);
             } else {
                 // Devices see the cycle just before the event, then the event's own cycle.
                 advance_everything(r - 1);
                 advance_everything(1);
             }
             interrupts_service_scheduled_events();
+            if (counted && psx_cycle_count != from + step)
+                forget_counted_events();
         }
         all_rows_at(now);
         // A step short of every event moves each device on along its way to its own next
@@ -369,13 +478,19 @@ void psx_devices_service_to_now()
             return;
         }
     }
-    set_horizon(true);
+    // (A charge in the last step leaves the clock past the devices: no counts there.)
+    if (counted && psx_cycle_count == now)
+        place_horizon(nearest_counted_event(now), true);
+    else
+        set_horizon(true);
     psx_set_device_service(0);
     after_service(now);
 }
 
 void psx_advance_cycles_slow(u32 n)
 {
+    // A replay's clock moves without the devices; exact stepping keeps no counts.
+    forget_counted_events();
     if (g_ls_replay_active) {
         if (s_cycle_replay_active)
             psx_cycle_count += n;
@@ -537,6 +652,9 @@ void psx_devices_quiet_sync_at(u64 now)
 
 void psx_devices_after_device_access(bool write)
 {
+    // The access may have moved an event the services were counting down (inside one too: a
+    // plugin at the vertical blank).
+    forget_counted_events();
     if (psx_in_device_service)
         return;
     s_horizon_scanned = false;
@@ -575,8 +693,14 @@ u64 psx_devices_quiet_until()
         set_horizon(true);
     return g_psx_device_time.next_event;
 }
+void psx_devices_counted_events_forget()
+{
+    forget_counted_events();
+}
+
 void psx_devices_timing_changed()
 {
+    forget_counted_events();
     s_horizon_scanned = false;
     psx_next_service_cycle = 0;
     g_psx_device_time.may_lag = false;
@@ -589,6 +713,7 @@ void psx_cycles_reset_for_boot()
     g_psx_cyc_bb_defer = 0;
     psx_cycle_count = 0;
     all_rows_at(0);
+    forget_counted_events();
     g_psx_device_time.next_event = 0;
     g_psx_device_time.may_lag = false;
     s_horizon_scanned = false;
@@ -608,6 +733,7 @@ void psx_cycles_resync_after_restore(CPUState* ctx)
     idle_forget();
     idle_pattern_reset();
     all_rows_at(psx_cycle_count);
+    forget_counted_events();
     g_psx_device_time.next_event = 0;
     g_psx_device_time.may_lag = false;
     s_horizon_scanned = false;
@@ -632,6 +758,7 @@ i32 psx_cycle_replay_begin(u64 cycle)
     s_cycle_replay_live = psx_cycle_count;
     psx_cycle_count = cycle;
     s_cycle_replay_active = 1;
+    forget_counted_events();
     return 1;
 }
 
@@ -641,6 +768,7 @@ u64 psx_cycle_replay_end()
     if (s_cycle_replay_active) {
         psx_cycle_count = s_cycle_replay_live;
         s_cycle_replay_active = 0;
+        forget_counted_events();
     }
     return value;
 }

@@ -210,6 +210,13 @@ u32 timers_cycles_to_irq(u32 interrupt_mask)
     return static_cast<u32>(best);
 }
 
+bool timers_event_counts_down()
+{
+    // A step short of the nearest condition moves every count by its ticks, a divided
+    // clock's remainder carried: each counter's cycles to its condition fall by the step.
+    return true;
+}
+
 u32 timers_read(u32 address)
 {
     u32 i, reg;

@@ -57,6 +57,10 @@ void timers_advance(u32 cycles);
 // enables; 0xFFFFFFFF when none. The cycle clock passes 0xFFFFFFFF, the event horizon
 // I_MASK.
 u32 timers_cycles_to_irq(u32 interrupt_mask);
+// Whether the count of all lines falls by the cycles of every advance short of it, nothing
+// else moving it (the device table's event_counts_down): the counters count on their fixed
+// clocks, and only a register write or that interrupt changes which of them can raise one.
+bool timers_event_counts_down();
 u32 timers_read(u32 address);
 // How reads of a counter register repeat (the device table's read_repeats column): a count
 // until its next tick, a mode without sticky flags until the count next reaches its target

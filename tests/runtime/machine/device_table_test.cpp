@@ -137,6 +137,79 @@ TEST(DeviceTable, ARegisteredRowTakesItsSlotInTheDecodeAndTheServiceUntilItsDoub
     slot_of("mdec").reset = before.reset;
 }
 
+// The service's columns say which event counts count down and which advances a step short of
+// their events leaves out: the machine's root counters, vertical blank and SPU sample event
+// count down, and the sample event's advance, which acts only at its event, ends the service
+// order. A row whose advance says it acts at its event but whose count does not count down,
+// or that comes before an advance that does not, has its advance made at every step.
+TEST(DeviceTable, TheServiceKnowsWhichCountsCountDownAndWhichAdvancesActAtTheirEvent)
+{
+    auto name_of_event = [](u32 e) -> std::string {
+        for (u32 d = 0; d < psx_device_entries().count; ++d)
+            if (psx_device_entries().entries[d].cycles_to_event == g_psx_device_service.cycles_to_event[e])
+                return psx_device_entries().entries[d].name;
+        return "?";
+    };
+    auto columns = [&name_of_event] {
+        const PsxDeviceService& s = g_psx_device_service;
+        std::string out = "asked:";
+        for (u32 j = 0; j < s.asked_count; ++j) {
+            out += " " + name_of_event(s.asked_events[j]);
+            EXPECT_EQ(s.event_counts_down[s.asked_events[j]], nullptr);
+        }
+        out += "; counted:";
+        for (u32 j = 0; j < s.counted_count; ++j) {
+            out += " " + name_of_event(s.counted_events[j]);
+            EXPECT_NE(s.event_counts_down[s.counted_events[j]], nullptr);
+        }
+        out += "; left out:";
+        EXPECT_LE(s.advance_short_count, s.advance_count);
+        for (u32 i = s.advance_short_count; i < s.advance_count; ++i) {
+            const u32 e = s.short_events[i - s.advance_short_count];
+            out += " " + name_of_event(e);
+            for (u32 d = 0; d < psx_device_entries().count; ++d) {
+                if (psx_device_entries().entries[d].cycles_to_event == s.cycles_to_event[e]) {
+                    EXPECT_EQ(psx_device_entries().entries[d].advance, s.advance[i]) << "its own row's event";
+                }
+            }
+        }
+        EXPECT_EQ(s.asked_count + s.counted_count, s.event_count);
+        return out;
+    };
+    EXPECT_EQ(columns(), "asked: sio cdrom dma; counted: timers interrupts spu sample; left out: spu sample");
+    auto wide_counts_down = [] { return true; };
+    {
+        const PsxDeviceRegistration asked(PsxDevice{.name = "mdec",
+                                                    .ranges = {kPsxNoRange, kPsxNoRange},
+                                                    .advance = wide_advance,
+                                                    .cycles_to_event = wide_event,
+                                                    .advance_acts_at_event = true});
+        EXPECT_EQ(columns(), "asked: sio cdrom dma mdec; counted: timers interrupts spu sample; left out: spu sample");
+    }
+    {
+        const PsxDeviceRegistration counted(PsxDevice{.name = "mdec",
+                                                      .ranges = {kPsxNoRange, kPsxNoRange},
+                                                      .advance = wide_advance,
+                                                      .cycles_to_event = wide_event,
+                                                      .event_counts_down = wide_counts_down,
+                                                      .advance_acts_at_event = true});
+        EXPECT_EQ(columns(),
+                  "asked: sio cdrom dma; counted: timers interrupts mdec spu sample; left out: mdec spu sample");
+    }
+    {
+        // Before the sample event's, an advance made at every step: the sample event's alone.
+        const PsxDeviceRegistration made(PsxDevice{.name = "mdec",
+                                                   .ranges = {kPsxNoRange, kPsxNoRange},
+                                                   .advance = wide_advance});
+        EXPECT_EQ(columns(), "asked: sio cdrom dma; counted: timers interrupts spu sample; left out: spu sample");
+        PsxDevice sample = psx_device_row("spu sample");
+        sample.advance_acts_at_event = false;
+        const PsxDeviceRegistration every_step(sample);
+        EXPECT_EQ(columns(), "asked: sio cdrom dma; counted: timers interrupts spu sample; left out:");
+    }
+    EXPECT_EQ(columns(), "asked: sio cdrom dma; counted: timers interrupts spu sample; left out: spu sample");
+}
+
 TEST(DeviceTableDeathTest, ARowForNoSlotStopsTheProgram)
 {
     EXPECT_DEATH(psx_device_register(PsxDevice{.name = "sio2", .ranges = {kPsxNoRange, kPsxNoRange}}),

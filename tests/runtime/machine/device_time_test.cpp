@@ -386,6 +386,153 @@ TEST_F(DeviceTime, AServicesShortLastStepPlacesTheHorizonAScanWould)
     EXPECT_EQ(foreseen.raises, scanned.raises);
 }
 
+// Services whose steps count the root counters', the vertical blank's and the SPU sample's
+// events down (from one service to the next), and leave the sample event's advance out of the
+// steps short of it, give what asking every device at every step gives: the same horizons
+// after every charge, reads, interrupts, vertical blanks and audio pumps on the same cycles,
+// and the same sections, with the counters on the system clock and a divided one, targets and
+// wraps, DMA completions, GPU lists walked and CD-ROM transfers paced by the drive, the sample
+// event turned on and off, and a device that charges time inside the services (which moves
+// the clock under the counted events), reprograms a counter there and raises and drops the
+// drive's data request.
+std::vector<u64> s_pump_cycles;
+u32 s_charging_advances = 0;
+
+TEST_F(DeviceTime, AServicesCountedEventsAreWhatAskingEveryStepFinds)
+{
+    struct Run {
+        std::vector<std::pair<u64, u64>> horizons;
+        std::vector<u32> reads;
+        std::vector<std::pair<u32, i32>> raises;
+        std::vector<u64> vblanks, pumps;
+        std::vector<u8> timers, interrupts, dma;
+        u64 clock = 0, told = 0, left_out = 0;
+    };
+    auto run = [](bool counted, bool left_out) {
+        rig::fresh_machine();
+        g_service_events_counted_enabled = counted ? 1 : 0;
+        g_service_advances_left_out_enabled = left_out ? 1 : 0;
+        const u64 told = g_service_event_asks_saved, left = g_service_advances_left_out;
+        s_pump_cycles.clear();
+        s_charging_advances = 0;
+        // A device whose advance charges time now and then, as the GPU's commands may, now and
+        // then reprograms a counter from inside the service, as a plugin at the vertical blank
+        // may, and raises and drops the drive's data request.
+        PsxDevice charging = psx_device_row("mdec");
+        charging.advance = [](u32) {
+            if (++s_charging_advances % 41 == 0)
+                psx_advance_cycles(1 + s_charging_advances % 3);
+            if (s_charging_advances % 389 == 0) {
+                psx_write_word(counter_reg(0, kTimerRegTarget), 100 + s_charging_advances % 500);
+                psx_write_word(counter_reg(0, kTimerRegMode), kRepeatTarget);
+            }
+            // The drive's data request comes and goes with its own events, as a drive's does.
+            if (s_charging_advances % 7 == 0)
+                rig::state.cdrom.request = !rig::state.cdrom.request;
+        };
+        charging.cycles_to_event = [] { return 250 - static_cast<u32>(psx_get_cycle_count() % 250); };
+        const PsxDeviceRegistration mdec(charging);
+        i_mask = 0x7FF;
+        psx_write_word(kDmaDpcrAddress, kDmaDpcrReset | 0x08008800);  // channels 2, 3 and 6
+        psx_write_word(kDmaDicrAddress, 0x00CC0000);
+        program_counter2(kRepeatTarget | kTimerClockSource1, 900);
+        psx_write_word(counter_reg(0, kTimerRegTarget), 700);
+        psx_write_word(counter_reg(0, kTimerRegMode), kOneShotTarget);
+        psx_write_word(counter_reg(1, kTimerRegMode), kTimerIrqOnWrap | kTimerIrqRepeat);
+        rig::state.spu.ctrl = 1u << 6;
+        psx_set_midframe_audio_pump([] { s_pump_cycles.push_back(psx_get_cycle_count()); });
+        Run out;
+        u32 seed = 4242;
+        for (u32 i = 0; i < 4000; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            psx_cyc_charge(1 + (seed >> 8) % (i % 3 == 0 ? 5000 : 600));
+            psx_cyc_batch_flush();
+            out.horizons.push_back({g_psx_device_time.next_event, psx_next_service_cycle});
+            if (i % 61 == 0)
+                out.reads.push_back(psx_read_half(counter_reg(i % 3, kTimerRegCount)));
+            if (i % 150 == 0) {
+                const u32 stat = psx_read_word(kIStatAddress);
+                psx_write_word(kIStatAddress, ~stat);
+            }
+            if (i % 400 == 0) {
+                psx_write_word(kDmaBase + 0x60, 0x1000);
+                psx_write_word(kDmaBase + 0x64, 1 + (seed >> 20) % 32);
+                psx_write_word(kDmaBase + 0x68, 0x11000002);
+            }
+            if (i % 300 == 100) {
+                // A GPU list of a few nodes, its walker waiting out each node's words.
+                const u32 nodes = 2 + (seed >> 12) % 5;
+                for (u32 n = 0; n < nodes; ++n) {
+                    const u32 at = 0x20000 + 0x40 * n, words = (seed >> (n + 3)) % 12;
+                    psx_write_word(at, (words << 24) | (n + 1 == nodes ? 0x00FFFFFF : at + 0x40));
+                    for (u32 w = 1; w <= words; ++w)
+                        psx_write_word(at + 4 * w, 0);
+                }
+                psx_write_word(kDmaBase + 0x20, 0x20000);
+                psx_write_word(kDmaBase + 0x24, 0);
+                psx_write_word(kDmaBase + 0x28, 0x01000401);
+            }
+            if (i % 500 == 250) {
+                // A CD-ROM transfer, paced by the drive's data request.
+                rig::state.cdrom.request = true;
+                rig::state.cdrom.words.assign(64, 0xCD00 + i);
+                psx_write_word(kDmaBase + 0x30, 0x30000);
+                psx_write_word(kDmaBase + 0x34, 64);
+                psx_write_word(kDmaBase + 0x38, 0x11000000);
+            }
+            if (i % 700 == 350) {
+                // The SPU's control, written: the double has no registers, so the write's
+                // timing change is said here.
+                rig::state.spu.ctrl ^= 1u << 6;
+                psx_devices_timing_changed();
+            }
+            if (i % 1100 == 900)
+                psx_write_word(counter_reg(0, kTimerRegMode), kOneShotTarget | kTimerClockSource0);
+        }
+        psx_set_midframe_audio_pump(nullptr);
+        out.raises = rig::state.irq_raises;
+        out.vblanks = rig::state.gpu.vblank_tick_cycles;
+        out.pumps = s_pump_cycles;
+        psx_devices_catch_up();
+        out.timers = section(timers_snapshot_section);
+        out.interrupts = section(interrupts_snapshot_section);
+        out.dma = section(dma_snapshot_section);
+        out.clock = psx_get_cycle_count();
+        out.told = g_service_event_asks_saved - told;
+        out.left_out = g_service_advances_left_out - left;
+        g_service_events_counted_enabled = 1;
+        g_service_advances_left_out_enabled = 1;
+        return out;
+    };
+    const Run asked = run(false, true);
+    EXPECT_EQ(asked.told, 0u);
+    EXPECT_EQ(asked.left_out, 0u) << "no advance is left out without the counts";
+    EXPECT_GT(asked.raises.size(), 20u) << "events came";
+    EXPECT_GT(asked.vblanks.size(), 3u);
+    EXPECT_GT(asked.pumps.size(), 100u) << "the sample event pumped";
+    for (const bool left_out : {false, true}) {
+        SCOPED_TRACE(left_out ? "advances left out" : "every advance made");
+        const Run counted = run(true, left_out);
+        EXPECT_GT(counted.told, 5000u) << "the steps counted events down";
+        if (left_out) {
+            EXPECT_GT(counted.left_out, 5000u) << "the sample event's advance was left out";
+        } else {
+            EXPECT_EQ(counted.left_out, 0u);
+        }
+        ASSERT_EQ(counted.horizons.size(), asked.horizons.size());
+        for (size_t i = 0; i < asked.horizons.size(); ++i)
+            ASSERT_EQ(counted.horizons[i], asked.horizons[i]) << "after charge " << i;
+        EXPECT_EQ(counted.reads, asked.reads);
+        EXPECT_EQ(counted.raises, asked.raises);
+        EXPECT_EQ(counted.vblanks, asked.vblanks);
+        EXPECT_EQ(counted.pumps, asked.pumps);
+        EXPECT_EQ(counted.timers, asked.timers);
+        EXPECT_EQ(counted.interrupts, asked.interrupts);
+        EXPECT_EQ(counted.dma, asked.dma);
+        EXPECT_EQ(counted.clock, asked.clock);
+    }
+}
+
 // The sync before an access that keeps events brings the accessed device alone up to it: the
 // root counters stay where they stood through the serial port's status polls, and an
 // observer, a counter read, or an access that may move an event (which sees every device as
