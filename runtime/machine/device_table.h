@@ -9,6 +9,8 @@
 // slot nobody registered is an absent device: reads 0, takes nothing, has no event.
 #pragma once
 
+#include <utility>
+
 #include "runtime/machine/psx_types.h"
 #include "runtime/machine/snapshot_codec.h"
 
@@ -161,6 +163,18 @@ struct PsxDeviceService {
 };
 // Made again whenever a row is registered.
 extern PsxDeviceService g_psx_device_service;
+
+// Calls f(i) for i = 0 .. n-1 in order (n at most kPsxMaxDevices), each i at a call site of
+// its own. A view's entries stand at the same places from one call to the next, so each
+// site's indirect call goes to one row and the host predicts it; one site for every row
+// mispredicts nearly every call, and the service makes such calls at every step.
+template <class F>
+[[gnu::always_inline]] inline void psx_device_rows_each(u32 n, F&& f)
+{
+    [&]<u32... I>(std::integer_sequence<u32, I...>) __attribute__((always_inline)) {
+        (void)((I < n ? (f(I), true) : false) && ...);
+    }(std::make_integer_sequence<u32, kPsxMaxDevices>{});
+}
 
 // The device that decodes I/O address p (physical), or null.
 const PsxDevice* psx_device_at(u32 p);

@@ -109,8 +109,9 @@ u32 nearest_device_event()
 {
     const PsxDeviceService& s = g_psx_device_service;
     u32 r = kNoEvent;
-    for (u32 i = 0, n = s.event_count; i < n; ++i)
+    psx_device_rows_each(s.event_count, [&](u32 i) __attribute__((always_inline)) {
         r = std::min(r, event_distance(s.cycles_to_event[i]()));
+    });
     return r;
 }
 
@@ -119,8 +120,7 @@ void advance_everything(u32 k)
 {
     psx_cycle_count += k;
     const PsxDeviceService& s = g_psx_device_service;
-    for (u32 i = 0, n = s.advance_count; i < n; ++i)
-        s.advance[i](k);
+    psx_device_rows_each(s.advance_count, [&](u32 i) __attribute__((always_inline)) { s.advance[i](k); });
 }
 
 // For each of the table's event counts that counts down, the clock at which its event lands
@@ -184,8 +184,9 @@ inline u32 nearest_counted_event(u64 now)
 {
     const PsxDeviceService& s = g_psx_device_service;
     u32 r = kNoEvent;
-    for (u32 j = 0, n = s.asked_count; j < n; ++j)
+    psx_device_rows_each(s.asked_count, [&](u32 j) __attribute__((always_inline)) {
         r = std::min(r, event_distance(s.cycles_to_event[s.asked_events[j]]()));
+    });
     if (s_counted_due > now) {
         if (s_counted_due != kNeverDue)
             r = std::min(r, static_cast<u32>(s_counted_due - now));
@@ -204,8 +205,7 @@ inline void advance_counted(u32 k)
     const u64 to = psx_cycle_count += k;
     const PsxDeviceService& s = g_psx_device_service;
     const u32 n = s_short_due > to && g_service_advances_left_out_enabled ? s.advance_short_count : s.advance_count;
-    for (u32 i = 0; i < n; ++i)
-        s.advance[i](k);
+    psx_device_rows_each(n, [&](u32 i) __attribute__((always_inline)) { s.advance[i](k); });
     if (psx_cycle_count != to) [[unlikely]] {
         for (u32 i = n; i < s.advance_count; ++i)
             s.advance[i](k);
