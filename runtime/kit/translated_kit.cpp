@@ -1931,11 +1931,17 @@ void kept_measured(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc)
     }
 }
 
-// The fast exits after the next that owe no upkeep.
-u64 to_upkeep()
+// A grant of `by_clock` passes cut to the fast exits after the next that owe no upkeep (a
+// masked handler's checks owe none) and to the most counted at once.
+u32 granted_within(u64 by_clock)
 {
-    const u64 exits = g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
-    return kIrqPollInterval - (exits & (kIrqPollInterval - 1)) - 1;
+    u64 more = by_clock;
+    if (!s_granted_in_handler) {
+        const u64 exits = g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
+        more = std::min(more, kIrqPollInterval - (exits & (kIrqPollInterval - 1)) - 1);
+    }
+    constexpr u64 kMost = 1u << 20;
+    return static_cast<u32>(std::min(more, kMost));
 }
 
 // After a kept block's fast exit that leaves the scoreboard as it found it and goes on at
@@ -1946,12 +1952,7 @@ u64 to_upkeep()
 u32 kept_budget(const PsxKeptTape* tape)
 {
     const u64 room = psx_next_service_cycle - psx_cycle_count;  // above 0 after a fast exit
-    const u64 by_clock = (room - 1) / tape->cycles;
-    u64 more = by_clock;
-    if (!s_granted_in_handler)
-        more = std::min(more, to_upkeep());
-    constexpr u64 kMost = 1u << 20;
-    return static_cast<u32>(more < kMost ? more : kMost);
+    return granted_within((room - 1) / tape->cycles);
 }
 
 // The block ends after a loop of blocks' last fast exit that take the same fast exit, as
@@ -1960,12 +1961,7 @@ u32 kept_budget(const PsxKeptTape* tape)
 u32 chain_budget()
 {
     const u64 room = psx_next_service_cycle - psx_cycle_count;  // above 0 after a fast exit
-    const u64 by_clock = (room - 1) / s_chain.cycles * s_chain.links;
-    u64 more = by_clock;
-    if (!s_granted_in_handler)
-        more = std::min(more, to_upkeep());
-    constexpr u64 kMost = 1u << 20;
-    return static_cast<u32>(more < kMost ? more : kMost);
+    return granted_within((room - 1) / s_chain.cycles * s_chain.links);
 }
 
 // A kept fast exit that goes on inside the routine at `to`, from a block that leaves the
@@ -2130,6 +2126,18 @@ namespace {
     s_kept_listed.push_back(block);
 }
 
+// The block runs kept from its measurement t, whose start is the scoreboard's; false (the block
+// runs the long way) when t has scratchpad points while the kit does not make them as plain
+// memory.
+[[gnu::always_inline]] inline bool kept_take(PsxKeptBlock* block, const PsxKeptTape* t)
+{
+    if (t->scratchpad != 0 && g_psx_kit_scratchpad_enabled == 0)
+        return false;
+    block->misses = 0;
+    g_psx_kept.mode = t->scratchpad != 0 ? kKeptRunScratchpad : kKeptRun;
+    return true;
+}
+
 // A kept start whose scoreboard is not its first measurement's: another measurement put
 // first, or the block measured from here (or given up).
 [[gnu::noinline]] void kept_begin_other(CPUState* ctx, PsxKeptBlock* block)
@@ -2140,16 +2148,11 @@ namespace {
     for (PsxKeptTape** link = &block->tape; *link != nullptr; link = &(*link)->next) {
         PsxKeptTape* t = *link;
         if (scoreboard_is(ctx, t->start)) {
-            // Scratchpad points are kept only while the kit makes them as plain memory.
-            if (t->scratchpad != 0 && g_psx_kit_scratchpad_enabled == 0)
-                return;
-            if (t != tape) {
+            if (kept_take(block, t) && t != tape) {
                 *link = t->next;
                 t->next = tape;
                 block->tape = t;
             }
-            block->misses = 0;
-            g_psx_kept.mode = t->scratchpad != 0 ? kKeptRunScratchpad : kKeptRun;
             return;
         }
     }
@@ -2207,16 +2210,7 @@ void psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block)
     // The common start: from the first measurement's state (what kept_begin_other's walk
     // finds first, with nothing to put first).
     if (tape != nullptr && scoreboard_is(ctx, tape->start)) [[likely]] {
-        // Scratchpad points are kept only while the kit makes them as plain memory.
-        if (tape->scratchpad != 0) {
-            if (g_psx_kit_scratchpad_enabled == 0)
-                return;
-            block->misses = 0;
-            g_psx_kept.mode = kKeptRunScratchpad;
-            return;
-        }
-        block->misses = 0;
-        g_psx_kept.mode = kKeptRun;
+        kept_take(block, tape);
         return;
     }
     kept_begin_other(ctx, block);

@@ -4,7 +4,6 @@
 #include "runtime/machine/device_table.h"
 
 #include <array>
-#include <string_view>
 
 #include "runtime/machine/dma.h"
 #include "runtime/machine/interrupts.h"
@@ -88,36 +87,35 @@ u32 spu_observable(u32 mask)
 
 constexpr PsxDeviceRange kNoRange = kPsxNoRange;
 
+// A row with its counting-down columns: the device's own answer, and whether its advance
+// acts only at its event.
+constexpr PsxDevice counting_down(PsxDevice row, bool (*counts_down)(), bool acts_at_event = false)
+{
+    row.event_counts_down = counts_down;
+    row.advance_acts_at_event = acts_at_event;
+    return row;
+}
+
 // The machine's own rows; the reset and snapshot columns are filled by
 // device_sections.cpp when machine state first asks for the table, so the bus and the
-// service loop name no device's state code.
+// service loop name no device's state code. The SPU sample event's advance pumps only on a
+// boundary with the event on: the event's own step.
 constexpr PsxDevice kMachineRows[] = {
     {"dma", {{kDmaBase, kDmaEnd}, kNoRange}, {dma_read8, dma_read16, dma_read}, {dma_write8, dma_write16, dma_write},
      dma_advance, dma_cycles_to_internal_event, dma_cycles_to_irq, dma_cycles_to_deliverable_irq, nullptr,
      nullptr, nullptr, false, true},
-    {"timers", {{kTimersBase, kTimersEnd}, kNoRange}, {nullptr, timers_read16, timers_read},
-     {timers_write8, timers_write, timers_write}, timers_advance, timers_next_event, timers_cycles_to_irq,
-     timers_cycles_to_irq, nullptr, nullptr, nullptr, false, true, timers_read_repeats},
-    {"interrupts", {kNoRange, kNoRange}, {}, {}, interrupts_advance_cycles, vblank_next_event, vblank_irq,
-     vblank_observable, nullptr, nullptr, nullptr, true},
-    {"spu sample", {kNoRange, kNoRange}, {}, {}, spu_sample_advance, psx_spu_sample_event_cycles_to_next, nullptr,
-     spu_observable, nullptr, nullptr},
+    counting_down({"timers", {{kTimersBase, kTimersEnd}, kNoRange}, {nullptr, timers_read16, timers_read},
+                   {timers_write8, timers_write, timers_write}, timers_advance, timers_next_event,
+                   timers_cycles_to_irq, timers_cycles_to_irq, nullptr, nullptr, nullptr, false, true,
+                   timers_read_repeats},
+                  timers_event_counts_down),
+    counting_down({"interrupts", {kNoRange, kNoRange}, {}, {}, interrupts_advance_cycles, vblank_next_event,
+                   vblank_irq, vblank_observable, nullptr, nullptr, nullptr, true},
+                  interrupts_vblank_counts_down),
+    counting_down({"spu sample", {kNoRange, kNoRange}, {}, {}, spu_sample_advance,
+                   psx_spu_sample_event_cycles_to_next, nullptr, spu_observable, nullptr, nullptr},
+                  psx_spu_sample_event_counts_down, true),
 };
-
-// The counting-down columns of those rows, each device's own answer. The SPU sample event's
-// advance pumps only on a boundary with the event on: the event's own step.
-PsxDevice with_counts(PsxDevice row)
-{
-    const std::string_view name = row.name;
-    if (name == "timers")
-        row.event_counts_down = timers_event_counts_down;
-    else if (name == "interrupts")
-        row.event_counts_down = interrupts_vblank_counts_down;
-    else if (name == "spu sample")
-        row.event_counts_down = psx_spu_sample_event_counts_down;
-    row.advance_acts_at_event = name == "spu sample";
-    return row;
-}
 
 // Which slot decodes each 16-byte block of the I/O area (0xFF: none).
 constinit std::array<u8, kIoAreaBlocks> s_io_map = [] {
@@ -172,7 +170,7 @@ void rebuild()
 // made now from every row registered so far.
 [[maybe_unused]] const bool s_machine_rows = [] {
     for (const PsxDevice& row : kMachineRows)
-        psx_device_register(with_counts(row));
+        psx_device_register(row);
     g_psx_device_rows_changed = rebuild;
     rebuild();
     return true;
