@@ -54,6 +54,34 @@ bool same_call(const PsxHleRecord& old, const PsxHleRecord& r)
            old.result == r.result && old.thread_block == r.thread_block && old.in_exception == r.in_exception;
 }
 
+// The records a watched pass's calls folded into, each with how many of its calls did.
+constexpr u32 kPassRecords = 8;
+struct PassNotes {
+    u32 on = 0;
+    u32 spoiled = 0;  // a call got a record of its own, or too many records were touched
+    u32 noted = 0;
+    PsxHleRecord* record[kPassRecords] = {};
+    u32 calls[kPassRecords] = {};
+};
+PassNotes s_pass;
+
+void note_repeat(PsxHleRecord* r)
+{
+    PassNotes& p = s_pass;
+    for (u32 i = 0; i < p.noted; ++i)
+        if (p.record[i] == r) {
+            ++p.calls[i];
+            return;
+        }
+    if (p.noted == kPassRecords) {
+        p.spoiled = 1;
+        return;
+    }
+    p.record[p.noted] = r;
+    p.calls[p.noted] = 1;
+    ++p.noted;
+}
+
 void hle_record(u32 vector, u32 call, CPUState* ctx, u32 result, u8 outcome)
 {
     const u64 now = psx_get_cycle_count();
@@ -78,9 +106,12 @@ void hle_record(u32 vector, u32 call, CPUState* ctx, u32 result, u8 outcome)
         if (same_call(old, r)) {
             ++old.repeats;
             old.latest_cycle = now;
+            if (s_pass.on != 0) [[unlikely]]
+                note_repeat(&old);
             return;
         }
     }
+    s_pass.spoiled = 1;
     r.seq = seq;
     r.first_cycle = now;
     r.latest_cycle = now;
@@ -231,6 +262,39 @@ int bios_hle_dispatch(CPUState* ctx, u32 p)
     return 1;
 }
 
+int bios_hle_records_only(u32 p)
+{
+    // The call tier may serve a B0 call; the others are only recorded and passed on.
+    return p == kHleVectorA0 || p == kHleVectorC0 || (p == kHleVectorB0 && s_call_hle_on == 0) ? 1 : 0;
+}
+
+void psx_hle_pass_watch()
+{
+    s_pass.on = 1;
+    s_pass.spoiled = 0;
+    s_pass.noted = 0;
+}
+
+void psx_hle_pass_unwatch()
+{
+    s_pass.on = 0;
+}
+
+bool psx_hle_pass_repeated()
+{
+    return s_pass.spoiled == 0;
+}
+
+void psx_hle_pass_made_again(u64 passes, u64 pass_cycles)
+{
+    // Repeat counts wrap as that many increments would.
+    for (u32 i = 0; i < s_pass.noted; ++i) {
+        PsxHleRecord& r = *s_pass.record[i];
+        r.repeats += static_cast<u32>(passes * s_pass.calls[i]);
+        r.latest_cycle += passes * pass_cycles;
+    }
+}
+
 int bios_hle_quiet(u32 p)
 {
     // The hook acts (serves, records or re-arms) only at the three vectors, the reset vector
@@ -258,7 +322,7 @@ void psx_bios_hle_configure(u32 call_tier, u32 intro_skip)
     s_call_hle_on = call_tier != 0 && psx_bios_image.deliver_event_ret != 0 ? 1 : 0;
     s_boot_skip_on = intro_skip != 0 && psx_bios_image.shell_entry_phys != 0 ? 1 : 0;
     psx_bios_hle_hook_set((s_call_hle_on | s_boot_skip_on) != 0 ? bios_hle_dispatch : nullptr);
-    g_psx_bios_hle_quiet = {bios_hle_dispatch, bios_hle_quiet};
+    g_psx_bios_hle_quiet = {bios_hle_dispatch, bios_hle_quiet, bios_hle_records_only};
     s_shell_skipped = 0;
 }
 

@@ -44,6 +44,17 @@ struct PsxHleRecord {
     u8 in_exception;   // 1 while a guest exception handler ran
 };
 
+// ---- A wait loop's counted passes ----
+// While a pass is watched (wait_passes.h), every call recorded is noted; the notes stay once
+// the watch ends. A pass all of whose calls folded into records already held (each a repeat:
+// nothing appended to the ring) leaves the ring as every pass like it leaves it, but for
+// those records' repeat counts and latest cycles, which psx_hle_pass_made_again moves on as
+// `passes` more such passes would, each `pass_cycles` after the one before.
+void psx_hle_pass_watch();
+void psx_hle_pass_unwatch();
+bool psx_hle_pass_repeated();
+void psx_hle_pass_made_again(u64 passes, u64 pass_cycles);
+
 // ---- Kernel layout the tier works on ----
 inline constexpr u32 kKernelEvcbTable = 0xA0000120;      // word: table address
 inline constexpr u32 kKernelEvcbTableBytes = 0xA0000124;  // word: its size in bytes
@@ -92,6 +103,10 @@ int bios_hle_quiet(u32 physical_pc);
     return physical_pc != kHleVectorA0 && physical_pc != kHleVectorB0 && physical_pc != kHleVectorC0 &&
            physical_pc != kHleResetPhys && (entry == 0 || physical_pc != entry);
 }
+// 1 where all the hook does is record the call: the A0 and C0 vectors, and the B0 vector
+// while the kernel-call tier is off. A wait loop's counted passes make those records up
+// (psx_hle_pass_made_again) instead of leaving such a pass to run.
+int bios_hle_records_only(u32 physical_pc);
 // Switch: 1 (the default) lets the dispatch loop leave out its call of this hook at a pc where
 // it is quiet; 0 calls it at every dispatch while it is installed.
 extern i32 g_dispatch_loop_passes_quiet_hook_enabled;

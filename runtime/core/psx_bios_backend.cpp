@@ -29,9 +29,10 @@ void psx_bail_flattened_count()
 }
 u64 g_dispatch_static_hits = 0;
 u64 g_dispatch_text_runs = 0;
+u64 g_dispatch_call_stub_runs = 0;
 i32 g_psx_cps_mode = 0;
 PsxBiosHleHook g_psx_bios_hle_hook = nullptr;
-PsxBiosHleQuietAt g_psx_bios_hle_quiet = {nullptr, nullptr};
+PsxBiosHleQuietAt g_psx_bios_hle_quiet = {nullptr, nullptr, nullptr};
 
 void psx_bios_hle_hook_set(PsxBiosHleHook hook)
 {

@@ -100,6 +100,9 @@ extern u64 g_dispatch_static_hits;
 // Runs of the game's translated rows (psx_game_run_entry and the RAM-code dispatcher's
 // stretch), which the wait passes hold to the dispatches they see as the table's hits.
 extern u64 g_dispatch_text_runs;
+// Runs of a kernel call vector's stub (0xA0, 0xB0, 0xC0) by the loop, which the wait passes
+// also hold to the dispatches they see.
+extern u64 g_dispatch_call_stub_runs;
 // The last kernel call whose stub (0xA0, 0xB0, 0xC0) the loop ran: the vector's address
 // times 256 plus the function number (0xC016 for C0:16h); 0 before the first.
 extern u32 g_psx_last_kernel_call;
@@ -123,10 +126,13 @@ void psx_bios_hle_hook_set(PsxBiosHleHook hook);
 // no call, records nothing): `quiet` answers 1 there. It speaks only for `hook`: while
 // g_psx_bios_hle_hook is another, the hook may act at every pc. A wait loop's counted passes
 // leave out the dispatches the hook would have seen (wait_passes.h).
+// `recorded` (may be null) answers 1 where all the hook does is the core's call record
+// (bios_hle_records_only), which counted passes make up for.
 using PsxBiosHleQuiet = int (*)(u32 physical_pc);
 struct PsxBiosHleQuietAt {
     PsxBiosHleHook hook;
     PsxBiosHleQuiet quiet;
+    PsxBiosHleQuiet recorded;
 };
 extern PsxBiosHleQuietAt g_psx_bios_hle_quiet;
 // Whether the hook as it stands does nothing at physical_pc (true with no hook).
@@ -134,6 +140,12 @@ inline bool psx_bios_hle_quiet_at(u32 physical_pc)
 {
     return g_psx_bios_hle_hook == nullptr ||
            (g_psx_bios_hle_quiet.hook == g_psx_bios_hle_hook && g_psx_bios_hle_quiet.quiet(physical_pc) != 0);
+}
+// Whether all the hook as it stands does at physical_pc is the core's call record.
+inline bool psx_bios_hle_records_only_at(u32 physical_pc)
+{
+    return g_psx_bios_hle_hook != nullptr && g_psx_bios_hle_quiet.hook == g_psx_bios_hle_hook &&
+           g_psx_bios_hle_quiet.recorded != nullptr && g_psx_bios_hle_quiet.recorded(physical_pc) != 0;
 }
 
 // ---- The loop ----

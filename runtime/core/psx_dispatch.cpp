@@ -56,6 +56,7 @@ inline bool run_call_stub(CPUState* ctx, u32 pc, u32 p)
     ctx->gpr[kRegT0] = t0;
     ctx->pc = t0;
     g_psx_last_kernel_call = (p << 8) | (ctx->gpr[kRegT1] & 0xFF);
+    ++g_dispatch_call_stub_runs;
     return true;
 }
 

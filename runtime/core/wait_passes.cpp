@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/core/bios_hle_plan.h"
 #include "runtime/machine/bus_watch.h"
 #include "runtime/core/data_shards.h"
 #include "runtime/core/dispatch_steps.h"
@@ -23,6 +24,8 @@ u64 g_wait_passes_counted = 0;
 u64 g_wait_pass_counts = 0;
 u64 g_wait_pass_counts_to_exit = 0;
 u64 g_wait_pass_resets = 0;
+i32 g_wait_passes_through_calls_enabled = 1;
+u64 g_wait_passes_through_calls = 0;
 
 namespace {
 
@@ -46,7 +49,7 @@ struct PassStart {
     u64 horizon;  // the service point then: no device event comes before it
     u32 batch_limit;
     i32 depth, nesting;
-    u64 fast_none, fast_sr, full_checks, io, stores, hits, text_runs;
+    u64 fast_none, fast_sr, full_checks, io, stores, hits, text_runs, stub_runs;
 };
 
 struct WaitPass {
@@ -54,7 +57,8 @@ struct WaitPass {
     bool arm_next = false;  // the next dispatch is a pass start to try
     u32 anchor = 0;         // armed: the pass's start; else the pc seen last, waited for again
     u32 dispatches = 0;     // since the anchor
-    bool hook_quiet = true; // armed: the interception hook does nothing at the pass's pcs
+    bool hook_quiet = true; // armed: the interception hook does nothing at the pass's pcs...
+    bool hook_records = false;  // ...but record calls at some of them
     u32 tries = 0;
     u32 rest = kFirstRest;
     PassStart start;
@@ -71,11 +75,20 @@ void stop_watching()
 {
     psx_bus_watch_end();
     g_psx_icache_journal.on = 0;
+    psx_hle_pass_unwatch();
 }
 
-bool hook_quiet_at(u32 pc)
+// Whether the interception hook at pc leaves the pass countable: it does nothing there, or
+// only records the call (the records are then made up for).
+void note_hook_at(u32 pc)
 {
-    return psx_bios_hle_quiet_at(pc & kPhysMask);
+    const u32 p = pc & kPhysMask;
+    if (psx_bios_hle_quiet_at(p))
+        return;
+    if (g_wait_passes_through_calls_enabled != 0 && psx_bios_hle_records_only_at(p))
+        s_wp.hook_records = true;
+    else
+        s_wp.hook_quiet = false;
 }
 
 // Counting on, nothing that watches stores or I/O, no handler, interrupt or switch at work,
@@ -122,6 +135,7 @@ void take_start(const CPUState* ctx)
     s.stores = g_guest_store_count;
     s.hits = g_dispatch_static_hits;
     s.text_runs = g_dispatch_text_runs;
+    s.stub_runs = g_dispatch_call_stub_runs;
 }
 
 // A unit's ready cycle as the pass leaves it: as it was and already passed at the start (the
@@ -169,11 +183,13 @@ bool came_round()
         g_psx_cyc_bb_defer != s.nesting || g_psx_cyc_batch_limit != s.batch_limit)
         return false;
     // Every check took the inline fast exit and none made the upkeep; the bus saw every I/O
-    // access; every dispatch ran a row of the table or of the game's text.
+    // access; every dispatch ran a row of the table or of the game's text, or (with passes
+    // through kernel calls counted) a call vector's stub.
+    const u64 stubs = g_dispatch_call_stub_runs - s.stub_runs;
     return psx_irq_full_check_entries() == s.full_checks &&
            exits_now() / kIrqPollInterval == (s.fast_none + s.fast_sr) / kIrqPollInterval &&
-           g_mmio_access_count - s.io == w.reads &&
-           g_dispatch_static_hits - s.hits + (g_dispatch_text_runs - s.text_runs) == s_wp.dispatches;
+           g_mmio_access_count - s.io == w.reads && (stubs == 0 || g_wait_passes_through_calls_enabled != 0) &&
+           g_dispatch_static_hits - s.hits + (g_dispatch_text_runs - s.text_runs) + stubs == s_wp.dispatches;
 }
 
 // Whether the pass just ended repeats itself (the bus's record closed): it came round, its
@@ -188,6 +204,9 @@ bool pass_repeats(const CPUState* ctx)
     const u64 d = psx_cycle_count - s.clock;
     // The recorder would record the passes' dispatches as the last pass's.
     if (g_machine_hooks.fntrace_record != nullptr && !g_wait_pass_observer.may_count(s_wp.dispatches, s.clock))
+        return false;
+    // The interception's records would be made as the last pass's calls made them.
+    if (s_wp.hook_records && !psx_hle_pass_repeated())
         return false;
     // A moving pass made the stores its words make, and its words moved by their steps.
     if (s_wp.moving) {
@@ -285,6 +304,12 @@ void count_passes(CPUState* ctx, u64 n)
     g_guest_store_count += n * (g_guest_store_count - s.stores);
     g_dispatch_static_hits += n * (g_dispatch_static_hits - s.hits);
     g_dispatch_text_runs += n * (g_dispatch_text_runs - s.text_runs);
+    if (const u64 stubs = g_dispatch_call_stub_runs - s.stub_runs; stubs != 0) {
+        g_dispatch_call_stub_runs += n * stubs;
+        g_wait_passes_through_calls += n;
+    }
+    if (s_wp.hook_records)
+        psx_hle_pass_made_again(n, d);
     if (g_machine_hooks.fntrace_record != nullptr)
         g_wait_pass_observer.owed(s_wp.dispatches, n, d);
     psx_cycle_count += cycles;
@@ -300,16 +325,23 @@ void seek(u32 pc)
     g_wait_pass_hot = {pc, kMostDispatchesPerPass + 1};
 }
 
+void give_up();
+
 // A pass from pc watched; `plan`: one whose words say it moves counters.
 void arm(const CPUState* ctx, u32 pc, const PassSteps* plan = nullptr)
 {
     if (!machine_keeps_still()) {
-        seek(pc);
+        // This pc cannot start a pass as things stand (a batch of cycles still open at it,
+        // say, as at a kernel call's dispatcher): waiting for it again could wait for ever,
+        // so the dispatches after it are tried instead.
+        s_wp.armed = false;
+        give_up();
         return;
     }
     take_start(ctx);
     psx_bus_watch_begin();
     psx_icache_journal_begin();
+    psx_hle_pass_watch();
     s_wp.moving = plan != nullptr;
     if (plan != nullptr) {
         s_wp.plan = *plan;
@@ -324,7 +356,9 @@ void arm(const CPUState* ctx, u32 pc, const PassSteps* plan = nullptr)
     s_wp.arm_next = false;
     s_wp.anchor = pc;
     s_wp.dispatches = 1;  // the anchor's own
-    s_wp.hook_quiet = hook_quiet_at(pc);
+    s_wp.hook_quiet = true;
+    s_wp.hook_records = false;
+    note_hook_at(pc);
     g_wait_pass_hot = {pc, 1};  // every dispatch of the pass is seen
 }
 
@@ -393,7 +427,7 @@ void psx_wait_pass_look(CPUState* ctx, u32 pc)
                 arm(ctx, pc);
             return;
         }
-        s_wp.hook_quiet = s_wp.hook_quiet && hook_quiet_at(pc);
+        note_hook_at(pc);
         g_wait_pass_hot.left = 1;
         return;
     }

@@ -27,7 +27,9 @@
 // first pass the words say goes another way (a count's end). The RAM-code dispatcher's
 // stretch of game text shows each run it goes on to as a dispatch, and the runs of the
 // game's rows are counted as the table's hits are. The diagnostics' recorder, which sees
-// every dispatch, is handed the counted passes' dispatches (PsxWaitPassObserver). Anything
+// every dispatch, is handed the counted passes' dispatches (PsxWaitPassObserver); a pass that
+// calls the kernel through its call vectors counts the vectors' stubs as dispatches, and the
+// BIOS call interception's records of its calls are made up for. Anything
 // else that watches dispatches, stores or I/O, a handler running, an interrupt due, lockstep,
 // data shards or exact stepping keeps every pass run.
 #pragma once
@@ -55,6 +57,12 @@ extern u64 g_wait_pass_counts;
 extern u64 g_wait_pass_counts_to_exit;
 // Bumped by every reset (what watches passes elsewhere forgets them then).
 extern u64 g_wait_pass_resets;
+// Passes through the kernel's call vectors counted (on, 1, the default): a pass may run a
+// vector's stub, and the BIOS call interception may record its calls (the records are made
+// up for). Off (0), such a pass is run; the same results either way. The count: passes
+// counted that ran a vector's stub.
+extern i32 g_wait_passes_through_calls_enabled;
+extern u64 g_wait_passes_through_calls;
 
 // An observer of every dispatch (the diagnostics' recorder in g_machine_hooks.fntrace_record)
 // that counted passes may run past. `record` is the hook it answers for; `may_count(n, start)`

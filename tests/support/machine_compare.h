@@ -2,7 +2,8 @@
 // one by one) to leave exactly the same machine: every snapshot section of the device table
 // (CPU, RAM, scratchpad, clock, code pages, cache tags and every device) and the machine's
 // counts (the clock, the interrupt checks' fast exits and full checks, deliveries and
-// vertical blanks delivered, I/O accesses, stores and dispatches).
+// vertical blanks delivered, I/O accesses, stores and dispatches: the table's rows and the
+// kernel call vectors' stubs run).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ struct MachineCounts {
     {
         return {psx_get_cycle_count(),  g_irq_check.fast_none_exits, g_irq_check.fast_sr_exits, psx_irq_full_check_entries(),
                 psx_interrupt_total_checks(), g_irq_deliver_count,   g_vblank_deliver_count,    g_mmio_access_count,
-                g_guest_store_count,    g_dispatch_static_hits};
+                g_guest_store_count,    g_dispatch_static_hits + g_dispatch_call_stub_runs};
     }
     // What moved from `before` to now.
     static MachineCounts since(const MachineCounts& before)

@@ -131,23 +131,40 @@ struct MachineHooks {
     static void step_out(const BiosMachine* m)
     {
         psx_bios_hle_hook_set(m->intercept_bios_calls ? &bios_hle_dispatch : nullptr);
-        g_psx_bios_hle_quiet = {&bios_hle_dispatch, &bios_hle_quiet};
+        g_psx_bios_hle_quiet = {&bios_hle_dispatch, &bios_hle_quiet, &bios_hle_records_only};
     }
 
     // Where the hook above does nothing at all: no log entry, no sentinel, probe or double,
     // no interception and the process word back in place.
     static int quiet(u32 physical)
     {
-        const BiosMachine* m = s_current;
         // The interception is quiet where the machine's own hook is (it acts at the call
         // vectors, the reset vector and the intro's entry alone).
+        const BiosMachine* m = s_current;
+        return quiet_but_for_interception(physical) && (!m->intercept_bios_calls || bios_hle_quiet(physical) != 0)
+                   ? 1
+                   : 0;
+    }
+    // Where all the hook does is the interception's record of a call.
+    static int recorded(u32 physical)
+    {
+        const BiosMachine* m = s_current;
+        return m->intercept_bios_calls && bios_hle_records_only(physical) != 0 && quiet_but_for_interception(physical)
+                   ? 1
+                   : 0;
+    }
+    // Where the hook does nothing of its own: no log entry, no sentinel, probe or double, no
+    // store watched and the process word back in place.
+    static bool quiet_but_for_interception(u32 physical)
+    {
+        const BiosMachine* m = s_current;
         if (m->process_word_hidden_ || !m->log_filtered_ || m->on_store != nullptr ||
-            (m->intercept_bios_calls && bios_hle_quiet(physical) == 0) || physical == (kSentinel & kLow29) ||
+            physical == (kSentinel & kLow29) ||
             (m->probe_armed_ && (physical == virezazi::kExceptionEntry || physical == kBevExceptionVector)))
-            return 0;
+            return false;
         if (std::find(m->logged_.begin(), m->logged_.end(), physical) != m->logged_.end())
-            return 0;
-        return m->doubles_.count(physical) == 0 ? 1 : 0;
+            return false;
+        return m->doubles_.count(physical) == 0;
     }
 
     static void vblank()
@@ -435,7 +452,7 @@ End BiosMachine::run_from(u32 pc, u32 frames, bool fresh)
     frames_budget_ = frames;
     frames_run_ = 0;
     psx_bios_hle_hook_set(&MachineHooks::dispatch);
-    g_psx_bios_hle_quiet = {&MachineHooks::dispatch, &MachineHooks::quiet};
+    g_psx_bios_hle_quiet = {&MachineHooks::dispatch, &MachineHooks::quiet, &MachineHooks::recorded};
     gpu_set_vblank_callback(&MachineHooks::vblank);
     ctx->pc = pc;
     // A boot or a call is no resume. On entry the scheduler resumes the thread the kernel's

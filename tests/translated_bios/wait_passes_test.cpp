@@ -14,10 +14,17 @@
 // counting must really have counted passes. The shell's fields run once more with the
 // program's own start-up hooks installed (the diagnostics' recorder sees every dispatch):
 // counting must hold there too, and the recorder's dispatch tail (its newest entries, their
-// cycles, and how many were ever recorded) must be what running every pass records.
+// cycles, and how many were ever recorded) must be what running every pass records. And a
+// disc's boot with the intro skipped by the BIOS call interception: the executable's loader
+// waits on its reads by testing the read's events through the B0 vector pass after pass, each
+// call recorded by the interception; the passes through the vector's stub are counted, and
+// the interception's records (their repeat counts and latest cycles) must be what running
+// every pass records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -104,6 +111,84 @@ std::string make_disc(const test_support::TempDir& tmp)
     return iso.string();
 }
 
+// A disc that boots an executable of `sectors` sectors of text (never run: the boot is
+// stopped at its entry).
+constexpr u32 kExeEntry = 0x80010000;
+
+std::string make_boot_disc(const test_support::TempDir& tmp, u32 sectors)
+{
+    const auto root = tmp / "boot";
+    std::filesystem::create_directories(root);
+    const std::string config = "BOOT = cdrom:\\WAIT.EXE;1\r\nTCB = 4\r\nEVENT = 10\r\nSTACK = 801FFF00\r\n";
+    test_support::write_file(root / "SYSTEM.CNF", config.data(), config.size());
+    std::string exe(2048 + sectors * 2048, '\0');
+    std::memcpy(exe.data(), "PS-X EXE", 8);
+    const auto put = [&exe](size_t at, u32 v) { std::memcpy(exe.data() + at, &v, 4); };
+    put(0x10, kExeEntry);
+    put(0x18, kExeEntry);
+    put(0x1C, sectors * 2048);
+    for (size_t i = 2048; i < exe.size(); ++i)
+        exe[i] = static_cast<char>(i * 7 + (i >> 11));
+    test_support::write_file(root / "WAIT.EXE", exe.data(), exe.size());
+    const auto iso = tmp / "boot.iso";
+    EXPECT_TRUE(disc_test::run_tool("xorriso -as mkisofs -quiet -V DZWAIT -sysid PLAYSTATION -o " +
+                                    disc_test::shell_quote(iso) + " " + disc_test::shell_quote(root)));
+    return iso.string();
+}
+
+struct BootLeaves {
+    Leaves leaves;
+    u64 through_calls = 0;
+    std::vector<PsxHleRecord> records;  // the interception's records the run made
+};
+
+// The disc booted with the intro skipped (the interception installed) to the executable's
+// entry.
+BootLeaves boot_disc(const std::string& iso, bool counting, bool through_calls)
+{
+    static const SyntheticImage image = bootable_image();
+    BiosMachine m(image);
+    m.log_only({kernel_bodies().boot_failure});
+    m.stand_in(kernel_bodies().boot_failure_halt, stopping());
+    m.stand_in(kExeEntry, stopping());
+    gr_set_backend(GR_KIND_SOFTWARE);
+    gpu_init();
+    spu_init();
+    cdrom_init(iso.c_str());
+    psx_bios_hle_configure(0, 1);
+    m.intercept_bios_calls = true;
+    g_wait_passes_enabled = counting ? 1 : 0;
+    g_wait_passes_through_calls_enabled = through_calls ? 1 : 0;
+    const MachineCounts before = MachineCounts::now();
+    const u64 counted_before = g_wait_passes_counted, through_before = g_wait_passes_through_calls;
+    const u64 first_record = psx_hle_ring_seq();
+    BootLeaves out;
+    const End end = m.run(virezazi::kResetVector, 600);
+    g_wait_passes_enabled = 1;
+    g_wait_passes_through_calls_enabled = 1;
+    psx_bios_hle_configure(0, 0);
+    out.leaves.counted = g_wait_passes_counted - counted_before;
+    out.through_calls = g_wait_passes_through_calls - through_before;
+    out.leaves.machine = machine_leaves(m, before, end);
+    for (u64 n = first_record; n < psx_hle_ring_seq(); ++n) {
+        const PsxHleRecord* held = psx_hle_ring_entry(n);
+        EXPECT_NE(held, nullptr) << "the ring holds the boot's records";
+        if (held == nullptr)
+            break;
+        out.records.push_back(*held);
+        out.records.back().seq -= first_record;  // the ring goes on from run to run
+    }
+    return out;
+}
+
+bool operator==(const PsxHleRecord& a, const PsxHleRecord& b)
+{
+    return a.seq == b.seq && a.first_cycle == b.first_cycle && a.latest_cycle == b.latest_cycle &&
+           a.vector == b.vector && a.call == b.call && std::equal(a.args, a.args + 4, b.args) && a.ra == b.ra &&
+           a.result == b.result && a.repeats == b.repeats && a.thread_block == b.thread_block &&
+           a.outcome == b.outcome && a.in_exception == b.in_exception;
+}
+
 // The shell booted for `fields` fields; with field_wait, booted to the shell's first field
 // wait, which is then called on its interrupt road and returns at the next blank.
 Leaves run(const std::string& iso, bool counting, u32 fields, bool field_wait, bool recorder)
@@ -185,5 +270,33 @@ INSTANTIATE_TEST_SUITE_P(Loops, WaitPasses,
                                            Case{"ShellFieldsRecorded", kShellFields, false, End::OutOfTime,
                                                 kShellFields * 1500, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WaitPassesThroughCalls, ADiscsBootCountsItsReadsWaitsAndRecordsWhatRunningEveryPassRecords)
+{
+    test_support::TempDir tmp;
+    const std::string iso = make_boot_disc(tmp, 96);
+    const BootLeaves stepped = boot_disc(iso, false, true);
+    const BootLeaves counted = boot_disc(iso, true, true);
+    const BootLeaves without = boot_disc(iso, true, false);
+    ASSERT_EQ(to_string(stepped.leaves.machine.end), to_string(End::Stopped)) << "the boot reached the entry";
+    EXPECT_EQ(stepped.leaves.counted, 0u);
+    EXPECT_EQ(without.through_calls, 0u) << "off, no pass through a call is counted";
+    // Every read waits some 2,000 passes of three event tests each.
+    EXPECT_GT(counted.through_calls, 50000u) << "the reads' waits were counted";
+    EXPECT_GT(counted.leaves.counted, without.leaves.counted + 50000u);
+    ASSERT_GT(stepped.records.size(), 10u) << "the interception recorded the boot's calls";
+    u64 repeats = 0;
+    for (const PsxHleRecord& r : stepped.records)
+        repeats += r.repeats;
+    EXPECT_GT(repeats, 2 * counted.through_calls) << "the waits' calls (two or three a pass) folded into records";
+    for (const BootLeaves* other : {&counted, &without}) {
+        expect_same(stepped.leaves, other->leaves);
+        ASSERT_EQ(stepped.records.size(), other->records.size());
+        for (size_t i = 0; i < stepped.records.size(); ++i)
+            EXPECT_TRUE(stepped.records[i] == other->records[i]) << "record " << i << " (call " << std::hex
+                                                                 << stepped.records[i].vector << ":"
+                                                                 << stepped.records[i].call << ")";
+    }
+}
 
 } // namespace

@@ -79,6 +79,7 @@ struct Left {
     u32 end = 0, fields = 0, first_play = 0, play_frames = 0, sections = 0;
     u64 section_digest[kMostSections] = {};
     u64 section_names = 0, seen = 0, audio = 0, audio_samples = 0, audio_sounding = 0, vram = 0;
+    u64 calls_recorded = 0, call_records = 0;  // the BIOS call interception's records
 };
 
 Left run(const Way& way, bool on)
@@ -102,6 +103,7 @@ Left run(const Way& way, bool on)
     std::vector<PlaySeen> play;
     play_stage(w, play, [&w] { w.stop(); });
     const biostest::MachineCounts before = biostest::MachineCounts::now();
+    const u64 first_record = psx_hle_ring_seq();
     const End end = w.run_until(kNever, kFieldBudget);
     const biostest::MachineLeaves leaves = biostest::machine_leaves(w.g.m, before, end);
     out.cycles = psx_get_cycle_count();
@@ -131,6 +133,17 @@ Left run(const Way& way, bool on)
         for (u32 x = 0; x < kVramWidth; ++x)
             vram.push_back(gpu_vram_peek(x, y));
     out.vram = fnv1a(vram.data(), vram.size() * sizeof(u16));
+    out.calls_recorded = psx_hle_ring_seq() - first_record;
+    for (u64 n = first_record; n < psx_hle_ring_seq(); ++n) {
+        const PsxHleRecord* held = psx_hle_ring_entry(n);  // the ring keeps the newest
+        if (held == nullptr)
+            continue;
+        const PsxHleRecord& r = *held;
+        const u64 fields[] = {r.seq,    r.first_cycle,  r.latest_cycle, r.vector,  r.call,    r.args[0],
+                              r.args[1], r.args[2],     r.args[3],      r.ra,      r.result,  r.repeats,
+                              r.thread_block, r.outcome, r.in_exception};
+        out.call_records = fnv1a(fields, sizeof fields, out.call_records);
+    }
     return out;
 }
 
@@ -200,6 +213,9 @@ TEST_P(SavedWork, TheWholeGameLeavesWhatItLeavesWithoutIt)
     EXPECT_EQ(taken.audio_samples, refused.audio_samples);
     EXPECT_EQ(taken.audio, refused.audio) << "the SPU's output";
     EXPECT_EQ(taken.vram, refused.vram) << "VRAM";
+    EXPECT_GT(refused.calls_recorded, 100u) << "the interception recorded the boot's calls";
+    EXPECT_EQ(taken.calls_recorded, refused.calls_recorded);
+    EXPECT_EQ(taken.call_records, refused.call_records) << "the BIOS call interception's records";
 }
 
 // A field's pad exchange alone polls the serial port's status scores of times; the game's
@@ -253,7 +269,11 @@ INSTANTIATE_TEST_SUITE_P(
         Way{"HandlerChecksSettled", &g_irq_handler_checks_settled_enabled, &g_irq_handler_checks_settled, 1000,
             false},
         // The title's and the menu's tile layers drawn on the software rasteriser's tile rows.
-        Way{"TileRows", &g_sw_tile_rows_enabled, &g_sw_tile_rows, 10, false}),
+        Way{"TileRows", &g_sw_tile_rows_enabled, &g_sw_tile_rows, 10, false},
+        // The boot's CD waits (event tests through the B0 vector, each call recorded by the
+        // interception) counted.
+        Way{"PassesThroughKernelCalls", &g_wait_passes_through_calls_enabled, &g_wait_passes_through_calls, 100,
+            false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

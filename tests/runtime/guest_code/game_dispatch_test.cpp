@@ -1010,11 +1010,11 @@ TEST_F(GameDispatch, GameTextBackToBackGoesOnPastAnInterceptionOnlyWhereItDoesNo
             break;
         case Interception::kQuietButAtRaiser:
             psx_bios_hle_hook_set(serve_raiser);
-            g_psx_bios_hle_quiet = {serve_raiser, quiet_but_at_raiser};
+            g_psx_bios_hle_quiet = {serve_raiser, quiet_but_at_raiser, nullptr};
             break;
         case Interception::kQuietAnswerOfAnother:
             psx_bios_hle_hook_set(ask_everywhere);
-            g_psx_bios_hle_quiet = {serve_raiser, [](u32) { return 1; }};
+            g_psx_bios_hle_quiet = {serve_raiser, [](u32) { return 1; }, nullptr};
             break;
         }
         g_dispatch_quiet_interception_enabled = on ? 1 : 0;
