@@ -1542,6 +1542,15 @@ int cdrom_dma_ready()
     return 0;
 }
 
+u32 cdrom_dma_words_ready()
+{
+    if (!cdrom_dma_ready())
+        return 0;
+    // Each read takes four bytes (and one of a slot without a read position takes none).
+    const SectorSlot& slot = exposed_slot();
+    return static_cast<u32>(slot.size - slot.pos) / 4;
+}
+
 u32 cdrom_dma_read()
 {
     SectorSlot& slot = cd.sector_ring[cd.ring_read];
@@ -1929,6 +1938,7 @@ namespace {
                                          cdrom_read_repeats, cdrom_write_repeats, cdrom_read_keeps_events,
                                          cdrom_write_keeps_events>());
     g_device_ports.cdrom_dma_ready = cdrom_dma_ready;
+    g_device_ports.cdrom_dma_words_ready = cdrom_dma_words_ready;
     g_device_ports.cdrom_dma_read = cdrom_dma_read;
     g_device_ports.cdrom_dma_sector_word_count = cdrom_dma_sector_word_count;
     g_device_ports.cdrom_get_setloc_lba = cdrom_get_setloc_lba;

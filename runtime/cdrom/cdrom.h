@@ -116,6 +116,8 @@ int cdrom_has_disc();
 
 // ---- DMA channel 3 ---------------------------------------------------------------------------------
 int cdrom_dma_ready();
+// The words the DMA may read before cdrom_dma_ready() turns 0 (0 when it is 0 now).
+u32 cdrom_dma_words_ready();
 u32 cdrom_dma_read();
 int cdrom_dma_sector_word_count();
 

@@ -15,6 +15,7 @@ constexpr PsxDevicePorts s_none = {
     .sio_card_handoff_on_imask = [](u32, u32) -> void {},
     .sio_card_should_hold_imask_bit7 = []() -> int { return 0; },
     .cdrom_dma_ready = []() -> int { return 0; },
+    .cdrom_dma_words_ready = []() -> u32 { return 0; },
     .cdrom_dma_read = []() -> u32 { return 0; },
     .cdrom_dma_sector_word_count = []() -> int { return 0; },
     .cdrom_get_setloc_lba = []() -> int { return -1; },

@@ -33,6 +33,8 @@ struct PsxDevicePorts {
     int (*sio_card_should_hold_imask_bit7)();
     // ---- CD-ROM controller ----
     int (*cdrom_dma_ready)();
+    // The words the DMA may read before cdrom_dma_ready() turns 0 (0 when it is 0 now).
+    u32 (*cdrom_dma_words_ready)();
     u32 (*cdrom_dma_read)();
     int (*cdrom_dma_sector_word_count)();
     int (*cdrom_get_setloc_lba)();

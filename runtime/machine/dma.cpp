@@ -27,6 +27,8 @@ u32 g_dma_cur_bcr = 0;
 u32 g_dma_initiator_pc = 0;
 u32 s_dma_ch_initiator_pc[kDmaChannels] = {};
 
+i32 g_dma_cd_paced_enabled = 1;
+
 const GpuLinkedListOps gpu_ll_ops = {gpu_ll_resolve_address, gpu_ll_read_word,  gpu_ll_begin_node, gpu_ll_emit_word,
                                      gpu_ll_complete,        gpu_ll_plain_words, gpu_ll_emit_words};
 
@@ -730,6 +732,21 @@ namespace {
     g_dma_cur_ch = -1;
 }
 
+// The cycles a service's steps may take the CD-ROM DMA's words in (its words landing one a
+// cycle, after what the credit left over moves at once): to the word that ends the transfer
+// or the drive's sector, the first cycle at which its course changes. Elsewhere the next
+// cycle, so that the code between two block ends sees the words landed by each.
+u32 cdrom_step_cycles(const DmaAsyncTransfer& cd)
+{
+    if (g_psx_service_steps_scan == 0 || g_dma_cd_paced_enabled == 0)
+        return 1;
+    const u32 words = std::min(cd.remaining, g_device_ports.cdrom_dma_words_ready());
+    if (words <= sat_add(cd.credit, 1))
+        return 1;
+    ++g_dma_cd_paced_scans;
+    return words - cd.credit;
+}
+
 [[gnu::noinline]] u32 cycles_to_work_event()
 {
     u32 r = kNoEvent;
@@ -754,7 +771,7 @@ namespace {
         if (c3.chcr & kChcrFromRam)
             return 1;
         if (g_device_ports.cdrom_dma_ready())
-            r = std::min(r, 1u);
+            r = std::min(r, cdrom_step_cycles(cd));
     }
     if (walker_running())
         r = std::min(r, dma_gpu_ll_cycles_to_event(&g_dma.gpu_linked_list));

@@ -30,6 +30,8 @@ i32 g_io_sync_one_row_enabled = 1;
 u64 g_io_rows_left_behind = 0;
 i32 g_service_horizon_from_step_enabled = 1;
 u64 g_service_scans_saved = 0;
+u32 g_psx_service_steps_scan = 0;
+u64 g_dma_cd_paced_scans = 0;
 i32 g_io_sync_events_serviced_once_enabled = 1;
 u64 g_io_sync_event_services_saved = 0;
 i32 g_service_events_counted_enabled = 1;
@@ -444,12 +446,16 @@ void psx_devices_service_to_now()
             u64 span = now - psx_cycle_count;
             u32 remaining = span > kNoEvent ? kNoEvent : static_cast<u32>(span);
             const u64 from = psx_cycle_count;
+            g_psx_service_steps_scan = 1;
+            const u64 paced = g_dma_cd_paced_scans;
             u32 r = counted ? nearest_counted_event(from) : nearest_device_event();
+            g_psx_service_steps_scan = 0;
             u32 step = std::min(r, remaining);
             after = 0;
             if (step == 1 || remaining < r) {
                 counted ? advance_counted(step) : advance_everything(step);
-                if (remaining < r)
+                // (The end of a paced span is no event the code must stop at.)
+                if (remaining < r && g_dma_cd_paced_scans == paced)
                     after = r == kNoEvent ? kNoEvent : r - step;
             } else if (counted) {
                 advance_counted(r - 1);

@@ -64,6 +64,15 @@ extern u64 g_io_rows_left_behind;
 // and benchmarks).
 extern i32 g_service_horizon_from_step_enabled;
 extern u64 g_service_scans_saved;
+// 1 while a service's steps look for their nearest event, 0 wherever else events are asked for
+// (the horizon the code runs to among them). Inside the steps nothing runs but the devices, so
+// a device whose work only the service itself sees go on (the CD-ROM DMA's words, landing in
+// RAM one a cycle) may give then the cycles until that work changes its course rather than
+// the next cycle of it: the steps then move it in one go, the other devices with it.
+extern u32 g_psx_service_steps_scan;
+// The scans in which the CD-ROM DMA gave such a span (dma.h, g_dma_cd_paced_enabled): the
+// steps do not take the end of one for an event the code must stop at.
+extern u64 g_dma_cd_paced_scans;
 // Whether the sync that moves the accessed device alone leaves out its service of the scheduled
 // events after the step when the interrupt controller's advance ended the step with one (1, as
 // it starts; 0: it services them again, the long way, for tests that compare the two); the

@@ -36,6 +36,7 @@
 #include "runtime/kit/translated_kit_base.h"
 #include "runtime/machine/bus_watch.h"
 #include "runtime/machine/device_table.h"
+#include "runtime/machine/dma.h"
 #include "runtime/machine/dma_gpu_ll.h"
 #include "runtime/machine/irq_check_state.h"
 #include "runtime/machine/psx_cycles.h"
@@ -273,7 +274,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The boot's CD waits (event tests through the B0 vector, each call recorded by the
         // interception) counted.
         Way{"PassesThroughKernelCalls", &g_wait_passes_through_calls_enabled, &g_wait_passes_through_calls, 100,
-            false}),
+            false},
+        // The CD-ROM DMA's words moved in one go in a service's steps (the boot's, the movies'
+        // and the title's reads).
+        Way{"CdWordsPacedInAService", &g_dma_cd_paced_enabled, &g_dma_cd_paced_scans, 10, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

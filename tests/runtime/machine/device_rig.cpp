@@ -297,6 +297,7 @@ u32 cdrom_dma_read()
     state.cdrom.words.pop_front();
     return w;
 }
+u32 cdrom_dma_words_ready() { return cdrom_dma_ready() != 0 ? static_cast<u32>(state.cdrom.words.size()) : 0; }
 int cdrom_dma_sector_word_count() { return int(state.cdrom.sector_words); }
 i32 cdrom_get_setloc_lba() { return state.cdrom.setloc_lba; }
 
@@ -379,6 +380,7 @@ namespace {
 [[maybe_unused]] const bool s_ports_filled = [] {
     g_device_ports.cdrom_dma_ready = cdrom_dma_ready;
     g_device_ports.cdrom_dma_read = cdrom_dma_read;
+    g_device_ports.cdrom_dma_words_ready = cdrom_dma_words_ready;
     g_device_ports.cdrom_dma_sector_word_count = cdrom_dma_sector_word_count;
     g_device_ports.cdrom_get_setloc_lba = cdrom_get_setloc_lba;
     g_device_ports.gpu_set_gp0_linked_list_node = gpu_set_gp0_linked_list_node;

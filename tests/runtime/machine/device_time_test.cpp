@@ -4,7 +4,9 @@
 // syncing every device at every access gives.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "runtime/machine/device_table.h"
@@ -530,6 +532,163 @@ TEST_F(DeviceTime, AServicesCountedEventsAreWhatAskingEveryStepFinds)
         EXPECT_EQ(counted.interrupts, asked.interrupts);
         EXPECT_EQ(counted.dma, asked.dma);
         EXPECT_EQ(counted.clock, asked.clock);
+    }
+}
+
+// A service's steps move the CD-ROM DMA's words in one go, to the word that ends the transfer
+// or the drive's sector, where moving a word every cycle would reach it: every horizon the
+// code runs to, every word in RAM, each interrupt raised and every device's section must be
+// what a word a cycle leaves. A drive double hands over sectors at its own events (its data
+// request rises with each and falls once it is read out), of a size its case sets against
+// the transfer's, while a GPU list walks, the root counters count and the code charges time
+// at random; a sync in the middle of a transfer (a DMA register read) moves the words up to
+// it; a transfer may start with credit left over (as a snapshot may load it), which moves words
+// at once before the rest go one a cycle. A watching
+// double notes the transfer's words, credit and address at events of its own, inside the
+// services.
+std::deque<u32>* s_sector_words = nullptr;
+std::vector<std::array<u64, 4>>* s_watched = nullptr;
+constexpr u32 kWatchEvery = 23;
+u32 s_sector_size = 0;
+u32 s_sectors_given = 0;
+
+TEST_F(DeviceTime, ACdTransfersWordsInAServicesStepsAreWhatAWordACycleLeaves)
+{
+    struct Case {
+        const char* what;
+        u32 sector_words;    // handed over at each drive event
+        u32 transfer_words;  // each transfer's length
+        u32 sector_every;    // the drive's events, cycles apart
+        u32 credit = 0;      // left over at each transfer's start
+    };
+    const Case cases[] = {
+        {"a sector longer than the transfer", 96, 40, 700},
+        {"a sector shorter than the transfer", 24, 100, 300},
+        {"sectors as long as the transfer", 64, 64, 500},
+        {"sectors faster than the words go", 48, 130, 40},
+        {"credit left over", 64, 100, 400, 9},
+        {"credit past the sector's words", 6, 40, 90, 30},
+    };
+    struct Run {
+        std::vector<std::pair<u64, u64>> horizons;
+        std::vector<u32> reads, ram;
+        std::vector<std::pair<u32, i32>> raises;
+        std::vector<u8> timers, interrupts, dma;
+        std::vector<std::array<u64, 4>> watched;
+        u64 clock = 0, paced = 0;
+        u32 sectors = 0;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto run = [&c](bool paced) {
+            rig::fresh_machine();
+            g_dma_cd_paced_enabled = paced ? 1 : 0;
+            const u64 scans = g_dma_cd_paced_scans;
+            s_sector_words = &rig::state.cdrom.words;
+            s_sector_size = c.sector_words;
+            s_sectors_given = 0;
+            static u32 s_every = 0;
+            s_every = c.sector_every;
+            // The drive: at each of its events the next sector's words, its request up.
+            PsxDevice drive = psx_device_row("mdec");
+            drive.advance = [](u32) {
+                if (psx_get_cycle_count() % s_every != 0)
+                    return;
+                ++s_sectors_given;
+                for (u32 w = 0; w < s_sector_size; ++w)
+                    s_sector_words->push_back(s_sectors_given << 16 | w);
+                rig::state.cdrom.request = true;
+            };
+            drive.cycles_to_event = [] {
+                const u32 in = static_cast<u32>(psx_get_cycle_count() % s_every);
+                return in == 0 ? s_every : s_every - in;
+            };
+            const PsxDeviceRegistration registered(drive);
+            Run out;
+            s_watched = &out.watched;
+            PsxDevice watch = psx_device_row("cdrom");
+            watch.advance = [](u32) {
+                if (psx_get_cycle_count() % kWatchEvery == 0 && g_dma.cdrom_async.active)
+                    s_watched->push_back({psx_get_cycle_count(), g_dma.cdrom_async.remaining, g_dma.cdrom_async.credit,
+                                          g_dma.channels[kDmaChCdrom].madr});
+            };
+            watch.cycles_to_event = [] {
+                return kWatchEvery - static_cast<u32>(psx_get_cycle_count() % kWatchEvery);
+            };
+            const PsxDeviceRegistration watching(watch);
+            i_mask = 0x7FF;
+            psx_write_word(kDmaDpcrAddress, kDmaDpcrReset | 0x08008800);  // channels 2, 3 and 6
+            psx_write_word(kDmaDicrAddress, 0x00CC0000);
+            program_counter2(kRepeatTarget | kTimerClockSource1, 900);
+            for (u32 a = 0x30000; a < 0x30000 + 4 * 256; a += 4)
+                psx_write_word(a, 0xA5A5A5A5);
+            u32 seed = 777;
+            for (u32 i = 0; i < 3000; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                charge(1 + (seed >> 8) % (i % 5 == 0 ? 700 : 90));
+                out.horizons.push_back({g_psx_device_time.next_event, psx_next_service_cycle});
+                if (i % 13 == 0)  // a sync in the middle of a transfer: where its words stand
+                    out.reads.push_back(psx_read_word(kDmaBase + 0x30));
+                if (i % 150 == 0) {
+                    const u32 stat = psx_read_word(kIStatAddress);
+                    psx_write_word(kIStatAddress, ~stat);
+                }
+                if (i % 40 == 0 && (psx_read_word(kDmaBase + 0x38) & 0x01000000) == 0) {
+                    // The next transfer, from a place of its own in the buffer.
+                    psx_write_word(kDmaBase + 0x30, 0x30000 + 4 * ((i / 40) % 64));
+                    psx_write_word(kDmaBase + 0x34, c.transfer_words);
+                    psx_write_word(kDmaBase + 0x38, 0x11000000);
+                    g_dma.cdrom_async.credit = c.credit;
+                }
+                if (i % 300 == 100) {
+                    const u32 nodes = 2 + (seed >> 12) % 5;
+                    for (u32 n = 0; n < nodes; ++n) {
+                        const u32 at = 0x20000 + 0x40 * n, words = (seed >> (n + 3)) % 12;
+                        psx_write_word(at, (words << 24) | (n + 1 == nodes ? 0x00FFFFFF : at + 0x40));
+                        for (u32 w = 1; w <= words; ++w)
+                            psx_write_word(at + 4 * w, 0);
+                    }
+                    psx_write_word(kDmaBase + 0x20, 0x20000);
+                    psx_write_word(kDmaBase + 0x24, 0);
+                    psx_write_word(kDmaBase + 0x28, 0x01000401);
+                }
+                // The drive's request falls once the sector is read out, as a drive's does at
+                // the guest's next command.
+                if (rig::state.cdrom.words.empty())
+                    rig::state.cdrom.request = false;
+            }
+            out.raises = rig::state.irq_raises;
+            psx_devices_catch_up();
+            for (u32 a = 0x30000; a < 0x30000 + 4 * 400; a += 4)
+                out.ram.push_back(psx_read_word(a));
+            out.timers = section(timers_snapshot_section);
+            out.interrupts = section(interrupts_snapshot_section);
+            out.dma = section(dma_snapshot_section);
+            out.clock = psx_get_cycle_count();
+            out.paced = g_dma_cd_paced_scans - scans;
+            out.sectors = s_sectors_given;
+            g_dma_cd_paced_enabled = 1;
+            s_sector_words = nullptr;
+            s_watched = nullptr;
+            return out;
+        };
+        const Run word_a_cycle = run(false);
+        const Run paced = run(true);
+        EXPECT_EQ(word_a_cycle.paced, 0u);
+        EXPECT_GT(paced.paced, 100u) << "the steps took words in one go";
+        EXPECT_GT(word_a_cycle.sectors, 50u) << "the drive handed over sectors";
+        EXPECT_GT(word_a_cycle.watched.size(), 20u) << "transfers ran while the watch looked";
+        EXPECT_EQ(paced.watched, word_a_cycle.watched) << "each transfer's words, credit and address in the services";
+        ASSERT_EQ(paced.horizons.size(), word_a_cycle.horizons.size());
+        for (size_t i = 0; i < word_a_cycle.horizons.size(); ++i)
+            ASSERT_EQ(paced.horizons[i], word_a_cycle.horizons[i]) << "after charge " << i;
+        EXPECT_EQ(paced.reads, word_a_cycle.reads) << "the transfer's address at each sync";
+        EXPECT_EQ(paced.ram, word_a_cycle.ram) << "the words in RAM";
+        EXPECT_EQ(paced.raises, word_a_cycle.raises);
+        EXPECT_EQ(paced.timers, word_a_cycle.timers);
+        EXPECT_EQ(paced.interrupts, word_a_cycle.interrupts);
+        EXPECT_EQ(paced.dma, word_a_cycle.dma);
+        EXPECT_EQ(paced.clock, word_a_cycle.clock);
     }
 }
 
