@@ -397,6 +397,22 @@ TEST_F(DeviceTime, AServicesShortLastStepPlacesTheHorizonAScanWould)
 // event turned on and off, and a device that charges time inside the services (which moves
 // the clock under the counted events), reprograms a counter there and raises and drops the
 // drive's data request.
+// A GPU list of a few nodes, its walker waiting out each node's words (their counts from
+// the seed), started on channel 2.
+void start_gpu_list(u32 seed)
+{
+    const u32 nodes = 2 + (seed >> 12) % 5;
+    for (u32 n = 0; n < nodes; ++n) {
+        const u32 at = 0x20000 + 0x40 * n, words = (seed >> (n + 3)) % 12;
+        psx_write_word(at, (words << 24) | (n + 1 == nodes ? 0x00FFFFFF : at + 0x40));
+        for (u32 w = 1; w <= words; ++w)
+            psx_write_word(at + 4 * w, 0);
+    }
+    psx_write_word(kDmaBase + 0x20, 0x20000);
+    psx_write_word(kDmaBase + 0x24, 0);
+    psx_write_word(kDmaBase + 0x28, 0x01000401);
+}
+
 std::vector<u64> s_pump_cycles;
 u32 s_charging_advances = 0;
 
@@ -461,19 +477,8 @@ TEST_F(DeviceTime, AServicesCountedEventsAreWhatAskingEveryStepFinds)
                 psx_write_word(kDmaBase + 0x64, 1 + (seed >> 20) % 32);
                 psx_write_word(kDmaBase + 0x68, 0x11000002);
             }
-            if (i % 300 == 100) {
-                // A GPU list of a few nodes, its walker waiting out each node's words.
-                const u32 nodes = 2 + (seed >> 12) % 5;
-                for (u32 n = 0; n < nodes; ++n) {
-                    const u32 at = 0x20000 + 0x40 * n, words = (seed >> (n + 3)) % 12;
-                    psx_write_word(at, (words << 24) | (n + 1 == nodes ? 0x00FFFFFF : at + 0x40));
-                    for (u32 w = 1; w <= words; ++w)
-                        psx_write_word(at + 4 * w, 0);
-                }
-                psx_write_word(kDmaBase + 0x20, 0x20000);
-                psx_write_word(kDmaBase + 0x24, 0);
-                psx_write_word(kDmaBase + 0x28, 0x01000401);
-            }
+            if (i % 300 == 100)
+                start_gpu_list(seed);
             if (i % 500 == 250) {
                 // A CD-ROM transfer, paced by the drive's data request.
                 rig::state.cdrom.request = true;
@@ -640,18 +645,8 @@ TEST_F(DeviceTime, ACdTransfersWordsInAServicesStepsAreWhatAWordACycleLeaves)
                     psx_write_word(kDmaBase + 0x38, 0x11000000);
                     g_dma.cdrom_async.credit = c.credit;
                 }
-                if (i % 300 == 100) {
-                    const u32 nodes = 2 + (seed >> 12) % 5;
-                    for (u32 n = 0; n < nodes; ++n) {
-                        const u32 at = 0x20000 + 0x40 * n, words = (seed >> (n + 3)) % 12;
-                        psx_write_word(at, (words << 24) | (n + 1 == nodes ? 0x00FFFFFF : at + 0x40));
-                        for (u32 w = 1; w <= words; ++w)
-                            psx_write_word(at + 4 * w, 0);
-                    }
-                    psx_write_word(kDmaBase + 0x20, 0x20000);
-                    psx_write_word(kDmaBase + 0x24, 0);
-                    psx_write_word(kDmaBase + 0x28, 0x01000401);
-                }
+                if (i % 300 == 100)
+                    start_gpu_list(seed);
                 // The drive's request falls once the sector is read out, as a drive's does at
                 // the guest's next command.
                 if (rig::state.cdrom.words.empty())
