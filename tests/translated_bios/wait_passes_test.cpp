@@ -111,30 +111,8 @@ std::string make_disc(const test_support::TempDir& tmp)
     return iso.string();
 }
 
-// A disc that boots an executable of `sectors` sectors of text (never run: the boot is
-// stopped at its entry).
+// The boot disc's executable is entered here (never run: the boot is stopped at its entry).
 constexpr u32 kExeEntry = 0x80010000;
-
-std::string make_boot_disc(const test_support::TempDir& tmp, u32 sectors)
-{
-    const auto root = tmp / "boot";
-    std::filesystem::create_directories(root);
-    const std::string config = "BOOT = cdrom:\\WAIT.EXE;1\r\nTCB = 4\r\nEVENT = 10\r\nSTACK = 801FFF00\r\n";
-    test_support::write_file(root / "SYSTEM.CNF", config.data(), config.size());
-    std::string exe(2048 + sectors * 2048, '\0');
-    std::memcpy(exe.data(), "PS-X EXE", 8);
-    const auto put = [&exe](size_t at, u32 v) { std::memcpy(exe.data() + at, &v, 4); };
-    put(0x10, kExeEntry);
-    put(0x18, kExeEntry);
-    put(0x1C, sectors * 2048);
-    for (size_t i = 2048; i < exe.size(); ++i)
-        exe[i] = static_cast<char>(i * 7 + (i >> 11));
-    test_support::write_file(root / "WAIT.EXE", exe.data(), exe.size());
-    const auto iso = tmp / "boot.iso";
-    EXPECT_TRUE(disc_test::run_tool("xorriso -as mkisofs -quiet -V DZWAIT -sysid PLAYSTATION -o " +
-                                    disc_test::shell_quote(iso) + " " + disc_test::shell_quote(root)));
-    return iso.string();
-}
 
 struct BootLeaves {
     Leaves leaves;
@@ -274,7 +252,8 @@ INSTANTIATE_TEST_SUITE_P(Loops, WaitPasses,
 TEST(WaitPassesThroughCalls, ADiscsBootCountsItsReadsWaitsAndRecordsWhatRunningEveryPassRecords)
 {
     test_support::TempDir tmp;
-    const std::string iso = make_boot_disc(tmp, 96);
+    const std::string iso = disc_test::make_boot_iso(tmp.path(), kExeEntry, 96).string();
+    ASSERT_FALSE(iso.empty()) << "xorriso made the disc";
     const BootLeaves stepped = boot_disc(iso, false, true);
     const BootLeaves counted = boot_disc(iso, true, true);
     const BootLeaves without = boot_disc(iso, true, false);

@@ -356,6 +356,28 @@ std::string shell_quote(const fs::path& path)
     return quoted + "'";
 }
 
+fs::path make_boot_iso(const fs::path& dir, uint32_t entry, uint32_t sectors)
+{
+    const fs::path root = dir / "boot";
+    fs::create_directories(root);
+    const std::string config = "BOOT = cdrom:\\WAIT.EXE;1\r\nTCB = 4\r\nEVENT = 10\r\nSTACK = 801FFF00\r\n";
+    test_support::write_file(root / "SYSTEM.CNF", config.data(), config.size());
+    std::string exe(2048 + static_cast<size_t>(sectors) * 2048, '\0');
+    std::memcpy(exe.data(), "PS-X EXE", 8);
+    const auto put = [&exe](size_t at, uint32_t v) { std::memcpy(exe.data() + at, &v, 4); };
+    put(0x10, entry);
+    put(0x18, entry);
+    put(0x1C, sectors * 2048);
+    for (size_t i = 2048; i < exe.size(); ++i)
+        exe[i] = static_cast<char>(i * 7 + (i >> 11));
+    test_support::write_file(root / "WAIT.EXE", exe.data(), exe.size());
+    const fs::path iso = dir / "boot.iso";
+    if (!run_tool("xorriso -as mkisofs -quiet -V DZWAIT -sysid PLAYSTATION -o " + shell_quote(iso) + " " +
+                  shell_quote(root)))
+        return {};
+    return iso;
+}
+
 bool run_tool(const std::string& command, std::string* log)
 {
     int status = -1;

@@ -34,6 +34,11 @@ std::string shell_quote(const fs::path& path);
 // Runs a command; false (with its output in log) when it fails.
 bool run_tool(const std::string& command, std::string* log = nullptr);
 
+// An ISO that xorriso makes in dir, whose SYSTEM.CNF boots WAIT.EXE: an executable of
+// `sectors` sectors of patterned text loaded at `entry` and entered there. Empty when xorriso
+// fails.
+fs::path make_boot_iso(const fs::path& dir, uint32_t entry, uint32_t sectors);
+
 struct ExpectedTrack {
     int number;
     bool audio;
