@@ -7,7 +7,8 @@
 // SYSTEM.CNF and the program read through the CD device, user RAM cleared. With the
 // argument intro_skip:1 the intro is skipped; with intro_skip:0 the intro shell runs whole
 // in between (its frames on the GPU model, its music on the SPU model, the disc identified
-// by its own driver: some five guest seconds). The machine's construction and the disc's
+// by its own driver: some five guest seconds). A second case boots a 1 MiB executable with
+// the intro skipped, most of it the loader's reads. The machine's construction and the disc's
 // making are not timed, and nothing is recorded per dispatch.
 #include <benchmark/benchmark.h>
 
@@ -29,26 +30,9 @@ using namespace biostest;
 
 constexpr double kGuestHz = 33868800.0;
 
-void BM_DiscBootToTheExecutablesEntry(benchmark::State& state)
+// Boots from iso to the executable's entry, each iteration on a fresh machine.
+void time_boots(benchmark::State& state, const std::string& iso, u32 entry, bool skip)
 {
-    test_support::TempDir tmp;
-    const auto bytes = test_support::read_file(test_support::guest_dir() / "bios_boot_target.exe");
-    const std::string exe(bytes.begin(), bytes.end());
-    u32 entry = 0;
-    for (u32 i = 0; i < 4; ++i)
-        entry |= u32(u8(exe[0x10 + i])) << (8 * i);
-    const auto root = tmp / "root";
-    std::filesystem::create_directories(root);
-    const std::string cnf = "BOOT = cdrom:\\TEST.EXE;1\r\nTCB = 4\r\nEVENT = 10\r\nSTACK = 801FFF00\r\n";
-    test_support::write_file(root / "SYSTEM.CNF", cnf.data(), cnf.size());
-    test_support::write_file(root / "TEST.EXE", exe.data(), exe.size());
-    const auto iso = tmp / "boot.iso";
-    if (!disc_test::run_tool("xorriso -as mkisofs -quiet -V DZBOOT -o " + disc_test::shell_quote(iso) + " " +
-                             disc_test::shell_quote(root))) {
-        state.SkipWithError("xorriso could not make the disc");
-        return;
-    }
-    const bool skip = state.range(0) != 0;
     const SyntheticImage image = bootable_image();
     double guest_cycles = 0;
     for (auto _ : state) {
@@ -81,6 +65,44 @@ void BM_DiscBootToTheExecutablesEntry(benchmark::State& state)
     state.counters["guest_s"] = benchmark::Counter(guest_cycles / kGuestHz, benchmark::Counter::kIsRate);
     state.counters["guest_s_per_boot"] = guest_cycles / kGuestHz / static_cast<double>(state.iterations());
 }
+
+void BM_DiscBootToTheExecutablesEntry(benchmark::State& state)
+{
+    test_support::TempDir tmp;
+    const auto bytes = test_support::read_file(test_support::guest_dir() / "bios_boot_target.exe");
+    const std::string exe(bytes.begin(), bytes.end());
+    u32 entry = 0;
+    for (u32 i = 0; i < 4; ++i)
+        entry |= u32(u8(exe[0x10 + i])) << (8 * i);
+    const auto root = tmp / "root";
+    std::filesystem::create_directories(root);
+    const std::string cnf = "BOOT = cdrom:\\TEST.EXE;1\r\nTCB = 4\r\nEVENT = 10\r\nSTACK = 801FFF00\r\n";
+    test_support::write_file(root / "SYSTEM.CNF", cnf.data(), cnf.size());
+    test_support::write_file(root / "TEST.EXE", exe.data(), exe.size());
+    const auto iso = tmp / "boot.iso";
+    if (!disc_test::run_tool("xorriso -as mkisofs -quiet -V DZBOOT -o " + disc_test::shell_quote(iso) + " " +
+                             disc_test::shell_quote(root))) {
+        state.SkipWithError("xorriso could not make the disc");
+        return;
+    }
+    time_boots(state, iso.string(), entry, state.range(0) != 0);
+}
 BENCHMARK(BM_DiscBootToTheExecutablesEntry)->ArgName("intro_skip")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The same boot with a 1 MiB executable, the intro skipped: the loader's synchronous reads,
+// each waiting on its events through the B0 vector pass after pass (every call recorded by
+// the interception), and the CD-ROM DMA's words, are most of it.
+void BM_DiscBootReadingALargeExecutable(benchmark::State& state)
+{
+    constexpr u32 kEntry = 0x80010000, kSectors = 512;
+    test_support::TempDir tmp;
+    const auto iso = disc_test::make_boot_iso(tmp.path(), kEntry, kSectors);
+    if (iso.empty()) {
+        state.SkipWithError("xorriso could not make the disc");
+        return;
+    }
+    time_boots(state, iso.string(), kEntry, true);
+}
+BENCHMARK(BM_DiscBootReadingALargeExecutable)->Unit(benchmark::kMillisecond);
 
 } // namespace

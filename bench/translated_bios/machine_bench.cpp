@@ -15,12 +15,6 @@
 //   - intro_shell: the translated BIOS booted from the reset vector on the tests' bootable
 //     synthetic image, with an xorriso disc that holds no boot file, so that the intro shell
 //     keeps running (its frames on the GPU model, its music on the SPU model);
-//   - disc_boot: the translated BIOS booted from the reset vector on the bootable image with
-//     the intro skipped by the BIOS call interception, as a player's machine boots, from an
-//     xorriso disc whose SYSTEM.CNF names a 1 MiB executable, up to the executable's entry:
-//     the loader's synchronous reads, each waiting on its events through the B0 vector pass
-//     after pass (every call recorded by the interception), and the CD-ROM DMA's words. Its
-//     fields are the boot's own;
 //   - translated_vsync: the translated game's vertical-sync routine waiting for the next blank
 //     (mode 0), called once a field by the main loop of counted_waits.c, on the game harness
 //     with the interrupt manager and its vertical-blank layer installed and the words of the
@@ -293,45 +287,6 @@ void BM_IntroShell(benchmark::State& state)
 }
 BENCHMARK(BM_IntroShell)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_DiscBoot(benchmark::State& state)
-{
-    constexpr u32 kEntry = 0x80010000, kSectors = 512;
-    test_support::TempDir tmp;
-    const std::string iso = disc_test::make_boot_iso(tmp.path(), kEntry, kSectors).string();
-    if (iso.empty()) {
-        state.SkipWithError("xorriso could not make the disc");
-        return;
-    }
-    const SyntheticImage image = bootable_image();
-    double guest_cycles = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        {
-            BiosMachine m(image);
-            m.log_only({kernel_bodies().boot_failure});
-            m.stand_in(kernel_bodies().boot_failure_halt, stopping());
-            m.stand_in(kEntry, stopping());
-            gr_set_backend(GR_KIND_SOFTWARE);
-            gpu_init();
-            cdrom_init(iso.c_str());
-            psx_bios_hle_configure(0, 1);
-            m.intercept_bios_calls = true;
-            const u64 start = psx_get_cycle_count();
-            state.ResumeTiming();
-            const End end = m.run(virezazi::kResetVector, 3000);
-            state.PauseTiming();
-            guest_cycles += static_cast<double>(psx_get_cycle_count() - start);
-            psx_bios_hle_configure(0, 0);
-            if (end != End::Stopped || !m.calls_to(kernel_bodies().boot_failure).empty())
-                return state.SkipWithError("the boot did not reach the executable");  // timing stays paused
-        }
-        state.ResumeTiming();
-    }
-    state.counters["x_real_time"] = benchmark::Counter(guest_cycles / kGuestHz, benchmark::Counter::kIsRate);
-    state.counters["fields"] = guest_cycles / (kGuestHz / 60.0);
-}
-BENCHMARK(BM_DiscBoot)->Unit(benchmark::kMillisecond)->Iterations(1);
-
 // counted_waits.c as a main loop calling a routine once a field (mode 1), and its words.
 struct MainLoop {
     Guest g = load_guest("counted_waits");
@@ -463,7 +418,6 @@ BENCHMARK_CAPTURE(program_hooks, CountedWait, BM_CountedWait)
 BENCHMARK_CAPTURE(program_hooks, GpuListPerField, BM_GpuListPerField)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(program_hooks, GpuListCountedWait, BM_GpuListCountedWait)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(program_hooks, IntroShell, BM_IntroShell)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(program_hooks, DiscBoot, BM_DiscBoot)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(program_hooks, TranslatedVsync, BM_TranslatedVsync)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(program_hooks, TranslatedWait, BM_TranslatedWait)
     ->ArgName("shape")
