@@ -122,10 +122,11 @@ struct BootLeaves {
 
 // The disc booted with the intro skipped (the interception installed) to the executable's
 // entry.
-BootLeaves boot_disc(const std::string& iso, bool counting, bool through_calls)
+BootLeaves boot_disc(const std::string& iso, bool counting, bool through_calls, bool recorder = false)
 {
     static const SyntheticImage image = bootable_image();
     BiosMachine m(image);
+    const Recorder hooks(recorder);
     m.log_only({kernel_bodies().boot_failure});
     m.stand_in(kernel_bodies().boot_failure_halt, stopping());
     m.stand_in(kExeEntry, stopping());
@@ -148,6 +149,7 @@ BootLeaves boot_disc(const std::string& iso, bool counting, bool through_calls)
     out.leaves.counted = g_wait_passes_counted - counted_before;
     out.through_calls = g_wait_passes_through_calls - through_before;
     out.leaves.machine = machine_leaves(m, before, end);
+    hooks.keep(out.leaves);
     for (u64 n = first_record; n < psx_hle_ring_seq(); ++n) {
         const PsxHleRecord* held = psx_hle_ring_entry(n);
         EXPECT_NE(held, nullptr) << "the ring holds the boot's records";
@@ -249,20 +251,29 @@ INSTANTIATE_TEST_SUITE_P(Loops, WaitPasses,
                                                 kShellFields * 1500, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(WaitPassesThroughCalls, ADiscsBootCountsItsReadsWaitsAndRecordsWhatRunningEveryPassRecords)
+// The boot three ways (counting off, on, on without passes through calls), with or without
+// the program's start-up hooks (the diagnostics' recorder sees every dispatch, as the
+// program runs).
+class WaitPassesThroughCalls : public ::testing::TestWithParam<bool> {};
+
+TEST_P(WaitPassesThroughCalls, ADiscsBootCountsItsReadsWaitsAndRecordsWhatRunningEveryPassRecords)
 {
+    const bool recorder = GetParam();
     test_support::TempDir tmp;
     const std::string iso = disc_test::make_boot_iso(tmp.path(), kExeEntry, 96).string();
     ASSERT_FALSE(iso.empty()) << "xorriso made the disc";
-    const BootLeaves stepped = boot_disc(iso, false, true);
-    const BootLeaves counted = boot_disc(iso, true, true);
-    const BootLeaves without = boot_disc(iso, true, false);
+    const BootLeaves stepped = boot_disc(iso, false, true, recorder);
+    const BootLeaves counted = boot_disc(iso, true, true, recorder);
+    const BootLeaves without = boot_disc(iso, true, false, recorder);
     ASSERT_EQ(to_string(stepped.leaves.machine.end), to_string(End::Stopped)) << "the boot reached the entry";
     EXPECT_EQ(stepped.leaves.counted, 0u);
     EXPECT_EQ(without.through_calls, 0u) << "off, no pass through a call is counted";
     // Every read waits some 2,000 passes of three event tests each.
     EXPECT_GT(counted.through_calls, 50000u) << "the reads' waits were counted";
     EXPECT_GT(counted.leaves.counted, without.leaves.counted + 50000u);
+    if (recorder) {
+        EXPECT_GT(stepped.leaves.recorded, counted.through_calls) << "the recorder saw every pass's dispatches";
+    }
     ASSERT_GT(stepped.records.size(), 10u) << "the interception recorded the boot's calls";
     u64 repeats = 0;
     for (const PsxHleRecord& r : stepped.records)
@@ -277,5 +288,8 @@ TEST(WaitPassesThroughCalls, ADiscsBootCountsItsReadsWaitsAndRecordsWhatRunningE
                                                                  << stepped.records[i].call << ")";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Hooks, WaitPassesThroughCalls, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "Recorded" : "Plain"); });
 
 } // namespace
