@@ -1546,7 +1546,7 @@ u32 cdrom_dma_words_ready()
 {
     if (!cdrom_dma_ready())
         return 0;
-    // Each read takes four bytes (and one of a slot without a read position takes none).
+    // Each read takes four bytes of the exposed slot.
     const SectorSlot& slot = exposed_slot();
     return static_cast<u32>(slot.size - slot.pos) / 4;
 }

@@ -325,7 +325,23 @@ void seek(u32 pc)
     g_wait_pass_hot = {pc, kMostDispatchesPerPass + 1};
 }
 
-void give_up();
+// The anchor did not serve (or a pc could not start a pass): the next dispatch is tried as a
+// pass start, or after several tries nothing is looked at for a while.
+void give_up()
+{
+    stop_watching();
+    s_wp.armed = false;
+    if (++s_wp.tries < kTriesBeforeRest) {
+        s_wp.arm_next = true;
+        g_wait_pass_hot = {0, 1};
+        return;
+    }
+    s_wp.tries = 0;
+    s_wp.arm_next = false;
+    s_wp.anchor = 0;
+    g_wait_pass_hot = {0, s_wp.rest};
+    s_wp.rest = std::min(s_wp.rest * 2, kLongestRest);
+}
 
 // A pass from pc watched; `plan`: one whose words say it moves counters.
 void arm(const CPUState* ctx, u32 pc, const PassSteps* plan = nullptr)
@@ -334,7 +350,6 @@ void arm(const CPUState* ctx, u32 pc, const PassSteps* plan = nullptr)
         // This pc cannot start a pass as things stand (a batch of cycles still open at it,
         // say, as at a kernel call's dispatcher): waiting for it again could wait for ever,
         // so the dispatches after it are tried instead.
-        s_wp.armed = false;
         give_up();
         return;
     }
@@ -360,24 +375,6 @@ void arm(const CPUState* ctx, u32 pc, const PassSteps* plan = nullptr)
     s_wp.hook_records = false;
     note_hook_at(pc);
     g_wait_pass_hot = {pc, 1};  // every dispatch of the pass is seen
-}
-
-// The anchor did not serve: the next dispatch is tried as a pass start, or after several
-// tries nothing is looked at for a while.
-void give_up()
-{
-    stop_watching();
-    s_wp.armed = false;
-    if (++s_wp.tries < kTriesBeforeRest) {
-        s_wp.arm_next = true;
-        g_wait_pass_hot = {0, 1};
-        return;
-    }
-    s_wp.tries = 0;
-    s_wp.arm_next = false;
-    s_wp.anchor = 0;
-    g_wait_pass_hot = {0, s_wp.rest};
-    s_wp.rest = std::min(s_wp.rest * 2, kLongestRest);
 }
 
 } // namespace

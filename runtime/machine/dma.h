@@ -92,7 +92,6 @@ struct DmaState {
 };
 extern DmaState g_dma;
 
-// DMA context (the bus hooks and diagnostics read it).
 // Whether a service's steps move the CD-ROM DMA's words in one go (1, as it starts): while its
 // steps look for their nearest event (g_psx_service_steps_scan), the channel gives the cycles
 // until its transfer ends or the drive's sector runs out, as moving a word every cycle would
@@ -100,6 +99,8 @@ extern DmaState g_dma;
 // same results either way). The count (g_dma_cd_paced_scans, psx_cycles.h): scans that gave such a
 // span longer than a cycle.
 extern i32 g_dma_cd_paced_enabled;
+
+// DMA context (the bus hooks and diagnostics read it).
 extern i32 g_dma_exec_depth;    // > 0 while DMA code moves words
 extern i32 g_dma_cur_ch;        // -1 when no channel is at work
 extern u32 g_dma_cur_madr;

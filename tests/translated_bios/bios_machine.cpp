@@ -134,12 +134,11 @@ struct MachineHooks {
         g_psx_bios_hle_quiet = {&bios_hle_dispatch, &bios_hle_quiet, &bios_hle_records_only};
     }
 
-    // Where the hook above does nothing at all: no log entry, no sentinel, probe or double,
-    // no interception and the process word back in place.
+    // Where the hook above does nothing at all. The interception is quiet where the
+    // machine's own hook is (it acts at the call vectors, the reset vector and the intro's
+    // entry alone).
     static int quiet(u32 physical)
     {
-        // The interception is quiet where the machine's own hook is (it acts at the call
-        // vectors, the reset vector and the intro's entry alone).
         const BiosMachine* m = s_current;
         return quiet_but_for_interception(physical) && (!m->intercept_bios_calls || bios_hle_quiet(physical) != 0)
                    ? 1

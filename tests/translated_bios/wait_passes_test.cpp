@@ -24,7 +24,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -122,7 +121,7 @@ struct BootLeaves {
 
 // The disc booted with the intro skipped (the interception installed) to the executable's
 // entry.
-BootLeaves boot_disc(const std::string& iso, bool counting, bool through_calls, bool recorder = false)
+BootLeaves boot_disc(const std::string& iso, bool counting, bool through_calls, bool recorder)
 {
     static const SyntheticImage image = bootable_image();
     BiosMachine m(image);

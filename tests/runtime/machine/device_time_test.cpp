@@ -388,15 +388,6 @@ TEST_F(DeviceTime, AServicesShortLastStepPlacesTheHorizonAScanWould)
     EXPECT_EQ(foreseen.raises, scanned.raises);
 }
 
-// Services whose steps count the root counters', the vertical blank's and the SPU sample's
-// events down (from one service to the next), and leave the sample event's advance out of the
-// steps short of it, give what asking every device at every step gives: the same horizons
-// after every charge, reads, interrupts, vertical blanks and audio pumps on the same cycles,
-// and the same sections, with the counters on the system clock and a divided one, targets and
-// wraps, DMA completions, GPU lists walked and CD-ROM transfers paced by the drive, the sample
-// event turned on and off, and a device that charges time inside the services (which moves
-// the clock under the counted events), reprograms a counter there and raises and drops the
-// drive's data request.
 // A GPU list of a few nodes, its walker waiting out each node's words (their counts from
 // the seed), started on channel 2.
 void start_gpu_list(u32 seed)
@@ -413,6 +404,15 @@ void start_gpu_list(u32 seed)
     psx_write_word(kDmaBase + 0x28, 0x01000401);
 }
 
+// Services whose steps count the root counters', the vertical blank's and the SPU sample's
+// events down (from one service to the next), and leave the sample event's advance out of the
+// steps short of it, give what asking every device at every step gives: the same horizons
+// after every charge, reads, interrupts, vertical blanks and audio pumps on the same cycles,
+// and the same sections, with the counters on the system clock and a divided one, targets and
+// wraps, DMA completions, GPU lists walked and CD-ROM transfers paced by the drive, the sample
+// event turned on and off, and a device that charges time inside the services (which moves
+// the clock under the counted events), reprograms a counter there and raises and drops the
+// drive's data request.
 std::vector<u64> s_pump_cycles;
 u32 s_charging_advances = 0;
 
