@@ -130,6 +130,7 @@ void rebuild()
 {
     s_io_map.fill(0xFF);
     PsxDeviceService s{};
+    s.walker_event = s.walker_slot = kPsxNoRow;
     for (u32 d = 0; d < kPsxDeviceSlots; ++d) {
         const PsxDevice& row = g_psx_device_slots[d];
         for (const PsxDeviceRange& r : row.ranges)
@@ -148,6 +149,12 @@ void rebuild()
         if (row.may_lag)
             s.may_lag[s.may_lag_count++] = row.may_lag;
         if (row.cycles_to_event) {
+            if (row.cycles_to_event == dma_cycles_to_internal_event && row.advance == dma_advance) {
+                s.walker_event = static_cast<u8>(s.event_count);
+                s.walker_slot = static_cast<u8>(d);
+                s.walker_alone = dma_walker_alone;
+                s.walker_cycles = dma_walker_cycles_to_step;
+            }
             if (row.event_counts_down)
                 s.counted_events[s.counted_count++] = static_cast<u8>(s.event_count);
             else
@@ -160,6 +167,10 @@ void rebuild()
         if (row.cycles_to_observable)
             s.cycles_to_observable[s.observable_count++] = row.cycles_to_observable;
     }
+    if (s.walker_slot != kPsxNoRow)
+        for (u32 i = 0; i < s.advance_count; ++i)
+            if (s.advance_every_sync[i] || s.advance_slot[i] == s.walker_slot)
+                s.walker_advances[s.walker_advance_count++] = static_cast<u8>(i);
     g_psx_device_service = s;
     // The counts the clock kept are by the old columns' places.
     psx_devices_counted_events_forget();

@@ -110,6 +110,12 @@ extern u64 g_service_event_asks_saved;
 // count for tests and benchmarks).
 extern i32 g_service_advances_left_out_enabled;
 extern u64 g_service_advances_left_out;
+// A service due only for steps of the GPU's list walker moving the DMA controller's row
+// alone (1, the default) while every other row's next event lies ahead; off (0), every such
+// service steps every device. The same results either way. The count: the walker's steps so
+// made.
+extern i32 g_service_walker_alone_enabled;
+extern u64 g_service_walker_alone_steps;
 // The clock forgets the counts it keeps: whatever moves a counting-down device's event other
 // than its advance, its register accesses and a timing change (which forget them themselves)
 // calls it, as the table does when it is made again.
@@ -134,6 +140,7 @@ PsxDevice* psx_device_rows();
 // The service loop's view: the table's advance and event columns without the rows that have
 // none, in table order (what the clock walks at every service).
 inline constexpr u32 kPsxMaxDevices = 16;
+inline constexpr u8 kPsxNoRow = 0xFF;
 struct PsxDeviceService {
     void (*advance[kPsxMaxDevices])(u32 cycles);
     // Beside each advance: its row moves at every sync (moves_at_every_sync), and its slot.
@@ -157,6 +164,17 @@ struct PsxDeviceService {
     u32 advance_short_count;
     u32 advance_count;
     u32 event_count;
+    // The slot of the DMA controller's row, whose GPU list walker steps a few cycles apart
+    // (kPsxNoRow: no such row), its event count, whether the walker is all it has under way
+    // and the cycles to the walker's next step then (dma_walker_alone and
+    // dma_walker_cycles_to_step; null with no such row), and the advances a step of the walker
+    // alone makes: its row's and those of the rows that move at every sync, in service order.
+    u8 walker_slot;
+    u8 walker_event;
+    bool (*walker_alone)();
+    u32 (*walker_cycles)();
+    u8 walker_advances[kPsxMaxDevices];
+    u32 walker_advance_count;
     u32 irq_count;
     u32 observable_count;
     u32 may_lag_count;

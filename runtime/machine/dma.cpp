@@ -796,6 +796,17 @@ void dma_advance(u32 cycles)
     g_dma_cur_ch = -1;
 }
 
+bool dma_walker_alone()
+{
+    const u32 others = u32(g_dma.mdec_async[0].active) | g_dma.mdec_async[1].active | g_dma.cdrom_async.active;
+    return others == 0 && walker_running() && !completion_waits();
+}
+
+u32 dma_walker_cycles_to_step()
+{
+    return dma_gpu_ll_cycles_to_event(&g_dma.gpu_linked_list);
+}
+
 u32 dma_cycles_to_internal_event()
 {
     return anything_under_way() ? cycles_to_work_event() : kNoEvent;

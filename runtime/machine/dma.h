@@ -116,6 +116,13 @@ void dma_write(u32 address, u32 value);
 void dma_write_masked(u32 address, u32 value, u32 mask);
 void dma_advance(u32 cycles);
 u32 dma_cycles_to_internal_event();            // 0xFFFFFFFF when nothing is pending
+// Whether the GPU's list walker is the controller's only work under way (no other paced
+// transfer, no completion waiting): its next event is then the walker's next step, and a
+// step that is not its last touches no other device's events.
+bool dma_walker_alone();
+// The cycles to the walker's next step: what dma_cycles_to_internal_event() answers while the
+// walker is alone.
+u32 dma_walker_cycles_to_step();
 u32 dma_cycles_to_irq(u32 i_mask);             // 0xFFFFFFFF when bit 3 is masked or none
 u32 dma_cycles_to_deliverable_irq(u32 i_mask); // the same, counting DICR-enabled channels only
 u32 dma_get_dicr();

@@ -38,6 +38,8 @@ i32 g_service_events_counted_enabled = 1;
 u64 g_service_event_asks_saved = 0;
 i32 g_service_advances_left_out_enabled = 1;
 u64 g_service_advances_left_out = 0;
+i32 g_service_walker_alone_enabled = 1;
+u64 g_service_walker_alone_steps = 0;
 
 i32 g_idle_skip_enabled = -1;
 u32 g_psx_block_end_watch = kBlockEndWatchIdleSkip;  // as the flags start
@@ -141,12 +143,17 @@ constexpr u64 kNeverDue = ~u64(0);
 u64 s_event_due[kPsxMaxDevices] = {};
 u64 s_counted_due = 0;
 u64 s_short_due = 0;
+// The clock at which the nearest event of every row but the DMA controller's lands, as the
+// last ask in a service's steps found it (0: not known). Such a clock holds while the rows
+// stand behind it, as the counts that count down do, and is forgotten with them.
+u64 s_others_due = 0;
 
 void forget_counted_events()
 {
     std::fill(std::begin(s_event_due), std::end(s_event_due), 0);
     s_counted_due = 0;
     s_short_due = 0;
+    s_others_due = 0;
 }
 
 // The counts that count down at the clock `now`, asking those whose events it reached (or
@@ -182,20 +189,27 @@ void forget_counted_events()
 
 // nearest_device_event() at the clock `now` inside a service's steps: the counts that do not
 // count down asked, those that do told from where the last ask found them.
+// The nearest of the other rows' events is noted on the way (s_others_due).
 inline u32 nearest_counted_event(u64 now)
 {
     const PsxDeviceService& s = g_psx_device_service;
-    u32 r = kNoEvent;
+    u32 r = kNoEvent, others = kNoEvent;
     psx_device_rows_each(s.asked_count, [&](u32 j) __attribute__((always_inline)) {
-        r = std::min(r, event_distance(s.cycles_to_event[s.asked_events[j]]()));
+        const u32 i = s.asked_events[j];
+        const u32 e = event_distance(s.cycles_to_event[i]());
+        r = std::min(r, e);
+        others = i == s.walker_event ? others : std::min(others, e);
     });
     if (s_counted_due > now) {
         if (s_counted_due != kNeverDue)
             r = std::min(r, static_cast<u32>(s_counted_due - now));
         g_service_event_asks_saved += s.counted_count;
-        return r;
+    } else {
+        r = std::min(r, count_events(now));
     }
-    return std::min(r, count_events(now));
+    // (A count that is to be asked leaves the clock unknown.)
+    s_others_due = s_counted_due == 0 ? 0 : std::min(s_counted_due, others == kNoEvent ? kNeverDue : now + others);
+    return r;
 }
 
 // advance_everything(k) inside a service's steps: a step short of the events of the advances
@@ -283,6 +297,29 @@ bool step_one_row(u64 to, u32 slot)
     return serviced;
 }
 
+// step_one_row(to, slot) for the walker's row, without the count of the syncs that left rows
+// behind: the walker's advances alone, from the view's list of them.
+void step_walker_row(u64 to)
+{
+    const PsxDeviceService& s = g_psx_device_service;
+    if (!s_rows_behind) {
+        for (u64& at : s_row_at)
+            at = s_devices_synced_cycle;
+        s_rows_behind = true;
+    }
+    const u32 since_sync = span_of(g_psx_device_time.due_cycle, to);
+    const u32 own = span_of(s_row_at[s.walker_slot], to);
+    s_row_at[s.walker_slot] = to;
+    psx_cycle_count = to;
+    for (u32 j = 0, n = s.walker_advance_count; j < n; ++j) {
+        const u32 i = s.walker_advances[j];
+        const u32 k = s.advance_every_sync[i] ? since_sync : own;
+        if (k != 0)
+            s.advance[i](k);
+    }
+    s_devices_synced_cycle = g_psx_device_time.due_cycle = to;
+}
+
 // Inside a service: the devices left behind come up to the last sync.
 void catch_up_in_service()
 {
@@ -312,6 +349,7 @@ void place_horizon(u32 d, bool may_lag)
 // The horizon as a scan of every device's next event places it.
 void set_horizon(bool may_lag)
 {
+    s_others_due = 0;
     place_horizon(nearest_device_event(), may_lag);
 }
 
@@ -414,11 +452,71 @@ void after_service(u64 now)
     }
 }
 
+// A service due only for steps of the GPU's list walker. While a table goes to the GPU the
+// walker steps every few cycles, each step an event of its own, and a service that steps every
+// device for each costs more than the code between them. While every other row's next event
+// lies past the clock, the steps move the DMA controller's row alone (with the rows that move
+// at every sync), as the sync before an access to it does, at the cycles a whole service's
+// steps would (the cycle before each step, the step's own, the rest); the other rows stay
+// behind, by the same promise that lets them lag, and move on later in one step. False when
+// the service is not one of these, or when the walker is no longer alone after a step (its
+// last one, say): the whole service then goes on from where the devices stand.
+bool walker_steps_alone()
+{
+    const PsxDeviceService& s = g_psx_device_service;
+    const u64 now = psx_cycle_count;
+    if (g_service_walker_alone_enabled == 0 || s.walker_event == kPsxNoRow || s_others_due <= now ||
+        !g_psx_device_time.may_lag || !g_service_events_counted_enabled || interrupts_cycles_to_vblank() == 0 ||
+        !s.walker_alone())
+        return false;
+    const u32 slot = s.walker_slot;
+    const HostShareScope share(HostShare::machine);
+    psx_set_device_service(1);
+    // The row first comes up to the last sync, where every service's first step brings the
+    // rows the quiet syncs left behind.
+    u64 at = g_psx_device_time.due_cycle;
+    if ((s_rows_behind ? s_row_at[slot] : s_devices_synced_cycle) < at)
+        step_walker_row(at);
+    psx_cycle_count = at;
+    interrupts_service_scheduled_events();
+    while (at < now) {
+        const u32 e = event_distance(s.walker_cycles());
+        const u64 to = e <= now - at ? at + e : now;
+        if (to - at > 1 && to == at + e)
+            step_walker_row(to - 1);
+        step_walker_row(to);
+        interrupts_service_scheduled_events();
+        if (psx_cycle_count != to) {
+            // A charge in the step (the walker and the interrupt controller make none): the
+            // whole service goes on from the clock it left.
+            forget_counted_events();
+            psx_cycle_count = now + (psx_cycle_count - to);
+            psx_set_device_service(0);
+            return false;
+        }
+        if (to == at + e)
+            ++g_service_walker_alone_steps;
+        at = to;
+        // The walk's end may leave the controller other work (a completion to wait out).
+        if (!s.walker_alone()) {
+            psx_cycle_count = now;
+            psx_set_device_service(0);
+            return false;
+        }
+    }
+    place_horizon(static_cast<u32>(std::min<u64>(event_distance(s.walker_cycles()), s_others_due - now)), true);
+    psx_set_device_service(0);
+    after_service(now);
+    return true;
+}
+
 } // namespace
 
 void psx_devices_service_to_now()
 {
     if (psx_in_device_service)
+        return;
+    if (walker_steps_alone())
         return;
     // The devices' time is the machine's, whatever code's charge brought the service due
     // (the GPU and the SPU take theirs inside).

@@ -252,16 +252,20 @@ INSTANTIATE_TEST_SUITE_P(
         // in a sync.
         Way{"SyncsOfTheAccessedDeviceAlone", &g_io_sync_one_row_enabled, &g_io_rows_left_behind, 200, true},
         Way{"SyncsOfTheAccessedDeviceAloneUnwatched", &g_io_sync_one_row_enabled, &g_io_rows_left_behind, 200, false},
-        Way{"HorizonsFromAServicesLastStep", &g_service_horizon_from_step_enabled, &g_service_scans_saved, 200, false},
+        Way{"HorizonsFromAServicesLastStep", &g_service_horizon_from_step_enabled, &g_service_scans_saved, 50, false},
         Way{"EventsServicedOnceInASync", &g_io_sync_events_serviced_once_enabled, &g_io_sync_event_services_saved, 200,
             false},
         // A service's steps counting the root counters', the vertical blank's and the SPU
         // sample's events down instead of asking them, and leaving the sample event's advance
-        // out of the steps short of it.
-        Way{"EventsCountedDownInAService", &g_service_events_counted_enabled, &g_service_event_asks_saved, 1000,
+        // out of the steps short of it. (The services for the GPU list walker's steps alone,
+        // below, make no such steps: these ways save in the other services.)
+        Way{"EventsCountedDownInAService", &g_service_events_counted_enabled, &g_service_event_asks_saved, 200,
             false},
         Way{"AdvancesLeftOutOfAServicesSteps", &g_service_advances_left_out_enabled, &g_service_advances_left_out,
-            1000, false},
+            100, false},
+        // The GPU list walker's steps (a table going to the GPU while the blank's handler runs
+        // the sound tick) moving the DMA controller alone.
+        Way{"WalkerStepsAlone", &g_service_walker_alone_enabled, &g_service_walker_alone_steps, 100, false},
         // GPU words from RAM handed over in spans; a spoiled watched pass's stores only counted.
         Way{"GpuWordSpans", &g_gpu_word_spans_enabled, &g_gpu_word_span_words, 1000, false},
         Way{"SpoiledPassStoresCounted", &g_bus_watch_spoiled_stores_counted_only, &g_bus_watch_spoiled_stores_passed,

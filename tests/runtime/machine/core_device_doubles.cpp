@@ -53,6 +53,8 @@ void dma_write(u32 a, u32 v) { record("dma_write", a, v); }
 void dma_write_masked(u32 a, u32 v, u32 m) { record("dma_write_masked", a, v, m); }
 void dma_advance(u32 k) { doubles::dma.advance(k); }
 u32 dma_cycles_to_internal_event() { return doubles::dma.to_next(); }
+bool dma_walker_alone() { return false; }
+u32 dma_walker_cycles_to_step() { return 0xFFFFFFFF; }
 // The doubles' events may be scripted from anywhere: their counts are asked at every step.
 bool timers_event_counts_down() { return false; }
 bool interrupts_vblank_counts_down() { return false; }
