@@ -269,15 +269,21 @@ void all_rows_at(u64 at)
 // others stay where they stand. The clock at the step's end, as in every step. Whether the
 // last row it moved was the interrupt controller's, whose advance ends by servicing the
 // scheduled events.
-bool step_one_row(u64 to, u32 slot)
+// Before a step that leaves rows behind: each row's own cycle kept from here.
+void rows_fall_behind()
 {
-    const PsxDeviceService& s = g_psx_device_service;
     if (!s_rows_behind) {
         // Every slot, so that a row registered meanwhile starts from here too.
         for (u64& at : s_row_at)
             at = s_devices_synced_cycle;
         s_rows_behind = true;
     }
+}
+
+bool step_one_row(u64 to, u32 slot)
+{
+    const PsxDeviceService& s = g_psx_device_service;
+    rows_fall_behind();
     const u32 since_sync = span_of(g_psx_device_time.due_cycle, to);
     psx_cycle_count = to;
     bool serviced = false;
@@ -302,11 +308,7 @@ bool step_one_row(u64 to, u32 slot)
 void step_walker_row(u64 to)
 {
     const PsxDeviceService& s = g_psx_device_service;
-    if (!s_rows_behind) {
-        for (u64& at : s_row_at)
-            at = s_devices_synced_cycle;
-        s_rows_behind = true;
-    }
+    rows_fall_behind();
     const u32 since_sync = span_of(g_psx_device_time.due_cycle, to);
     const u32 own = span_of(s_row_at[s.walker_slot], to);
     s_row_at[s.walker_slot] = to;
