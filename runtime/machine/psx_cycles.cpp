@@ -304,14 +304,16 @@ bool step_one_row(u64 to, u32 slot)
 }
 
 // step_one_row(to, slot) for the walker's row, without the count of the syncs that left rows
-// behind: the walker's advances alone, from the view's list of them.
-void step_walker_row(u64 to)
+// behind: the walker's advances alone, from the view's list of them. Without `own`, the rows
+// that move at every sync alone: the walker's row stays where it stands.
+void step_walker_row(u64 to, bool own_too = true)
 {
     const PsxDeviceService& s = g_psx_device_service;
     rows_fall_behind();
     const u32 since_sync = span_of(g_psx_device_time.due_cycle, to);
-    const u32 own = span_of(s_row_at[s.walker_slot], to);
-    s_row_at[s.walker_slot] = to;
+    const u32 own = own_too ? span_of(s_row_at[s.walker_slot], to) : 0;
+    if (own_too)
+        s_row_at[s.walker_slot] = to;
     psx_cycle_count = to;
     for (u32 j = 0, n = s.walker_advance_count; j < n; ++j) {
         const u32 i = s.walker_advances[j];
@@ -459,8 +461,9 @@ void after_service(u64 now)
 // device for each costs more than the code between them. While every other row's next event
 // lies past the clock, the steps move the DMA controller's row alone (with the rows that move
 // at every sync), as the sync before an access to it does, at the cycles a whole service's
-// steps would (the cycle before each step, the step's own, the rest); the other rows stay
-// behind, by the same promise that lets them lag, and move on later in one step. False when
+// steps would (the cycle before each step and the step's own, the way to the one before in
+// one step); the other rows stay behind, by the same promise that lets them lag, and move on
+// later in one step, and so does the walker's after its last step. False when
 // the service is not one of these, or when the walker is no longer alone after a step (its
 // last one, say): the whole service then goes on from where the devices stand.
 bool walker_steps_alone()
@@ -471,20 +474,18 @@ bool walker_steps_alone()
         !g_psx_device_time.may_lag || !g_service_events_counted_enabled || interrupts_cycles_to_vblank() == 0 ||
         !s.walker_alone())
         return false;
-    const u32 slot = s.walker_slot;
     const HostShareScope share(HostShare::machine);
     psx_set_device_service(1);
-    // The row first comes up to the last sync, where every service's first step brings the
-    // rows the quiet syncs left behind.
-    u64 at = g_psx_device_time.due_cycle;
-    if ((s_rows_behind ? s_row_at[slot] : s_devices_synced_cycle) < at)
-        step_walker_row(at);
-    psx_cycle_count = at;
+    psx_cycle_count = g_psx_device_time.due_cycle;
     interrupts_service_scheduled_events();
-    while (at < now) {
-        const u32 e = event_distance(s.walker_cycles());
-        const u64 to = e <= now - at ? at + e : now;
-        if (to - at > 1 && to == at + e)
+    // The walker's row stands at its last step (or further behind, where a sync left it): no
+    // step of its own lies before the last sync, so its way to the cycle before the next one
+    // is one step.
+    u64 at = s_rows_behind ? s_row_at[s.walker_slot] : s_devices_synced_cycle;
+    u32 e = event_distance(s.walker_cycles());
+    while (at + e <= now) {
+        const u64 to = at + e;
+        if (e > 1)
             step_walker_row(to - 1);
         step_walker_row(to);
         interrupts_service_scheduled_events();
@@ -496,8 +497,7 @@ bool walker_steps_alone()
             psx_set_device_service(0);
             return false;
         }
-        if (to == at + e)
-            ++g_service_walker_alone_steps;
+        ++g_service_walker_alone_steps;
         at = to;
         // The walk's end may leave the controller other work (a completion to wait out).
         if (!s.walker_alone()) {
@@ -505,8 +505,14 @@ bool walker_steps_alone()
             psx_set_device_service(0);
             return false;
         }
+        e = event_distance(s.walker_cycles());
     }
-    place_horizon(static_cast<u32>(std::min<u64>(event_distance(s.walker_cycles()), s_others_due - now)), true);
+    // The rows that move at every sync come up to the clock; the walker's row waits at its last
+    // step for its next, as the others wait for theirs.
+    if (g_psx_device_time.due_cycle < now)
+        step_walker_row(now, false);
+    psx_cycle_count = now;
+    place_horizon(static_cast<u32>(std::min<u64>(std::min(at + e, s_others_due) - now, kNoEvent)), true);
     psx_set_device_service(0);
     after_service(now);
     return true;
