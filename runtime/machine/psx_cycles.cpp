@@ -264,11 +264,6 @@ void all_rows_at(u64 at)
     s_devices_synced_cycle = g_psx_device_time.due_cycle = at;
 }
 
-// The step of a sync before an access to the row in `slot` that keeps events, as
-// step_without_event(to) but moving only that row and the rows that move at every sync; the
-// others stay where they stand. The clock at the step's end, as in every step. Whether the
-// last row it moved was the interrupt controller's, whose advance ends by servicing the
-// scheduled events.
 // Before a step that leaves rows behind: each row's own cycle kept from here.
 void rows_fall_behind()
 {
@@ -280,6 +275,11 @@ void rows_fall_behind()
     }
 }
 
+// The step of a sync before an access to the row in `slot` that keeps events, as
+// step_without_event(to) but moving only that row and the rows that move at every sync; the
+// others stay where they stand. The clock at the step's end, as in every step. Whether the
+// last row it moved was the interrupt controller's, whose advance ends by servicing the
+// scheduled events.
 bool step_one_row(u64 to, u32 slot)
 {
     const PsxDeviceService& s = g_psx_device_service;
