@@ -96,14 +96,23 @@ constexpr PsxDevice counting_down(PsxDevice row, bool (*counts_down)(), bool act
     return row;
 }
 
+// A row whose work may step alone (PsxDevice::steps_alone).
+constexpr PsxDevice stepping_alone(PsxDevice row, bool (*alone)(), u32 (*cycles_to_step)())
+{
+    row.steps_alone = alone;
+    row.cycles_to_step = cycles_to_step;
+    return row;
+}
+
 // The machine's own rows; the reset and snapshot columns are filled by
 // device_sections.cpp when machine state first asks for the table, so the bus and the
 // service loop name no device's state code. The SPU sample event's advance pumps only on a
 // boundary with the event on: the event's own step.
 constexpr PsxDevice kMachineRows[] = {
-    {"dma", {{kDmaBase, kDmaEnd}, kNoRange}, {dma_read8, dma_read16, dma_read}, {dma_write8, dma_write16, dma_write},
-     dma_advance, dma_cycles_to_internal_event, dma_cycles_to_irq, dma_cycles_to_deliverable_irq, nullptr,
-     nullptr, nullptr, false, true},
+    stepping_alone({"dma", {{kDmaBase, kDmaEnd}, kNoRange}, {dma_read8, dma_read16, dma_read},
+                    {dma_write8, dma_write16, dma_write}, dma_advance, dma_cycles_to_internal_event, dma_cycles_to_irq,
+                    dma_cycles_to_deliverable_irq, nullptr, nullptr, nullptr, false, true},
+                   dma_walker_alone, dma_walker_cycles_to_step),
     counting_down({"timers", {{kTimersBase, kTimersEnd}, kNoRange}, {nullptr, timers_read16, timers_read},
                    {timers_write8, timers_write, timers_write}, timers_advance, timers_next_event,
                    timers_cycles_to_irq, timers_cycles_to_irq, nullptr, nullptr, nullptr, false, true,
@@ -149,11 +158,11 @@ void rebuild()
         if (row.may_lag)
             s.may_lag[s.may_lag_count++] = row.may_lag;
         if (row.cycles_to_event) {
-            if (row.cycles_to_event == dma_cycles_to_internal_event && row.advance == dma_advance) {
+            if (row.steps_alone && row.cycles_to_step) {
                 s.walker_event = static_cast<u8>(s.event_count);
                 s.walker_slot = static_cast<u8>(d);
-                s.walker_alone = dma_walker_alone;
-                s.walker_cycles = dma_walker_cycles_to_step;
+                s.walker_alone = row.steps_alone;
+                s.walker_cycles = row.cycles_to_step;
             }
             if (row.event_counts_down)
                 s.counted_events[s.counted_count++] = static_cast<u8>(s.event_count);

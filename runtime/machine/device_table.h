@@ -89,6 +89,13 @@ struct PsxDevice {
     // a step short of it, or any step while it counts none, moves nothing of the machine
     // (diagnostic counts aside), so a service leaves the advance out of it.
     bool advance_acts_at_event = false;
+    // Asked inside a service whose steps the row's event alone brings due: whether all the
+    // row has under way is work stepping a few cycles apart (the GPU's list walker) whose steps
+    // move no other device's events, so that the service may move this row alone; and the
+    // cycles to its next such step then (cycles_to_event's answer while that holds). Null:
+    // every service of it steps every device.
+    bool (*steps_alone)() = nullptr;
+    u32 (*cycles_to_step)() = nullptr;
 };
 
 // Whether the bus takes the rows' per-register promises above (1, as it starts) or treats
@@ -164,11 +171,11 @@ struct PsxDeviceService {
     u32 advance_short_count;
     u32 advance_count;
     u32 event_count;
-    // The slot of the DMA controller's row, whose GPU list walker steps a few cycles apart
-    // (kPsxNoRow: no such row), its event count, whether the walker is all it has under way
-    // and the cycles to the walker's next step then (dma_walker_alone and
-    // dma_walker_cycles_to_step; null with no such row), and the advances a step of the walker
-    // alone makes: its row's and those of the rows that move at every sync, in service order.
+    // The slot of the row that steps alone (steps_alone: the DMA controller, whose GPU list
+    // walker steps a few cycles apart; kPsxNoRow: no such row), its event count, its
+    // steps_alone and cycles_to_step (null with no such row), and the advances a step of the
+    // walker alone makes: its row's and those of the rows that move at every sync, in service
+    // order.
     u8 walker_slot;
     u8 walker_event;
     bool (*walker_alone)();
