@@ -2,7 +2,8 @@
 #
 #   durezavor_library(<name> [WHOLE_ARCHIVE] SOURCES ... [DEPS ...])
 #       A static library dz_<name> (alias dz::<name>). Includes are written from the
-#       repository root ("runtime/disc/crc32.h"). WHOLE_ARCHIVE is for folders whose
+#       repository root ("runtime/disc/crc32.h"). A library under runtime/ is built with
+#       the profile options DUREZAVOR_PGO asks for. WHOLE_ARCHIVE is for folders whose
 #       objects register themselves at start-up (translated code): dz::<name> then links
 #       every object, so the linker cannot drop a unit nobody references by name. A folder
 #       whose SOURCES are still empty (headers only) is an interface library with the same
@@ -57,6 +58,9 @@ function(durezavor_library name)
     return()
   endif()
   add_library(${target} STATIC ${ARG_SOURCES})
+  if(DUREZAVOR_PGO_OPTIONS AND CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/runtime/")
+    target_compile_options(${target} PRIVATE ${DUREZAVOR_PGO_OPTIONS})
+  endif()
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
   if(ARG_DEPS)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
