@@ -56,8 +56,21 @@ inline constexpr u32 kCardClearedBytes = 2048;                     // from kSave
 // ---- The states ----
 #define GAME_ENTRY_kCardPortChoice GAME_AT(8011F25C)
 inline constexpr u32 kCardPortChoice = GAME_ENTRY(kCardPortChoice);    // `card_port_choice`: states 1, 8
+// The port choice's tail, one host function from each address a branch or a return reaches:
+// the progress choice's state, the leave's state and sound, the phase cleared and the
+// return, the way on to the close, the cursor step, and the close.
+#define GAME_ENTRY_kCardPortChoiceProgress GAME_AT(8011F3C0)
+inline constexpr u32 kCardPortChoiceProgress = GAME_ENTRY(kCardPortChoiceProgress);
+#define GAME_ENTRY_kCardPortChoiceLeave GAME_AT(8011F3C4)
+inline constexpr u32 kCardPortChoiceLeave = GAME_ENTRY(kCardPortChoiceLeave);
+#define GAME_ENTRY_kCardPortChoiceDone GAME_AT(8011F3D0)
+inline constexpr u32 kCardPortChoiceDone = GAME_ENTRY(kCardPortChoiceDone);
+#define GAME_ENTRY_kCardPortChoiceExit GAME_AT(8011F3E8)
+inline constexpr u32 kCardPortChoiceExit = GAME_ENTRY(kCardPortChoiceExit);
 #define GAME_ENTRY_kCardPortChoiceStep GAME_AT(8011F3F0)
-inline constexpr u32 kCardPortChoiceStep = GAME_ENTRY(kCardPortChoiceStep);  // its cursor step
+inline constexpr u32 kCardPortChoiceStep = GAME_ENTRY(kCardPortChoiceStep);
+#define GAME_ENTRY_kCardPortChoiceClose GAME_AT(8011F3FC)
+inline constexpr u32 kCardPortChoiceClose = GAME_ENTRY(kCardPortChoiceClose);
 #define GAME_ENTRY_kCardSlotList GAME_AT(8011F414)
 inline constexpr u32 kCardSlotList = GAME_ENTRY(kCardSlotList);        // `card_slot_list`: states 2, 9
 #define GAME_ENTRY_kCardConfirm GAME_AT(8011F634)

@@ -23,10 +23,13 @@ constexpr u32 slot_entry(u32 slot)
 
 // The port choice: both ports probed in the first frame (no card in either: the no-card
 // state of the menu's mode), the list put up, then phase 1 once the mode task has ended.
-GAME_ROUTINE(kCardPortChoice, 101, not_taken(0x8011F284), not_taken(0x8011F294), 0x8011F2A0, not_taken(0x8011F2B0),
+// The routine's tail is divided where branches and the cursor step's return reach it: the
+// leave's two tests end this function, the progress choice, the leave's stores, the phase
+// cleared with the return, the way on to the close, the cursor step and the close follow.
+GAME_ROUTINE(kCardPortChoice, 89, not_taken(0x8011F284), not_taken(0x8011F294), 0x8011F2A0, not_taken(0x8011F2B0),
              label(0x8011F2C8), 0x8011F2D0, 0x8011F2DC, 0x8011F2F4, not_taken(0x8011F304), 0x8011F318,
              not_taken(0x8011F328), 0x8011F33C, 0x8011F34C, label(0x8011F354), 0x8011F35C, label(0x8011F364),
-             not_taken(0x8011F378), not_taken(0x8011F38C), label(0x8011F3B0), label(0x8011F3D0))
+             not_taken(0x8011F378), not_taken(0x8011F38C), label(0x8011F3A8), not_taken(0x8011F3B8))
 {
     ROUTINE_BEGIN
         CARD_ENTRY_WITH_MODE();
@@ -48,7 +51,7 @@ GAME_ROUTINE(kCardPortChoice, 101, not_taken(0x8011F284), not_taken(0x8011F294),
         RUN(3);
         STORE8(r[S0] + kCardState, r[S1] != 0 ? kCardStateNoCardLoad : kCardStateNoCardSave);
         RUN(2);
-        GOTO(0x8011F3D0);
+        JUMP(kCardPortChoiceExit);
     // a0 is what the probe left in it.
     LABEL(0x8011F2C8)
         CARD_SCREEN_OPEN(0x8011F2D0);
@@ -80,8 +83,18 @@ GAME_ROUTINE(kCardPortChoice, 101, not_taken(0x8011F284), not_taken(0x8011F294),
         CALL(kModuleText, 0x8011F33C);
     RESUME(0x8011F33C)
         CARD_PROMPT(0, 1, 0x8011F34C);
+    // The texts are up: the shown flag set, then (from a later frame too) the opening phase
+    // ended once the mode task has stopped; out by the way on to the close.
     RESUME(0x8011F34C)
-        CARD_SHOWN_THEN_IDLE(0x8011F354, 0x8011F35C, 0x8011F3D0);
+        RUN(1);
+        STORE8(r[S0] + kCardShown, 1);
+    LABEL(0x8011F354)
+        RUN(2);
+        r[A0] = r[S0];
+        CALL(kMenuStartWhenModeIdle, 0x8011F35C);
+    RESUME(0x8011F35C)
+        RUN(2);
+        JUMP(kCardPortChoiceExit);
     // Phase 1: the new-press word read once, in v0; Triangle wins over Cross.
     LABEL(0x8011F364)
         RUN(1);
@@ -91,39 +104,83 @@ GAME_ROUTINE(kCardPortChoice, 101, not_taken(0x8011F284), not_taken(0x8011F294),
     NOT_TAKEN(0x8011F378)
         r[V1] = LOAD8S(r[S0] + kCardCursor);
         RUN(4);
-        GOTO_IF((r[V0] & kPadTriangle) != 0 || r[V1] == 2, 0x8011F3B0);
-    // A port: on to the load step, which reads the card first.
+        GOTO_IF((r[V0] & kPadTriangle) != 0 || r[V1] == 2, 0x8011F3A8);
+    // A port: on to the load step, which reads the card first (the port byte stored in the
+    // jump's delay slot; the phase is cleared on the way out).
     NOT_TAKEN(0x8011F38C)
         RUN(1);
         STORE8(r[S0] + kCardState, kCardStateLoadStep);
         RUN(1);
         STORE8(r[S0] + kCardSound, kCardSoundForward);
-        RUN(1);
+        RUN(2);
         STORE8(r[S0] + kCardPort, r[V1] + 1);
-        STORE8(r[S0] + kCardPhase, 0);
-        RUN(2);
-        GOTO(0x8011F3D0);
+        JUMP(kCardPortChoiceDone);
     // Leaving: into the progress choice when the load menu has progress (the whole check word
-    // tested here), else the leave state.
-    LABEL(0x8011F3B0)
-        r[V0] = LOAD16U(kSaveEntryWork);
-        RUN(3);
-        STORE8(r[S0] + kCardState, r[S1] != 0 && r[V0] != 0 ? kCardStateEntryChoice : kCardStateLeave);
+    // tested here), else the leave state, which v1 holds from the first branch's delay slot.
+    LABEL(0x8011F3A8)
         RUN(1);
-        STORE8(r[S0] + kCardSound, kCardSoundBack);
-        STORE8(r[S0] + kCardPhase, 0);
-    LABEL(0x8011F3D0)
+        r[V0] = LOAD16U(kSaveEntryWork);
         RUN(2);
-        CLOSE_FRAME(32, 2);
+        r[V1] = kCardStateLeave;
+        JUMP_IF(r[S1] == 0, kCardPortChoiceLeave);
+    NOT_TAKEN(0x8011F3B8)
+        RUN(2);
+        JUMP_IF(r[V0] == 0, kCardPortChoiceLeave);
+        FALL_THROUGH(kCardPortChoiceProgress);
     ROUTINE_END
 }
 
-// The port choice's cursor step over the two ports and the exit entry, then its exit.
-GAME_ROUTINE(kCardPortChoiceStep, 9, 0x8011F3FC)
+// The load menu with progress: the progress choice instead.
+GAME_ROUTINE(kCardPortChoiceProgress, 1)
 {
     ROUTINE_BEGIN
-        CARD_CURSOR_STEP(1, 0x8011F3FC);
-    RESUME(0x8011F3FC)
+        RUN(1);
+        r[V1] = kCardStateEntryChoice;
+        FALL_THROUGH(kCardPortChoiceLeave);
+    ROUTINE_END
+}
+
+// The leave's state (v1) and its sound.
+GAME_ROUTINE(kCardPortChoiceLeave, 3)
+{
+    ROUTINE_BEGIN
+        STORE8(r[S0] + kCardState, r[V1]);
+        RUN(1);
+        r[V0] = kCardSoundBack;
+        STORE8(r[S0] + kCardSound, r[V0]);
+        FALL_THROUGH(kCardPortChoiceDone);
+    ROUTINE_END
+}
+
+// A choice made: the phase cleared, then the saved registers back and the return.
+GAME_ROUTINE(kCardPortChoiceDone, 6)
+{
+    ROUTINE_BEGIN
+        STORE8(r[S0] + kCardPhase, 0);
+        CLOSE_FRAME_SHORT(32, 2);
+    ROUTINE_END
+}
+
+// The frames that leave the record as it is: on to the close.
+GAME_ROUTINE(kCardPortChoiceExit, 2)
+{
+    ROUTINE_BEGIN
+        RUN(2);
+        JUMP(kCardPortChoiceClose);
+    ROUTINE_END
+}
+
+// The cursor step over the two ports and the exit entry; it returns into the close.
+GAME_ROUTINE(kCardPortChoiceStep, 3)
+{
+    ROUTINE_BEGIN
+        CARD_CURSOR_STEP(1, kCardPortChoiceClose);
+    ROUTINE_END
+}
+
+GAME_ROUTINE(kCardPortChoiceClose, 6)
+{
+    ROUTINE_BEGIN
         CLOSE_FRAME(32, 2);
     ROUTINE_END
 }

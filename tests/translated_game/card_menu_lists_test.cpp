@@ -137,7 +137,8 @@ TEST(CardMenuLists, AnInterruptAtEachReturnChangesNothing)
 namespace {
 
 // The port choice's Cross on a port: the entry, the phase-1 test, the cursor test, the
-// writes and the exit; seven loads (mode, phase, the word, the cursor, ra, s0, s1).
+// writes, the phase cleared and the return; seven loads (mode, phase, the word, the cursor,
+// ra, s0, s1).
 TEST(CardMenuLists, CrossOnAPortCostsItsBlocks)
 {
     Rig rig;
@@ -145,9 +146,85 @@ TEST(CardMenuLists, CrossOnAPortCostsItsBlocks)
     for (int warm = 0; warm < 2; ++warm)
         rig.run(kCases[5]);
     EXPECT_EQ(rig.g.cycles(), instructions_of({{kCardPortChoice, 0x8011F284},
-                                               {0x8011F364, 0x8011F3B0},
-                                               {0x8011F3D0, kCardPortChoiceStep}}) -
+                                               {0x8011F364, 0x8011F3A8},
+                                               {kCardPortChoiceDone, kCardPortChoiceExit}}) -
                                   7);
+}
+
+// The port choice's paths, its two shared steps and the prompt stood in (at no cost): each
+// path's blocks less its loads (loads untimed). The loads: the mode and the phase at the
+// entry, the shown flag, the card mask at the probe's return and before each port's text, the
+// new-press word, the cursor, the check word of `save_entry_work`, and ra, s0 and s1 at the
+// close. Its results are the frame table's.
+TEST(CardMenuLists, EachWayThroughThePortChoiceCostsItsBlocks)
+{
+    Rig rig;
+    for (u32 step : {kMenuStartWhenModeIdle, kCardMenuCursorStep, kMenuPromptOpen})
+        rig.g.record_calls(step);
+    // The ports' probe: the card mask the case's first answer gives.
+    rig.g.record_calls(kCardProbePorts, 0, 0, [&rig](CPUState*) {
+        put_byte(rig.g, kR + kCardMask, static_cast<u8>(rig.probe.empty() ? 0 : rig.probe[0]));
+    });
+    rig.g.time_loads(false);
+    const u32 entry = kCardPortChoice;
+    struct Path {
+        const char* what;
+        Case frame;
+        u64 cycles;
+    } paths[] = {
+        {"no card: the no-card state, out by the way on",
+         {"", entry, {.state = 1}, 0, 0, {0}, {.state = 18}, {}},
+         instructions_of({{entry, 0x8011F2C8}, {kCardPortChoiceExit, kCardPortChoiceStep},
+                          {kCardPortChoiceClose, kCardSlotList}}) -
+             2 - 1 - 1 - 3},
+        {"the list put up, a card in port 1",
+         {"", entry, {.state = 1}, 0, 0, {2}, {.state = 1, .shown = 1, .mask = 2}, {}},
+         instructions_of({{entry, 0x8011F2B0}, {0x8011F2C8, 0x8011F304}, {0x8011F318, 0x8011F364},
+                          {kCardPortChoiceExit, kCardPortChoiceStep},
+                          {kCardPortChoiceClose, kCardSlotList}}) -
+             2 - 1 - 1 - 1 - 1 - 3},
+        {"shown, the mode task running",
+         {"", entry, {.state = 1, .shown = 1, .mask = 3}, 0, 1, {}, {.state = 1, .shown = 1, .mask = 3}, {}},
+         instructions_of({{entry, 0x8011F294}, {0x8011F354, 0x8011F364}, {kCardPortChoiceExit, kCardPortChoiceStep},
+                          {kCardPortChoiceClose, kCardSlotList}}) -
+             2 - 1 - 3},
+        {"Cross on port 0: the load step, the phase cleared",
+         {"", entry, {.state = 1, .phase = 1, .mask = 3}, kPadCross, 0, {}, {.state = 6, .mask = 3, .port = 1, .sound = 63}, {}},
+         instructions_of({{entry, 0x8011F284}, {0x8011F364, 0x8011F3A8}, {kCardPortChoiceDone, kCardPortChoiceExit}}) -
+             2 - 1 - 1 - 3},
+        {"Triangle in the save menu: the leave state",
+         {"", entry, {.state = 1, .phase = 1, .mask = 3}, kPadTriangle, 0, {}, {.state = 14, .mask = 3, .sound = 56}, {}},
+         instructions_of({{entry, 0x8011F284}, {0x8011F364, 0x8011F38C}, {0x8011F3A8, 0x8011F3B8},
+                          {kCardPortChoiceLeave, kCardPortChoiceExit}}) -
+             2 - 1 - 1 - 1 - 3},
+        {"Triangle in the load menu without progress: the leave state",
+         {"", entry, {.state = 8, .phase = 1, .mode = 1, .mask = 3}, kPadTriangle, 0, {},
+          {.state = 14, .mode = 1, .mask = 3, .sound = 56}, {}},
+         instructions_of({{entry, 0x8011F284}, {0x8011F364, 0x8011F38C}, {0x8011F3A8, kCardPortChoiceProgress},
+                          {kCardPortChoiceLeave, kCardPortChoiceExit}}) -
+             2 - 1 - 1 - 1 - 3},
+        {"Cross on the exit in the load menu with progress: the progress choice",
+         {"", entry, {.state = 8, .phase = 1, .mode = 1, .mask = 3, .cursor = 2}, kPadCross, 0, {},
+          {.state = 7, .mode = 1, .mask = 3, .cursor = 2, .sound = 56}, {}, 0x0001},
+         instructions_of({{entry, 0x8011F284}, {0x8011F364, 0x8011F38C}, {0x8011F3A8, kCardPortChoiceExit}}) -
+             2 - 1 - 1 - 1 - 3},
+        {"neither Cross nor Triangle: the cursor step, its return into the close",
+         {"", entry, {.state = 1, .phase = 1, .mask = 3}, kPadDown, 0, {}, {.state = 1, .phase = 1, .mask = 3}, {}},
+         instructions_of({{entry, 0x8011F284}, {0x8011F364, 0x8011F378}, {kCardPortChoiceStep, kCardSlotList}}) -
+             2 - 1 - 3},
+    };
+    for (const Path& p : paths) {
+        SCOPED_TRACE(p.what);
+        for (int warm = 0; warm < 2; ++warm)
+            rig.run(p.frame);
+        EXPECT_EQ(rig.g.bytes(kR, kCardMenuRecordBytes), p.frame.after.bytes());
+        EXPECT_EQ(rig.g.cycles(), p.cycles);
+        EXPECT_EQ(rig.g.r[29], kStack) << "the frame given back";
+    }
+    // The last path's cursor step returns into the close.
+    ASSERT_EQ(rig.g.calls_of(kCardMenuCursorStep).size(), 1u);
+    EXPECT_EQ(rig.g.calls_of(kCardMenuCursorStep)[0].ra, kCardPortChoiceClose);
+    EXPECT_EQ(rig.g.calls_of(kCardMenuCursorStep)[0].a[1], 1u);
 }
 
 } // namespace
