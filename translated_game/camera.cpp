@@ -13,36 +13,9 @@ using namespace game;
 
 namespace {
 
-i32 s16(i32 v)
+i32 sv(u32 v)
 {
-    return static_cast<i16>(static_cast<u16>(v));
-}
-
-// One limit moved toward its target by the step s: `dir` is +1 for a maximum, -1 for a
-// minimum; `pos` is the camera's proposal on the limit's axis and `d` the player's movement
-// on it. In y-mode 2 (`locked`) the x limits ignore the player's speed and do not snap, and a
-// closing y limit ignores the speed; an opening y limit still adds it and still snaps.
-i32 limit_step(i32 c, i32 t, i32 pos, i32 d, i32 s, bool locked, bool x_axis, i32 dir)
-{
-    const bool opening = dir > 0 ? c < t : c > t;
-    if (opening) {
-        c = s16(c + dir * s);
-        if (dir * d > 0 && !(x_axis && locked))
-            c = s16(c + d);
-        if (dir * (c - t) > 0)
-            c = t;
-        else if (!(x_axis && locked) && dir * (c - pos) > 0)
-            c = t;  // the camera does not touch it: on to the target at once
-    } else {
-        if (dir * (c - pos) > 0)
-            c = pos;  // first down to the camera, which it does not move
-        c = s16(c - dir * s);
-        if (dir * d < 0 && !locked)
-            c = s16(c + d);
-        if (dir * (c - t) < 0)
-            c = t;
-    }
-    return c;
+    return static_cast<i32>(v);
 }
 
 } // namespace
@@ -209,43 +182,181 @@ GAME_ROUTINE(kCameraShakeBody, 30, not_taken(0x80101F98), not_taken(0x80101FAC),
     ROUTINE_END
 }
 
-// One limit of camera_follow: skipped when it equals its target, else moved and stored.
-// t4/t5 hold the proposal, t6/t7 the player's dx/dy, t8 whether the y-mode is 2.
-#define FOLLOW_LIMIT(field, target, pos, d, x_axis, dir, moved_at, next, fill)                                            \
-    r[V0] = LOAD16S(r[A0] + (field));                                                                          \
-    r[V1] = LOAD16S(r[A0] + (target));                                                                         \
-    RUN(3);                                                                                                    \
-    GOTO_IF(r[V0] == r[V1], next);                                                                             \
-    NOT_TAKEN(moved_at)                                                                                        \
-        RUN(fill);                                                                                             \
-        r[V0] = static_cast<u32>(limit_step(static_cast<i32>(r[V0]), static_cast<i32>(r[V1]),                    \
-                                            static_cast<i32>(r[pos]), static_cast<i32>(r[d]), r[T8] ? 8 : 2,    \
-                                            r[T8] != 0, x_axis, dir));                                          \
+// camera_follow's limits. v0 holds the limit and v1 its target (both as loaded, sign-extended),
+// t4/t5 the proposal, t6/t7 the player's dx/dy, t8 1 in y-mode 2. `dir` is +1 for a maximum,
+// -1 for a minimum. Each rule that changes the limit stores it (its low 16 bits), and the
+// next rule that reads it loads it again, so every sum is kept to 16 bits.
+//
+// The first test (to `next` at the target) and, on the way that moves it, whether it opens
+// (else to `closing`); an opening limit's step: 2 in the branch's delay slot, 6 more in y-mode
+// 2, stored.
+#define LIMIT_OPENS(field, target, dir, test, opens, step, locked, stored, closing, next)                     \
+    LABEL(test)                                                                                                \
+        r[V0] = LOAD16S(r[A0] + (field));                                                                      \
+        r[V1] = LOAD16S(r[A0] + (target));                                                                     \
+        RUN(3);                                                                                                \
+        GOTO_IF(r[V0] == r[V1], next);                                                                         \
+    NOT_TAKEN(opens)                                                                                           \
+        RUN(3);                                                                                                \
+        GOTO_IF(!((dir) * (sv(r[V1]) - sv(r[V0])) > 0), closing);                                              \
+    NOT_TAKEN(step)                                                                                            \
+        RUN(2);                                                                                                \
+        r[V0] += static_cast<u32>((dir) * 2);                                                                  \
+        GOTO_IF(r[T8] == 0, stored);                                                                           \
+    NOT_TAKEN(locked)                                                                                          \
+        RUN(1);                                                                                                \
+        r[V0] += static_cast<u32>((dir) * 6);                                                                  \
+    LABEL(stored)                                                                                              \
         STORE16(r[A0] + (field), r[V0]);
+
+// The player's movement on the limit's axis (d) added, the limit loaded again first.
+#define LIMIT_ADD_SPEED(field, d)                                                                              \
+        r[V0] = LOAD16S(r[A0] + (field));                                                                      \
+        RUN(2);                                                                                                \
+        r[V0] += r[d];                                                                                         \
+        STORE16(r[A0] + (field), r[V0]);
+
+// A closing limit: first down to the proposal (pos) when the camera is inside it, then the
+// step (2, or 8 in y-mode 2), the player's movement toward the middle unless in y-mode 2, and
+// never past the target. It falls through into `next`.
+#define LIMIT_CLOSES(field, pos, d, dir, closing, to_camera, step, locked, stored, not_locked, speed, clamp,     \
+                     to_target, next)                                                                          \
+    LABEL(closing)                                                                                             \
+        RUN(3);                                                                                                \
+        GOTO_IF(!((dir) * (sv(r[V0]) - sv(r[pos])) > 0), step);                                                \
+    NOT_TAKEN(to_camera)                                                                                       \
+        STORE16(r[A0] + (field), r[pos]);                                                                      \
+    LABEL(step)                                                                                                \
+        r[V0] = LOAD16S(r[A0] + (field));                                                                      \
+        RUN(3);                                                                                                \
+        r[V0] -= static_cast<u32>((dir) * 2);                                                                  \
+        GOTO_IF(r[T8] == 0, stored);                                                                           \
+    NOT_TAKEN(locked)                                                                                          \
+        RUN(1);                                                                                                \
+        r[V0] -= static_cast<u32>((dir) * 6);                                                                  \
+    LABEL(stored)                                                                                              \
+        STORE16(r[A0] + (field), r[V0]);                                                                       \
+        RUN(2);                                                                                                \
+        GOTO_IF(!((dir) * sv(r[d]) < 0), clamp);                                                               \
+    NOT_TAKEN(not_locked)                                                                                      \
+        RUN(2);                                                                                                \
+        GOTO_IF(r[T8] != 0, clamp);                                                                            \
+    NOT_TAKEN(speed)                                                                                           \
+        LIMIT_ADD_SPEED(field, d)                                                                              \
+    LABEL(clamp)                                                                                               \
+        r[V0] = LOAD16S(r[A0] + (field));                                                                      \
+        RUN(4);                                                                                                \
+        GOTO_IF(!((dir) * (sv(r[V0]) - sv(r[V1])) < 0), next);                                                 \
+    NOT_TAKEN(to_target)                                                                                       \
+        STORE16(r[A0] + (field), r[V1]);
+
+// An x limit opening: the step, the player's speed outward unless in y-mode 2, the target at
+// most; then, unless in y-mode 2, the target at once when the camera is off the limit.
+#define X_LIMIT(field, target, dir, a00, a05, a08, a10, a11, a14, a16, a20, a25, a27, a29, a34, a36, a39, a40,  \
+                a44, a45, a48, a50, a54, a59, next)                                                            \
+    LIMIT_OPENS(field, target, dir, a00, a05, a08, a10, a11, a36, next)                                        \
+        RUN(2);                                                                                                \
+        GOTO_IF(!((dir) * sv(r[T6]) > 0), a20);                                                                \
+    NOT_TAKEN(a14)                                                                                             \
+        RUN(2);                                                                                                \
+        GOTO_IF(r[T8] != 0, a20);                                                                              \
+    NOT_TAKEN(a16)                                                                                             \
+        LIMIT_ADD_SPEED(field, T6)                                                                             \
+    LABEL(a20)                                                                                                 \
+        r[V0] = LOAD16S(r[A0] + (field));                                                                      \
+        RUN(4);                                                                                                \
+        GOTO_IF(!((dir) * (sv(r[V0]) - sv(r[V1])) > 0), a27);                                                  \
+    NOT_TAKEN(a25)                                                                                             \
+        RUN(1);                                                                                                \
+        STORE16(r[A0] + (field), r[V1]);                                                                       \
+        GOTO(next);                                                                                            \
+    LABEL(a27)                                                                                                 \
+        RUN(2);                                                                                                \
+        GOTO_IF(r[T8] != 0, next);                                                                             \
+    NOT_TAKEN(a29)                                                                                             \
+        r[V0] = LOAD16S(r[A0] + (field));                                                                      \
+        RUN(4);                                                                                                \
+        GOTO_IF(!((dir) * (sv(r[V0]) - sv(r[T4])) > 0), next);                                                 \
+    NOT_TAKEN(a34)                                                                                             \
+        RUN(1);                                                                                                \
+        STORE16(r[A0] + (field), r[V1]);                                                                       \
+        GOTO(next);                                                                                            \
+    LIMIT_CLOSES(field, T4, T6, dir, a36, a39, a40, a44, a45, a48, a50, a54, a59, next)
+
+#define X_LIMIT_STARTS(a00, a05, a08, a10, a11, a14, a16, a20, a25, a27, a29, a34, a36, a39, a40, a44, a45, a48,  \
+                       a50, a54, a59)                                                                          \
+    label(a00), not_taken(a05), not_taken(a08), not_taken(a10), label(a11), not_taken(a14), not_taken(a16),      \
+        label(a20), not_taken(a25), label(a27), not_taken(a29), not_taken(a34), label(a36), not_taken(a39),      \
+        label(a40), not_taken(a44), label(a45), not_taken(a48), not_taken(a50), label(a54), not_taken(a59)
+
+// A y limit opening: the step, the player's speed outward whatever the y-mode; then the target
+// when passed, or at once when the camera is off the limit, whatever the y-mode.
+#define Y_LIMIT(field, target, dir, a00, a05, a08, a10, a11, a14, a18, a23, a26, a28, a31, a32, a36, a37, a40,  \
+                a42, a46, a51, next)                                                                           \
+    LIMIT_OPENS(field, target, dir, a00, a05, a08, a10, a11, a28, next)                                        \
+        RUN(2);                                                                                                \
+        GOTO_IF(!((dir) * sv(r[T7]) > 0), a18);                                                                \
+    NOT_TAKEN(a14)                                                                                             \
+        LIMIT_ADD_SPEED(field, T7)                                                                             \
+    LABEL(a18)                                                                                                 \
+        r[V0] = LOAD16S(r[A0] + (field));                                                                      \
+        RUN(4);                                                                                                \
+        GOTO_IF((dir) * (sv(r[V0]) - sv(r[V1])) > 0, a26);                                                     \
+    NOT_TAKEN(a23)                                                                                             \
+        RUN(3);                                                                                                \
+        GOTO_IF(!((dir) * (sv(r[V0]) - sv(r[T5])) > 0), next);                                                 \
+    LABEL(a26)                                                                                                 \
+        RUN(1);                                                                                                \
+        STORE16(r[A0] + (field), r[V1]);                                                                       \
+        GOTO(next);                                                                                            \
+    LIMIT_CLOSES(field, T5, T7, dir, a28, a31, a32, a36, a37, a40, a42, a46, a51, next)
+
+#define Y_LIMIT_STARTS(a00, a05, a08, a10, a11, a14, a18, a23, a26, a28, a31, a32, a36, a37, a40, a42, a46, a51)  \
+    label(a00), not_taken(a05), not_taken(a08), not_taken(a10), label(a11), not_taken(a14), label(a18),          \
+        not_taken(a23), label(a26), label(a28), not_taken(a31), label(a32), not_taken(a36), label(a37),          \
+        not_taken(a40), not_taken(a42), label(a46), not_taken(a51)
 
 // camera_follow: the four current limits (x max, x min, y max, y min, in that order) moved
 // toward their targets, 8 pixels a frame in y-mode 2 and 2 otherwise. 192-byte frame, unused.
-GAME_ROUTINE(kCameraFollow, 237, label(0x8010202C), not_taken(0x80102040), label(0x80102110), not_taken(0x80102124),
-             label(0x801021F4), not_taken(0x80102208), label(0x801022D0), not_taken(0x801022E4), label(0x801023B0))
+GAME_ROUTINE(kCameraFollow, 237,
+             X_LIMIT_STARTS(0x80102030, 0x80102044, 0x80102050, 0x80102058, 0x8010205C, 0x80102068, 0x80102070,
+                            0x80102080, 0x80102094, 0x8010209C, 0x801020A4, 0x801020B8, 0x801020C0, 0x801020CC,
+                            0x801020D0, 0x801020E0, 0x801020E4, 0x801020F0, 0x801020F8, 0x80102108, 0x8010211C),
+             X_LIMIT_STARTS(0x80102120, 0x80102134, 0x80102140, 0x80102148, 0x8010214C, 0x80102158, 0x80102160,
+                            0x80102170, 0x80102184, 0x8010218C, 0x80102194, 0x801021A8, 0x801021B0, 0x801021BC,
+                            0x801021C0, 0x801021D0, 0x801021D4, 0x801021E0, 0x801021E8, 0x801021F8, 0x8010220C),
+             Y_LIMIT_STARTS(0x80102210, 0x80102224, 0x80102230, 0x80102238, 0x8010223C, 0x80102248, 0x80102258,
+                            0x8010226C, 0x80102278, 0x80102280, 0x8010228C, 0x80102290, 0x801022A0, 0x801022A4,
+                            0x801022B0, 0x801022B8, 0x801022C8, 0x801022DC),
+             Y_LIMIT_STARTS(0x801022E0, 0x801022F4, 0x80102300, 0x80102308, 0x8010230C, 0x80102318, 0x80102328,
+                            0x8010233C, 0x80102348, 0x80102350, 0x8010235C, 0x80102360, 0x80102370, 0x80102374,
+                            0x80102380, 0x80102388, 0x80102398, 0x801023AC),
+             label(0x801023B0))
 {
     ROUTINE_BEGIN
         RUN(1);
         r[SP] -= 192;
         r[V0] = LOAD8U(r[A0] + kLayerYMode);
+        RUN(1);
         r[T6] = LOAD16S(kPlayerFrameDx);
+        RUN(1);
         r[T7] = LOAD16S(kPlayerFrameDy);
         r[T4] = LOAD16S(r[A0] + kLayerX);
         r[T5] = LOAD16S(r[A0] + kLayerY);
-        RUN(3);
+        RUN(2);
         r[T8] = r[V0] == 2 ? 1 : 0;
-    LABEL(0x8010202C)
-        FOLLOW_LIMIT(kLayerXMax, kLayerTargetXMax, T4, T6, true, 1, 0x80102040, 0x80102110, 51)
-    LABEL(0x80102110)
-        FOLLOW_LIMIT(kLayerXMin, kLayerTargetXMin, T4, T6, true, -1, 0x80102124, 0x801021F4, 51)
-    LABEL(0x801021F4)
-        FOLLOW_LIMIT(kLayerYMax, kLayerTargetYMax, T5, T7, false, 1, 0x80102208, 0x801022D0, 49)
-    LABEL(0x801022D0)
-        FOLLOW_LIMIT(kLayerYMin, kLayerTargetYMin, T5, T7, false, -1, 0x801022E4, 0x801023B0, 50)
+    X_LIMIT(kLayerXMax, kLayerTargetXMax, 1, 0x80102030, 0x80102044, 0x80102050, 0x80102058, 0x8010205C, 0x80102068,
+            0x80102070, 0x80102080, 0x80102094, 0x8010209C, 0x801020A4, 0x801020B8, 0x801020C0, 0x801020CC,
+            0x801020D0, 0x801020E0, 0x801020E4, 0x801020F0, 0x801020F8, 0x80102108, 0x8010211C, 0x80102120)
+    X_LIMIT(kLayerXMin, kLayerTargetXMin, -1, 0x80102120, 0x80102134, 0x80102140, 0x80102148, 0x8010214C, 0x80102158,
+            0x80102160, 0x80102170, 0x80102184, 0x8010218C, 0x80102194, 0x801021A8, 0x801021B0, 0x801021BC,
+            0x801021C0, 0x801021D0, 0x801021D4, 0x801021E0, 0x801021E8, 0x801021F8, 0x8010220C, 0x80102210)
+    Y_LIMIT(kLayerYMax, kLayerTargetYMax, 1, 0x80102210, 0x80102224, 0x80102230, 0x80102238, 0x8010223C, 0x80102248,
+            0x80102258, 0x8010226C, 0x80102278, 0x80102280, 0x8010228C, 0x80102290, 0x801022A0, 0x801022A4,
+            0x801022B0, 0x801022B8, 0x801022C8, 0x801022DC, 0x801022E0)
+    Y_LIMIT(kLayerYMin, kLayerTargetYMin, -1, 0x801022E0, 0x801022F4, 0x80102300, 0x80102308, 0x8010230C, 0x80102318,
+            0x80102328, 0x8010233C, 0x80102348, 0x80102350, 0x8010235C, 0x80102360, 0x80102370, 0x80102374,
+            0x80102380, 0x80102388, 0x80102398, 0x801023AC, 0x801023B0)
     LABEL(0x801023B0)
         RUN(3);
         r[SP] += 192;
@@ -253,7 +364,13 @@ GAME_ROUTINE(kCameraFollow, 237, label(0x8010202C), not_taken(0x80102040), label
     ROUTINE_END
 }
 
-#undef FOLLOW_LIMIT
+#undef LIMIT_OPENS
+#undef LIMIT_ADD_SPEED
+#undef LIMIT_CLOSES
+#undef X_LIMIT
+#undef X_LIMIT_STARTS
+#undef Y_LIMIT
+#undef Y_LIMIT_STARTS
 #undef SHAKE_AXIS
 
 // The x half of the clamp, shared by the three y-mode handlers: x to at most the current x

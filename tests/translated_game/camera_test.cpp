@@ -207,6 +207,130 @@ TEST(Camera, LimitsMoveTowardTheirTargets)
     }
 }
 
+// What each rule of a moving limit costs in cycles with loads untimed (a load free, every
+// other instruction one), from the instructions the rule takes: the limit is stored after
+// each rule that changes it (its low 16 bits) and loaded again by the next rule that reads it.
+// v0 holds the limit and v1 the target from the first test; t8 is 1 in y-mode 2.
+enum Rule : int {
+    kWay,            // slt at, (c, t); beq at, zero, closing; nop
+    kStep,           // beq t8, zero, +2; addiu v0, v0, +-2; (y-mode 2: addiu v0, v0, +-6); sh v0
+    kStepLocked,
+    kSpeedSign,      // blez/bgez d, on; nop
+    kSpeedLockTest,  // bne t8, zero, on; nop (x limits, and every closing limit)
+    kAddSpeed,       // lh v0; nop; addu v0, v0, d; sh v0
+    kPastTarget,     // lh v0; nop; slt at, (c, t); beq/bne at, zero, on; nop
+    kToTargetOn,     // j next; sh v1 (an opening limit's target, passed or snapped to)
+    kSnapLockTest,   // bne t8, zero, next; nop (x limits)
+    kOffLimitX,      // lh v0; nop; slt at, (x, c); beq at, zero, next; nop
+    kOffLimitY,      // slt at, (y, c); beq at, zero, next; nop (the limit still in v0)
+    kInside,         // slt at, (pos, c); beq at, zero, step; nop
+    kDownToCamera,   // sh pos
+    kCloseStep,      // lh v0; nop; beq t8, zero, +2; addiu v0, v0, -+2; (addiu v0, v0, -+6); sh v0
+    kCloseStepLocked,
+    kToTarget,       // sh v1 (a closing limit, falling through to the next limit)
+};
+constexpr u64 kRuleCycles[] = {3, 3, 4, 2, 2, 3, 4, 2, 2, 4, 3, 3, 1, 4, 5, 1};
+// The frame around the limits: the opening (addiu sp; lbu y-mode; lui, lh dx; lui, lh dy; lh x;
+// lh y; xori; sltiu: 10, 5 loads), the four first tests (lh c; lh t; nop; beq; nop: 5, 2
+// loads) and the end (addiu sp; jr ra; nop).
+constexpr u64 kFrameCycles = (10 - 5) + 4 * (5 - 2) + 3;
+
+struct PathCase {
+    const char* name;
+    u32 current, target;
+    bool x_axis;
+    u8 y_mode;
+    i32 start, goal, pos, d;
+    i32 want;
+    std::vector<Rule> rules;
+};
+
+// Every way a limit moves, each limit in both directions, both steps, clamped and not, the
+// speed added, skipped and ignored, the snap taken and not: the limit it stores by the rules'
+// arithmetic, and the frame's cycles as the rules it runs add up.
+TEST(Camera, EachWayALimitMovesCostsItsRules)
+{
+    const PathCase cases[] = {
+        {"all at their targets", kLayerXMax, kLayerTargetXMax, true, 0, 77, 77, 0, 5, 77, {}},
+        {"x max opening against the camera", kLayerXMax, kLayerTargetXMax, true, 0, 300, 400, 1000, 0, 302,
+         {kWay, kStep, kSpeedSign, kPastTarget, kSnapLockTest, kOffLimitX}},
+        {"x max opening with the player's speed", kLayerXMax, kLayerTargetXMax, true, 0, 300, 400, 1000, 3, 305,
+         {kWay, kStep, kSpeedSign, kSpeedLockTest, kAddSpeed, kPastTarget, kSnapLockTest, kOffLimitX}},
+        {"x max opening off the camera: snapped", kLayerXMax, kLayerTargetXMax, true, 0, 300, 400, 301, 0, 400,
+         {kWay, kStep, kSpeedSign, kPastTarget, kSnapLockTest, kOffLimitX, kToTargetOn}},
+        {"x max opening past its target", kLayerXMax, kLayerTargetXMax, true, 0, 98, 99, 200, 0, 99,
+         {kWay, kStep, kSpeedSign, kPastTarget, kToTargetOn}},
+        {"x max opening, y-mode 2: speed ignored, no snap", kLayerXMax, kLayerTargetXMax, true, 2, 300, 400, 100, 4,
+         308, {kWay, kStepLocked, kSpeedSign, kSpeedLockTest, kPastTarget, kSnapLockTest}},
+        {"x max opening, y-mode 2, past its target", kLayerXMax, kLayerTargetXMax, true, 2, 395, 400, 1000, 0, 400,
+         {kWay, kStepLocked, kSpeedSign, kPastTarget, kToTargetOn}},
+        {"x max closing onto a camera inside, then its target", kLayerXMax, kLayerTargetXMax, true, 0, 500, 300, 200,
+         0, 300, {kWay, kInside, kDownToCamera, kCloseStep, kSpeedSign, kPastTarget, kToTarget}},
+        {"x max closing onto the camera with the speed", kLayerXMax, kLayerTargetXMax, true, 0, 500, 300, 450, -4,
+         444, {kWay, kInside, kDownToCamera, kCloseStep, kSpeedSign, kSpeedLockTest, kAddSpeed, kPastTarget}},
+        {"x max closing, the camera outside", kLayerXMax, kLayerTargetXMax, true, 0, 500, 300, 600, 0, 498,
+         {kWay, kInside, kCloseStep, kSpeedSign, kPastTarget}},
+        {"x max closing, y-mode 2: speed ignored", kLayerXMax, kLayerTargetXMax, true, 2, 500, 300, 600, -5, 492,
+         {kWay, kInside, kCloseStepLocked, kSpeedSign, kSpeedLockTest, kPastTarget}},
+        {"x min opening with the speed, against the camera", kLayerXMin, kLayerTargetXMin, true, 0, 100, 0, 50, -3,
+         95, {kWay, kStep, kSpeedSign, kSpeedLockTest, kAddSpeed, kPastTarget, kSnapLockTest, kOffLimitX}},
+        {"x min opening off the camera: snapped", kLayerXMin, kLayerTargetXMin, true, 0, 100, 0, 200, 0, 0,
+         {kWay, kStep, kSpeedSign, kPastTarget, kSnapLockTest, kOffLimitX, kToTargetOn}},
+        {"x min closing onto the camera with the speed", kLayerXMin, kLayerTargetXMin, true, 0, 0, 100, 50, 4, 56,
+         {kWay, kInside, kDownToCamera, kCloseStep, kSpeedSign, kSpeedLockTest, kAddSpeed, kPastTarget}},
+        {"x min closing, y-mode 2, past its target", kLayerXMin, kLayerTargetXMin, true, 2, 95, 100, 0, 0, 100,
+         {kWay, kInside, kCloseStepLocked, kSpeedSign, kPastTarget, kToTarget}},
+        {"x min opening, y-mode 2, past its target", kLayerXMin, kLayerTargetXMin, true, 2, 5, 0, -100, 0, 0,
+         {kWay, kStepLocked, kSpeedSign, kPastTarget, kToTargetOn}},
+        {"y max closing onto the camera with the speed, past its target", kLayerYMax, kLayerTargetYMax, false, 0, 500,
+         300, 305, -4, 300,
+         {kWay, kInside, kDownToCamera, kCloseStep, kSpeedSign, kSpeedLockTest, kAddSpeed, kPastTarget, kToTarget}},
+        {"y max opening, y-mode 2, the speed kept", kLayerYMax, kLayerTargetYMax, false, 2, 100, 200, 1000, 5, 113,
+         {kWay, kStepLocked, kSpeedSign, kAddSpeed, kPastTarget, kOffLimitY}},
+        {"y max opening off the camera: snapped", kLayerYMax, kLayerTargetYMax, false, 0, 100, 200, 50, 0, 200,
+         {kWay, kStep, kSpeedSign, kPastTarget, kOffLimitY, kToTargetOn}},
+        {"y max opening past its target", kLayerYMax, kLayerTargetYMax, false, 0, 199, 200, 1000, 0, 200,
+         {kWay, kStep, kSpeedSign, kPastTarget, kToTargetOn}},
+        {"y max closing, y-mode 2: speed ignored", kLayerYMax, kLayerTargetYMax, false, 2, 500, 100, 600, -5, 492,
+         {kWay, kInside, kCloseStepLocked, kSpeedSign, kSpeedLockTest, kPastTarget}},
+        {"y min opening with the speed, against the camera", kLayerYMin, kLayerTargetYMin, false, 0, 100, 20, 50, -1,
+         97, {kWay, kStep, kSpeedSign, kAddSpeed, kPastTarget, kOffLimitY}},
+        {"y min opening, y-mode 2, off the camera: snapped all the same", kLayerYMin, kLayerTargetYMin, false, 2, 100,
+         20, 200, 0, 20, {kWay, kStepLocked, kSpeedSign, kPastTarget, kOffLimitY, kToTargetOn}},
+        {"y min closing onto the camera with the speed", kLayerYMin, kLayerTargetYMin, false, 0, 0, 100, 50, 4, 56,
+         {kWay, kInside, kDownToCamera, kCloseStep, kSpeedSign, kSpeedLockTest, kAddSpeed, kPastTarget}},
+        {"y min closing, y-mode 2, speed ignored, past its target", kLayerYMin, kLayerTargetYMin, false, 2, 96, 100,
+         0, 3, 100, {kWay, kInside, kCloseStepLocked, kSpeedSign, kSpeedLockTest, kPastTarget, kToTarget}},
+    };
+    GameMachine g;
+    g.time_loads(false);
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        u64 want_cycles = kFrameCycles;
+        for (Rule rule : c.rules)
+            want_cycles += kRuleCycles[rule];
+        // Twice from the same record: the second once the cache holds the path.
+        for (int run = 0; run < 2; ++run) {
+            g.m.fill(kCam, kLayerRecordBytes, 0);
+            put_byte(g, kCam + kLayerYMode, c.y_mode);
+            for (u32 other : {kLayerXMax, kLayerXMin, kLayerYMax, kLayerYMin, kLayerTargetXMax, kLayerTargetXMin,
+                              kLayerTargetYMax, kLayerTargetYMin})
+                set(g, other, 77);
+            set(g, c.current, c.start);
+            set(g, c.target, c.goal);
+            set(g, c.x_axis ? kLayerX : kLayerY, c.pos);
+            set(g, c.x_axis ? kLayerY : kLayerX, -999);
+            g.put_half(kPlayerFrameDx, static_cast<u16>(c.x_axis ? c.d : 50));
+            g.put_half(kPlayerFrameDy, static_cast<u16>(c.x_axis ? 50 : c.d));
+            ASSERT_EQ(g.call(kCameraFollow, {kCam}), End::Returned);
+        }
+        EXPECT_EQ(field(g, c.current), c.want);
+        EXPECT_EQ(field(g, c.target), c.goal) << "the target is only read";
+        EXPECT_EQ(g.cycles(), want_cycles);
+        EXPECT_EQ(g.r[29], kStack) << "its frame given back";
+    }
+}
+
 TEST(Camera, ShakeCountsDownAndJittersOnOddFrames)
 {
     struct Case {
