@@ -455,6 +455,60 @@ TEST_F(CdCommands, APassCostsItsBlocks)
     }
 }
 
+// The issue's loops. The parameter loop: a pass writes one byte to the parameter FIFO and
+// reads the table's count again, the block from 0x800D00D4 to 0x800D00FC (the byte, the
+// register's pointer word and the count are its loads). The response's copy into the
+// caller's buffer: a byte a pass, the block from 0x800D0348 to 0x800D0360 (one load), after
+// the block that skips it without a buffer. GetStat given 1, 2 and 6 parameters by its table
+// entry, answered at the first pass of the response wait: each byte written in order, each
+// byte more a pass more, and a buffer the eight passes of the copy more.
+TEST_F(CdCommands, EachParameterByteAndEachResponseByteCostsAPass)
+{
+    g.m.stand_in(kVsync, answering([] { return 1000u; }));
+    set_inside(false);
+    g.time_loads(false);
+    const u64 pass = instructions_of({{0x800D00D4, 0x800D00FC}}) - 3;
+    const u64 copy = instructions_of({{0x800D0340, 0x800D0348}}) + 8 * (instructions_of({{0x800D0348, 0x800D0360}}) - 1);
+    const std::string params = "\x31\x32\x33\x34\x35\x36\x37\x38";
+    g.put_bytes(kParams, params);
+    const u32 entry = kCdCmdParamCount + 4 * kCmdGetStat;
+    const u32 saved = g.word(entry);
+    struct Run {
+        u32 count, result;
+    } runs[] = {{1, 0}, {1, 0}, {2, 0}, {6, 0}, {1, kResult}, {1, kResult}};  // each new path run once before
+    std::vector<u64> cycles;
+    for (const Run& run : runs) {
+        SCOPED_TRACE(testing::Message() << run.count << " " << run.result);
+        g.put_word(entry, run.count);
+        set_cd_states(g, {2, 0, 0});
+        g.put_bytes(kCdSyncResult, "\x02\x41\x42\x43\x44\x45\x46\x47");
+        g.m.fill(kResult, 8, 0xEE);
+        int calls = -1;  // the wait before the command takes one pass
+        g.m.stand_in(kReadInInterrupt, answering([&] {
+            if (++calls == 1)
+                set_cd_states(g, {2, 0, 0});
+            return 0u;
+        }));
+        g.m.forget_log();
+        ASSERT_EQ(g.call(kCdIssue, {kCmdGetStat, kParams, run.result, 0}), End::Returned);
+        EXPECT_EQ(g.r[kV0], 0u);
+        std::vector<DeviceWrite> fifo;
+        for (const DeviceWrite& w : cd_writes())
+            if (w.address == kR2)
+                fifo.push_back(w);
+        std::vector<DeviceWrite> expected;
+        for (u32 i = 0; i < run.count; ++i)
+            expected.push_back({kR2, static_cast<u8>(params[i]), 1});
+        EXPECT_EQ(fifo, expected);
+        EXPECT_EQ(cd_result(g, kResult), run.result != 0 ? "\x02\x41\x42\x43\x44\x45\x46\x47" : std::string(8, '\xEE'));
+        cycles.push_back(g.cycles());
+    }
+    g.put_word(entry, saved);
+    EXPECT_EQ(cycles[2] - cycles[1], pass);
+    EXPECT_EQ(cycles[3] - cycles[1], 5 * pass);
+    EXPECT_EQ(cycles[5] - cycles[1], copy);
+}
+
 // An interrupt at any block start of the three routines leaves what the run without it left:
 // commands with and without parameters, refused, traced, written without a wait, answered
 // with an error; waits for a completion, for a data end (twice) and with both callbacks;

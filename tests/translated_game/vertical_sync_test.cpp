@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/machine/interrupts.h"
+#include "runtime/machine/machine_hooks.h"
 #include "runtime/machine/memory.h"
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/game_records.h"
@@ -292,6 +295,85 @@ TEST(VerticalSync, In480LineModeTheWaitEndsWhenTheFieldBitChanges)
     g.put_word(kGpuStatPtr, kFakeStatus);
     g.put_word(kFakeStatus, 0x00080000);
     EXPECT_EQ(g.call(kVsync, {0}, {}, 4), End::OutOfTime);
+}
+
+// A game block's start seen while it lives: at the `arrival`-th start of the block at `pc`
+// `act` runs, before the block (the machine's block-start hook, which the precise slicer
+// otherwise takes; the run goes on as it was).
+class AtBlockStart {
+public:
+    AtBlockStart(u32 pc, u32 arrival, std::function<void()> act)
+    {
+        s_pc = pc & 0x1FFFFFFF;
+        s_arrival = arrival;
+        s_seen = 0;
+        s_act = std::move(act);
+        saved_hook_ = g_machine_hooks.psx_slice_block_impl;
+        saved_slicing_ = g_psx_precise_slice;
+        g_machine_hooks.psx_slice_block_impl = &at_start;
+        g_psx_precise_slice = 1;
+    }
+    ~AtBlockStart()
+    {
+        g_machine_hooks.psx_slice_block_impl = saved_hook_;
+        g_psx_precise_slice = saved_slicing_;
+        s_act = {};
+    }
+    AtBlockStart(const AtBlockStart&) = delete;
+    AtBlockStart& operator=(const AtBlockStart&) = delete;
+    static u32 seen() { return s_seen; }
+
+private:
+    static int at_start(CPUState*, u32 pc, u32, int)
+    {
+        if ((pc & 0x1FFFFFFF) == s_pc && ++s_seen == s_arrival)
+            s_act();
+        return 0;
+    }
+    static inline u32 s_pc = 0, s_arrival = 0, s_seen = 0;
+    static inline std::function<void()> s_act;
+    decltype(g_machine_hooks.psx_slice_block_impl) saved_hook_;
+    i32 saved_slicing_;
+};
+
+// The field-bit poll's passes in guest cycles: entered after the second wait (s0 the status
+// read before it, 480 lines, the frame laid), the status a RAM word whose field bit flips
+// just before the poll's n-th pass reads it, so that the poll takes its back edge n - 1 times.
+// A pass is the block from 0x800CDFF8 to 0x800CE010: the pointer word and the status read
+// through it (two loads), the compare and the branch back with its delay slot.
+TEST(VerticalSync, TheFieldBitPollCostsItsPassesInGuestCycles)
+{
+    GameMachine g;
+    g.time_loads(false);
+    const u64 pass = instructions_of({{0x800CDFF8, 0x800CE010}}) - 2;
+    // The first read through the pointer and its test, the block before the poll, and the end:
+    // the counter kept, counter 1 read through its pointer and kept, the frame closed (loads:
+    // 2, the counter, the pointer, counter 1, ra, s0, s1).
+    const u64 around =
+        instructions_of({{0x800CDFD4, 0x800CDFF8}, {0x800CE010, kVsyncWait}}) - 2 - 3 - 3;
+    bool warm = true;  // the first run brings the path into the cache
+    for (u32 passes : {1u, 1u, 2u, 9u, 40u}) {
+        SCOPED_TRACE(passes);
+        g.put_word(kGpuStatPtr, kFakeStatus);
+        g.put_word(kFakeStatus, kGpuStat480Lines);
+        g.put_word(kStack + 16, 0x5050);
+        g.put_word(kStack + 20, 0x5151);
+        g.put_word(kStack + 24, kSentinel);
+        g.r[kS0] = kGpuStat480Lines;
+        g.r[kS1] = 0x77;
+        {
+            AtBlockStart flip(0x800CDFF8, passes, [&] { g.put_word(kFakeStatus, kGpuStat480Lines | kGpuStatField); });
+            ASSERT_EQ(g.call(0x800CDFD4), End::Returned);
+            EXPECT_EQ(AtBlockStart::seen(), passes);
+        }
+        g.put_word(kGpuStatPtr, 0x1F801814);
+        if (!std::exchange(warm, false)) {
+            EXPECT_EQ(g.cycles(), around + passes * pass);
+        }
+        EXPECT_EQ(g.r[kV0], 0x77u) << "the horizontal blanks s1 held";
+        EXPECT_EQ(g.r[kS0], 0x5050u);
+        EXPECT_EQ(g.word(kVsyncLastCount), g.word(kVblankCount));
+    }
 }
 
 // Interrupted at any block start a case reaches and resumed there, the routine and its wait
