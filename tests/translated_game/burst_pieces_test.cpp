@@ -253,6 +253,89 @@ TEST(BurstPieceBehaviour, ARandomBurstMakesThreeFixedPiecesAndARandomNumberMore)
     }
 }
 
+// The burst's two loops in guest cycles, with the draw and the pool's allocation stood in (at
+// no cost, answering from the case) and loads untimed. A fixed pass is the allocation's call,
+// its test, the in-use store and the piece's writes up to the loop's test, 0x8012A640 to
+// 0x8012A684 (loads: the parent's x and y); a random pass the allocation's call and test, the
+// two stores, the draw's call, the parameter and the position, the count and the test,
+// 0x8012A698 to 0x8012A6F8 (loads: the table byte, x and y). Around them: the frame opened and
+// the count drawn (to 0x8012A640), the count tested and the random part set up (0x8012A684 to
+// 0x8012A698), the block after the last pass, and the end (0x8012A6FC on, loads ra and s0-s3).
+TEST(BurstPieceBehaviour, ARandomBurstsPassesCostTheirBlocks)
+{
+    GameMachine g;
+    g.time_loads(false);
+    struct Case {
+        const char* name;
+        u32 addend, count_draw;
+        u32 records;  // what the pool hands out before it is full
+        u32 fixed, random;   // the passes each loop makes
+        bool random_meets_full;
+    } cases[] = {
+        {"one random piece", 0, 0x100, 20, 3, 1, false},
+        {"four random pieces", 0, 0x103, 20, 3, 4, false},
+        {"an addend of 5: nine", 5, 0x7, 20, 3, 9, false},
+        {"the pool full after two random pieces", 0, 0x2, 5, 3, 2, true},
+        {"the pool full at once", 0, 0x3, 0, 0, 0, true},
+        {"a count wrapped to 0", 0xFFFFFFFF, 0x4, 20, 3, 0, false},
+    };
+    const u64 fixed_pass = instructions_of({{0x8012A640, 0x8012A684}}) - 2;
+    const u64 random_pass = instructions_of({{0x8012A698, 0x8012A6F8}}) - 3;
+    const u64 start = instructions_of({{kFxBurstRandom, 0x8012A640}});
+    const u64 end = instructions_of({{0x8012A6FC, 0x8012A724}}) - 5;
+    const u32 parent = record_of(kPoolP2, 3);
+    g.put_half(parent + kObjXPixel, 0x1234);
+    g.put_half(parent + kObjYPixel, 0x0042);
+    for (u32 i = 0; i < 16; ++i)
+        put_byte(g, kBurstParams + i, static_cast<u8>(0x60 + i));
+    u32 handed = 0, limit = 0, draws = 0, first_draw = 0;
+    g.record_calls(kObjAllocFx, 0, 0, [&](CPUState* c) {
+        c->gpr[2] = handed < limit ? record_of(kPoolFx, handed) : 0;
+        handed += handed < limit ? 1 : 0;
+    });
+    // The count's draw, then 9, 10, 11 ... for the pieces (their table bytes 0x69, 0x6A ...).
+    g.record_calls(kRngNext, 0, 0, [&](CPUState* c) {
+        const u32 n = draws++;
+        c->gpr[2] = n == 0 ? first_draw : 8 + n;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int run = 0; run < 2; ++run) {  // the second once the cache holds the path
+            handed = 0;
+            limit = c.records;
+            draws = 0;
+            first_draw = c.count_draw;
+            g.m.fill(kPoolFx.base, 20 * kPoolFx.record_bytes, 0);
+            ASSERT_EQ(g.call(kFxBurstRandom, {parent, c.addend}), End::Returned);
+        }
+        u64 want = start;
+        if (c.records == 0) {
+            want += instructions_of({{0x8012A640, 0x8012A650}});  // the first allocation fails
+        } else {
+            want += c.fixed * fixed_pass;
+        }
+        if (c.addend + (c.count_draw & 3) + 1 == 0) {
+            want += instructions_of({{0x8012A684, 0x8012A68C}});
+        } else {
+            want += instructions_of({{0x8012A684, 0x8012A698}}) + c.random * random_pass;
+            want += c.random_meets_full ? instructions_of({{0x8012A698, 0x8012A6A8}})
+                                        : instructions_of({{0x8012A6F8, 0x8012A6FC}});
+        }
+        want += end;
+        EXPECT_EQ(g.cycles(), want);
+        EXPECT_EQ(handed, c.fixed + c.random);
+        EXPECT_EQ(draws, 1 + c.random);
+        for (u32 i = 0; i < c.fixed + c.random; ++i) {
+            const u32 rec = record_of(kPoolFx, i);
+            EXPECT_EQ(byte_at(g, rec + kObjInUse), 1) << i;
+            EXPECT_EQ(byte_at(g, rec + kObjKind), 1) << i;
+            EXPECT_EQ(byte_at(g, rec + kObjParam), i < c.fixed ? 4 : 0x60 + ((9 + i - c.fixed) & 15)) << i;
+            EXPECT_EQ(g.half(rec + kObjXPixel), 0x1234) << i;
+            EXPECT_EQ(g.half(rec + kObjYPixel), 0x0042) << i;
+        }
+    }
+}
+
 TEST(BurstPieceBehaviour, ARandomBurstsResumesLeaveWhatItsStraightRunLeaves)
 {
     GameMachine g;
