@@ -269,6 +269,144 @@ namespace {
 
 using namespace game;
 
+// The frame routine with its callees stood in: the palette back from +80, the state's handler,
+// the drifter's half-pixel speed at the camera's mark only, and the release: off screen by
+// the link's free whatever the request (and nothing after it), on screen by obj_free only
+// while +84 is set. Every call with the record and the return address the routine names.
+TEST(BobbingTargetBehaviour, TheFrameRoutineReleasesByItsRules)
+{
+    GameMachine g;
+    const u32 rec = record_of(kPoolMain, 6);
+    constexpr u32 kHandler = 0x80068500;
+    for (u32 state = 0; state < kBobbingTargetStateCount; ++state)
+        g.put_word(kBobbingTargetStates + 4 * state, kHandler);
+    for (const u32 callee : {kHandler, kObjVisibleUpdate, kObjFreeClearLink, kObjFree})
+        g.record_calls(callee);
+    struct Case {
+        const char* name;
+        u8 variant;
+        i16 camera_x;
+        u8 on_screen;  // obj_on_screen's low byte (its upper bytes set)
+        u8 request;
+        u32 vx;
+        bool link_freed, freed;
+    } cases[] = {
+        {"off screen: the link's free", 0, 0, 0, 0, 0x12345, true, false},
+        {"off screen with the request: the link's free alone", 0, 0, 0, 1, 0x12345, true, false},
+        {"on screen", 0, 0, 1, 0, 0x12345, false, false},
+        {"on screen with the request: obj_free", 0, 0, 1, 7, 0x12345, false, true},
+        {"the drifter at the mark", kBobDrifterVariant, kBobDriftCameraX, 1, 0, 0xFFFF8000u, false, false},
+        {"the drifter a pixel short of it", kBobDrifterVariant, kBobDriftCameraX - 1, 1, 0, 0x12345, false, false},
+        {"another variant at the mark", 2, kBobDriftCameraX, 1, 0, 0x12345, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g.forget_calls();
+        g.record_calls(kObjOnScreen, 0, 0xABCDEF00u | c.on_screen);
+        g.put_bytes(rec, std::string(96, '\0'));
+        put_byte(g, rec + kObjInUse, 1);
+        put_byte(g, rec + kObjState, 3);
+        put_byte(g, rec + kObjPalette, 0);
+        put_byte(g, rec + kObjSavedPalette, 0x47);
+        put_byte(g, rec + kObjVariant, c.variant);
+        put_byte(g, rec + kObjReleaseRequest, c.request);
+        g.put_word(rec + kObjVx, 0x12345);
+        g.put_half(kCameraX, static_cast<u16>(c.camera_x));
+        g.r[16] = 0x5150;
+        ASSERT_EQ(g.call(kBobbingTargetUpdate, {rec}), End::Returned);
+        EXPECT_EQ(byte_at(g, rec + kObjPalette), 0x47);
+        EXPECT_EQ(g.word(rec + kObjVx), c.vx);
+        const std::vector<std::pair<u32, u32>> always = {
+            {kHandler, 0x80123FE0}, {kObjVisibleUpdate, 0x80123FE8}, {kObjOnScreen, 0x80124018}};
+        for (auto [callee, ra] : always) {
+            ASSERT_EQ(g.calls_of(callee).size(), 1u) << std::hex << callee;
+            EXPECT_EQ(g.calls_of(callee)[0].a[0], rec);
+            EXPECT_EQ(g.calls_of(callee)[0].ra, ra);
+        }
+        ASSERT_EQ(g.calls_of(kObjFreeClearLink).size(), c.link_freed ? 1u : 0u);
+        if (c.link_freed) {
+            EXPECT_EQ(g.calls_of(kObjFreeClearLink)[0].a[0], rec);
+            EXPECT_EQ(g.calls_of(kObjFreeClearLink)[0].ra, 0x8012402Cu);
+        }
+        ASSERT_EQ(g.calls_of(kObjFree).size(), c.freed ? 1u : 0u);
+        if (c.freed) {
+            EXPECT_EQ(g.calls_of(kObjFree)[0].a[0], rec);
+            EXPECT_EQ(g.calls_of(kObjFree)[0].ra, 0x8012404Cu);
+        }
+        EXPECT_EQ(g.r[16], 0x5150u) << "s0 given back";
+        EXPECT_EQ(g.r[29], kStack);
+    }
+}
+
+// State 1 with its callees stood in (the move leaving vy as the case lays it): the bob's
+// reversal only outside -0x8000..0x8000, and the hit test's low byte 3 counting a hit down to
+// the flinch, the defeat (the count at 0, or the marker set) or neither; the touch and the
+// animation step after it in every case.
+TEST(BobbingTargetBehaviour, TheBobAndTheHitsByTheirRules)
+{
+    GameMachine g;
+    const u32 rec = record_of(kPoolMain, 6);
+    for (const u32 callee : {kObjMoveGravity, kObjAnimSet, kObjHitPlayer, kObjAnimStep})
+        g.record_calls(callee);
+    constexpr u32 kNoAnim = 0xFFFF;
+    struct Case {
+        const char* name;
+        u32 vy, ay;
+        u32 hit;  // the hit test's result
+        u8 hits, marker;
+        u32 want_vy, want_ay;
+        u8 want_state, want_hits, want_palette;
+        u32 anim;  // obj_anim_set's a1, or none
+    } cases[] = {
+        {"vy at +0x8000: kept", 0x8000, 0x800, 0, 2, 0, 0x8000, 0x800, 1, 2, 0x47, kNoAnim},
+        {"vy at -0x8000: kept", 0xFFFF8000u, 0xFFFFF800u, 0, 2, 0, 0xFFFF8000u, 0xFFFFF800u, 1, 2, 0x47, kNoAnim},
+        {"vy at +0x8001: the pull turned, vy back to -0x8000", 0x8001, 0x800, 0, 2, 0, 0xFFFF8000u, 0xFFFFF800u, 1, 2,
+         0x47, kNoAnim},
+        {"vy at -0x8001: the pull turned, vy back to +0x8000", 0xFFFF7FFFu, 0xFFFFF800u, 0, 2, 0, 0x8000, 0x800, 1, 2,
+         0x47, kNoAnim},
+        {"a hit with two left: the flinch", 0, 0x800, 3, 2, 0, 0, 0x800, 3, 1, 0, kBobAnimHit},
+        {"a result whose low byte is 3 counts", 0, 0x800, 0x103, 2, 0, 0, 0x800, 3, 1, 0, kBobAnimHit},
+        {"the last hit: the defeat", 0, 0x800, 3, 1, 0, 0, 0x800, 2, 0, 0x47, 5 * 2 + 1},
+        {"a hit with the marker set: the defeat at once", 0, 0x800, 3, 3, 1, 0, 0x800, 2, 2, 0x47, 5 * 2 + 1},
+        {"another result: nothing counted", 0, 0x800, 2, 1, 1, 0, 0x800, 1, 1, 0x47, kNoAnim},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g.forget_calls();
+        g.record_calls(kObjHitBySecondPool, 0, c.hit);
+        g.put_bytes(rec, std::string(96, '\0'));
+        put_byte(g, rec + kObjInUse, 1);
+        put_byte(g, rec + kObjState, kBobStateBob);
+        put_byte(g, rec + kObjParam, 2);
+        put_byte(g, rec + kObjPalette, 0x47);
+        put_byte(g, rec + kObjHitsLeft, c.hits);
+        put_byte(g, kLastHitKind, c.marker);
+        g.put_word(rec + kObjVy, c.vy);
+        g.put_word(rec + kObjAy, c.ay);
+        ASSERT_EQ(g.call(kBobbingTargetBob, {rec}), End::Returned);
+        EXPECT_EQ(g.word(rec + kObjVy), c.want_vy);
+        EXPECT_EQ(g.word(rec + kObjAy), c.want_ay);
+        EXPECT_EQ(byte_at(g, rec + kObjState), c.want_state);
+        EXPECT_EQ(byte_at(g, rec + kObjHitsLeft), c.want_hits);
+        EXPECT_EQ(byte_at(g, rec + kObjPalette), c.want_palette);
+        ASSERT_EQ(g.calls_of(kObjAnimSet).size(), c.anim == kNoAnim ? 0u : 1u);
+        if (c.anim != kNoAnim) {
+            EXPECT_EQ(g.calls_of(kObjAnimSet)[0].a[1], c.anim);
+            EXPECT_EQ(g.calls_of(kObjAnimSet)[0].ra, 0x80124250u);
+        }
+        const std::vector<std::pair<u32, u32>> always = {{kObjMoveGravity, 0x8012418C},
+                                                         {kObjHitBySecondPool, 0x801241D4},
+                                                         {kObjHitPlayer, 0x80124258},
+                                                         {kObjAnimStep, 0x80124260}};
+        for (auto [callee, ra] : always) {
+            ASSERT_EQ(g.calls_of(callee).size(), 1u) << std::hex << callee;
+            EXPECT_EQ(g.calls_of(callee)[0].a[0], rec);
+            EXPECT_EQ(g.calls_of(callee)[0].ra, ra);
+        }
+    }
+    put_byte(g, kLastHitKind, 0);
+}
+
 TEST(BobbingTargetBehaviour, ItsRoutinesResumeAfterEveryCallAsWithout)
 {
     GameMachine g;
