@@ -102,6 +102,34 @@ TEST(SpuTransferControl, EachModeWritesWhatItShould)
     spu_write(kSpu + kSpuControlReg, kSpuControlOn);
 }
 
+// The DMA start's block count: the byte count's whole 64-byte blocks, one more for any of
+// its low six bits (a block of 32 bytes counts, as does a single byte), the count kept in
+// `spu_transfer_blocks` and its low 16 bits in the block-control word's high half.
+TEST(SpuTransferControl, ADmaStartCountsAPartialBlockAsAWholeOne)
+{
+    GameMachine g;
+    set_up_state(g);
+    struct Case {
+        u32 bytes, blocks;
+    } cases[] = {{1, 1},     {32, 1},     {63, 1},     {64, 1},      {65, 2},      {96, 2},
+                 {127, 2},   {128, 2},    {129, 3},    {160, 3},     {0xFFC0, 0x3FF}, {0xFFE0, 0x400},
+                 {0x1000020, 0x40001}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        spu_write(kSpu + kSpuControlReg, kSpuControlOn | kSpuControlDmaWrite);
+        g.put_word(kSpuTransferDir, 0);
+        ASSERT_EQ(g.call(kSpuTransferControl, {3, kData, c.bytes}), End::Returned);
+        EXPECT_EQ(g.r[kV0], 0u);
+        EXPECT_EQ(g.word(kSpuTransferBlocks), c.blocks);
+        std::vector<DeviceWrite> bcr;
+        for (const DeviceWrite& w : physical_writes(g))
+            if (w.address == kDmaBcr)
+                bcr.push_back(w);
+        EXPECT_EQ(bcr, (std::vector<DeviceWrite>{{kDmaBcr, (c.blocks << 16) | 0x10, 4}}));
+    }
+    spu_write(kSpu + kSpuControlReg, kSpuControlOn);
+}
+
 // On a register block in RAM whose transfer address never reads back the variable, and
 // whose control never shows the direction's mode: -2 after 3,840 retries, the direction
 // already stored and nothing else of the mode written; a write set-up's path is its blocks
@@ -127,6 +155,20 @@ TEST(SpuTransferControl, ThePollsGiveUpAfter3841Reads)
         EXPECT_TRUE(g.device_writes().empty()) << "no DMA word";
         if (mode == 1) {
             EXPECT_EQ(g.cycles(), 8 + (10 - 3) + kSpuPollRetries * (5 - 1 + 3) + 2);
+        }
+        // The read set-up's: the mode tests, its set-up block (three loads), its retries (a
+        // read each) and the end; the DMA start's: the mode tests, its block (the direction,
+        // the base pointer, the control), its retries and the end.
+        if (mode == 0) {
+            EXPECT_EQ(g.cycles(), instructions_of({{kSpuTransferControl, 0x800C192C}}) - 3 +
+                                      kSpuPollRetries * (instructions_of({{0x800C192C, 0x800C194C}}) - 1) +
+                                      instructions_of({{0x800C194C, 0x800C1954}}));
+        }
+        if (mode == 3) {
+            EXPECT_EQ(g.cycles(), instructions_of({{kSpuTransferControl, 0x800C18F8}, {0x800C19D8, 0x800C19E4},
+                                                   {0x800C1A1C, 0x800C1A5C}}) -
+                                      3 + kSpuPollRetries * (instructions_of({{0x800C1A5C, 0x800C1A80}}) - 1) +
+                                      instructions_of({{0x800C1A80, 0x800C1A88}}));
         }
     }
 }
@@ -205,6 +247,46 @@ TEST(SpuReadWithDelays, ReadsTheBlocksAfterItsDelays)
     EXPECT_EQ(g.m.calls_to(kSpuReadDelayBody).size(), kSpuDelayPasses) << "the third loop's passes, each dispatched";
     EXPECT_EQ(g.m.calls_to(kSpuReadDelayTest).size(), 1u) << "reached by the first piece's jump; then run on into";
     spu_write(kSpu + kSpuControlReg, kSpuControlOn);
+}
+
+// The read with delays in guest cycles (loads untimed): each of its four loops makes 240
+// passes and 241 tests, a pass the work word tripled and the counter counted through the
+// frame (ten instructions, two loads), a test the counter read and compared (five, one
+// load; the third loop's test is its own three-instruction function and the branch back the
+// two that begin the rest). Around them: the opening to the first loop (nine instructions,
+// the base pointer loaded), the second loop's set-up (five), the control ORed with DMA read
+// and the third loop's set-up (fifteen, two loads), the fourth's set-up (five) and the end
+// (from 0x800C1864: the bus timing, the channel's registers, the direction; five loads).
+TEST(SpuReadWithDelays, ItsDelayPassesCostTheirBlocks)
+{
+    GameMachine g;
+    set_up_state(g);
+    g.time_loads(false);
+    const u64 pass = instructions_of({{0x800C1710, 0x800C1738}}) - 2;
+    const u64 test = instructions_of({{0x800C1738, 0x800C174C}}) - 1;
+    const u64 third_test = instructions_of({{kSpuReadDelayTest, kSpuReadDelayTail}}) - 1 +
+                           instructions_of({{kSpuReadDelayTail, 0x800C1814}});
+    const u64 around = instructions_of({{kSpuReadWithDelays, 0x800C1710}}) - 1 +
+                       instructions_of({{0x800C174C, 0x800C1760}}) +
+                       instructions_of({{0x800C179C, kSpuReadDelayBody}}) - 2 +
+                       instructions_of({{0x800C1814, 0x800C1828}}) +
+                       instructions_of({{0x800C1864, 0x800C18CC}}) - 5;
+    const u64 passes = kSpuDelayPasses;
+    const u64 want = around + 4 * passes * pass + 3 * (passes + 1) * test + (passes + 1) * third_test;
+    u32 work = kSpuDelaySeed;
+    for (u64 i = 0; i < passes; ++i)
+        work *= 3;
+    for (int run = 0; run < 2; ++run) {  // the second once the cache holds the routine
+        g.m.fill(kBack, 64, 0);
+        ASSERT_EQ(g.call(kSpuReadWithDelays, {kBack, 0x3000 >> 3, 1}), End::Returned);
+        psx_advance_cycles(100000);
+        spu_write(kSpu + kSpuControlReg, kSpuControlOn);
+    }
+    EXPECT_EQ(g.cycles(), want);
+    // The last loop's words left in the frame below the caller's stack.
+    EXPECT_EQ(g.word(kStack - 8), kSpuDelayPasses);
+    EXPECT_EQ(g.word(kStack - 4), work);
+    EXPECT_EQ(g.r[29], kStack);
 }
 
 TEST(SpuAddresses, RegisterWritesConversionsAndReads)
