@@ -343,7 +343,29 @@ TEST(LandingObjectBehaviour, DriftsLandsBouncesAndPlaysItsSceneToTheFade)
 
     attach(g, run, m);
     run.watch(kLander, {kFieldState, kFieldSub2, kFieldSub3, kFieldX, kFieldY, kFieldFlip, kFieldAnim});
+    // The globals the landing and message 30 set, each set otherwise the frame after the
+    // landing so that both frames' stores show.
+    put_byte(g, kPlayerRecord + kPlayerSelectTimer, 9);
+    run.watch(kPlayerRecord, {{"select_timer", kPlayerSelectTimer, 1, false}});
+    run.watch(kSelectedVariant, {{"variant", 0, 1, false}});
+    run.watch(kHudLifeSwitch, {{"meters", 0, 1, false}});
+    run.watch(kHudTarget, {{"meter_target", 0, 4, false}});
+    ASSERT_FALSE(m.panned.empty());
+    ASSERT_FALSE(m.messages.empty());
+    const u32 landed = m.panned[0].frame, talked = m.messages[0].frame;
+    ASSERT_LT(landed + 1, talked);
+    run.after_pools([&g, landed](u32 f) {
+        if (f == landed + 1) {
+            put_byte(g, kPlayerRecord + kPlayerSelectTimer, 7);
+            put_byte(g, kSelectedVariant, 5);
+            put_byte(g, kHudLifeSwitch, 1);
+        }
+    });
     ASSERT_TRUE(run.run({{kFrames, 0}})) << run.failure();
+    EXPECT_EQ(run.changes(kPlayerRecord, "select_timer"), (Changes{{0, 9}, {landed, 1}, {landed + 1, 7}, {talked, 1}}));
+    EXPECT_EQ(run.changes(kSelectedVariant, "variant"), (Changes{{0, 3}, {landed, 0}, {landed + 1, 5}, {talked, 0}}));
+    EXPECT_EQ(run.changes(kHudLifeSwitch, "meters"), (Changes{{0, 1}, {landed, 0}, {landed + 1, 1}, {talked, 0}}));
+    EXPECT_EQ(run.changes(kHudTarget, "meter_target"), (Changes{{0, kLander}, {landed, 0}}));
 
     for (u32 f = 0; f < kFrames; ++f) {
         SCOPED_TRACE("frame " + std::to_string(f));
@@ -395,6 +417,44 @@ TEST(LandingObjectBehaviour, DriftsLandsBouncesAndPlaysItsSceneToTheFade)
     EXPECT_EQ(byte_at(g, copy + kObjPalette), 0x1C);
     EXPECT_EQ(byte_at(g, copy + kObjDrawLayer), 3);
     EXPECT_EQ(byte_at(g, copy + kObjAnimBank), kBank);
+}
+
+// The scene with every other record of the main pool in use: the landing's copy and record,
+// message 31's record and the shower's records are all skipped (the shower's counts still
+// run), and the scene plays on frame for frame as with room.
+TEST(LandingObjectBehaviour, AFullPoolSkipsEveryRecordItWouldMake)
+{
+    constexpr u32 kFrames = 700;
+    std::vector<Model> states;
+    const Model m = model_of(kFrames, &states);
+    GameMachine g;
+    BehaviourRunner run(g);
+    put_scene(g);
+    attach(g, run, m);
+    for (u32 i = 0; i < kPoolMain.records; ++i) {
+        const u32 rec = record_of(kPoolMain, i);
+        if (rec == kLander)
+            continue;
+        put_byte(g, rec + kObjInUse, 1);
+        put_byte(g, rec + kObjKind, kShowerKind);
+        put_byte(g, rec + kObjParam, 99);
+    }
+    const std::string others_before = g.bytes(kPoolMain.base, kLander - kPoolMain.base) +
+                                      g.bytes(kLander + 96, kPoolMain.base + kPoolMain.bytes() - kLander - 96);
+    run.watch(kLander, {kFieldSub2, kFieldX, kFieldY});
+    ASSERT_TRUE(run.run({{kFrames, 0}})) << run.failure();
+    for (u32 f = 0; f < kFrames; ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        ASSERT_EQ(run.value(f, kLander, "sub2"), states[f].sub);
+        ASSERT_EQ(run.value(f, kLander, "y"), states[f].y());
+    }
+    EXPECT_EQ(g.bytes(kPoolMain.base, kLander - kPoolMain.base) +
+                  g.bytes(kLander + 96, kPoolMain.base + kPoolMain.bytes() - kLander - 96),
+              others_before)
+        << "no record written";
+    EXPECT_EQ(events(run, "played", 0, -1), m.played) << "the shower's sounds by its counts";
+    EXPECT_EQ(events(run, "message", 0, -1), m.messages);
+    EXPECT_EQ(byte_at(g, kExitDoneFlag), 1);
 }
 
 // The whole scene taken at each block start of its routines with an interrupt (the first
