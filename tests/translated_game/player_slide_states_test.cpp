@@ -195,6 +195,7 @@ TEST(PlayerSlide, TheFastLaunchMakesADustCloudOrRaisesTheRisingEffects)
     } cases[] = {
         {"below the line, counter 0", 1, 0, 0x40, false, 30, 0},
         {"below the line, counter 29", 1, 29, 0x40, false, 30, 0},
+        {"below the line, counter 30", 1, 30, 0x40, false, 30, 0},
         {"below the line, counter 31 stays", 1, 31, 0x40, false, 31, 0},
         {"above the line, facing right", 0, 5, 0x40, false, 5, 150 - 24},
         {"above the line, facing left", 0, 5, 0, false, 5, 150 + 24},
@@ -239,6 +240,40 @@ TEST(PlayerSlide, TheFastLaunchMakesADustCloudOrRaisesTheRisingEffects)
         EXPECT_EQ(byte_at(g, cloud + kObjProbeBox), 62) << c.what;
         EXPECT_EQ(byte_at(g, cloud + kObjPalette), 7 + 11) << c.what;
     }
+}
+
+// The rising effects' bound in guest cycles (loads untimed): a counter below 30 takes the
+// store's block (0x8010CBEC to 0x8010CBFC: the 30, the store, the jump and its delay slot)
+// after its test, a counter of 30 or more goes from the test straight on; every other block
+// of the launch is the same for all of them.
+TEST(PlayerSlide, OnlyACounterBelowTheBoundTakesTheRaise)
+{
+    Rig rig;
+    GameMachine& g = rig.g;
+    g.time_loads(false);
+    put_byte(g, kStageFlagFastSlide, 1);
+    struct Run {
+        u8 effects, after;
+    } runs[] = {{29, 30}, {29, 30}, {0, 30}, {30, 30}, {31, 31}, {255, 255}};  // the first brings the path in
+    std::vector<u64> cycles;
+    for (const Run& r : runs) {
+        SCOPED_TRACE(static_cast<int>(r.effects));
+        put_player(g, 7, 1, 150, 90);
+        put_pbyte(g, kObjFlip, 0x40);
+        put_pbyte(g, kPlayerBelowSurface, 1);
+        put_pbyte(g, kPlayerRiseEffects, r.effects);
+        g.call(kObjAnimSetAt, {kPlayerRecord, 16, 1});
+        put_pbyte(g, kObjFrameTimer, 1);
+        ASSERT_EQ(player_frame(g, kPlayerSlideLaunch), End::Returned);
+        EXPECT_EQ(pbyte(g, kPlayerRiseEffects), r.after);
+        EXPECT_EQ(pbyte(g, kPlayerSubState), 2);
+        cycles.push_back(g.cycles());
+    }
+    const u64 raise = instructions_of({{0x8010CBEC, 0x8010CBFC}});
+    EXPECT_EQ(cycles[2], cycles[1]) << "0 raised as 29 is";
+    EXPECT_EQ(cycles[1] - cycles[3], raise) << "30 is not raised";
+    EXPECT_EQ(cycles[4], cycles[3]);
+    EXPECT_EQ(cycles[5], cycles[3]);
 }
 
 // The getting up entered at its second entry, with sp already lowered by the caller's frame:
