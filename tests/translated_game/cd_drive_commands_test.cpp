@@ -509,6 +509,47 @@ TEST_F(CdCommands, EachParameterByteAndEachResponseByteCostsAPass)
     EXPECT_EQ(cycles[5] - cycles[1], copy);
 }
 
+// The waits' copy of a response into the caller's buffer: a byte a pass (six instructions,
+// the byte's load), after the block that a call without a buffer skips. The completion wait
+// finds its state 2 at once; the readiness wait takes the data end's state (and its
+// buffer), then the readiness state's. Each wait with and without a buffer, the bytes
+// copied.
+TEST_F(CdCommands, TheWaitsCopyAResponseByteAPass)
+{
+    g.m.stand_in(kVsync, answering([] { return 1000u; }));
+    set_inside(false);
+    g.time_loads(false);
+    const auto copy = [](u32 set_up, u32 loop, u32 back) {
+        return instructions_of({{set_up, loop}}) + 8 * (instructions_of({{loop, back}}) - 1);
+    };
+    struct Case {
+        const char* what;
+        u32 routine;
+        CdStates states;
+        u32 result;  // the buffer the response comes from
+        u64 copy;
+    } cases[] = {
+        {"completion", kCdSyncWait, {2, 0, 0}, kCdSyncResult, copy(0x800CFC40, 0x800CFC44, 0x800CFC5C)},
+        {"data end", kCdReadyWait, {2, 0, 4}, kCdEndResult, copy(0x800CFEB4, 0x800CFEBC, 0x800CFED4)},
+        {"readiness", kCdReadyWait, {2, 1, 0}, kCdReadyResult, copy(0x800CFF08, 0x800CFF0C, 0x800CFF24)},
+    };
+    const std::string response = "\x02\x51\x52\x53\x54\x55\x56\x57";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        u64 cycles[2] = {};
+        for (int run = 0; run < 4; ++run) {  // without a buffer and with one, twice each: the second in the cache
+            const bool buffer = run % 2 == 1;
+            set_cd_states(g, c.states);
+            g.put_bytes(c.result, response);
+            g.m.fill(kResult, 8, 0xEE);
+            ASSERT_EQ(g.call(c.routine, {0, buffer ? kResult : 0}), End::Returned);
+            EXPECT_EQ(cd_result(g, kResult), buffer ? response : std::string(8, '\xEE'));
+            cycles[buffer ? 1 : 0] = g.cycles();
+        }
+        EXPECT_EQ(cycles[1] - cycles[0], c.copy);
+    }
+}
+
 // An interrupt at any block start of the three routines leaves what the run without it left:
 // commands with and without parameters, refused, traced, written without a wait, answered
 // with an error; waits for a completion, for a data end (twice) and with both callbacks;
