@@ -88,6 +88,7 @@ TEST(Camera, ClampsToTheLimitsOrASlope)
         {kCameraClamp, -20, 900, 400, 0, 300, 100, 0, 0, 300},
         {kCameraClamp, 200, 200, 400, 0, 300, 100, 0, 200, 200},
         {kCameraClamp, 50, 50, 100, 300, 100, 300, 0, 300, 300},  // minimum above maximum: the minimum
+        {kCameraClamp, 123, -45, 0, 0, 0, 0, 0, 0, 0},             // a zeroed record: held at (0, 0)
         {kCameraClampSlope3, -5, 0, 400, -100, 0, 0, 1000, -5, 999},
         {kCameraClampSlope4, -5, 0, 400, -100, 0, 0, 1000, -5, 999},
         {kCameraClampSlope3, -3, 0, 400, -100, 0, 0, 1000, -3, 999},
