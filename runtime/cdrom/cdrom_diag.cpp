@@ -40,7 +40,7 @@ CdromTimingRecord* timing_slot(i64 seq)
 
 } // namespace
 
-void diag_trace(char kind, u32 addr, u32 val, u8 w)
+void diag_trace_record(char kind, u32 addr, u32 val, u8 w)
 {
     CdromTraceEntry& e = *dg.trace.next();
     const SectorSlot& slot = exposed_slot();
@@ -203,6 +203,16 @@ u64 cdrom_debug_get_trace(const CdromTraceEntry** out)
 void cdrom_debug_clear_trace()
 {
     dg.trace.clear();
+}
+
+void cdrom_debug_set_tracing(bool on)
+{
+    dg.tracing = on;
+}
+
+bool cdrom_debug_tracing()
+{
+    return dg.tracing;
 }
 
 u64 cdrom_debug_get_command_history(const CdromCommandHistoryEntry** out)

@@ -196,6 +196,10 @@ struct CdromDebugState {
 // returns the number of entries ever written; the clears zero ring and count.
 u64 cdrom_debug_get_trace(const CdromTraceEntry** out);
 void cdrom_debug_clear_trace();
+// The event trace is taken only while a reader of it is on (the debug server, while it
+// runs); off at start, as the program runs with none. The other records are always taken.
+void cdrom_debug_set_tracing(bool on);
+bool cdrom_debug_tracing();
 u64 cdrom_debug_get_command_history(const CdromCommandHistoryEntry** out);
 void cdrom_debug_clear_command_history();
 u64 cdrom_debug_get_sector_history(const CdromSectorHistoryEntry** out);

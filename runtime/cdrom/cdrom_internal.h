@@ -158,6 +158,9 @@ struct CdromDiag {
     DiagRing<CdromSectorHistoryEntry, kCdromSectorHistoryEntries> sector_history;
     DiagRing<CdromBurst, kCdromBurstEntries> bursts;
     DiagRing<CdromTimingRecord, kCdromTimingEntries> timing;
+    // The event trace is taken only while its reader is on (cdrom_debug_set_tracing): it is
+    // written on every register access, and its 4 MB would be touched for nobody.
+    bool tracing = false;
     i64 timing_irq_seq = -1;      // record whose INT1 is set, -1 none
     i64 timing_pending_seq = -1;  // record whose INT1 is held, -1 none
     // Probe counters since the last timing reset.
@@ -190,7 +193,12 @@ inline bool slot_unread(const SectorSlot& s) { return s.pos < s.size; }
 i32 cycles_until(u64 due);
 
 // Diagnostics hooks the controller calls.
-void diag_trace(char kind, u32 addr, u32 val, u8 w);
+void diag_trace_record(char kind, u32 addr, u32 val, u8 w);
+inline void diag_trace(char kind, u32 addr, u32 val, u8 w)
+{
+    if (g_cdrom_diag.tracing)
+        diag_trace_record(kind, addr, val, w);
+}
 void diag_command_history(char kind, u8 cmd, const u8* params, int count);
 void diag_sector_history(i32 lba, u32 bytes, u8 raw_mode, bool delivered, bool xa_audio, const u8* head);
 void diag_burst_note_sector(int rate, int divisor);

@@ -543,7 +543,7 @@ void gp0_execute_command()
     ws_bg_phase_note(op);
     if (op >= 0x20 && op < 0x80) {
         int tagged = -1;
-        if (g_ws.census_on) {
+        if (gpu_diag_census_on()) {
             tagged = g_gpu_hooks.psx_ws_prim_is_tagged();
             gpu_diag_census(g, op, frame, tagged);
         }

@@ -342,6 +342,11 @@ int gpu_get_c0_count();
 int gpu_get_c0_history(int i, u32* x, u32* y, u32* w, u32* h, u32* func, u32* sp, u32* s1,
                        u32* word0, u32* word1, u32* count);
 u32 gpu_get_opcode_count(u8 opcode);
+// The GP0 command record and the widescreen census are taken only while a diagnostic that
+// reads them is on (the debug server, while it runs). Off at start, as the program runs with
+// no such reader: a command then costs no record and neither ring is touched.
+void gpu_diag_set_recording(bool on);
+bool gpu_diag_recording();
 u64 gpu_gp0_ring_total();
 u32 gpu_gp0_ring_capacity();
 int gpu_gp0_ring_max_words();

@@ -30,8 +30,9 @@ u32 ram_word(u32 offset)
 
 } // namespace
 
-// Allocated zero-filled at the first command; while that fails nothing is recorded.
+// Allocated zero-filled at the first command recorded; while that fails nothing is recorded.
 LazyDiagRing<Gp0RingRecord, kGp0RingCapacity> gp0_ring;
+bool g_gpu_diag_recording = false;
 
 // Up to six words on the guest stack that look like return addresses (the word 8 bytes
 // before them is a JAL or JALR), else up to six that merely lie in the game's code range.
@@ -203,6 +204,16 @@ int gpu_get_c0_history(int i, u32* x, u32* y, u32* w, u32* h, u32* func, u32* sp
         if (outs[k])
             *outs[k] = values[k];
     return 1;
+}
+
+void gpu_diag_set_recording(bool on)
+{
+    g_gpu_diag_recording = on;
+}
+
+bool gpu_diag_recording()
+{
+    return g_gpu_diag_recording;
 }
 
 u64 gpu_gp0_ring_total()

@@ -9,6 +9,8 @@
 
 // Allocated zero-filled at its first record.
 extern LazyDiagRing<Gp0RingRecord, kGp0RingCapacity> gp0_ring;
+// Whether a reader of the GP0 ring and the census is on (gpu_diag_set_recording).
+extern bool g_gpu_diag_recording;
 // A VRAM copy's record: the guest stack's likely return addresses.
 void gpu_diag_scan_stack(Gp0RingRecord& r);
 // Empties the GP0 ring as at power-on (the transfer histories are part of GpuState).
@@ -17,9 +19,12 @@ void gpu_diag_power_on();
 void gpu_diag_a0_open(GpuState& g);
 void gpu_diag_c0_open(GpuState& g);
 
-// One record per command; answers the new head (0 while the ring has no storage).
+// One record per command while recording; answers the new head (0 while nothing is
+// recorded or the ring has no storage).
 inline u32 gp0_ring_record(const u32* words, int count)
 {
+    if (!g_gpu_diag_recording)
+        return 0;
     Gp0RingRecord* slot = gp0_ring.next();
     if (!slot)
         return 0;
@@ -43,6 +48,12 @@ inline u32 gp0_ring_record(const u32* words, int count)
         gpu_diag_scan_stack(r);
     gp0_ring.commit();
     return gp0_ring.head();
+}
+
+// Whether a primitive command goes into the census: its switch is on and its reader too.
+inline bool gpu_diag_census_on()
+{
+    return g_gpu_diag_recording && g_ws.census_on;
 }
 
 // One primitive command for the widescreen census (g_ws.census_on is cleared when its ring

@@ -144,7 +144,8 @@ struct WsDebug {
 // Fills the record (nothing for null).
 void gpu_ws_get_debug(WsDebug* out);
 
-// The primitive census (the GPU records it while it is on; on at start).
+// The primitive census (on at start; the GPU records it while it is on and its reader is,
+// gpu_diag_set_recording).
 int gpu_ws_census_set(int on);
 u64 gpu_ws_census_seq();
 // Writes the records of frames first..last as CSV; the number of rows, 0 when nothing was

@@ -2111,7 +2111,11 @@ void spu_cd_audio_push(const i16* frames, i32 count)
 
 void spu_cd_audio_reset()
 {
-    std::memset(s_cd_ring, 0, sizeof s_cd_ring);
+    // Only the slots pushed since the last clear can hold anything: the pushes write on from
+    // slot 0, push_frames of them (every slot once they wrapped). The CD-ROM model resets
+    // here at every seek, pause and read start, mostly with little or nothing pushed.
+    const u64 written = std::min<u64>(s_cd.push_frames, kSpuCdRingFrames);
+    std::memset(s_cd_ring, 0, size_t(written) * sizeof s_cd_ring[0]);
     s_cd = CdInput{};
 }
 

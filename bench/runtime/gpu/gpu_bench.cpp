@@ -1,8 +1,9 @@
 // GP0 words per second through the command processor with a renderer that draws nothing:
-// the cost of collecting, decoding, testing and recording commands on their own (target
-// at least 20 M words/s); and the same words reaching it from RAM as DMA channel 2 hands
-// them over, a linked list's node by node and a block's at once, with the words of a node
-// or block going over one by one (0) or in a span (1).
+// the cost of collecting, decoding and testing commands on their own (target at least 20 M
+// words/s), with the diagnostic command record and census off as the program runs (0) or
+// on as the debug server has them (1); and the same words reaching it from RAM as DMA
+// channel 2 hands them over, a linked list's node by node and a block's at once, with the
+// words of a node or block going over one by one (0) or in a span (1).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -122,16 +123,18 @@ void BM_Gp0GameFrame(benchmark::State& state)
 {
     g_b = &kNullBackend;
     gpu_init();
+    gpu_diag_set_recording(state.range(0) != 0);
     const std::vector<uint32_t> words = game_frame();
     for (auto _ : state) {
         for (uint32_t word : words)
             gpu_write_gp0(word);
         benchmark::ClobberMemory();
     }
+    gpu_diag_set_recording(false);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(words.size()));
     state.counters["words/frame"] = double(words.size());
 }
-BENCHMARK(BM_Gp0GameFrame);
+BENCHMARK(BM_Gp0GameFrame)->Arg(0)->Arg(1);
 
 // CPU-to-VRAM data: a 256 x 256 upload streamed word by word into VRAM.
 void BM_Gp0Upload(benchmark::State& state)

@@ -26,6 +26,8 @@
 #include "runtime/machine/cpu_state.h"
 #include "runtime/machine/lockstep.h"
 #include "runtime/machine/machine_hooks.h"
+#include "runtime/cdrom/cdrom_diag.h"
+#include "runtime/gpu/gpu.h"
 #include "runtime/diag/debug_server/debug_commands.h"
 #include "runtime/diag/debug_server/debug_frame_record.h"
 #include "runtime/diag/debug_server/debug_history.h"
@@ -457,6 +459,9 @@ int debug_server_start(const DebugServerConfig& config)
     debug_probes_start();
     debug_watches_start();
     debug_evcb_ring_start();
+    // The device records only this server reads are taken while it runs.
+    gpu_diag_set_recording(true);
+    cdrom_debug_set_tracing(true);
     s.started = true;
     s.io_running.store(true);
     try {
@@ -496,6 +501,8 @@ int debug_server_shutdown()
     debug_io_traces_stop();
     debug_thread_traces_stop();
     debug_probes_stop();
+    gpu_diag_set_recording(false);
+    cdrom_debug_set_tracing(false);
     return 0;
 }
 

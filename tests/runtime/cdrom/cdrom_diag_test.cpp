@@ -51,6 +51,62 @@ TEST(CdromDiag, TraceRingKeepsTheNewest65536Entries)
     EXPECT_EQ(trace[0].seq, 0u);
 }
 
+// The event trace is its reader's: with it off the drive answers, delivers and raises
+// exactly as with it on, keeps its other records, and writes no trace entry.
+TEST(CdromDiag, EventTraceOnlyWhileItsReaderIsOn)
+{
+    struct Outcome {
+        std::vector<Reply> replies;
+        std::vector<Bytes> sectors;
+        std::vector<u64> raises;
+        u64 end_cycle, commands, sector_records, trace_total;
+    };
+    auto run_drive = [](bool tracing) {
+        boot(images().data_cue.string());
+        cdrom_debug_set_tracing(tracing);
+        cdrom_debug_clear_trace();
+        Outcome o;
+        o.replies.push_back(command(CD_CMD_SETMODE, {0x80}));
+        const int a = 5 + 150;
+        o.replies.push_back(command(CD_CMD_SETLOC, {bcd(a / 4500), bcd(a / 75 % 60), bcd(a % 75)}));
+        o.replies.push_back(command(CD_CMD_READN));
+        for (int i = 0; i < 3; ++i) {
+            o.replies.push_back(await(1000000));
+            request_data(true);
+            o.sectors.push_back(port_sector());
+            request_data(false);
+        }
+        o.replies.push_back(command(CD_CMD_PAUSE));
+        o.replies.push_back(await(40000000));
+        for (const Raise& r : rec.raises)
+            o.raises.push_back(r.cycle);
+        o.end_cycle = now();
+        o.commands = cdrom_debug_get_command_history(nullptr);
+        o.sector_records = cdrom_debug_get_sector_history(nullptr);
+        o.trace_total = cdrom_debug_get_trace(nullptr);
+        return o;
+    };
+    const Outcome on = run_drive(true);
+    const Outcome off = run_drive(false);
+    cdrom_debug_set_tracing(true);
+    EXPECT_GT(on.trace_total, 40u) << "every port access and event of the run";
+    EXPECT_EQ(off.trace_total, 0u);
+    ASSERT_EQ(off.replies.size(), on.replies.size());
+    for (size_t i = 0; i < on.replies.size(); ++i) {
+        EXPECT_EQ(off.replies[i].irq, on.replies[i].irq) << "reply " << i;
+        EXPECT_EQ(off.replies[i].bytes, on.replies[i].bytes) << "reply " << i;
+        EXPECT_EQ(off.replies[i].raised_at, on.replies[i].raised_at) << "reply " << i;
+    }
+    EXPECT_EQ(on.replies[3].irq, CD_INT_DATA_READY);
+    EXPECT_EQ(on.sectors[0].size(), 2048u);
+    EXPECT_EQ(off.sectors, on.sectors);
+    EXPECT_EQ(off.raises, on.raises);
+    EXPECT_EQ(off.end_cycle, on.end_cycle);
+    EXPECT_EQ(off.commands, on.commands) << "the command history is always taken";
+    EXPECT_EQ(off.sector_records, on.sector_records);
+    EXPECT_GT(off.sector_records, 0u);
+}
+
 TEST(CdromDiag, TimingRecordsAndTheirStatistics)
 {
     boot(images().data_cue.string());

@@ -8,6 +8,7 @@
 #include "runtime/machine/memory.h"
 #include "runtime/machine/psx_cycles.h"
 #include "runtime/cdrom/cdrom.h"
+#include "runtime/cdrom/cdrom_diag.h"
 #include "runtime/cdrom/cdrom_services.h"
 #include "runtime/disc/mod_disc_patch.h"
 #include "runtime/machine/machine_hooks.h"
@@ -93,6 +94,9 @@ void fresh(u64 cycle)
     spu_cd_audio_reset();
     psx_write_word(kIMask, 1u << kCdLine);
     rec = Recorder{};
+    // The drive's tests read its event trace, so it is on from the reset, as the debug
+    // server has it while it runs.
+    cdrom_debug_set_tracing(true);
 }
 
 } // namespace

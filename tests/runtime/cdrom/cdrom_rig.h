@@ -58,7 +58,8 @@ inline constexpr u32 kCdLine = 2;
 
 // A fresh machine: clock at kBootCycle (or the given cycle), interrupt controller and DMA
 // at power-on (the vertical blank a whole period after the boot cycle), I_MASK with the
-// CD-ROM line, recordings cleared, the drive reset with the image (null: no disc).
+// CD-ROM line, recordings cleared, the drive's event trace on, the drive reset with the
+// image (null: no disc).
 void boot(const std::string& image, u64 cycle = kBootCycle);
 void boot_without_disc(u64 cycle = kBootCycle);
 // Moves the clock to a cycle (for a restore into another machine) without servicing.

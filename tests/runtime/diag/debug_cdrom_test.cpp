@@ -102,6 +102,14 @@ protected:
     void SetUp() override
     {
         MachineTest::SetUp();
+        // The server runs from before the drive's work, as a program's does from its start:
+        // the records only it reads are taken while it runs.
+        DebugServerConfig config;
+        config.port = 0;
+        config.run_dir = dir_.path().string();
+        ASSERT_EQ(debug_server_start(config), 0);
+        debug_server_get_status(nullptr, &port_, nullptr);
+        debug_server_set_cpu(ctx);
         s_frame_count = kFrame;
         cdrom_init(cdrom_test::cdrom_images().iso.string().c_str());
         psx_write_word(kIMask, psx_read_word(kIMask) | 4u);
@@ -110,12 +118,6 @@ protected:
         dma_debug_clear_trace();
         dma_debug_clear_cdrom_history();
         read_sector();
-        DebugServerConfig config;
-        config.port = 0;
-        config.run_dir = dir_.path().string();
-        ASSERT_EQ(debug_server_start(config), 0);
-        debug_server_get_status(nullptr, &port_, nullptr);
-        debug_server_set_cpu(ctx);
         pumping_ = true;
         pump_ = std::thread([this] {
             while (pumping_) {

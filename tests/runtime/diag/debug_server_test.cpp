@@ -22,6 +22,8 @@
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/machine/memory.h"
 #include "runtime/machine/psx_cycles.h"
+#include "runtime/cdrom/cdrom_diag.h"
+#include "runtime/gpu/gpu.h"
 #include "runtime/diag/debug_server/debug_commands.h"
 #include "runtime/diag/debug_server/debug_server.h"
 #include "runtime/diag/debug_server/debug_server_internal.h"
@@ -223,6 +225,9 @@ TEST_F(DebugServerTest, ListensOnLoopbackWithATokenOnlyTheUserCanRead)
     // The freeze reports, below the server, read its reply counters through their record.
     EXPECT_EQ(g_diag_hooks.debug_server_tcp_stall_ms, debug_server_get_tcp_stall_ms);
     EXPECT_EQ(g_diag_hooks.debug_server_tcp_drops, debug_server_get_tcp_drops);
+    // The device records that only its commands read are taken while it runs.
+    EXPECT_TRUE(gpu_diag_recording());
+    EXPECT_TRUE(cdrom_debug_tracing());
     EXPECT_EQ(debug_server_start(DebugServerConfig{}), -1) << "one server per run";
 
     const auto token_path = dir_.path() / kDebugTokenFile;
@@ -240,6 +245,8 @@ TEST_F(DebugServerTest, ListensOnLoopbackWithATokenOnlyTheUserCanRead)
     EXPECT_EQ(running, 0);
     EXPECT_NE(g_machine_hooks.debug_server_poll, debug_server_poll);
     EXPECT_EQ(g_diag_hooks.debug_server_tcp_drops, debug_server_get_tcp_drops) << "the counters outlive the server";
+    EXPECT_FALSE(gpu_diag_recording()) << "nothing reads them any more";
+    EXPECT_FALSE(cdrom_debug_tracing());
 }
 
 TEST_F(DebugServerTest, RequestsWithoutTheRightTokenAreRefusedAndRunNothing)

@@ -415,6 +415,7 @@ TEST_F(Commands, StrayCommandWordsAreIgnoredAndCounted)
 
 TEST_F(Commands, CountersAndHistoryRing)
 {
+    gpu_diag_set_recording(true);
     s_frame_count = 7;
     gpu_set_gp0_source(0x00123400);
     send({cmd(0x00), cmd(0x02, kRed), 0, 0x00100010});
@@ -433,10 +434,14 @@ TEST_F(Commands, CountersAndHistoryRing)
     EXPECT_EQ(records[1].source_addr, 0x00123400u);
     EXPECT_EQ(records[2].source_addr, 0x00123410u);
     EXPECT_EQ(records[2].ot_rank, -1);
+    // The fixture's words came before the record was on: the oldest record is of frame 7.
+    s_frame_count = 9;
+    send({cmd(0xE0)});
     u32 first, last;
     gpu_gp0_ring_frame_span(&first, &last);
-    EXPECT_EQ(first, 0u);
-    EXPECT_EQ(last, 7u);
+    EXPECT_EQ(first, 7u);
+    EXPECT_EQ(last, 9u);
+    EXPECT_EQ(gpu_gp0_ring_total(), 6u);
 }
 
 TEST_F(Commands, VramCopyRecordsReturnAddressesFromTheGuestStack)
@@ -445,6 +450,7 @@ TEST_F(Commands, VramCopyRecordsReturnAddressesFromTheGuestStack)
     ctx.gpr[kRegSp] = 0x801FFF00;
     ctx.gpr[kRegRa] = 0x80012345;
     debug_cpu_ptr = &ctx;
+    gpu_diag_set_recording(true);
     u8* ram = memory_get_ram_ptr();
     auto put = [&](u32 address, u32 value) { std::memcpy(ram + (address & 0x1FFFFF), &value, 4); };
     std::memset(ram + 0x1FFF00, 0, 0x100);
@@ -602,6 +608,7 @@ TEST_F(Commands, SquashMovesTaggedSpritesTowardTheirAnchor)
 
 TEST_F(Commands, CensusAndOverhangNotesForTheWidescreenEngine)
 {
+    gpu_diag_set_recording(true);
     s_frame_count = 40;
     memory_get_scratchpad_ptr()[0x176] = 0x34;
     memory_get_scratchpad_ptr()[0x177] = 0x12;
@@ -623,6 +630,58 @@ TEST_F(Commands, CensusAndOverhangNotesForTheWidescreenEngine)
     gpu_doubles::tagged = 1;
     send({cmd(0x20, kRed), V(-30, 0), V(0, 0), V(0, 5)});
     EXPECT_EQ(g_ws.ovh_count, 4u) << "tagged sprites do not overhang";
+}
+
+// The command record and the census are a reader's: with none on, the same commands draw
+// the same, count the same and leave the widescreen engine's notes the same, and neither
+// ring is written or even allocated.
+TEST_F(Commands, CommandRecordAndCensusOnlyWhileTheirReaderIsOn)
+{
+    struct Outcome {
+        std::vector<std::string> calls;
+        std::vector<u64> counts;
+        std::vector<long long> ws;
+        u64 ring_total, census_total;
+    };
+    const WsState engine = g_ws;
+    auto run = [&](bool reader_on) {
+        SetUp();
+        g_ws = engine;
+        ws_census.clear();
+        gpu_diag_set_recording(reader_on);
+        s_frame_count = 12;
+        gpu_set_gp0_source(0x2000);
+        send({cmd(0x38, kRed), V(-30, 5), kRed, V(10, 5), kRed, V(-30, 50), kRed, V(400, 50)});
+        for (int i = 0; i < 4; ++i)
+            send({cmd(0x20, kRed), V(-30, 0), V(0, 0), V(0, 5)});
+        send({cmd(0x68, kRed), V(1, 1), cmd(0x4A, kRed), V(0, 0), V(9, 9), 0x55555555, cmd(0x80), 0, V(8, 0),
+              0x00010001, cmd(0xE1, 0x20A)});
+        Outcome o;
+        o.calls = rec.calls;
+        u64 nop, fill, draw, env, copy;
+        gpu_get_gp0_stats(&nop, &fill, &draw, &env, &copy);
+        o.counts = {nop, fill, draw, env, copy, gpu_get_gp0_count(), gpu_get_opcode_count(0x20)};
+        o.ws = {g_ws.last_3d_stamp, g_ws.bg_phase_over,  g_ws.ovh_frame,
+                g_ws.ovh_count,     g_ws.last_ovh_stamp, g_ws.sust_ovh_stamp};
+        o.ring_total = gpu_gp0_ring_total();
+        o.census_total = ws_census.sequence();
+        return o;
+    };
+    const Outcome on = run(true);
+    const Outcome off = run(false);
+    EXPECT_EQ(on.ring_total, 9u);
+    EXPECT_EQ(on.census_total, 6u) << "a quad, four triangles and a rectangle";
+    EXPECT_EQ(off.ring_total, 0u);
+    EXPECT_EQ(off.census_total, 0u);
+    EXPECT_EQ(ws_census.data(), nullptr) << "no census ring was ever made";
+    u32 first = 1, last = 1;
+    gpu_gp0_ring_frame_span(&first, &last);
+    EXPECT_EQ((std::vector<u32>{first, last}), (std::vector<u32>{0, 0}));
+    EXPECT_EQ(g_ws.census_on, 1) << "the census's own switch stays as it was";
+    ASSERT_FALSE(on.calls.empty());
+    EXPECT_EQ(off.calls, on.calls);
+    EXPECT_EQ(off.counts, on.counts);
+    EXPECT_EQ(off.ws, on.ws);
 }
 
 TEST_F(Commands, ShadedQuadCaptureHoldsTheNextGouraudQuads)

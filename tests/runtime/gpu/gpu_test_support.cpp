@@ -327,6 +327,9 @@ void GpuFixture::SetUp()
     g_ws.hud_sprt = 0;
     g_ws.nw_backdrop = g_ws.clear_reveal = g_ws.precise_nclip_cfg = 0;
     g_ws.census_on = 1;
+    // As the program starts: no reader of the command record and the census; the tests that
+    // read them turn them on as the debug server does.
+    gpu_diag_set_recording(false);
     gpu_diag_power_on();
     color_lut_destroy(g_gpu.s_screen_lut);
     g_gpu = gpu_power_on_state();

@@ -132,6 +132,7 @@ protected:
     Left feed(const std::vector<uint32_t>& words, const std::vector<uint32_t>& spans, bool as_spans)
     {
         SetUp();
+        gpu_diag_set_recording(true); // the command record is compared too
         gpu_vram_dirty_set_tracking(1);
         gpu_vram_dirty_clear();
         const u32 base = 0x00012340;
