@@ -183,6 +183,31 @@ bool add_cond(Reading& s, Test test, const Val& a, const Val& b)
     return true;
 }
 
+// The low bits of a counter (an AND with 2^b - 1): they move with it, by the same step
+// reduced to b bits, for as long as they do not come round through 0 (a wrap, after which
+// they are no longer the counter's value plus steps). So the value is followed as the counter
+// is, within the pass's reading kept below 2^b: the passes counted stop short of the one
+// where the low bits would come round (a count's exit on them, `(n & 0xFFFF) != 0`, is that
+// pass). A mask of other bits, or a value no step follows, is followed only while it stays
+// still.
+bool low_mask(u32 m)
+{
+    return m != 0 && (m & (m + 1)) == 0;
+}
+
+PassVerdict masked(Reading& s, u32 rd, const Val& a, u32 mask, const Val& mask_val)
+{
+    if (!low_mask(mask) || a.place == kNoPlace || a.deps != 0 || mask == 0xFFFFFFFFu) {
+        set(s, rd, still_only(a.v & mask, a, mask_val));
+        return PassVerdict::kCounts;
+    }
+    const Val low{a.v & mask, a.place, a.coef, 0};
+    if (!must_stay(s, mask_val) || !add_cond(s, Test::kBelow, low, constant(mask + 1)))
+        return PassVerdict::kNever;
+    set(s, rd, low);
+    return PassVerdict::kCounts;
+}
+
 // A set-on-less-than: its answer now, which must stay so.
 PassVerdict compare(Reading& s, u32 rd, Val a, Val b, bool is_signed)
 {
@@ -340,7 +365,18 @@ PassVerdict step(Reading& s, u32 word)
         case 0x21: set(s, rd, plus(a, b)); break;
         case 0x22: return trapping(s, rd, plus(a, negated(b)));
         case 0x23: set(s, rd, plus(a, negated(b))); break;
-        case 0x24: set(s, rd, still_only(a.v & b.v, a, b)); break;
+        case 0x24:
+            if (b.place == kNoPlace && b.deps == 0)
+                return masked(s, rd, a, b.v, b);
+            if (a.place == kNoPlace && a.deps == 0)
+                return masked(s, rd, b, a.v, a);
+            // A mask held in a register that stays still.
+            if (low_mask(b.v) && b.coef == 1 && b.deps == 0)
+                return masked(s, rd, a, b.v, b);
+            if (low_mask(a.v) && a.coef == 1 && a.deps == 0)
+                return masked(s, rd, b, a.v, a);
+            set(s, rd, still_only(a.v & b.v, a, b));
+            break;
         // An or or xor with r0 is a move.
         case 0x25: set(s, rd, rt == 0 ? a : rs == 0 ? b : still_only(a.v | b.v, a, b)); break;
         case 0x26: set(s, rd, rt == 0 ? a : rs == 0 ? b : still_only(a.v ^ b.v, a, b)); break;
@@ -355,7 +391,7 @@ PassVerdict step(Reading& s, u32 word)
     case 0x09: set(s, rt, plus(a, constant(imm))); return PassVerdict::kCounts;
     case 0x0A: return compare(s, rt, a, constant(imm), true);
     case 0x0B: return compare(s, rt, a, constant(imm), false);
-    case 0x0C: set(s, rt, still_only(a.v & uimm, a, ui)); return PassVerdict::kCounts;
+    case 0x0C: return masked(s, rt, a, uimm, ui);
     case 0x0D: set(s, rt, uimm == 0 ? a : still_only(a.v | uimm, a, ui)); return PassVerdict::kCounts;
     case 0x0E: set(s, rt, uimm == 0 ? a : still_only(a.v ^ uimm, a, ui)); return PassVerdict::kCounts;
     case 0x0F: set(s, rt, constant(word << 16)); return PassVerdict::kCounts;
