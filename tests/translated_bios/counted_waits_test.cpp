@@ -15,7 +15,8 @@
 // compiler lays them: on a RAM word (every time-out's pass the end of a count), on I_STAT
 // (blanks and time-outs both), on the RAM word the blank's handler advances (an interrupt
 // inside the counted stretches setting the bit), and with the count's low bits coming round
-// to 0 on the very pass where the blank's bit is first seen, or on the pass before it.
+// to 0 on the very pass where the blank's bit is first seen, on the pass before it, or on the
+// next wait's first pass.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -170,7 +171,8 @@ TEST_P(CountedWaits, CountedPassesLeaveWhatRunningEveryPassLeaves)
     EXPECT_EQ(general.counted + lean.counted, 0u) << "counting off counts nothing";
     EXPECT_GE(counted.counted, c.least_counted) << "passes were counted";
     if (c.ends != kOnTheBlank && c.meeting == kNoMeeting) {
-        EXPECT_GE(counted.counts_to_exit, c.ends == kTimesOut ? 2u : 1u) << "counts ran to the pass where the wait's count ends";
+        EXPECT_GE(counted.counts_to_exit, c.ends == kTimesOut ? 2u : 1u)
+            << "counts ran to the pass where the wait's count ends";
     }
     {
         SCOPED_TRACE("the lean run against the general step");
