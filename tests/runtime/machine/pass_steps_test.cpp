@@ -4,7 +4,8 @@
 // counted case is also run: its passes, stepped one at a time by a tiny R3000 of this test
 // over the same words, must go the way of the first for exactly `same` passes (the next goes
 // another way, unless the bound is a store the bus makes otherwise), and every place must
-// move by its step each pass.
+// move by its step each pass; read again from a state some passes on (from what the last
+// reading kept, and afresh), it must give the same steps for that many fewer passes.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -160,6 +161,18 @@ bool step_pass(u32* r, std::vector<u32>* way)
     return false;
 }
 
+// A reading of another loop, which the next reading cannot take for the last one's.
+constexpr u32 kOtherLoop = kCode + 0x1000;
+void forget_the_last_reading()
+{
+    const u32 loop[] = {addiu(A1, A1, -1), branch(kBgtz, A1, 0, 1, 0), kNop};
+    std::memcpy(&g_psx_memory.ram[kOtherLoop & kRamMask], loop, sizeof loop);
+    u32 gpr[32] = {};
+    gpr[A1] = 9;
+    PassSteps steps;
+    ASSERT_EQ(static_cast<int>(psx_pass_steps_read(kOtherLoop, gpr, &steps)), static_cast<int>(PassVerdict::kCounts));
+}
+
 class PassStepsRead : public CoreTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(PassStepsRead, WhatAPassMovesAndForHowLongAsRunningItGives)
@@ -218,6 +231,24 @@ TEST_P(PassStepsRead, WhatAPassMovesAndForHowLongAsRunningItGives)
         for (auto& [a, v] : words) {
             v += c.word_steps.at(a);
             ASSERT_EQ(ram_word(a), v) << "pass " << k;
+        }
+        // Read again from here, k + 1 passes on (from what the last reading kept, then afresh):
+        // the same steps, for k + 1 fewer passes.
+        if (k + 1 < steps.same && (k < 20 || k + 2 == steps.same)) {
+            for (const bool afresh : {false, true}) {
+                if (afresh)
+                    forget_the_last_reading();
+                PassSteps again;
+                ASSERT_EQ(static_cast<int>(psx_pass_steps_read(kCode, r, &again, c.calls)), static_cast<int>(c.verdict))
+                    << "pass " << k << (afresh ? ", afresh" : "");
+                EXPECT_EQ(again.same, steps.same - (k + 1)) << "pass " << k << (afresh ? ", afresh" : "");
+                EXPECT_EQ(again.regs, steps.regs);
+                EXPECT_EQ(again.words, steps.words);
+                for (u32 q = 1; q < 32; ++q)
+                    if (((steps.regs >> q) & 1) != 0) {
+                        EXPECT_EQ(again.reg_step[q], steps.reg_step[q]);
+                    }
+            }
         }
     }
 }
@@ -333,6 +364,9 @@ INSTANTIATE_TEST_SUITE_P(
              {addiu(T0, T0, 1), andi(T1, T0, 0xFF), addiu(A1, A1, -1), branch(kBgtz, A1, 0, 3, 0), kNop},
              {{T0, 0xF0}, {T1, 0xF0}, {A1, 100}}, {}, PassVerdict::kCounts, 15,
              {{T0, 1}, {T1, 1}, {A1, 0xFFFFFFFF}}, {}, false},
+        // Low bits that come round every other pass: not worth counting.
+        Case{"ALowBitToggled", {addiu(T0, T0, 1), andi(T1, T0, 1), branch(kBne, T1, 0, 2, 0), kNop},
+             {{T0, 2}, {T1, 0}}, {}, PassVerdict::kNever, 0, {}, {}},
         // Bits of a count other than its low ones: no step follows them into the test.
         Case{"OtherBitsOfACountTested", {addiu(T0, T0, 1), andi(T1, T0, 0xFF00), branch(kBne, T1, 0, 2, 0), kNop},
              {{T0, 0x100}, {T1, 0x100}}, {}, PassVerdict::kNever, 0, {}, {}},
