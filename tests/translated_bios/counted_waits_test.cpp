@@ -7,9 +7,10 @@
 // must really have counted passes. The waits: the poll of I_STAT and of a RAM word with the
 // pass count in a register, leaving on the blank or after 65,536 passes; the bounded wait of
 // a game's vertical-sync routine (interrupts on, the blank's handler advancing a RAM counter,
-// the poll count in the waiter's stack frame); the same waits with a count that runs out
-// well inside one counted stretch, which must leave on exactly the pass where the count ends
-// (the count of passes ran to the loop's exit); the other shapes of the poll, each on a
+// the poll count in the waiter's stack frame), also for many fields, over which most of its
+// passes must be counted; the same waits with a count that runs out well inside one counted
+// stretch, which must leave on exactly the pass where the count ends (the count of passes
+// ran to the loop's exit); the other shapes of the poll, each on a
 // RAM word with its count running out and on I_STAT with the blank coming; and the polls that
 // give up on the low bits of a count kept from wait to wait, laid over two blocks as the
 // compiler lays them: on a RAM word (every time-out's pass the end of a count), on I_STAT
@@ -197,6 +198,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{"IStatRegisterCount", kRegisterCount, kIStat, 0x10000, 4, kOnTheBlank, 100000},
                       Case{"RamRegisterCount", kRegisterCount, kRamWord, 0x10000, 4, kTimesOut, 100000},
                       Case{"BoundedWaitStackCount", kBoundedWait, kIStat, 0x10000, 4, kOnTheBlank, 60000},
+                      // Sixty fields of it (some two million passes): whatever the dispatches'
+                      // wait passes try to watch meanwhile (the blank's handler dispatches each
+                      // field), most passes are counted.
+                      Case{"BoundedWaitManyFields", kBoundedWait, kIStat, 0x8000, 60, kOnTheBlank, 1200000},
                       Case{"RamRegisterCountRunsOut", kRegisterCount, kRamWord, 701, 3, kTimesOut, 100000},
                       Case{"BoundedWaitCountRunsOut", kBoundedWait, kIStat, 999, 3, kTimesOut, 60000},
                       Case{"BgtzCountRunsOut", kBgtz, kRamWord, 1203, 3, kTimesOut, 100000},
