@@ -4,6 +4,10 @@
 //   - istat_poll: a mipsel-built guest that waits for each vertical blank by reading I_STAT
 //     in a loop (interrupts off), acknowledging it and counting the field;
 //   - ram_poll: the same loop reading a RAM word that nothing sets;
+//   - low_bits_poll (machine_poll.c built with LOW_BITS_COUNT): the poll of I_STAT (ram:0) or
+//     of a RAM word that nothing sets (ram:1) counting its passes on from wait to wait and
+//     giving up when the count's low 16 bits come round to 0, a pass the compiler lays over
+//     two blocks with the count moved in a branch's delay slot;
 //   - counted waits (counted_waits.c, the waits of the translated BIOS's tests): the I_STAT
 //     poll with a pass count in a register, leaving on the blank or every 65,536 passes
 //     (istat_count); the same on a RAM word that nothing sets (ram_count); the bounded wait
@@ -11,7 +15,8 @@
 //     counter and the waiter counting down 32,768 polls in its stack frame (frame_count);
 //   - gpu_list: a guest that waits for each blank on I_STAT and then sends a linked list of
 //     256 flat triangles by DMA channel 2 to the GPU (software renderer); gpu_list_counted:
-//     the same with the wait of istat_count (gpu_list_counted);
+//     the same with the wait of istat_count (gpu_list_counted); gpu_list_low_bits: the same
+//     with the wait of low_bits_poll on I_STAT;
 //   - intro_shell: the translated BIOS booted from the reset vector on the tests' bootable
 //     synthetic image, with an xorriso disc that holds no boot file, so that the intro shell
 //     keeps running (its frames on the GPU model, its music on the SPU model);
@@ -193,6 +198,27 @@ void BM_PollLoop(benchmark::State& state)
 }
 BENCHMARK(BM_PollLoop)->ArgName("ram")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The same polls giving up on the low bits of their pass count: I_STAT (0) and a RAM word (1).
+void BM_LowBitsPoll(benchmark::State& state)
+{
+    const bool ram = state.range(0) != 0;
+    const Guest g = load_guest("machine_poll_low_bits");
+    const u32 address = g.symbol("bench_poll_address"), ram_word = g.symbol("bench_ram_word");
+    const u32 fields = g.symbol("bench_fields"), timeouts = g.symbol("bench_timeouts");
+    if (g.pc == 0 || address == 0 || ram_word == 0 || fields == 0 || timeouts == 0)
+        return state.SkipWithError("machine_poll_low_bits.exe or its symbols are missing");
+    time_guest(
+        state, g, [&](BiosMachine& m) { m.put_word(address, ram ? ram_word : kIStat); },
+        [&](BiosMachine& m, End end) -> const char* {
+            if (end != End::OutOfTime)
+                return "the poll did not run to the end of its fields";
+            if (ram)
+                return m.word(timeouts) == 0 || m.word(fields) != 0 ? "the RAM waits did not time out" : nullptr;
+            return m.word(fields) + 1 < fields_to_run() ? "the I_STAT loop missed vertical blanks" : nullptr;
+        });
+}
+BENCHMARK(BM_LowBitsPoll)->ArgName("ram")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // istat_count (0), ram_count (1) and frame_count (2).
 void BM_CountedWait(benchmark::State& state)
 {
@@ -245,6 +271,12 @@ void BM_GpuListCountedWait(benchmark::State& state)
     gpu_list(state, "machine_gpu_counted");
 }
 BENCHMARK(BM_GpuListCountedWait)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_GpuListLowBitsWait(benchmark::State& state)
+{
+    gpu_list(state, "machine_gpu_low_bits");
+}
+BENCHMARK(BM_GpuListLowBitsWait)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_IntroShell(benchmark::State& state)
 {
@@ -408,6 +440,12 @@ void program_hooks(benchmark::State& state, void (*row)(benchmark::State&))
     g_wait_pass_observer = observer;
 }
 BENCHMARK_CAPTURE(program_hooks, PollLoop, BM_PollLoop)->ArgName("ram")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(program_hooks, LowBitsPoll, BM_LowBitsPoll)
+    ->ArgName("ram")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(program_hooks, CountedWait, BM_CountedWait)
     ->ArgName("shape")
     ->Arg(0)
@@ -417,6 +455,9 @@ BENCHMARK_CAPTURE(program_hooks, CountedWait, BM_CountedWait)
     ->Iterations(1);
 BENCHMARK_CAPTURE(program_hooks, GpuListPerField, BM_GpuListPerField)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(program_hooks, GpuListCountedWait, BM_GpuListCountedWait)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(program_hooks, GpuListLowBitsWait, BM_GpuListLowBitsWait)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(program_hooks, IntroShell, BM_IntroShell)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(program_hooks, TranslatedVsync, BM_TranslatedVsync)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(program_hooks, TranslatedWait, BM_TranslatedWait)

@@ -84,7 +84,8 @@ void psx_wait_pass_reset();
 // stores or I/O, no handler, interrupt or switch at work, none of the modes that change how
 // the machine steps, and the batch closed.
 bool psx_wait_passes_machine_plain();
-// A pass watched at the dispatches is given up (a loop inside a routine spans it).
+// A pass watched at the dispatches is given up (a loop inside a routine spans it, or one the
+// interpreter's lean run goes round without a dispatch).
 void psx_wait_pass_stand_down();
 
 // At every dispatch of the loop, before the pc runs; at every run of game text that the

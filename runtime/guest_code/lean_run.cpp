@@ -15,6 +15,7 @@
 #include "runtime/machine/lockstep.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/machine/memory_plain_store.h"
+#include "runtime/machine/bus_watch.h"
 #include "runtime/machine/pass_steps.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_bios_table.h"
@@ -907,6 +908,27 @@ bool count_refused_before(u32 head)
     return true;
 }
 
+// A loop the lean run goes round while the dispatches' wait passes have the bus watch a pass
+// (one from a dispatch that spans this loop, which is no wait pass): every store of the loop
+// leaves the plain path then, and none of its passes can be measured. After a few of its
+// passes have come round so, that watch is given up, as the loops of translated routines
+// give it up (wait_passes.h).
+constexpr u32 kWatchedLoopPasses = 16;
+u32 s_watched_loop_head = 0;
+u32 s_watched_loop_passes = 0;
+
+[[gnu::noinline, gnu::cold]] void loop_under_watch(u32 head)
+{
+    if (head != s_watched_loop_head) {
+        s_watched_loop_head = head;
+        s_watched_loop_passes = 0;
+    }
+    if (++s_watched_loop_passes >= kWatchedLoopPasses) {
+        s_watched_loop_passes = 0;
+        psx_wait_pass_stand_down();
+    }
+}
+
 // The longest pass the lean run measures for counting, and its most transfers: the loops it
 // meets are short, and a longer pass is one the words read (pass_steps.h) may follow for
 // other callers.
@@ -1729,6 +1751,8 @@ slot_done:
         if (dest == kept.head && keep_state >= kKeepArmed)     \
             goto kept_run;                                     \
         if (dest <= tail_from && dest != keep_refused) {       \
+            if (g_psx_bus_watch.on != 0) [[unlikely]]          \
+                loop_under_watch(dest);                        \
             keep_state = kKeepMeasuring;                       \
             kept.head = dest;                                  \
             keep_ok = true;                                    \

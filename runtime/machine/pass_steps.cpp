@@ -78,8 +78,9 @@ Val biased(const Val& a)
 }
 
 // A test whose answer must stay what it is now: a == b, or a < b unsigned (a signed test
-// compares both with their sign bit turned).
-enum class Test : u8 { kEqual, kBelow };
+// compares both with their sign bit turned); kLowBits: a < b for the low bits a of a counter
+// and b = 2^n, the modulus they run in (masked).
+enum class Test : u8 { kEqual, kBelow, kLowBits };
 struct Cond {
     Test test;
     Val a, b;
@@ -181,6 +182,34 @@ bool add_cond(Reading& s, Test test, const Val& a, const Val& b)
         return false;
     s.cond[s.conds++] = {test, a, b};
     return true;
+}
+
+// The low bits of a counter (an AND with 2^b - 1): they move with it, by the same step
+// reduced to b bits, for as long as they do not come round through 0 (a wrap, after which
+// they are no longer the counter's value plus steps). So the value is followed as the counter
+// is, within the pass's reading kept below 2^b: the passes counted stop short of the one
+// where the low bits would come round (a count's exit on them, `(n & 0xFFFF) != 0`, is that
+// pass). A mask of other bits, or a value no step follows, is followed only while it stays
+// still.
+bool low_mask(u32 m)
+{
+    return m != 0 && (m & (m + 1)) == 0;
+}
+
+// The fewest passes low bits must take to come round for a pass that reads them to be counted.
+constexpr u32 kLowBitsLeastPasses = 16;
+
+[[gnu::noinline]] PassVerdict masked(Reading& s, u32 rd, Val a, u32 mask, Val mask_val)
+{
+    if (!low_mask(mask) || a.place == kNoPlace || a.deps != 0 || mask == 0xFFFFFFFFu) {
+        set(s, rd, still_only(a.v & mask, a, mask_val));
+        return PassVerdict::kCounts;
+    }
+    const Val low{a.v & mask, a.place, a.coef, 0};
+    if (!must_stay(s, mask_val) || !add_cond(s, Test::kLowBits, low, constant(mask + 1)))
+        return PassVerdict::kNever;
+    set(s, rd, low);
+    return PassVerdict::kCounts;
 }
 
 // A set-on-less-than: its answer now, which must stay so.
@@ -340,7 +369,18 @@ PassVerdict step(Reading& s, u32 word)
         case 0x21: set(s, rd, plus(a, b)); break;
         case 0x22: return trapping(s, rd, plus(a, negated(b)));
         case 0x23: set(s, rd, plus(a, negated(b))); break;
-        case 0x24: set(s, rd, still_only(a.v & b.v, a, b)); break;
+        case 0x24:
+            if (b.place == kNoPlace && b.deps == 0)
+                return masked(s, rd, a, b.v, b);
+            if (a.place == kNoPlace && a.deps == 0)
+                return masked(s, rd, b, a.v, a);
+            // A mask held in a register that stays still.
+            if (low_mask(b.v) && b.coef == 1 && b.deps == 0)
+                return masked(s, rd, a, b.v, b);
+            if (low_mask(a.v) && a.coef == 1 && a.deps == 0)
+                return masked(s, rd, b, a.v, a);
+            set(s, rd, still_only(a.v & b.v, a, b));
+            break;
         // An or or xor with r0 is a move.
         case 0x25: set(s, rd, rt == 0 ? a : rs == 0 ? b : still_only(a.v | b.v, a, b)); break;
         case 0x26: set(s, rd, rt == 0 ? a : rs == 0 ? b : still_only(a.v ^ b.v, a, b)); break;
@@ -355,7 +395,7 @@ PassVerdict step(Reading& s, u32 word)
     case 0x09: set(s, rt, plus(a, constant(imm))); return PassVerdict::kCounts;
     case 0x0A: return compare(s, rt, a, constant(imm), true);
     case 0x0B: return compare(s, rt, a, constant(imm), false);
-    case 0x0C: set(s, rt, still_only(a.v & uimm, a, ui)); return PassVerdict::kCounts;
+    case 0x0C: return masked(s, rt, a, uimm, constant(uimm));
     case 0x0D: set(s, rt, uimm == 0 ? a : still_only(a.v | uimm, a, ui)); return PassVerdict::kCounts;
     case 0x0E: set(s, rt, uimm == 0 ? a : still_only(a.v ^ uimm, a, ui)); return PassVerdict::kCounts;
     case 0x0F: set(s, rt, constant(word << 16)); return PassVerdict::kCounts;
@@ -562,6 +602,15 @@ PassVerdict read_steps(u32 head, const u32* gpr, PassSteps* out, const PassDevic
     for (u32 i = 0; i < s.conds; ++i)
         if (((s.cond[i].a.deps | s.cond[i].b.deps) & moving) != 0)
             return PassVerdict::kNever;
+    // Low bits that come round within a few passes (a bit toggled every pass, a count moving
+    // by a good part of its mask) leave too few passes to a count to be worth reading.
+    for (u32 i = 0; i < s.conds; ++i) {
+        if (s.cond[i].test != Test::kLowBits)
+            continue;
+        const u32 step = step_of(s.cond[i].a);
+        if ((static_cast<i32>(step) < 0 ? 0 - step : step) > s.cond[i].b.v / kLowBitsLeastPasses)
+            return PassVerdict::kNever;
+    }
     // Every place moves by its step in every pass: it ends the pass as itself moved on, or
     // as another value moving by the same step.
     auto moves_by_its_step = [&](const Val& end, u32 place) {
@@ -607,7 +656,12 @@ PassVerdict read_steps(u32 head, const u32* gpr, PassSteps* out, const PassDevic
 // The last pass read that counts, and everything its reading depended on: the registers,
 // the words of its way, what its loads read. A loop whose counters stand still between two
 // readings (a poll that finds nothing yet) is read again from the same state, and that state
-// gives the same reading.
+// gives the same reading. A loop whose counters moved is read again from the state m passes
+// of that reading on (the passes counted since, and the one run after them): every place the
+// reading moves m steps on, everything else as it was. That state, too, gives the same
+// reading, but for the passes that go the same way from it: m fewer (each test's answer held
+// for `same` passes from the first, the first m of which are behind it), provided m is
+// short of them.
 struct ReadCache {
     bool valid = false;
     u32 head;
@@ -643,29 +697,94 @@ bool seen_gives(const PassDeviceReads& taken, const PassDeviceReads* seen)
     return true;
 }
 
-bool cache_holds(u32 head, const u32* gpr, const PassDeviceReads* seen)
+// The m with m * step = diff modulo 2^32 (the least, when step has factors of two), or -1.
+i64 passes_for(u32 diff, u32 step)
+{
+    const int twos = std::countr_zero(step);
+    if ((diff & ((u32{1} << twos) - 1)) != 0)
+        return -1;
+    const u32 odd = step >> twos;
+    u32 inverse = odd;  // right in its low 3 bits; each round doubles that
+    for (int i = 0; i < 4; ++i)
+        inverse *= 2 - odd * inverse;
+    const u64 modulus = (u64{1} << 32) >> twos;
+    return static_cast<i64>((u64{(diff >> twos) * inverse}) & (modulus - 1));
+}
+
+// How many passes of the kept reading on the state is (see ReadCache): 0 for the state it was
+// read from, m when the registers and RAM words it moves stand m steps on and every other
+// register as it was; -1 when it is neither. The words the reading loaded are looked at apart.
+i64 passes_on(const ReadCache& c, const u32* gpr)
+{
+    const PassSteps& p = c.steps;
+    u32 moving = p.regs;
+    for (u32 q = 1; q < 32; ++q)
+        if (((moving >> q) & 1) == 0 && gpr[q] != c.gpr[q])
+            return -1;
+    if (moving == 0 && p.words == 0)
+        return 0;
+    i64 m;
+    if (moving != 0) {
+        const int q = std::countr_zero(moving);
+        m = passes_for(gpr[q] - c.gpr[q], p.reg_step[q]);
+    } else {
+        // Only RAM words move: how far the first of them stands.
+        u32 start = 0;
+        for (u32 i = 0; i < c.words; ++i)
+            if (c.word_at[i] == p.word_at[0])
+                start = c.word_start[i];
+        m = passes_for(ram_word(p.word_at[0]) - start, p.word_step[0]);
+    }
+    if (m < 0 || (p.same != kPassSameUnbounded && static_cast<u64>(m) >= p.same))
+        return -1;
+    const u32 times = static_cast<u32>(m);
+    for (; moving != 0; moving &= moving - 1) {
+        const int q = std::countr_zero(moving);
+        if (gpr[q] != c.gpr[q] + times * p.reg_step[q])
+            return -1;
+    }
+    return m;
+}
+
+// The steps a moving word of the kept reading makes a pass (0 for a word that stays).
+u32 word_step_of(const PassSteps& p, u32 at)
+{
+    for (u32 i = 0; i < p.words; ++i)
+        if (p.word_at[i] == at)
+            return p.word_step[i];
+    return 0;
+}
+
+// The passes of the kept reading on the state is (passes_on), when everything else the
+// reading depended on is as it was; else -1.
+i64 cache_holds(u32 head, const u32* gpr, const PassDeviceReads* seen)
 {
     const ReadCache& c = s_cache;
-    if (!c.valid || c.head != head || std::memcmp(c.gpr, gpr, sizeof c.gpr) != 0 ||
-        (c.taken.count != 0 && !seen_gives(c.taken, seen)))
-        return false;
+    if (!c.valid || c.head != head || (c.taken.count != 0 && !seen_gives(c.taken, seen)))
+        return -1;
+    const i64 m = passes_on(c, gpr);
+    if (m < 0)
+        return -1;
     if (((c.interrupt_regs & 1) != 0 && c.istat != i_stat) || ((c.interrupt_regs & 2) != 0 && c.imask != i_mask))
-        return false;
+        return -1;
     for (u32 i = 0; i < c.insns; ++i) {
         u32 w;
         if (!fetch(c.pc[i], &w) || w != c.word[i])
-            return false;
+            return -1;
     }
-    for (u32 i = 0; i < c.words; ++i)
-        if (ram_word(c.word_at[i]) != c.word_start[i])
-            return false;
+    const u32 times = static_cast<u32>(m);
+    for (u32 i = 0; i < c.words; ++i) {
+        const u32 moved = c.steps.words != 0 ? times * word_step_of(c.steps, c.word_at[i]) : 0;
+        if (ram_word(c.word_at[i]) != c.word_start[i] + moved)
+            return -1;
+    }
     for (u32 i = 0; i < c.narrow_loads; ++i) {
         u32 there = 0;
         std::memcpy(&there, g_psx_memory.ram + c.narrow_at[i], c.narrow_width[i]);
         if (there != c.narrow_value[i])
-            return false;
+            return -1;
     }
-    return true;
+    return m;
 }
 
 void cache_keep(u32 head, const u32* gpr, const Reading& s, const PassSteps& out)
@@ -716,8 +835,10 @@ PassVerdict psx_pass_steps_read(u32 head, const u32* gpr, PassSteps* out, bool c
     PassVerdict verdict = PassVerdict::kCounts;
     const PassDeviceReads* took;
     Reading s;
-    if (cache_holds(head, gpr, seen)) {
+    if (const i64 m = cache_holds(head, gpr, seen); m >= 0) {
         *out = s_cache.steps;
+        if (out->same != kPassSameUnbounded)
+            out->same -= static_cast<u64>(m);
         took = &s_cache.taken;
     } else {
         verdict = read_steps(head, gpr, out, seen, s);

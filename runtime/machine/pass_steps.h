@@ -11,8 +11,9 @@
 // registers hold now, and says what it moves and for how many passes from here, this one
 // first, it goes the same way: every branch taken or not as now, every compare giving what
 // it gives now (a counter is followed to the pass where it reaches its bound, and the pass
-// that would go the other way is not among them), every word store one the bus makes
-// plainly. Places only move by a step the words prove; a pass with anything else (an
+// that would go the other way is not among them; so are a counter's low bits, taken by an
+// AND with 2^b - 1, up to the pass where they come round to 0), every word store one the bus
+// makes plainly. Places only move by a step the words prove; a pass with anything else (an
 // instruction this does not follow, a load or store through a moving pointer, a value it
 // cannot follow reaching a branch or a store) is not counted.
 //

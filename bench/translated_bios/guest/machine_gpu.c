@@ -4,7 +4,9 @@
    triangles a little and sends the whole list with DMA channel 2 in linked-list mode,
    waiting for the channel to finish. Built with COUNTED_WAIT, the wait for the blank counts
    its passes in a register and leaves every 65,536 passes to wait again, as the waits of
-   counted_waits.c do. */
+   counted_waits.c do; built with LOW_BITS_WAIT, the wait counts its passes on from wait to
+   wait and gives up when the count's low 16 bits come round to 0 (counted in bench_timeouts), a pass the compiler lays
+   over two blocks (machine_poll.c's LOW_BITS_COUNT). */
 #include "ports.h"
 
 #define I_STAT 0x1F801070u
@@ -14,6 +16,9 @@
 
 static u32 nodes[PRIMITIVES + 1][NODE_WORDS];
 volatile u32 bench_fields;
+#ifdef LOW_BITS_WAIT
+volatile u32 bench_timeouts;
+#endif
 
 static u32 xy(u32 x, u32 y)
 {
@@ -35,6 +40,9 @@ static void place(u32 field)
 int main(void)
 {
     u32 i, field = 0;
+#ifdef LOW_BITS_WAIT
+    u32 n = 0;
+#endif
     /* 320 x 240 NTSC, 15-bit, display at (0, 0), enabled */
     gp1_write(0x00000000u);
     gp1_write(0x08000001u);
@@ -62,6 +70,18 @@ int main(void)
                 ;
             if ((GUEST_IO32(I_STAT) & 1u) == 0)
                 continue;
+        }
+#elif defined LOW_BITS_WAIT
+        {
+            u32 v;
+            do {
+                ++n;
+                v = GUEST_IO32(I_STAT);
+            } while ((v & 1u) == 0 && (n & 0xFFFFu) != 0);
+            if ((v & 1u) == 0) {
+                ++bench_timeouts;
+                continue;
+            }
         }
 #else
         while ((GUEST_IO32(I_STAT) & 1u) == 0)

@@ -29,5 +29,8 @@ inline constexpr u32 kReadIStat = 0x800C8198;
 // eighteen loads and stores, most of them the scratchpad's (its pass count kept there too).
 inline constexpr u32 kScratchpadWait = 0x800C81A4;
 inline constexpr u32 kScratchpadCopy = 0x800C81EC;
+// A poll of I_STAT whose pass is two blocks, giving up when the low bits of its count come
+// round to 0.
+inline constexpr u32 kLowBitsWait = 0x800C8260;
 
 } // namespace kitloop

@@ -12,7 +12,8 @@
 // routine for the count (a pass of two dispatches, its polls in a RAM word or a register),
 // are counted at the dispatches (wait_passes.h), and one whose pass calls a routine that
 // reads I_STAT is held to the same; a translated poll of I_STAT with its passes counted in a
-// register is counted as a loop of its routine, as is the same poll behind a read of GPUSTAT.
+// register is counted as a loop of its routine, as is the same poll behind a read of GPUSTAT
+// and a poll of I_STAT laid over two blocks that gives up when its count's low bits come round.
 // The bus watches the passes that read GPUSTAT, whose count of reads must come out the same.
 // Every wait is also run translated with counting off and no block kept, the long way at
 // every block: it must leave the same again, and nothing kept or counted; and translated with
@@ -240,7 +241,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"ScratchpadPollsRunOut", kitloop::kScratchpadWait, 3001, 400000, 0, 0, true, 0, 5000, 5000},
                       // 2,000 passes of eighteen loads and stores, the blank far off.
                       Case{"ScratchpadCopy", kitloop::kScratchpadCopy, 2000, 400000, 2000, 0, false, 0, 1900,
-                           1900 * 10}),
+                           1900 * 10},
+                      // The two-block poll of I_STAT whose count's low 16 bits come round
+                      // 65,536 passes from a count of 0 (the blank first), or 3,001 passes
+                      // from 0xF447.
+                      Case{"LowBitsOfTheCountUntilTheBlank", kitloop::kLowBitsWait, 0, 200000, 1, 8000, false},
+                      Case{"LowBitsOfTheCountComeRound", kitloop::kLowBitsWait, 0x10000 - 3001, 400000, 0, 2900,
+                           false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The waits that poll with interrupts disabled, run inside a guest handler (which leaves its

@@ -201,3 +201,24 @@ kit_scratchpad_copy:
 	addiu	$a2, $a2, 32
 	jr	$ra
 	move	$v0, $t9
+
+# The poll of I_STAT's vertical-blank bit as the compiler lays out
+# `do { ++n; v = I_STAT; } while ((v & 1) == 0 && (n & 0xFFFF) != 0)`: the count (a1) moved in
+# the delay slot of the first block's branch, the bit's handling after that block, the count's
+# low bits tested in a second block that goes back to the first -> v0 = 1 when the bit is up,
+# 0 when the count's low 16 bits came round to 0.
+	.globl kit_low_bits_wait
+kit_low_bits_wait:
+	lui	$v1, 0x1F80
+1:	lw	$v0, 0x1070($v1)
+	nop
+	andi	$v0, $v0, 1
+	beqz	$v0, 2f
+	addiu	$a1, $a1, 1
+	jr	$ra
+	li	$v0, 1
+2:	andi	$v0, $a1, 0xffff
+	bnez	$v0, 1b
+	nop
+	jr	$ra
+	move	$v0, $zero

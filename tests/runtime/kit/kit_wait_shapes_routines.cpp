@@ -1,7 +1,8 @@
 // The translated bodies of kit_wait_shapes.s (kit_loop.h), instruction by instruction: two
 // waits that call kit_read_count each pass, kit_read_count, the poll of I_STAT and the same
-// poll behind GPUSTAT, a wait that calls for I_STAT with the routine it calls, and the two
-// loops that keep their state in the scratchpad.
+// poll behind GPUSTAT, a wait that calls for I_STAT with the routine it calls, the two
+// loops that keep their state in the scratchpad, and the poll of I_STAT over two blocks that
+// gives up on the low bits of its count.
 #include "tests/runtime/kit/kit_loop.h"
 
 #include "guest/kit_wait_shapes.h"
@@ -237,5 +238,28 @@ GAME_ROUTINE(800C81EC, 29, label(0x800C8200), not_taken(0x800C8258))
         BRANCH(OP(bne, A1, ZERO), 0x800C8200, OP(addiu, A2, A2, 32));
     NOT_TAKEN(0x800C8258)
         JR(RA, OP(move, V0, T9));
+    ROUTINE_END
+}
+
+static_assert(guest_words::kit_wait_shapes_kit_low_bits_wait == kitloop::kLowBitsWait);
+
+// kit_low_bits_wait: I_STAT's blank bit polled, the count moved in the first block's delay
+// slot and its low 16 bits tested in the second block.
+GAME_ROUTINE(800C8260, 13, label(0x800C8264), not_taken(0x800C8278), label(0x800C8280), not_taken(0x800C828C))
+{
+    ROUTINE_BEGIN
+        OP(lui, V1, 0x1F80);
+    LABEL(0x800C8264)
+        OP(lw, V0, V1, 0x1070);
+        OP(nop);
+        OP(andi, V0, V0, 1);
+        BRANCH(OP(beq, V0, ZERO), 0x800C8280, OP(addiu, A1, A1, 1));
+    NOT_TAKEN(0x800C8278)
+        JR(RA, OP(addiu, V0, ZERO, 1));
+    LABEL(0x800C8280)
+        OP(andi, V0, A1, 0xFFFF);
+        BRANCH(OP(bne, V0, ZERO), 0x800C8264, OP(nop));
+    NOT_TAKEN(0x800C828C)
+        JR(RA, OP(move, V0, ZERO));
     ROUTINE_END
 }

@@ -4,7 +4,8 @@
 // counted case is also run: its passes, stepped one at a time by a tiny R3000 of this test
 // over the same words, must go the way of the first for exactly `same` passes (the next goes
 // another way, unless the bound is a store the bus makes otherwise), and every place must
-// move by its step each pass.
+// move by its step each pass; read again from a state some passes on (from what the last
+// reading kept, and afresh), it must give the same steps for that many fewer passes.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -44,6 +45,10 @@ constexpr u32 kBeq = 0x04, kBne = 0x05, kBlez = 0x06, kBgtz = 0x07;
 constexpr u32 addiu(u32 rt, u32 rs, u32 imm)
 {
     return i_type(0x09, rs, rt, imm);
+}
+constexpr u32 andi(u32 rt, u32 rs, u32 imm)
+{
+    return i_type(0x0C, rs, rt, imm);
 }
 constexpr u32 lw(u32 rt, u32 rs, u32 off)
 {
@@ -109,6 +114,7 @@ bool step_pass(u32* r, std::vector<u32>* way)
                 case 0x00: r[rd] = r[rt] << ((w >> 6) & 31); break;
                 case 0x21: r[rd] = r[rs] + r[rt]; break;
                 case 0x23: r[rd] = r[rs] - r[rt]; break;
+                case 0x24: r[rd] = r[rs] & r[rt]; break;
                 case 0x26: r[rd] = r[rs] ^ r[rt]; break;
                 case 0x2A: r[rd] = static_cast<i32>(r[rs]) < static_cast<i32>(r[rt]) ? 1 : 0; break;
                 default: ADD_FAILURE() << "funct " << (w & 0x3F);
@@ -153,6 +159,18 @@ bool step_pass(u32* r, std::vector<u32>* way)
             return true;
     }
     return false;
+}
+
+// A reading of another loop, which the next reading cannot take for the last one's.
+constexpr u32 kOtherLoop = kCode + 0x1000;
+void forget_the_last_reading()
+{
+    const u32 loop[] = {addiu(A1, A1, -1), branch(kBgtz, A1, 0, 1, 0), kNop};
+    std::memcpy(&g_psx_memory.ram[kOtherLoop & kRamMask], loop, sizeof loop);
+    u32 gpr[32] = {};
+    gpr[A1] = 9;
+    PassSteps steps;
+    ASSERT_EQ(static_cast<int>(psx_pass_steps_read(kOtherLoop, gpr, &steps)), static_cast<int>(PassVerdict::kCounts));
 }
 
 class PassStepsRead : public CoreTest, public ::testing::WithParamInterface<Case> {};
@@ -213,6 +231,24 @@ TEST_P(PassStepsRead, WhatAPassMovesAndForHowLongAsRunningItGives)
         for (auto& [a, v] : words) {
             v += c.word_steps.at(a);
             ASSERT_EQ(ram_word(a), v) << "pass " << k;
+        }
+        // Read again from here, k + 1 passes on (from what the last reading kept, then afresh):
+        // the same steps, for k + 1 fewer passes.
+        if (k + 1 < steps.same && (k < 20 || k + 2 == steps.same)) {
+            for (const bool afresh : {false, true}) {
+                if (afresh)
+                    forget_the_last_reading();
+                PassSteps again;
+                ASSERT_EQ(static_cast<int>(psx_pass_steps_read(kCode, r, &again, c.calls)), static_cast<int>(c.verdict))
+                    << "pass " << k << (afresh ? ", afresh" : "");
+                EXPECT_EQ(again.same, steps.same - (k + 1)) << "pass " << k << (afresh ? ", afresh" : "");
+                EXPECT_EQ(again.regs, steps.regs);
+                EXPECT_EQ(again.words, steps.words);
+                for (u32 q = 1; q < 32; ++q)
+                    if (((steps.regs >> q) & 1) != 0) {
+                        EXPECT_EQ(again.reg_step[q], steps.reg_step[q]);
+                    }
+            }
         }
     }
 }
@@ -308,9 +344,32 @@ INSTANTIATE_TEST_SUITE_P(
         // A store of data that moves through a pointer that moves.
         Case{"AFill", {sw(A1, A2, 0), addiu(A2, A2, 4), addiu(A1, A1, 1), branch(kBne, A2, A3, 3, 0), kNop},
              {{A2, kData}, {A3, kData + 64}}, {}, PassVerdict::kNever, 0, {}, {}},
-        // A masked counter tested: no step follows it into the test.
-        Case{"AMaskedCounterTested", {addiu(T0, T0, 1), i_type(0x0C, T0, T1, 0xFF), branch(kBne, T1, 0, 2, 0), kNop},
-             {{T0, 1}}, {}, PassVerdict::kNever, 0, {}, {}},
+        // The low bits of a count tested: they move with it up to the pass where they come
+        // round to 0 (t0 reaches 256 in the 255th).
+        Case{"TheLowBitsOfACountTested", {addiu(T0, T0, 1), andi(T1, T0, 0xFF), branch(kBne, T1, 0, 2, 0), kNop},
+             {{T0, 1}, {T1, 1}}, {}, PassVerdict::kCounts, 254, {{T0, 1}, {T1, 1}}, {}},
+        // The compiler's two-block poll of I_STAT: the count moved in the first block's delay
+        // slot, its low 16 bits tested in the second block, the bit's handling between them.
+        Case{"ATwoBlockPollOnTheLowBitsOfItsCount",
+             {lw(V0, A0, 0), kNop, andi(V0, V0, 1), branch(kBeq, V0, 0, 3, 6), addiu(A3, A3, 1), kJrRa,
+              andi(V0, A3, 0xFFFF), branch(kBne, V0, 0, 7, 0), kNop},
+             {{A0, kIStat}, {A3, 0x3FFF0}, {V0, 0xFFF0}}, {}, PassVerdict::kCounts, 15, {{A3, 1}, {V0, 1}}, {}},
+        // The same counting down, the mask in a register.
+        Case{"LowBitsCountingDownUnderAMaskInARegister",
+             {addiu(A3, A3, -1), r_type(0x24, A3, T2, V0), branch(kBne, V0, 0, 2, 0), kNop},
+             {{A3, 0x305}, {V0, 5}, {T2, 0xFF}}, {}, PassVerdict::kCounts, 4, {{A3, 0xFFFFFFFF}, {V0, 0xFFFFFFFF}}, {}},
+        // Low bits that come round untested: the passes stop short of the one where they no
+        // longer move by the count's step.
+        Case{"LowBitsComingRoundUntested",
+             {addiu(T0, T0, 1), andi(T1, T0, 0xFF), addiu(A1, A1, -1), branch(kBgtz, A1, 0, 3, 0), kNop},
+             {{T0, 0xF0}, {T1, 0xF0}, {A1, 100}}, {}, PassVerdict::kCounts, 15,
+             {{T0, 1}, {T1, 1}, {A1, 0xFFFFFFFF}}, {}, false},
+        // Low bits that come round every other pass: not worth counting.
+        Case{"ALowBitToggled", {addiu(T0, T0, 1), andi(T1, T0, 1), branch(kBne, T1, 0, 2, 0), kNop},
+             {{T0, 2}, {T1, 0}}, {}, PassVerdict::kNever, 0, {}, {}},
+        // Bits of a count other than its low ones: no step follows them into the test.
+        Case{"OtherBitsOfACountTested", {addiu(T0, T0, 1), andi(T1, T0, 0xFF00), branch(kBne, T1, 0, 2, 0), kNop},
+             {{T0, 0x100}, {T1, 0x100}}, {}, PassVerdict::kNever, 0, {}, {}},
         // A value no step follows, stored.
         Case{"AHashStored",
              {r_type(0x00, 0, T0, T1, 5), r_type(0x26, T0, T1, T0), sw(T0, A2, 0), addiu(A1, A1, -1),

@@ -15,7 +15,19 @@
      2-6 the poll of mode 0 in other shapes (counted_waits_shapes.S): a register count
         tested by bgtz; a count in a RAM word tested by slt against a register; a pointer
         moving on until it meets an end held in a register (beq); a count in a stack slot
-        going down by 3 tested by blez; a count going up tested by sltiu against a constant. */
+        going down by 3 tested by blez; a count going up tested by sltiu against a constant;
+     7-10 the poll of mode 0 with a pass count that goes on from wait to wait (bench_count,
+        its start) and a wait that gives up when the count's low bits come round to 0: its
+        low 16 bits (C, as the compiler lays it out here: two blocks, the count moved in the
+        load's delay, its low bits taken in the branch's delay slot and tested in the second
+        block); the bits below bench_wait_passes, a power of two (C, the mask in a register);
+        the low 16 bits in the compiler's other layouts (counted_waits_shapes.S), the count
+        moved in the delay slot of the branch on the bit: the bit's handling after the first
+        block, the low bits tested in a second block that goes back to it; and a second block
+        that tests them and falls through to the first.
+   With bench_interrupts set, any mode runs with mode 1's vertical-blank handler, which
+   advances vblank_count (a poll of it sees its bit 0 set when a blank advances it from the
+   ~1 the program leaves there). */
 #include "guest.h"
 
 #define I_STAT 0x1F801070u
@@ -26,6 +38,9 @@ volatile u32 bench_wait_mode DATA = 0;
 volatile u32 bench_wait_passes DATA = 0x10000;
 volatile u32* volatile bench_poll_address DATA = (volatile u32*)I_STAT;
 volatile u32 bench_routine DATA = 0;
+volatile u32 bench_interrupts DATA = 0;
+u32 bench_count DATA = 0;
+volatile u32 bench_blank_count; /* bench_count as the last wait that saw the bit left it */
 volatile u32 bench_ram_word;
 volatile u32 bench_fields, bench_timeouts;
 volatile u32 vblank_count;
@@ -35,6 +50,8 @@ int wait_ram_slt(volatile u32* p, u32 passes);
 int wait_pointer_beq(volatile u32* p, u32 passes);
 int wait_stack_blez(volatile u32* p, u32 passes);
 int wait_up_sltiu(volatile u32* p, u32 passes);
+int wait_low_bits_split(volatile u32* p);
+int wait_low_bits_fall(volatile u32* p);
 extern const u32 waits_vector[], waits_vector_end[];
 
 static int __attribute__((noinline)) wait_flag(volatile u32* p, u32 passes)
@@ -44,6 +61,28 @@ static int __attribute__((noinline)) wait_flag(volatile u32* p, u32 passes)
         if (++n == passes)
             return 0;
     return 1;
+}
+
+static int __attribute__((noinline)) wait_low_bits(volatile u32* p)
+{
+    u32 n = bench_count, v;
+    do {
+        ++n;
+        v = *p;
+    } while ((v & 1u) == 0 && (n & 0xFFFFu) != 0);
+    bench_count = n;
+    return (int)(v & 1u);
+}
+
+static int __attribute__((noinline)) wait_low_bits_masked(volatile u32* p, u32 mask)
+{
+    u32 n = bench_count, v;
+    do {
+        ++n;
+        v = *p;
+    } while ((v & 1u) == 0 && (n & mask) != 0);
+    bench_count = n;
+    return (int)(v & 1u);
 }
 
 /* True when vblank_count reached target; false after `polls` re-reads without it. */
@@ -81,7 +120,7 @@ int main(void)
     const u32 mode = bench_wait_mode;
     volatile u32* p = bench_poll_address;
     int (*const routine)(u32) = bench_routine != 0 ? (int (*)(u32))bench_routine : vsync_wait;
-    if (mode == 1 && bench_routine == 0)
+    if ((mode == 1 && bench_routine == 0) || bench_interrupts != 0)
         blank_interrupt_on();
     for (;;) {
         const u32 passes = bench_wait_passes;
@@ -93,12 +132,17 @@ int main(void)
         case 3: came = wait_ram_slt(p, passes); break;
         case 4: came = wait_pointer_beq(p, passes); break;
         case 5: came = wait_stack_blez(p, passes); break;
+        case 7: came = wait_low_bits(p); break;
+        case 8: came = wait_low_bits_masked(p, passes - 1); break;
+        case 9: came = wait_low_bits_split(p); break;
+        case 10: came = wait_low_bits_fall(p); break;
         default: came = wait_up_sltiu(p, passes); break;
         }
         if (came) {
             if (mode != 1)
                 *p = ~1u;
             ++bench_fields;
+            bench_blank_count = bench_count;
         } else {
             ++bench_timeouts;
         }

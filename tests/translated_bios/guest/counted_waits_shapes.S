@@ -98,6 +98,49 @@ wait_up_sltiu:
 	nop
 	ran_out_or_came
 
+# The poll of a0's bit 0 with a pass count kept on in bench_count, giving up when the count's
+# low 16 bits come round to 0, as the compiler lays it out in a main loop: the count moved in
+# the first block's delay slot, the bit's handling after that block, the low bits tested in a
+# second block that goes back to the first.
+	.globl wait_low_bits_split
+wait_low_bits_split:
+	lui	$t2, %hi(bench_count)
+	lw	$a3, %lo(bench_count)($t2)
+1:	lw	$v0, 0($a0)
+	nop
+	andi	$v0, $v0, 1
+	beqz	$v0, 3f
+	addiu	$a3, $a3, 1
+	sw	$a3, %lo(bench_count)($t2)
+	jr	$ra
+	li	$v0, 1
+3:	andi	$v0, $a3, 0xffff
+	bnez	$v0, 1b
+	nop
+	sw	$a3, %lo(bench_count)($t2)
+	jr	$ra
+	move	$v0, $zero
+
+# The same as the compiler lays it out in a routine of its own: the count moved in the delay
+# slot of the branch on the bit, which goes back to a second block that tests its low bits and
+# falls through to the first (v0 is 0 on leaving there, the bit's 1 on leaving from the first).
+	.globl wait_low_bits_fall
+wait_low_bits_fall:
+	lui	$t2, %hi(bench_count)
+	lw	$v1, %lo(bench_count)($t2)
+	b	2f
+	nop
+1:	andi	$v0, $v1, 0xffff
+	beqz	$v0, 3f
+	nop
+2:	lw	$v0, 0($a0)
+	nop
+	andi	$v0, $v0, 1
+	beqz	$v0, 1b
+	addiu	$v1, $v1, 1
+3:	jr	$ra
+	sw	$v1, %lo(bench_count)($t2)
+
 # The exception vector, copied to 0x80000080, and the handler it leads to: a vertical blank
 # is acknowledged and counted in vblank_count; then back to EPC.
 	.globl waits_vector
