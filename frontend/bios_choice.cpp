@@ -98,8 +98,8 @@ enum class BuiltinImage { usable, not_found, not_a_file, no_builtin, other_size,
 
 struct BuiltinCheck {
     BuiltinImage state = BuiltinImage::not_found;
-    fs::path path;      // the file found (empty when none)
-    std::string where;  // the path in messages
+    fs::path path;     // the file found (empty when none)
+    std::string where; // the path in messages
     uint64_t size = 0;
     uint32_t crc = 0;
 };
@@ -232,9 +232,10 @@ fs::path use_builtin_image(const char* argv0)
     default:
         text += "\n\nNot found: no " + where + " beside the program (in " + exe_dir +
                 "), in the current directory or in a folder above the program. This build does not include the " +
-                name + " image: put yours at " + where + " (for example at the top of the repository), in a build "
-                "configured with its CRC-32 (DUREZAVOR_VIREZAZI_CRC32; this build accepts " + accepted +
-                "; README.md, \"Playing\").";
+                name + " image: put yours at " + where +
+                " (for example at the top of the repository), in a build "
+                "configured with its CRC-32 (DUREZAVOR_VIREZAZI_CRC32; this build accepts " +
+                accepted + "; README.md, \"Playing\").";
         break;
     }
     launcher_warning("Bundled BIOS Missing", text.c_str());
@@ -519,8 +520,9 @@ extern "C" int ae_bios_verify(const char* text, TavrixLauncherCBiosVerify* recor
                               rel.c_str(), unsigned(c.crc), builtin_crc(), unsigned(c.crc));
                 break;
             case BuiltinImage::other_size:
-                std::snprintf(message, sizeof message, "BIOS refused: %s is %llu bytes, not the %u of the VireZAZI image.",
-                              rel.c_str(), static_cast<unsigned long long>(c.size), builtin_size());
+                std::snprintf(message, sizeof message,
+                              "BIOS refused: %s is %llu bytes, not the %u of the VireZAZI image.", rel.c_str(),
+                              static_cast<unsigned long long>(c.size), builtin_size());
                 break;
             case BuiltinImage::not_a_file:
                 std::snprintf(message, sizeof message, "BIOS refused: %s is not a file.", rel.c_str());

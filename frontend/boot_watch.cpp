@@ -22,7 +22,7 @@ constexpr int kNoticeMs = 24 * 60 * 60 * 1000;
 struct BootWatch {
     bool armed = false;
     bool failed = false;
-    size_t seen = 0;  // entries of the BIOS-code tier already looked at
+    size_t seen = 0; // entries of the BIOS-code tier already looked at
     std::string disc;
 };
 BootWatch s_watch;
@@ -47,7 +47,7 @@ void boot_watch_tick()
     if (!s_watch.armed || s_watch.failed)
         return;
     const std::vector<BiosCodeEntry>& entries = bios_code_entries();
-    if (entries.size() < s_watch.seen)  // a new machine forgot them
+    if (entries.size() < s_watch.seen) // a new machine forgot them
         s_watch.seen = 0;
     bool failure = false;
     for (; s_watch.seen < entries.size(); ++s_watch.seen)

@@ -175,8 +175,8 @@ void draw_footer(LauncherModel* m, const LauncherTheme* th)
     // Backspace moves the focus to the first of NETPLAY and PLAY, but not while a dialog or
     // the file picker is over the window or a text field is being typed in: the key is the
     // field's then, and the focus stays where the player types.
-    const bool covered = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup) || builtin_picker_open(false) ||
-                         builtin_picker_open(true);
+    const bool covered =
+        ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup) || builtin_picker_open(false) || builtin_picker_open(true);
     if (!covered && !ImGui::GetIO().WantTextInput && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Backspace), false))
         ImGui::SetKeyboardFocusHere();
     if (np_available(m) && m->view <= LAUNCHER_VIEW_CONTROLLER) {

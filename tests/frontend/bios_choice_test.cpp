@@ -196,7 +196,8 @@ TEST_F(BiosChoice, BesideTheBundledBiosMissingBoxTheLogSaysWhichCaseItWas)
          "Not found: no bios/virezazi.bin beside the program (in " + exe_dir_from_argv(nullptr) +
              "), in the current directory or in a folder above the program. This build does not include the VIREZAZI "
              "image: put yours at bios/virezazi.bin (for example at the top of the repository), in a build configured "
-             "with its CRC-32 (DUREZAVOR_VIREZAZI_CRC32; this build accepts " + accepted + "; README.md, \"Playing\").\n"},
+             "with its CRC-32 (DUREZAVOR_VIREZAZI_CRC32; this build accepts " +
+             accepted + "; README.md, \"Playing\").\n"},
         {std::vector<uint8_t>(1000, 7),
          "durezavor: bundled BIOS: " + image.string() + " is 1000 bytes; this build accepts 524288 bytes\n",
          "Another file: " + image.string() +
@@ -314,7 +315,7 @@ TEST_F(BiosChoice, LauncherCheckOfTheBuiltInImage)
                   "DUREZAVOR_VIREZAZI_CRC32=0x%08X.",
                   other, frontend_test::synthetic_bios_crc(), other);
     const struct {
-        std::vector<uint8_t> bytes;  // empty: no file
+        std::vector<uint8_t> bytes; // empty: no file
         int usable;
         std::string message;
     } cases[] = {
@@ -324,7 +325,8 @@ TEST_F(BiosChoice, LauncherCheckOfTheBuiltInImage)
          "BIOS not found: bios/virezazi.bin (VireZAZI) is not beside the program, in the current folder or in a "
          "folder above the program."},
         {altered_bios_image(), 0, refused},
-        {std::vector<uint8_t>(1000, 7), 0, "BIOS refused: bios/virezazi.bin is 1000 bytes, not the 524288 of the VireZAZI image."},
+        {std::vector<uint8_t>(1000, 7), 0,
+         "BIOS refused: bios/virezazi.bin is 1000 bytes, not the 524288 of the VireZAZI image."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

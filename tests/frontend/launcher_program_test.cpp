@@ -340,7 +340,7 @@ std::string settings_disc(const std::string& settings)
         return {};
     const size_t open = settings.find('"', table), close = settings.find('"', open + 1);
     return open == std::string::npos || close == std::string::npos ? std::string()
-                                                                    : settings.substr(open + 1, close - open - 1);
+                                                                   : settings.substr(open + 1, close - open - 1);
 }
 
 // The middle row of the first button (a run of at least 20 rows of its frame colour) in
@@ -380,10 +380,9 @@ TEST_F(LauncherProgram, TheLauncherShowsTheDiscItPlays)
     };
     // The refusal shown, and PLAY off: the launcher ends with its script.
     const fs::path refused = root_ / "refused.png";
-    const Finished shown = run({"--disc", missing},
-                               with_script(std::string(kParkPointer) + ";wait:3;shot:" + refused.string() + ";" +
-                                           kPlay + ";wait:5"),
-                               60);
+    const Finished shown =
+        run({"--disc", missing},
+            with_script(std::string(kParkPointer) + ";wait:3;shot:" + refused.string() + ";" + kPlay + ";wait:5"), 60);
     ASSERT_TRUE(shown.ended) << shown.output;
     EXPECT_TRUE(contains(shown.output, "durezavor: launcher closed; exiting.\n")) << shown.output;
     const Picture screen = load_picture(refused, 3);
@@ -394,13 +393,13 @@ TEST_F(LauncherProgram, TheLauncherShowsTheDiscItPlays)
     ASSERT_GT(browse, 0);
 
     // The built-in picker (no zenity on the PATH) opens on game.cue; PLAY plays it.
-    const Finished f = run({"--disc", missing},
-                           with_script("click:223," + std::to_string(browse) + ";wait:5;" + kUseSelected + ";wait:5;" +
-                                       kPlay + ";wait:3"),
-                           90);
+    const Finished f = run(
+        {"--disc", missing},
+        with_script("click:223," + std::to_string(browse) + ";wait:5;" + kUseSelected + ";wait:5;" + kPlay + ";wait:3"),
+        90);
     ASSERT_TRUE(f.ended) << f.output;
     EXPECT_EQ(f.exit_code, 0) << f.output;
-    const std::string played = (root_ / "game.bin").string();  // the .cue's same-named track file, as remembered
+    const std::string played = (root_ / "game.bin").string(); // the .cue's same-named track file, as remembered
     EXPECT_TRUE(contains(f.output, "durezavor: disc in the drive: " + played + "\n")) << f.output;
     EXPECT_FALSE(contains(f.output, "Disc Image Not Found")) << f.output;
     EXPECT_TRUE(contains(f.output, "durezavor runtime: execution completed")) << f.output;
@@ -412,9 +411,9 @@ TEST_F(LauncherProgram, TheLauncherShowsTheDiscItPlays)
     const std::string iso = frontend_test::make_iso_disc(root_, "other.iso", "SLUS_012.34").string();
     test_support::write_file(root_ / "disc.cfg", (iso + "\n").data(), iso.size() + 1);
     const fs::path remembered = root_ / "remembered.png";
-    const Finished g = run({}, with_script(std::string(kParkPointer) + ";wait:3;shot:" + remembered.string() + ";" +
-                                           kPlay + ";wait:3"),
-                           90);
+    const Finished g = run(
+        {}, with_script(std::string(kParkPointer) + ";wait:3;shot:" + remembered.string() + ";" + kPlay + ";wait:3"),
+        90);
     ASSERT_TRUE(g.ended) << g.output;
     EXPECT_EQ(g.exit_code, 0) << g.output;
     EXPECT_TRUE(contains(g.output, "durezavor: disc in the drive: " + iso + "\n")) << g.output;
@@ -497,7 +496,6 @@ protected:
         fs::create_directories(dir_ / "no-programs");
         return start(args, {display(), "PATH=" + (dir_ / "no-programs").string()});
     }
-
 };
 
 // Asks the mapped window whose title contains `title_part` to close, as a window manager

@@ -171,15 +171,16 @@ TEST_F(Program, MissingBiosEndsWithTheBundledBiosMessage)
 {
     Outcome r = run("");
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.err, "Bundled BIOS Missing: This build ships its own BIOS (VIREZAZI), but the bundled "
-                                "image is missing or does not match.\n\nExpected next to the executable:\n"
-                                "bios/virezazi.bin\n\nReinstall or rebuild.\n\nNot found: no bios/virezazi.bin beside "
-                                "the program (in " +
-                                    root_.string() +
-                                    "), in the current directory or in a folder above the program. This build does not "
-                                    "include the VIREZAZI image: put yours at bios/virezazi.bin (for example at the top "
-                                    "of the repository), in a build configured with its CRC-32 "
-                                    "(DUREZAVOR_VIREZAZI_CRC32; this build accepts 0x"))
+    EXPECT_TRUE(
+        contains(r.err, "Bundled BIOS Missing: This build ships its own BIOS (VIREZAZI), but the bundled "
+                        "image is missing or does not match.\n\nExpected next to the executable:\n"
+                        "bios/virezazi.bin\n\nReinstall or rebuild.\n\nNot found: no bios/virezazi.bin beside "
+                        "the program (in " +
+                            root_.string() +
+                            "), in the current directory or in a folder above the program. This build does not "
+                            "include the VIREZAZI image: put yours at bios/virezazi.bin (for example at the top "
+                            "of the repository), in a build configured with its CRC-32 "
+                            "(DUREZAVOR_VIREZAZI_CRC32; this build accepts 0x"))
         << r.err;
     EXPECT_TRUE(contains(r.err, "durezavor: bundled BIOS: no file at bios/virezazi.bin\n")) << r.err;
     EXPECT_TRUE(contains(r.err, "durezavor: no BIOS selected; exiting.\n")) << r.err;
@@ -265,7 +266,8 @@ TEST_F(Program, ADiscThatCannotBeUsedEndsAHeadlessRunWithItsCause)
         {"folder.iso", "Disc Image Not Found", "The selected path is a folder, not a disc image."},
         {"missing.cue", "Disc Image Not Found",
          "The cue sheet \"missing.cue\" references files that are not next to it: \"nothere.bin\"."},
-        {"empty.iso", "Disc Could Not Be Mounted", "The disc image cannot be mounted: The track file \"empty.iso\" is empty."},
+        {"empty.iso", "Disc Could Not Be Mounted",
+         "The disc image cannot be mounted: The track file \"empty.iso\" is empty."},
         {"random.chd", "Disc Could Not Be Mounted",
          "Could not open or decode the CHD disc image. The file is not a CHD image (no MComprHD signature)."},
         {"cut.cue", "Disc Could Not Be Mounted",

@@ -393,7 +393,7 @@ TEST_F(ScreensWindow, ThePickersFoldersFieldKeepsItsFocusWhileTyping)
     std::thread typist([&] {
         if (!wait_for_file(open, 60))
             return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the click into the field
+        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the click into the field
         pressed = x_press_keys("Test Game - Launcher", std::vector<std::string>(6, "BackSpace"));
     });
     // The Folder field (its text ends well before x 800) clicked after the first picture.

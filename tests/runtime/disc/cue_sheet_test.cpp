@@ -221,15 +221,16 @@ TEST(CueSheet, SheetQuestions)
     struct Mode {
         const char* word;
         bool readable;
-    } modes[] = {{"MODE2/2352", true}, {"mode1/2048", true}, {"MODE1/2352", true}, {"Audio", true},
-                 {"CDI/2352", true},   {"MODE2/2336", false}, {"MODE2/2324", false}, {"CDG", false},
-                 {"MODE3/9999", false}};
+    } modes[] = {{"MODE2/2352", true},  {"mode1/2048", true}, {"MODE1/2352", true},
+                 {"Audio", true},       {"CDI/2352", true},   {"MODE2/2336", false},
+                 {"MODE2/2324", false}, {"CDG", false},       {"MODE3/9999", false}};
     for (const Mode& m : modes) {
         SCOPED_TRACE(m.word);
         Sheet mode;
-        CueSheet sheet = mode.parse(std::string("FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\nTRACK 02 ") +
-                                        m.word + "\nINDEX 01 00:00:01\n",
-                                    {"a.bin"});
+        CueSheet sheet =
+            mode.parse(std::string("FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\nTRACK 02 ") + m.word +
+                           "\nINDEX 01 00:00:01\n",
+                       {"a.bin"});
         ASSERT_EQ(sheet.tracks.size(), 2u);
         std::string upper = m.word;
         for (char& c : upper)

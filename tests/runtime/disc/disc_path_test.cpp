@@ -222,7 +222,9 @@ TEST(DiscPath, RefusalMessages)
     // are gone, does: UnusableCueFallsBack).
     const std::vector<std::string> no_place = {"FILE \"T.bin\" BINARY\n",
                                                "FILE \"T.bin\" BINARY\nTRACK 01 CDG\nINDEX 01 00:00:00\n",
-                                               std::string("\x7F" "ELF\x02\x01\x01\0\0\0\0", 12)};
+                                               std::string("\x7F"
+                                                           "ELF\x02\x01\x01\0\0\0\0",
+                                                           12)};
     for (const std::string& text : no_place) {
         SCOPED_TRACE(text);
         Folder f;

@@ -196,8 +196,7 @@ TEST(IsoReader, CueSheetsThatCannotOpen)
          "FILE a.bin BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\nFILE b.bin BINARY\nTRACK 02 MODE2/2352\n"
          "INDEX 01 00:00:00\nTRACK 03 audio\nINDEX 01 00:00:01\n",
          ""},
-        {"not text",
-         "FILE a.bin BINARY\n" + std::string("\0\x01\x02", 3) + "TRACK 01 MODE2/2352\nINDEX 01 00:00:00\n",
+        {"not text", "FILE a.bin BINARY\n" + std::string("\0\x01\x02", 3) + "TRACK 01 MODE2/2352\nINDEX 01 00:00:00\n",
          "The cue sheet \"x.cue\" is not a text file."},
         {"track file smaller than a sector", "FILE a.bin BINARY\nFILE tiny.bin BINARY\n",
          "The track file \"tiny.bin\" is smaller than one sector."},
@@ -207,7 +206,8 @@ TEST(IsoReader, CueSheetsThatCannotOpen)
          "FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\nFILE b.bin BINARY\nTRACK 02 AUDIO\n"
          "INDEX 00 00:00:09\nINDEX 01 00:00:01\n",
          "Track 2 of the cue sheet starts past the end of its file \"b.bin\"."},
-        {"INDEX 00 after its INDEX 01", "FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 00 00:00:02\nINDEX 01 00:00:01\n",
+        {"INDEX 00 after its INDEX 01",
+         "FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 00 00:00:02\nINDEX 01 00:00:01\n",
          "Track 1 of the cue sheet has an INDEX that goes backwards in \"a.bin\"."},
         {"track starting before the one ahead of it",
          "FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:02\nTRACK 02 AUDIO\nINDEX 01 00:00:01\n",
@@ -216,7 +216,8 @@ TEST(IsoReader, CueSheetsThatCannotOpen)
          "FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 00 00:00:01\n"
          "INDEX 01 00:00:03\n",
          ""},
-        {"100 tracks", hundred_tracks, "The cue sheet \"x.cue\" lists more than the 99 tracks or files a disc can hold."},
+        {"100 tracks", hundred_tracks,
+         "The cue sheet \"x.cue\" lists more than the 99 tracks or files a disc can hold."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -244,16 +245,18 @@ TEST(IsoReader, OnlyImagesAreReadAsRawImages)
     const uint8_t sync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
     std::memcpy(synced.data(), sync, sizeof sync);
     std::vector<uint8_t> volume(2048 * 20, 0);
-    std::memcpy(volume.data() + 2048 * 16, "\x01" "CD001", 6);
+    std::memcpy(volume.data() + 2048 * 16,
+                "\x01"
+                "CD001",
+                6);
     struct Case {
         const char* name;
         const std::vector<uint8_t>* bytes;
         bool opens;
     } cases[] = {
-        {"notes.txt", &noise, false}, {"archive.zip", &noise, false}, {"noext", &noise, false},
-        {"sectors.raw", &synced, true}, {"volume.dat", &volume, true},
-        {"noise.bin", &noise, true}, {"noise.ISO", &noise, true}, {"noise.img", &noise, true},
-        {"noise.car", &noise, true},
+        {"notes.txt", &noise, false},   {"archive.zip", &noise, false}, {"noext", &noise, false},
+        {"sectors.raw", &synced, true}, {"volume.dat", &volume, true},  {"noise.bin", &noise, true},
+        {"noise.ISO", &noise, true},    {"noise.img", &noise, true},    {"noise.car", &noise, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
