@@ -15,7 +15,7 @@ namespace {
 
 // The kernel call the BIOS reports a failed boot with, as the BIOS-code tier records it
 // (vector times 256 plus the function number).
-constexpr u32 kBootFailureCall = 0xA0A1;
+constexpr u32 kBootFailureReport = 0xA0A1;
 // How long the game window shows the notice: the BIOS halts there, so it stays.
 constexpr int kNoticeMs = 24 * 60 * 60 * 1000;
 
@@ -51,7 +51,7 @@ void boot_watch_tick()
         s_watch.seen = 0;
     bool failure = false;
     for (; s_watch.seen < entries.size(); ++s_watch.seen)
-        failure = failure || entries[s_watch.seen].kernel_call == kBootFailureCall;
+        failure = failure || entries[s_watch.seen].kernel_call == kBootFailureReport;
     // The game's own code is past the boot: whatever it calls is not the BIOS's verdict on
     // the disc.
     if (!failure || g_machine_hooks.fntrace_is_game_started())

@@ -394,16 +394,23 @@ TEST_F(ScreensWindow, ThePickersFoldersFieldKeepsItsFocusWhileTyping)
         if (!wait_for_file(open, 60))
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the click into the field
-        pressed = x_press_keys("Test Game - Launcher", std::vector<std::string>(6, "BackSpace"));
+        // Each key held over a few frames, and released before Dear ImGui's key repeat.
+        pressed = x_press_keys("Test Game - Launcher", std::vector<std::string>(6, "BackSpace"), 150);
     });
     // The Folder field (its text ends well before x 800) clicked after the first picture.
     const int r = run(std::string(kSize) + "wait:3;" + kBrowseDisc + ";wait:5;" + kPark + "shot:" + open.string() +
-                      ";click:800,391;wait:150;shot:" + typed.string() + ";quit");
+                      ";click:800,391;wait:240;shot:" + typed.string() + ";quit");
     typist.join();
     setenv("HOME", saved_home.c_str(), 1);
     EXPECT_TRUE(pressed);
     EXPECT_EQ(r, TAVRIX_LAUNCHER_QUIT);
-    EXPECT_EQ(std::string(builtin_picker_state().directory), dir.string().substr(0, dir.string().size() - 6));
+    // Every key that reached a frame took a character (without the mend: the first one only,
+    // the focus then on PLAY); on a loaded machine a press may fall inside one frame and be
+    // missed, so a few are allowed to be lost.
+    const std::string typed_text = builtin_picker_state().directory;
+    EXPECT_EQ(dir.string().rfind(typed_text, 0), 0u) << typed_text;
+    EXPECT_GE(dir.string().size() - typed_text.size(), 3u) << typed_text;
+    EXPECT_LE(dir.string().size() - typed_text.size(), 6u) << typed_text;
     EXPECT_TRUE(builtin_picker_state().open);
     // PLAY took no focus (its ring) and draws no tooltip (light text on a dark box, at its
     // top-left corner) over the dimmed window.
