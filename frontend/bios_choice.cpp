@@ -91,36 +91,81 @@ void copy_message(TavrixLauncherCBiosVerify* record, const std::string& text)
     std::snprintf(record->message, sizeof record->message, "%s", text.c_str());
 }
 
-// Which of the cases behind "Bundled BIOS Missing" it was, for the log.
-void log_bundled_bios_problem(const fs::path& q, const PsxBiosBackend* builtin)
-{
-    const std::string where = q.empty() ? s_bundled_bios_rel : q.string();
-    std::error_code ec;
-    if (q.empty() || !path_exists_quiet(q)) {
-        psx_log_error("bundled BIOS: no file at %s", where.c_str());
-        return;
-    }
-    if (!fs::is_regular_file(q, ec)) {
-        psx_log_error("bundled BIOS: %s is not a regular file", where.c_str());
-        return;
-    }
-    if (builtin == nullptr || builtin->image == nullptr) {
-        psx_log_error("bundled BIOS: this build registers no built-in BIOS image");
-        return;
-    }
-    const uint64_t size = fs::file_size(q, ec);
-    if (ec || size != builtin->image->size) {
-        psx_log_error("bundled BIOS: %s is %llu bytes; this build accepts %u bytes", where.c_str(),
-                      static_cast<unsigned long long>(ec ? 0 : size), unsigned(builtin->image->size));
-        return;
-    }
+// What was found of the built-in image: where it was looked for (`where`, the resolved path
+// or the relative name when nothing resolved), and, as far as the check got, its size and
+// CRC-32.
+enum class BuiltinImage { usable, not_found, not_a_file, no_builtin, other_size, other_crc, not_activated };
+
+struct BuiltinCheck {
+    BuiltinImage state = BuiltinImage::not_found;
+    fs::path path;     // the file found (empty when none)
+    std::string where; // the path in messages
+    uint64_t size = 0;
     uint32_t crc = 0;
-    if (bios_backend_for_file(q, &crc) == builtin) {
-        psx_log_error("bundled BIOS: %s matches (CRC-32 %08X) but could not be activated", where.c_str(), crc);
-        return;
+};
+
+BuiltinCheck check_builtin_image(const char* argv0, bool activate)
+{
+    BuiltinCheck c;
+    const PsxBiosBackend* builtin = psx_bios_bundled();
+    c.path = s_bundled_bios_rel.empty() ? fs::path() : resolve_bios_path(s_bundled_bios_rel.c_str(), argv0);
+    c.where = c.path.empty() ? s_bundled_bios_rel : c.path.string();
+    std::error_code ec;
+    if (c.path.empty() || !path_exists_quiet(c.path)) {
+        c.state = BuiltinImage::not_found;
+    } else if (!fs::is_regular_file(c.path, ec)) {
+        c.state = BuiltinImage::not_a_file;
+    } else if (builtin == nullptr || builtin->image == nullptr) {
+        c.state = BuiltinImage::no_builtin;
+    } else if (bios_backend_for_file(c.path, &c.crc, &c.size) == builtin) {
+        c.state = !activate || psx_bios_activate(builtin) ? BuiltinImage::usable : BuiltinImage::not_activated;
+    } else {
+        c.state = c.size != builtin->image->size ? BuiltinImage::other_size : BuiltinImage::other_crc;
     }
-    psx_log_error("bundled BIOS: %s has CRC-32 %08X; this build accepts %08X", where.c_str(), crc,
-                  unsigned(builtin->image->crc32));
+    return c;
+}
+
+unsigned builtin_crc()
+{
+    const PsxBiosBackend* builtin = psx_bios_bundled();
+    return builtin != nullptr && builtin->image != nullptr ? unsigned(builtin->image->crc32) : 0;
+}
+
+unsigned builtin_size()
+{
+    const PsxBiosBackend* builtin = psx_bios_bundled();
+    return builtin != nullptr && builtin->image != nullptr ? unsigned(builtin->image->size) : 0;
+}
+
+// Which of the cases behind "Bundled BIOS Missing" it was, for the log. CRC-32s are written
+// as the build's DUREZAVOR_VIREZAZI_CRC32 takes them.
+void log_bundled_bios_problem(const BuiltinCheck& c)
+{
+    const char* where = c.where.c_str();
+    switch (c.state) {
+    case BuiltinImage::usable:
+        break;
+    case BuiltinImage::not_found:
+        psx_log_error("bundled BIOS: no file at %s", where);
+        break;
+    case BuiltinImage::not_a_file:
+        psx_log_error("bundled BIOS: %s is not a regular file", where);
+        break;
+    case BuiltinImage::no_builtin:
+        psx_log_error("bundled BIOS: this build registers no built-in BIOS image");
+        break;
+    case BuiltinImage::other_size:
+        psx_log_error("bundled BIOS: %s is %llu bytes; this build accepts %u bytes", where,
+                      static_cast<unsigned long long>(c.size), builtin_size());
+        break;
+    case BuiltinImage::other_crc:
+        psx_log_error("bundled BIOS: %s has CRC-32 0x%08X; this build accepts 0x%08X", where, unsigned(c.crc),
+                      builtin_crc());
+        break;
+    case BuiltinImage::not_activated:
+        psx_log_error("bundled BIOS: %s matches (CRC-32 0x%08X) but could not be activated", where, unsigned(c.crc));
+        break;
+    }
 }
 
 bool same_file_quiet(const fs::path& a, const fs::path& b)
@@ -150,29 +195,49 @@ void note_ignored_bios(const char* text, const char* argv0)
 
 fs::path use_builtin_image(const char* argv0)
 {
+    const BuiltinCheck c = check_builtin_image(argv0, true);
+    if (c.state == BuiltinImage::usable)
+        return c.path;
     const PsxBiosBackend* builtin = psx_bios_bundled();
-    fs::path q = s_bundled_bios_rel.empty() ? fs::path() : resolve_bios_path(s_bundled_bios_rel.c_str(), argv0);
-    if (!q.empty() && path_exists_quiet(q) && builtin != nullptr && bios_backend_for_file(q) == builtin &&
-        psx_bios_activate(builtin))
-        return q;
     std::string name = builtin != nullptr && builtin->image != nullptr && builtin->image->image_id != nullptr
                            ? builtin->image->image_id
                            : "";
-    log_bundled_bios_problem(q, builtin);
-    char accepted[16] = "";
-    if (builtin != nullptr && builtin->image != nullptr)
-        std::snprintf(accepted, sizeof accepted, "0x%08X", unsigned(builtin->image->crc32));
+    log_bundled_bios_problem(c);
     const std::string where = s_bundled_bios_rel.empty() ? std::string("(default path)") : s_bundled_bios_rel;
     std::string text = "This build ships its own BIOS (" + name +
                        "), but the bundled image is missing or does not match.\n\nExpected next to the executable:\n" +
                        where + "\n\nReinstall or rebuild.";
-    // What a player of this build does: the image is theirs to supply, and the build must be
-    // made for its checksum.
-    text += "\n\nIn this build: put the " + name + " image at " + where + " beside the program (in " +
-            exe_dir_from_argv(argv0) +
-            "), in a build configured with that image's CRC-32 (DUREZAVOR_VIREZAZI_CRC32, see README.md). This "
-            "build accepts the CRC-32 " +
-            accepted + "; the line logged just before this message names the file found and its CRC-32.";
+    // What a player of this build does: the image is theirs to bring, and the build must be
+    // made for its checksum. Which of the two it is, said plainly.
+    char accepted[16];
+    std::snprintf(accepted, sizeof accepted, "0x%08X", builtin_crc());
+    char found[16];
+    std::snprintf(found, sizeof found, "0x%08X", unsigned(c.crc));
+    const std::string exe_dir = exe_dir_from_argv(argv0);
+    switch (c.state) {
+    case BuiltinImage::other_crc:
+        text += "\n\nAnother checksum: " + c.where + " is there, but its CRC-32 is " + found +
+                ", and this build accepts only " + accepted + ". If it is your " + name +
+                " image, build the program for it: run\n    DUREZAVOR_VIREZAZI_CRC32=" + found +
+                " scripts/run\nfrom the top of the repository (README.md, \"Playing\").";
+        break;
+    case BuiltinImage::other_size:
+        text += "\n\nAnother file: " + c.where + " is " + std::to_string(c.size) + " bytes; the " + name +
+                " image is " + std::to_string(builtin_size()) + " bytes. Put your " + name + " image there instead.";
+        break;
+    case BuiltinImage::not_a_file:
+        text += "\n\nNot a file: " + c.where + " is a folder or another kind of entry. Put your " + name +
+                " image there as a file.";
+        break;
+    default:
+        text += "\n\nNot found: no " + where + " beside the program (in " + exe_dir +
+                "), in the current directory or in a folder above the program. This build does not include the " +
+                name + " image: put yours at " + where +
+                " (for example at the top of the repository), in a build "
+                "configured with its CRC-32 (DUREZAVOR_VIREZAZI_CRC32; this build accepts " +
+                accepted + "; README.md, \"Playing\").";
+        break;
+    }
     launcher_warning("Bundled BIOS Missing", text.c_str());
     return {};
 }
@@ -438,8 +503,38 @@ extern "C" int ae_bios_verify(const char* text, TavrixLauncherCBiosVerify* recor
         if (!s_virezazi_allowed) {
             copy_message(record, "PlayStation BIOS required (SCPH1001.BIN).");
         } else if (psx_bios_bundled() != nullptr) {
-            record->usable = 1;
-            copy_message(record, "Using bundled VireZAZI.");
+            // The built-in image is checked as start-up will check it, so the launcher can
+            // say before Play what is missing or wrong.
+            const BuiltinCheck c = check_builtin_image(g_lnch_argv0.c_str(), false);
+            const std::string rel = s_bundled_bios_rel.empty() ? std::string("the BIOS image") : s_bundled_bios_rel;
+            char message[sizeof record->message];
+            switch (c.state) {
+            case BuiltinImage::usable:
+                record->usable = 1;
+                std::snprintf(message, sizeof message, "Using bundled VireZAZI.");
+                break;
+            case BuiltinImage::other_crc:
+                std::snprintf(message, sizeof message,
+                              "BIOS refused: %s has CRC-32 0x%08X, this build accepts 0x%08X. Build with "
+                              "DUREZAVOR_VIREZAZI_CRC32=0x%08X.",
+                              rel.c_str(), unsigned(c.crc), builtin_crc(), unsigned(c.crc));
+                break;
+            case BuiltinImage::other_size:
+                std::snprintf(message, sizeof message,
+                              "BIOS refused: %s is %llu bytes, not the %u of the VireZAZI image.", rel.c_str(),
+                              static_cast<unsigned long long>(c.size), builtin_size());
+                break;
+            case BuiltinImage::not_a_file:
+                std::snprintf(message, sizeof message, "BIOS refused: %s is not a file.", rel.c_str());
+                break;
+            default:
+                std::snprintf(message, sizeof message,
+                              "BIOS not found: %s (VireZAZI) is not beside the program, in the current folder or in a "
+                              "folder above the program.",
+                              rel.c_str());
+                break;
+            }
+            copy_message(record, message);
         } else if (registry_empty()) {
             record->usable = 1;
             copy_message(record, "VireZAZI will be emitted on Generate & rebuild (optional: pick SCPH1001). Play "

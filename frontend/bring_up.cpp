@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "frontend/bios_choice.h"
+#include "frontend/boot_watch.h"
 #include "frontend/disc_choice.h"
 #include "frontend/frontend_hooks.h"
 #include "frontend/frontend_seams.h"
@@ -421,6 +422,9 @@ int bring_up(Startup& s, const fs::path& bios, const fs::path& disc)
         launcher_warning("Disc Could Not Be Mounted", unmountable_disc_text(disc).c_str());
         return 1;
     }
+    // Which disc the run plays, whichever way it was chosen.
+    if (!disc.empty())
+        psx_log_info("disc in the drive: %s", disc_text.c_str());
     // 21. Warm CD routes.
     for (const auto& route : s.game.runtime.warm_cd_routes) {
         cdrom_register_warm_route(route.arm_lba, route.lbas.data(), u32(route.lbas.size()),
@@ -443,6 +447,7 @@ int bring_up(Startup& s, const fs::path& bios, const fs::path& disc)
     // 23-25. The text guard, the mods' disc patches, the disc speed.
     if (s.has_game)
         arm_text_image_guard(s.game.exe_path, s.game.load_address, disc);
+    boot_watch_arm(disc);
     seam_mods_enable_disc_patches();
     const std::string& speed = s.game.runtime.disc_speed;
     int divisor = speed == "instant" ? 0 : speed == "4x" ? 4 : speed == "2x" ? 2 : 1;

@@ -306,6 +306,15 @@ extern "C" int ae_disc_verify(const char* path, TavrixLauncherCDiscVerify* recor
         g_session_netplay_disc_ok = false;
         g_session_disc_fp.clear();
     }
+    // Why a disc is refused, for the launcher to show beside its verdict (the message field
+    // is the netplay note only while netplay is offered): a path that is not there named.
+    auto refusal = [&]() -> std::string {
+        if (!path_exists_quiet(path))
+            return "Not found: " + std::string(path);
+        if (!id.opened || id.toc_opened)
+            return id.message;
+        return "Cannot be mounted: " + id.mount_error;
+    };
     if (!id.opened || !id.iso_found || (id.has_expected_serial && !id.serial_match))
         record->verdict = 3;
     else if (id.has_expected_crc && id.crc_computed && !id.crc_match)
@@ -318,5 +327,7 @@ extern "C" int ae_disc_verify(const char* path, TavrixLauncherCDiscVerify* recor
         record->verdict = 0;
     else if (record->verdict == 1 && record->region[0] == '\0')
         record->verdict = 2;
+    if (!g_lnch_netplay_available && (record->verdict == 0 || record->verdict == 3))
+        copy_text(record->message, refusal());
     return 1;
 }

@@ -9,6 +9,7 @@
 #include <numeric>
 #include <string>
 
+#include "frontend/boot_watch.h"
 #include "frontend/frame_pacing.h"
 #include "frontend/frame_speed.h"
 #include "frontend/frontend_services.h"
@@ -130,6 +131,11 @@ bool event_loop()
 {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        // The game window's close ends the run by itself: SDL adds its quit event only
+        // when no other window of the process is open at that moment.
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE && sdl_window != nullptr &&
+            e.window.windowID == SDL_GetWindowID(sdl_window))
+            e.type = SDL_QUIT;
         switch (e.type) {
         case SDL_QUIT:
             if (psx_netplay_active()) {
@@ -417,6 +423,7 @@ void sdl_vblank_present_body(HostFrameResult* result)
     // flushed, the exit report written), never inside the signal handler.
     if (const int signal_number = psx_crash_trace_soft_exit_requested())
         runtime_quit(signal_number == SIGTERM ? "sigterm" : signal_number == SIGHUP ? "sighup" : "sigint");
+    boot_watch_tick();
     runtime_perf_frame_start();
     runtime_perf_diag_tick();
     fps_readout_tick();

@@ -90,8 +90,36 @@ void settle_launcher_bios(Startup& s)
     }
 }
 
-// Returns kContinue, or the exit code of the quit answer.
-int run_launcher_window(Startup& s, UserSettings& record)
+// The disc the launcher shows: the command line's (there or not: a path that cannot be
+// opened is shown with the reason), else the remembered choice when it is there, else
+// disc.cfg's when that is there, else the remembered choice as it is (gone, or none). The
+// same order a run without the launcher takes.
+fs::path launcher_disc(const Startup& s)
+{
+    if (s.has_cli_disc && !s.cli_disc.empty())
+        return normalize_disc_path_for_launch(s.cli_disc);
+    fs::path chosen = s.disc_path;
+    if (!chosen.empty()) {
+        if (chosen.is_relative()) {
+            const fs::path found = resolve_existing_runtime_path(chosen.string().c_str(), s.argv0.c_str());
+            if (!found.empty())
+                chosen = found;
+        }
+        chosen = normalize_disc_path_for_launch(chosen);
+        if (path_exists_quiet(chosen))
+            return chosen;
+    }
+    const fs::path cached = read_cached_path(s.argv0.c_str(), "disc.cfg");
+    if (!cached.empty()) {
+        const fs::path p = normalize_disc_path_for_launch(cached);
+        if (path_exists_quiet(p))
+            return p;
+    }
+    return chosen;
+}
+
+// Returns kContinue, or the exit code of the quit answer; `played` tells the play answer.
+int run_launcher_window(Startup& s, UserSettings& record, bool& played)
 {
     launcher_boot_timing_mark("host:before_sdl_init");
     SDL_SetHint("SDL_WINDOWS_DPI_AWARENESS", "permonitorv2");
@@ -109,11 +137,8 @@ int run_launcher_window(Startup& s, UserSettings& record)
 
     if (bios_choosable())
         settle_launcher_bios(s);
-    if (s.has_cli_disc) {
-        fs::path d = normalize_disc_path_for_launch(s.cli_disc);
-        if (path_exists_quiet(d))
-            s.disc_path = d;
-    }
+    // The launcher shows the disc the run would mount, and Play mounts the disc it shows.
+    s.disc_path = launcher_disc(s);
     std::string title = (s.game.name.empty() ? std::string("PSX") : s.game.name) + " - Launcher";
 
     record = launcher_settings_record(s);
@@ -160,7 +185,12 @@ int run_launcher_window(Startup& s, UserSettings& record)
 
     if (answer == TAVRIX_LAUNCHER_PLAY) {
         copy_back_launcher_settings(s, record, block, out_path);
+        played = true;
     } else if (answer == TAVRIX_LAUNCHER_QUIT) {
+        // A confirmed (or cleared) "Skip launcher on boot" is kept though nothing is played:
+        // the settings file as it is, with that one key changed.
+        if ((block.skip_launcher != 0) != s.settings_skip_launcher)
+            save_skip_launcher_choice(exe_dir / "settings.toml", block.skip_launcher != 0);
         psx_log_info("launcher closed; exiting.");
         std::string ignored;
         if (overlay_worker_running())
@@ -172,6 +202,18 @@ int run_launcher_window(Startup& s, UserSettings& record)
 }
 
 } // namespace
+
+void save_skip_launcher_choice(const fs::path& settings_path, bool skip)
+{
+    UserSettings settings = DUREzavorV4::load_user_settings(settings_path);
+    // A file that is there but could not be read keeps what it holds; the save below
+    // leaves such a file alone.
+    if (settings.parse_failed && settings.failure != UserSettings::Failure::unreadable)
+        settings = UserSettings{};
+    settings.has_skip_launcher = true;
+    settings.skip_launcher = skip;
+    DUREzavorV4::save_user_settings(settings_path, settings);
+}
 
 std::string region_tag_for(const std::string& region, const std::string& serial)
 {
@@ -464,6 +506,9 @@ void copy_back_launcher_settings(Startup& s, UserSettings& r, const TavrixLaunch
     if (!disc.empty()) {
         s.disc_path = normalize_disc_path_for_launch(disc);
         write_cached_path(argv0, "disc.cfg", s.disc_path);
+        // settings.toml remembers the same path disc.cfg does.
+        r.has_disc_path = true;
+        r.disc_path = s.disc_path;
     }
     // 13. Back into start-up's own variables.
     s.card_enabled[0] = r.enable1;
@@ -488,9 +533,10 @@ void copy_back_launcher_settings(Startup& s, UserSettings& r, const TavrixLaunch
 int launch_handoff(Startup& s, bool run_launcher, fs::path& bios, fs::path& disc)
 {
     s.offline_pad_count_settled = g_offline_pad_count;
+    bool played = false;
     if (run_launcher) {
         UserSettings record;
-        int rc = run_launcher_window(s, record);
+        int rc = run_launcher_window(s, record, played);
         if (rc != kContinue)
             return rc;
     }
@@ -515,8 +561,11 @@ int launch_handoff(Startup& s, bool run_launcher, fs::path& bios, fs::path& disc
     // 10. The disc.
     disc.clear();
     if (s.has_cli_disc || s.has_game || !s.disc_path.empty()) {
-        disc = resolve_disc_for_runtime(s.disc_path, s.has_cli_disc ? s.cli_disc.c_str() : nullptr, s.game.id,
-                                        s.argv0.c_str());
+        // After Play the disc is the one the launcher showed and the player played: taken
+        // as a given disc (no other is tried in its place), over the command line's.
+        const std::string played_disc = played ? s.disc_path.string() : std::string();
+        const char* given = !played_disc.empty() ? played_disc.c_str() : s.has_cli_disc ? s.cli_disc.c_str() : nullptr;
+        disc = resolve_disc_for_runtime(s.disc_path, given, s.game.id, s.argv0.c_str());
         if (s.has_game && disc.empty()) {
             psx_log_error("no disc image selected; exiting.");
             return 1;

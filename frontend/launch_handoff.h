@@ -16,6 +16,9 @@ void fill_launcher_settings(const Startup& s, const DUREzavorV4::UserSettings& r
 void copy_back_launcher_settings(Startup& s, DUREzavorV4::UserSettings& record, const TavrixLauncherCSettings& block,
                                  const char* out_path);
 
+// Writes the "Skip launcher on boot" choice into settings.toml, keeping the rest of it.
+void save_skip_launcher_choice(const std::filesystem::path& settings_path, bool skip);
+
 int launcher_window_scale(int window_width);
 int launcher_deadzone_percent(int deadzone);
 int deadzone_from_launcher_percent(int percent);

@@ -48,7 +48,12 @@ void shutdown_runtime()
 
 void runtime_quit(const char* origin)
 {
+    runtime_quit_status(origin, 0);
+}
+
+void runtime_quit_status(const char* origin, int status)
+{
     g_machine_hooks.psx_crash_trace_set_exit_origin(origin);
     shutdown_runtime();
-    (g_runtime_exit ? g_runtime_exit : std::exit)(0);
+    (g_runtime_exit ? g_runtime_exit : std::exit)(status);
 }

@@ -48,6 +48,14 @@ void window_closed()
     runtime_quit("sdl_window_close");
 }
 
+// The game window's own close, which SDL turns into its quit event only when no other
+// window is open.
+bool game_window_closed(const SDL_Event& e)
+{
+    return e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
+                                  sdl_window != nullptr && e.window.windowID == SDL_GetWindowID(sdl_window));
+}
+
 // Controller added or removed inside a modal loop: a removal releases both players'
 // controllers before the devices are looked for again.
 void controllers_changed(const SDL_Event& e)
@@ -136,10 +144,9 @@ void menu_events()
 {
     SDL_Event e;
     while (savestate_menu_open && SDL_PollEvent(&e)) {
-        switch (e.type) {
-        case SDL_QUIT:
+        if (game_window_closed(e))
             window_closed();
-            break;
+        switch (e.type) {
         case SDL_CONTROLLERDEVICEADDED:
         case SDL_CONTROLLERDEVICEREMOVED:
             controllers_changed(e);
@@ -333,7 +340,7 @@ void rewind_browser_run()
         }
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
-            if (e.type == SDL_QUIT)
+            if (game_window_closed(e))
                 window_closed();
             else if (e.type == SDL_CONTROLLERDEVICEADDED || e.type == SDL_CONTROLLERDEVICEREMOVED)
                 controllers_changed(e);

@@ -144,6 +144,11 @@ int startup_before_launcher(int argc, char** argv, Startup& s, bool& run_launche
             return 1;
         }
         s.memcard_dir = dir;
+        // The folder given here holds the cards too: card paths the settings remember
+        // (the launcher saves them beside the program) give way to its card1.mcd and
+        // card2.mcd.
+        s.card_path[0].clear();
+        s.card_path[1].clear();
         psx_log_info("CLI writable-state directory = %s", dir.string().c_str());
     }
     if (s.memcard_dir.empty())

@@ -37,6 +37,8 @@ void shutdown_runtime();
 // closed, a signal asked for the end): the exit origin, the orderly shutdown and the end
 // of the process with status 0.
 void runtime_quit(const char* origin);
+// The same with the exit status given.
+void runtime_quit_status(const char* origin, int status);
 // How runtime_quit ends the process; std::exit unless a test puts its own in place (null
 // restores it).
 extern void (*g_runtime_exit)(int status);

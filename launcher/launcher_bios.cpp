@@ -128,11 +128,19 @@ void launcher_model_refresh_bios_status(LauncherModel* m)
         return;
     m->bios_ok = m->bios_unvalidated = m->bios_needs_rebuild = false;
     m->bios_status[0] = '\0';
+    TavrixLauncherCBiosVerifyFn verify = m->info.bios_verify;
     if (!m->info.bios_selectable) {
-        m->bios_ok = true;
+        // Nothing to choose, but the host may still check the BIOS it boots, so that a
+        // missing or refused image is told before Play rather than after it.
+        TavrixLauncherCBiosVerify v{};
+        if (verify && verify("", &v)) {
+            m->bios_ok = v.usable != 0;
+            lm_copy_text(m->bios_status, v.message);
+        } else {
+            m->bios_ok = true;
+        }
         return;
     }
-    TavrixLauncherCBiosVerifyFn verify = m->info.bios_verify;
     if (!m->settings.bios_path[0]) {
         if (!verify) {
             m->bios_ok = true;
@@ -431,7 +439,7 @@ int launcher_model_can_launch(const LauncherModel* m)
                (g.expected_sha1_count > 0 && !m->sha1_matched)) {
         return 0;
     }
-    if (g.bios_selectable && !m->bios_ok)
+    if (!m->bios_ok)
         return 0;
     return !m->job_running;
 }

@@ -24,6 +24,9 @@ const char* disabled_play_tooltip(const LauncherModel* m, char* buf, size_t size
 {
     if (m->info.bios_selectable && !m->bios_ok)
         return "Select a valid BIOS first (or Use VireZAZI when this build allows it).";
+    // The BIOS this build boots is missing or refused: nothing here can start the game.
+    if (!m->bios_ok && m->bios_status[0])
+        return m->bios_status;
     const char* noun = media_noun(m);
     const bool identified = m->media_chosen && std::strcmp(m->media_label, "--") != 0 && m->media_label[0];
     if (identified && profile_disc_based(m) && (m->disc_verdict.verdict == 0 || m->disc_verdict.verdict == 3))
@@ -169,8 +172,12 @@ void draw_footer(LauncherModel* m, const LauncherTheme* th)
         ImGui::SetCursorScreenPos(ImVec2(p.x, y + kPlayH));
         return;
     }
-    // Backspace moves the focus to the first of NETPLAY and PLAY.
-    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Backspace), false))
+    // Backspace moves the focus to the first of NETPLAY and PLAY, but not while a dialog or
+    // the file picker is over the window or a text field is being typed in: the key is the
+    // field's then, and the focus stays where the player types.
+    const bool covered =
+        ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup) || builtin_picker_open(false) || builtin_picker_open(true);
+    if (!covered && !ImGui::GetIO().WantTextInput && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Backspace), false))
         ImGui::SetKeyboardFocusHere();
     if (np_available(m) && m->view <= LAUNCHER_VIEW_CONTROLLER) {
         ImGui::SetCursorScreenPos(ImVec2(p.x + w - kPlayW - 170 - 12, y));
@@ -192,7 +199,7 @@ void draw_footer(LauncherModel* m, const LauncherTheme* th)
     ImGui::EndDisabled();
     if (enabled && pressed) {
         press_play(m);
-    } else if (!enabled && hovered) {
+    } else if (!enabled && hovered && !covered) {
         char buf[96];
         ImGui::SetTooltip("%s", disabled_play_tooltip(m, buf, sizeof buf));
         if (ImGui::IsMouseClicked(0) && m->info.setup_offered)

@@ -123,8 +123,13 @@ int tavrix_launcher_run_window(const char* title, TavrixLauncherCSettings* setti
     if (backend->close)
         backend->close();
 
-    if (result != LAUNCH_PLAY && result != LAUNCH_RELAUNCH)
+    if (result != LAUNCH_PLAY && result != LAUNCH_RELAUNCH) {
+        // "Skip launcher on boot" is settled by its own confirmation, not by PLAY: it is
+        // the one choice handed back when the launcher is closed.
+        if (settings)
+            settings->skip_launcher = model->settings.skip_launcher;
         return TAVRIX_LAUNCHER_QUIT;
+    }
     launcher_model_commit(model.get(), settings);
     const char* effective = launcher_model_effective_rom_path(model.get());
     if (output_path && output_size) {

@@ -43,7 +43,7 @@ typedef struct TavrixLauncherCDiscVerify {
     int32_t track_count;
     uint8_t netplay_match;
     char fingerprint[65];
-    char message[160];
+    char message[160]; /* with netplay: the netplay note; without: why a bad disc is bad */
 } TavrixLauncherCDiscVerify;
 
 typedef struct TavrixLauncherCBiosVerify {

@@ -295,6 +295,14 @@ void draw_verdict_block(LauncherModel* m, const LauncherTheme* th, float x)
         text_colored(th->warn, v.message);
         ImGui::PopTextWrapPos();
     }
+    // Without netplay the host's message says why a disc that cannot be played is refused
+    // (a file that is not there, a cue sheet it cannot mount, no disc data in it).
+    if (media && !netplay && v.message[0] && (v.verdict == 0 || v.verdict == 3)) {
+        ImGui::Dummy(ImVec2(0, 4));
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + x);
+        text_colored(th->warn, v.message);
+        ImGui::PopTextWrapPos();
+    }
 }
 
 // ---- Game panel -----------------------------------------------------------------------
@@ -406,6 +414,13 @@ void panel_game_draw(LauncherModel* m, const LauncherTheme* th)
             ImGui::TableSetColumnIndex(1);
             ImGui::TextUnformatted(m->media_chosen ? lm_file_name_part(m->media_path) : "--");
             ImGui::EndTable();
+        }
+        // The BIOS the game would boot with is missing or refused: said here, before Play.
+        if (!m->bios_ok && m->bios_status[0]) {
+            ImGui::Dummy(ImVec2(0, 6));
+            ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + pw);
+            text_colored(th->warn, m->bios_status);
+            ImGui::PopTextWrapPos();
         }
         ImGui::Dummy(ImVec2(0, 12));
         const int sel = launcher_model_disc_selected(m);

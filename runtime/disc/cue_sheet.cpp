@@ -174,14 +174,33 @@ bool read_line(std::istream& in, std::string& line, bool& too_long, size_t& budg
 
 } // namespace
 
+bool cue_track_mode_readable(const std::string& mode)
+{
+    if (mode == "AUDIO")
+        return true;
+    const size_t slash = mode.rfind('/');
+    if (slash == std::string::npos)
+        return false;
+    const std::string size = mode.substr(slash + 1);
+    return size == "2352" || size == "2048";
+}
+
 bool CueSheet::usable() const
 {
-    if (!opened || too_many_entries || files.empty())
+    if (!opened || not_text || too_many_entries || files.empty() || tracks.empty() || unreadable_track())
         return false;
     for (const CueFileRef& file : files)
         if (!file.binary || !file.exists)
             return false;
     return true;
+}
+
+const CueTrack* CueSheet::unreadable_track() const
+{
+    for (const CueTrack& track : tracks)
+        if (!cue_track_mode_readable(track.mode))
+            return &track;
+    return nullptr;
 }
 
 bool CueSheet::has_non_binary_file() const
@@ -220,6 +239,7 @@ CueSheet parse_cue_sheet(const fs::path& cue_path)
 
     i32 track_number = -1;
     bool track_audio = false;
+    std::string track_mode;
     i32 pending_index0 = 0;
     bool pending_has_index0 = false;
 
@@ -228,6 +248,17 @@ CueSheet parse_cue_sheet(const fs::path& cue_path)
     bool too_long = false;
     size_t budget = kCueMaxBytes;
     while (read_line(in, line, too_long, budget)) {
+        // Text has no NUL and no control characters but the white-space ones (and the
+        // end-of-file mark some old editors leave).
+        for (char c : line) {
+            const auto b = static_cast<unsigned char>(c);
+            if (b < 0x20 && b != '\t' && b != '\r' && b != '\f' && b != '\v' && b != 0x1A) {
+                sheet.not_text = true;
+                sheet.files.clear();
+                sheet.tracks.clear();
+                return sheet;
+            }
+        }
         if (too_long)
             continue;
         if (!line.empty() && line.back() == '\r')
@@ -257,6 +288,7 @@ CueSheet parse_cue_sheet(const fs::path& cue_path)
                 if (number && mode) {
                     track_number = *number;
                     track_audio = mode->find("AUDIO") != std::string::npos;
+                    track_mode = *mode;
                     pending_index0 = 0;
                     pending_has_index0 = false;
                     continue;
@@ -291,6 +323,7 @@ CueSheet parse_cue_sheet(const fs::path& cue_path)
                 CueTrack track;
                 track.number = track_number;
                 track.audio = track_audio;
+                track.mode = track_mode;
                 track.file_index = sheet.files.size() - 1;
                 track.index1 = i32(position);
                 track.index0 = pending_index0;

@@ -23,6 +23,7 @@ struct CueFileRef {
 struct CueTrack {
     i32 number = 0;
     bool audio = false;
+    std::string mode;              // the TRACK line's mode word, upper case (MODE2/2352, AUDIO, ...)
     size_t file_index = 0;         // the FILE entry that was current at its INDEX 01
     i32 index1 = 0;            // sectors from the start of that file
     i32 index0 = 0;            // same unit; 0 without an INDEX 00
@@ -37,9 +38,16 @@ struct CueSheet {
     // limit are not kept, and such a sheet is not usable (its later tracks would read as
     // part of the last one kept).
     bool too_many_entries = false;
+    // The file holds bytes no text has (a NUL, or a control character other than the
+    // white-space ones): it is no cue sheet, whatever its name says.
+    bool not_text = false;
 
-    // Opened, not too many entries, at least one file, and every file BINARY and present.
+    // Opened, text, not too many entries, at least one file and one track, every file
+    // BINARY and present, and every track in a sector layout the disc reader reads.
     bool usable() const;
+    // The first track whose mode names sectors other than 2352 or 2048 bytes (MODE2/2336,
+    // CDG, ...), or null.
+    const CueTrack* unreadable_track() const;
     // Some file is not BINARY (WAVE, MP3, or no type word at all).
     bool has_non_binary_file() const;
     // Some file's type word names an audio format.
@@ -57,6 +65,10 @@ inline constexpr size_t kCueMaxBytes = 1u << 20;
 inline constexpr size_t kCueMaxLine = 4096;
 
 CueSheet parse_cue_sheet(const std::filesystem::path& cue_path);
+
+// Whether a TRACK mode word names sectors the disc reader reads: AUDIO and the modes of
+// 2352-byte (raw) and 2048-byte sectors.
+bool cue_track_mode_readable(const std::string& mode);
 
 // A FILE name resolved under base: backslashes become slashes, and when nothing exists
 // under the exact name, a directory entry that differs only in the letter case of the

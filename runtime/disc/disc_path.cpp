@@ -127,15 +127,25 @@ void resolve_chosen_cue(DiscPathResolution& result)
         return;
     }
     const std::string cue_name = "The cue sheet \"" + file_name(result.requested_path) + "\"";
+    // A sheet that is no dump of any disc, or says nothing of where its sectors are (no
+    // track, or a sector layout the reader cannot read): no track file or image beside it
+    // is mounted in its place.
+    if (sheet.not_text) {
+        result.message = cue_name + " is not a text file, so it is no cue sheet and cannot be mounted (a cue sheet is "
+                                    "a short text naming the disc's .bin track files).";
+        return;
+    }
     if (sheet.too_many_entries) {
-        // Not a dump of any disc: no track file of it is mounted in its place.
         result.message = cue_name + " lists more than the " + std::to_string(kCueMaxEntries) +
                          " tracks or files a disc can hold and cannot be mounted.";
         return;
     }
-
+    const bool no_track = !sheet.files.empty() && sheet.tracks.empty();
+    const CueTrack* unreadable = sheet.unreadable_track();
     fs::path fallback;
-    if (data_index < sheet.files.size() && sheet.files[data_index].binary && sheet.files[data_index].exists) {
+    if (no_track || unreadable) {
+        // refused below, with the cause
+    } else if (data_index < sheet.files.size() && sheet.files[data_index].binary && sheet.files[data_index].exists) {
         fallback = sheet.files[data_index].path;
     } else {
         for (const CueFileRef& file : sheet.files) {
@@ -160,7 +170,7 @@ void resolve_chosen_cue(DiscPathResolution& result)
 
     if (!sheet.opened) {
         result.message = cue_name + " could not be read.";
-    } else if (sheet.has_non_binary_file() && !sheet.has_audio_file() && sheet.tracks.empty()) {
+    } else if (no_track && sheet.has_non_binary_file() && !sheet.has_audio_file()) {
         // A type word that is no audio format and no TRACK line: a sheet cut short after
         // its FILE line, and the missing TRACK line is what the player must mend.
         result.message = cue_name + " cannot be mounted: the cue sheet has no TRACK line.";
@@ -179,7 +189,16 @@ void resolve_chosen_cue(DiscPathResolution& result)
                 list += ", ";
             list += "\"" + file.name + "\"";
         }
-        result.message = cue_name + " references files that are not next to it: " + list + ".";
+        if (!list.empty()) {
+            result.message = cue_name + " references files that are not next to it: " + list + ".";
+        } else if (no_track) {
+            result.message = cue_name + " cannot be mounted: the cue sheet has no TRACK line.";
+        } else if (unreadable) {
+            result.message = cue_name + " cannot be mounted: it gives track " + std::to_string(unreadable->number) +
+                             " the sector layout " + unreadable->mode +
+                             ", which is not read here (only 2352-byte raw sectors, 2048-byte sectors and AUDIO "
+                             "tracks are). Dump the disc again with 2352-byte sectors.";
+        }
     }
 }
 

@@ -301,6 +301,38 @@ std::string quoted_name(const std::string& path)
     return "\"" + fs::path(path).filename().string() + "\"";
 }
 
+// The names of single-file images: a file named so is read as one, whatever it holds.
+bool has_image_extension(const fs::path& path)
+{
+    for (const char* ext : {".bin", ".img", ".iso", ".car"})
+        if (DUREzavorV4::path_has_extension_ci(path, ext))
+            return true;
+    return false;
+}
+
+// Whether a file of another name holds a disc's sectors: it opens with the sync pattern of
+// a raw data sector, or its sector 16 is an ISO 9660 volume descriptor (in 2048-byte
+// sectors, or in raw ones of either mode).
+bool content_is_disc(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    u8 head[sizeof kSectorSync] = {};
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    if (in.gcount() == std::streamsize(sizeof head) && std::memcmp(head, kSectorSync, sizeof head) == 0)
+        return true;
+    for (const u64 at : {u64(16) * kSectorUserBytes, u64(16) * kSectorRawBytes + 16, u64(16) * kSectorRawBytes + 24}) {
+        u8 id[6] = {};
+        in.clear();
+        in.seekg(std::streamoff(at));
+        in.read(reinterpret_cast<char*>(id), sizeof id);
+        if (in.gcount() == std::streamsize(sizeof id) && id[0] == 1 && std::memcmp(id + 1, "CD001", 5) == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool ISOReader::Open(const std::string& path)
@@ -323,6 +355,8 @@ bool ISOReader::Open(const std::string& path)
         sheet = DUREzavorV4::parse_cue_sheet(image);
         if (!sheet.opened)
             return Refuse("The cue sheet " + quoted_name(path) + " could not be read.");
+        if (sheet.not_text)
+            return Refuse("The cue sheet " + quoted_name(path) + " is not a text file.");
         if (sheet.too_many_entries)
             return Refuse("The cue sheet " + quoted_name(path) + " lists more than the " +
                           std::to_string(DUREzavorV4::kCueMaxEntries) + " tracks or files a disc can hold.");
@@ -341,6 +375,12 @@ bool ISOReader::Open(const std::string& path)
         for (const auto& file : sheet.files)
             files.push_back(file.path.string());
     } else {
+        // Anything else is read as one raw image only when its name or its bytes say it is
+        // one: a document or an archive given by mistake is refused, not run.
+        if (!has_image_extension(image) && fs::is_regular_file(status) && !content_is_disc(image))
+            return Refuse("The file " + quoted_name(path) +
+                          " is not a disc image: its name ends in none of .cue, .chd, .bin, .img, .iso and .car, and "
+                          "it holds no CD sectors or ISO 9660 volume.");
         files.push_back(path);
         audio_first.push_back(false);
     }
@@ -375,6 +415,13 @@ bool ISOReader::Open(const std::string& path)
     }
 
     if (is_cue) {
+        // Without a track the sheet says nothing of where the disc's sectors are: its file
+        // is not read as some raw image in its place.
+        if (sheet.tracks.empty())
+            return Refuse("The cue sheet " + quoted_name(path) + " has no TRACK line.");
+        if (const DUREzavorV4::CueTrack* track = sheet.unreadable_track())
+            return Refuse("The cue sheet " + quoted_name(path) + " gives track " + std::to_string(track->number) +
+                          " the sector layout " + track->mode + ", which is not read here.");
         // Every INDEX must name a sector of its file, and the tracks of one file must follow
         // one another: a position past the end or behind the track before would map the
         // track onto sectors of another track or file.

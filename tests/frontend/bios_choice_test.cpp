@@ -171,22 +171,47 @@ TEST_F(BiosChoice, AGivenPathThatIsNoImageIsNamedForWhatItIs)
     }
 }
 
+// "Bundled BIOS Missing" keeps its text, and says after it which case it was and what the
+// player does about it: a file that is not there, one of another size, or one of another
+// CRC-32, which is named in the form the build's DUREZAVOR_VIREZAZI_CRC32 takes. The log
+// line says the same.
 TEST_F(BiosChoice, BesideTheBundledBiosMissingBoxTheLogSaysWhichCaseItWas)
 {
     test_support::ScopedCwd cwd(dir_.path());
-    char crcs[64];
-    std::snprintf(crcs, sizeof crcs, "has CRC-32 %08X; this build accepts %08X",
-                  crc32_compute(altered_bios_image().data(), altered_bios_image().size()), frontend_test::synthetic_bios_crc());
+    char other[16], accepted[16];
+    std::snprintf(other, sizeof other, "0x%08X",
+                  crc32_compute(altered_bios_image().data(), altered_bios_image().size()));
+    std::snprintf(accepted, sizeof accepted, "0x%08X", frontend_test::synthetic_bios_crc());
     const fs::path image = fs::absolute(dir_ / "bios/virezazi.bin");
+    const std::string part_text = "Bundled BIOS Missing: This build ships its own BIOS (VIREZAZI), but the bundled "
+                                  "image is missing or does not match.\n\nExpected next to the executable:\n"
+                                  "bios/virezazi.bin\n\nReinstall or rebuild.\n\n";
     const struct {
         std::vector<uint8_t> bytes;  // empty: no file
         std::string logged;
+        std::string told;
     } cases[] = {
-        {{}, "durezavor: bundled BIOS: no file at bios/virezazi.bin\n"},
-        {std::vector<uint8_t>(1000, 7), "durezavor: bundled BIOS: " + image.string() + " is 1000 bytes; this build accepts 524288 bytes\n"},
-        {altered_bios_image(), "durezavor: bundled BIOS: " + image.string() + " " + crcs + "\n"},
+        {{},
+         "durezavor: bundled BIOS: no file at bios/virezazi.bin\n",
+         "Not found: no bios/virezazi.bin beside the program (in " + exe_dir_from_argv(nullptr) +
+             "), in the current directory or in a folder above the program. This build does not include the VIREZAZI "
+             "image: put yours at bios/virezazi.bin (for example at the top of the repository), in a build configured "
+             "with its CRC-32 (DUREZAVOR_VIREZAZI_CRC32; this build accepts " +
+             accepted + "; README.md, \"Playing\").\n"},
+        {std::vector<uint8_t>(1000, 7),
+         "durezavor: bundled BIOS: " + image.string() + " is 1000 bytes; this build accepts 524288 bytes\n",
+         "Another file: " + image.string() +
+             " is 1000 bytes; the VIREZAZI image is 524288 bytes. Put your VIREZAZI image there instead.\n"},
+        {altered_bios_image(),
+         "durezavor: bundled BIOS: " + image.string() + " has CRC-32 " + other + "; this build accepts " + accepted +
+             "\n",
+         "Another checksum: " + image.string() + " is there, but its CRC-32 is " + other +
+             ", and this build accepts only " + accepted +
+             ". If it is your VIREZAZI image, build the program for it: run\n    DUREZAVOR_VIREZAZI_CRC32=" + other +
+             " scripts/run\nfrom the top of the repository (README.md, \"Playing\").\n"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
         fs::remove_all(dir_ / "bios");
         if (!c.bytes.empty())
             write_bytes(image, c.bytes);
@@ -194,7 +219,7 @@ TEST_F(BiosChoice, BesideTheBundledBiosMissingBoxTheLogSaysWhichCaseItWas)
         EXPECT_TRUE(resolve_bios_for_runtime(nullptr, nullptr, false).empty());
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find(c.logged), std::string::npos) << err;
-        EXPECT_NE(err.find("Bundled BIOS Missing: This build ships its own BIOS"), std::string::npos) << err;
+        EXPECT_NE(err.find(part_text + c.told), std::string::npos) << err;
     }
 }
 
@@ -254,7 +279,6 @@ TEST_F(BiosChoice, LauncherCheckFillsTheRecord)
         int usable, unvalidated, needs_rebuild;
         std::string message;
     } cases[] = {
-        {"", 1, 0, 0, "Using bundled VireZAZI."},
         {(dir_ / "vz.bin").string(), 1, 1, 0, vz_message},
         {(dir_ / "other.bin").string(), 0, 1, 1,
          "This BIOS is not compiled into the current build. Generate & rebuild to switch (or use VireZAZI)."},
@@ -275,5 +299,53 @@ TEST_F(BiosChoice, LauncherCheckFillsTheRecord)
     EXPECT_EQ(ae_bios_verify("", &r), 1);
     EXPECT_EQ(r.usable, 0);
     EXPECT_STREQ(r.message, "PlayStation BIOS required (SCPH1001.BIN).");
+    EXPECT_TRUE(Dialogs::boxes.empty());
+}
+
+// No BIOS chosen: the check is of the image this build boots, found as start-up finds it,
+// so the launcher can say before Play that it is missing or refused, and which file it
+// looked for. Nothing is activated and no box is shown.
+TEST_F(BiosChoice, LauncherCheckOfTheBuiltInImage)
+{
+    test_support::ScopedCwd cwd(dir_.path());
+    char refused[160];
+    const uint32_t other = crc32_compute(altered_bios_image().data(), altered_bios_image().size());
+    std::snprintf(refused, sizeof refused,
+                  "BIOS refused: bios/virezazi.bin has CRC-32 0x%08X, this build accepts 0x%08X. Build with "
+                  "DUREZAVOR_VIREZAZI_CRC32=0x%08X.",
+                  other, frontend_test::synthetic_bios_crc(), other);
+    const struct {
+        std::vector<uint8_t> bytes; // empty: no file
+        int usable;
+        std::string message;
+    } cases[] = {
+        {synthetic_bios_image(), 1, "Using bundled VireZAZI."},
+        {{},
+         0,
+         "BIOS not found: bios/virezazi.bin (VireZAZI) is not beside the program, in the current folder or in a "
+         "folder above the program."},
+        {altered_bios_image(), 0, refused},
+        {std::vector<uint8_t>(1000, 7), 0,
+         "BIOS refused: bios/virezazi.bin is 1000 bytes, not the 524288 of the VireZAZI image."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        fs::remove_all(dir_ / "bios");
+        if (!c.bytes.empty())
+            write_bytes(dir_ / "bios/virezazi.bin", c.bytes);
+        psx_bios_active = nullptr;
+        TavrixLauncherCBiosVerify r;
+        std::memset(&r, 0x5A, sizeof r);
+        EXPECT_EQ(ae_bios_verify("", &r), 1);
+        EXPECT_EQ(r.usable, c.usable);
+        EXPECT_EQ(r.needs_rebuild, 0);
+        EXPECT_STREQ(r.message, c.message.c_str());
+        EXPECT_EQ(psx_bios_active, nullptr);
+    }
+    fs::remove_all(dir_ / "bios");
+    fs::create_directories(dir_ / "bios/virezazi.bin");
+    TavrixLauncherCBiosVerify r;
+    EXPECT_EQ(ae_bios_verify("", &r), 1);
+    EXPECT_STREQ(r.message, "BIOS refused: bios/virezazi.bin is not a file.");
     EXPECT_TRUE(Dialogs::boxes.empty());
 }

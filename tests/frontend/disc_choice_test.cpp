@@ -168,6 +168,29 @@ TEST_F(DiscChoice, LauncherCheckGivesTheVerdict)
     EXPECT_EQ(r.identified, 0);
     g_lnch_expected_serial.clear();
 
+    // A disc that cannot be played says why, for the launcher to show beside the verdict
+    // (without netplay the message field is free for it); a good one says nothing.
+    write_text(dir_ / "notrack.cue", "FILE \"game.iso\" BINARY\n");
+    write_text(dir_ / "notes.txt", std::string(40000, 'x'));
+    const struct {
+        fs::path disc;
+        int verdict;
+        std::string message;
+    } refused[] = {
+        {dir_ / "missing.iso", 3, "Not found: " + (dir_ / "missing.iso").string()},
+        {dir_ / "notrack.cue", 3, "The cue sheet \"notrack.cue\" cannot be mounted: the cue sheet has no TRACK line."},
+        {dir_ / "notes.txt", 3,
+         "Cannot be mounted: The file \"notes.txt\" is not a disc image: its name ends in none of .cue, .chd, .bin, "
+         ".img, .iso and .car, and it holds no CD sectors or ISO 9660 volume."},
+        {iso, 1, ""},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.disc.string());
+        ASSERT_EQ(ae_disc_verify(c.disc.c_str(), &r), 1);
+        EXPECT_EQ(r.verdict, c.verdict);
+        EXPECT_EQ(std::string(r.message), c.message.substr(0, sizeof r.message - 1));
+    }
+
     // With nothing expected, "verified" needs a serial and a region to show.
     const struct {
         const char* boot;

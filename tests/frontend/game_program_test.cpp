@@ -9,15 +9,20 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "runtime/platform/host_process.h"
 #include "tests/frontend/frontend_fixture.h"
+#include "tests/frontend/screen_notice.h"
 #include "tests/launcher/xvfb_display.h"
 #include "tests/support/test_support.h"
 #include "tests/translated_bios/bootable_image.h"
@@ -318,6 +323,78 @@ int timing_words_apart(const Dump& a, const Dump& b)
 // its menu's first item, and the first stage in play: the stage's tiles and the picture of
 // its map, the player standing at the stage's start. The
 // run is ended by its script the orderly way.
+// Discs the BIOS cannot start, as xorriso makes one (a volume without SYSTEM.CNF and without
+// a boot executable) and as a 1 MiB image of noise named .iso: the BIOS ends its boot in its
+// boot-failure report. The program says that the disc did not start: a headless run ends
+// with status 1 rather than waiting for ever in the BIOS's halt, and the game window shows
+// the notice over its black picture (a freeze dump, when one is written, is named).
+TEST_F(GameProgram, ADiscTheBiosCannotStartIsSaidAndEndsAHeadlessRun)
+{
+    const fs::path content = dir_ / "volume";
+    fs::create_directories(content);
+    write_text(content / "README.TXT", "not a game\n");
+    int status = -1;
+    test_support::run_command("xorriso -as mkisofs -quiet -V NOGAME -o '" + (root_ / "nocnf.iso").string() + "' '" +
+                                  content.string() + "' 2>/dev/null",
+                              &status);
+    ASSERT_EQ(status, 0);
+    std::string noise(1 << 20, '\0');
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 2654435761u) >> 13);
+    write_text(root_ / "noise.iso", noise);
+    const std::string said =
+        "Disc Did Not Start: The BIOS could not start the disc: it found no SYSTEM.CNF or boot executable on it, or "
+        "could not load the executable, and stopped in its boot-failure report.";
+    for (const char* disc : {"nocnf.iso", "noise.iso"}) {
+        SCOPED_TRACE(disc);
+        // Bounded: a run that waits in the BIOS's halt is what this must not do.
+        const Outcome r = run_headless("", "timeout 120", disc);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_TRUE(r.err.find(said) != std::string::npos) << r.err;
+        EXPECT_TRUE(r.err.find("\n\nDisc:\n" + (root_ / disc).string() + "\n") != std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.find("execution completed") == std::string::npos) << r.out;
+    }
+
+    // In the window: the notice, and the run goes on until the player ends it.
+    ASSERT_TRUE(launcher_test::xvfb_ready());
+    HostProcessSpec spec;
+    spec.argv = {(root_ / "durezavor").string(), "--no-launcher", "--disc", "nocnf.iso"};
+    spec.env = host_environment_with({"PSX_HEADLESS", "PSX_NO_LAUNCHER", "DUREZAVOR_GAME_SCRIPT", "PATH=/nonexistent",
+                                      "SDL_AUDIODRIVER=dummy", "LIBGL_ALWAYS_SOFTWARE=1", "GALLIUM_DRIVER=llvmpipe"});
+    spec.cwd = root_.string();
+    HostProcess child;
+    std::string error;
+    ASSERT_TRUE(child.start(spec, &error)) << error;
+    const size_t at = said.find(": ");
+    const std::string text = said.substr(at + 2) +
+                             " The image is no PlayStation game disc, or it is damaged or incomplete; check that it is "
+                             "a dump of the game disc (a .cue with its .bin files, or the whole .bin, .iso or "
+                             ".chd).\n\nDisc:\n" +
+                             (root_ / "nocnf.iso").string();
+    EXPECT_EQ(frontend_test::wait_for_notice(said.substr(0, at) + "\n\n" + text, 120), "");
+    EXPECT_FALSE(child.ended()) << "the window stays until the player closes it";
+    child.kill_group(SIGTERM);
+    std::string output;
+    char buf[4096];
+    for (;;) {
+        if (!child.output_ready(20000))
+            break;
+        const long n = child.read_output(buf, sizeof buf);
+        if (n <= 0)
+            break;
+        output.append(buf, size_t(n));
+    }
+    int exit_code = -1, signal_number = 0;
+    child.wait(&exit_code, &signal_number);
+    EXPECT_NE(output.find(said.substr(0, at) + ": " + text + "\n"), std::string::npos) << output;
+    for (const std::string& name : test_support::names_in(root_)) {
+        if (name.rfind("psx_freeze_dump_", 0) == 0) {
+            EXPECT_NE(output.find("freeze dump written to " + name + " in the current directory\n"), std::string::npos)
+                << name;
+        }
+    }
+}
+
 TEST_F(GameProgram, HeadlessTheDiscBootsThroughTheBiosIntoTheStage)
 {
     const struct {

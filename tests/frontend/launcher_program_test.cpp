@@ -10,6 +10,7 @@
 #include <X11/Xutil.h>
 #include <stb_truetype.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <memory>
@@ -18,9 +19,9 @@
 #include <vector>
 
 #include "runtime/platform/host_process.h"
-#include "runtime/host_input/host_osd.h"
 #include "tests/frontend/frontend_fixture.h"
 #include "tests/frontend/looping_bios.h"
+#include "tests/frontend/screen_notice.h"
 #include "tests/frontend/synthetic_bios.h"
 #include "tests/launcher/xvfb_display.h"
 #include "tests/support/test_support.h"
@@ -29,6 +30,7 @@ namespace fs = std::filesystem;
 using frontend_test::load_picture;
 using frontend_test::Picture;
 using frontend_test::read_text;
+using frontend_test::wait_for_notice;
 
 namespace {
 
@@ -308,80 +310,178 @@ TEST_F(LauncherProgram, WithoutADisplayTheProgramSaysSoAndAHeadlessRunGoesOn)
     EXPECT_FALSE(contains(headless.output, "no display server answers"));
 }
 
-// The X server's whole screen, as 0xRRGGBB pixels.
-struct Screen {
-    int w = 0, h = 0;
-    std::vector<uint32_t> px;
-    uint32_t at(int x, int y) const { return px[size_t(y) * size_t(w) + size_t(x)]; }
-};
-
-Screen grab_screen()
+// Pixels of one colour (0xRRGGBB, each channel within `tolerance`) in a region of a picture.
+int count_near(const Picture& p, int x0, int y0, int x1, int y1, uint32_t rgb, int tolerance)
 {
-    Screen s;
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return s;
-    const Window root = DefaultRootWindow(display);
-    XWindowAttributes attributes;
-    XGetWindowAttributes(display, root, &attributes);
-    if (XImage* image = XGetImage(display, root, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
-                                  AllPlanes, ZPixmap)) {
-        s.w = attributes.width;
-        s.h = attributes.height;
-        s.px.resize(size_t(s.w) * size_t(s.h));
-        for (int y = 0; y < s.h; ++y)
-            for (int x = 0; x < s.w; ++x)
-                s.px[size_t(y) * size_t(s.w) + size_t(x)] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
-        XDestroyImage(image);
-    }
-    XCloseDisplay(display);
-    return s;
+    const uint8_t want[3] = {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)};
+    int n = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, p.h); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, p.w); ++x)
+            n += same_rgb(p.at(x, y), want, tolerance);
+    return n;
 }
 
-// The notice the program should draw for the text, as this test's own copy of the
-// on-screen display draws it with the same font: 0xRRGGBB pixels.
-Screen notice_reference(const std::string& text)
+// The launcher's warning colour, in which the game panel says what is wrong with the disc
+// or the BIOS; and, at 1280 x 1100, the panel's text column left of the checklist's marks.
+constexpr uint32_t kWarn = 0xF5B23C;
+constexpr int kPanelX0 = 40, kPanelX1 = 340;
+// The built-in picker's "Use selected file", PLAY, the footer's "Skip launcher on boot" box and
+// the confirmation's "Skip on Boot"; an empty spot to park the pointer.
+constexpr const char* kUseSelected = "click:394,835";
+constexpr const char* kPlay = "click:1150,1038";
+constexpr const char* kSkipBox = "click:40,1038";
+constexpr const char* kSkipOnBoot = "click:605,602";
+constexpr const char* kParkPointer = "click:20,1080";
+
+std::string settings_disc(const std::string& settings)
 {
-    host_osd_show_notice(text.c_str(), 60000);
-    const uint32_t* pixels = nullptr;
-    Screen ref;
-    if (host_osd_image(&pixels, &ref.w, &ref.h))
-        for (size_t i = 0; i < size_t(ref.w) * size_t(ref.h); ++i)
-            ref.px.push_back(pixels[i] & 0xFFFFFF);
-    return ref;
+    const size_t table = settings.find("[disc]");
+    if (table == std::string::npos)
+        return {};
+    const size_t open = settings.find('"', table), close = settings.find('"', open + 1);
+    return open == std::string::npos || close == std::string::npos ? std::string()
+                                                                   : settings.substr(open + 1, close - open - 1);
 }
 
-// Where the notice stands on the screen: the box of its background colour, which nothing
-// else on a black game picture has, at a whole scale of the reference; then every pixel of
-// the reference, at that scale, the same on the screen. Empty when all agree, else what
-// did not.
-std::string notice_mismatch(const Screen& screen, const Screen& ref)
+// The middle row of the first button (a run of at least 20 rows of its frame colour) in
+// the column x between y0 and y1, or -1.
+int button_row(const Picture& p, int x, int y0, int y1)
 {
-    if (ref.w == 0 || screen.w == 0)
-        return "no picture";
-    const uint32_t background = OSD_BACKGROUND & 0xFFFFFF;
-    int x0 = screen.w, y0 = screen.h, x1 = -1, y1 = -1;
-    for (int y = 0; y < screen.h; ++y)
-        for (int x = 0; x < screen.w; ++x)
-            if (screen.at(x, y) == background) {
-                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-            }
-    if (x1 < 0)
-        return "no notice on the screen";
-    const int w = x1 + 1 - x0, h = y1 + 1 - y0;
-    if (w % ref.w != 0 || h % ref.h != 0 || w / ref.w != h / ref.h)
-        return "a box of " + std::to_string(w) + " x " + std::to_string(h) + " for a notice of " +
-               std::to_string(ref.w) + " x " + std::to_string(ref.h);
-    const int k = w / ref.w;
-    int wrong = 0, ink = 0;
-    for (int v = 0; v < ref.h; ++v)
-        for (int u = 0; u < ref.w; ++u) {
-            ink += ref.at(u, v) != background;
-            wrong += screen.at(x0 + u * k + k / 2, y0 + v * k + k / 2) != ref.at(u, v);
+    constexpr uint8_t kFrame[3] = {0x16, 0x1D, 0x2E};
+    int run = 0;
+    for (int y = y0; y < std::min(y1, p.h); ++y) {
+        run = same_rgb(p.at(x, y), kFrame, 2) ? run + 1 : 0;
+        if (run >= 20) {
+            while (y + 1 < p.h && same_rgb(p.at(x, y + 1), kFrame, 2))
+                ++y, ++run;
+            return y - run / 2;
         }
-    if (ink == 0)
-        return "a notice without text";
-    return wrong == 0 ? std::string() : std::to_string(wrong) + " pixels differ";
+    }
+    return -1;
+}
+
+// One place holds the disc: a --disc that cannot be opened is shown by name with its reason
+// (and Play stays off); the disc then chosen in the launcher is the one played, and
+// disc.cfg and settings.toml remember the same path. A later start without --disc shows
+// and plays the disc disc.cfg remembers.
+TEST_F(LauncherProgram, TheLauncherShowsTheDiscItPlays)
+{
+    ASSERT_TRUE(launcher_test::xvfb_ready());
+    frontend_test::make_iso_disc(root_, "game.bin", "SLUS_012.34");
+    frontend_test::write_cue(root_ / "game.cue", {"game.bin"});
+    fs::create_directories(dir_ / "no-programs");
+    const std::string missing = (root_ / "missing.iso").string();
+    const std::vector<std::string> env = {display(), "PATH=" + (dir_ / "no-programs").string(),
+                                          "TAVRIX_DISC_HINT=" + (root_ / "game.cue").string()};
+    auto with_script = [&](const std::string& script) {
+        std::vector<std::string> e = env;
+        e.push_back("REZ_SCRIPT=size:1280x1100;wait:5;" + script);
+        return e;
+    };
+    // The refusal shown, and PLAY off: the launcher ends with its script.
+    const fs::path refused = root_ / "refused.png";
+    const Finished shown =
+        run({"--disc", missing},
+            with_script(std::string(kParkPointer) + ";wait:3;shot:" + refused.string() + ";" + kPlay + ";wait:5"), 60);
+    ASSERT_TRUE(shown.ended) << shown.output;
+    EXPECT_TRUE(contains(shown.output, "durezavor: launcher closed; exiting.\n")) << shown.output;
+    const Picture screen = load_picture(refused, 3);
+    ASSERT_EQ(screen.w, 1280);
+    EXPECT_GT(count_near(screen, kPanelX0, 550, kPanelX1, 625, kWarn, 24), 40) << "the reason under the verdict";
+    // "Browse For Disc" follows the reason, however many lines the path takes.
+    const int browse = button_row(screen, 100, 600, 800);
+    ASSERT_GT(browse, 0);
+
+    // The built-in picker (no zenity on the PATH) opens on game.cue; PLAY plays it.
+    const Finished f = run(
+        {"--disc", missing},
+        with_script("click:223," + std::to_string(browse) + ";wait:5;" + kUseSelected + ";wait:5;" + kPlay + ";wait:3"),
+        90);
+    ASSERT_TRUE(f.ended) << f.output;
+    EXPECT_EQ(f.exit_code, 0) << f.output;
+    const std::string played = (root_ / "game.bin").string(); // the .cue's same-named track file, as remembered
+    EXPECT_TRUE(contains(f.output, "durezavor: disc in the drive: " + played + "\n")) << f.output;
+    EXPECT_FALSE(contains(f.output, "Disc Image Not Found")) << f.output;
+    EXPECT_TRUE(contains(f.output, "durezavor runtime: execution completed")) << f.output;
+    EXPECT_EQ(read_text(root_ / "disc.cfg"), played + "\n");
+    EXPECT_EQ(settings_disc(read_text(root_ / "settings.toml")), played);
+
+    // disc.cfg alone (the settings gone): the launcher shows its disc, and PLAY plays it.
+    fs::remove(root_ / "settings.toml");
+    const std::string iso = frontend_test::make_iso_disc(root_, "other.iso", "SLUS_012.34").string();
+    test_support::write_file(root_ / "disc.cfg", (iso + "\n").data(), iso.size() + 1);
+    const fs::path remembered = root_ / "remembered.png";
+    const Finished g = run(
+        {}, with_script(std::string(kParkPointer) + ";wait:3;shot:" + remembered.string() + ";" + kPlay + ";wait:3"),
+        90);
+    ASSERT_TRUE(g.ended) << g.output;
+    EXPECT_EQ(g.exit_code, 0) << g.output;
+    EXPECT_TRUE(contains(g.output, "durezavor: disc in the drive: " + iso + "\n")) << g.output;
+    EXPECT_FALSE(contains(g.output, "launcher closed")) << g.output;
+    EXPECT_EQ(count_near(load_picture(remembered, 3), kPanelX0, 400, kPanelX1, 800, kWarn, 24), 0)
+        << "nothing to warn of";
+}
+
+// The BIOS this build boots is checked before Play: missing, or of another checksum, the
+// game panel says so and names the file, and PLAY starts nothing (the launcher ends when its
+// script does, without the refusal Play would have met).
+TEST_F(LauncherProgram, AMissingOrRefusedBiosIsToldBeforePlay)
+{
+    ASSERT_TRUE(launcher_test::xvfb_ready());
+    frontend_test::make_iso_disc(root_, "game.iso", "SLUS_012.34");
+    const std::vector<uint8_t> other = frontend_test::altered_bios_image();
+    for (const char* bios : {"missing", "other checksum", "accepted"}) {
+        SCOPED_TRACE(bios);
+        fs::remove(root_ / "bios/virezazi.bin");
+        if (std::string(bios) == "other checksum")
+            test_support::write_file(root_ / "bios/virezazi.bin", other.data(), other.size());
+        else if (std::string(bios) == "accepted")
+            test_support::write_file(root_ / "bios/virezazi.bin", frontend_test::synthetic_bios_image().data(),
+                                     frontend_test::synthetic_bios_image().size());
+        const fs::path shot = root_ / "bios.png";
+        const Finished f = run({"--disc", "game.iso"},
+                               {display(), std::string("REZ_SCRIPT=size:1280x1100;wait:5;") + kParkPointer +
+                                               ";wait:3;shot:" + shot.string() + ";" + kPlay + ";wait:5"},
+                               90);
+        ASSERT_TRUE(f.ended) << f.output;
+        EXPECT_EQ(f.exit_code, 0) << f.output;
+        const int warned = count_near(load_picture(shot, 3), kPanelX0, 600, kPanelX1, 760, kWarn, 24);
+        if (std::string(bios) == "accepted") {
+            EXPECT_EQ(warned, 0);
+            EXPECT_TRUE(contains(f.output, "durezavor runtime: execution completed")) << f.output;
+        } else {
+            EXPECT_GT(warned, 100) << "the BIOS line in the game panel";
+            EXPECT_TRUE(contains(f.output, "durezavor: launcher closed; exiting.\n")) << f.output;
+            EXPECT_FALSE(contains(f.output, "Bundled BIOS Missing")) << f.output;
+            EXPECT_FALSE(contains(f.output, "executing from PC")) << f.output;
+        }
+    }
+}
+
+// "Skip launcher on boot" confirmed, then the launcher closed without Play: the choice is
+// in settings.toml, and the next start goes straight to the game.
+TEST_F(LauncherProgram, SkipLauncherOnBootIsKeptWhenConfirmed)
+{
+    ASSERT_TRUE(launcher_test::xvfb_ready());
+    frontend_test::make_iso_disc(root_, "game.iso", "SLUS_012.34");
+    test_support::write_file(root_ / "settings.toml", "[video]\nrenderer = \"software\"\n", 30);
+    const Finished f = run({"--disc", "game.iso"},
+                           {display(), std::string("REZ_SCRIPT=size:1280x1100;wait:5;") + kSkipBox + ";wait:5;" +
+                                           kSkipOnBoot + ";wait:5;quit"},
+                           60);
+    ASSERT_TRUE(f.ended) << f.output;
+    EXPECT_EQ(f.exit_code, 0) << f.output;
+    EXPECT_TRUE(contains(f.output, "durezavor: launcher closed; exiting.\n")) << f.output;
+    const std::string settings = read_text(root_ / "settings.toml");
+    EXPECT_TRUE(contains(settings, "skip_launcher = true")) << settings;
+    EXPECT_TRUE(contains(settings, "renderer")) << "the rest of the file kept:\n" << settings;
+    EXPECT_FALSE(fs::exists(root_ / "disc.cfg")) << "nothing else was chosen";
+
+    const Finished g = run({"--disc", "game.iso"}, {display(), "REZ_SCRIPT=size:1280x1100;wait:5;quit"}, 60);
+    ASSERT_TRUE(g.ended) << g.output;
+    EXPECT_EQ(g.exit_code, 0) << g.output;
+    EXPECT_FALSE(contains(g.output, "[dbg] script")) << "no launcher:\n" << g.output;
+    EXPECT_TRUE(contains(g.output, "durezavor runtime: execution completed")) << g.output;
 }
 
 // The same folder with the program whose BIOS loops for ever: its game window stays until
@@ -396,21 +496,75 @@ protected:
         fs::create_directories(dir_ / "no-programs");
         return start(args, {display(), "PATH=" + (dir_ / "no-programs").string()});
     }
-
-    // Grabs the screen until the notice for the text shows (empty), or the time is up (what
-    // the last grab showed).
-    std::string wait_for_notice(const std::string& text, int seconds)
-    {
-        const Screen ref = notice_reference(text);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        std::string mismatch;
-        do {
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-            mismatch = notice_mismatch(grab_screen(), ref);
-        } while (!mismatch.empty() && std::chrono::steady_clock::now() < deadline);
-        return mismatch;
-    }
 };
+
+// Asks the mapped window whose title contains `title_part` to close, as a window manager
+// does when the player clicks its close button (WM_DELETE_WINDOW); false when there is none.
+bool close_window(const std::string& title_part)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    std::vector<Window> pending = {DefaultRootWindow(display)};
+    Window found = 0;
+    while (!pending.empty() && found == 0) {
+        const Window w = pending.back();
+        pending.pop_back();
+        char* name = nullptr;
+        if (XFetchName(display, w, &name) && name != nullptr) {
+            if (std::string(name).find(title_part) != std::string::npos)
+                found = w;
+            XFree(name);
+        }
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (found == 0 && XQueryTree(display, w, &root, &parent, &children, &count)) {
+            pending.insert(pending.end(), children, children + count);
+            if (children != nullptr)
+                XFree(children);
+        }
+    }
+    if (found != 0) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = found;
+        e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, found, False, NoEventMask, &e);
+        XFlush(display);
+    }
+    XCloseDisplay(display);
+    return found != 0;
+}
+
+// The player closes the game window, at any moment of the run from the first frame on: each
+// time the first close ends the run, the orderly way (status 0, the exit origin in the
+// run report), 50 runs in a row.
+TEST_F(WindowMessages, EveryCloseOfTheGameWindowEndsTheRun)
+{
+    ASSERT_TRUE(launcher_test::xvfb_ready());
+    int misses = 0;
+    for (int run = 0; run < 50; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        fs::remove(root_ / "psx_last_run_report.json");
+        ASSERT_TRUE(start_windowed({"--no-launcher"}));
+        ASSERT_TRUE(wait_for("durezavor runtime: executing from PC=0xBFC00000\n", 60)) << output_;
+        std::this_thread::sleep_for(std::chrono::milliseconds((run * 37) % 400));
+        ASSERT_TRUE(close_window("DUREzavor"));
+        const Finished f = finish(10);
+        if (!f.ended || f.exit_code != 0 || f.signal != 0) {
+            ++misses;
+            ADD_FAILURE() << "the first close did not end the run\n" << f.output;
+            continue;
+        }
+        const std::string report = read_text(root_ / "psx_last_run_report.json");
+        EXPECT_TRUE(contains(report, "\"exit_origin\": \"sdl_window_close\"")) << report;
+    }
+    EXPECT_EQ(misses, 0);
+}
 
 // A --disc that cannot be used in a windowed run: the message goes to standard error, no
 // box can show it, and the run goes on with an empty drive; the game window shows it over
@@ -429,6 +583,31 @@ TEST_F(WindowMessages, ABadDiscsMessageIsDrawnInTheGameWindow)
     const Finished f = finish(20);
     EXPECT_TRUE(f.ended) << f.output;
     EXPECT_FALSE(contains(f.output, "the --disc image cannot be used")) << "only a headless run ends for it";
+}
+
+// A cue sheet the drive cannot mount, given to a windowed run of the game: refused with its
+// cause (the sheet named), which the window of its own shows, and the run ends with status 1
+// instead of going on without a disc.
+TEST_F(WindowMessages, ARefusedCueSheetEndsAWindowedRunOfTheGame)
+{
+    ASSERT_TRUE(launcher_test::xvfb_ready());
+    frontend_test::write_text(root_ / "game.toml", frontend_test::game_toml("1000", "", ""));
+    std::string noise(4096, '\0');
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 2654435761u) >> 13);
+    frontend_test::write_text(root_ / "x.cue", noise);
+    ASSERT_TRUE(start_windowed({"--no-launcher", "--disc", "x.cue"}));
+    ASSERT_TRUE(wait_for("durezavor: no disc image selected; exiting.\n", 30)) << output_;
+    const std::string text = "The cue sheet \"x.cue\" is not a text file, so it is no cue sheet and cannot be mounted "
+                             "(a cue sheet is a short text naming the disc's .bin track files).\n\nSelected path:\n" +
+                             (root_ / "x.cue").string();
+    EXPECT_TRUE(contains(output_, "Disc Could Not Be Mounted: " + text + "\n")) << output_;
+    EXPECT_EQ(wait_for_notice("Disc Could Not Be Mounted\n\n" + text, 30), "") << output_;
+    child_->kill_group(SIGTERM);
+    const Finished f = finish(20);
+    ASSERT_TRUE(f.ended) << f.output;
+    EXPECT_EQ(f.exit_code, 1) << f.output;
+    EXPECT_FALSE(contains(f.output, "executing from PC")) << f.output;
 }
 
 // A start refused before the game window opens (no BIOS image): the window the program shows

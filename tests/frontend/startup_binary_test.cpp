@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "runtime/disc/crc32.h"
 #include "runtime/platform/host_socket.h"
 #include "tests/frontend/frontend_fixture.h"
 #include "tests/frontend/synthetic_bios.h"
@@ -170,13 +171,16 @@ TEST_F(Program, MissingBiosEndsWithTheBundledBiosMessage)
 {
     Outcome r = run("");
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.err, "Bundled BIOS Missing: This build ships its own BIOS (VIREZAZI), but the bundled "
-                                "image is missing or does not match.\n\nExpected next to the executable:\n"
-                                "bios/virezazi.bin\n\nReinstall or rebuild.\n\nIn this build: put the VIREZAZI image "
-                                "at bios/virezazi.bin beside the program (in " +
-                                    root_.string() +
-                                    "), in a build configured with that image's CRC-32 (DUREZAVOR_VIREZAZI_CRC32, see "
-                                    "README.md). This build accepts the CRC-32 0x"))
+    EXPECT_TRUE(
+        contains(r.err, "Bundled BIOS Missing: This build ships its own BIOS (VIREZAZI), but the bundled "
+                        "image is missing or does not match.\n\nExpected next to the executable:\n"
+                        "bios/virezazi.bin\n\nReinstall or rebuild.\n\nNot found: no bios/virezazi.bin beside "
+                        "the program (in " +
+                            root_.string() +
+                            "), in the current directory or in a folder above the program. This build does not "
+                            "include the VIREZAZI image: put yours at bios/virezazi.bin (for example at the top "
+                            "of the repository), in a build configured with its CRC-32 "
+                            "(DUREZAVOR_VIREZAZI_CRC32; this build accepts 0x"))
         << r.err;
     EXPECT_TRUE(contains(r.err, "durezavor: bundled BIOS: no file at bios/virezazi.bin\n")) << r.err;
     EXPECT_TRUE(contains(r.err, "durezavor: no BIOS selected; exiting.\n")) << r.err;
@@ -191,6 +195,17 @@ TEST_F(Program, MismatchedBiosIsRefused)
     Outcome r = run("");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(r.err, "Bundled BIOS Missing: ")) << r.err;
+    // The box says it is the checksum, and how to build for the player's image.
+    char crc[11];
+    std::snprintf(crc, sizeof crc, "0x%08X", crc32_compute(wrong.data(), wrong.size()));
+    EXPECT_TRUE(contains(r.err, "\n\nAnother checksum: " + (root_ / "bios/virezazi.bin").string() +
+                                    " is there, but its CRC-32 is " + crc + ", and this build accepts only 0x"))
+        << r.err;
+    EXPECT_TRUE(contains(r.err, std::string("run\n    DUREZAVOR_VIREZAZI_CRC32=") + crc + " scripts/run\n")) << r.err;
+    EXPECT_TRUE(contains(r.err, std::string("durezavor: bundled BIOS: ") + (root_ / "bios/virezazi.bin").string() +
+                                    " has CRC-32 " + crc + "; this build accepts 0x"))
+        << r.err;
+    EXPECT_FALSE(contains(r.err, "Not found:")) << r.err;
     // Without the built-in image, the file the user gives must match.
     write_game("", "[runtime]\nvirezazi = false\n");
     test_support::write_file(root_ / "mine.bin", wrong.data(), wrong.size());
@@ -238,6 +253,10 @@ TEST_F(Program, ADiscThatCannotBeUsedEndsAHeadlessRunWithItsCause)
     make_iso_disc(root_, "good.bin", "SLUS_012.34");
     write_text(root_ / "missing.cue", "FILE \"nothere.bin\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n");
     write_text(root_ / "cut.cue", "FILE \"good.bin\" BIN");
+    write_text(root_ / "notrack.cue", "FILE \"good.bin\" BINARY\n");
+    write_text(root_ / "mode.cue", "FILE \"good.bin\" BINARY\n  TRACK 01 MODE2/2336\n    INDEX 01 00:00:00\n");
+    write_text(root_ / "noise.cue", noise);
+    write_text(root_ / "notes.txt", noise);
     const struct {
         const char* disc;
         const char* title;
@@ -247,11 +266,26 @@ TEST_F(Program, ADiscThatCannotBeUsedEndsAHeadlessRunWithItsCause)
         {"folder.iso", "Disc Image Not Found", "The selected path is a folder, not a disc image."},
         {"missing.cue", "Disc Image Not Found",
          "The cue sheet \"missing.cue\" references files that are not next to it: \"nothere.bin\"."},
-        {"empty.iso", "Disc Could Not Be Mounted", "The disc image cannot be mounted: The track file \"empty.iso\" is empty."},
+        {"empty.iso", "Disc Could Not Be Mounted",
+         "The disc image cannot be mounted: The track file \"empty.iso\" is empty."},
         {"random.chd", "Disc Could Not Be Mounted",
          "Could not open or decode the CHD disc image. The file is not a CHD image (no MComprHD signature)."},
         {"cut.cue", "Disc Could Not Be Mounted",
          "The cue sheet \"cut.cue\" cannot be mounted: the cue sheet has no TRACK line."},
+        // A FILE line and no TRACK: refused, its track file not taken as a raw image.
+        {"notrack.cue", "Disc Could Not Be Mounted",
+         "The cue sheet \"notrack.cue\" cannot be mounted: the cue sheet has no TRACK line."},
+        {"mode.cue", "Disc Could Not Be Mounted",
+         "The cue sheet \"mode.cue\" cannot be mounted: it gives track 1 the sector layout MODE2/2336, which is "
+         "not read here (only 2352-byte raw sectors, 2048-byte sectors and AUDIO tracks are). Dump the disc again "
+         "with 2352-byte sectors."},
+        {"noise.cue", "Disc Could Not Be Mounted",
+         "The cue sheet \"noise.cue\" is not a text file, so it is no cue sheet and cannot be mounted (a cue sheet "
+         "is a short text naming the disc's .bin track files)."},
+        // Neither named nor made as a disc image: not tried as one.
+        {"notes.txt", "Disc Could Not Be Mounted",
+         "The disc image cannot be mounted: The file \"notes.txt\" is not a disc image: its name ends in none of "
+         ".cue, .chd, .bin, .img, .iso and .car, and it holds no CD sectors or ISO 9660 volume."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.disc);
@@ -413,6 +447,22 @@ TEST_F(Program, OptionPrecedence)
     EXPECT_TRUE(contains(r.out, "durezavor: CLI writable-state directory = " + (root_ / "cli-cards").string() + "\n"))
         << r.out;
     EXPECT_TRUE(fs::exists(root_ / "cli-cards/card1.mcd"));
+    // The folder the command line names holds the cards also when the settings name card
+    // paths (as the launcher saves them): the cards go where --memcard-dir says, and the
+    // settings' cards are not touched.
+    fs::create_directories(root_ / "saved");
+    write_text(root_ / "settings.toml", "[memcard]\ncard1 = \"" + (root_ / "saved/card1.mcd").string() +
+                                            "\"\ncard2 = \"" + (root_ / "saved/card2.mcd").string() + "\"\n");
+    r = run("--memcard-dir other-cards");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(root_ / "other-cards/card1.mcd"));
+    EXPECT_TRUE(fs::exists(root_ / "other-cards/card2.mcd"));
+    EXPECT_FALSE(fs::exists(root_ / "saved/card1.mcd"));
+    EXPECT_FALSE(fs::exists(root_ / "saved/card2.mcd"));
+    // Without the option the settings' cards are used.
+    r = run("");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(root_ / "saved/card1.mcd"));
 }
 
 TEST_F(Program, GameConfigurationThatFailsToLoad)

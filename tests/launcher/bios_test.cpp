@@ -243,17 +243,35 @@ TEST(LauncherBios, ThePlayPromptOffersVireZAZI)
     EXPECT_FALSE(m->bios_play_prompt_open);
 }
 
-TEST(LauncherBios, ThisHostsBiosIsAlwaysUsableAndNeverRemembered)
+// A host with nothing to choose still has its one BIOS checked, the empty choice: a missing
+// or refused image is told before Play, and Play waits for one that is there.
+TEST(LauncherBios, ThisHostsBiosIsCheckedBeforePlayAndNeverRemembered)
 {
     Scratch scratch;
     Images img(scratch);
     test_support::write_file(scratch / "bios.cfg", "old\n", 4);
     TavrixLauncherCGameInfo g = psx_info();
     g.bios_verify = HostBios::verify;
+    HostBios::calls = 0;
+    HostBios::virezazi_available = false;
+    {
+        auto refused = make_model(nullptr, &g, img.disc.c_str());
+        EXPECT_FALSE(refused->bios_ok);
+        EXPECT_STREQ(refused->bios_status, "PlayStation BIOS required (SCPH1001.BIN).");
+        EXPECT_EQ(launcher_model_can_launch(refused.get()), 0);
+        EXPECT_EQ(launcher_model_bios_blocks_play(refused.get()), 0) << "nothing to switch to";
+        // A host whose check cannot answer leaves Play to it.
+        HostBios::fail = true;
+        launcher_model_refresh_bios_status(refused.get());
+        EXPECT_TRUE(refused->bios_ok);
+        HostBios::fail = false;
+    }
+    HostBios::virezazi_available = true;
+    HostBios::calls = 0;
     auto m = make_model(nullptr, &g, img.disc.c_str());
     EXPECT_TRUE(m->bios_ok);
-    EXPECT_STREQ(m->bios_status, "");
-    EXPECT_EQ(HostBios::calls, 0);
+    EXPECT_STREQ(m->bios_status, "Using bundled VireZAZI.");
+    EXPECT_GE(HostBios::calls, 1);
     lm_persist_setup_sidecars(m.get());
     EXPECT_FALSE(fs::exists(scratch / "bios.cfg"));
     EXPECT_EQ(slurp(scratch / "disc.cfg"), img.disc + "\n");

@@ -14,10 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "launcher/launcher_file_picker.h"
 #include "launcher/launcher_mod_provider.h"
 #include "launcher/launcher_ng_capi.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/window_support.h"
+#include "tests/launcher/x_keys.h"
 #include "tests/launcher/xvfb_display.h"
 
 namespace fs = std::filesystem;
@@ -370,6 +372,53 @@ TEST_F(ScreensWindow, TheBuiltInPickerChoosesTheDisc)
     EXPECT_EQ(std::string(output_), (dir / "Game (Disc 1).cue").string());
     expect_like_golden(shot("picker.png"), "picker_popup.png");
     expect_like_golden(shot("picked.png"), "picker_selected.png");
+}
+
+// The picker's Folder field is typed in like any field: each Backspace the X server
+// delivers takes one character (the footer's Backspace shortcut to PLAY does not take the
+// focus out of it), and the disabled PLAY's tooltip, which keyboard navigation would give
+// PLAY once it had the focus, is not drawn over the picker.
+TEST_F(ScreensWindow, ThePickersFoldersFieldKeepsItsFocusWhileTyping)
+{
+    const FixedFolder folder("/tmp/dz-launcher-picker-typing");
+    const fs::path& dir = folder.path();
+    test_support::write_file(dir / "Game.cue", "x", 1);
+    const char* home = std::getenv("HOME");
+    const std::string saved_home = home ? home : "";
+    setenv("HOME", dir.c_str(), 1);
+    unsetenv("TAVRIX_DISC_HINT");
+    unsetenv("TAVRIX_APPIMAGE_PATH");
+    const fs::path open = shot("open.png"), typed = shot("typed.png");
+    std::atomic<bool> pressed{false};
+    std::thread typist([&] {
+        if (!wait_for_file(open, 60))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the click into the field
+        // Each key held over a few frames, and released before Dear ImGui's key repeat.
+        pressed = x_press_keys("Test Game - Launcher", std::vector<std::string>(6, "BackSpace"), 150);
+    });
+    // The Folder field (its text ends well before x 800) clicked after the first picture.
+    const int r = run(std::string(kSize) + "wait:3;" + kBrowseDisc + ";wait:5;" + kPark + "shot:" + open.string() +
+                      ";click:800,391;wait:240;shot:" + typed.string() + ";quit");
+    typist.join();
+    setenv("HOME", saved_home.c_str(), 1);
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(r, TAVRIX_LAUNCHER_QUIT);
+    // Every key that reached a frame took a character (without the mend: the first one only,
+    // the focus then on PLAY); on a loaded machine a press may fall inside one frame and be
+    // missed, so a few are allowed to be lost.
+    const std::string typed_text = builtin_picker_state().directory;
+    EXPECT_EQ(dir.string().rfind(typed_text, 0), 0u) << typed_text;
+    EXPECT_GE(dir.string().size() - typed_text.size(), 3u) << typed_text;
+    EXPECT_LE(dir.string().size() - typed_text.size(), 6u) << typed_text;
+    EXPECT_TRUE(builtin_picker_state().open);
+    // PLAY took no focus (its ring) and draws no tooltip (light text on a dark box, at its
+    // top-left corner) over the dimmed window.
+    constexpr uint32_t kFocus = 0x38E1E6;
+    EXPECT_EQ(pixels_near(typed, 900, 950, 1280, 1100, kFocus, 24), 0);
+    constexpr uint32_t kTooltipText = 0xE8ECF5;
+    EXPECT_EQ(pixels_near(typed, 1000, 980, 1280, 1060, kTooltipText, 48), 0);
+    builtin_picker_state() = BuiltinPickerState{};
 }
 
 } // namespace

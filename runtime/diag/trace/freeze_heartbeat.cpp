@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <cxxabi.h>
@@ -428,6 +429,12 @@ void write_heartbeat_members(DiagText& o, const Sampled& s)
     o.str("\n}\n");
 }
 
+// Set at exit: the heartbeat writes no more, so the file's temporary name is never left
+// behind half written by a process that ended under it.
+std::atomic<bool> s_stop{false};
+// The heartbeat is between its stop check and the end of its write.
+std::atomic<bool> s_writing{false};
+
 void heartbeat_thread_body()
 {
     diag_note_thread_stack();
@@ -437,10 +444,28 @@ void heartbeat_thread_body()
     ss.ss_size = sizeof alt;
     sigaltstack(&ss, nullptr);
     for (;;) {
+        s_writing.store(true);
+        if (s_stop.load()) {
+            s_writing.store(false);
+            return;
+        }
         heartbeat_write();
+        s_writing.store(false);
         timespec ts{0, 100000000};
         nanosleep(&ts, nullptr);
     }
+}
+
+// At exit: the heartbeat stops, a write it is in finishes (within a second), and a
+// temporary file an earlier run was cut off in is removed.
+void heartbeat_stop_at_exit()
+{
+    s_stop.store(true);
+    for (int i = 0; i < 100 && s_writing.load(); ++i) {
+        timespec ts{0, 10000000};
+        nanosleep(&ts, nullptr);
+    }
+    ::unlink("psx_freeze_heartbeat.json.tmp");
 }
 
 void* heartbeat_thread(void*)
@@ -558,6 +583,17 @@ int freeze_dump_write(const FreezeDumpValues& v, uint32_t kind)
                 ::unlink(partial);
         }
     }
+    if (ok) {
+        // The player learns that the run seemed stuck and where the report of it is.
+        char line[256];
+        DiagText say(line, sizeof line);
+        say.str("durezavor: the run seemed stuck (");
+        say.str(freeze_kind_name(kind));
+        say.str("); freeze dump written to ");
+        say.str(path);
+        say.str(" in the current directory\n");
+        diag_write_all(2, say.data(), say.size());
+    }
     s_dump_in_progress.store(0);
     return ok;
 }
@@ -625,6 +661,8 @@ bool freeze_heartbeat_start(const char* backend)
     pthread_attr_destroy(&attr);
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     s_started = created;
+    if (created)
+        std::atexit(heartbeat_stop_at_exit);
     return created;
 }
 

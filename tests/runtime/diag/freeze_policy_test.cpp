@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,6 +14,8 @@
 #include "runtime/diag/trace/freeze_heartbeat.h"
 #include "tests/runtime/diag/json_probe.h"
 #include "tests/support/test_support.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -173,6 +180,52 @@ TEST(FreezeDumpPath, FormatsOrRefuses)
     EXPECT_EQ(freeze_dump_format_path(path, sizeof path, nullptr, 1, 0), 0);
     EXPECT_STREQ(freeze_kind_name(2), "reentry_storm");
     EXPECT_STREQ(freeze_kind_name(9), "unknown");
+}
+
+// A dump written is named on standard error, so the player learns that the run seemed
+// stuck and where its report lies.
+TEST(FreezeDumpWrite, TheDumpIsNamedOnStandardError)
+{
+    test_support::TempDir dir;
+    test_support::ScopedCwd cwd(dir.path());
+    FreezeDumpValues values{};
+    values.wall = 1766123456;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(freeze_dump_write(values, kFreezeSpin), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    std::vector<std::string> dumps;
+    for (const std::string& name : test_support::names_in(dir.path()))
+        if (name.rfind("psx_freeze_dump_", 0) == 0)
+            dumps.push_back(name);
+    ASSERT_EQ(dumps.size(), 1u);
+    EXPECT_EQ(err, "durezavor: the run seemed stuck (spin_freeze); freeze dump written to " + dumps[0] +
+                       " in the current directory\n");
+}
+
+// The heartbeat stops at exit, and a temporary file of its own that a write cut off left
+// (here: made just before the exit, between two heartbeats) is removed: a run leaves the
+// heartbeat file, never its temporary name.
+TEST(FreezeHeartbeatExit, NoTemporaryFileIsLeftAtExit)
+{
+    test_support::TempDir dir;
+    for (int run = 0; run < 5; ++run) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::chdir(dir.path().c_str()) != 0)
+                _exit(3);
+            if (!freeze_heartbeat_start("exit-test"))
+                _exit(2);
+            ::usleep(useconds_t(150000 + run * 10000));
+            test_support::write_file("psx_freeze_heartbeat.json.tmp", "cut", 3);
+            std::exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_FALSE(fs::exists(dir.path() / "psx_freeze_heartbeat.json.tmp")) << "run " << run;
+        EXPECT_TRUE(fs::exists(dir.path() / "psx_freeze_heartbeat.json")) << "run " << run;
+    }
 }
 
 } // namespace

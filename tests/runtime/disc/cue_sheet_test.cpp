@@ -3,6 +3,7 @@
 // questions asked of a parsed sheet.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,60 @@ TEST(CueSheet, SheetQuestions)
     EXPECT_EQ(only_audio.parse("FILE a.bin BINARY\nFILE b.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", {"a.bin", "b.bin"})
                   .data_file_index(),
               0u);
+
+    // A file and no track says nothing of where the disc's sectors are.
+    Sheet no_track;
+    CueSheet trackless = no_track.parse("FILE a.bin BINARY\n", {"a.bin"});
+    EXPECT_TRUE(trackless.files[0].exists);
+    EXPECT_FALSE(trackless.usable());
+
+    // Each track keeps its mode word; one of a sector size the reader does not read makes
+    // the sheet unusable and is named.
+    struct Mode {
+        const char* word;
+        bool readable;
+    } modes[] = {{"MODE2/2352", true},  {"mode1/2048", true}, {"MODE1/2352", true},
+                 {"Audio", true},       {"CDI/2352", true},   {"MODE2/2336", false},
+                 {"MODE2/2324", false}, {"CDG", false},       {"MODE3/9999", false}};
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.word);
+        Sheet mode;
+        CueSheet sheet =
+            mode.parse(std::string("FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\nTRACK 02 ") + m.word +
+                           "\nINDEX 01 00:00:01\n",
+                       {"a.bin"});
+        ASSERT_EQ(sheet.tracks.size(), 2u);
+        std::string upper = m.word;
+        for (char& c : upper)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(sheet.tracks[1].mode, upper);
+        EXPECT_EQ(sheet.usable(), m.readable);
+        EXPECT_EQ(sheet.unreadable_track(), m.readable ? nullptr : &sheet.tracks[1]);
+    }
+
+    // A sheet is text: a NUL or another control character (but tab, carriage return, form
+    // feed, vertical tab and the old end-of-file mark) makes it none, whatever it names.
+    struct Bytes {
+        std::string text;
+        bool is_text;
+    } texts[] = {
+        {"FILE a.bin BINARY\r\n\tTRACK 01 MODE2/2352\f\n\vINDEX 01 00:00:00\r\n\x1A", true},
+        {std::string("FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\n\0", 57), false},
+        {"\x01\x02FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\n", false},
+        {"FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\n\x1B[0m\n", false},
+    };
+    for (const Bytes& b : texts) {
+        SCOPED_TRACE(b.text);
+        Sheet t;
+        CueSheet sheet = t.parse(b.text, {"a.bin"});
+        EXPECT_TRUE(sheet.opened);
+        EXPECT_EQ(sheet.not_text, !b.is_text);
+        EXPECT_EQ(sheet.usable(), b.is_text);
+        if (!b.is_text) {
+            EXPECT_TRUE(sheet.files.empty());
+            EXPECT_TRUE(sheet.tracks.empty());
+        }
+    }
 }
 
 TEST(CueSheet, NameResolution)

@@ -2,6 +2,8 @@
 // back to a raw image, and every refusal carries the message the user sees.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "runtime/disc/disc_path.h"
 #include "tests/support/test_support.h"
 
@@ -187,6 +189,17 @@ TEST(DiscPath, RefusalMessages)
          "geometry and cannot be mounted."},
         {"missing files", "FILE A.bin BINARY\nFILE B.bin BINARY\n",
          "The cue sheet \"Game.cue\" references files that are not next to it: \"A.bin\", \"B.bin\"."},
+        // A FILE line and no TRACK: the track file is there, but the sheet says nothing of
+        // where the disc is in it, so the file does not stand in as a raw image.
+        {"FILE without TRACK", "FILE \"T.bin\" BINARY\n",
+         "The cue sheet \"Game.cue\" cannot be mounted: the cue sheet has no TRACK line."},
+        {"sector layout not read", "FILE \"T.bin\" BINARY\nTRACK 01 MODE2/2336\nINDEX 01 00:00:00\n",
+         "The cue sheet \"Game.cue\" cannot be mounted: it gives track 1 the sector layout MODE2/2336, which is not "
+         "read here (only 2352-byte raw sectors, 2048-byte sectors and AUDIO tracks are). Dump the disc again with "
+         "2352-byte sectors."},
+        {"not text", "FILE \"T.bin\" BINARY\n\x01\x02\x03\x04\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\n",
+         "The cue sheet \"Game.cue\" is not a text file, so it is no cue sheet and cannot be mounted (a cue sheet is a "
+         "short text naming the disc's .bin track files)."},
         // Even with its track files present: no track file stands in for it.
         {"more than 99 tracks", hundred_tracks.c_str(),
          "The cue sheet \"Game.cue\" lists more than the 99 tracks or files a disc can hold and cannot be mounted."},
@@ -203,6 +216,25 @@ TEST(DiscPath, RefusalMessages)
         EXPECT_EQ(r.data_path, cue);
         expect_flags(r, false, false, false);
         EXPECT_EQ(r.message, c.message);
+    }
+    // A sheet that says nothing of where the disc is, or is no sheet at all, has no image
+    // beside it mounted in its place either (a sheet that cannot be read, or whose files
+    // are gone, does: UnusableCueFallsBack).
+    const std::vector<std::string> no_place = {"FILE \"T.bin\" BINARY\n",
+                                               "FILE \"T.bin\" BINARY\nTRACK 01 CDG\nINDEX 01 00:00:00\n",
+                                               std::string("\x7F"
+                                                           "ELF\x02\x01\x01\0\0\0\0",
+                                                           12)};
+    for (const std::string& text : no_place) {
+        SCOPED_TRACE(text);
+        Folder f;
+        f.file("T.bin", std::string(2352, 'x'));
+        f.file("Game.bin", std::string(2352, 'x'));
+        fs::path cue = f.file("Game.cue", text);
+        DiscPathResolution r = resolve_disc_path(cue);
+        EXPECT_EQ(r.mount_path, cue);
+        expect_flags(r, false, false, false);
+        EXPECT_FALSE(r.message.empty());
     }
 }
 

@@ -185,7 +185,19 @@ TEST(IsoReader, CueSheetsThatCannotOpen)
          "The track file \"gone.bin\" does not exist or is not a file."},
         {"no FILE", "REM empty\n", "The cue sheet \"x.cue\" names no FILE."},
         {"empty track file", "FILE a.bin BINARY\nFILE empty.bin BINARY\n", "The track file \"empty.bin\" is empty."},
-        {"no tracks: one data track", "FILE a.bin BINARY\n", ""},
+        // A sheet without a track says nothing of where the disc is: its file is not taken
+        // as a raw image in its place.
+        {"no tracks", "FILE a.bin BINARY\n", "The cue sheet \"x.cue\" has no TRACK line."},
+        {"a sector layout not read here", "FILE a.bin BINARY\nTRACK 01 MODE2/2336\nINDEX 01 00:00:00\n",
+         "The cue sheet \"x.cue\" gives track 1 the sector layout MODE2/2336, which is not read here."},
+        {"CD+G track", "FILE a.bin BINARY\nTRACK 01 CDG\nINDEX 01 00:00:00\n",
+         "The cue sheet \"x.cue\" gives track 1 the sector layout CDG, which is not read here."},
+        {"raw and ISO sectors and audio are read",
+         "FILE a.bin BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\nFILE b.bin BINARY\nTRACK 02 MODE2/2352\n"
+         "INDEX 01 00:00:00\nTRACK 03 audio\nINDEX 01 00:00:01\n",
+         ""},
+        {"not text", "FILE a.bin BINARY\n" + std::string("\0\x01\x02", 3) + "TRACK 01 MODE2/2352\nINDEX 01 00:00:00\n",
+         "The cue sheet \"x.cue\" is not a text file."},
         {"track file smaller than a sector", "FILE a.bin BINARY\nFILE tiny.bin BINARY\n",
          "The track file \"tiny.bin\" is smaller than one sector."},
         {"INDEX 01 past the end of its file", "FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:04\n",
@@ -194,7 +206,8 @@ TEST(IsoReader, CueSheetsThatCannotOpen)
          "FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\nFILE b.bin BINARY\nTRACK 02 AUDIO\n"
          "INDEX 00 00:00:09\nINDEX 01 00:00:01\n",
          "Track 2 of the cue sheet starts past the end of its file \"b.bin\"."},
-        {"INDEX 00 after its INDEX 01", "FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 00 00:00:02\nINDEX 01 00:00:01\n",
+        {"INDEX 00 after its INDEX 01",
+         "FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 00 00:00:02\nINDEX 01 00:00:01\n",
          "Track 1 of the cue sheet has an INDEX that goes backwards in \"a.bin\"."},
         {"track starting before the one ahead of it",
          "FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:02\nTRACK 02 AUDIO\nINDEX 01 00:00:01\n",
@@ -203,7 +216,8 @@ TEST(IsoReader, CueSheetsThatCannotOpen)
          "FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 00 00:00:01\n"
          "INDEX 01 00:00:03\n",
          ""},
-        {"100 tracks", hundred_tracks, "The cue sheet \"x.cue\" lists more than the 99 tracks or files a disc can hold."},
+        {"100 tracks", hundred_tracks,
+         "The cue sheet \"x.cue\" lists more than the 99 tracks or files a disc can hold."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -218,6 +232,41 @@ TEST(IsoReader, CueSheetsThatCannotOpen)
         ISOReader reader;
         EXPECT_EQ(reader.Open((dir / "x.cue").string()), c.reason.empty());
         EXPECT_EQ(reader.OpenError(), c.reason);
+    }
+}
+
+// A file of another name than an image's is read as one raw image only when its bytes
+// hold one; any file named as an image is read so, whatever it holds.
+TEST(IsoReader, OnlyImagesAreReadAsRawImages)
+{
+    TempDir dir;
+    const std::vector<uint8_t> noise = pseudo_random(kRaw * 20, 7);
+    std::vector<uint8_t> synced = noise;
+    const uint8_t sync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+    std::memcpy(synced.data(), sync, sizeof sync);
+    std::vector<uint8_t> volume(2048 * 20, 0);
+    std::memcpy(volume.data() + 2048 * 16,
+                "\x01"
+                "CD001",
+                6);
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>* bytes;
+        bool opens;
+    } cases[] = {
+        {"notes.txt", &noise, false},   {"archive.zip", &noise, false}, {"noext", &noise, false},
+        {"sectors.raw", &synced, true}, {"volume.dat", &volume, true},  {"noise.bin", &noise, true},
+        {"noise.ISO", &noise, true},    {"noise.img", &noise, true},    {"noise.car", &noise, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::write_file(dir / c.name, c.bytes->data(), c.bytes->size());
+        ISOReader reader;
+        EXPECT_EQ(reader.Open((dir / c.name).string()), c.opens);
+        const std::string refusal = "The file \"" + std::string(c.name) +
+                                    "\" is not a disc image: its name ends in none of .cue, .chd, .bin, .img, .iso and "
+                                    ".car, and it holds no CD sectors or ISO 9660 volume.";
+        EXPECT_EQ(reader.OpenError(), c.opens ? "" : refusal);
     }
 }
 
