@@ -748,12 +748,14 @@ bool remembered_gives(const Remembered& m, const u32* gpr, const PassDeviceReads
             k = static_cast<u32>(on);
         }
     }
+    // Every register and word where the steps lead it, compared in one sweep.
+    u32 off = 0;
     for (u32 q = 1; q < 32; ++q)
-        if (gpr[q] != m.gpr[q] + k * m.step[q])
-            return false;
+        off |= gpr[q] ^ (m.gpr[q] + k * m.step[q]);
     for (u32 i = 0; i < m.words; ++i)
-        if (ram_word(m.word_at[i]) != m.word_start[i] + k * m.step[kWordPlace + i])
-            return false;
+        off |= ram_word(m.word_at[i]) ^ (m.word_start[i] + k * m.step[kWordPlace + i]);
+    if (off != 0)
+        return false;
     if (((m.interrupt_regs & 1) != 0 && m.istat != i_stat) || ((m.interrupt_regs & 2) != 0 && m.imask != i_mask))
         return false;
     if (m.taken.count != 0 && !seen_gives(m.taken, seen))
