@@ -18,7 +18,9 @@
 // stretch it reports the speed as a multiple of real time (the console's 60 fields a
 // second), and the share of host time in the game's translated code, the BIOS's, the
 // interpreter, the GPU and the SPU (runtime/machine/host_shares.h; "machine" is the rest:
-// the dispatch loop, the scheduler, the devices' service). The speeds are those of a run with
+// the dispatch loop, the scheduler, the devices' service), the guest instructions run (the
+// translated blocks begun and the instructions interpreted; passes counted without running
+// are not among them) and the host nanoseconds per guest instruction. The speeds are those of a run with
 // the shares' clock off, as the program runs (the clock is read at every change of share,
 // some million times a second in the boot, which would slow the run it measures by up to a
 // quarter); the shares are those of a second run, the same, with the clock on. The busiest
@@ -27,13 +29,27 @@
 // game does not open within the fields the one before may take ends the run there: the
 // report names the stretch the run ended in.
 //
+// BENCH_GAME_DIGESTS=FILE writes a digest of guest RAM, VRAM and the SPU output at every frame
+// end of the run, BENCH_GAME_DIGESTS_CHECK=FILE holds the run's against another build's file
+// (the report says whether every frame end is equal, or the first that is not).
+//
 // BENCH_GAME_PLAY_FIELDS sets the most fields the play stretch runs (default 2400); the run
 // ends sooner, once the play script has the player in play in the stage's second part.
+// BENCH_GAME_ONE_RUN=1 leaves out the run with the shares' clock (under a profiler);
+// BENCH_GAME_CALLGRIND_STRETCH=NAME counts instructions under callgrind (started with
+// --instr-atstart=no) only while the stretch NAME runs.
 #include <benchmark/benchmark.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define DZ_BENCH_CALLGRIND 1
+#endif
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <iterator>
 #include <stdexcept>
@@ -41,6 +57,10 @@
 #include <vector>
 
 #include "runtime/core/bios_hle_plan.h"
+#include "runtime/gpu/gpu.h"
+#include "runtime/guest_code/dirty_ram_dispatch.h"
+#include "runtime/kit/translated_kit_base.h"
+#include "runtime/machine/memory.h"
 #include "runtime/machine/host_shares.h"
 #include "runtime/platform/host_time.h"
 #include "runtime/sio/pad.h"
@@ -114,6 +134,7 @@ const std::vector<Stretch>& stretches()
 struct Taken {
     u32 frames = 0;
     int64_t ns = 0;
+    u64 instructions = 0;  // guest instructions run (translated blocks begun, interpreted)
     uint64_t ticks[kHostShareCount] = {};
     bool reached = false;
 };
@@ -121,6 +142,7 @@ struct Taken {
 struct Mark {
     u32 frame = 0;
     int64_t ns = 0;
+    u64 instructions = 0;
     uint64_t ticks[kHostShareCount] = {};
 };
 
@@ -129,6 +151,7 @@ Mark mark(u32 frame)
     Mark m;
     m.frame = frame;
     m.ns = host_mono_ns();
+    m.instructions = g_psx_translated_instructions + g_dirty_ram_insns_run;
     for (int i = 0; i < kHostShareCount; ++i)
         m.ticks[i] = host_share_ticks(static_cast<HostShare>(i));
     return m;
@@ -138,6 +161,7 @@ void add(Taken& t, const Mark& from, const Mark& to)
 {
     t.frames += to.frame - from.frame;
     t.ns += to.ns - from.ns;
+    t.instructions += to.instructions - from.instructions;
     for (int i = 0; i < kHostShareCount; ++i)
         t.ticks[i] += to.ticks[i] - from.ticks[i];
 }
@@ -147,12 +171,137 @@ double speed_of(const Taken& t)
     return t.ns > 0 ? (t.frames / kFieldsPerSecond) / (t.ns * 1e-9) : 0.0;
 }
 
+double ns_per_instruction(const Taken& t)
+{
+    return t.instructions != 0 ? static_cast<double>(t.ns) / static_cast<double>(t.instructions) : 0.0;
+}
+
 double share_of(const Taken& t, HostShare s)
 {
     uint64_t total = 0;
     for (uint64_t v : t.ticks)
         total += v;
     return total != 0 ? 100.0 * static_cast<double>(t.ticks[static_cast<int>(s)]) / static_cast<double>(total) : 0.0;
+}
+
+// ---- Field digests ----
+// Two builds' runs are held equal field by field: BENCH_GAME_DIGESTS=FILE writes, for every
+// frame end of the run with the shares' clock off, the field's number and a digest of guest RAM
+// with the scratchpad, of VRAM and of the SPU output rendered in that field;
+// BENCH_GAME_DIGESTS_CHECK=FILE compares the run's with such a file (another build's), and the
+// report names the first field that differs and in what.
+
+// 64-bit digest of `bytes` (a multiple of 8) in four lanes, so that hashing 3 MB a field takes
+// a fraction of a millisecond.
+u64 digest_of(const void* data, size_t bytes)
+{
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    u64 lane[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull, 0x082EFA98EC4E6C89ull};
+    size_t i = 0;
+    for (; i + 32 <= bytes; i += 32)
+        for (int k = 0; k < 4; ++k) {
+            u64 w;
+            std::memcpy(&w, p + i + 8 * k, 8);
+            lane[k] = (lane[k] ^ w) * 0x9E3779B97F4A7C15ull;
+            lane[k] ^= lane[k] >> 29;
+        }
+    u64 h = bytes;
+    for (; i < bytes; ++i)
+        h = (h ^ p[i]) * 0x100000001B3ull;
+    for (u64 l : lane)
+        h = (h ^ l) * 0x9E3779B97F4A7C15ull + (h >> 31);
+    return h;
+}
+
+struct FieldDigest {
+    u32 field = 0;
+    u64 ram = 0, vram = 0, spu = 0;
+    bool operator==(const FieldDigest&) const = default;
+};
+
+FieldDigest field_digest(u32 field, const std::vector<i16>& audio, size_t& audio_seen)
+{
+    FieldDigest d;
+    d.field = field;
+    d.ram = digest_of(g_psx_memory.ram, sizeof g_psx_memory.ram) ^
+            digest_of(g_psx_memory.scratchpad, sizeof g_psx_memory.scratchpad) * 3;
+    d.vram = digest_of(gpu_get_vram_ptr(), gpu_get_vram_bytes());
+    d.spu = digest_of(audio.data() + audio_seen, (audio.size() - audio_seen) * sizeof(i16));
+    audio_seen = audio.size();
+    return d;
+}
+
+std::vector<FieldDigest> read_digests(const char* path)
+{
+    std::vector<FieldDigest> out;
+    std::ifstream in(path);
+    if (!in)
+        throw std::runtime_error(std::string("BENCH_GAME_DIGESTS_CHECK: cannot read ") + path);
+    FieldDigest d;
+    while (in >> d.field >> std::hex >> d.ram >> d.vram >> d.spu >> std::dec)
+        out.push_back(d);
+    return out;
+}
+
+void write_digests(const char* path, const std::vector<FieldDigest>& digests)
+{
+    std::FILE* f = std::fopen(path, "w");
+    if (f == nullptr)
+        throw std::runtime_error(std::string("BENCH_GAME_DIGESTS: cannot write ") + path);
+    for (const FieldDigest& d : digests)
+        std::fprintf(f, "%u %016llx %016llx %016llx\n", d.field, static_cast<unsigned long long>(d.ram),
+                     static_cast<unsigned long long>(d.vram), static_cast<unsigned long long>(d.spu));
+    std::fclose(f);
+}
+
+// The comparison's line of the report: every field equal, or the first that is not.
+std::string compare_digests(const std::vector<FieldDigest>& run, const std::vector<FieldDigest>& expected)
+{
+    const size_t n = std::min(run.size(), expected.size());
+    for (size_t i = 0; i < n; ++i)
+        if (!(run[i] == expected[i])) {
+            const FieldDigest& a = run[i];
+            const FieldDigest& b = expected[i];
+            std::string what = a.field != b.field ? "the field count" : "";
+            if (a.ram != b.ram)
+                what += what.empty() ? "guest RAM" : ", guest RAM";
+            if (a.vram != b.vram)
+                what += what.empty() ? "VRAM" : ", VRAM";
+            if (a.spu != b.spu)
+                what += what.empty() ? "the SPU output" : ", the SPU output";
+            return "digests differ at frame end " + std::to_string(i + 1) + " (field " + std::to_string(a.field) +
+                   "): " + what;
+        }
+    if (run.size() != expected.size())
+        return "digests: " + std::to_string(n) + " frame ends equal, but this run has " + std::to_string(run.size()) +
+               " and the file " + std::to_string(expected.size());
+    return "digests: all " + std::to_string(n) + " frame ends equal";
+}
+
+// ---- One stretch under callgrind ----
+// BENCH_GAME_CALLGRIND_STRETCH=NAME, with the run under `valgrind --tool=callgrind
+// --instr-atstart=no`: instructions are counted only while that stretch runs (a no-op
+// outside valgrind, and where the build has no valgrind headers).
+const char* profiled_stretch()
+{
+    const char* v = std::getenv("BENCH_GAME_CALLGRIND_STRETCH");
+    return v != nullptr && *v != '\0' ? v : nullptr;
+}
+
+void profile_stretch(const char* opened, const char* closed)
+{
+#ifdef DZ_BENCH_CALLGRIND
+    const char* wanted = profiled_stretch();
+    if (wanted == nullptr)
+        return;
+    if (closed != nullptr && std::strcmp(closed, wanted) == 0)
+        CALLGRIND_STOP_INSTRUMENTATION;
+    if (opened != nullptr && std::strcmp(opened, wanted) == 0)
+        CALLGRIND_START_INSTRUMENTATION;
+#else
+    (void)opened;
+    (void)closed;
+#endif
 }
 
 // ---- The run ----
@@ -165,10 +314,12 @@ struct Run {
     bool finished = false;  // the play script reached the stage's second part
     size_t audio = 0;       // samples the SPU rendered
     int peak = 0;
+    std::vector<FieldDigest> digests;  // by frame end, when asked for
 };
 
-// `shares`: the shares' clock runs (else their ticks stay 0).
-Run run_game(const BenchDisc& disc, bool intro_skipped, bool shares)
+// `shares`: the shares' clock runs (else their ticks stay 0); `digests`: every frame end's
+// digest is taken.
+Run run_game(const BenchDisc& disc, bool intro_skipped, bool shares, bool digests)
 {
     const std::vector<Stretch>& list = stretches();
     Run run;
@@ -188,6 +339,7 @@ Run run_game(const BenchDisc& disc, bool intro_skipped, bool shares)
     for (const Stretch& s : list)
         budget += s.most_fields;
     size_t current = 0;
+    size_t audio_seen = 0;
     Mark opened;
     run.taken[0].reached = true;
     w.each_frame([&](u32) {
@@ -206,15 +358,23 @@ Run run_game(const BenchDisc& disc, bool intro_skipped, bool shares)
             opened = now;
             ++current;
             run.taken[current].reached = true;
+            if (!shares)
+                profile_stretch(list[current].name, list[current - 1].name);
         }
         if (frame - opened.frame >= list[current].most_fields)
             w.stop();
+        if (digests)
+            run.digests.push_back(field_digest(frame, w.spu.audio(), audio_seen));
     });
     if (shares)
         host_shares_start();
     opened = mark(0);
     const Mark start = opened;
+    if (!shares)
+        profile_stretch(list[0].name, nullptr);
     run.end = w.run_until(Modes{-100, -100, -100}, budget);
+    if (!shares)
+        profile_stretch(nullptr, list[current].name);
     const Mark end = mark(w.g.m.frames_run());
     host_shares_stop();
     psx_bios_hle_configure(0, 0);
@@ -247,12 +407,13 @@ void take_shares(Run& run, const Run& timed)
 void report(const Run& run, const Run& timed)
 {
     const std::vector<Stretch>& list = stretches();
-    std::printf("%-13s %7s %9s %8s", "stretch", "fields", "host_ms", "speed_x");
+    std::printf("%-13s %7s %9s %8s %12s %8s", "stretch", "fields", "host_ms", "speed_x", "guest_minsn", "ns_insn");
     for (int i = 0; i < kHostShareCount; ++i)
         std::printf(" %11s%%", host_share_name(static_cast<HostShare>(i)));
     std::printf("\n");
     auto row = [](const char* name, const Taken& t) {
-        std::printf("%-13s %7u %9.1f %8.1f", name, t.frames, t.ns * 1e-6, speed_of(t));
+        std::printf("%-13s %7u %9.1f %8.1f %12.2f %8.2f", name, t.frames, t.ns * 1e-6, speed_of(t),
+                    static_cast<double>(t.instructions) * 1e-6, ns_per_instruction(t));
         for (int i = 0; i < kHostShareCount; ++i)
             std::printf(" %12.1f", share_of(t, static_cast<HostShare>(i)));
         std::printf("\n");
@@ -280,16 +441,33 @@ void BM_WholeGame(benchmark::State& state)
 {
     test_support::TempDir tmp;
     const BenchDisc disc = bench_disc(tmp.path(), static_cast<int>(state.range(1)));
+    const char* digests_out = std::getenv("BENCH_GAME_DIGESTS");
+    const char* digests_check = std::getenv("BENCH_GAME_DIGESTS_CHECK");
+    const bool want_digests = (digests_out != nullptr && *digests_out != '\0') ||
+                              (digests_check != nullptr && *digests_check != '\0');
+    // Under a profiler one run is enough (the shares then read 0).
+    const char* one = std::getenv("BENCH_GAME_ONE_RUN");
+    const bool one_run = one != nullptr && *one != '\0' && *one != '0';
     Run run, timed;
     for (auto _ : state) {
-        run = run_game(disc, state.range(0) != 0, false);
+        run = run_game(disc, state.range(0) != 0, false, want_digests);
         state.SetIterationTime(static_cast<double>(run.whole.ns) * 1e-9);
         state.PauseTiming();
-        timed = run_game(disc, state.range(0) != 0, true);
+        if (one_run)
+            timed = run;
+        else
+            timed = run_game(disc, state.range(0) != 0, true, false);
         state.ResumeTiming();
     }
     take_shares(run, timed);
     report(run, timed);
+    if (digests_out != nullptr && *digests_out != '\0')
+        write_digests(digests_out, run.digests);
+    if (digests_check != nullptr && *digests_check != '\0') {
+        const std::string verdict = compare_digests(run.digests, read_digests(digests_check));
+        std::printf("%s\n", verdict.c_str());
+        state.counters["digests_equal"] = verdict.rfind("digests: all", 0) == 0 ? 1 : 0;
+    }
     const std::vector<Stretch>& list = stretches();
     // The busiest stretch: the lowest speed.
     size_t busiest = list.size();
@@ -298,6 +476,7 @@ void BM_WholeGame(benchmark::State& state)
         if (!t.reached || t.frames == 0)
             continue;
         state.counters[counter_name(list[i].name, "x")] = speed_of(t);
+        state.counters[counter_name(list[i].name, "ns_insn")] = ns_per_instruction(t);
         if (t.frames < kBusiestLeastFields)
             continue;
         if (busiest == list.size() || speed_of(t) < speed_of(run.taken[busiest]))

@@ -1511,6 +1511,7 @@ u64 g_psx_kept_strays = 0;
 u64 g_psx_kept_ends = 0;
 u64 g_psx_kept_left_off = 0;
 u64 g_psx_kept_chain_ends = 0;
+u64 g_psx_translated_instructions = 0;
 
 namespace {
 

@@ -1010,8 +1010,9 @@ public:
     // ---- The transfer macros' steps (a routine uses the macros) ----
     // A block starts (game code: the entry's block records the entry; then the precise
     // slicer may take the block, KIT_OPEN_).
-    [[gnu::always_inline]] void block(u32 start, bool entry, PsxKeptBlock* kept)
+    [[gnu::always_inline]] void block(u32 start, u32 length, bool entry, PsxKeptBlock* kept)
     {
+        g_psx_translated_instructions += length;
         clear_run();
         kept_point_ = 0;
         kept_sig_ = 0;
@@ -1645,7 +1646,7 @@ template <class D, bool Direct>
             constexpr int kit_base_ = __COUNTER__;                                                             \
             static constinit PsxKeptBlock kit_kept_{nullptr, 0, ::kKeptAsk, 0, kit_blk_.start, kit_blk_.length,  \
                                                     kit_blk_.fetches_first};                                   \
-            k.block(::kit::cv(kit_blk_.start), entry, &kit_kept_);                                             \
+            k.block(::kit::cv(kit_blk_.start), ::kit::cv(kit_blk_.length), entry, &kit_kept_);                                             \
             KIT_SLICED_
 
 // A game block the precise slicer takes: the routine leaves at once (the test written in the

@@ -96,6 +96,11 @@ extern u64 g_psx_kept_left_off;
 // ends.
 extern u64 g_psx_kept_chain_ends;
 
+// The guest instructions of the translated blocks begun (each block's whole length when it
+// starts; passes counted without running their blocks are not among them): what a benchmark
+// divides its host time by.
+extern u64 g_psx_translated_instructions;
+
 // ---- The runtime side (runtime/kit/translated_kit.cpp, library dz::kit) ----
 // Entry, blocks and leaving.
 bool psx_kit_slice_block(CPUState* ctx, u32 pc, u32 block_instructions);
