@@ -79,7 +79,10 @@ Val biased(const Val& a)
 
 // A test whose answer must stay what it is now: a == b, or a < b unsigned (a signed test
 // compares both with their sign bit turned); kLowBits: a < b for the low bits a of a counter
-// and b = 2^n, the modulus they run in (masked).
+// and b = 2^n, the modulus they run in (masked). Each test counts its passes to the first
+// where its answer changes or one of its sides stops moving by its step (a wrap, low bits
+// coming round), so from a state k of those passes on it counts k fewer: a remembered
+// reading is given again on that (Remembered). A new kind of test must count so too.
 enum class Test : u8 { kEqual, kBelow, kLowBits };
 struct Cond {
     Test test;
@@ -141,6 +144,7 @@ struct Reading {
     u32 stills;
     Val still[kMostStill];
     PassSteps* out;
+    u32 step[kPlaces];  // each place's step, once the whole pass is read
 };
 
 // The place of the RAM word at off (a new one when first met), or -1 when there are too many.
@@ -586,7 +590,8 @@ PassVerdict read_steps(u32 head, const u32* gpr, PassSteps* out, const PassDevic
     }
 
     // Each place's step; then what every value needs of them.
-    u32 step[kPlaces];
+    u32* const step = s.step;
+    std::fill(step, step + kPlaces, 0u);
     u64 moving = 0;
     for (u32 q = 0; q < 32; ++q)
         step[q] = s.r[q].v - s.start[q];
@@ -653,26 +658,38 @@ PassVerdict read_steps(u32 head, const u32* gpr, PassSteps* out, const PassDevic
     return PassVerdict::kCounts;
 }
 
-// The last pass read that counts, and everything its reading depended on: the registers,
-// the words of its way, what its loads read. A loop whose counters stand still between two
-// readings (a poll that finds nothing yet) is read again from the same state, and that state
-// gives the same reading. A loop whose counters moved is read again from the state m passes
-// of that reading on (the passes counted since, and the one run after them): every place the
-// reading moves m steps on, everything else as it was. That state, too, gives the same
-// reading, but for the passes that go the same way from it: m fewer (each test's answer held
-// for `same` passes from the first, the first m of which are behind it), provided m is
-// short of them.
-struct ReadCache {
+// The readings that counted, remembered with everything they were read from: the words of
+// the pass, the registers and RAM words it starts from, the bytes its narrower loads read and
+// its narrower stores find there, the interrupt registers it read and the device reads it
+// was given. A loop whose counters stand still between two readings (a poll that finds
+// nothing yet) is read again from the same state. One whose counters moved (the passes run
+// and counted meanwhile) is read again from a state its steps lead to: every register and RAM
+// word of the pass k passes on from where it was read, k short of the passes it said go its
+// way, and everything else as it was. From there the pass goes the same way, its every value
+// k steps on (Val; the low bits of a count too, as the reading's passes stop short of the one
+// where they come round), and every test counts to the same pass where its answer changes:
+// the reading from there is the same, for k fewer passes (see Test). Everything is compared
+// as it stands, so nothing (a restore, a reset, code loaded) has to forget a reading.
+struct CodeRun {
+    u32 pc;     // the first word's address
+    u32 first;  // where its words begin in Remembered::code
+    u32 count;
+};
+constexpr u32 kMostCodeRuns = kPassMostTransfers + 4;
+
+struct Remembered {
     bool valid = false;
     u32 head;
     u32 gpr[32];
-    u32 insns;
-    u32 pc[kPassMostInsns];
-    u32 word[kPassMostInsns];
-    u32 words;
+    u32 words;  // every RAM word the pass loads or stores, and its value there
     u32 word_at[kPassMostWords];
     u32 word_start[kPassMostWords];
-    u32 narrow_loads;  // the bytes of narrower loads and stores, and what they held
+    u32 step[kPlaces];
+    u8 key;  // a moving place whose step tells how many passes on a state is (kNoPlace: none)
+    u32 runs;
+    CodeRun run[kMostCodeRuns];
+    u32 code[kPassMostInsns];
+    u32 narrow;  // the bytes of narrower loads and stores, and what they held
     u32 narrow_at[kPassMostInsns];
     u8 narrow_width[kPassMostInsns];
     u32 narrow_value[kPassMostInsns];
@@ -680,7 +697,17 @@ struct ReadCache {
     PassSteps steps;
     PassDeviceReads taken;
 };
-ReadCache s_cache;
+constexpr u32 kRememberedReadings = 4;
+Remembered s_remembered[kRememberedReadings];
+u32 s_next_remembered = 0;
+
+// Where the words of the pass at pc are (pc read as fetch reads it).
+const u8* code_at(u32 pc)
+{
+    const u32 phys = pc & kPhysMask;
+    return (phys & kRamDecodeMask) == 0 ? g_psx_memory.ram + (phys & kRamMask)
+                                        : g_psx_memory.bios_rom + (phys - kBiosRomBase);
+}
 
 // Whether the measured pass's reads say what the reading took its device reads to give.
 bool seen_gives(const PassDeviceReads& taken, const PassDeviceReads* seen)
@@ -697,137 +724,133 @@ bool seen_gives(const PassDeviceReads& taken, const PassDeviceReads* seen)
     return true;
 }
 
-// The m with m * step = diff modulo 2^32 (the least, when step has factors of two), or -1.
-i64 passes_for(u32 diff, u32 step)
+u32 place_value(const Remembered& m, u8 place, const u32* gpr)
 {
-    const int twos = std::countr_zero(step);
-    if ((diff & ((u32{1} << twos) - 1)) != 0)
-        return -1;
-    const u32 odd = step >> twos;
-    u32 inverse = odd;  // right in its low 3 bits; each round doubles that
-    for (int i = 0; i < 4; ++i)
-        inverse *= 2 - odd * inverse;
-    const u64 modulus = (u64{1} << 32) >> twos;
-    return static_cast<i64>((u64{(diff >> twos) * inverse}) & (modulus - 1));
+    return place < kWordPlace ? gpr[place] : ram_word(m.word_at[place - kWordPlace]);
 }
 
-// How many passes of the kept reading on the state is (see ReadCache): 0 for the state it was
-// read from, m when the registers and RAM words it moves stand m steps on and every other
-// register as it was; -1 when it is neither. The words the reading loaded are looked at apart.
-i64 passes_on(const ReadCache& c, const u32* gpr)
+u32 place_start(const Remembered& m, u8 place)
 {
-    const PassSteps& p = c.steps;
-    u32 moving = p.regs;
+    return place < kWordPlace ? m.gpr[place] : m.word_start[place - kWordPlace];
+}
+
+// The reading of the pass from this state, when the remembered one gives it.
+bool remembered_gives(const Remembered& m, const u32* gpr, const PassDeviceReads* seen, PassSteps* out)
+{
+    // How many passes on from the remembered state this one is, as its key place says.
+    u32 k = 0;
+    if (m.key != kNoPlace) {
+        const u32 moved = place_value(m, m.key, gpr) - place_start(m, m.key);
+        if (moved != 0) {
+            const u64 on = first_zero(0 - moved, m.step[m.key]);
+            if (on >= m.steps.same)
+                return false;
+            k = static_cast<u32>(on);
+        }
+    }
+    // Every register and word where the steps lead it, compared in one sweep.
+    u32 off = 0;
     for (u32 q = 1; q < 32; ++q)
-        if (((moving >> q) & 1) == 0 && gpr[q] != c.gpr[q])
-            return -1;
-    if (moving == 0 && p.words == 0)
-        return 0;
-    i64 m;
-    if (moving != 0) {
-        const int q = std::countr_zero(moving);
-        m = passes_for(gpr[q] - c.gpr[q], p.reg_step[q]);
-    } else {
-        // Only RAM words move: how far the first of them stands.
-        u32 start = 0;
-        for (u32 i = 0; i < c.words; ++i)
-            if (c.word_at[i] == p.word_at[0])
-                start = c.word_start[i];
-        m = passes_for(ram_word(p.word_at[0]) - start, p.word_step[0]);
-    }
-    if (m < 0 || (p.same != kPassSameUnbounded && static_cast<u64>(m) >= p.same))
-        return -1;
-    const u32 times = static_cast<u32>(m);
-    for (; moving != 0; moving &= moving - 1) {
-        const int q = std::countr_zero(moving);
-        if (gpr[q] != c.gpr[q] + times * p.reg_step[q])
-            return -1;
-    }
-    return m;
-}
-
-// The steps a moving word of the kept reading makes a pass (0 for a word that stays).
-u32 word_step_of(const PassSteps& p, u32 at)
-{
-    for (u32 i = 0; i < p.words; ++i)
-        if (p.word_at[i] == at)
-            return p.word_step[i];
-    return 0;
-}
-
-// The passes of the kept reading on the state is (passes_on), when everything else the
-// reading depended on is as it was; else -1.
-i64 cache_holds(u32 head, const u32* gpr, const PassDeviceReads* seen)
-{
-    const ReadCache& c = s_cache;
-    if (!c.valid || c.head != head || (c.taken.count != 0 && !seen_gives(c.taken, seen)))
-        return -1;
-    const i64 m = passes_on(c, gpr);
-    if (m < 0)
-        return -1;
-    if (((c.interrupt_regs & 1) != 0 && c.istat != i_stat) || ((c.interrupt_regs & 2) != 0 && c.imask != i_mask))
-        return -1;
-    for (u32 i = 0; i < c.insns; ++i) {
-        u32 w;
-        if (!fetch(c.pc[i], &w) || w != c.word[i])
-            return -1;
-    }
-    const u32 times = static_cast<u32>(m);
-    for (u32 i = 0; i < c.words; ++i) {
-        const u32 moved = c.steps.words != 0 ? times * word_step_of(c.steps, c.word_at[i]) : 0;
-        if (ram_word(c.word_at[i]) != c.word_start[i] + moved)
-            return -1;
-    }
-    for (u32 i = 0; i < c.narrow_loads; ++i) {
+        off |= gpr[q] ^ (m.gpr[q] + k * m.step[q]);
+    for (u32 i = 0; i < m.words; ++i)
+        off |= ram_word(m.word_at[i]) ^ (m.word_start[i] + k * m.step[kWordPlace + i]);
+    if (off != 0)
+        return false;
+    if (((m.interrupt_regs & 1) != 0 && m.istat != i_stat) || ((m.interrupt_regs & 2) != 0 && m.imask != i_mask))
+        return false;
+    if (m.taken.count != 0 && !seen_gives(m.taken, seen))
+        return false;
+    for (u32 i = 0; i < m.narrow; ++i) {
         u32 there = 0;
-        std::memcpy(&there, g_psx_memory.ram + c.narrow_at[i], c.narrow_width[i]);
-        if (there != c.narrow_value[i])
-            return -1;
+        std::memcpy(&there, g_psx_memory.ram + m.narrow_at[i], m.narrow_width[i]);
+        if (there != m.narrow_value[i])
+            return false;
     }
-    return m;
+    for (u32 i = 0; i < m.runs; ++i)
+        if (std::memcmp(code_at(m.run[i].pc), m.code + m.run[i].first, 4 * m.run[i].count) != 0)
+            return false;
+    *out = m.steps;
+    if (out->same != kPassSameUnbounded)
+        out->same -= k;
+    return true;
 }
 
-void cache_keep(u32 head, const u32* gpr, const Reading& s, const PassSteps& out)
+Remembered* remembered_for(u32 head)
 {
-    ReadCache& c = s_cache;
-    c.head = head;
-    std::memcpy(c.gpr, gpr, sizeof c.gpr);
-    c.insns = out.insns;
-    for (u32 i = 0; i < c.insns; ++i) {
-        c.pc[i] = s.pcs[i];
-        fetch(s.pcs[i], &c.word[i]);
+    for (Remembered& m : s_remembered)
+        if (m.valid && m.head == head)
+            return &m;
+    return nullptr;
+}
+
+void remember(u32 head, const u32* gpr, const Reading& s, const PassSteps& out)
+{
+    Remembered* slot = remembered_for(head);
+    if (slot == nullptr) {
+        slot = &s_remembered[s_next_remembered];
+        s_next_remembered = (s_next_remembered + 1) % kRememberedReadings;
     }
-    c.words = s.words;
-    for (u32 i = 0; i < s.words; ++i) {
-        c.word_at[i] = s.word_at[i];
-        c.word_start[i] = s.start[kWordPlace + i];
+    Remembered& m = *slot;
+    m.valid = false;
+    // The pass's words in runs that lie one after another where they are read from.
+    m.runs = 0;
+    for (u32 i = 0; i < out.insns; ++i) {
+        const u8* at = code_at(s.pcs[i]);
+        std::memcpy(&m.code[i], at, 4);
+        if (m.runs != 0) {
+            CodeRun& last = m.run[m.runs - 1];
+            if (s.pcs[i] == last.pc + 4 * last.count && at == code_at(last.pc) + 4 * last.count) {
+                ++last.count;
+                continue;
+            }
+        }
+        if (m.runs == kMostCodeRuns)
+            return;
+        m.run[m.runs++] = {s.pcs[i], i, 1};
     }
-    c.narrow_loads = s.narrow_loads;
+    m.head = head;
+    std::memcpy(m.gpr, gpr, sizeof m.gpr);
+    std::copy(s.step, s.step + kPlaces, m.step);
+    m.words = s.words;
+    std::copy(s.word_at, s.word_at + s.words, m.word_at);
+    std::copy(s.start + kWordPlace, s.start + kWordPlace + s.words, m.word_start);
+    // The key: the moving place whose step has the fewest trailing zeros, which tells the
+    // passes apart for longest.
+    m.key = kNoPlace;
+    for (u32 q = 1; q < kWordPlace + s.words; ++q)
+        if (s.step[q] != 0 && (m.key == kNoPlace || std::countr_zero(s.step[q]) < std::countr_zero(s.step[m.key])))
+            m.key = static_cast<u8>(q);
+    m.narrow = s.narrow_loads;
     for (u32 i = 0; i < s.narrow_loads; ++i) {
-        c.narrow_at[i] = s.narrow_load_at[i];
-        c.narrow_width[i] = s.narrow_load_width[i];
-        c.narrow_value[i] = s.narrow_load_value[i];
+        m.narrow_at[i] = s.narrow_load_at[i];
+        m.narrow_width[i] = s.narrow_load_width[i];
+        m.narrow_value[i] = s.narrow_load_value[i];
     }
     // A narrower store's bytes as they stand (the store must find its value there).
-    for (u32 i = 0; i < out.stores && c.narrow_loads < kPassMostInsns; ++i) {
+    for (u32 i = 0; i < out.stores; ++i) {
         if (out.store_width[i] == 4)
             continue;
-        const u32 n = c.narrow_loads++;
-        c.narrow_at[n] = out.store_at[i];
-        c.narrow_width[n] = out.store_width[i];
-        c.narrow_value[n] = 0;
-        std::memcpy(&c.narrow_value[n], g_psx_memory.ram + out.store_at[i], out.store_width[i]);
+        if (m.narrow == kPassMostInsns)
+            return;
+        const u32 n = m.narrow++;
+        m.narrow_at[n] = out.store_at[i];
+        m.narrow_width[n] = out.store_width[i];
+        m.narrow_value[n] = 0;
+        std::memcpy(&m.narrow_value[n], g_psx_memory.ram + out.store_at[i], out.store_width[i]);
     }
-    c.interrupt_regs = s.interrupt_regs;
-    c.istat = i_stat;
-    c.imask = i_mask;
-    c.steps = out;
-    c.taken.count = s.taken.count;
-    std::copy(s.taken.read, s.taken.read + s.taken.count, c.taken.read);
-    c.valid = true;
+    m.interrupt_regs = s.interrupt_regs;
+    m.istat = i_stat;
+    m.imask = i_mask;
+    m.steps = out;
+    m.taken.count = s.taken.count;
+    std::copy(s.taken.read, s.taken.read + s.taken.count, m.taken.read);
+    m.valid = true;
 }
 
 } // namespace
+
+i32 g_pass_steps_remembered = 1;
+u64 g_pass_steps_readings_remembered = 0;
 
 PassVerdict psx_pass_steps_read(u32 head, const u32* gpr, PassSteps* out, bool calls, const PassDeviceReads* seen,
                                 PassDeviceReads* taken)
@@ -835,16 +858,15 @@ PassVerdict psx_pass_steps_read(u32 head, const u32* gpr, PassSteps* out, bool c
     PassVerdict verdict = PassVerdict::kCounts;
     const PassDeviceReads* took;
     Reading s;
-    if (const i64 m = cache_holds(head, gpr, seen); m >= 0) {
-        *out = s_cache.steps;
-        if (out->same != kPassSameUnbounded)
-            out->same -= static_cast<u64>(m);
-        took = &s_cache.taken;
+    const Remembered* m = g_pass_steps_remembered != 0 ? remembered_for(head) : nullptr;
+    if (m != nullptr && remembered_gives(*m, gpr, seen, out)) {
+        ++g_pass_steps_readings_remembered;
+        took = &m->taken;
     } else {
         verdict = read_steps(head, gpr, out, seen, s);
         took = &s.taken;
-        if (verdict == PassVerdict::kCounts)
-            cache_keep(head, gpr, s, *out);
+        if (verdict == PassVerdict::kCounts && g_pass_steps_remembered != 0)
+            remember(head, gpr, s, *out);
     }
     if (taken != nullptr) {
         taken->count = took->count;

@@ -90,6 +90,17 @@ enum class PassVerdict : u8 {
 PassVerdict psx_pass_steps_read(u32 head, const u32* gpr, PassSteps* out, bool calls = false,
                                 const PassDeviceReads* seen = nullptr, PassDeviceReads* taken = nullptr);
 
+// The last few readings that counted are remembered, each with what it was read from, and
+// given again without reading the words while that stands: the pass's words, the interrupt
+// registers and narrower loads it read, the device reads it was given, and its registers and
+// RAM words where its steps lead them (a loop's counters move between two of its readings;
+// from a state k passes on, short of those the reading said go its way, it is the same
+// reading for k fewer passes). The answer is the one reading the words gives.
+// g_pass_steps_remembered is on by default; off: every question reads the words. Readings
+// given from memory are counted.
+extern i32 g_pass_steps_remembered;
+extern u64 g_pass_steps_readings_remembered;
+
 // Each place the pass moves set n steps on (registers in gpr, words in RAM); the registers
 // alone.
 void psx_pass_steps_make(const PassSteps& steps, u64 n, u32* gpr);

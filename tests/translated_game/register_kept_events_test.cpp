@@ -39,6 +39,7 @@
 #include "runtime/machine/dma.h"
 #include "runtime/machine/dma_gpu_ll.h"
 #include "runtime/machine/irq_check_state.h"
+#include "runtime/machine/pass_steps.h"
 #include "runtime/machine/psx_cycles.h"
 #include "runtime/sio/pad.h"
 #include "tests/support/test_support.h"
@@ -238,6 +239,9 @@ INSTANTIATE_TEST_SUITE_P(
         // holds), and the answer to whether a loop's words can be followed remembered per start.
         Way{"CountedPasses", &g_wait_passes_enabled, &g_loop_passes_counted, 1000, false},
         Way{"LoopAnswersRemembered", &g_loop_follow_remembered, &g_loop_follow_answers_remembered, 10, false},
+        // A counted wait's pass read again from memory, its counters some passes on (some 90
+        // a field).
+        Way{"PassReadingsRemembered", &g_pass_steps_remembered, &g_pass_steps_readings_remembered, 20, false},
         // Game text going on at once past the BIOS call interception where it does nothing
         // (the intro skip's, installed for the whole run), and while a handler runs.
         Way{"GameTextPastAQuietInterception", &g_dispatch_quiet_interception_enabled,

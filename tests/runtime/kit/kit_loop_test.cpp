@@ -23,6 +23,8 @@
 // RAM and one that reads and writes the scratchpad, both kept; and a copy whose
 // pass is one block of eighteen loads and stores, most of them the scratchpad's, kept at its
 // own start.
+// Counted with the passes' readings given from memory and with every one read from its
+// words, each wait must leave the same machine and count the same passes.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -35,6 +37,7 @@
 #include "runtime/machine/code_pages.h"
 #include "runtime/machine/irq_check_state.h"
 #include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/pass_steps.h"
 #include "runtime/kit/loop_passes.h"
 #include "runtime/core/wait_passes.h"
 #include "runtime/cdrom/cdrom.h"
@@ -94,6 +97,7 @@ struct Seen {
     u64 kept = 0;     // block ends made kept
     u64 scratchpad = 0;  // scratchpad loads and stores made as plain memory
     u64 settled = 0;     // a handler's checks settled where they were made
+    u64 remembered = 0;  // pass readings given from memory
 };
 
 void put_text(u32 at, const u32* words, size_t n, bool translated)
@@ -141,6 +145,7 @@ Seen run(const Case& c, Way way, Where where = Where::kRoutine)
     const u64 kept = g_psx_kept_ends;
     const u64 scratchpad = g_psx_kit_scratchpad_plain;
     const u64 settled = g_irq_handler_checks_settled;
+    const u64 remembered = g_pass_steps_readings_remembered;
     g_irq_check.in_exception = where != Where::kRoutine ? 1 : 0;
     g_irq_handler_checks_settled_enabled = where == Where::kHandlerWhole ? 0 : 1;
     const MachineCounts before = MachineCounts::now();
@@ -158,6 +163,7 @@ Seen run(const Case& c, Way way, Where where = Where::kRoutine)
     out.kept = g_psx_kept_ends - kept;
     out.scratchpad = g_psx_kit_scratchpad_plain - scratchpad;
     out.settled = g_irq_handler_checks_settled - settled;
+    out.remembered = g_pass_steps_readings_remembered - remembered;
     g_irq_check.in_exception = 0;
     g_irq_handler_checks_settled_enabled = 1;
     g_interp_lean_off = 0;
@@ -206,6 +212,32 @@ TEST_P(KitLoop, CountedPassesLeaveWhatRunningEveryPassLeaves)
         EXPECT_EQ(interpreted.deliveries, s->deliveries);
         EXPECT_EQ(interpreted.gpustat_polls, s->gpustat_polls);
     }
+}
+
+// The counted passes' readings given from memory (pass_steps.h) leave what reading every
+// pass's words leaves: the same passes counted, to the same exits, and the same machine.
+TEST_P(KitLoop, ReadingsFromMemoryLeaveWhatReadingTheWordsLeaves)
+{
+    const Case& c = GetParam();
+    // Both runs start the loop layer from its first look: a boot forgets what it watched at
+    // that look, but the count of ends to it is the last run's.
+    g_pass_steps_remembered = 0;
+    g_loop_pass_hot = {0, 1};
+    const Seen read = run(c, Way::kCounted);
+    g_pass_steps_remembered = 1;
+    g_loop_pass_hot = {0, 1};
+    const Seen remembered = run(c, Way::kCounted);
+    EXPECT_EQ(read.remembered, 0u) << "off: every pass read from its words";
+    if (c.least_counted != 0) {
+        EXPECT_GT(remembered.remembered, 0u) << "readings were given from memory";
+    }
+    EXPECT_EQ(remembered.counted, read.counted);
+    EXPECT_EQ(remembered.counts_to_exit, read.counts_to_exit);
+    test_support::expect_same_sections(read.sections, remembered.sections);
+    test_support::expect_same_counts(read.moved, remembered.moved);
+    EXPECT_EQ(remembered.v0, read.v0);
+    EXPECT_EQ(remembered.deliveries, read.deliveries);
+    EXPECT_EQ(remembered.gpustat_polls, read.gpustat_polls);
 }
 
 // A pass of the wait takes 23 cycles: some 8,700 passes before the blank, of which all but a

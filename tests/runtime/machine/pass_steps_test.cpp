@@ -4,11 +4,15 @@
 // counted case is also run: its passes, stepped one at a time by a tiny R3000 of this test
 // over the same words, must go the way of the first for exactly `same` passes (the next goes
 // another way, unless the bound is a store the bus makes otherwise), and every place must
-// move by its step each pass; read again from a state some passes on (from what the last
-// reading kept, and afresh), it must give the same steps for that many fewer passes.
+// move by its step each pass; read again from a state some passes on (from memory, and
+// afresh from the words), it must give the same steps for that many fewer passes. A reading
+// remembered is given again only where it is the one the words give: for the states its
+// passes lead to, and for none where anything it was read from changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <ostream>
@@ -25,7 +29,7 @@ namespace {
 constexpr u32 kCode = 0x80040000;
 constexpr u32 kData = 0x80050000;
 
-enum Reg : u32 { ZERO = 0, V0 = 2, V1 = 3, A0 = 4, A1 = 5, A2 = 6, A3 = 7, T0 = 8, T1 = 9, T2 = 10, SP = 29 };
+enum Reg : u32 { ZERO = 0, V0 = 2, V1 = 3, A0 = 4, A1 = 5, A2 = 6, A3 = 7, T0 = 8, T1 = 9, T2 = 10, T3 = 11, SP = 29 };
 
 constexpr u32 i_type(u32 op, u32 rs, u32 rt, u32 imm)
 {
@@ -161,18 +165,6 @@ bool step_pass(u32* r, std::vector<u32>* way)
     return false;
 }
 
-// A reading of another loop, which the next reading cannot take for the last one's.
-constexpr u32 kOtherLoop = kCode + 0x1000;
-void forget_the_last_reading()
-{
-    const u32 loop[] = {addiu(A1, A1, -1), branch(kBgtz, A1, 0, 1, 0), kNop};
-    std::memcpy(&g_psx_memory.ram[kOtherLoop & kRamMask], loop, sizeof loop);
-    u32 gpr[32] = {};
-    gpr[A1] = 9;
-    PassSteps steps;
-    ASSERT_EQ(static_cast<int>(psx_pass_steps_read(kOtherLoop, gpr, &steps)), static_cast<int>(PassVerdict::kCounts));
-}
-
 class PassStepsRead : public CoreTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(PassStepsRead, WhatAPassMovesAndForHowLongAsRunningItGives)
@@ -232,14 +224,17 @@ TEST_P(PassStepsRead, WhatAPassMovesAndForHowLongAsRunningItGives)
             v += c.word_steps.at(a);
             ASSERT_EQ(ram_word(a), v) << "pass " << k;
         }
-        // Read again from here, k + 1 passes on (from what the last reading kept, then afresh):
-        // the same steps, for k + 1 fewer passes.
+        // Read again from here, k + 1 passes on (from the reading remembered at the first
+        // pass, then afresh from the words): the same steps, for k + 1 fewer passes.
         if (k + 1 < steps.same && (k < 20 || k + 2 == steps.same)) {
             for (const bool afresh : {false, true}) {
-                if (afresh)
-                    forget_the_last_reading();
+                g_pass_steps_remembered = afresh ? 0 : 1;
+                const u64 remembered = g_pass_steps_readings_remembered;
                 PassSteps again;
-                ASSERT_EQ(static_cast<int>(psx_pass_steps_read(kCode, r, &again, c.calls)), static_cast<int>(c.verdict))
+                const PassVerdict v = psx_pass_steps_read(kCode, r, &again, c.calls);
+                g_pass_steps_remembered = 1;
+                ASSERT_EQ(static_cast<int>(v), static_cast<int>(c.verdict)) << "pass " << k << (afresh ? ", afresh" : "");
+                EXPECT_EQ(g_pass_steps_readings_remembered - remembered, afresh ? 0u : 1u)
                     << "pass " << k << (afresh ? ", afresh" : "");
                 EXPECT_EQ(again.same, steps.same - (k + 1)) << "pass " << k << (afresh ? ", afresh" : "");
                 EXPECT_EQ(again.regs, steps.regs);
@@ -250,6 +245,97 @@ TEST_P(PassStepsRead, WhatAPassMovesAndForHowLongAsRunningItGives)
                     }
             }
         }
+    }
+}
+
+// Two readings of a pass say the same.
+void expect_same_steps(const PassSteps& a, const PassSteps& b)
+{
+    EXPECT_EQ(a.head, b.head);
+    EXPECT_EQ(a.insns, b.insns);
+    ASSERT_EQ(a.transfers, b.transfers);
+    for (u32 i = 0; i < a.transfers; ++i)
+        EXPECT_EQ(a.dest[i], b.dest[i]) << "transfer " << i;
+    ASSERT_EQ(a.regs, b.regs);
+    for (u32 q = 0; q < 32; ++q) {
+        if (((a.regs >> q) & 1) != 0) {
+            EXPECT_EQ(a.reg_step[q], b.reg_step[q]) << "register " << q;
+        }
+    }
+    ASSERT_EQ(a.words, b.words);
+    for (u32 i = 0; i < a.words; ++i) {
+        EXPECT_EQ(a.word_at[i], b.word_at[i]);
+        EXPECT_EQ(a.word_step[i], b.word_step[i]);
+    }
+    ASSERT_EQ(a.stores, b.stores);
+    for (u32 i = 0; i < a.stores; ++i) {
+        EXPECT_EQ(a.store_at[i], b.store_at[i]);
+        EXPECT_EQ(a.store_width[i], b.store_width[i]);
+    }
+    EXPECT_EQ(a.interrupt_reads, b.interrupt_reads);
+    EXPECT_EQ(a.device_reads, b.device_reads);
+    EXPECT_EQ(a.device_unseen, b.device_unseen);
+    EXPECT_EQ(a.calls, b.calls);
+    EXPECT_EQ(a.same, b.same);
+}
+
+// One state read twice, from memory (when it holds a reading that gives it) and from the
+// words: the same verdict and, when it counts, the same reading. Whether memory gave it in
+// *remembered.
+PassVerdict read_both_ways(const u32* gpr, bool calls, const PassDeviceReads* seen, bool* remembered = nullptr)
+{
+    PassSteps from_memory, from_words;
+    PassDeviceReads taken_memory{}, taken_words{};
+    const u64 before = g_pass_steps_readings_remembered;
+    const PassVerdict v_memory = psx_pass_steps_read(kCode, gpr, &from_memory, calls, seen, &taken_memory);
+    if (remembered != nullptr)
+        *remembered = g_pass_steps_readings_remembered != before;
+    g_pass_steps_remembered = 0;
+    const PassVerdict v_words = psx_pass_steps_read(kCode, gpr, &from_words, calls, seen, &taken_words);
+    g_pass_steps_remembered = 1;
+    EXPECT_EQ(static_cast<int>(v_memory), static_cast<int>(v_words));
+    if (v_memory == PassVerdict::kCounts && v_words == PassVerdict::kCounts) {
+        expect_same_steps(from_memory, from_words);
+        EXPECT_EQ(taken_memory.count, taken_words.count);
+        for (u32 i = 0; i < taken_memory.count && i < taken_words.count; ++i)
+            EXPECT_EQ(taken_memory.read[i], taken_words.read[i]);
+    }
+    return v_words;
+}
+
+// A loop's counters move between two of its readings: the reading remembered from one state
+// is given again for the states its passes lead to, as running them leaves them one by one
+// and as the passes counted at once leave them (short of, at and past the passes it said go
+// its way), and it must say there what reading the words says.
+TEST_P(PassStepsRead, AReadingFromMemoryIsWhatTheWordsSay)
+{
+    const Case& c = GetParam();
+    u32 gpr[32];
+    place(c, gpr);
+    i_stat = 0;
+    u64 from_memory = 0;
+    for (u32 k = 0; k < 40; ++k) {
+        SCOPED_TRACE("pass " + std::to_string(k));
+        bool remembered = false;
+        if (read_both_ways(gpr, c.calls, nullptr, &remembered) == PassVerdict::kNever)
+            break;
+        from_memory += remembered ? 1 : 0;
+        std::vector<u32> way;
+        if (!step_pass(gpr, &way))
+            break;
+    }
+    if (c.verdict == PassVerdict::kCounts && c.same > 1) {
+        EXPECT_GT(from_memory, 0u) << "the passes after the first were read from memory";
+    }
+    if (c.verdict != PassVerdict::kCounts || c.same >= 0xFFFFFFFFu)
+        return;
+    for (const u64 n : {u64{1}, c.same - 1, c.same, c.same + 1}) {
+        SCOPED_TRACE(std::to_string(n) + " passes on at once");
+        place(c, gpr);
+        PassSteps steps;
+        ASSERT_EQ(static_cast<int>(psx_pass_steps_read(kCode, gpr, &steps, c.calls)), static_cast<int>(c.verdict));
+        psx_pass_steps_make(steps, n, gpr);
+        read_both_ways(gpr, c.calls, nullptr);
     }
 }
 
@@ -447,5 +533,179 @@ TEST_F(CoreTest, PassStepsReadADeviceRegisterAsTheMeasuredPassGaveIt)
         EXPECT_EQ(steps.same, 8u) << "a1 reaches 0 in the ninth pass";
         EXPECT_EQ(steps.regs, 1u << A1);
         EXPECT_EQ(steps.reg_step[A1], 0xFFFFFFFFu);
+    }
+}
+
+// A reading is given from memory only while what it was read from stands. A poll that reads
+// a RAM word, a byte, I_STAT and GPUSTAT (as a measured pass gave it), stores the byte it
+// finds, and counts down by two in a1: read, then changed one way at a time k passes on; the
+// reading from memory where it is given, and the words' everywhere, must agree.
+TEST_F(CoreTest, PassStepsRememberedOnlyWhileWhatItWasReadFromStands)
+{
+    constexpr u32 kGpuStat = 0x1F801814;
+    constexpr u32 kStatus = 0x10802000;
+    const std::vector<u32> poll = {lw(V0, V1, 0),
+                                   i_type(0x24, V1, T1, 4),  // lbu t1, 4(v1)
+                                   lw(T2, A0, 0),
+                                   lw(T3, A2, 0x1814),
+                                   i_type(0x28, V1, T1, 5),  // sb t1, 5(v1)
+                                   addiu(A1, A1, -2),
+                                   branch(kBne, A1, ZERO, 6, 0),
+                                   kNop};
+    const Case loop{"poll",
+                    poll,
+                    {{V0, 77}, {V1, kData}, {T1, 0x5A}, {A0, kIStat}, {A2, 0x1F800000}, {T3, kStatus}, {A1, 20}},
+                    {{kData, 77}, {kData + 4, 0x5A5A}},
+                    PassVerdict::kCounts,
+                    9,
+                    {{A1, 0xFFFFFFFE}},
+                    {}};
+    PassDeviceReads seen{};
+    seen.read[seen.count++] = {kGpuStat, 4, kStatus};
+    struct Change {
+        const char* what;
+        u64 passes;  // passes on from the state read
+        std::function<void(u32* gpr, PassDeviceReads* seen)> make;
+        bool remembered;
+    };
+    auto code = [](u32 word, u32 value) { std::memcpy(&g_psx_memory.ram[(kCode & kRamMask) + 4 * word], &value, 4); };
+    auto ram_byte = [](u32 a, u8 value) { g_psx_memory.ram[a & kRamMask] = value; };
+    const Change changes[] = {
+        {"nothing", 3, [](u32*, PassDeviceReads*) {}, true},
+        {"the pass before the last that goes its way", 8, [](u32*, PassDeviceReads*) {}, true},
+        {"the pass that leaves", 9, [](u32*, PassDeviceReads*) {}, false},
+        {"a count its steps do not reach", 0, [](u32* gpr, PassDeviceReads*) { gpr[A1] = 15; }, false},
+        {"a register that does not move", 3, [](u32* gpr, PassDeviceReads*) { gpr[T3] = 0; }, false},
+        {"a word of the pass", 3, [&](u32*, PassDeviceReads*) { code(5, addiu(A1, A1, -4)); }, false},
+        {"the RAM word it reads", 3, [&](u32*, PassDeviceReads*) { ram_byte(kData, 78); }, false},
+        {"the byte it reads", 3, [&](u32*, PassDeviceReads*) { ram_byte(kData + 4, 0x5B); }, false},
+        {"the byte it stores over", 3, [&](u32*, PassDeviceReads*) { ram_byte(kData + 5, 0x5B); }, false},
+        {"I_STAT", 3, [](u32*, PassDeviceReads*) { i_stat = 1; }, false},
+        {"what the measured pass read of GPUSTAT", 3, [](u32*, PassDeviceReads* s) { s->read[0].value = 0; }, false},
+        {"another read the measured pass made first", 3,
+         [](u32*, PassDeviceReads* s) {
+             s->read[1] = s->read[0];
+             s->read[0].value ^= 1;
+             s->count = 2;
+         },
+         false},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        u32 gpr[32];
+        place(loop, gpr);
+        i_stat = 0;
+        PassDeviceReads measured = seen;
+        PassSteps steps;
+        ASSERT_EQ(static_cast<int>(psx_pass_steps_read(kCode, gpr, &steps, false, &measured)),
+                  static_cast<int>(PassVerdict::kCounts));
+        ASSERT_EQ(steps.same, 9u);
+        psx_pass_steps_make(steps, change.passes, gpr);
+        change.make(gpr, &measured);
+        bool remembered = false;
+        read_both_ways(gpr, false, &measured, &remembered);
+        EXPECT_EQ(remembered, change.remembered);
+    }
+    i_stat = 0;
+}
+
+// A loop run to its end as a caller counts it: each reading's passes made at once (at most
+// `most` of them, so the next reading comes some passes on from the last), then one pass run.
+struct CountedRun {
+    std::vector<u64> counted;  // the passes made at once, reading by reading
+    u32 gpr[32];
+    u64 remembered;  // readings given from memory
+};
+
+CountedRun count_to_the_end(const Case& c, u64 most, bool memory)
+{
+    CountedRun run{};
+    place(c, run.gpr);
+    g_pass_steps_remembered = memory ? 1 : 0;
+    const u64 before = g_pass_steps_readings_remembered;
+    for (u32 reading = 0; reading < 10000; ++reading) {
+        PassSteps steps;
+        const PassVerdict v = psx_pass_steps_read(kCode, run.gpr, &steps, false);
+        if (memory) {
+            // Each reading is also held to the words' from the same state.
+            g_pass_steps_remembered = 0;
+            PassSteps from_words;
+            EXPECT_EQ(static_cast<int>(psx_pass_steps_read(kCode, run.gpr, &from_words, false)), static_cast<int>(v))
+                << "reading " << reading;
+            if (v == PassVerdict::kCounts)
+                expect_same_steps(steps, from_words);
+            g_pass_steps_remembered = 1;
+        }
+        if (v == PassVerdict::kCounts) {
+            const u64 n = std::min(steps.same, most);
+            psx_pass_steps_make(steps, n, run.gpr);
+            run.counted.push_back(n);
+        }
+        std::vector<u32> way;
+        if (!step_pass(run.gpr, &way))
+            break;
+    }
+    run.remembered = g_pass_steps_readings_remembered - before;
+    g_pass_steps_remembered = 1;
+    return run;
+}
+
+// The low bits of a count coming round again and again in a long loop: its passes counted
+// with readings from memory and with every reading from the words count the same passes and
+// leave what running every pass leaves. The pass where the low bits come round goes its own
+// way but leaves no mark of its own (the masked value is cleared in the loop's last slot), so
+// the one thing that keeps a reading from being given past it is the passes it said go its
+// way.
+TEST_F(CoreTest, PassStepsLowBitsOfACountComingRoundCountedFromMemoryAsFromTheWords)
+{
+    const Case loops[] = {
+        {"counting up, the mask in the AND",
+         {addiu(T0, T0, 1), andi(T1, T0, 0xFF), branch(kBne, T1, ZERO, 2, 5), addiu(A1, A1, -1), kNop,
+          branch(kBgtz, A1, ZERO, 5, 0), r_type(0x21, ZERO, ZERO, T1)},
+         {{T0, 0x1F3}, {A1, 700}},
+         {},
+         PassVerdict::kCounts,
+         0,
+         {},
+         {}},
+        {"counting down, the mask in a register",
+         {addiu(A3, A3, -1), r_type(0x24, A3, T2, V0), branch(kBeq, V0, ZERO, 2, 5), addiu(A1, A1, -1), kNop,
+          branch(kBgtz, A1, ZERO, 5, 0), r_type(0x21, ZERO, ZERO, V0)},
+         {{A3, 0x5123}, {T2, 0x3FF}, {A1, 2500}},
+         {},
+         PassVerdict::kCounts,
+         0,
+         {},
+         {}},
+    };
+    for (const Case& c : loops) {
+        SCOPED_TRACE(c.name);
+        // Every pass run.
+        u32 ran[32];
+        place(c, ran);
+        u64 passes = 0;
+        for (std::vector<u32> way; passes < 10000 && step_pass(ran, &way); way.clear())
+            ++passes;
+        ASSERT_EQ(ran[A1], 0u) << "the loop ran to its end";
+        for (const u64 most : {u64{37}, kPassSameUnbounded}) {
+            SCOPED_TRACE("at most " + std::to_string(most) + " passes at once");
+            const CountedRun words = count_to_the_end(c, most, false);
+            const CountedRun memory = count_to_the_end(c, most, true);
+            EXPECT_EQ(words.remembered, 0u);
+            // Stretches shorter than a reading's passes are read again from memory; the
+            // readings after whole stretches all stand past the last one's passes.
+            if (most != kPassSameUnbounded) {
+                EXPECT_GT(memory.remembered, words.counted.size() / 2) << "most readings came from memory";
+            }
+            EXPECT_EQ(memory.counted, words.counted);
+            u64 counted = 0;
+            for (const u64 n : words.counted)
+                counted += n;
+            EXPECT_GT(counted, passes / 2) << "most passes were counted";
+            for (u32 q = 1; q < 32; ++q) {
+                EXPECT_EQ(words.gpr[q], ran[q]) << "register " << q;
+                EXPECT_EQ(memory.gpr[q], ran[q]) << "register " << q;
+            }
+        }
     }
 }
