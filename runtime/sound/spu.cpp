@@ -7,12 +7,13 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
-#define SPU_VECTOR_VOICES 1
+#define SPU_VECTOR_LANES 1
 #endif
 
 #include "runtime/machine/snapshot_codec.h"
@@ -96,7 +97,8 @@ struct CdInput {
 SpuState s;
 CdInput s_cd;
 i16 s_cd_ring[kSpuCdRingFrames][2];
-u8 spu_ram[kSpuRamBytes];
+// Two bytes past the end, so that a 4-byte gather of the last halfword stays inside.
+u8 spu_ram[kSpuRamBytes + 2];
 
 SpuShadowTapFrame s_shadow_tap[kSpuRenderTapFrames];
 bool s_shadow_tap_on;
@@ -107,6 +109,15 @@ i16 s_voice_mix_tap[kSpuRenderTapFrames][2];
 const i16 s_zero_frames[256][2] = {};
 
 u8 s_digest_buffer[kSpuSnapshotBytes];
+
+#if defined(SPU_VECTOR_LANES)
+// Whether the processor has AVX2, which the voices eight at a time and the reverb's lanes
+// use; both have portable code beside them that gives the same results.
+const bool s_vector_available = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
 
 // Whether the vector lanes (see "Voices eight at a time") still mirror the voices, their
 // registers and sweeps. Everything that changes those outside the vector render calls
@@ -729,44 +740,166 @@ inline void noise_step(u16& lfsr, i32& timer, u16 ctrl)
 }
 
 // ---- Reverb ----------------------------------------------------------------------------
+//
+// The work area runs from its base to the end of sound RAM. Each access of a step lies at
+// a fixed distance from the work pointer, wrapping within the area: a tap. The distances
+// come from registers that no render call changes, so a call works the taps out once, as
+// the address each has while the work pointer stands at the base. As the pointer moves on,
+// a tap wraps back to the base where it passes the end of sound RAM; between two such
+// wraps (a span, some hundreds of steps with the usual areas) every tap is the pointer
+// plus a fixed offset, and a step needs no wrap test.
 
-struct ReverbArea {
-    u32 base;     // work-area start in bytes
-    i32 size;      // bytes from there to the end of sound RAM
-    i32 cur;       // the work pointer, relative to the start
-    bool irq_watch;    // the interrupt address is armed and not yet hit
+// The taps in the order a step first meets them; those only written come last. The
+// reflections' reads and the combs' are eight apiece, as the vector lanes take them.
+enum ReverbTap : u32 {
+    kTapSameReflLBack, // "Back": the sample before the reflection's own (2 bytes back)
+    kTapSameSrcL,
+    kTapSameReflRBack,
+    kTapSameSrcR,
+    kTapCrossReflLBack,
+    kTapCrossSrcR,
+    kTapCrossReflRBack,
+    kTapCrossSrcL,
+    kTapComb1L,
+    kTapComb2L,
+    kTapComb3L,
+    kTapComb4L,
+    kTapComb1R,
+    kTapComb2R,
+    kTapComb3R,
+    kTapComb4R,
+    kTapApf1LBack, // the all-pass filters' delayed samples (their offset back)
+    kTapApf1RBack,
+    kTapApf2LBack,
+    kTapApf2RBack,
+    kTapSameReflL, // written, and so met at all, only with the master enable on
+    kTapSameReflR,
+    kTapCrossReflL,
+    kTapCrossReflR,
+    kTapApf1L,
+    kTapApf1R,
+    kTapApf2L,
+    kTapApf2R,
+    kReverbTaps,
+};
+constexpr u32 kReverbReadTaps = kTapSameReflL;
+
+// Where a tap lies from the work pointer: its area register (8-byte units), less what it
+// reaches back.
+enum class TapBack : u8 { kNone, kSample, kApf1, kApf2 };
+struct TapPlace {
+    u32 area_reg;
+    TapBack back;
+};
+constexpr TapPlace kTapPlaces[kReverbTaps] = {
+    {kSpuRevSameReflL, TapBack::kSample},  {kSpuRevSameSrcL, TapBack::kNone},     {kSpuRevSameReflR, TapBack::kSample},
+    {kSpuRevSameSrcR, TapBack::kNone},     {kSpuRevCrossReflL, TapBack::kSample}, {kSpuRevCrossSrcR, TapBack::kNone},
+    {kSpuRevCrossReflR, TapBack::kSample}, {kSpuRevCrossSrcL, TapBack::kNone},    {kSpuRevComb1L, TapBack::kNone},
+    {kSpuRevComb2L, TapBack::kNone},       {kSpuRevComb3L, TapBack::kNone},       {kSpuRevComb4L, TapBack::kNone},
+    {kSpuRevComb1R, TapBack::kNone},       {kSpuRevComb2R, TapBack::kNone},       {kSpuRevComb3R, TapBack::kNone},
+    {kSpuRevComb4R, TapBack::kNone},       {kSpuRevApf1L, TapBack::kApf1},        {kSpuRevApf1R, TapBack::kApf1},
+    {kSpuRevApf2L, TapBack::kApf2},        {kSpuRevApf2R, TapBack::kApf2},        {kSpuRevSameReflL, TapBack::kNone},
+    {kSpuRevSameReflR, TapBack::kNone},    {kSpuRevCrossReflL, TapBack::kNone},   {kSpuRevCrossReflR, TapBack::kNone},
+    {kSpuRevApf1L, TapBack::kNone},        {kSpuRevApf1R, TapBack::kNone},        {kSpuRevApf2L, TapBack::kNone},
+    {kSpuRevApf2R, TapBack::kNone},
 };
 
-inline u32 rev_addr(const ReverbArea& area, u32 area_reg, i32 k)
+// What a render call's reverb steps share.
+struct ReverbSetup {
+    // Within the span [from, to) of work-pointer places, tap t is at `at[t]` plus the
+    // pointer's place.
+    alignas(32) i32 at[kReverbTaps];
+    i32 from, to;
+    u32 tap[kReverbTaps]; // each tap's address with the work pointer at the base
+    u32 base;             // work-area start in bytes
+    u32 size;             // bytes from there to the end of sound RAM
+    bool enable;          // the master enable: steps write the area
+    bool irq_armed;       // interrupts on, and the address where the area can meet it
+    bool lanes;           // the vector lanes give this setup's results (reverb_setup)
+    i32 in_vol_l, in_vol_r;
+    i32 refl, wall;
+    alignas(32) i32 comb[8]; // the comb gains, for the left taps and again for the right
+    i32 apf1, apf2;
+    i32 out_vol_l, out_vol_r;
+};
+
+#if defined(SPU_VECTOR_LANES)
+bool s_vector_reverb = s_vector_available;
+#endif
+
+ReverbSetup reverb_setup(u16 ctrl)
 {
-    i32 rel = area.cur + i32(reg(area_reg)) * 8 + k;
-    if (u32(rel) >= u32(area.size)) {
-        rel %= area.size;
-        if (rel < 0)
-            rel += area.size;
+    ReverbSetup rs;
+    rs.base = u32(reg(kSpuReverbBase)) * 8;
+    rs.size = kSpuRamBytes - rs.base;
+    const i32 size = i32(rs.size);
+    for (u32 t = 0; t < kReverbTaps; ++t) {
+        const TapPlace& p = kTapPlaces[t];
+        i32 d = i32(reg(p.area_reg)) * 8;
+        if (p.back == TapBack::kSample)
+            d -= 2;
+        else if (p.back == TapBack::kApf1)
+            d -= i32(reg(kSpuRevApfOffset1)) * 8;
+        else if (p.back == TapBack::kApf2)
+            d -= i32(reg(kSpuRevApfOffset2)) * 8;
+        d %= size;
+        if (d < 0)
+            d += size;
+        rs.tap[t] = rs.base + u32(d);
     }
-    return (area.base + u32(rel)) & 0x7FFFE;
+    rs.from = rs.to = 0; // no span yet
+    rs.enable = ctrl & SPU_CTRL_REVERB_MASTER;
+    // An interrupt address below the base lies outside the area: no step can meet it.
+    rs.irq_armed = (ctrl & SPU_CTRL_IRQ_ENABLE) && reg(kSpuIrqAddr) >= reg(kSpuReverbBase);
+    rs.in_vol_l = reg_s16(kSpuRevInVolL);
+    rs.in_vol_r = reg_s16(kSpuRevInVolR);
+    rs.refl = reg_s16(kSpuRevReflVol);
+    rs.wall = reg_s16(kSpuRevWallVol);
+    const u32 comb_vol[4] = {kSpuRevCombVol1, kSpuRevCombVol2, kSpuRevCombVol3, kSpuRevCombVol4};
+    for (u32 k = 0; k < 4; ++k)
+        rs.comb[k] = rs.comb[k + 4] = reg_s16(comb_vol[k]);
+    rs.apf1 = reg_s16(kSpuRevApfVol1);
+    rs.apf2 = reg_s16(kSpuRevApfVol2);
+    rs.out_vol_l = reg_s16(kSpuRevOutVolL);
+    rs.out_vol_r = reg_s16(kSpuRevOutVolR);
+
+    // The lanes read all eight reflection taps before the first write, where the step
+    // reads a reflection's taps after the writes of those before it. A "back" tap lies 2
+    // bytes off the 8-byte grid and never meets a write; a source that is a reflection
+    // written earlier in the step would see the write, so then the portable code runs.
+    const auto meets = [&](u32 source, std::initializer_list<u32> written) {
+        for (const u32 w : written)
+            if (rs.tap[source] == rs.tap[w])
+                return true;
+        return false;
+    };
+    rs.lanes =
+        !rs.enable || !(meets(kTapSameSrcR, {kTapSameReflL}) || meets(kTapCrossSrcR, {kTapSameReflL, kTapSameReflR}) ||
+                        meets(kTapCrossSrcL, {kTapSameReflL, kTapSameReflR, kTapCrossReflL}));
+#if defined(SPU_VECTOR_LANES)
+    rs.lanes = rs.lanes && s_vector_reverb;
+#else
+    rs.lanes = false;
+#endif
+    return rs;
 }
 
-// A 2-byte access at an even address lies within one 8-byte unit.
-inline void rev_irq(const ReverbArea& area, u32 addr)
+// The span of work-pointer places around `cur` (0 <= cur < size) in which no tap wraps.
+void reverb_span(ReverbSetup& rs, i32 cur)
 {
-    if (area.irq_watch)
-        spu_irq_check(addr, 2);
-}
-
-inline i32 rev_read(const ReverbArea& area, u32 area_reg, i32 k = 0)
-{
-    const u32 addr = rev_addr(area, area_reg, k);
-    rev_irq(area, addr);
-    return ram_read16_even(addr);
-}
-
-inline void rev_write(const ReverbArea& area, u32 area_reg, i64 value)
-{
-    const u32 addr = rev_addr(area, area_reg, 0);
-    rev_irq(area, addr);
-    ram_write16_even(addr, i16(clamp16(value)));
+    rs.from = 0;
+    rs.to = i32(rs.size);
+    for (u32 t = 0; t < kReverbTaps; ++t) {
+        // The place at which the tap passes the end of sound RAM.
+        const i32 wrap = i32(kSpuRamBytes - rs.tap[t]);
+        if (cur < wrap) {
+            rs.at[t] = i32(rs.tap[t]);
+            rs.to = std::min(rs.to, wrap);
+        } else {
+            rs.at[t] = i32(rs.tap[t]) - i32(rs.size);
+            rs.from = std::max(rs.from, wrap);
+        }
+    }
 }
 
 inline i32 mul15(i32 a, i32 b)
@@ -779,76 +912,179 @@ inline i64 mul15w(i64 a, i64 b)
     return (a * b) >> 15;
 }
 
-// One step of the reverb at 22,050 Hz. With the master enable off the buffer is still
-// read (and the interrupt address still watched) but never written.
-void reverb_step(i32 in_l, i32 in_r, bool enable, u16 ctrl)
+inline i32 rev_read(const ReverbSetup& rs, const u8* here, u32 tap)
 {
-    ReverbArea area;
-    area.base = u32(reg(kSpuReverbBase)) * 8;
-    area.size = i32(kSpuRamBytes - area.base);
-    area.cur = i32(s.rev_cur) - i32(area.base);
-    // Every access lies in the work area, from its base to the end of sound RAM: an
-    // interrupt address below the base cannot be met.
-    area.irq_watch = (ctrl & SPU_CTRL_IRQ_ENABLE) && !s.irq_flag && reg(kSpuIrqAddr) >= reg(kSpuReverbBase);
+    i16 v;
+    std::memcpy(&v, here + rs.at[tap], 2);
+    return v;
+}
 
-    const i32 refl = reg_s16(kSpuRevReflVol);
-    const i32 wall = reg_s16(kSpuRevWallVol);
+inline void rev_store(const ReverbSetup& rs, u8* here, u32 tap, i16 value)
+{
+    std::memcpy(here + rs.at[tap], &value, 2);
+}
 
-    const i32 a = rev_read(area, kSpuRevSameReflL, -2);
-    const i32 b = rev_read(area, kSpuRevSameSrcL);
-    if (enable) {
-        const i32 lin = mul15(reg_s16(kSpuRevInVolL), in_l);
-        const i32 rin = mul15(reg_s16(kSpuRevInVolR), in_r);
-        rev_write(area, kSpuRevSameReflL, a + mul15w(refl, mul15(b, wall) + lin - a));
-        const i32 c = rev_read(area, kSpuRevSameReflR, -2);
-        const i32 d = rev_read(area, kSpuRevSameSrcR);
-        rev_write(area, kSpuRevSameReflR, c + mul15w(refl, mul15(d, wall) + rin - c));
-        const i32 e = rev_read(area, kSpuRevCrossReflL, -2);
-        const i32 f = rev_read(area, kSpuRevCrossSrcR);
-        rev_write(area, kSpuRevCrossReflL, e + mul15w(refl, lin + mul15(f, wall) - e));
-        const i32 g = rev_read(area, kSpuRevCrossReflR, -2);
-        const i32 h = rev_read(area, kSpuRevCrossSrcL);
-        rev_write(area, kSpuRevCrossReflR, g + mul15w(refl, rin + mul15(h, wall) - g));
-    } else if (area.irq_watch) {
-        // The reads are only observable through the interrupt address.
-        rev_read(area, kSpuRevSameReflR, -2);
-        rev_read(area, kSpuRevSameSrcR);
-        rev_read(area, kSpuRevCrossReflL, -2);
-        rev_read(area, kSpuRevCrossSrcR);
-        rev_read(area, kSpuRevCrossReflR, -2);
-        rev_read(area, kSpuRevCrossSrcL);
+inline void rev_write(const ReverbSetup& rs, u8* here, u32 tap, i64 value)
+{
+    rev_store(rs, here, tap, i16(clamp16(value)));
+}
+
+// The reflections, written with the master enable on, then the combs' sums into l and r.
+// Two taps can be one address, so each read comes after the writes it follows in the
+// step. Without the master enable only the interrupt address could see the reflections'
+// reads, and reverb_step checks that.
+inline void reflect_and_comb(const ReverbSetup& rs, u8* here, i32 in_l, i32 in_r, i32& l, i32& r)
+{
+    if (rs.enable) {
+        const i32 lin = mul15(rs.in_vol_l, in_l);
+        const i32 rin = mul15(rs.in_vol_r, in_r);
+        const i32 a = rev_read(rs, here, kTapSameReflLBack);
+        const i32 b = rev_read(rs, here, kTapSameSrcL);
+        rev_write(rs, here, kTapSameReflL, a + mul15w(rs.refl, mul15(b, rs.wall) + lin - a));
+        const i32 c = rev_read(rs, here, kTapSameReflRBack);
+        const i32 d = rev_read(rs, here, kTapSameSrcR);
+        rev_write(rs, here, kTapSameReflR, c + mul15w(rs.refl, mul15(d, rs.wall) + rin - c));
+        const i32 e = rev_read(rs, here, kTapCrossReflLBack);
+        const i32 f = rev_read(rs, here, kTapCrossSrcR);
+        rev_write(rs, here, kTapCrossReflL, e + mul15w(rs.refl, lin + mul15(f, rs.wall) - e));
+        const i32 g = rev_read(rs, here, kTapCrossReflRBack);
+        const i32 h = rev_read(rs, here, kTapCrossSrcL);
+        rev_write(rs, here, kTapCrossReflR, g + mul15w(rs.refl, rin + mul15(h, rs.wall) - g));
     }
+    l = r = 0;
+    for (u32 k = 0; k < 4; ++k) {
+        l += mul15(rs.comb[k], rev_read(rs, here, kTapComb1L + k));
+        r += mul15(rs.comb[k], rev_read(rs, here, kTapComb1R + k));
+    }
+}
 
-    i32 l = mul15(reg_s16(kSpuRevCombVol1), rev_read(area, kSpuRevComb1L));
-    l += mul15(reg_s16(kSpuRevCombVol2), rev_read(area, kSpuRevComb2L));
-    l += mul15(reg_s16(kSpuRevCombVol3), rev_read(area, kSpuRevComb3L));
-    l += mul15(reg_s16(kSpuRevCombVol4), rev_read(area, kSpuRevComb4L));
-    i32 r = mul15(reg_s16(kSpuRevCombVol1), rev_read(area, kSpuRevComb1R));
-    r += mul15(reg_s16(kSpuRevCombVol2), rev_read(area, kSpuRevComb2R));
-    r += mul15(reg_s16(kSpuRevCombVol3), rev_read(area, kSpuRevComb3R));
-    r += mul15(reg_s16(kSpuRevCombVol4), rev_read(area, kSpuRevComb4R));
+#if defined(SPU_VECTOR_LANES)
+// Taps first .. first + 7 of the step at `cur`, a lane each: the halfword at the tap's
+// address (the gather takes the next one too, and drops it).
+__attribute__((target("avx2"))) inline __m256i rev_gather8(const ReverbSetup& rs, u32 first, i32 cur)
+{
+    const __m256i at =
+        _mm256_add_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(rs.at + first)), _mm256_set1_epi32(cur));
+    const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(spu_ram), at, 1);
+    return _mm256_srai_epi32(_mm256_slli_epi32(words, 16), 16);
+}
 
-    const i32 o1 = -i32(reg(kSpuRevApfOffset1)) * 8;
-    const i32 o2 = -i32(reg(kSpuRevApfOffset2)) * 8;
-    const i32 apf1 = reg_s16(kSpuRevApfVol1);
-    const i32 apf2 = reg_s16(kSpuRevApfVol2);
-    auto all_pass = [&](i32 x, u32 area_reg, i32 offset, i32 vol) __attribute__((always_inline)) {
-        x -= mul15(vol, rev_read(area, area_reg, offset));
+// The same in vector lanes, where rs.lanes says the order allows: the reflections' eight
+// reads in one gather, back and source taps side by side in each pair of lanes, the four
+// reflections worked at once, then the eight combs in one gather.
+__attribute__((target("avx2"))) inline void reflect_and_comb_lanes(const ReverbSetup& rs, u8* here, i32 cur, i32 in_l,
+                                                                   i32 in_r, i32& l, i32& r)
+{
+    if (rs.enable) {
+        const i64 lin = mul15(rs.in_vol_l, in_l);
+        const i64 rin = mul15(rs.in_vol_r, in_r);
+        // Lanes 2k and 2k+1: reflection k's back and source samples.
+        const __m256i taps = rev_gather8(rs, kTapSameReflLBack, cur);
+        const __m256i wall = _mm256_srai_epi32(_mm256_mullo_epi32(taps, _mm256_set1_epi32(rs.wall)), 15);
+        // The sources' part moved down onto the back samples' lanes, where the sums are
+        // made; the odd lanes are not used from here on.
+        const __m256i input = _mm256_setr_epi64x(lin, rin, lin, rin);
+        const __m256i diff = _mm256_sub_epi32(_mm256_add_epi32(_mm256_srli_epi64(wall, 32), input), taps);
+        // A 64-bit product, as the difference can take 18 bits; its bits 15-46 are the
+        // step, whichever way the shift fills the top.
+        const __m256i step = _mm256_srli_epi64(_mm256_mul_epi32(diff, _mm256_set1_epi32(rs.refl)), 15);
+        // Clamped to 16 bits by the pack: reflection k in halfword 2k of its 128-bit half.
+        const __m256i sum = _mm256_add_epi32(taps, step);
+        const __m256i out = _mm256_packs_epi32(sum, sum);
+        rev_store(rs, here, kTapSameReflL, i16(_mm256_extract_epi16(out, 0)));
+        rev_store(rs, here, kTapSameReflR, i16(_mm256_extract_epi16(out, 2)));
+        rev_store(rs, here, kTapCrossReflL, i16(_mm256_extract_epi16(out, 8)));
+        rev_store(rs, here, kTapCrossReflR, i16(_mm256_extract_epi16(out, 10)));
+    }
+    const __m256i combs =
+        _mm256_srai_epi32(_mm256_mullo_epi32(rev_gather8(rs, kTapComb1L, cur),
+                                             _mm256_load_si256(reinterpret_cast<const __m256i*>(rs.comb))),
+                          15);
+    // Lanes 0-3 the left combs, 4-7 the right.
+    __m128i sums = _mm_hadd_epi32(_mm256_castsi256_si128(combs), _mm256_extracti128_si256(combs, 1));
+    sums = _mm_hadd_epi32(sums, sums);
+    l = _mm_cvtsi128_si32(sums);
+    r = _mm_extract_epi32(sums, 1);
+}
+#endif
+
+// One step of the reverb at 22,050 Hz. With the master enable off the area is still read
+// (and the interrupt address still watched) but never written. kLanes takes the
+// reflections and combs from the vector lanes (see reverb_step_lanes).
+template <bool kLanes>
+__attribute__((always_inline)) inline void reverb_step_with(ReverbSetup& rs, i32 in_l, i32 in_r)
+{
+    // The work pointer's place in the area. It lies below the base after the base has
+    // moved above it, until this step puts it back.
+    i32 cur = i32(s.rev_cur) - i32(rs.base);
+    if (cur < rs.from || cur >= rs.to) {
+        if (u32(cur) >= rs.size) {
+            cur %= i32(rs.size);
+            if (cur < 0)
+                cur += i32(rs.size);
+        }
+        reverb_span(rs, cur);
+    }
+    // Every access of a step has the step's place in the run, and a 2-byte access can only
+    // meet the address's own unit, so the taps may be checked in any order.
+    if (rs.irq_armed && !s.irq_flag) {
+        const u32 met = rs.enable ? kReverbTaps : kReverbReadTaps;
+        for (u32 t = 0; t < met; ++t)
+            spu_irq_check(u32(rs.at[t] + cur), 2);
+    }
+    // Tap t of this step is at here + rs.at[t], a place in sound RAM for every tap.
+    u8* const here = spu_ram + cur;
+
+    i32 l, r;
+#if defined(SPU_VECTOR_LANES)
+    if constexpr (kLanes)
+        reflect_and_comb_lanes(rs, here, cur, in_l, in_r, l, r);
+    else
+#endif
+        reflect_and_comb(rs, here, in_l, in_r, l, r);
+
+    const bool enable = rs.enable;
+    auto all_pass = [&](i32 x, u32 back, u32 own, i32 vol) __attribute__((always_inline))
+    {
+        const i32 y = clamp16(x - mul15(vol, rev_read(rs, here, back)));
         if (enable)
-            rev_write(area, area_reg, x);
-        return rev_read(area, area_reg, offset) + mul15(clamp16(x), vol);
+            rev_store(rs, here, own, i16(y));
+        return rev_read(rs, here, back) + mul15(y, vol);
     };
-    l = all_pass(l, kSpuRevApf1L, o1, apf1);
-    r = all_pass(r, kSpuRevApf1R, o1, apf1);
-    l = all_pass(l, kSpuRevApf2L, o2, apf2);
-    r = all_pass(r, kSpuRevApf2R, o2, apf2);
+    l = all_pass(l, kTapApf1LBack, kTapApf1L, rs.apf1);
+    r = all_pass(r, kTapApf1RBack, kTapApf1R, rs.apf1);
+    l = all_pass(l, kTapApf2LBack, kTapApf2L, rs.apf2);
+    r = all_pass(r, kTapApf2RBack, kTapApf2R, rs.apf2);
 
-    s.rev_out_l = mul15(clamp16(l), reg_s16(kSpuRevOutVolL));
-    s.rev_out_r = mul15(clamp16(r), reg_s16(kSpuRevOutVolR));
+    s.rev_out_l = mul15(clamp16(l), rs.out_vol_l);
+    s.rev_out_r = mul15(clamp16(r), rs.out_vol_r);
 
     s.rev_cur = (s.rev_cur + 2) & 0x7FFFE;
-    if (s.rev_cur < area.base)
-        s.rev_cur = area.base;
+    if (s.rev_cur < rs.base)
+        s.rev_cur = rs.base;
+}
+
+void reverb_step_portable(ReverbSetup& rs, i32 in_l, i32 in_r)
+{
+    reverb_step_with<false>(rs, in_l, in_r);
+}
+
+#if defined(SPU_VECTOR_LANES)
+__attribute__((target("avx2"))) void reverb_step_lanes(ReverbSetup& rs, i32 in_l, i32 in_r)
+{
+    reverb_step_with<true>(rs, in_l, in_r);
+}
+#endif
+
+void reverb_step(ReverbSetup& rs, i32 in_l, i32 in_r)
+{
+#if defined(SPU_VECTOR_LANES)
+    if (rs.lanes) {
+        reverb_step_lanes(rs, in_l, in_r);
+        return;
+    }
+#endif
+    reverb_step_portable(rs, in_l, in_r);
 }
 
 // ---- Mixer -----------------------------------------------------------------------------
@@ -1113,7 +1349,7 @@ void run_voice_for(u32 n, i32 first, i32 m, u16 ctrl, u32 noise_on, u32 reverb_o
     }
 }
 
-#if defined(SPU_VECTOR_VOICES)
+#if defined(SPU_VECTOR_LANES)
 // ---- Voices eight at a time -------------------------------------------------------------
 //
 // On processors with AVX2 the voice stage of a run goes through the frames in order and
@@ -1122,10 +1358,6 @@ void run_voice_for(u32 n, i32 first, i32 m, u16 ctrl, u32 noise_on, u32 reverb_o
 // block fetches, envelope steps that need the full rule, volume sweeps, the shadow tap.
 // The result is the same as the voice-by-voice passes above, bit for bit.
 
-const bool s_vector_available = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
 bool s_vector_voices = s_vector_available;
 
 struct Lanes {
@@ -1623,7 +1855,7 @@ u32 active_mask();
 // few instructions (the core's pump asks this once per frame).
 u32 playing_mask()
 {
-#if defined(SPU_VECTOR_VOICES)
+#if defined(SPU_VECTOR_LANES)
     if (s_lanes_current) {
         u32 mask = 0;
         for (u32 k = 0; k < kSpuVoiceCount; k += 4)
@@ -1648,7 +1880,7 @@ void render_loop(i16* frames, i32 count, u16 ctrl, bool voices_on, i32 tap_frame
     const i32 cd_vol_r = reg_s16(kSpuCdVolR);
     const bool cd_on = ctrl & SPU_CTRL_CD_ENABLE;
     const bool cd_reverb = ctrl & SPU_CTRL_CD_REVERB;
-    const bool reverb_master = ctrl & SPU_CTRL_REVERB_MASTER;
+    ReverbSetup reverb = reverb_setup(ctrl);
     // The flag can only come up when a run settles. The capture writes stay in the first
     // 4 KiB, 512 units, so an interrupt address above them never sees one.
     const bool irq_watch_call = (ctrl & SPU_CTRL_IRQ_ENABLE) && reg(kSpuIrqAddr) < 0x1000 / 8;
@@ -1667,7 +1899,7 @@ void render_loop(i16* frames, i32 count, u16 ctrl, bool voices_on, i32 tap_frame
         // The portable passes add into the sums and captures; the vector voices set every
         // frame's.
         bool sums_set = false;
-#if defined(SPU_VECTOR_VOICES)
+#if defined(SPU_VECTOR_LANES)
         sums_set = voices_on && s_vector_voices;
 #endif
         if (!sums_set) {
@@ -1687,7 +1919,7 @@ void render_loop(i16* frames, i32 count, u16 ctrl, bool voices_on, i32 tap_frame
         }
 
         if (voices_on) {
-#if defined(SPU_VECTOR_VOICES)
+#if defined(SPU_VECTOR_LANES)
             if (s_vector_voices) {
                 run_voices_vector<kTap>(first, m, ctrl, noise_on, reverb_on, tap_frames);
             } else
@@ -1764,7 +1996,7 @@ void render_loop(i16* frames, i32 count, u16 ctrl, bool voices_on, i32 tap_frame
                 const i32 old_l = s.rev_out_l;
                 const i32 old_r = s.rev_out_r;
                 s_run.place = run_place(i, kSlotReverb, 1);
-                reverb_step(in_l, in_r, reverb_master, ctrl);
+                reverb_step(reverb, in_l, in_r);
                 reverb_l = (old_l + s.rev_out_l) >> 1;
                 reverb_r = (old_r + s.rev_out_r) >> 1;
                 s.rev_phase = 0;
@@ -1877,7 +2109,7 @@ void spu_init()
 {
     std::memset(spu_ram, 0, sizeof spu_ram);
     s = SpuState{};
-#if defined(SPU_VECTOR_VOICES)
+#if defined(SPU_VECTOR_LANES)
     s_voices_behind = 0;
 #endif
     spu_event_reset();
@@ -2052,7 +2284,7 @@ void spu_render(i16* frames, i32 count)
     // The vector voices write every byte of the tap's voice records, the mixer loop the rest
     // of each frame's; otherwise the tap starts cleared.
     bool tap_filled = false;
-#if defined(SPU_VECTOR_VOICES)
+#if defined(SPU_VECTOR_LANES)
     tap_filled = s_vector_voices && voices_on;
 #endif
     if (s_shadow_tap_on && !tap_filled)
@@ -2131,7 +2363,7 @@ i32 spu_shadow_tap_count()
 
 bool spu_vector_voices_available()
 {
-#if defined(SPU_VECTOR_VOICES)
+#if defined(SPU_VECTOR_LANES)
     return s_vector_available;
 #else
     return false;
@@ -2140,11 +2372,27 @@ bool spu_vector_voices_available()
 
 bool spu_use_vector_voices(bool on)
 {
-#if defined(SPU_VECTOR_VOICES)
+#if defined(SPU_VECTOR_LANES)
     voices_catch_up();
     s_vector_voices = on && s_vector_available;
     voices_changed();
     return s_vector_voices;
+#else
+    (void)on;
+    return false;
+#endif
+}
+
+bool spu_vector_reverb_available()
+{
+    return spu_vector_voices_available();
+}
+
+bool spu_use_vector_reverb(bool on)
+{
+#if defined(SPU_VECTOR_LANES)
+    s_vector_reverb = on && s_vector_available;
+    return s_vector_reverb;
 #else
     (void)on;
     return false;

@@ -28,6 +28,9 @@ public:
 
     // The state section in the SPU's snapshot layout (3,120 bytes).
     std::vector<uint8_t> state_section() const;
+    // The reverb's work pointer as a restored state may leave it: anywhere, even below the
+    // work area's base.
+    void set_reverb_pointer(uint32_t bytes) { rev_cur_ = bytes; }
     uint8_t ram[0x80000];
     std::vector<RefEvent> events;
     std::vector<uint32_t> irq_addresses;  // what each interrupt 9 named

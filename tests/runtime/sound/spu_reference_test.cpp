@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "runtime/sound/spu_render_paths.h"
@@ -223,21 +225,191 @@ void run_program(uint32_t seed, int32_t calls)
     EXPECT_GT(ref.events.size(), 200u) << "seed " << seed;
 }
 
+// The voices and the reverb on one kind of code: the portable passes, or vector lanes.
+void use_vector_paths(bool vector)
+{
+    spu_use_vector_voices(vector);
+    spu_use_vector_reverb(vector);
+}
+
 TEST_F(SpuReference, RandomProgramsMatchThePerSampleModel)
 {
-    const bool vector_available = spu_vector_voices_available();
+    const bool vector_available = spu_vector_voices_available() && spu_vector_reverb_available();
     for (bool vector : {false, true}) {
         if (vector && !vector_available)
             continue;
-        SCOPED_TRACE(vector ? "voices eight at a time" : "portable voice passes");
-        spu_use_vector_voices(vector);
+        SCOPED_TRACE(vector ? "voices eight at a time, reverb in lanes" : "portable voice passes and reverb");
+        use_vector_paths(vector);
         for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
             run_program(seed, 60);
             if (HasFatalFailure())
                 break;
         }
     }
-    spu_use_vector_voices(vector_available);
+    use_vector_paths(vector_available);
+}
+
+// Reverb settings the random programs seldom make, each rendered for 20,000 frames (a
+// full round of the usual 16 KiB work area) in calls of varied lengths, with CD audio
+// feeding the reverb: loud noise, quiet noise and silence in turn. The taps are those of
+// a room, changed per case: taps that are one address (each read must see the writes
+// before it in the step), distances many areas long, the smallest area, an area over
+// the capture buffers, the master enable off, the interrupt address where a tap meets
+// it, and the work pointer below the base.
+TEST_F(SpuReference, ReverbSettingsMatchThePerSampleModel)
+{
+    using Regs = std::vector<std::pair<uint32_t, uint16_t>>;
+    // The room: areas in 8-byte units, gains of both signs.
+    const Regs room = {
+        {kSpuRevApfOffset1, 0x0060}, {kSpuRevApfOffset2, 0x0041}, {kSpuRevReflVol, 0x7000},
+        {kSpuRevCombVol1, 0x5000},   {kSpuRevCombVol2, 0xC400},   {kSpuRevCombVol3, 0x2200},
+        {kSpuRevCombVol4, 0x1100},   {kSpuRevWallVol, 0xB800},    {kSpuRevApfVol1, 0x5A00},
+        {kSpuRevApfVol2, 0x5400},    {kSpuRevSameReflL, 0x0500},  {kSpuRevSameReflR, 0x0380},
+        {kSpuRevComb1L, 0x0410},     {kSpuRevComb1R, 0x0250},     {kSpuRevComb2L, 0x0390},
+        {kSpuRevComb2R, 0x0200},     {kSpuRevSameSrcL, 0x0350},   {kSpuRevSameSrcR, 0x01C0},
+        {kSpuRevCrossReflL, 0x0480}, {kSpuRevCrossReflR, 0x0300}, {kSpuRevComb3L, 0x02C0},
+        {kSpuRevComb3R, 0x0180},     {kSpuRevComb4L, 0x0330},     {kSpuRevComb4R, 0x0210},
+        {kSpuRevCrossSrcL, 0x0150},  {kSpuRevCrossSrcR, 0x0120},  {kSpuRevApf1L, 0x01B0},
+        {kSpuRevApf1R, 0x0140},      {kSpuRevApf2L, 0x00C0},      {kSpuRevApf2R, 0x0070},
+        {kSpuRevInVolL, 0x7000},     {kSpuRevInVolR, 0x7000},     {kSpuRevOutVolL, 0x3000},
+        {kSpuRevOutVolR, 0x3000},
+    };
+    Regs all_areas_zero;
+    for (const auto& [address, value] : room)
+        if (address == kSpuRevApfOffset1 || address == kSpuRevApfOffset2 || address >= kSpuRevSameReflL)
+            if (address != kSpuRevInVolL && address != kSpuRevInVolR)
+                all_areas_zero.push_back({address, 0});
+    Regs extreme_gains;
+    for (uint32_t address : {kSpuRevReflVol, kSpuRevWallVol, kSpuRevApfVol1, kSpuRevInVolL, kSpuRevInVolR})
+        extreme_gains.push_back({address, 0x8000});
+    for (uint32_t address : {kSpuRevCombVol1, kSpuRevCombVol2, kSpuRevCombVol3, kSpuRevCombVol4, kSpuRevApfVol2,
+                             kSpuRevOutVolL, kSpuRevOutVolR})
+        extreme_gains.push_back({address, 0x7FFF});
+
+    constexpr uint16_t kRoomBase = 0xF800; // 16 KiB
+    constexpr uint16_t kMaster = SPU_CTRL_REVERB_MASTER;
+    struct Case {
+        const char* name;
+        uint16_t base;    // work-area start, 8-byte units
+        Regs regs;        // over the room's
+        uint16_t control; // beside the enable and the CD input into the reverb
+        int32_t irq_unit; // -1: interrupts off
+        uint32_t pointer; // bytes: the work pointer a restored state leaves (0: the base)
+    };
+    const Case cases[] = {
+        {"a room", kRoomBase, {}, kMaster, -1, 0},
+        {"every gain at an end of its range", kRoomBase, extreme_gains, kMaster, -1, 0},
+        {"every area zero: all taps at the work pointer", kRoomBase, all_areas_zero, kMaster, -1, 0},
+        {"each source a reflection written before it in the step",
+         kRoomBase,
+         {{kSpuRevSameSrcR, 0x0500}, {kSpuRevCrossSrcR, 0x0380}, {kSpuRevCrossSrcL, 0x0480}},
+         kMaster,
+         -1,
+         0},
+        {"the last source on the first reflection", kRoomBase, {{kSpuRevCrossSrcL, 0x0500}}, kMaster, -1, 0},
+        {"sources on reflections written after them",
+         kRoomBase,
+         {{kSpuRevSameSrcL, 0x0380}, {kSpuRevSameSrcR, 0x0480}, {kSpuRevCrossSrcR, 0x0300}},
+         kMaster,
+         -1,
+         0},
+        {"combs and all-pass filters on reflections and on each other",
+         kRoomBase,
+         {{kSpuRevComb1L, 0x0300}, {kSpuRevComb4R, 0x0070}, {kSpuRevApf2L, 0x01B0 + 0x0041}, {kSpuRevComb2L, 0x01B0}},
+         kMaster,
+         -1,
+         0},
+        {"all-pass offsets whole areas long: each filter reads what it writes",
+         kRoomBase,
+         {{kSpuRevApfOffset1, 0x0800}, {kSpuRevApfOffset2, 0x1000}},
+         kMaster,
+         -1,
+         0},
+        {"distances many areas long",
+         0xFFC0,
+         {{kSpuRevApfOffset1, 0xFFFF}, {kSpuRevSameReflL, 0xFFF8}},
+         kMaster,
+         -1,
+         0},
+        {"the smallest area, 8 bytes", 0xFFFF, {}, kMaster, -1, 0},
+        {"the area from address 0, over the capture buffers",
+         0x0000,
+         {{kSpuRevSameReflL, 0x0040},
+          {kSpuRevSameSrcL, 0x0010},
+          {kSpuRevCrossSrcR, 0x0090},
+          {kSpuRevComb1L, 0x0100},
+          {kSpuRevComb2R, 0x0180}},
+         kMaster,
+         -1,
+         0},
+        {"the master enable off", kRoomBase, {}, 0, -1, 0},
+        // The first reflection's write stands on the unit at the first step; its back tap
+        // reaches it one step later.
+        {"the interrupt address where a written tap stands", kRoomBase, {}, kMaster, kRoomBase + 0x0500, 0},
+        {"the same with the master enable off: only reads meet it", kRoomBase, {}, 0, kRoomBase + 0x0500, 0},
+        {"the interrupt address below the base", kRoomBase, {}, kMaster, 0x0100, 0},
+        {"the work pointer below the base, as a restored state may leave it", kRoomBase, {}, kMaster, -1, 0x61234},
+    };
+
+    const bool vector_available = spu_vector_reverb_available();
+    for (const Case& c : cases) {
+        for (bool vector : {false, true}) {
+            if (vector && !vector_available)
+                continue;
+            SCOPED_TRACE(testing::Message() << c.name << (vector ? ", reverb in lanes" : ", portable reverb"));
+            spu_use_vector_reverb(vector);
+            spu_init();
+            reset_doubles();
+            RefSpu ref;
+            std::mt19937 rng(7);
+            fill_ram(rng, ref.ram);
+            std::memcpy(spu_get_ram(), ref.ram, sizeof ref.ram);
+            write_both(ref, kSpuReverbBase, c.base);
+            for (const auto& [address, value] : room)
+                write_both(ref, address, value);
+            for (const auto& [address, value] : c.regs)
+                write_both(ref, address, value);
+            write_both(ref, kSpuMainVolL, 0x3FFF);
+            write_both(ref, kSpuMainVolR, 0x3FFF);
+            write_both(ref, kSpuCdVolL, 0x7FFF);
+            write_both(ref, kSpuCdVolR, 0x6000);
+            uint16_t control = SPU_CTRL_ENABLE | SPU_CTRL_CD_ENABLE | SPU_CTRL_CD_REVERB | c.control;
+            if (c.irq_unit >= 0) {
+                write_both(ref, kSpuIrqAddr, uint16_t(c.irq_unit));
+                control |= SPU_CTRL_IRQ_ENABLE;
+            }
+            write_both(ref, kSpuControl, control);
+            if (c.pointer != 0) {
+                ref.set_reverb_pointer(c.pointer);
+                const std::vector<uint8_t> state = ref.state_section();
+                ASSERT_EQ(spu_snapshot_read(state.data(), int32_t(state.size())), 1);
+            }
+
+            const int32_t lengths[] = {1, 2, 7, 300, 735, 1024, 2048, 3000};
+            int32_t done = 0;
+            for (uint32_t call = 0; done < 20000 && !HasFatalFailure(); ++call) {
+                const int32_t count = lengths[call % std::size(lengths)];
+                // Loud noise, quiet noise or silence, a call's worth at a time.
+                const int32_t loudness[] = {32768, 256, 0};
+                const int32_t loud = loudness[call % 3];
+                std::vector<int16_t> cd(size_t(count) * 2);
+                for (int16_t& v : cd)
+                    v = loud == 0 ? 0 : int16_t(int32_t(rng() % uint32_t(2 * loud)) - loud);
+                spu_cd_audio_push(cd.data(), count);
+                ref.cd_push(cd.data(), count);
+                render_both(ref, count);
+                done += count;
+            }
+            if (c.irq_unit >= int32_t(c.base)) {
+                EXPECT_EQ(ref.irq_addresses.size(), 1u) << "the interrupt address is met";
+            }
+            if (HasFatalFailure())
+                break;
+        }
+        if (HasFatalFailure())
+            break;
+    }
+    spu_use_vector_reverb(vector_available);
 }
 
 // Register writes made while an envelope stands exactly on a boundary of its rule: an
