@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #if defined(__SSE2__)
@@ -867,15 +868,15 @@ ReverbSetup reverb_setup(u16 ctrl)
     // reads a reflection's taps after the writes of those before it. A "back" tap lies 2
     // bytes off the 8-byte grid and never meets a write; a source that is a reflection
     // written earlier in the step would see the write, so then the portable code runs.
-    const auto meets = [&](u32 source, std::initializer_list<u32> written) {
+    const auto meets = [&](u32 read, std::initializer_list<u32> written) {
         for (const u32 w : written)
-            if (rs.tap[source] == rs.tap[w])
+            if (rs.tap[read] == rs.tap[w])
                 return true;
         return false;
     };
-    rs.lanes =
-        !rs.enable || !(meets(kTapSameSrcR, {kTapSameReflL}) || meets(kTapCrossSrcR, {kTapSameReflL, kTapSameReflR}) ||
-                        meets(kTapCrossSrcL, {kTapSameReflL, kTapSameReflR, kTapCrossReflL}));
+    const bool met = meets(kTapSameSrcR, {kTapSameReflL}) || meets(kTapCrossSrcR, {kTapSameReflL, kTapSameReflR}) ||
+                     meets(kTapCrossSrcL, {kTapSameReflL, kTapSameReflR, kTapCrossReflL});
+    rs.lanes = !rs.enable || !met;
 #if defined(SPU_VECTOR_LANES)
     rs.lanes = rs.lanes && s_vector_reverb;
 #else
@@ -929,10 +930,10 @@ inline void rev_write(const ReverbSetup& rs, u8* here, u32 tap, i64 value)
     rev_store(rs, here, tap, i16(clamp16(value)));
 }
 
-// The reflections, written with the master enable on, then the combs' sums into l and r.
-// Two taps can be one address, so each read comes after the writes it follows in the
+// The reflections (written with the master enable on), then the combs summed into l and
+// r. Two taps can be one address, so each read comes after the writes it follows in the
 // step. Without the master enable only the interrupt address could see the reflections'
-// reads, and reverb_step checks that.
+// reads, and the step checks that.
 inline void reflect_and_comb(const ReverbSetup& rs, u8* here, i32 in_l, i32 in_r, i32& l, i32& r)
 {
     if (rs.enable) {
@@ -970,8 +971,8 @@ __attribute__((target("avx2"))) inline __m256i rev_gather8(const ReverbSetup& rs
 }
 
 // The same in vector lanes, where rs.lanes says the order allows: the reflections' eight
-// reads in one gather, back and source taps side by side in each pair of lanes, the four
-// reflections worked at once, then the eight combs in one gather.
+// reads in one gather (back and source taps side by side in each pair of lanes) and the
+// four reflections worked at once, then the eight combs in one gather.
 __attribute__((target("avx2"))) inline void reflect_and_comb_lanes(const ReverbSetup& rs, u8* here, i32 cur, i32 in_l,
                                                                    i32 in_r, i32& l, i32& r)
 {
@@ -1010,7 +1011,8 @@ __attribute__((target("avx2"))) inline void reflect_and_comb_lanes(const ReverbS
 
 // One step of the reverb at 22,050 Hz. With the master enable off the area is still read
 // (and the interrupt address still watched) but never written. kLanes takes the
-// reflections and combs from the vector lanes (see reverb_step_lanes).
+// reflections and combs from the vector lanes, in code built for AVX2 and chosen where
+// rs.lanes says (capture_and_reverb_lanes below).
 template <bool kLanes>
 __attribute__((always_inline)) inline void reverb_step_with(ReverbSetup& rs, i32 in_l, i32 in_r)
 {
@@ -1043,11 +1045,10 @@ __attribute__((always_inline)) inline void reverb_step_with(ReverbSetup& rs, i32
 #endif
         reflect_and_comb(rs, here, in_l, in_r, l, r);
 
-    const bool enable = rs.enable;
     auto all_pass = [&](i32 x, u32 back, u32 own, i32 vol) __attribute__((always_inline))
     {
         const i32 y = clamp16(x - mul15(vol, rev_read(rs, here, back)));
-        if (enable)
+        if (rs.enable)
             rev_store(rs, here, own, i16(y));
         return rev_read(rs, here, back) + mul15(y, vol);
     };
@@ -1064,29 +1065,6 @@ __attribute__((always_inline)) inline void reverb_step_with(ReverbSetup& rs, i32
         s.rev_cur = rs.base;
 }
 
-void reverb_step_portable(ReverbSetup& rs, i32 in_l, i32 in_r)
-{
-    reverb_step_with<false>(rs, in_l, in_r);
-}
-
-#if defined(SPU_VECTOR_LANES)
-__attribute__((target("avx2"))) void reverb_step_lanes(ReverbSetup& rs, i32 in_l, i32 in_r)
-{
-    reverb_step_with<true>(rs, in_l, in_r);
-}
-#endif
-
-void reverb_step(ReverbSetup& rs, i32 in_l, i32 in_r)
-{
-#if defined(SPU_VECTOR_LANES)
-    if (rs.lanes) {
-        reverb_step_lanes(rs, in_l, in_r);
-        return;
-    }
-#endif
-    reverb_step_portable(rs, in_l, in_r);
-}
-
 // ---- Mixer -----------------------------------------------------------------------------
 
 // One run's voice stage, summed per frame.
@@ -1097,6 +1075,13 @@ struct RunMix {
     i32 rev_r[kRunFrames];
     i32 capture[3][kRunFrames];  // voice 1, voice 3, and a scratch row for the rest
     i16 noise[kRunFrames];  // the generator's value as each frame starts
+    // The mixer's passes: CD audio from the ring, the main volumes, the reverb's output.
+    i32 cd_l[kRunFrames];
+    i32 cd_r[kRunFrames];
+    i32 main_l[kRunFrames];
+    i32 main_r[kRunFrames];
+    i32 wet_l[kRunFrames];
+    i32 wet_r[kRunFrames];
 };
 RunMix s_mix;
 
@@ -1456,12 +1441,11 @@ void lane_fetch(Lanes& L, u32 n, i32 frame, u16 ctrl)
     }
 }
 
-__attribute__((target("avx2"))) inline i32 hsum8(__m256i x)
+// The lanes of a, b, c and d summed, as lanes 0-3.
+__attribute__((target("avx2"))) inline __m128i hsum8x4(__m256i a, __m256i b, __m256i c, __m256i d)
 {
-    __m128i s4 = _mm_add_epi32(_mm256_castsi256_si128(x), _mm256_extracti128_si256(x, 1));
-    s4 = _mm_add_epi32(s4, _mm_shuffle_epi32(s4, 0x4E));
-    s4 = _mm_add_epi32(s4, _mm_shuffle_epi32(s4, 0xB1));
-    return _mm_cvtsi128_si32(s4);
+    const __m256i sums = _mm256_hadd_epi32(_mm256_hadd_epi32(a, b), _mm256_hadd_epi32(c, d));
+    return _mm_add_epi32(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
 }
 
 // The fields every sample moves (position, pitch counter, envelope level and counter)
@@ -1788,10 +1772,11 @@ __attribute__((target("avx2"))) void run_voices_vector(i32 first, i32 m, u16 ctr
                 s_mix.capture[1][i] = out[3];
             }
         }
-        s_mix.dry_l[i] = hsum8(sum_l);
-        s_mix.dry_r[i] = hsum8(sum_r);
-        s_mix.rev_l[i] = hsum8(rev_l);
-        s_mix.rev_r[i] = hsum8(rev_r);
+        const __m128i sums = hsum8x4(sum_l, sum_r, rev_l, rev_r);
+        s_mix.dry_l[i] = _mm_cvtsi128_si32(sums);
+        s_mix.dry_r[i] = _mm_extract_epi32(sums, 1);
+        s_mix.rev_l[i] = _mm_extract_epi32(sums, 2);
+        s_mix.rev_r[i] = _mm_extract_epi32(sums, 3);
     }
 
     s_voices_behind |= was_active;
@@ -1867,6 +1852,82 @@ u32 playing_mask()
     return active_mask();
 }
 
+// Frames from .. from + n - 1 of a run into the capture buffers: 1 KiB rings of CD left,
+// CD right, voice 1 and voice 3 in the first 4 KiB of sound RAM.
+inline void capture_frames(i32 from, i32 n, bool irq_watch)
+{
+    constexpr u32 kRingBytes = 0x400;
+    u32 pos = s.capture_pos;
+    if (irq_watch) {
+        for (i32 i = 0; i < n; ++i) {
+            s_run.place = run_place(from + i, kSlotCapture, 1);
+            for (u32 ring = 0; ring < 4 * kRingBytes; ring += kRingBytes)
+                spu_irq_check(ring + ((pos + 2 * u32(i)) & (kRingBytes - 1)), 2);
+        }
+    }
+    const i32* const rows[4] = {s_mix.cd_l + from, s_mix.cd_r + from, s_mix.capture[0] + from, s_mix.capture[1] + from};
+    // In pieces that end where the rings wrap.
+    for (i32 done = 0; done < n;) {
+        const i32 piece = std::min(n - done, i32(kRingBytes - pos) / 2);
+        for (u32 b = 0; b < 4; ++b) {
+            const i32* const src = rows[b] + done;
+            u8* const dst = spu_ram + b * kRingBytes + pos;
+            for (i32 k = 0; k < piece; ++k) {
+                const i16 v = i16(src[k]);
+                std::memcpy(dst + 2 * k, &v, 2);
+            }
+        }
+        done += piece;
+        pos = (pos + 2 * u32(piece)) & (kRingBytes - 1);
+    }
+    s.capture_pos = pos;
+}
+
+// The capture buffers and the reverb over frames 0 .. m-1 of a run, into s_mix.wet_l and
+// wet_r. Both write sound RAM: a work area over the capture buffers meets both, and then
+// they go frame by frame together. The reverb steps every second frame, on the mean of
+// two frames' input, and its output is the mean of its last two steps'.
+template <bool kLanes>
+__attribute__((always_inline)) inline void capture_and_reverb(ReverbSetup& rs, i32 m, bool irq_watch)
+{
+    const bool apart = rs.base >= 0x1000;
+    if (apart)
+        capture_frames(0, m, irq_watch);
+    for (i32 i = 0; i < m; ++i) {
+        if (!apart)
+            capture_frames(i, 1, irq_watch);
+        if (s.rev_phase == 0) {
+            s.rev_in_hold_l = s_mix.rev_l[i];
+            s.rev_in_hold_r = s_mix.rev_r[i];
+            s.rev_phase = 1;
+            s_mix.wet_l[i] = s.rev_out_l;
+            s_mix.wet_r[i] = s.rev_out_r;
+        } else {
+            const i32 in_l = clamp16((s_mix.rev_l[i] + s.rev_in_hold_l) >> 1);
+            const i32 in_r = clamp16((s_mix.rev_r[i] + s.rev_in_hold_r) >> 1);
+            const i32 old_l = s.rev_out_l;
+            const i32 old_r = s.rev_out_r;
+            s_run.place = run_place(i, kSlotReverb, 1);
+            reverb_step_with<kLanes>(rs, in_l, in_r);
+            s_mix.wet_l[i] = (old_l + s.rev_out_l) >> 1;
+            s_mix.wet_r[i] = (old_r + s.rev_out_r) >> 1;
+            s.rev_phase = 0;
+        }
+    }
+}
+
+void capture_and_reverb_portable(ReverbSetup& rs, i32 m, bool irq_watch)
+{
+    capture_and_reverb<false>(rs, m, irq_watch);
+}
+
+#if defined(SPU_VECTOR_LANES)
+__attribute__((target("avx2"))) void capture_and_reverb_lanes(ReverbSetup& rs, i32 m, bool irq_watch)
+{
+    capture_and_reverb<true>(rs, m, irq_watch);
+}
+#endif
+
 template <bool kTap>
 void render_loop(i16* frames, i32 count, u16 ctrl, bool voices_on, i32 tap_frames, u32* peak_out)
 {
@@ -1932,97 +1993,86 @@ void render_loop(i16* frames, i32 count, u16 ctrl, bool voices_on, i32 tap_frame
             }
         }
 
-        for (i32 i = 0; i < m; ++i) {
-            const i32 f = first + i;
-            const i32 main_l = main_sweep_l ? main_l_sweep.sweep.level : doubled(main_reg_l);
-            const i32 main_r = main_sweep_r ? main_r_sweep.sweep.level : doubled(main_reg_r);
-            if (main_sweep_l)
-                main_l_sweep.step();
-            if (main_sweep_r)
-                main_r_sweep.step();
+        // The dry voice mix before the CD audio, for audio trace tap 3.
+        for (i32 i = 0; i < std::min(m, kSpuRenderTapFrames - first); ++i) {
+            s_voice_mix_tap[first + i][0] = i16(clamp16(s_mix.dry_l[i]));
+            s_voice_mix_tap[first + i][1] = i16(clamp16(s_mix.dry_r[i]));
+        }
 
-            i32 dry_l = s_mix.dry_l[i];
-            i32 dry_r = s_mix.dry_r[i];
-            i32 rev_in_l = s_mix.rev_l[i];
-            i32 rev_in_r = s_mix.rev_r[i];
-            if (f < kSpuRenderTapFrames) {
-                s_voice_mix_tap[f][0] = i16(clamp16(dry_l));
-                s_voice_mix_tap[f][1] = i16(clamp16(dry_r));
+        // CD audio is taken from the ring (and captured) whether or not it is heard. What
+        // the ring lacks is silence, counted as an underflow once audio has come.
+        const i32 from_ring = std::min(m, i32(s_cd.frame_count));
+        for (i32 i = 0; i < from_ring;) {
+            const i32 piece = std::min(from_ring - i, i32(kSpuCdRingFrames - s_cd.read_pos));
+            const i16(*const ring)[2] = s_cd_ring + s_cd.read_pos;
+            for (i32 k = 0; k < piece; ++k) {
+                s_mix.cd_l[i + k] = ring[k][0];
+                s_mix.cd_r[i + k] = ring[k][1];
             }
-
-            // CD audio is taken from the ring (and captured) whether or not it is heard.
-            i32 cd_l = 0, cd_r = 0;
-            if (s_cd.frame_count > 0) {
-                cd_l = s_cd_ring[s_cd.read_pos][0];
-                cd_r = s_cd_ring[s_cd.read_pos][1];
-                s_cd.read_pos = s_cd.read_pos + 1 == kSpuCdRingFrames ? 0 : s_cd.read_pos + 1;
-                --s_cd.frame_count;
-            } else if (cd_on && s_cd.push_frames != 0) {
-                ++s_cd.underflow_frames;
-            }
-            if (cd_on) {
-                const i32 l = (cd_l * cd_vol_l) >> 15;
-                const i32 r = (cd_r * cd_vol_r) >> 15;
-                dry_l += l;
-                dry_r += r;
+            i += piece;
+            s_cd.read_pos += u32(piece);
+            if (s_cd.read_pos == kSpuCdRingFrames)
+                s_cd.read_pos = 0;
+        }
+        s_cd.frame_count -= u32(from_ring);
+        for (i32 i = from_ring; i < m; ++i)
+            s_mix.cd_l[i] = s_mix.cd_r[i] = 0;
+        if (cd_on && s_cd.push_frames != 0)
+            s_cd.underflow_frames += u64(m - from_ring);
+        if (cd_on) {
+            for (i32 i = 0; i < m; ++i) {
+                const i32 l = (s_mix.cd_l[i] * cd_vol_l) >> 15;
+                const i32 r = (s_mix.cd_r[i] * cd_vol_r) >> 15;
+                s_mix.dry_l[i] += l;
+                s_mix.dry_r[i] += r;
                 if (cd_reverb) {
-                    rev_in_l += l;
-                    rev_in_r += r;
+                    s_mix.rev_l[i] += l;
+                    s_mix.rev_r[i] += r;
                 }
             }
+        }
 
-            const u32 pos = s.capture_pos;
-            if (irq_watch) {
-                s_run.place = run_place(i, kSlotCapture, 1);
-                for (u32 area = 0; area < 0x1000; area += 0x400)
-                    spu_irq_check(area + pos, 2);
+        // The main volumes each frame is scaled by, a sweep stepping after it.
+        auto main_volumes = [m](i32* out, bool sweeping, SweepRun& sweep, u16 value) {
+            if (!sweeping) {
+                std::fill(out, out + m, i32(doubled(value)));
+                return;
             }
-            ram_write16_even(0x000 + pos, i16(cd_l));
-            ram_write16_even(0x400 + pos, i16(cd_r));
-            ram_write16_even(0x800 + pos, i16(s_mix.capture[0][i]));
-            ram_write16_even(0xC00 + pos, i16(s_mix.capture[1][i]));
-            s.capture_pos = (pos + 2) & 0x3FF;
-
-            i32 reverb_l, reverb_r;
-            if (s.rev_phase == 0) {
-                s.rev_in_hold_l = rev_in_l;
-                s.rev_in_hold_r = rev_in_r;
-                s.rev_phase = 1;
-                reverb_l = s.rev_out_l;
-                reverb_r = s.rev_out_r;
-            } else {
-                const i32 in_l = clamp16((rev_in_l + s.rev_in_hold_l) >> 1);
-                const i32 in_r = clamp16((rev_in_r + s.rev_in_hold_r) >> 1);
-                const i32 old_l = s.rev_out_l;
-                const i32 old_r = s.rev_out_r;
-                s_run.place = run_place(i, kSlotReverb, 1);
-                reverb_step(reverb, in_l, in_r);
-                reverb_l = (old_l + s.rev_out_l) >> 1;
-                reverb_r = (old_r + s.rev_out_r) >> 1;
-                s.rev_phase = 0;
+            for (i32 i = 0; i < m; ++i) {
+                out[i] = sweep.sweep.level;
+                sweep.step();
             }
+        };
+        main_volumes(s_mix.main_l, main_sweep_l, main_l_sweep, main_reg_l);
+        main_volumes(s_mix.main_r, main_sweep_r, main_r_sweep, main_reg_r);
 
-            const i32 out_l = std::min((clamp16(dry_l + reverb_l) * main_l) >> 15, 32767);
-            const i32 out_r = std::min((clamp16(dry_r + reverb_r) * main_r) >> 15, 32767);
+#if defined(SPU_VECTOR_LANES)
+        if (reverb.lanes)
+            capture_and_reverb_lanes(reverb, m, irq_watch);
+        else
+#endif
+            capture_and_reverb_portable(reverb, m, irq_watch);
+
+        u32 nonzero = 0;
+        for (i32 i = 0; i < m; ++i) {
+            const i32 f = first + i;
+            const i32 out_l = std::min((clamp16(s_mix.dry_l[i] + s_mix.wet_l[i]) * s_mix.main_l[i]) >> 15, 32767);
+            const i32 out_r = std::min((clamp16(s_mix.dry_r[i] + s_mix.wet_r[i]) * s_mix.main_r[i]) >> 15, 32767);
             frames[2 * f] = i16(out_l);
             frames[2 * f + 1] = i16(out_r);
-
-            if (out_l | out_r) {
-                ++s.nonzero_frames;
-                const u32 al = u32(out_l < 0 ? -out_l : out_l);
-                const u32 ar = u32(out_r < 0 ? -out_r : out_r);
-                peak = std::max(peak, std::max(al, ar));
-            }
+            nonzero += (out_l | out_r) != 0;
+            peak = std::max(peak, u32(std::max(std::abs(out_l), std::abs(out_r))));
 
             if constexpr (kTap) {
                 if (f < tap_frames) {
                     SpuShadowTapFrame& tap = s_shadow_tap[f];
-                    tap.main_l_half = i16(main_l >> 1);
-                    tap.main_r_half = i16(main_r >> 1);
+                    tap.main_l_half = i16(s_mix.main_l[i] >> 1);
+                    tap.main_r_half = i16(s_mix.main_r[i] >> 1);
                     tap.spu_enabled = 1;
                 }
             }
         }
+        s.nonzero_frames += nonzero;
         run_settle();
     }
     s.sweep_main_env[0] = main_l_sweep.sweep;
