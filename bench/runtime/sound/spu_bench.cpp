@@ -7,7 +7,8 @@
 // with volume sweeps, sustains held or decaying) and a stress one (pitches up to 3.2x,
 // so blocks are decoded about twice as often, half the voices sweeping, every sustain
 // stepping each sample, a noise voice, and in one variant the interrupt address armed
-// so every access is checked).
+// so every access is checked). And the reverb alone, on CD audio, in its portable code
+// and in vector lanes.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "runtime/sound/spu.h"
 #include "runtime/sound/spu_core_services.h"
 #include "runtime/sound/spu_diag_services.h"
+#include "runtime/sound/spu_render_paths.h"
 #include "runtime/sound/spu_shadow.h"
 #include "runtime/machine/machine_hooks.h"
 
@@ -150,6 +152,44 @@ void BM_SpuRender24VoicesReverbStressIrqArmed(benchmark::State& state)
     render_full_mix(state, Mix::kStress, SPU_CTRL_IRQ_ENABLE, 0x2000 / 8);
 }
 BENCHMARK(BM_SpuRender24VoicesReverbStressIrqArmed);
+
+// No voice plays: CD audio (a loud, busy signal) through the reverb, master enable on.
+// Argument 1 runs the reverb's filters in vector lanes (where the processor has AVX2),
+// 0 its portable code.
+void BM_SpuRenderReverbOnly(benchmark::State& state)
+{
+    const bool lanes = state.range(0) != 0;
+    if (lanes && !spu_vector_reverb_available()) {
+        state.SkipWithError("no AVX2 on this processor");
+        return;
+    }
+    spu_use_vector_reverb(lanes);
+    spu_init();
+    program_reverb();
+    spu_write(kSpuMainVolL, 0x3FFF);
+    spu_write(kSpuMainVolR, 0x3FFF);
+    spu_write(kSpuCdVolL, 0x7000);
+    spu_write(kSpuCdVolR, 0x7000);
+    spu_write(kSpuControl, SPU_CTRL_ENABLE | SPU_CTRL_REVERB_MASTER | SPU_CTRL_CD_ENABLE | SPU_CTRL_CD_REVERB);
+    std::vector<int16_t> cd(size_t(kChunk) * 2);
+    uint32_t x = 0x9E3779B9;
+    for (int16_t& v : cd) {
+        x = x * 1664525u + 1013904223u;
+        v = int16_t(x >> 16);
+    }
+    std::vector<int16_t> out(size_t(kChunk) * 2);
+    int64_t frames = 0;
+    for (auto _ : state) {
+        spu_cd_audio_push(cd.data(), kChunk);
+        spu_render(out.data(), kChunk);
+        benchmark::DoNotOptimize(out.data());
+        frames += kChunk;
+    }
+    spu_use_vector_reverb(spu_vector_reverb_available());
+    state.SetItemsProcessed(frames);
+    state.counters["guest_s/s"] = benchmark::Counter(double(frames) / 44100.0, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SpuRenderReverbOnly)->ArgName("lanes")->Arg(0)->Arg(1);
 
 // The core's mid-frame pump renders one frame per 768-cycle boundary while the SPU
 // interrupt is enabled: the cost of a call per frame.
