@@ -816,17 +816,13 @@ struct ReverbSetup {
     u32 size;             // bytes from there to the end of sound RAM
     bool enable;          // the master enable: steps write the area
     bool irq_armed;       // interrupts on, and the address where the area can meet it
-    bool lanes;           // the vector lanes give this setup's results (reverb_setup)
+    bool lanes;           // the step's order lets the vector lanes give its results
     i32 in_vol_l, in_vol_r;
     i32 refl, wall;
     alignas(32) i32 comb[8]; // the comb gains, for the left taps and again for the right
     i32 apf1, apf2;
     i32 out_vol_l, out_vol_r;
 };
-
-#if defined(SPU_VECTOR_LANES)
-bool s_vector_reverb = s_vector_available;
-#endif
 
 ReverbSetup reverb_setup(u16 ctrl)
 {
@@ -877,11 +873,6 @@ ReverbSetup reverb_setup(u16 ctrl)
     const bool met = meets(kTapSameSrcR, {kTapSameReflL}) || meets(kTapCrossSrcR, {kTapSameReflL, kTapSameReflR}) ||
                      meets(kTapCrossSrcL, {kTapSameReflL, kTapSameReflR, kTapCrossReflL});
     rs.lanes = !rs.enable || !met;
-#if defined(SPU_VECTOR_LANES)
-    rs.lanes = rs.lanes && s_vector_reverb;
-#else
-    rs.lanes = false;
-#endif
     return rs;
 }
 
@@ -1012,7 +1003,7 @@ __attribute__((target("avx2"))) inline void reflect_and_comb_lanes(const ReverbS
 // One step of the reverb at 22,050 Hz. With the master enable off the area is still read
 // (and the interrupt address still watched) but never written. kLanes takes the
 // reflections and combs from the vector lanes, in code built for AVX2 and chosen where
-// rs.lanes says (capture_and_reverb_lanes below).
+// rs.lanes says (mix_run below).
 template <bool kLanes>
 __attribute__((always_inline)) inline void reverb_step_with(ReverbSetup& rs, i32 in_l, i32 in_r)
 {
@@ -1916,15 +1907,126 @@ __attribute__((always_inline)) inline void capture_and_reverb(ReverbSetup& rs, i
     }
 }
 
-void capture_and_reverb_portable(ReverbSetup& rs, i32 m, bool irq_watch)
+// What the mixer's passes of a render call share.
+struct MixCall {
+    i16* frames;
+    i32 tap_frames;
+    u16 main_reg_l, main_reg_r;
+    bool main_sweep_l, main_sweep_r;
+    SweepRun main_l_sweep, main_r_sweep;
+    i32 cd_vol_l, cd_vol_r;
+    bool cd_on, cd_reverb;
+    ReverbSetup reverb;
+    u32 peak;
+};
+
+// The mixer over frames first .. first + m - 1 of the call, once the voices have made
+// their sums: the dry voice mix for audio trace tap 3, the CD audio, the main volumes,
+// the captures and the reverb, then the output. Each pass is a plain loop; kAvx2 builds
+// them for AVX2 (mix_run_vector), where the compiler works them eight frames at a time,
+// and lets the reverb take its vector lanes.
+template <bool kTap, bool kAvx2>
+__attribute__((always_inline)) inline void mix_run(MixCall& mc, i32 first, i32 m, bool irq_watch)
 {
-    capture_and_reverb<false>(rs, m, irq_watch);
+    for (i32 i = 0; i < std::min(m, kSpuRenderTapFrames - first); ++i) {
+        s_voice_mix_tap[first + i][0] = i16(clamp16(s_mix.dry_l[i]));
+        s_voice_mix_tap[first + i][1] = i16(clamp16(s_mix.dry_r[i]));
+    }
+
+    // CD audio is taken from the ring (and captured) whether or not it is heard. What the
+    // ring lacks is silence, counted as an underflow once audio has come.
+    const i32 from_ring = std::min(m, i32(s_cd.frame_count));
+    for (i32 i = 0; i < from_ring;) {
+        const i32 piece = std::min(from_ring - i, i32(kSpuCdRingFrames - s_cd.read_pos));
+        const i16(*const ring)[2] = s_cd_ring + s_cd.read_pos;
+        for (i32 k = 0; k < piece; ++k) {
+            s_mix.cd_l[i + k] = ring[k][0];
+            s_mix.cd_r[i + k] = ring[k][1];
+        }
+        i += piece;
+        s_cd.read_pos += u32(piece);
+        if (s_cd.read_pos == kSpuCdRingFrames)
+            s_cd.read_pos = 0;
+    }
+    s_cd.frame_count -= u32(from_ring);
+    for (i32 i = from_ring; i < m; ++i)
+        s_mix.cd_l[i] = s_mix.cd_r[i] = 0;
+    if (mc.cd_on && s_cd.push_frames != 0)
+        s_cd.underflow_frames += u64(m - from_ring);
+    if (mc.cd_on) {
+        for (i32 i = 0; i < m; ++i) {
+            const i32 l = (s_mix.cd_l[i] * mc.cd_vol_l) >> 15;
+            const i32 r = (s_mix.cd_r[i] * mc.cd_vol_r) >> 15;
+            s_mix.dry_l[i] += l;
+            s_mix.dry_r[i] += r;
+            if (mc.cd_reverb) {
+                s_mix.rev_l[i] += l;
+                s_mix.rev_r[i] += r;
+            }
+        }
+    }
+
+    // The main volumes each frame is scaled by, a sweep stepping after it.
+    auto main_volumes = [m](i32* out, bool sweeping, SweepRun& sweep, u16 value) {
+        if (!sweeping) {
+            std::fill(out, out + m, i32(doubled(value)));
+            return;
+        }
+        for (i32 i = 0; i < m; ++i) {
+            out[i] = sweep.sweep.level;
+            sweep.step();
+        }
+    };
+    main_volumes(s_mix.main_l, mc.main_sweep_l, mc.main_l_sweep, mc.main_reg_l);
+    main_volumes(s_mix.main_r, mc.main_sweep_r, mc.main_r_sweep, mc.main_reg_r);
+
+#if defined(SPU_VECTOR_LANES)
+    if constexpr (kAvx2) {
+        if (mc.reverb.lanes)
+            capture_and_reverb<true>(mc.reverb, m, irq_watch);
+        else
+            capture_and_reverb<false>(mc.reverb, m, irq_watch);
+    } else
+#endif
+        capture_and_reverb<false>(mc.reverb, m, irq_watch);
+
+    u32 nonzero = 0;
+    u32 peak = mc.peak;
+    for (i32 i = 0; i < m; ++i) {
+        const i32 f = first + i;
+        const i32 out_l = std::min((clamp16(s_mix.dry_l[i] + s_mix.wet_l[i]) * s_mix.main_l[i]) >> 15, 32767);
+        const i32 out_r = std::min((clamp16(s_mix.dry_r[i] + s_mix.wet_r[i]) * s_mix.main_r[i]) >> 15, 32767);
+        mc.frames[2 * f] = i16(out_l);
+        mc.frames[2 * f + 1] = i16(out_r);
+        nonzero += (out_l | out_r) != 0;
+        peak = std::max(peak, u32(std::max(std::abs(out_l), std::abs(out_r))));
+
+        if constexpr (kTap) {
+            if (f < mc.tap_frames) {
+                SpuShadowTapFrame& tap = s_shadow_tap[f];
+                tap.main_l_half = i16(s_mix.main_l[i] >> 1);
+                tap.main_r_half = i16(s_mix.main_r[i] >> 1);
+                tap.spu_enabled = 1;
+            }
+        }
+    }
+    mc.peak = peak;
+    s.nonzero_frames += nonzero;
+}
+
+template <bool kTap>
+void mix_run_portable(MixCall& mc, i32 first, i32 m, bool irq_watch)
+{
+    mix_run<kTap, false>(mc, first, m, irq_watch);
 }
 
 #if defined(SPU_VECTOR_LANES)
-__attribute__((target("avx2"))) void capture_and_reverb_lanes(ReverbSetup& rs, i32 m, bool irq_watch)
+bool s_vector_mixer = s_vector_available;
+
+template <bool kTap>
+__attribute__((target("avx2"))) void mix_run_vector(MixCall& mc, i32 first, i32 m, bool irq_watch)
 {
-    capture_and_reverb<true>(rs, m, irq_watch);
+    mix_run<kTap, true>(mc, first, m, irq_watch);
 }
 #endif
 
@@ -1933,22 +2035,24 @@ void render_loop(i16* frames, i32 count, u16 ctrl, bool voices_on, i32 tap_frame
 {
     const u32 noise_on = reg_pair32(kSpuNoiseOnLo);
     const u32 reverb_on = reg_pair32(kSpuReverbOnLo);
-    const u16 main_reg_l = reg(kSpuMainVolL);
-    const u16 main_reg_r = reg(kSpuMainVolR);
-    const bool main_sweep_l = main_reg_l & SPU_VOL_SWEEP;
-    const bool main_sweep_r = main_reg_r & SPU_VOL_SWEEP;
-    const i32 cd_vol_l = reg_s16(kSpuCdVolL);
-    const i32 cd_vol_r = reg_s16(kSpuCdVolR);
-    const bool cd_on = ctrl & SPU_CTRL_CD_ENABLE;
-    const bool cd_reverb = ctrl & SPU_CTRL_CD_REVERB;
-    ReverbSetup reverb = reverb_setup(ctrl);
+    MixCall mc;
+    mc.frames = frames;
+    mc.tap_frames = tap_frames;
+    mc.main_reg_l = reg(kSpuMainVolL);
+    mc.main_reg_r = reg(kSpuMainVolR);
+    mc.main_sweep_l = mc.main_reg_l & SPU_VOL_SWEEP;
+    mc.main_sweep_r = mc.main_reg_r & SPU_VOL_SWEEP;
+    mc.main_l_sweep.begin(s.sweep_main_env[0], s_main_sweep[0], mc.main_reg_l & SPU_VOL_SWEEP_NEG);
+    mc.main_r_sweep.begin(s.sweep_main_env[1], s_main_sweep[1], mc.main_reg_r & SPU_VOL_SWEEP_NEG);
+    mc.cd_vol_l = reg_s16(kSpuCdVolL);
+    mc.cd_vol_r = reg_s16(kSpuCdVolR);
+    mc.cd_on = ctrl & SPU_CTRL_CD_ENABLE;
+    mc.cd_reverb = ctrl & SPU_CTRL_CD_REVERB;
+    mc.reverb = reverb_setup(ctrl);
+    mc.peak = 0;
     // The flag can only come up when a run settles. The capture writes stay in the first
     // 4 KiB, 512 units, so an interrupt address above them never sees one.
     const bool irq_watch_call = (ctrl & SPU_CTRL_IRQ_ENABLE) && reg(kSpuIrqAddr) < 0x1000 / 8;
-    u32 peak = 0;
-    SweepRun main_l_sweep, main_r_sweep;
-    main_l_sweep.begin(s.sweep_main_env[0], s_main_sweep[0], main_reg_l & SPU_VOL_SWEEP_NEG);
-    main_r_sweep.begin(s.sweep_main_env[1], s_main_sweep[1], main_reg_r & SPU_VOL_SWEEP_NEG);
 
     for (i32 first = 0, m = 0; first < count; first += m) {
         m = std::min(kRunFrames, count - first);
@@ -1993,91 +2097,17 @@ void render_loop(i16* frames, i32 count, u16 ctrl, bool voices_on, i32 tap_frame
             }
         }
 
-        // The dry voice mix before the CD audio, for audio trace tap 3.
-        for (i32 i = 0; i < std::min(m, kSpuRenderTapFrames - first); ++i) {
-            s_voice_mix_tap[first + i][0] = i16(clamp16(s_mix.dry_l[i]));
-            s_voice_mix_tap[first + i][1] = i16(clamp16(s_mix.dry_r[i]));
-        }
-
-        // CD audio is taken from the ring (and captured) whether or not it is heard. What
-        // the ring lacks is silence, counted as an underflow once audio has come.
-        const i32 from_ring = std::min(m, i32(s_cd.frame_count));
-        for (i32 i = 0; i < from_ring;) {
-            const i32 piece = std::min(from_ring - i, i32(kSpuCdRingFrames - s_cd.read_pos));
-            const i16(*const ring)[2] = s_cd_ring + s_cd.read_pos;
-            for (i32 k = 0; k < piece; ++k) {
-                s_mix.cd_l[i + k] = ring[k][0];
-                s_mix.cd_r[i + k] = ring[k][1];
-            }
-            i += piece;
-            s_cd.read_pos += u32(piece);
-            if (s_cd.read_pos == kSpuCdRingFrames)
-                s_cd.read_pos = 0;
-        }
-        s_cd.frame_count -= u32(from_ring);
-        for (i32 i = from_ring; i < m; ++i)
-            s_mix.cd_l[i] = s_mix.cd_r[i] = 0;
-        if (cd_on && s_cd.push_frames != 0)
-            s_cd.underflow_frames += u64(m - from_ring);
-        if (cd_on) {
-            for (i32 i = 0; i < m; ++i) {
-                const i32 l = (s_mix.cd_l[i] * cd_vol_l) >> 15;
-                const i32 r = (s_mix.cd_r[i] * cd_vol_r) >> 15;
-                s_mix.dry_l[i] += l;
-                s_mix.dry_r[i] += r;
-                if (cd_reverb) {
-                    s_mix.rev_l[i] += l;
-                    s_mix.rev_r[i] += r;
-                }
-            }
-        }
-
-        // The main volumes each frame is scaled by, a sweep stepping after it.
-        auto main_volumes = [m](i32* out, bool sweeping, SweepRun& sweep, u16 value) {
-            if (!sweeping) {
-                std::fill(out, out + m, i32(doubled(value)));
-                return;
-            }
-            for (i32 i = 0; i < m; ++i) {
-                out[i] = sweep.sweep.level;
-                sweep.step();
-            }
-        };
-        main_volumes(s_mix.main_l, main_sweep_l, main_l_sweep, main_reg_l);
-        main_volumes(s_mix.main_r, main_sweep_r, main_r_sweep, main_reg_r);
-
 #if defined(SPU_VECTOR_LANES)
-        if (reverb.lanes)
-            capture_and_reverb_lanes(reverb, m, irq_watch);
+        if (s_vector_mixer)
+            mix_run_vector<kTap>(mc, first, m, irq_watch);
         else
 #endif
-            capture_and_reverb_portable(reverb, m, irq_watch);
-
-        u32 nonzero = 0;
-        for (i32 i = 0; i < m; ++i) {
-            const i32 f = first + i;
-            const i32 out_l = std::min((clamp16(s_mix.dry_l[i] + s_mix.wet_l[i]) * s_mix.main_l[i]) >> 15, 32767);
-            const i32 out_r = std::min((clamp16(s_mix.dry_r[i] + s_mix.wet_r[i]) * s_mix.main_r[i]) >> 15, 32767);
-            frames[2 * f] = i16(out_l);
-            frames[2 * f + 1] = i16(out_r);
-            nonzero += (out_l | out_r) != 0;
-            peak = std::max(peak, u32(std::max(std::abs(out_l), std::abs(out_r))));
-
-            if constexpr (kTap) {
-                if (f < tap_frames) {
-                    SpuShadowTapFrame& tap = s_shadow_tap[f];
-                    tap.main_l_half = i16(s_mix.main_l[i] >> 1);
-                    tap.main_r_half = i16(s_mix.main_r[i] >> 1);
-                    tap.spu_enabled = 1;
-                }
-            }
-        }
-        s.nonzero_frames += nonzero;
+            mix_run_portable<kTap>(mc, first, m, irq_watch);
         run_settle();
     }
-    s.sweep_main_env[0] = main_l_sweep.sweep;
-    s.sweep_main_env[1] = main_r_sweep.sweep;
-    *peak_out = peak;
+    s.sweep_main_env[0] = mc.main_l_sweep.sweep;
+    s.sweep_main_env[1] = mc.main_r_sweep.sweep;
+    *peak_out = mc.peak;
 }
 
 // ---- Snapshot encoding -----------------------------------------------------------------
@@ -2433,16 +2463,16 @@ bool spu_use_vector_voices(bool on)
 #endif
 }
 
-bool spu_vector_reverb_available()
+bool spu_vector_mixer_available()
 {
     return spu_vector_voices_available();
 }
 
-bool spu_use_vector_reverb(bool on)
+bool spu_use_vector_mixer(bool on)
 {
 #if defined(SPU_VECTOR_LANES)
-    s_vector_reverb = on && s_vector_available;
-    return s_vector_reverb;
+    s_vector_mixer = on && s_vector_available;
+    return s_vector_mixer;
 #else
     (void)on;
     return false;

@@ -8,11 +8,12 @@ bool spu_vector_voices_available();
 // Chooses the vector path when on and available; returns whether it is now in use.
 bool spu_use_vector_voices(bool on);
 
-// The same for the reverb: the portable step, or on processors with AVX2 its reflections
-// and combs in vector lanes (where the step's order allows, else the portable step). Both
-// give the same frames, sound RAM and interrupts.
-bool spu_vector_reverb_available();
-bool spu_use_vector_reverb(bool on);
+// The same for the mixer and the reverb after the voices: portable code, or on processors
+// with AVX2 the mixer's passes built for AVX2 and the reverb's reflections and combs in
+// vector lanes (where the step's order allows). Both give the same frames, sound RAM,
+// events and interrupts.
+bool spu_vector_mixer_available();
+bool spu_use_vector_mixer(bool on);
 
 // The same for the shadow mixer's re-mix of the tap: the portable frame-by-frame code, or
 // on processors with AVX2 eight voices' shares at a time. Both give the same floats.

@@ -7,8 +7,8 @@
 // with volume sweeps, sustains held or decaying) and a stress one (pitches up to 3.2x,
 // so blocks are decoded about twice as often, half the voices sweeping, every sustain
 // stepping each sample, a noise voice, and in one variant the interrupt address armed
-// so every access is checked). And the reverb alone, on CD audio, in its portable code
-// and in vector lanes.
+// so every access is checked). And the reverb alone, on CD audio, with the mixer in its
+// portable code and in AVX2 code.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -154,16 +154,16 @@ void BM_SpuRender24VoicesReverbStressIrqArmed(benchmark::State& state)
 BENCHMARK(BM_SpuRender24VoicesReverbStressIrqArmed);
 
 // No voice plays: CD audio (a loud, busy signal) through the reverb, master enable on.
-// Argument 1 runs the reverb's filters in vector lanes (where the processor has AVX2),
-// 0 its portable code.
+// Argument 1 runs the mixer and the reverb in their AVX2 code (the reverb's reflections and
+// combs in vector lanes), 0 in their portable code.
 void BM_SpuRenderReverbOnly(benchmark::State& state)
 {
-    const bool lanes = state.range(0) != 0;
-    if (lanes && !spu_vector_reverb_available()) {
+    const bool avx2 = state.range(0) != 0;
+    if (avx2 && !spu_vector_mixer_available()) {
         state.SkipWithError("no AVX2 on this processor");
         return;
     }
-    spu_use_vector_reverb(lanes);
+    spu_use_vector_mixer(avx2);
     spu_init();
     program_reverb();
     spu_write(kSpuMainVolL, 0x3FFF);
@@ -185,11 +185,11 @@ void BM_SpuRenderReverbOnly(benchmark::State& state)
         benchmark::DoNotOptimize(out.data());
         frames += kChunk;
     }
-    spu_use_vector_reverb(spu_vector_reverb_available());
+    spu_use_vector_mixer(spu_vector_mixer_available());
     state.SetItemsProcessed(frames);
     state.counters["guest_s/s"] = benchmark::Counter(double(frames) / 44100.0, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SpuRenderReverbOnly)->ArgName("lanes")->Arg(0)->Arg(1);
+BENCHMARK(BM_SpuRenderReverbOnly)->ArgName("avx2")->Arg(0)->Arg(1);
 
 // The core's mid-frame pump renders one frame per 768-cycle boundary while the SPU
 // interrupt is enabled: the cost of a call per frame.

@@ -225,20 +225,20 @@ void run_program(uint32_t seed, int32_t calls)
     EXPECT_GT(ref.events.size(), 200u) << "seed " << seed;
 }
 
-// The voices and the reverb on one kind of code: the portable passes, or vector lanes.
+// The voices and the mixer on one kind of code: the portable passes, or vector lanes.
 void use_vector_paths(bool vector)
 {
     spu_use_vector_voices(vector);
-    spu_use_vector_reverb(vector);
+    spu_use_vector_mixer(vector);
 }
 
 TEST_F(SpuReference, RandomProgramsMatchThePerSampleModel)
 {
-    const bool vector_available = spu_vector_voices_available() && spu_vector_reverb_available();
+    const bool vector_available = spu_vector_voices_available() && spu_vector_mixer_available();
     for (bool vector : {false, true}) {
         if (vector && !vector_available)
             continue;
-        SCOPED_TRACE(vector ? "voices eight at a time, reverb in lanes" : "portable voice passes and reverb");
+        SCOPED_TRACE(vector ? "voices eight at a time, mixer in AVX2 code" : "portable voice passes and mixer");
         use_vector_paths(vector);
         for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
             run_program(seed, 60);
@@ -363,13 +363,13 @@ TEST_F(SpuReference, ReverbSettingsMatchThePerSampleModel)
         {"the work pointer below the base, as a restored state may leave it", kRoomBase, {}, kMaster, -1, 0x61234},
     };
 
-    const bool vector_available = spu_vector_reverb_available();
+    const bool vector_available = spu_vector_mixer_available();
     for (const Case& c : cases) {
         for (bool vector : {false, true}) {
             if (vector && !vector_available)
                 continue;
-            SCOPED_TRACE(testing::Message() << c.name << (vector ? ", reverb in lanes" : ", portable reverb"));
-            spu_use_vector_reverb(vector);
+            SCOPED_TRACE(testing::Message() << c.name << (vector ? ", mixer in AVX2 code" : ", portable mixer"));
+            spu_use_vector_mixer(vector);
             spu_init();
             reset_doubles();
             RefSpu ref;
@@ -421,7 +421,7 @@ TEST_F(SpuReference, ReverbSettingsMatchThePerSampleModel)
         if (HasFatalFailure())
             break;
     }
-    spu_use_vector_reverb(vector_available);
+    spu_use_vector_mixer(vector_available);
 }
 
 // Register writes made while an envelope stands exactly on a boundary of its rule: an
