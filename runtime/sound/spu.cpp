@@ -192,19 +192,6 @@ inline void ram_write16(u32 addr, u16 value)
     spu_ram[(addr + 1) & kSpuRamMask] = u8(value >> 8);
 }
 
-// Halfwords at even addresses below 0x80000 (capture buffers, reverb): never split.
-inline i16 ram_read16_even(u32 addr)
-{
-    i16 v;
-    std::memcpy(&v, spu_ram + addr, 2);
-    return v;
-}
-
-inline void ram_write16_even(u32 addr, i16 value)
-{
-    std::memcpy(spu_ram + addr, &value, 2);
-}
-
 // ---- Events and the interrupt address ---------------------------------------------------
 
 void event_record_now(u8 kind, u32 voice, u32 address)
