@@ -12,6 +12,7 @@
 #include "runtime/platform/log.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_vram_dirty.h"
+#include "runtime/gpu/pgxp.h"
 #include "runtime/gpu/gpu_hooks.h"
 #include "runtime/machine/device_ports.h"
 #include "runtime/machine/memory.h"
@@ -466,6 +467,17 @@ void gpu_set_gp0_linked_list_node(u32, u32 count)
         ++g_gpu.gp0_ot_rank;
 }
 
+// What the GPU makes of a list's words rests on more than the words and its own state while
+// the widescreen engine shapes primitives (its sprite tags and decisions come from the code
+// the CPU runs meanwhile) or the precision layer looks vertices up (from the GTE's work).
+int gpu_list_words_read_host_state()
+{
+    return g_ws.mode != 0 || g_ws.precise_nclip_cfg != 0 || g_gpu.s_texture_correction_enabled != 0 ||
+                   g_gpu_hooks.gte_geometry_correction_enabled() != 0 || pgxp_enabled() != 0
+               ? 1
+               : 0;
+}
+
 namespace {
 
 // One word into the port in its state now (the caller runs in the GPU's share).
@@ -652,6 +664,7 @@ namespace {
     g_device_ports.gpu_set_gp0_source = gpu_set_gp0_source;
     g_device_ports.gpu_write_gp0_words = gpu_write_gp0_words;
     g_device_ports.gpu_set_gp0_linked_list_node = gpu_set_gp0_linked_list_node;
+    g_device_ports.gpu_list_words_read_host_state = gpu_list_words_read_host_state;
     g_device_ports.gpu_vblank_tick = gpu_vblank_tick;
     g_device_ports.gpu_vblank_clear_deferred_present = gpu_vblank_clear_deferred_present;
     return true;

@@ -267,6 +267,10 @@ void gpu_set_gp0_source(i32 address);
 void gpu_write_gp0_words(u32 address, const u32* words, u32 count);
 // Every node of a linked-list transfer; an empty one advances the ordering-table rank.
 void gpu_set_gp0_linked_list_node(u32 node, u32 count);
+// 1 while what the GPU makes of a list's words rests on lookups into what the CPU has done
+// since they were written (widescreen shaping, precise vertices): the machine's list walker
+// then hands them over at its own steps' pace.
+int gpu_list_words_read_host_state();
 // Words of a GP0 command: -1 for polylines, 0 for the rejected opcodes F0-FE.
 int gp0_command_word_count(u8 opcode);
 

@@ -212,7 +212,7 @@ bool page_needs_store_work(u32 page)
     if (page <= (kKernelAreaEnd >> kPageShift) || page == (kWatchedWordOffset >> kPageShift))
         return true;
     if (bit_test(st.overlay_watch_bitmap, page) || bit_test(st.shell_page_bitmap, page) ||
-        bit_test(st.text_checked_bitmap, page))
+        bit_test(st.text_checked_bitmap, page) || bit_test(st.walk_page_bitmap, page))
         return true;
     u32 lo = page << kPageShift;
     u32 hi = lo + (1u << kPageShift);
@@ -410,6 +410,21 @@ void dirty_ram_reset_for_boot()
     // The shell's routines stay watched (the dispatch table that watches them outlives a
     // boot), but what was known of their bytes is not.
     ++g_shell_code_gen;
+}
+
+// ---- Pages a lazy GPU list walk reads ----
+
+void code_pages_set_walk_pages(const u32 pages[kPageBitmapWords])
+{
+    CodePageState& st = g_code_page_state;
+    for (u32 w = 0; w < kPageBitmapWords; ++w) {
+        const u32 changed = st.walk_page_bitmap[w] ^ pages[w];
+        if (changed == 0)
+            continue;
+        st.walk_page_bitmap[w] = pages[w];
+        for (u32 bits = changed; bits != 0; bits &= bits - 1)
+            refresh_store_work(w * 32 + static_cast<u32>(std::countr_zero(bits)));
+    }
 }
 
 // ---- Intro-shell code ----

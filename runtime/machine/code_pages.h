@@ -135,6 +135,12 @@ void overlay_watch_clear_range(u32 r, u32 length);
 u32 overlay_watch_pagegen_sum(u32 r, u32 length);
 void overlay_watch_invalidate_after_ram_restore();
 
+// ---- Pages a lazy GPU list walk reads ----
+// The pages holding words the GPU's list walker will read before the clock next stops for it
+// (dma.cpp): a store into one takes the bus's whole way, which brings the walk up to the
+// clock first (memory.cpp). Replaces the set of such pages (all zero: none).
+void code_pages_set_walk_pages(const u32 pages[kPageBitmapWords]);
+
 // ---- Interpreter page bitmaps (kept by the interpreter, cleared by RAM stores) ----
 inline constexpr size_t kExecPcBitmapBytes = 0x10000;  // 128 bytes per page, 1 bit per word
 extern u32 g_dirty_ram_exec_page_bitmap[kPageBitmapWords];

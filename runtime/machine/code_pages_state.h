@@ -21,9 +21,11 @@ struct CodePageState {
     u32 text_checked_bitmap[kPageBitmapWords];
     // Pages where a store has bookkeeping to do besides the interpreter's rows: the
     // kernel's 64 KiB, the watched word's page, watched overlay pages, reference-text
-    // pages not yet modified and modified ones holding checked words. Derived from the
-    // records above; kept current by every operation that changes them.
+    // pages not yet modified and modified ones holding checked words, and the pages a lazy
+    // GPU list walk reads (walk_page_bitmap). Derived from the records above; kept current by
+    // every operation that changes them.
     u32 store_work_bitmap[kPageBitmapWords] = {0x0000FFFF, 0, 0, 1u << 25};  // pages 0-15, 0x79
+    u32 walk_page_bitmap[kPageBitmapWords];
 
     // The watched intro-shell code: one bit per word from shell_lo on (shell_span bytes; 0
     // while nothing is watched), and the pages holding any of it.
@@ -92,6 +94,13 @@ inline bool code_pages_store_needs_work(u32 r)
     u32 page = r >> kPageShift;
     u32 word = page >> 5;
     return ((g_dirty_ram_exec_page_bitmap[word] | g_code_page_state.store_work_bitmap[word]) >> (page & 31)) & 1;
+}
+
+// Whether RAM offset r lies on a page a lazy GPU list walk reads (code_pages_set_walk_pages).
+inline bool code_pages_walk_page(u32 r)
+{
+    u32 page = r >> kPageShift;
+    return ((g_code_page_state.walk_page_bitmap[page >> 5] >> (page & 31)) & 1) != 0;
 }
 
 // Every store that decodes to RAM offset r (width 1, 2 or 4 bytes, aligned, the new value

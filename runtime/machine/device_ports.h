@@ -48,6 +48,11 @@ struct PsxDevicePorts {
     // set and it were written alone (absent a GPU: each through the two ports above).
     void (*gpu_write_gp0_words)(u32 address, const u32* words, u32 count);
     void (*gpu_set_gp0_linked_list_node)(u32 node, u32 count);
+    // 1 while what the GPU makes of a list's words rests on more than the words and its own
+    // state: on lookups into what the CPU has done since they were written (the widescreen
+    // engine's sprite tags, the precision layer's vertices). The list walker then hands them
+    // over at its own steps' pace (dma.h, g_dma_walker_lazy_enabled).
+    int (*gpu_list_words_read_host_state)();
     void (*gpu_vblank_tick)();
     void (*gpu_vblank_clear_deferred_present)();
     // ---- MDEC ----

@@ -28,6 +28,8 @@ u32 g_dma_initiator_pc = 0;
 u32 s_dma_ch_initiator_pc[kDmaChannels] = {};
 
 i32 g_dma_cd_paced_enabled = 1;
+i32 g_dma_walker_lazy_enabled = 1;
+u64 g_dma_walker_lazy_steps = 0;
 
 const GpuLinkedListOps gpu_ll_ops = {gpu_ll_resolve_address, gpu_ll_read_word,  gpu_ll_begin_node, gpu_ll_emit_word,
                                      gpu_ll_complete,        gpu_ll_plain_words, gpu_ll_emit_words};
@@ -83,6 +85,140 @@ const u32* plain_ram_words(u32 a, u32 count)
     if (off != 0 || a + 4 * u64{count} > kRamSize)
         return nullptr;
     return reinterpret_cast<const u32*>(g_psx_memory.ram + a);
+}
+
+// ---- The lazy walk ----
+
+// Steps a plan looks ahead: a long ordering table's walk is planned again a few times (at
+// most at the service horizon's distance, a plan's steps take about as long), each plan
+// marking the pages of the words its steps read.
+constexpr u32 kLazyPlanSteps = 1024;
+constexpr u32 kRamWords = kRamSize / 4;
+
+struct LazyWalk {
+    bool on = false;       // the walk goes lazily: a plan was made for it
+    bool stale = false;    // the plan no longer holds; made again at the next ask
+    bool through = false;  // the walk went lazily: the controller's advances make every step they pass
+    u32 left = 0;          // cycles from where the controller stands to the planned step
+    u32 header_count = 0;
+    u32 headers[kLazyPlanSteps];  // RAM word indices of the headers the plan read
+};
+LazyWalk s_lazy;
+// The same headers, one bit per word of RAM, for the stores into the walk's pages to ask.
+u32 s_planned_headers[kRamWords / 32];
+
+inline bool planned_header(u32 word)
+{
+    return ((s_planned_headers[word >> 5] >> (word & 31)) & 1) != 0;
+}
+
+void forget_planned_headers()
+{
+    for (u32 i = 0; i < s_lazy.header_count; ++i) {
+        const u32 w = s_lazy.headers[i];
+        s_planned_headers[w >> 5] &= ~(1u << (w & 31));
+    }
+    s_lazy.header_count = 0;
+}
+
+// The walk no longer goes lazily (the walker is not alone, or may not): its steps are events
+// again, and the stores into its pages take their own way.
+void lazy_off()
+{
+    if (!s_lazy.on && s_lazy.header_count == 0)
+        return;
+    forget_planned_headers();
+    s_lazy.on = s_lazy.stale = false;
+    static constexpr u32 kNoPages[kPageBitmapWords] = {};
+    code_pages_set_walk_pages(kNoPages);
+}
+
+// The walk ended, was cut off or replaced: nothing of its lazy way is left.
+void lazy_walk_ended()
+{
+    lazy_off();
+    s_lazy.through = false;
+}
+
+void mark_page(u32* pages, u32 page)
+{
+    page &= kPageCount - 1;
+    pages[page >> 5] |= 1u << (page & 31);
+}
+
+// The plan's notes: the pages of every word its steps read, and its headers. A word outside
+// RAM (the GPU-DMA mod area, whose stores pass no page of RAM) gives the plan up.
+bool note_header(void* notes, u32 address)
+{
+    if (address >= kRamSize)
+        return false;
+    mark_page(static_cast<u32*>(notes), address >> kPageShift);
+    const u32 w = address >> 2;
+    if (!planned_header(w) && s_lazy.header_count < kLazyPlanSteps) {
+        s_planned_headers[w >> 5] |= 1u << (w & 31);
+        s_lazy.headers[s_lazy.header_count++] = w;
+    }
+    return true;
+}
+
+bool note_words(void* notes, u32 first, u32 count)
+{
+    if (first >= kRamSize)
+        return false;
+    // The run wraps at the end of RAM, as the walker's resolved addresses do.
+    const u32 last = first + 4 * count - (count != 0 ? 4 : 0);
+    for (u32 page = first >> kPageShift; page <= last >> kPageShift; ++page)
+        mark_page(static_cast<u32*>(notes), page);
+    return true;
+}
+
+bool make_plan()
+{
+    forget_planned_headers();
+    u32 pages[kPageBitmapWords] = {};
+    const GpuLlPlanNotes notes{note_header, note_words, pages};
+    GpuLlPlan plan{};
+    if (!dma_gpu_ll_plan(&g_dma.gpu_linked_list, &gpu_ll_ops, nullptr, kLazyPlanSteps, notes, &plan)) {
+        lazy_off();
+        return false;
+    }
+    code_pages_set_walk_pages(pages);
+    s_lazy.on = s_lazy.through = true;
+    s_lazy.stale = false;
+    s_lazy.left = plan.cycles;
+    return true;
+}
+
+// Whether the walk may go lazily: its steps' reads are plain (nothing records, replays or
+// watches them), no exact stepping, no skip made from the event counts (the idle skipper's,
+// the precise slices'), no memory-card exchange (whose progress is noted at the services
+// and holds the vertical blank for a while after it: its notes stay where the steps'
+// services put them), and what is made of its words rests on them alone (the GPU's answer;
+// no text translation looking at what they upload).
+bool lazy_allowed()
+{
+    static const auto inert_upload = machine_hooks_none().text_xlate_vram_upload;
+    if (g_dma_walker_lazy_enabled == 0 ||
+        (static_cast<u32>(g_event_step_conservative | g_ls_replay_active | g_ls_mode | g_ram_read_watch_active |
+                          g_psx_precise_slice) |
+         g_ds_recording) != 0)
+        return false;
+    if (g_idle_skip_enabled > 0 || (g_idle_skip_enabled < 0 && psx_idle_skip_is_enabled() != 0))
+        return false;
+    return g_machine_hooks.text_xlate_vram_upload == inert_upload && g_device_ports.sio_card_protocol_active() == 0 &&
+           g_device_ports.gpu_list_words_read_host_state() == 0;
+}
+
+// Asked for the controller's next event with the walker alone: whether the walk goes lazily,
+// its plan made (again) where none holds. The controller stands where its steps are current
+// at every ask (a service's or a sync's scan), so a plan starts from the walk as it is.
+bool walk_goes_lazily()
+{
+    if (!lazy_allowed()) {
+        lazy_off();
+        return false;
+    }
+    return (s_lazy.on && !s_lazy.stale) || make_plan();
 }
 
 inline u32 sat_add(u32 a, u32 b)
@@ -183,6 +319,7 @@ void start_gpu(u32 words, u32 a)
             if (g_dma.gpu_linked_list.active)
                 return;
             u32 start = psx_mod_gpu_dma_resolve_address(c.madr);
+            lazy_walk_ended();
             g_device_ports.gpu_ws_begin_linked_list();
             g_device_ports.gpu_ws_prepass_linked_list(start);
             dma_gpu_ll_start(&g_dma.gpu_linked_list, start, kGpuLlNodeLimit);
@@ -371,6 +508,7 @@ void cancel_async_transfer(u32 n)
         if (g_dma.gpu_linked_list.active) {
             g_device_ports.gpu_ws_end_linked_list();
             dma_gpu_ll_cancel(&g_dma.gpu_linked_list);
+            lazy_walk_ended();
         }
         break;
     default:
@@ -658,6 +796,7 @@ void dma_init()
     std::memset(g_dma.channels, 0, sizeof g_dma.channels);
     g_dma.mdec_async[0] = g_dma.mdec_async[1] = g_dma.cdrom_async = DmaAsyncTransfer{};
     dma_gpu_ll_cancel(&g_dma.gpu_linked_list);
+    lazy_walk_ended();
     for (DmaDelayedComplete& d : g_dma.delayed_complete)
         d = DmaDelayedComplete{};
     g_dma.dpcr = kDmaDpcrReset;
@@ -711,7 +850,17 @@ namespace {
     if (walker_running()) {
         set_context(kDmaChGpu, g_dma.gpu_linked_list.current_node);
         const HostShareScope share(HostShare::gpu);
-        dma_gpu_ll_advance(&g_dma.gpu_linked_list, cycles, &gpu_ll_ops, nullptr);
+        if (s_lazy.through) {
+            // The row may have lagged past steps: each is made at its own cycle.
+            const u32 steps = dma_gpu_ll_advance_through(&g_dma.gpu_linked_list, cycles, &gpu_ll_ops, nullptr);
+            if (s_lazy.on) {
+                g_dma_walker_lazy_steps += steps;
+                s_lazy.left = s_lazy.left > cycles ? s_lazy.left - cycles : 0;
+                s_lazy.stale |= s_lazy.left == 0;
+            }
+        } else {
+            dma_gpu_ll_advance(&g_dma.gpu_linked_list, cycles, &gpu_ll_ops, nullptr);
+        }
     }
     if (cdrom_channel_running() && g_device_ports.cdrom_dma_ready())
         pace_cdrom(cycles);
@@ -804,12 +953,46 @@ bool dma_walker_alone()
 
 u32 dma_walker_cycles_to_step()
 {
+    if (walk_goes_lazily())
+        return s_lazy.left == 0 ? 1 : s_lazy.left;
+    return dma_gpu_ll_cycles_to_event(&g_dma.gpu_linked_list);
+}
+
+u32 dma_walker_next_step()
+{
     return dma_gpu_ll_cycles_to_event(&g_dma.gpu_linked_list);
 }
 
 u32 dma_cycles_to_internal_event()
 {
-    return anything_under_way() ? cycles_to_work_event() : kNoEvent;
+    if (!anything_under_way())
+        return kNoEvent;
+    if (dma_walker_alone()) {
+        if (walk_goes_lazily())
+            return s_lazy.left == 0 ? 1 : s_lazy.left;
+    } else {
+        // Other work under way: every step of the walk is an event again.
+        lazy_off();
+    }
+    return cycles_to_work_event();
+}
+
+bool dma_walker_lazy()
+{
+    return s_lazy.on;
+}
+
+void dma_walker_before_store(u32 r)
+{
+    if (!s_lazy.on)
+        return;
+    psx_devices_walker_catch_up();
+    // A header the plan counted on: the steps after it may come elsewhen. The plan is made
+    // again once the store is made, at the service the changed timing calls.
+    if (s_lazy.on && planned_header(r >> 2)) {
+        s_lazy.stale = true;
+        psx_devices_timing_changed();
+    }
 }
 
 namespace {
@@ -919,6 +1102,7 @@ void gpu_ll_emit_words(void*, u32 address, const u32* words, u32 count)
 
 void gpu_ll_complete(void*, int abnormal)
 {
+    lazy_walk_ended();
     g_dma.channels[kDmaChGpu].madr = abnormal ? g_dma.gpu_linked_list.current_node : kGpuLlEndMarker;
     g_device_ports.gpu_ws_end_linked_list();
     complete_transfer(kDmaChGpu);
@@ -930,6 +1114,7 @@ void dma_debug_get_state(DmaDebugState* out)
 {
     if (out == nullptr)
         return;
+    psx_devices_catch_up();
     out->dpcr = g_dma.dpcr;
     out->dicr = dma_get_dicr();
     for (u32 n = 0; n < kDmaChannels; ++n) {
@@ -992,6 +1177,7 @@ bool dma_snapshot_section(SnapshotCodec& io)
         return true;
     const bool walker_was_active = g_dma.gpu_linked_list.active != 0;
     g_dma = s;
+    lazy_walk_ended();
     if (walker_was_active)
         g_device_ports.gpu_ws_end_linked_list();
     const GpuLinkedList& w = g_dma.gpu_linked_list;

@@ -120,9 +120,33 @@ u32 dma_cycles_to_internal_event();            // 0xFFFFFFFF when nothing is pen
 // transfer, no completion waiting): its next event is then the walker's next step, and a
 // step that is not its last touches no other device's events.
 bool dma_walker_alone();
-// The cycles to the walker's next step: what dma_cycles_to_internal_event() answers while the
-// walker is alone.
+// The cycles to the walker's next event: what dma_cycles_to_internal_event() answers while the
+// walker is alone (its next step, or the step its lazy walk plans to).
 u32 dma_walker_cycles_to_step();
+// The cycles to the walker's next step itself, from where the controller stands (0xFFFFFFFF:
+// no walk; 1 when its countdown is 0).
+u32 dma_walker_next_step();
+
+// The list walker lazy (1, as it starts): while it is the controller's only work and what the
+// GPU makes of its words rests on them alone, its steps are no events of their own. The
+// controller's next event is the step that ends the walk, or for a long walk a step some way
+// on, where it plans again from there: the headers its steps will read say when each comes.
+// Meanwhile the controller's row lags as the others do, and moving it on makes every step it
+// passes at its own cycle, so the walk is brought up to the clock wherever something could
+// see it or change what it reads: the sync before an access to any device's registers (the
+// walker's own, the GPU's among them; the bus's own registers show nothing of it), a store
+// into the pages of the words it will read (and the plan made again when the store reaches a
+// header it counted on), and whatever brings every device up (a service, a snapshot, an event
+// query). 0: every step an event of its own, the long way (the same results, for tests that
+// compare the two). The count: steps made while the walk went lazily.
+extern i32 g_dma_walker_lazy_enabled;
+extern u64 g_dma_walker_lazy_steps;
+// Whether the walk goes lazily now: the clock then brings the controller's row along with the
+// row of any device whose registers are accessed, and asks no event of its steps.
+bool dma_walker_lazy();
+// Before a store into RAM offset r on one of the walk's pages (memory.cpp): the walk comes up
+// to the clock first, and a store into a header it planned on has it plan again.
+void dma_walker_before_store(u32 r);
 u32 dma_cycles_to_irq(u32 i_mask);             // 0xFFFFFFFF when bit 3 is masked or none
 u32 dma_cycles_to_deliverable_irq(u32 i_mask); // the same, counting DICR-enabled channels only
 u32 dma_get_dicr();

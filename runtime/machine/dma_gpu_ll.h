@@ -72,6 +72,30 @@ extern u64 g_gpu_word_span_words;
 void dma_gpu_ll_start(GpuLinkedList* state, u32 address, u32 limit);
 // One step at most per call; cycles beyond the countdown are not carried over.
 void dma_gpu_ll_advance(GpuLinkedList* state, u32 cycles, const GpuLinkedListOps* ops, void* context);
+// Every step that falls within `cycles`, each at its own cycle, as one advance a step long after
+// another would make them, until the walk ends (cycles after its end are dropped); the rest lowers
+// the countdown. For a walk whose steps nobody looks at one by one. Gives the steps made.
+u32 dma_gpu_ll_advance_through(GpuLinkedList* state, u32 cycles, const GpuLinkedListOps* ops, void* context);
+
+// Where the walk's next steps go while the words they read stay as they are: the cycles from
+// now to the step that ends it (`ends`) or, when that lies more than `most_steps` steps away,
+// to the last of those (`ends` false), found by reading the headers as the steps would, with
+// nothing sent and nothing told. Every word the steps read is named to the notes first: each header, and each
+// node's words as a run from its first (a word's address the one before's plus 4, resolved).
+// A note that answers false gives up the plan (false); so does a walk that is not under way,
+// or operations without a read.
+struct GpuLlPlan {
+    u32 cycles;
+    u32 steps;
+    bool ends;
+};
+struct GpuLlPlanNotes {
+    bool (*header)(void* notes, u32 address);
+    bool (*words)(void* notes, u32 first, u32 count);
+    void* notes;
+};
+bool dma_gpu_ll_plan(const GpuLinkedList* state, const GpuLinkedListOps* ops, void* context, u32 most_steps,
+                     const GpuLlPlanNotes& notes, GpuLlPlan* out);
 void dma_gpu_ll_cancel(GpuLinkedList* state);
 // 0xFFFFFFFF when inactive, else the countdown (1 when it is 0).
 u32 dma_gpu_ll_cycles_to_event(const GpuLinkedList* state);

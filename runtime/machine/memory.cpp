@@ -357,6 +357,9 @@ template <u32 W>
     u8* at = g_psx_memory.ram + r;
     if (g_ram_store_hooks_active)
         ram_store_hooks(r, load_le(at, W), value, W);
+    // Words the GPU list walker has yet to read, while its steps lag: they are read first.
+    if (code_pages_walk_page(r)) [[unlikely]]
+        dma_walker_before_store(r);
     code_pages_note_ram_store(r, W, value);
     store_le(at, W, value);
 }

@@ -277,28 +277,31 @@ void rows_fall_behind()
 
 // The step of a sync before an access to the row in `slot` that keeps events, as
 // step_without_event(to) but moving only that row and the rows that move at every sync; the
-// others stay where they stand. The clock at the step's end, as in every step. Whether the
-// last row it moved was the interrupt controller's, whose advance ends by servicing the
-// scheduled events.
+// others stay where they stand (but the list walker's, which comes along while its walk goes
+// lazily). The clock at the step's end, as in every step. Whether the last row it moved was
+// the interrupt controller's, whose advance ends by servicing the scheduled events.
 bool step_one_row(u64 to, u32 slot)
 {
     const PsxDeviceService& s = g_psx_device_service;
     rows_fall_behind();
     const u32 since_sync = span_of(g_psx_device_time.due_cycle, to);
     psx_cycle_count = to;
+    // The list walker's row comes along while its walk goes lazily: whatever the access sees,
+    // the walk's steps the clock has passed are made.
+    const u32 walker = s.walker_slot != kPsxNoRow && dma_walker_lazy() ? s.walker_slot : slot;
     bool serviced = false;
     for (u32 i = 0, n = s.advance_count; i < n; ++i) {
         u32 k = 0;
+        const u32 at = s.advance_slot[i];
         if (s.advance_every_sync[i])
             k = since_sync;
-        else if (s.advance_slot[i] == slot)
-            k = span_of(s_row_at[slot], to), s_row_at[slot] = to;
+        else if (at == slot || at == walker)
+            k = span_of(s_row_at[at], to), s_row_at[at] = to;
         if (k != 0) {
             s.advance[i](k);
             serviced = s.advance[i] == interrupts_advance_cycles;
         }
     }
-    ++g_io_rows_left_behind;
     s_devices_synced_cycle = g_psx_device_time.due_cycle = to;
     return serviced;
 }
@@ -727,11 +730,13 @@ void psx_devices_mmio_sync_for(u32 slot)
         else
             interrupts_service_scheduled_events();
         psx_set_device_service(0);
+        ++g_io_rows_left_behind;
     } else if (s_rows_behind) {
         // Nothing has moved since the last sync: only this row may still stand behind it.
         psx_set_device_service(1);
         step_one_row(now, slot);
         psx_set_device_service(0);
+        ++g_io_rows_left_behind;
     }
     move_horizon(psx_cycle_count);
     s_horizon_scanned = false;
@@ -762,6 +767,39 @@ void psx_devices_quiet_sync_at(u64 now)
     move_horizon(now);
 }
 
+namespace {
+
+// A lazy walk's steps the clock has passed, made, as the sync before an access to the DMA
+// controller's registers would make them now (the batch left open): what sees the devices as
+// of the last sync then sees them as of a service of those steps at the clock.
+void walker_to_clock()
+{
+    const PsxDeviceService& s = g_psx_device_service;
+    if (psx_in_device_service || s.walker_slot == kPsxNoRow || !dma_walker_lazy())
+        return;
+    const u64 now = psx_cycle_count;
+    const u64 at = s_rows_behind ? s_row_at[s.walker_slot] : s_devices_synced_cycle;
+    if (at >= now || now - at < event_distance(dma_walker_next_step()))
+        return;
+    // Every event up to the clock was serviced at the add that brought the clock here.
+    const HostShareScope share(HostShare::machine);
+    psx_set_device_service(1);
+    psx_cycle_count = g_psx_device_time.due_cycle;
+    interrupts_service_scheduled_events();
+    if (!step_one_row(now, s.walker_slot) || psx_cycle_count != now || !g_io_sync_events_serviced_once_enabled)
+        interrupts_service_scheduled_events();
+    psx_set_device_service(0);
+    move_horizon(psx_cycle_count);
+    s_horizon_scanned = false;
+}
+
+} // namespace
+
+void psx_devices_walker_catch_up()
+{
+    walker_to_clock();
+}
+
 void psx_devices_after_device_access(bool write)
 {
     // The access may have moved an event the services were counting down (inside one too: a
@@ -781,6 +819,7 @@ void psx_devices_after_device_access(bool write)
 
 void psx_devices_catch_up()
 {
+    walker_to_clock();
     if (psx_in_device_service || (!s_rows_behind && s_devices_synced_cycle >= g_psx_device_time.due_cycle))
         return;
     // The devices see the clock as the syncs they missed would have shown it, without the
@@ -803,6 +842,10 @@ u64 psx_devices_quiet_until()
     psx_devices_mmio_sync();
     if (!s_horizon_scanned)
         set_horizon(true);
+    // A lazy walk's steps are no events, but each may change what a device's register reads
+    // (the GPU's status): the passes counted from here end short of its next one too.
+    if (dma_walker_lazy())
+        return std::min(g_psx_device_time.next_event, psx_cycle_count + event_distance(dma_walker_next_step()));
     return g_psx_device_time.next_event;
 }
 void psx_devices_counted_events_forget()

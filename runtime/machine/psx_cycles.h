@@ -111,6 +111,12 @@ extern PsxDeviceTime g_psx_device_time;
 // the other devices stay where they are, and the horizon moves as a full sync would move it.
 // Only where psx_devices_quiet_sync_fits(now) holds.
 void psx_devices_quiet_sync_at(u64 now);
+// Brings the GPU list walker's row (the DMA controller's) up to the clock without the open
+// batch while its walk goes lazily and a step of it is due there, as the sync before an access
+// to the controller's registers brings it, but leaving the batch open: a store into the words
+// the walk reads sees them as read so far by the steps the clock has passed (dma.h). Nothing
+// inside a service, where the walk moves with the service's steps.
+void psx_devices_walker_catch_up();
 // After an access to a device's registers: the access may have rescheduled a device's
 // event or moved the device on, so the next sync is a full one; after a write the devices
 // are synced again at once (the write may have charged time, and the horizon goes where

@@ -67,6 +67,8 @@ struct Way {
     // or, as the program runs, nothing (a frame ends at a blank): a watched store goes through
     // the harness's write handler, with which no block is kept.
     bool watched;
+    // A way held off in both runs, where it would take the work this one saves (null: none).
+    i32* held_off = nullptr;
 };
 
 void PrintTo(const Way& w, std::ostream* os)
@@ -87,6 +89,8 @@ struct Left {
 Left run(const Way& way, bool on)
 {
     *way.on = on ? 1 : 0;
+    if (way.held_off != nullptr)
+        *way.held_off = 0;
     Left out;
     const GameDisc disc = game_disc_paths(DUREZAVOR_GAME_DISC_DIR);
     WholeGameRun w(true, disc, disc.iso, way.watched);
@@ -268,8 +272,11 @@ INSTANTIATE_TEST_SUITE_P(
         Way{"AdvancesLeftOutOfAServicesSteps", &g_service_advances_left_out_enabled, &g_service_advances_left_out,
             100, false},
         // The GPU list walker's steps (a table going to the GPU while the blank's handler runs
-        // the sound tick) moving the DMA controller alone.
-        Way{"WalkerStepsAlone", &g_service_walker_alone_enabled, &g_service_walker_alone_steps, 100, false},
+        // the sound tick) moving the DMA controller alone, each step served (the lazy walk
+        // held off); and the walk going lazily, its steps no events of their own.
+        Way{"WalkerStepsAlone", &g_service_walker_alone_enabled, &g_service_walker_alone_steps, 100, false,
+            &g_dma_walker_lazy_enabled},
+        Way{"WalkerLazy", &g_dma_walker_lazy_enabled, &g_dma_walker_lazy_steps, 100, false},
         // GPU words from RAM handed over in spans; a spoiled watched pass's stores only counted.
         Way{"GpuWordSpans", &g_gpu_word_spans_enabled, &g_gpu_word_span_words, 1000, false},
         Way{"SpoiledPassStoresCounted", &g_bus_watch_spoiled_stores_counted_only, &g_bus_watch_spoiled_stores_passed,

@@ -55,6 +55,9 @@ void dma_advance(u32 k) { doubles::dma.advance(k); }
 u32 dma_cycles_to_internal_event() { return doubles::dma.to_next(); }
 bool dma_walker_alone() { return false; }
 u32 dma_walker_cycles_to_step() { return 0xFFFFFFFF; }
+u32 dma_walker_next_step() { return 0xFFFFFFFF; }
+bool dma_walker_lazy() { return false; }
+void dma_walker_before_store(u32) {}
 // The doubles' events may be scripted from anywhere: their counts are asked at every step.
 bool timers_event_counts_down() { return false; }
 bool interrupts_vblank_counts_down() { return false; }

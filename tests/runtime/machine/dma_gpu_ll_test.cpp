@@ -13,6 +13,7 @@
 #include "runtime/machine/dma_gpu_ll.h"
 #include "runtime/machine/interrupts.h"
 #include "runtime/machine/memory.h"
+#include "runtime/machine/psx_cycles.h"
 #include "tests/runtime/machine/device_rig.h"
 
 namespace {
@@ -315,6 +316,12 @@ protected:
         psx_write_word(kDmaBase + 0x28, kChcrStart | kChcrFromRam | (kSyncLinkedList << kChcrSyncShift));
     }
     bool busy() { return (psx_read_word(kDmaBase + 0x28) & kChcrStart) != 0; }
+    // The headers read, as whatever looks at the walker outside its registers sees them.
+    u32 walked()
+    {
+        psx_devices_catch_up();
+        return g_dma.gpu_linked_list.nodes_walked;
+    }
 };
 
 TEST_F(GpuLinkedListChannel, AnEmptyEndNodeCompletesEightCyclesAfterTheStart)
@@ -385,13 +392,13 @@ TEST_F(GpuLinkedListChannel, TheWalkPausesWhileTheChannelIsDisabledAndACancelEnd
         psx_write_word(0x8000 + 4 * i, header(0, i == 3 ? 0xFFFFFF : 0x8000 + 4 * (i + 1)));
     start(0x8000);
     rig::run_cycles(8);
-    EXPECT_EQ(g_dma.gpu_linked_list.nodes_walked, 1u);
+    EXPECT_EQ(walked(), 1u);
     psx_write_word(kDmaDpcrAddress, kDmaDpcrReset);
     rig::run_cycles(100);
-    EXPECT_EQ(g_dma.gpu_linked_list.nodes_walked, 1u) << "paused";
+    EXPECT_EQ(walked(), 1u) << "paused";
     psx_write_word(kDmaDpcrAddress, kDmaDpcrReset | dpcr_enable_bit(kDmaChGpu));
     rig::run_cycles(8);
-    EXPECT_EQ(g_dma.gpu_linked_list.nodes_walked, 2u);
+    EXPECT_EQ(walked(), 2u);
 
     psx_write_word(kDmaBase + 0x28, 0);  // cancel
     EXPECT_FALSE(g_dma.gpu_linked_list.active);
