@@ -126,7 +126,9 @@ constexpr PsxDevice kMachineRows[] = {
                   psx_spu_sample_event_counts_down, true),
 };
 
-// Which slot decodes each 16-byte block of the I/O area (0xFF: none).
+// Which slot decodes each 16-byte block of the I/O area (0xFF: none), with kWholeBlock where
+// the slot's range holds the whole block (no address of it needs the range test).
+constexpr u8 kWholeBlock = 0x80;
 constinit std::array<u8, kIoAreaBlocks> s_io_map = [] {
     std::array<u8, kIoAreaBlocks> map{};
     map.fill(0xFF);
@@ -143,8 +145,10 @@ void rebuild()
     for (u32 d = 0; d < kPsxDeviceSlots; ++d) {
         const PsxDevice& row = g_psx_device_slots[d];
         for (const PsxDeviceRange& r : row.ranges)
-            for (u32 a = r.first; r.first <= r.last && a <= r.last; a += 16)
-                s_io_map[(a - kIoAreaBase) >> 4] = static_cast<u8>(d);
+            for (u32 a = r.first; r.first <= r.last && a <= r.last; a += 16) {
+                const u32 block = (a - kIoAreaBase) >> 4, lo = kIoAreaBase + 16 * block;
+                s_io_map[block] = static_cast<u8>(d | (r.first <= lo && lo + 15 <= r.last ? kWholeBlock : 0));
+            }
         if (row.advance) {
             // Ends the order so far with the advances that act only at their event, or not.
             if (row.advance_acts_at_event && row.cycles_to_event && row.event_counts_down)
@@ -153,6 +157,7 @@ void rebuild()
                 s.advance_short_count = s.advance_count + 1;
             s.advance_every_sync[s.advance_count] = row.moves_at_every_sync;
             s.advance_slot[s.advance_count] = static_cast<u8>(d);
+            (row.moves_at_every_sync ? s.every_sync_advances : s.slot_advances[d]) |= 1u << s.advance_count;
             s.advance[s.advance_count++] = row.advance;
         }
         if (row.may_lag)
@@ -205,9 +210,11 @@ const PsxDevice* psx_device_at(u32 p)
     u32 block = (p - kIoAreaBase) >> 4;
     if (block >= kIoAreaBlocks)
         return nullptr;
-    u8 d = s_io_map[block];
+    const u8 d = s_io_map[block];
     if (d == 0xFF)
         return nullptr;
+    if ((d & kWholeBlock) != 0)
+        return &g_psx_device_slots[d & ~kWholeBlock];
     // A block can hold the end of a range (the CD-ROM's four ports, the GPU's two words).
     const PsxDevice& dev = g_psx_device_slots[d];
     for (const PsxDeviceRange& r : dev.ranges)

@@ -182,6 +182,11 @@ struct PsxDeviceService {
     u32 (*walker_cycles)();
     u8 walker_advances[kPsxMaxDevices];
     u32 walker_advance_count;
+    // The advances of the sync before an access to a slot's registers that moves the accessed
+    // row alone, as bits by index in the advance column: the slot's row's
+    // (slot_advances[slot]) and those of the rows that move at every sync (every_sync_advances).
+    u32 slot_advances[kPsxMaxDevices];
+    u32 every_sync_advances;
     u32 irq_count;
     u32 observable_count;
     u32 may_lag_count;

@@ -30,6 +30,7 @@ u32 s_dma_ch_initiator_pc[kDmaChannels] = {};
 i32 g_dma_cd_paced_enabled = 1;
 i32 g_dma_walker_lazy_enabled = 1;
 u64 g_dma_walker_lazy_steps = 0;
+u8 g_dma_walker_lazy_on = 0;
 
 const GpuLinkedListOps gpu_ll_ops = {gpu_ll_resolve_address, gpu_ll_read_word,  gpu_ll_begin_node, gpu_ll_emit_word,
                                      gpu_ll_complete,        gpu_ll_plain_words, gpu_ll_emit_words};
@@ -96,7 +97,6 @@ constexpr u32 kLazyPlanSteps = 1024;
 constexpr u32 kRamWords = kRamSize / 4;
 
 struct LazyWalk {
-    bool on = false;       // the walk goes lazily: a plan was made for it
     bool stale = false;    // the plan no longer holds; made again at the next ask
     bool through = false;  // the walk went lazily: the controller's advances make every step they pass
     u32 left = 0;          // cycles from where the controller stands to the planned step
@@ -125,10 +125,11 @@ void forget_planned_headers()
 // again, and the stores into its pages take their own way.
 void lazy_off()
 {
-    if (!s_lazy.on && s_lazy.header_count == 0)
+    if (!dma_walker_lazy() && s_lazy.header_count == 0)
         return;
     forget_planned_headers();
-    s_lazy.on = s_lazy.stale = false;
+    g_dma_walker_lazy_on = 0;
+    s_lazy.stale = false;
     static constexpr u32 kNoPages[kPageBitmapWords] = {};
     code_pages_set_walk_pages(kNoPages);
 }
@@ -183,7 +184,8 @@ bool make_plan()
         return false;
     }
     code_pages_set_walk_pages(pages);
-    s_lazy.on = s_lazy.through = true;
+    g_dma_walker_lazy_on = 1;
+    s_lazy.through = true;
     s_lazy.stale = false;
     s_lazy.left = plan.cycles;
     return true;
@@ -218,7 +220,7 @@ bool walk_goes_lazily()
         lazy_off();
         return false;
     }
-    return (s_lazy.on && !s_lazy.stale) || make_plan();
+    return (dma_walker_lazy() && !s_lazy.stale) || make_plan();
 }
 
 inline u32 sat_add(u32 a, u32 b)
@@ -853,7 +855,7 @@ namespace {
         if (s_lazy.through) {
             // The row may have lagged past steps: each is made at its own cycle.
             const u32 steps = dma_gpu_ll_advance_through(&g_dma.gpu_linked_list, cycles, &gpu_ll_ops, nullptr);
-            if (s_lazy.on) {
+            if (dma_walker_lazy()) {
                 g_dma_walker_lazy_steps += steps;
                 s_lazy.left = s_lazy.left > cycles ? s_lazy.left - cycles : 0;
                 s_lazy.stale |= s_lazy.left == 0;
@@ -977,19 +979,14 @@ u32 dma_cycles_to_internal_event()
     return cycles_to_work_event();
 }
 
-bool dma_walker_lazy()
-{
-    return s_lazy.on;
-}
-
 void dma_walker_before_store(u32 r)
 {
-    if (!s_lazy.on)
+    if (!dma_walker_lazy())
         return;
     psx_devices_walker_catch_up();
     // A header the plan counted on: the steps after it may come elsewhen. The plan is made
     // again once the store is made, at the service the changed timing calls.
-    if (s_lazy.on && planned_header(r >> 2)) {
+    if (dma_walker_lazy() && planned_header(r >> 2)) {
         s_lazy.stale = true;
         psx_devices_timing_changed();
     }

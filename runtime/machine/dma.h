@@ -141,9 +141,13 @@ u32 dma_walker_next_step();
 // compare the two). The count: steps made while the walk went lazily.
 extern i32 g_dma_walker_lazy_enabled;
 extern u64 g_dma_walker_lazy_steps;
-// Whether the walk goes lazily now: the clock then brings the controller's row along with the
-// row of any device whose registers are accessed, and asks no event of its steps.
-bool dma_walker_lazy();
+// Whether the walk goes lazily now (a plan was made for it): the clock then brings the
+// controller's row along with the row of any device whose registers are accessed.
+extern u8 g_dma_walker_lazy_on;
+inline bool dma_walker_lazy()
+{
+    return g_dma_walker_lazy_on != 0;
+}
 // Before a store into RAM offset r on one of the walk's pages (memory.cpp): the walk comes up
 // to the clock first, and a store into a header it planned on has it plan again.
 void dma_walker_before_store(u32 r);

@@ -192,21 +192,8 @@ u32 io_read(u32 p, u32 width)
     else
         io_begin(true);
     u32 v = 0;
-    if (in_range(p, kMemCtrlBase, kMemCtrlEnd)) {
-        u32 reg = g_psx_bus.mem_ctrl[(p - kMemCtrlBase) / 4];
-        v = width == 4 ? reg : lane_of(reg, p, width);
-    } else if (in_range(p, kRamSizeReg, kRamSizeRegEnd)) {
-        if (register_decodes(p, kRamSizeReg, width))
-            v = width == 4 ? g_psx_bus.ram_size_reg : lane_of(g_psx_bus.ram_size_reg, p, width);
-    } else if (in_range(p, kIStatAddress, kIStatEnd)) {
-        if (register_decodes(p, kIStatAddress, width)) {
-            g_device_ports.sio_tick(0);
-            v = width == 4 ? g_psx_bus.i_stat : lane_of(g_psx_bus.i_stat, p, width);
-        }
-    } else if (in_range(p, kIMaskAddress, kIMaskEnd)) {
-        if (register_decodes(p, kIMaskAddress, width))
-            v = width == 4 ? g_psx_bus.i_mask : lane_of(g_psx_bus.i_mask, p, width);
-    } else if (device != nullptr) {
+    if (device != nullptr) {
+        // (A device's registers lie outside the bus's own.)
         bool keeps = device->reads_keep_events;
         if (!keeps && g_io_register_keeps_events_enabled && device->read_keeps_events != nullptr &&
             device->read_keeps_events(p, width)) {
@@ -220,6 +207,20 @@ u32 io_read(u32 p, u32 width)
             v = read(p);
         if (!keeps)
             psx_devices_after_device_access(false);
+    } else if (in_range(p, kMemCtrlBase, kMemCtrlEnd)) {
+        u32 reg = g_psx_bus.mem_ctrl[(p - kMemCtrlBase) / 4];
+        v = width == 4 ? reg : lane_of(reg, p, width);
+    } else if (in_range(p, kRamSizeReg, kRamSizeRegEnd)) {
+        if (register_decodes(p, kRamSizeReg, width))
+            v = width == 4 ? g_psx_bus.ram_size_reg : lane_of(g_psx_bus.ram_size_reg, p, width);
+    } else if (in_range(p, kIStatAddress, kIStatEnd)) {
+        if (register_decodes(p, kIStatAddress, width)) {
+            g_device_ports.sio_tick(0);
+            v = width == 4 ? g_psx_bus.i_stat : lane_of(g_psx_bus.i_stat, p, width);
+        }
+    } else if (in_range(p, kIMaskAddress, kIMaskEnd)) {
+        if (register_decodes(p, kIMaskAddress, width))
+            v = width == 4 ? g_psx_bus.i_mask : lane_of(g_psx_bus.i_mask, p, width);
     }
     if (g_psx_bus_watch.on) [[unlikely]]
         psx_bus_watch_note_io_read(p, width, v);
@@ -242,6 +243,12 @@ namespace {
 
 void io_write_device(const PsxDevice* device, u32 p, u32 value, u32 width)
 {
+    if (device != nullptr) {
+        // (A device's registers lie outside the bus's own.)
+        if (auto write = device->write[width >> 1])
+            write(p, value);
+        return;
+    }
     u32 s = lane_shift(p, width);
     u32 lane = width_mask(width) << s;
     if (in_range(p, kMemCtrlBase, kMemCtrlEnd)) {
@@ -256,9 +263,6 @@ void io_write_device(const PsxDevice* device, u32 p, u32 value, u32 width)
     } else if (in_range(p, kIMaskAddress, kIMaskEnd)) {
         if (register_decodes(p, kIMaskAddress, width))
             interrupt_write_mask_masked(width == 4 ? value : value << s, width == 4 ? 0xFFFFFFFF : lane, 8 * width);
-    } else if (device != nullptr) {
-        if (auto write = device->write[width >> 1])
-            write(p, value);
     }
 }
 
@@ -388,9 +392,13 @@ inline bool fits(u64 offset, u32 width, u32 used)
     return offset + width <= used;
 }
 
-// Everything but RAM.
+// Everything but RAM. The I/O area first: its addresses lie in none of the others (their
+// low 24 bits below the GPU-DMA mod area's), and the devices' registers are what most of
+// these loads read.
 [[gnu::noinline]] u32 raw_read_other(u32 a, u32 width)
 {
+    if (in_range(a & kPhysMask, kIoBase, kIoEnd)) [[likely]]
+        return io_read(a & kPhysMask, width);
     u32 low24 = a & 0xFFFFFF;
     if (low24 >= kModGpuDmaLow24 && fits(low24 - kModGpuDmaLow24, width, g_psx_memory.mod_gpu_dma_memory_used))
         return load_le(g_psx_memory.mod_gpu_dma_memory + (low24 - kModGpuDmaLow24), width);
@@ -403,8 +411,6 @@ inline bool fits(u64 offset, u32 width, u32 used)
         return kExpansion1ReadValue;
     if (p <= kScratchpadEnd)
         return load_le(g_psx_memory.scratchpad + ((p - kScratchpadBase) & ~(width - 1)), width);
-    if (in_range(p, kIoBase, kIoEnd))
-        return io_read(p, width);
     if (in_range(p, kBiosRomBase, kBiosRomEnd))
         return load_le(g_psx_memory.bios_rom + ((p - kBiosRomBase) & ~(width - 1)), width);
     return 0;
@@ -412,6 +418,10 @@ inline bool fits(u64 offset, u32 width, u32 used)
 
 [[gnu::noinline]] void raw_write_other(u32 a, u32 value, u32 width)
 {
+    if (in_range(a & kPhysMask, kIoBase, kIoEnd)) [[likely]] {
+        io_write(a & kPhysMask, value, width);
+        return;
+    }
     u32 low24 = a & 0xFFFFFF;
     if (low24 >= kModGpuDmaLow24 && fits(low24 - kModGpuDmaLow24, width, g_psx_memory.mod_gpu_dma_memory_used)) {
         store_le(g_psx_memory.mod_gpu_dma_memory + (low24 - kModGpuDmaLow24), width, value);
@@ -434,8 +444,6 @@ inline bool fits(u64 offset, u32 width, u32 used)
         store_le(at, width, value);
         return;
     }
-    if (in_range(p, kIoBase, kIoEnd))
-        io_write(p, value, width);
     // BIOS ROM and everything else: dropped.
 }
 

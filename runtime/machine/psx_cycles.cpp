@@ -288,20 +288,25 @@ bool step_one_row(u64 to, u32 slot)
     psx_cycle_count = to;
     // The list walker's row comes along while its walk goes lazily: whatever the access sees,
     // the walk's steps the clock has passed are made.
-    const u32 walker = s.walker_slot != kPsxNoRow && dma_walker_lazy() ? s.walker_slot : slot;
+    u32 rows = s.slot_advances[slot];
+    if (dma_walker_lazy() && s.walker_slot != kPsxNoRow)
+        rows |= s.slot_advances[s.walker_slot];
+    const u32 moved = rows | s.every_sync_advances;
     bool serviced = false;
-    for (u32 i = 0, n = s.advance_count; i < n; ++i) {
-        u32 k = 0;
-        const u32 at = s.advance_slot[i];
-        if (s.advance_every_sync[i])
-            k = since_sync;
-        else if (at == slot || at == walker)
-            k = span_of(s_row_at[at], to), s_row_at[at] = to;
+    psx_device_rows_each(s.advance_count, [&](u32 i) __attribute__((always_inline)) {
+        if (((moved >> i) & 1) == 0)
+            return;
+        u32 k = since_sync;
+        if (((rows >> i) & 1) != 0) {
+            const u32 at = s.advance_slot[i];
+            k = span_of(s_row_at[at], to);
+            s_row_at[at] = to;
+        }
         if (k != 0) {
             s.advance[i](k);
             serviced = s.advance[i] == interrupts_advance_cycles;
         }
-    }
+    });
     s_devices_synced_cycle = g_psx_device_time.due_cycle = to;
     return serviced;
 }

@@ -56,7 +56,7 @@ u32 dma_cycles_to_internal_event() { return doubles::dma.to_next(); }
 bool dma_walker_alone() { return false; }
 u32 dma_walker_cycles_to_step() { return 0xFFFFFFFF; }
 u32 dma_walker_next_step() { return 0xFFFFFFFF; }
-bool dma_walker_lazy() { return false; }
+u8 g_dma_walker_lazy_on = 0;
 void dma_walker_before_store(u32) {}
 // The doubles' events may be scripted from anywhere: their counts are asked at every step.
 bool timers_event_counts_down() { return false; }
