@@ -141,45 +141,47 @@ void lazy_walk_ended()
     s_lazy.through = false;
 }
 
-void mark_page(u32* pages, u32 page)
-{
-    page &= kPageCount - 1;
-    pages[page >> 5] |= 1u << (page & 31);
-}
-
-// The plan's notes: the pages of every word its steps read, and its headers. A word outside
-// RAM (the GPU-DMA mod area, whose stores pass no page of RAM) gives the plan up.
-bool note_header(void* notes, u32 address)
-{
-    if (address >= kRamSize)
-        return false;
-    mark_page(static_cast<u32*>(notes), address >> kPageShift);
-    const u32 w = address >> 2;
-    if (!planned_header(w) && s_lazy.header_count < kLazyPlanSteps) {
-        s_planned_headers[w >> 5] |= 1u << (w & 31);
-        s_lazy.headers[s_lazy.header_count++] = w;
-    }
-    return true;
-}
-
-bool note_words(void* notes, u32 first, u32 count)
-{
-    if (first >= kRamSize)
-        return false;
-    // The run wraps at the end of RAM, as the walker's resolved addresses do.
-    const u32 last = first + 4 * count - (count != 0 ? 4 : 0);
-    for (u32 page = first >> kPageShift; page <= last >> kPageShift; ++page)
-        mark_page(static_cast<u32*>(notes), page);
-    return true;
-}
-
+// A plan: where the walk's next steps go, its pages (of every word its steps read) marked for
+// the stores, its headers noted. Only while no GPU-DMA mod area is in use: every address the
+// steps read then resolves into RAM (word aligned, wrapping at its end), where a store passes
+// the pages, and reads there as the bus reads it (nothing records or watches the walk's reads
+// while it goes lazily).
 bool make_plan()
 {
     forget_planned_headers();
+    if (g_psx_memory.mod_gpu_dma_memory_used != 0) {
+        lazy_off();
+        return false;
+    }
     u32 pages[kPageBitmapWords] = {};
-    const GpuLlPlanNotes notes{note_header, note_words, pages};
+    const auto mark = [&pages](u32 page) {
+        page &= kPageCount - 1;
+        pages[page >> 5] |= 1u << (page & 31);
+    };
+    const auto header = [&mark](u32 address) {
+        mark(address >> kPageShift);
+        const u32 w = address >> 2;
+        if (!planned_header(w) && s_lazy.header_count < kLazyPlanSteps) {
+            s_planned_headers[w >> 5] |= 1u << (w & 31);
+            s_lazy.headers[s_lazy.header_count++] = w;
+        }
+        return true;
+    };
+    const auto words = [&mark](u32 first, u32 count) {
+        // The run wraps at the end of RAM, as the walker's resolved addresses do.
+        const u32 last = first + 4 * count - (count != 0 ? 4 : 0);
+        for (u32 page = first >> kPageShift; page <= last >> kPageShift; ++page)
+            mark(page);
+        return true;
+    };
+    const auto resolve = [](u32 address) { return address & kDmaRamAddressMask; };
+    const auto read = [](u32 address) {
+        u32 v;
+        std::memcpy(&v, g_psx_memory.ram + address, sizeof v);
+        return v;
+    };
     GpuLlPlan plan{};
-    if (!dma_gpu_ll_plan(&g_dma.gpu_linked_list, &gpu_ll_ops, nullptr, kLazyPlanSteps, notes, &plan)) {
+    if (!dma_gpu_ll_plan_with(g_dma.gpu_linked_list, kLazyPlanSteps, resolve, read, header, words, &plan)) {
         lazy_off();
         return false;
     }
@@ -195,11 +197,11 @@ bool make_plan()
 // watches them), no exact stepping, no skip made from the event counts (the idle skipper's,
 // the precise slices'), no memory-card exchange (whose progress is noted at the services
 // and holds the vertical blank for a while after it: its notes stay where the steps'
-// services put them), and what is made of its words rests on them alone (the GPU's answer;
-// no text translation looking at what they upload).
+// services put them), and what is made of its words rests on them alone (the GPU's answer).
+// (The text translation's look at each upload into VRAM reads VRAM alone: it finds the same
+// at a step made later.)
 bool lazy_allowed()
 {
-    static const auto inert_upload = machine_hooks_none().text_xlate_vram_upload;
     if (g_dma_walker_lazy_enabled == 0 ||
         (static_cast<u32>(g_event_step_conservative | g_ls_replay_active | g_ls_mode | g_ram_read_watch_active |
                           g_psx_precise_slice) |
@@ -207,8 +209,7 @@ bool lazy_allowed()
         return false;
     if (g_idle_skip_enabled > 0 || (g_idle_skip_enabled < 0 && psx_idle_skip_is_enabled() != 0))
         return false;
-    return g_machine_hooks.text_xlate_vram_upload == inert_upload && g_device_ports.sio_card_protocol_active() == 0 &&
-           g_device_ports.gpu_list_words_read_host_state() == 0;
+    return g_device_ports.sio_card_protocol_active() == 0 && g_device_ports.gpu_list_words_read_host_state() == 0;
 }
 
 // Asked for the controller's next event with the walker alone: whether the walk goes lazily,

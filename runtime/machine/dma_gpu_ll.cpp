@@ -158,60 +158,13 @@ u32 dma_gpu_ll_advance_through(GpuLinkedList* state, u32 cycles, const GpuLinked
 bool dma_gpu_ll_plan(const GpuLinkedList* state, const GpuLinkedListOps* ops, void* context, u32 most_steps,
                      const GpuLlPlanNotes& notes, GpuLlPlan* out)
 {
-    if (!state->active || ops == nullptr || ops->read_word == nullptr || most_steps == 0)
+    if (ops == nullptr || ops->read_word == nullptr)
         return false;
-    // The steps' pacing alone, on a copy: what they read, and the waits between them.
-    GpuLinkedList s = *state;
-    u64 cycles = 0;
-    for (u32 step = 1;; ++step) {
-        cycles += s.countdown == 0 ? 1 : s.countdown;
-        bool ends = false;
-        switch (s.phase) {
-        case kGpuLlHeader: {
-            if (s.nodes_walked >= s.node_limit) {
-                ends = true;
-                break;
-            }
-            s.current_node = resolve(ops, context, s.current_node);
-            if (!notes.header(notes.notes, s.current_node))
-                return false;
-            const u32 header = ops->read_word(context, s.current_node);
-            s.nodes_walked += 1;
-            s.next_node = header & kGpuLlEndMarker;
-            s.word_count = header >> 24;
-            if (s.word_count > 0) {
-                s.phase = kGpuLlWords;
-                s.countdown = kGpuLlWordsLeadCycles;
-            } else if (s.next_node == kGpuLlEndMarker) {
-                ends = true;
-            } else {
-                s.current_node = resolve(ops, context, s.next_node);
-                s.countdown = kGpuLlHeaderCycles;
-            }
-            break;
-        }
-        case kGpuLlWords:
-            // The words, and whatever the node's notice reads of them, lie in the run.
-            if (!notes.words(notes.notes, resolve(ops, context, s.current_node + 4), s.word_count))
-                return false;
-            if (s.next_node == kGpuLlEndMarker) {
-                s.phase = kGpuLlFinish;
-                s.countdown = s.word_count;
-            } else {
-                s.phase = kGpuLlHeader;
-                s.current_node = resolve(ops, context, s.next_node);
-                s.countdown = s.word_count + kGpuLlHeaderCycles;
-            }
-            break;
-        default:
-            ends = true;
-            break;
-        }
-        if (ends || step >= most_steps) {
-            *out = GpuLlPlan{static_cast<u32>(cycles), step, ends};
-            return true;
-        }
-    }
+    return dma_gpu_ll_plan_with(
+        *state, most_steps, [&](u32 address) { return resolve(ops, context, address); },
+        [&](u32 address) { return ops->read_word(context, address); },
+        [&](u32 address) { return notes.header(notes.notes, address); },
+        [&](u32 first, u32 count) { return notes.words(notes.notes, first, count); }, out);
 }
 
 void dma_gpu_ll_cancel(GpuLinkedList* state)

@@ -80,15 +80,75 @@ u32 dma_gpu_ll_advance_through(GpuLinkedList* state, u32 cycles, const GpuLinked
 // Where the walk's next steps go while the words they read stay as they are: the cycles from
 // now to the step that ends it (`ends`) or, when that lies more than `most_steps` steps away,
 // to the last of those (`ends` false), found by reading the headers as the steps would, with
-// nothing sent and nothing told. Every word the steps read is named to the notes first: each header, and each
-// node's words as a run from its first (a word's address the one before's plus 4, resolved).
-// A note that answers false gives up the plan (false); so does a walk that is not under way,
-// or operations without a read.
+// nothing sent and nothing told.
 struct GpuLlPlan {
     u32 cycles;
     u32 steps;
     bool ends;
 };
+// The plan over the walk's own pacing, with `resolve(address)` and `read(address)` as the
+// operations would answer, and every word the steps read named first: `header(address)` for
+// each header, `words(first, count)` for each node's words as a run from its first (a word's
+// address the one before's plus 4, resolved). A note that answers false gives up the plan
+// (false); so does a walk that is not under way.
+template <class Resolve, class Read, class Header, class Words>
+bool dma_gpu_ll_plan_with(const GpuLinkedList& state, u32 most_steps, Resolve&& resolve, Read&& read,
+                          Header&& header, Words&& words, GpuLlPlan* out)
+{
+    if (!state.active || most_steps == 0)
+        return false;
+    // The steps' pacing alone, on copies: what they read, and the waits between them.
+    u8 phase = state.phase;
+    u32 current = state.current_node, next = state.next_node, count = state.word_count;
+    u32 countdown = state.countdown, walked = state.nodes_walked;
+    u64 cycles = 0;
+    for (u32 step = 1;; ++step) {
+        cycles += countdown == 0 ? 1 : countdown;
+        bool ends = false;
+        if (phase == kGpuLlHeader) {
+            if (walked >= state.node_limit) {
+                ends = true;
+            } else {
+                current = resolve(current);
+                if (!header(current))
+                    return false;
+                const u32 h = read(current);
+                ++walked;
+                next = h & kGpuLlEndMarker;
+                count = h >> 24;
+                if (count > 0) {
+                    phase = kGpuLlWords;
+                    countdown = kGpuLlWordsLeadCycles;
+                } else if (next == kGpuLlEndMarker) {
+                    ends = true;
+                } else {
+                    current = resolve(next);
+                    countdown = kGpuLlHeaderCycles;
+                }
+            }
+        } else if (phase == kGpuLlWords) {
+            // The words, and whatever the node's notice reads of them, lie in the run.
+            if (!words(resolve(current + 4), count))
+                return false;
+            if (next == kGpuLlEndMarker) {
+                phase = kGpuLlFinish;
+                countdown = count;
+            } else {
+                phase = kGpuLlHeader;
+                current = resolve(next);
+                countdown = count + kGpuLlHeaderCycles;
+            }
+        } else {
+            ends = true;  // the finish, or a phase that cuts the walk off
+        }
+        if (ends || step >= most_steps) {
+            *out = GpuLlPlan{static_cast<u32>(cycles), step, ends};
+            return true;
+        }
+    }
+}
+// The same over a table of operations (a missing resolve leaves addresses as they are;
+// without a read there is no plan) and two notes.
 struct GpuLlPlanNotes {
     bool (*header)(void* notes, u32 address);
     bool (*words)(void* notes, u32 first, u32 count);
@@ -96,6 +156,7 @@ struct GpuLlPlanNotes {
 };
 bool dma_gpu_ll_plan(const GpuLinkedList* state, const GpuLinkedListOps* ops, void* context, u32 most_steps,
                      const GpuLlPlanNotes& notes, GpuLlPlan* out);
+
 void dma_gpu_ll_cancel(GpuLinkedList* state);
 // 0xFFFFFFFF when inactive, else the countdown (1 when it is 0).
 u32 dma_gpu_ll_cycles_to_event(const GpuLinkedList* state);

@@ -802,7 +802,8 @@ void walker_to_clock()
 
 void psx_devices_walker_catch_up()
 {
-    walker_to_clock();
+    if (dma_walker_lazy())
+        walker_to_clock();
 }
 
 void psx_devices_after_device_access(bool write)
@@ -824,7 +825,8 @@ void psx_devices_after_device_access(bool write)
 
 void psx_devices_catch_up()
 {
-    walker_to_clock();
+    if (dma_walker_lazy())
+        walker_to_clock();
     if (psx_in_device_service || (!s_rows_behind && s_devices_synced_cycle >= g_psx_device_time.due_cycle))
         return;
     // The devices see the clock as the syncs they missed would have shown it, without the

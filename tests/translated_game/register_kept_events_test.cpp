@@ -277,6 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
         Way{"WalkerStepsAlone", &g_service_walker_alone_enabled, &g_service_walker_alone_steps, 100, false,
             &g_dma_walker_lazy_enabled},
         Way{"WalkerLazy", &g_dma_walker_lazy_enabled, &g_dma_walker_lazy_steps, 100, false},
+        Way{"WalkerLazyWatched", &g_dma_walker_lazy_enabled, &g_dma_walker_lazy_steps, 100, true},
         // GPU words from RAM handed over in spans; a spoiled watched pass's stores only counted.
         Way{"GpuWordSpans", &g_gpu_word_spans_enabled, &g_gpu_word_span_words, 1000, false},
         Way{"SpoiledPassStoresCounted", &g_bus_watch_spoiled_stores_counted_only, &g_bus_watch_spoiled_stores_passed,

@@ -144,6 +144,154 @@ TEST(GpuLinkedListWalk, OneStepPerAdvanceWhateverTheCycles)
     EXPECT_EQ(dma_gpu_ll_cycles_to_event(&s), 8u) << "0 cycles do nothing";
 }
 
+// A walk's plan foretells it: the cycles to the step that ends it (or to its n-th step), and
+// every word its steps read named to the notes before; an advance through many steps leaves
+// what a one-cycle advance after another leaves, at every point.
+struct Chain {
+    const char* what;
+    std::map<u32, u32> memory;
+    u32 start;
+    u32 limit;
+};
+
+std::vector<Chain> chains()
+{
+    std::vector<Chain> out = {
+        {"one empty end node", {{0x100, header(0, 0xFFFFFF)}}, 0x100, kGpuLlNodeLimit},
+        {"three words then the end", {{0x100, header(3, 0xFFFFFF)}, {0x104, 1}, {0x108, 2}, {0x10C, 3}}, 0x100,
+         kGpuLlNodeLimit},
+        {"empty, two words, empty",
+         {{0x100, header(0, 0x200)}, {0x200, header(2, 0x300)}, {0x204, 7}, {0x208, 8}, {0x300, header(0, 0xFFFFFF)}},
+         0x100, kGpuLlNodeLimit},
+        {"a loop cut off at a small limit", {{0x400, header(1, 0x500)}, {0x404, 9}, {0x500, header(0, 0x400)}}, 0x400,
+         37},
+        {"words wrapping at the end of RAM", {{0x1FFFF8, header(3, 0xFFFFFF)}, {0x1FFFFC, 1}, {0x0, 2}, {0x4, 3}},
+         0x1FFFF8, kGpuLlNodeLimit},
+    };
+    // An ordering table of 300 slots, a primitive of a slot's number of words after every
+    // seventh.
+    Chain table{"an ordering table", {}, 0x10000 + 4 * 299, kGpuLlNodeLimit};
+    u32 prim = 0x20000;
+    for (u32 i = 0; i < 300; ++i) {
+        const u32 at = 0x10000 + 4 * i, next = i == 0 ? 0xFFFFFF : at - 4;
+        if (i % 7 == 6) {
+            const u32 words = i % 13 + 1;
+            table.memory[prim] = header(words, next);
+            for (u32 k = 1; k <= words; ++k)
+                table.memory[prim + 4 * k] = k;
+            table.memory[at] = header(0, prim);
+            prim += 4 * (words + 1);
+        } else {
+            table.memory[at] = header(0, next);
+        }
+    }
+    out.push_back(table);
+    return out;
+}
+
+// The words a walk reads, as its read operation is asked for them.
+struct ReadingWalk : Walk {
+    std::vector<u32> reads;
+};
+u32 noted_read(void* c, u32 address)
+{
+    static_cast<ReadingWalk*>(c)->reads.push_back(address);
+    return mem_read(c, address);
+}
+
+TEST(GpuLinkedListWalk, APlanForetellsTheWalk)
+{
+    const GpuLinkedListOps ops = {mem_resolve, noted_read, mem_begin, mem_emit, mem_complete, nullptr, nullptr};
+    for (const Chain& c : chains()) {
+        SCOPED_TRACE(c.what);
+        ReadingWalk w;
+        w.memory = c.memory;
+        GpuLinkedList s;
+        dma_gpu_ll_start(&s, c.start, c.limit);
+        // The plan's notes: the words it names.
+        std::vector<u32> named;
+        const GpuLlPlanNotes notes{
+            [](void* n, u32 address) {
+                static_cast<std::vector<u32>*>(n)->push_back(address);
+                return true;
+            },
+            [](void* n, u32 first, u32 count) {
+                for (u32 i = 0; i < count; ++i)
+                    static_cast<std::vector<u32>*>(n)->push_back((first + 4 * i) & 0x1FFFFC);
+                return true;
+            },
+            &named};
+        GpuLlPlan plan{};
+        ASSERT_TRUE(dma_gpu_ll_plan(&s, &ops, &w, 0xFFFFFFFF, notes, &plan));
+        EXPECT_TRUE(plan.ends);
+        EXPECT_TRUE(w.emitted.empty() && w.begun.empty() && w.completions == 0) << "the plan sends and tells nothing";
+        for (u32 address : w.reads)
+            EXPECT_NE(std::find(named.begin(), named.end(), address), named.end()) << "the plan read a word it named";
+        w.reads.clear();
+        const GpuLinkedList before = s;
+        const u64 cycles = run_to_end(&s, &ops, &w);
+        EXPECT_EQ(plan.cycles, cycles) << "to the step that ends the walk";
+        std::vector<u32> read = w.reads;
+        std::sort(read.begin(), read.end());
+        read.erase(std::unique(read.begin(), read.end()), read.end());
+        std::sort(named.begin(), named.end());
+        named.erase(std::unique(named.begin(), named.end()), named.end());
+        EXPECT_TRUE(std::includes(named.begin(), named.end(), read.begin(), read.end()))
+            << "every word the walk read was named";
+
+        // A plan of a few steps ends at the cycle of its last.
+        for (u32 most : {1u, 2u, 5u, 40u}) {
+            if (most >= plan.steps)
+                continue;
+            GpuLinkedList part = before;
+            GpuLlPlan few{};
+            const GpuLlPlanNotes none{[](void*, u32) { return true; }, [](void*, u32, u32) { return true; },
+                                      nullptr};
+            ASSERT_TRUE(dma_gpu_ll_plan(&part, &ops, &w, most, none, &few));
+            EXPECT_FALSE(few.ends);
+            EXPECT_EQ(few.steps, most);
+            EXPECT_EQ(dma_gpu_ll_advance_through(&part, few.cycles - 1, &ops, &w), most - 1);
+            EXPECT_EQ(dma_gpu_ll_advance_through(&part, 1, &ops, &w), 1u) << "its last step on its cycle";
+        }
+    }
+    // A note that refuses a word gives the plan up; so does a walk not under way.
+    Walk w;
+    w.memory[0x100] = header(0, 0xFFFFFF);
+    GpuLinkedList s;
+    dma_gpu_ll_start(&s, 0x100, kGpuLlNodeLimit);
+    const GpuLlPlanNotes refusing{[](void*, u32) { return false; }, [](void*, u32, u32) { return true; }, nullptr};
+    GpuLlPlan plan{};
+    EXPECT_FALSE(dma_gpu_ll_plan(&s, &kOps, &w, 100, refusing, &plan));
+    dma_gpu_ll_cancel(&s);
+    const GpuLlPlanNotes any{[](void*, u32) { return true; }, [](void*, u32, u32) { return true; }, nullptr};
+    EXPECT_FALSE(dma_gpu_ll_plan(&s, &kOps, &w, 100, any, &plan));
+}
+
+TEST(GpuLinkedListWalk, AnAdvanceThroughStepsLeavesWhatOneCycleAtATimeLeaves)
+{
+    for (const Chain& c : chains()) {
+        for (u32 span : {1u, 3u, 8u, 13u, 100u, 5000u}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", spans of " << span);
+            Walk a, b;
+            a.memory = b.memory = c.memory;
+            GpuLinkedList sa, sb;
+            dma_gpu_ll_start(&sa, c.start, c.limit);
+            dma_gpu_ll_start(&sb, c.start, c.limit);
+            for (u32 advances = 0; sa.active && advances < 100000; ++advances) {
+                dma_gpu_ll_advance_through(&sa, span, &kOps, &a);
+                for (u32 i = 0; i < span && sb.active; ++i)
+                    dma_gpu_ll_advance(&sb, 1, &kOps, &b);
+                ASSERT_EQ(std::memcmp(&sa, &sb, sizeof sa), 0) << "after advance " << advances;
+                ASSERT_EQ(a.emitted, b.emitted);
+                ASSERT_EQ(a.begun, b.begun);
+            }
+            EXPECT_FALSE(sa.active);
+            EXPECT_EQ(a.completions, 1);
+            EXPECT_EQ(a.last_abnormal, b.last_abnormal);
+        }
+    }
+}
+
 TEST(GpuLinkedListWalk, AChainThatNeverEndsIsCutOffAtTheNodeLimit)
 {
     struct Case {
