@@ -12,9 +12,10 @@
 // with every device idle, with the GPU's linked-list DMA walking a long chain, with the SPU's
 // sample events on, and with a block DMA's completion pending. Time is per step or scan.
 // Last, the services a run of charged code meets while the GPU's linked-list DMA walks a
-// chain (an event every few cycles) or the counters' targets lie ahead, with the horizon after
-// a service's short last step placed from the scan before it (from_step:1) or by a scan of
-// its own (from_step:0). Time is per charge.
+// chain (an event every few cycles, with the walk stepped at each: lazy:0; or going lazily,
+// its steps no events of their own: lazy:1) or the counters' targets lie ahead, with the
+// horizon after a service's short last step placed from the scan before it (from_step:1) or
+// by a scan of its own (from_step:0). Time is per charge.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -308,6 +309,7 @@ void BM_ServicesOfCharges(benchmark::State& state)
     fresh_machine(state);
     g_service_horizon_from_step_enabled = static_cast<i32>(state.range(1));
     const bool walking = state.range(2) != 0;
+    g_dma_walker_lazy_enabled = static_cast<i32>(state.range(3));
     if (walking) {
         start_gpu_list();
     } else {
@@ -329,13 +331,15 @@ void BM_ServicesOfCharges(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(n));
     g_service_horizon_from_step_enabled = 1;
     g_io_register_keeps_events_enabled = 1;
+    g_dma_walker_lazy_enabled = 1;
 }
 BENCHMARK(BM_ServicesOfCharges)
-    ->Args({1, 0, 1})
-    ->Args({1, 1, 1})
-    ->Args({1, 0, 0})
-    ->Args({1, 1, 0})
-    ->ArgNames({"kept", "from_step", "walking"});
+    ->Args({1, 0, 1, 0})
+    ->Args({1, 1, 1, 0})
+    ->Args({1, 1, 1, 1})
+    ->Args({1, 0, 0, 1})
+    ->Args({1, 1, 0, 1})
+    ->ArgNames({"kept", "from_step", "walking", "lazy"});
 
 } // namespace
 
