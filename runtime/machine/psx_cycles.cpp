@@ -777,7 +777,7 @@ namespace {
 // A lazy walk's steps the clock has passed, made, as the sync before an access to the DMA
 // controller's registers would make them now (the batch left open): what sees the devices as
 // of the last sync then sees them as of a service of those steps at the clock.
-void walker_to_clock()
+[[gnu::noinline]] void walker_to_clock()
 {
     const PsxDeviceService& s = g_psx_device_service;
     if (psx_in_device_service || s.walker_slot == kPsxNoRow || !dma_walker_lazy())
