@@ -1507,7 +1507,9 @@ __attribute__((target("avx2"))) void gouraud_triangle_avx2(const SwRasterTarget&
 }
 
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 // With AVX-512 the store is one masked store of the span's pixels.
 __attribute__((target("avx2,bmi2,avx512f,avx512bw,avx512vl"))) void gouraud_triangle_avx512(const SwRasterTarget& t,
                                                                                        const int xs[3],
@@ -2462,7 +2464,9 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
 // GCC 12's AVX-512 intrinsics start some results from an undefined vector, which it then
 // reports as maybe used uninitialized.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // The same for opaque, unchecked, raw triangles with AVX-512: sixteen pixels of a span are
 // one vector of sixteen lanes (the same operations lane by lane), the sixteen palette
@@ -2961,7 +2965,7 @@ bool raster_tex_triangle_direct(int x0, int y0, int u0, int v0, int x1, int y1, 
     // Bounded as raster_tex_triangle_store asks it (for integers, |float(c)| <= 2^20 is
     // |c| <= 2^20), in unsigned arithmetic.
     constexpr unsigned kBound = 1u << 20;
-    const auto out = [](int c) { return unsigned(c) + kBound > 2 * kBound; };
+    const auto out = [](int c) -> unsigned { return unsigned(c) + kBound > 2 * kBound; };
     if (out(u0) | out(v0) | out(u1) | out(v1) | out(u2) | out(v2) | out(x0) | out(x1) | out(x2))
         return false;
     if (!has_avx2())
