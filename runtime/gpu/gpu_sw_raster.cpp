@@ -1924,14 +1924,16 @@ __attribute__((target("avx2"), always_inline)) inline int store_upto8(uint16_t* 
     return store_unless_clear(p, n, value, clear);
 }
 
-// Writes the first n (1-8) of eight texels of a plain lookup with write_texels.
+// Writes the first n (1-8) of eight texels of a plain lookup as write_texels does (its
+// portable form: eight are fewer than its vectors take; called directly, so that no path to
+// them, reading 32 bytes of these 16, is left for the compiler to report).
 template <int B, bool C>
 __attribute__((target("avx2"), always_inline)) inline int write8(uint16_t* p, int n, __m256i looked_up,
                                                                  const Modulation& m, uint16_t set)
 {
     alignas(16) uint16_t tx[8];
     _mm_store_si128(reinterpret_cast<__m128i*>(tx), _mm256_castsi256_si128(looked_up));
-    return write_texels<B, C>(p, tx, n, m, set) ? 1 : 0;
+    return write_texels_portable<B, C>(p, tx, n, m, set) ? 1 : 0;
 }
 
 // The span coordinates of row i of a RowLanes in eight lanes each.
