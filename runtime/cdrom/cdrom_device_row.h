@@ -24,20 +24,20 @@ constexpr PsxDevice cdrom_device_row()
         .cycles_to_irq = CyclesToIrq,
         .cycles_to_observable = CyclesToIrq,
     };
-    if constexpr (CyclesToIrq != nullptr)
+    if constexpr (kPsxRowFunctionGiven<CyclesToIrq>)
         row.cycles_to_event = [] { return CyclesToIrq(kPsxNoEvent); };
     // The drive's advance also acts on timings that are not events (the CD audio stream,
     // reads held for the consumer, the lid): it may lag only while it has nothing under way
     // but a command's response, which is its next event.
-    if constexpr (Idle != nullptr)
+    if constexpr (kPsxRowFunctionGiven<Idle>)
         row.may_lag = [] { return Idle() != 0; };
-    if constexpr (ReadRepeats != nullptr)
+    if constexpr (kPsxRowFunctionGiven<ReadRepeats>)
         row.read_repeats = [](u32 p, u32, u32, u64*) { return ReadRepeats(p); };
-    if constexpr (WriteRepeats != nullptr)
+    if constexpr (kPsxRowFunctionGiven<WriteRepeats>)
         row.write_repeats = [](u32 p, u32, u32 v) { return WriteRepeats(p, v) != 0; };
-    if constexpr (ReadKeepsEvents != nullptr)
+    if constexpr (kPsxRowFunctionGiven<ReadKeepsEvents>)
         row.read_keeps_events = [](u32 p, u32) { return ReadKeepsEvents(p) != 0; };
-    if constexpr (WriteKeepsEvents != nullptr)
+    if constexpr (kPsxRowFunctionGiven<WriteKeepsEvents>)
         row.write_keeps_events = [](u32 p, u32, u32 v) { return WriteKeepsEvents(p, v) != 0; };
     return row;
 }

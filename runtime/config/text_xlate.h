@@ -38,8 +38,8 @@ void on_dispatch_active(CPUState* ctx, uint32_t pc);
 inline void text_xlate_on_dispatch(CPUState* ctx, uint32_t pc)
 {
     // Both flags read at once: one test for the two (a relaxed load shows nothing).
-    if ((text_xlate_detail::g_apply_armed.load(std::memory_order_relaxed) |
-         text_xlate_detail::g_capture_on.load(std::memory_order_relaxed)) == 0) [[likely]]
+    if ((int(text_xlate_detail::g_apply_armed.load(std::memory_order_relaxed)) |
+         int(text_xlate_detail::g_capture_on.load(std::memory_order_relaxed))) == 0) [[likely]]
         return;
     text_xlate_detail::on_dispatch_active(ctx, pc);
 }

@@ -158,7 +158,9 @@ std::vector<u8> ds_encode(const DsShard& s)
 {
     const size_t size = kDsFixedBytes + kDsRangeBytes * s.read_ranges.size() + s.read_data.size() +
                         kDsRangeBytes * s.write_ranges.size() + s.write_data.size();
-    std::vector<u8> out(size);
+    // (Never below the fixed part, which the sum always holds; said as well for GCC, which
+    // with the runtime's profile otherwise sees a path on which the vector has no room.)
+    std::vector<u8> out(std::max(size, kDsFixedBytes));
     LeWriter w(out.data());
     w.u32(kDsMagic);
     w.u32(s.key);

@@ -27,9 +27,9 @@ constexpr PsxDevice gpu_device_row()
                   }},
         .reads_keep_events = true,
     };
-    if constexpr (ReadRepeats != nullptr)
+    if constexpr (kPsxRowFunctionGiven<ReadRepeats>)
         row.read_repeats = [](u32 p, u32, u32, u64*) { return ReadRepeats(p); };
-    if constexpr (ReadsRepeated != nullptr)
+    if constexpr (kPsxRowFunctionGiven<ReadsRepeated>)
         row.reads_repeated = [](u32 p, u32, u64 n) { ReadsRepeated(p, n); };
     return row;
 }

@@ -1507,7 +1507,9 @@ __attribute__((target("avx2"))) void gouraud_triangle_avx2(const SwRasterTarget&
 }
 
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 // With AVX-512 the store is one masked store of the span's pixels.
 __attribute__((target("avx2,bmi2,avx512f,avx512bw,avx512vl"))) void gouraud_triangle_avx512(const SwRasterTarget& t,
                                                                                        const int xs[3],
@@ -1922,14 +1924,16 @@ __attribute__((target("avx2"), always_inline)) inline int store_upto8(uint16_t* 
     return store_unless_clear(p, n, value, clear);
 }
 
-// Writes the first n (1-8) of eight texels of a plain lookup with write_texels.
+// Writes the first n (1-8) of eight texels of a plain lookup as write_texels does (its
+// portable form: eight are fewer than its vectors take; called directly, so that no path to
+// them, reading 32 bytes of these 16, is left for the compiler to report).
 template <int B, bool C>
 __attribute__((target("avx2"), always_inline)) inline int write8(uint16_t* p, int n, __m256i looked_up,
                                                                  const Modulation& m, uint16_t set)
 {
     alignas(16) uint16_t tx[8];
     _mm_store_si128(reinterpret_cast<__m128i*>(tx), _mm256_castsi256_si128(looked_up));
-    return write_texels<B, C>(p, tx, n, m, set) ? 1 : 0;
+    return write_texels_portable<B, C>(p, tx, n, m, set) ? 1 : 0;
 }
 
 // The span coordinates of row i of a RowLanes in eight lanes each.
@@ -2462,7 +2466,9 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
 // GCC 12's AVX-512 intrinsics start some results from an undefined vector, which it then
 // reports as maybe used uninitialized.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // The same for opaque, unchecked, raw triangles with AVX-512: sixteen pixels of a span are
 // one vector of sixteen lanes (the same operations lane by lane), the sixteen palette
@@ -2961,7 +2967,7 @@ bool raster_tex_triangle_direct(int x0, int y0, int u0, int v0, int x1, int y1, 
     // Bounded as raster_tex_triangle_store asks it (for integers, |float(c)| <= 2^20 is
     // |c| <= 2^20), in unsigned arithmetic.
     constexpr unsigned kBound = 1u << 20;
-    const auto out = [](int c) { return unsigned(c) + kBound > 2 * kBound; };
+    const auto out = [](int c) -> unsigned { return unsigned(c) + kBound > 2 * kBound; };
     if (out(u0) | out(v0) | out(u1) | out(v1) | out(u2) | out(v2) | out(x0) | out(x1) | out(x2))
         return false;
     if (!has_avx2())

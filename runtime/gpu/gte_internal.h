@@ -40,8 +40,8 @@ namespace DUREzavor::GTE {
 inline bool translation_needs_checks(i32 trx, i32 try_, i32 trz)
 {
     // t outside -2^30..2^30-1, as one unsigned compare.
-    auto big = [](i32 t) { return static_cast<u32>(t) + (1u << 30) >= (1u << 31); };
-    return big(trx) | big(try_) | big(trz);
+    auto big = [](i32 t) -> u32 { return static_cast<u32>(t) + (1u << 30) >= (1u << 31); };
+    return (big(trx) | big(try_) | big(trz)) != 0;
 }
 
 // Leading bits equal to the top bit: the count of leading zeros of v or of ~v, with 0 (from

@@ -1092,9 +1092,15 @@ struct CountedRun {
 // table of its own handlers, and each handler ends with the next instruction's fetch.
 // Without cross-jumping each handler keeps its own copy of the dispatch tail and so its own
 // indirect jump, which the branch predictor can learn per handler; merged, GCC leaves about a
-// dozen jumps shared by every handler. Same instructions, noticeably less time.
+// dozen jumps shared by every handler. Same instructions, noticeably less time. (Clang has
+// no per-function optimisation switches; its build, the fuzz targets', does without.)
+#if defined(__clang__)
+#define LEAN_RUN_NO_CROSSJUMPING
+#else
+#define LEAN_RUN_NO_CROSSJUMPING [[gnu::optimize("no-crossjumping")]]
+#endif
 template <bool kTags>
-[[gnu::noinline, gnu::hot, gnu::optimize("no-crossjumping")]] int lean_run(CPUState* ctx, LeanRun& run)
+[[gnu::noinline, gnu::hot]] LEAN_RUN_NO_CROSSJUMPING int lean_run(CPUState* ctx, LeanRun& run)
 {
     static const void* const kMain[64] = {
         &&m_special, &&m_regimm, &&m_j, &&none, &&m_beq, &&m_bne, &&m_blez, &&m_bgtz,

@@ -32,7 +32,6 @@ namespace {
 constexpr size_t kShortName = 20;  // XXXXXXXX_YYYYYYYY.so
 constexpr size_t kLongName = 29;   // XXXXXXXX_YYYYYYYY_ZZZZZZZZ.so
 constexpr u32 kBootTextRegion = 0x00010000;
-constexpr i64 kWarmDelayNs = 5000000000LL;
 
 struct LazyManifestEntry {
     i32 bundle;

@@ -9,6 +9,7 @@
 // slot nobody registered is an absent device: reads 0, takes nothing, has no event.
 #pragma once
 
+#include <type_traits>
 #include <utility>
 
 #include "runtime/machine/psx_types.h"
@@ -97,6 +98,15 @@ struct PsxDevice {
     bool (*steps_alone)() = nullptr;
     u32 (*cycles_to_step)() = nullptr;
 };
+
+// Whether a device row's function template argument was given (not left null), for its
+// `if constexpr`. Compared as template arguments: comparing the pointer itself with null is
+// not a constant expression where the compiler keeps null checks (-fsanitize=null, in the
+// sanitizer build) and the function is defined in another unit.
+template <auto Function>
+inline constexpr bool kPsxRowFunctionGiven =
+    !std::is_same_v<std::integral_constant<decltype(Function), Function>,
+                    std::integral_constant<decltype(Function), nullptr>>;
 
 // Whether the bus takes the rows' per-register promises above (1, as it starts) or treats
 // every read of a row without reads_keep_events, and every write, as one that may move an

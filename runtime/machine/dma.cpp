@@ -749,7 +749,12 @@ void async_fields(SnapshotCodec& io, DmaAsyncTransfer& r, i32 n)
 // The walker's 40 bytes, in the order of its record. Node addresses are 24 bits; a node's
 // word count is the top byte of its header (a larger one loaded would have the walker send
 // billions of words in one step), and the wait to the next step is at most a node's words
-// and a header's cycles.
+// and a header's cycles. The counts are held to bounds that a walk, run on, keeps, so that
+// the section a loaded walk writes later loads again: each node passed adds its header
+// and at most 255 words to the total, so the total stays within 256 a node, and 255 more
+// where the node's words have been passed; the rank, -1 until the walk passes an empty
+// node, grows by one with each empty node: never past the nodes passed (a walk's own stays
+// one below them).
 void walker_fields(SnapshotCodec& io, GpuLinkedList& w)
 {
     io.field(w.active, "walker active", 0, 1);
@@ -763,8 +768,8 @@ void walker_fields(SnapshotCodec& io, GpuLinkedList& w)
     io.field(w.countdown, "walker countdown", 0, 0xFF + kGpuLlHeaderCycles);
     io.field(w.nodes_walked, "walker nodes_walked", 0, kGpuLlNodeLimit);
     io.field(w.node_limit, "walker node_limit", w.nodes_walked, kGpuLlNodeLimit);
-    io.field(w.words_total, "walker words_total", 0, w.nodes_walked * 0x100);
-    io.field(w.rank, "walker rank", -1, w.nodes_walked == 0 ? 0 : i32(w.nodes_walked - 1));
+    io.field(w.words_total, "walker words_total", 0, w.nodes_walked * 0x100 + (w.phase == kGpuLlWords ? 0 : 0xFF));
+    io.field(w.rank, "walker rank", -1, i32(w.nodes_walked));
 }
 
 // The begin-node switch: read once.

@@ -54,7 +54,6 @@ namespace {
 constexpr u32 kNoEvent = 0xFFFFFFFF;
 constexpr u64 kWatchdogInterval = 0x10000;
 constexpr u64 kPcSampleInterval = 0x100000;
-constexpr u32 kIrqSpuBit = 1u << 9;
 
 // Device time. The devices are exactly current at g_psx_device_time.due_cycle, the last I/O
 // sync or service: that is what every access and observer sees. The interrupt controller

@@ -26,7 +26,7 @@ constexpr PsxDevice sio_device_row()
         .cycles_to_irq = CyclesToIrq,
         .cycles_to_observable = CyclesToIrq,
     };
-    if constexpr (ReadKeepsEvents != nullptr)
+    if constexpr (kPsxRowFunctionGiven<ReadKeepsEvents>)
         row.read_keeps_events = [](u32 p, u32 width) {
             // A byte read above the data and status words reaches no register of the port.
             return width != 1 ? ReadKeepsEvents(p) : p > kSioByteReadEnd || ReadKeepsEvents(p & ~3u);

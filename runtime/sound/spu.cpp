@@ -181,11 +181,6 @@ inline i32 effective_volume(u16 value, const SpuSweep& sweep)
 
 static_assert(std::endian::native == std::endian::little, "sound RAM is read and written as host halfwords");
 
-inline i16 ram_read16(u32 addr)
-{
-    return i16(u16(spu_ram[addr & kSpuRamMask]) | (u16(spu_ram[(addr + 1) & kSpuRamMask]) << 8));
-}
-
 inline void ram_write16(u32 addr, u16 value)
 {
     spu_ram[addr & kSpuRamMask] = u8(value);

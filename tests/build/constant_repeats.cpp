@@ -1,3 +1,10 @@
+// GCC 12 reports std::regex's automaton (the std::function in each of its states) as maybe
+// used uninitialized where the sanitizer build instruments it: a false positive inside the
+// standard library's headers, turned off for this file.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "tests/build/constant_repeats.h"
 
 #include <algorithm>

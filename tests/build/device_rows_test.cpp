@@ -3,6 +3,14 @@
 // port that is a row's column again (a register read or write, an advance, an event count,
 // a lag or repeat answer) would be a second way to the same device, one the table's
 // decode, service order and doubles do not see.
+
+// GCC 12 reports std::regex's automaton (the std::function in each of its states) as maybe
+// used uninitialized where the sanitizer build instruments it: a false positive inside the
+// standard library's headers, turned off for this file.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <fstream>

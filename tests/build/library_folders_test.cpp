@@ -40,6 +40,15 @@ TEST(LibraryFolders, ACallOfEachKindIsReadAsItsFolderBuildsIt)
         EXPECT_EQ(folder.defined, c.defined) << c.what;
         EXPECT_EQ(folder.extended, c.extended) << c.what;
     }
+    // A source list far longer than any folder's yet, read to its end (a matcher that
+    // recursed once per character would run out of stack in it).
+    std::string sources;
+    for (int i = 0; i < 40000; ++i)
+        sources += "    translated_routine_" + std::to_string(i) + ".cpp\n";
+    const library_folders::Folder folder = library_folders::read_cmake(
+        "durezavor_library(game WHOLE_ARCHIVE\n  SOURCES\n" + sources + ")\ntarget_sources(dz_other PRIVATE x.cpp)\n");
+    EXPECT_EQ(folder.defined, std::set<std::string>{"dz_game"});
+    EXPECT_EQ(folder.extended, std::set<std::string>{"dz_other"});
 }
 
 TEST(LibraryFolders, EveryFolderOfTheTreeIsOneLibrary)

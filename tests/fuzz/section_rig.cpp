@@ -64,8 +64,9 @@ int fuzz_section(const char* name, SnapshotSection section, const uint8_t* data,
         return 0;
     use(ctx);
     const std::vector<u8> first = write_section(name, section, ctx);
-    if (!snapshot_section_read(section, first.data(), first.size(), ctx)) {
-        std::fprintf(stderr, "%s: the section the device wrote does not load again\n", name);
+    char why[160] = {};
+    if (!snapshot_section_read(section, first.data(), first.size(), ctx, why, sizeof why)) {
+        std::fprintf(stderr, "%s: the section the device wrote does not load again (%s)\n", name, why);
         std::abort();
     }
     if (write_section(name, section, ctx) != first) {

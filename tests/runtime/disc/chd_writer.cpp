@@ -14,9 +14,9 @@ namespace disc_test {
 
 namespace {
 
-constexpr uint32_t kFrame = 2448;
 constexpr uint32_t kSector = 2352;
 constexpr uint32_t kSubcode = 96;
+constexpr uint32_t kFrame = kSector + kSubcode;
 
 uint16_t crc16(const uint8_t* p, size_t n, uint16_t crc = 0xFFFF)
 {

@@ -1060,8 +1060,9 @@ TEST_F(GameDispatch, GameTextBackToBackGoesOnPastAnInterceptionOnlyWhereItDoesNo
                 EXPECT_EQ(passed_off, 0u) << where << ": off, every next pc asks the interception";
                 EXPECT_EQ(passed_on != 0, c.passes) << where;
                 EXPECT_EQ(on.pc_slot, 0u) << where << ": the call came back to its return pc";
-                if (irq_enabled && c.kind != Interception::kQuietButAtRaiser)
+                if (irq_enabled && c.kind != Interception::kQuietButAtRaiser) {
                     EXPECT_EQ(on.irq_epc, 0x800D3014u) << where << ": taken at the entry after the raiser";
+                }
                 switch (c.kind) {
                 case Interception::kCore:
                     EXPECT_EQ(on.hle_records, 0u) << where;

@@ -196,8 +196,9 @@ TEST_F(DeviceTime, QuietAccessesSeeWhatSyncingEveryDeviceAtEveryAccessGives)
             EXPECT_GT(g_io_sync_event_services_saved - serviced, 300u) << "the steps' services were left out";
         else
             EXPECT_EQ(g_io_sync_event_services_saved, serviced);
-        if (way.port_polls)
+        if (way.port_polls) {
             EXPECT_GT(g_io_register_kept_events - kept, 1000u) << "the port's promises were taken";
+        }
         if (way.one_row && !busy)
             EXPECT_GT(g_io_rows_left_behind - behind, way.port_polls ? 1000u : 300u) << "syncs moved the accessed device alone";
         else

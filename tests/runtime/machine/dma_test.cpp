@@ -512,6 +512,63 @@ TEST_F(DmaTest, SnapshotSectionTwelveRefusesCountsNoMachineHolds)
     EXPECT_TRUE(dma_snapshot_read(saved, 249));
 }
 
+// Whatever a loaded walk goes on to when channel 2 is started again (a list that loops cut
+// off at its node limit, a node's words passed), the section the controller writes then
+// loads again and writes the same bytes: a save state made after it can be loaded.
+TEST_F(DmaTest, ASectionItAcceptedRunOnWritesASectionThatLoadsAgain)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<size_t, u8>> bytes;  // the rest zero
+        u32 nodes_walked, words_total;
+        i32 rank;
+        u8 abnormal_end;
+    };
+    const Case cases[] = {
+        // A walk from 0x020000 with a rank of 0 before any node, its limit 32 nodes: the
+        // empty nodes of zeroed RAM loop until the limit cuts it off, at rank 32.
+        {"a looping list cut off at its limit",
+         {{0x1A, 0x02}, {0x3C, 0x01}, {0x3D, 0x33}, {0x92, 0x01}, {0x93, 0x01}, {0x94, 0x01}, {0x98, 0x02},
+          {0xA6, 0xEC}, {0xAE, 0x20}, {0xDC, 0x7F}},
+         32, 32, 32, 1},
+        // The last node's 255 words still to go after a total of 256: passed, the total is
+        // 511 on one node.
+        {"the last node's words passed",
+         {{146, 1}, {147, kGpuLlWords}, {148, 1}, {155, 0x80}, {158, 0xFF}, {159, 0xFF}, {160, 0xFF}, {162, 0xFF},
+          {166, 5}, {170, 1}, {176, 0x04}, {179, 0x01}, {182, 0xFF}, {183, 0xFF}, {184, 0xFF}, {185, 0xFF}},
+         1, 511, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dma_init();
+        u8 loaded[249] = {};
+        for (const auto& [offset, value] : c.bytes)
+            loaded[offset] = value;
+        ASSERT_TRUE(dma_snapshot_read(loaded, sizeof loaded));
+        psx_cycles_resync_after_restore(nullptr);  // as a restore does
+        // Channel 2 started on a list: the loaded walk goes on.
+        psx_write_word(kDmaDpcrAddress, kDmaDpcrReset | dpcr_enable_bit(kDmaChGpu));
+        start(kDmaChGpu, 0x20000, 0, kChcrFromRam | sync(kSyncLinkedList));
+        rig::run_cycles(100000);
+        const GpuLinkedList& w = g_dma.gpu_linked_list;
+        EXPECT_EQ(w.active, 0);
+        EXPECT_EQ(w.nodes_walked, c.nodes_walked);
+        EXPECT_EQ(w.words_total, c.words_total);
+        EXPECT_EQ(w.rank, c.rank);
+        EXPECT_EQ(w.abnormal_end, c.abnormal_end);
+
+        u8 written[249];
+        dma_snapshot_write(written);
+        if (!dma_snapshot_read(written, sizeof written)) {
+            ADD_FAILURE() << "the section it wrote does not load again";
+            continue;
+        }
+        u8 again[249];
+        dma_snapshot_write(again);
+        EXPECT_EQ(0, std::memcmp(written, again, sizeof written));
+    }
+}
+
 TEST_F(DmaTest, ARestoredActiveWalkerIsAnnouncedToTheWidescreenEngineAgain)
 {
     for (u32 i = 0; i < 3; ++i)
