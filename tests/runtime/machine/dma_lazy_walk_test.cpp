@@ -354,12 +354,14 @@ TEST_F(LazyWalk, TheGuestSeesWhatTheSteppedWalkerShows)
             const Seen stepped = run(shape, false, seed);
             const Seen lazy = run(shape, true, seed);
             EXPECT_EQ(stepped.lazy_steps, 0u);
-            if (shape.lazy_saves)
+            if (shape.lazy_saves) {
                 EXPECT_GT(lazy.lazy_steps, 0u) << "the walk went lazily";
+            }
             ASSERT_GT(stepped.reads.size(), 10u);
             EXPECT_EQ((stepped.chcr & kChcrStart), 0u) << "the walk ended";
-            if (shape.keeps_headers)
+            if (shape.keeps_headers) {
                 EXPECT_EQ(stepped.madr, shape.start & 0xFFFFFF) << "cut off where it stopped";
+            }
             ASSERT_EQ(lazy.reads.size(), stepped.reads.size());
             for (size_t i = 0; i < stepped.reads.size(); ++i)
                 ASSERT_EQ(lazy.reads[i], stepped.reads[i]) << "access " << i << " (clock, address, value)";
