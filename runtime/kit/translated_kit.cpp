@@ -14,6 +14,7 @@
 #include "runtime/machine/block_end_watch.h"
 #include "runtime/machine/bus_watch.h"
 #include "runtime/core/irq_check.h"
+#include "runtime/kit/kit_shortcuts.h"
 #include "runtime/kit/loop_passes.h"
 #include "runtime/machine/memory_plain_store.h"
 #include "runtime/machine/psx_cycles.h"
@@ -31,6 +32,8 @@ i32 g_psx_kit_scratchpad_enabled = 1;
 i32 g_psx_kept_carry_enabled = 1;
 u64 g_psx_kept_carried = 0;
 u64 g_psx_kit_scratchpad_plain = 0;
+i32 g_psx_kit_live_ends_enabled = 1;
+u64 g_psx_kit_live_ends = 0;
 
 namespace {
 
@@ -179,7 +182,10 @@ template <u32 W, StoreWay long_way>
     }
     kept_or_scratchpad<W, long_way>(ctx, mask, store_pc, address, value, point);
 }
-[[gnu::noinline]] void kept_end(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to, bool leaving);
+template <bool leaving>
+[[gnu::noinline]] void kept_end(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to);
+template <bool Leaving>
+[[gnu::noinline]] void kept_end_quick(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to);
 [[gnu::always_inline]] inline void kept_stop();
 
 } // namespace
@@ -801,6 +807,62 @@ template <bool Waiting, bool Leave>
     with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
 }
 
+// An end whose run starts with a live credit (nothing waiting): its first instructions up
+// to the first that names the live register, and no more than the credit, take no issue
+// cycle (as steps_settled has them), and the check takes its fast exit short of the service
+// point. Only fetches that are hits: a cached first line and later lines all in the cache.
+// Decided before anything changes; the pass's end is not shown to the counted loop passes,
+// as the whole way does not show it.
+[[gnu::always_inline]] inline bool live_end(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    if (g_psx_kit_live_ends_enabled == 0 || psx_irq_block_end_quick(ctx) == kBlockEndWhole)
+        return false;
+    if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc))
+        return false;
+    if ((shape & kit::kRunFetchLater) != 0 && (pc > kIcacheUncachedAbove || !later_lines_hit(pc, n)))
+        return false;
+    const u32 reg = ctx->credit_reg;
+    const u32 live = ctx->credit[reg];
+    const u64 named = shape >> 32;  // never bit 0: slot 0's credit lasts the run
+    u32 reader = n;
+    if ((named >> reg) & 1) {
+        const MaskView m{masks};
+        for (u32 i = 0; i < n; ++i)
+            if ((m[i] >> reg) & 1) {
+                reader = i;
+                break;
+            }
+    }
+    const u32 reach = reader < n ? reader + 1 : n;
+    const u32 free = live < reach ? live : reach;
+    const u64 total = static_cast<u64>(g_psx_cyc_batch) + (n - free);
+    if (psx_cycle_count + total >= psx_next_service_cycle || !psx_irq_block_end_settles(ctx))
+        return false;
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    psx_cycle_count += total;
+    psx_irq_block_end_count();
+    const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+    clear_run_sources(ctx, named);
+    ctx->credit[reg] = static_cast<u8>(reader < n ? 0u : live - free);
+    ctx->credit[kNoLoadReg] = latency;
+    ctx->last_load_dest = kNoLoadReg;
+    ++g_psx_kit_live_ends;
+    return true;
+}
+
+template <bool Leave>
+[[gnu::noinline]] void steps_live(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    if (live_end(ctx, masks, shape, pc)) [[likely]] {
+        if constexpr (Leave)
+            quick_leave(ctx, to);
+        return;
+    }
+    with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
+}
+
 // The commonest end (nothing waits, no later line or one that is in the cache), decided
 // as quick_end<kLaterNone, false> decides it: made, the whole way, or apart after an
 // uncached first fetch (ROM code), so that neither way carries the other's fetch cycles.
@@ -954,6 +1016,10 @@ template <bool Leave>
         waiting_end<Leave>(ctx, masks, shape, pc, to);
         return;
     }
+    if (ctx->credit[ctx->credit_reg] != 0) [[unlikely]] {
+        steps_live<Leave>(ctx, masks, shape, pc, to);
+        return;
+    }
     if ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape)) {
         steps_other<false, Leave>(ctx, masks, shape, pc, to);
         return;
@@ -975,6 +1041,10 @@ template <bool Leave>
 {
     if (ctx->pending_load_dest != kNoLoadReg) {
         waiting_end<Leave>(ctx, masks, shape, pc, to);
+        return;
+    }
+    if (ctx->credit[ctx->credit_reg] != 0) [[unlikely]] {
+        steps_live<Leave>(ctx, masks, shape, pc, to);
         return;
     }
     if (cached_end(ctx, nullptr, shape, pc)) [[likely]] {
@@ -1032,7 +1102,7 @@ void psx_kit_end_check_plain(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u3
     if (g_psx_kept.mode != kKeptNot) [[unlikely]] {
         if (chain_end(shape, check_pc))
             return;
-        return kept_end(ctx, run, shape, pc, check_pc, false);
+        return kept_end_quick<false>(ctx, run, shape, pc, check_pc);
     }
     psx_check_interrupts_at(ctx, check_pc);
 }
@@ -1042,7 +1112,7 @@ void psx_kit_end_check_inside(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u
     if (g_psx_kept.mode != kKeptNot) [[unlikely]] {
         if (chain_end(shape, check_pc))
             return;
-        return kept_end(ctx, run, shape, pc, check_pc, false);
+        return kept_end_quick<false>(ctx, run, shape, pc, check_pc);
     }
     psx_check_interrupts_inside(ctx, check_pc & ~kit::kCheckWithoutRow);
 }
@@ -1050,7 +1120,7 @@ void psx_kit_end_check_inside(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u
 void psx_kit_end_leave_plain(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 next_pc)
 {
     if (g_psx_kept.mode != kKeptNot) [[unlikely]]
-        return kept_end(ctx, run, shape, pc, next_pc, true);
+        return kept_end_quick<true>(ctx, run, shape, pc, next_pc);
     leave(ctx, next_pc);
 }
 
@@ -1061,7 +1131,7 @@ void psx_kit_end_leave_plain(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u3
         if (g_psx_kept.mode != kKeptNot) [[unlikely]] {                                                        \
             if (!(leave_) && chain_end(shape, to))                                                             \
                 return;                                                                                        \
-            return kept_end(ctx, run, shape, pc, to, leave_);                                                  \
+            return kept_end_quick<leave_>(ctx, run, shape, pc, to);                                            \
         }                                                                                                      \
         any_end<leave_>(ctx, end_masks(run), shape, pc, to);                                            \
     }                                                                                                          \
@@ -1070,7 +1140,7 @@ void psx_kit_end_leave_plain(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u3
         if (g_psx_kept.mode != kKeptNot) [[unlikely]] {                                                        \
             if (!(leave_) && chain_end(shape, to))                                                             \
                 return;                                                                                        \
-            return kept_end(ctx, run, shape, pc, to, leave_);                                                  \
+            return kept_end_quick<leave_>(ctx, run, shape, pc, to);                                            \
         }                                                                                                      \
         end_of_cached<leave_>(ctx, end_masks(run), shape, pc, to);                                      \
     }                                                                                                          \
@@ -1079,7 +1149,7 @@ void psx_kit_end_leave_plain(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u3
         if (g_psx_kept.mode != kKeptNot) [[unlikely]] {                                                        \
             if (!(leave_) && chain_end(shape, to))                                                             \
                 return;                                                                                        \
-            return kept_end(ctx, run, shape, pc, to, leave_);                                                  \
+            return kept_end_quick<leave_>(ctx, run, shape, pc, to);                                            \
         }                                                                                                      \
         end_of_uncached<leave_>(ctx, end_masks(run), shape, pc, to);                                    \
     }
@@ -1622,13 +1692,9 @@ namespace {
 // charge grows the batch, every load of plain RAM takes the timed load's RAM path, nothing
 // records, hooks or isolates stores, nothing watches or steps exactly, the machine's own
 // write handlers, and every line the block fetches in the cache (a hit changes nothing).
-bool kept_switches(const CPUState* ctx)
+// (The switches as they stand: the loads' lazily read ones, not read yet, fail.)
+[[gnu::always_inline]] inline bool kept_switches_read(const CPUState* ctx)
 {
-    // The switches the loads' RAM paths need, read as the first slow load would read them.
-    if (g_psx_load_delay < 0)
-        psx_load_delay_enabled();
-    if (g_psx_poll_proof < 0)
-        psx_poll_proof_cycles();
     const u32 off = g_psx_block_end_watch | static_cast<u32>(g_ls_mode) | g_ds_recording |
                     static_cast<u32>(g_ram_read_watch_active) | static_cast<u32>(g_psx_precise_slice) |
                     static_cast<u32>(g_ram_store_hooks_active);
@@ -1638,6 +1704,16 @@ bool kept_switches(const CPUState* ctx)
     if (g_psx_bus.sr_ptr != nullptr && (*g_psx_bus.sr_ptr & kSrIsolateCache) != 0)
         return false;
     return ctx->write_word == psx_write_word && ctx->write_half == psx_write_half && ctx->write_byte == psx_write_byte;
+}
+
+bool kept_switches(const CPUState* ctx)
+{
+    // The switches the loads' RAM paths need, read as the first slow load would read them.
+    if (g_psx_load_delay < 0)
+        psx_load_delay_enabled();
+    if (g_psx_poll_proof < 0)
+        psx_poll_proof_cycles();
+    return kept_switches_read(ctx);
 }
 
 // Whether every line the block fetches is in the cache (noted while no tag changes).
@@ -1968,7 +2044,9 @@ u32 chain_budget()
 // A kept fast exit that goes on inside the routine at `to`, from a block that leaves the
 // scoreboard as it found it: on the trail; when `to` is the start of a block on it, the blocks
 // from there on are a loop whose passes are counted from here. True when they are.
-bool chain_note(const CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tape, u32 to)
+bool chain_found(const CPUState* ctx, u32 first, u32 start);
+
+[[gnu::always_inline]] inline bool chain_note(const CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tape, u32 to)
 {
     KeptChain& c = s_chain;
     const u32 start = to & ~kit::kCheckWithoutRow;
@@ -1980,8 +2058,18 @@ bool chain_note(const CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tap
                                  tape->scratchpad != 0 ? kKeptRunScratchpad : kKeptRun};
     for (u32 first = 0; first + 1 < c.trail; ++first) {
         // (A link's pc is its block's.)
-        if (chain_trail_at(first).pc != start)
-            continue;
+        if (chain_trail_at(first).pc == start)
+            return chain_found(ctx, first, start);
+    }
+    return false;
+}
+
+// The trail's links from `first` come round to its start: a loop, counted from here unless
+// the counted loop passes follow it.
+[[gnu::noinline]] bool chain_found(const CPUState* ctx, u32 first, u32 start)
+{
+    KeptChain& c = s_chain;
+    {
         // A loop whose words the counted passes of loop_passes.h can follow is left to them
         // (they count a stretch of passes at once, without running them).
         if (g_irq_check.in_exception == 0)
@@ -2007,7 +2095,8 @@ bool chain_note(const CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tap
     return false;
 }
 
-[[gnu::noinline]] void kept_end(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to, bool leaving)
+template <bool leaving>
+[[gnu::noinline]] void kept_end(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)
 {
     if (g_psx_kept.mode == kKeptMeasuring) {
         kept_measured(ctx, run, shape, pc);
@@ -2075,6 +2164,57 @@ bool chain_note(const CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tap
         psx_check_interrupts_inside(ctx, to & ~kit::kCheckWithoutRow);
     else
         psx_check_interrupts_at(ctx, to);
+}
+
+// The commonest kept end, decided before anything changes and made without a call: a kept
+// block (not measured, no counted passes to make, not going round) that did what it was
+// measured doing, whose check takes its fast exit (or a masked handler's), and, going on in
+// its routine, neither at its own start nor at an end the counted loop passes look at. What
+// kept_end makes of it, in its order; anything else is kept_end's.
+template <bool Leaving>
+[[gnu::noinline]] void kept_end_quick(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)
+{
+    if (g_psx_kept.mode == kKeptMeasuring || g_psx_kept.granted != g_psx_kept.budget || g_psx_kept.again != nullptr ||
+        s_chain.links != 0) [[unlikely]]
+        return kept_end<Leaving>(ctx, run, shape, pc, to);
+    PsxKeptBlock* block = g_psx_kept.block;
+    const PsxKeptTape* tape = block->tape;
+    const u32 batch = g_psx_cyc_batch + tape->cycles;
+    const u64 clock = psx_cycle_count + batch;
+    if (tape->shape != static_cast<u32>(shape & kit::kRunKept) || clock >= psx_next_service_cycle) [[unlikely]]
+        return kept_end<Leaving>(ctx, run, shape, pc, to);
+    if (psx_irq_block_end_quick(ctx) == kBlockEndWhole || !psx_irq_block_end_settles(ctx)) [[unlikely]]
+        return kept_end<Leaving>(ctx, run, shape, pc, to);
+    const u32 next = to & ~kit::kCheckWithoutRow;
+    const bool in_handler = g_irq_check.in_exception != 0;
+    if constexpr (!Leaving) {
+        const bool looks = !in_handler && (next == g_loop_pass_hot.watch_pc || g_loop_pass_hot.left == 1);
+        if (looks || (next == g_psx_kept.start && !tape->moves)) [[unlikely]]
+            return kept_end<Leaving>(ctx, run, shape, pc, to);
+    }
+    ++g_psx_kept_ends;
+    if (tape->moves)
+        scoreboard_write(ctx, tape->end);
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    psx_cycle_count = clock;
+    psx_irq_block_end_count();
+    g_psx_kept.mode = kKeptNot;
+    g_psx_kept.budget = g_psx_kept.granted = 0;
+    if constexpr (Leaving) {
+        chain_trail_drop();
+        quick_leave(ctx, to);
+        return;
+    }
+    // (The loop passes' look, which this end does not take: psx_loop_pass_end's count.)
+    if (!in_handler)
+        --g_loop_pass_hot.left;
+    s_carry = {next, clock};
+    if (tape->moves) {
+        chain_trail_drop();
+        return;
+    }
+    chain_note(ctx, block, tape, to);
 }
 
 } // namespace
@@ -2177,9 +2317,8 @@ namespace {
     g_psx_kept.mode = kKeptMeasuring;
 }
 
-} // namespace
-
-void psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block)
+// Every start psx_kit_kept_begin does not decide itself.
+[[gnu::noinline]] void kept_begin(CPUState* ctx, PsxKeptBlock* block)
 {
     if (!block->listed) [[unlikely]]
         kept_list(block);
@@ -2215,4 +2354,38 @@ void psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block)
         return;
     }
     kept_begin_other(ctx, block);
+}
+
+} // namespace
+
+// The commonest start, decided before anything changes and made without a call: a listed
+// block, kept and nothing going round, its conditions carried or read as they stand, its
+// lines found since the cache's last tag write, from its first measurement's state. What
+// kept_begin makes of it; anything else is kept_begin's.
+void psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block)
+{
+    const PsxKeptTape* tape = block->tape;
+    const u32 pc = block->pc;
+    if (!block->listed || tape == nullptr || g_psx_kept.again != nullptr || s_chain.links != 0 ||
+        g_psx_kept_enabled == 0 || pc > kIcacheUncachedAbove || block->cached_at != g_psx_icache_tag_writes) [[unlikely]]
+        return kept_begin(ctx, block);
+    const u64 clock = psx_cycle_count;
+    const u32 batch = g_psx_cyc_batch;
+    const bool carried = s_carry.pc == pc && s_carry.clock == clock && batch == 0 && g_psx_kept_carry_enabled != 0;
+    if (!carried && !kept_switches_read(ctx)) [[unlikely]]
+        return kept_begin(ctx, block);
+    if (!scoreboard_is(ctx, tape->start) || (tape->scratchpad != 0 && g_psx_kit_scratchpad_enabled == 0)) [[unlikely]]
+        return kept_begin(ctx, block);
+    if (s_chain.trail != 0) {
+        const KeptLink& last = chain_trail_at(s_chain.trail - 1);
+        if ((last.to & ~kit::kCheckWithoutRow) != pc || last.clock != clock || batch != 0)
+            chain_trail_drop();
+    }
+    s_carry.pc = 1;
+    g_psx_kept_carried += carried;
+    block->misses = 0;
+    g_psx_kept.mode = tape->scratchpad != 0 ? kKeptRunScratchpad : kKeptRun;
+    g_psx_kept.budget = g_psx_kept.granted = 0;
+    g_psx_kept.start = pc;
+    g_psx_kept.block = block;
 }

@@ -31,6 +31,7 @@
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/gpu_sw_renderer.h"
 #include "runtime/core/wait_passes.h"
+#include "runtime/kit/kit_shortcuts.h"
 #include "runtime/kit/loop_passes.h"
 #include "runtime/guest_code/game_text_dispatch.h"
 #include "runtime/kit/translated_kit_base.h"
@@ -235,10 +236,12 @@ INSTANTIATE_TEST_SUITE_P(
         Way{"RegistersThatKeepEventsUnwatched", &g_io_register_keeps_events_enabled, &g_io_register_kept_events, 20,
             false},
         // Kept blocks, and the conditions a kept start found carried into the block it goes
-        // straight on into; the scratchpad's loads and stores made as plain memory.
+        // straight on into; the scratchpad's loads and stores made as plain memory; block ends
+        // whose run starts with a load's credit live, settled at once.
         Way{"KeptBlocks", &g_psx_kept_enabled, &g_psx_kept_ends, 1000, false},
         Way{"KeptConditionsCarried", &g_psx_kept_carry_enabled, &g_psx_kept_carried, 100, false},
         Way{"ScratchpadAsMemory", &g_psx_kit_scratchpad_enabled, &g_psx_kit_scratchpad_plain, 1000, false},
+        Way{"BlockEndsWithALiveCredit", &g_psx_kit_live_ends_enabled, &g_psx_kit_live_ends, 1000, false},
         // Counted passes of wait loops (the vertical-sync wait's poll, whose words the disc
         // holds), and the answer to whether a loop's words can be followed remembered per start.
         Way{"CountedPasses", &g_wait_passes_enabled, &g_loop_passes_counted, 1000, false},

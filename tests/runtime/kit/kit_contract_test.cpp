@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/core/irq_check.h"
+#include "runtime/kit/kit_shortcuts.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/machine/memory.h"
 #include "runtime/machine/psx_icache.h"
@@ -1018,27 +1019,38 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
         st.arrange(c);
         return c;
     };
-    for (const Routine& r : routines) {
-        for (const State& st : states) {
-            std::vector<Scoreboard> by_kit, by_steps;
-            CPUState* c = arrange(st);
-            for (int pass = 0; pass < 2; ++pass) {  // cold, then warm
-                c->pc = 0;
-                g_psx_cyc_bb_defer = st.depth;
-                r.kit(c);
-                by_kit.push_back(scoreboard(c));
+    // With the quick end of a run that starts with a live credit and without it.
+    for (const i32 live_ends : {1, 0}) {
+        g_psx_kit_live_ends_enabled = live_ends;
+        const u64 live_ends_before = g_psx_kit_live_ends;
+        for (const Routine& r : routines) {
+            for (const State& st : states) {
+                std::vector<Scoreboard> by_kit, by_steps;
+                CPUState* c = arrange(st);
+                for (int pass = 0; pass < 2; ++pass) {  // cold, then warm
+                    c->pc = 0;
+                    g_psx_cyc_bb_defer = st.depth;
+                    r.kit(c);
+                    by_kit.push_back(scoreboard(c));
+                }
+                c = arrange(st);
+                for (int pass = 0; pass < 2; ++pass) {
+                    c->pc = 0;
+                    g_psx_cyc_bb_defer = st.depth;
+                    r.steps(c, r.entry);
+                    by_steps.push_back(scoreboard(c));
+                }
+                const char* way = live_ends != 0 ? "live ends quick" : "live ends the whole way";
+                EXPECT_EQ(by_kit[0], by_steps[0]) << r.name << ", " << st.name << ", cold, " << way;
+                EXPECT_EQ(by_kit[1], by_steps[1]) << r.name << ", " << st.name << ", warm, " << way;
             }
-            c = arrange(st);
-            for (int pass = 0; pass < 2; ++pass) {
-                c->pc = 0;
-                g_psx_cyc_bb_defer = st.depth;
-                r.steps(c, r.entry);
-                by_steps.push_back(scoreboard(c));
-            }
-            EXPECT_EQ(by_kit[0], by_steps[0]) << r.name << ", " << st.name << ", cold";
-            EXPECT_EQ(by_kit[1], by_steps[1]) << r.name << ", " << st.name << ", warm";
         }
+        if (live_ends != 0)
+            EXPECT_GT(g_psx_kit_live_ends, live_ends_before) << "some runs ended quickly with their credit live";
+        else
+            EXPECT_EQ(g_psx_kit_live_ends, live_ends_before);
     }
+    g_psx_kit_live_ends_enabled = 1;
 }
 
 // ---- The block ends' watch word ----

@@ -1,0 +1,13 @@
+// Shortcuts of the kit's runtime side that its header does not name: each leaves the
+// machine exactly as the way it shortens would (the same clock, scoreboard, counts and
+// deliveries), and each has a switch (1, as a machine runs; 0: the long way, so that runs
+// can be held equal both ways) and a count of the times it was taken.
+#pragma once
+
+#include "runtime/machine/psx_types.h"
+
+// A block end whose run starts with a load's credit still live (the run's first
+// instructions overlap the load): settled at once as the run's steps and the check's fast
+// exit would settle it, in place of stepping the run and making the whole check.
+extern i32 g_psx_kit_live_ends_enabled;
+extern u64 g_psx_kit_live_ends;
