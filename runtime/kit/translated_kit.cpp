@@ -719,6 +719,23 @@ rest:
     steps_rest(ctx, masks, shape, pc);
 }
 
+// steps_inside's way for a run whose first instruction makes a waiting load live while slot
+// 0 leads (as after every load), its fetch a hit if due and no later line: apart, so that
+// this commonest of its cases saves no registers.
+[[gnu::noinline]] void steps_waiting(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 named = static_cast<u32>(shape >> 32);
+    // (The run's cycles are n at most: a batch that takes n takes them.)
+    const u32 batch = g_psx_cyc_batch;
+    if (ctx->credit_reg != 0 || (shape & kit::kRunFetchLater) != 0 || !psx_cyc_charge_grows_batch() ||
+        ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) || batch + n < batch) [[unlikely]]
+        return steps_inside(ctx, masks, shape, pc);
+    const WaitingRun run = waiting_run(ctx, masks, n, named, n);
+    g_psx_cyc_batch = batch + run.cycles;
+    waiting_run_done(ctx, n, named, run.left, false);
+}
+
 } // namespace
 
 // The commonest run inside a block: no later line, the first fetch (if due) a hit, nothing
@@ -742,6 +759,8 @@ void psx_kit_steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
         ctx->last_load_dest = kNoLoadReg;
         return;
     }
+    if (ctx->pending_load_dest != kNoLoadReg)
+        return steps_waiting(ctx, masks, shape, pc);
     steps_inside(ctx, masks, shape, pc);
 }
 
@@ -810,7 +829,7 @@ template <bool Waiting, bool Leave>
 // An end whose run starts with a live credit (nothing waiting): its first instructions up
 // to the first that names the live register, and no more than the credit, take no issue
 // cycle (as steps_settled has them), and the check takes its fast exit short of the service
-// point. Only fetches that are hits: a cached first line and later lines all in the cache.
+// point (found with the run's whole length). Only fetches that are hits: a cached first line and later lines all in the cache.
 // Decided before anything changes; the pass's end is not shown to the counted loop passes,
 // as the whole way does not show it.
 [[gnu::always_inline]] inline bool live_end(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc)
@@ -821,6 +840,10 @@ template <bool Waiting, bool Leave>
     if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc))
         return false;
     if ((shape & kit::kRunFetchLater) != 0 && (pc > kIcacheUncachedAbove || !later_lines_hit(pc, n)))
+        return false;
+    // (The run's cycles are n at most: short of the service point with n, it is with them;
+    // every test is made before the run's are worked out.)
+    if (psx_cycle_count + g_psx_cyc_batch + n >= psx_next_service_cycle || !psx_irq_block_end_settles(ctx))
         return false;
     const u32 reg = ctx->credit_reg;
     const u32 live = ctx->credit[reg];
@@ -837,8 +860,6 @@ template <bool Waiting, bool Leave>
     const u32 reach = reader < n ? reader + 1 : n;
     const u32 free = live < reach ? live : reach;
     const u64 total = static_cast<u64>(g_psx_cyc_batch) + (n - free);
-    if (psx_cycle_count + total >= psx_next_service_cycle || !psx_irq_block_end_settles(ctx))
-        return false;
     g_psx_cyc_batch = 0;
     g_psx_cyc_batch_limit = 0;
     psx_cycle_count += total;
@@ -919,10 +940,13 @@ template <bool Leave>
 {
     const u32 n = static_cast<u32>(shape & 0xFF);
     const u32 named = static_cast<u32>(shape >> 32);
+    // (The run's cycles are n at most: short of the service point with n, it is with them;
+    // every test is made before the run's are worked out.)
     if (ctx->credit_reg != 0 ||
         psx_irq_block_end_quick(ctx) == kBlockEndWhole ||
         ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) ||
-        ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape))) [[unlikely]] {
+        ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape)) ||
+        psx_cycle_count + g_psx_cyc_batch + n >= psx_next_service_cycle || !psx_irq_block_end_settles(ctx)) [[unlikely]] {
         steps_other<true, Leave>(ctx, masks, shape, pc, to);
         return;
     }
@@ -946,10 +970,6 @@ template <bool Leave>
     const u32 spent = latency < spend ? latency : spend;
     const u8 slot0 = ctx->credit[0];
     const u64 now = psx_cycle_count + g_psx_cyc_batch + (slot0 != 0 ? 0u : 1u) + (n - 1) - spent;
-    if (now >= psx_next_service_cycle || !psx_irq_block_end_settles(ctx)) [[unlikely]] {
-        steps_other<true, Leave>(ctx, masks, shape, pc, to);
-        return;
-    }
     g_psx_cyc_batch = 0;
     g_psx_cyc_batch_limit = 0;
     psx_cycle_count = now;
@@ -1099,21 +1119,15 @@ bool chain_end(u64 shape, u32 to);
 // the way on reads them.
 void psx_kit_end_check_plain(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 check_pc)
 {
-    if (g_psx_kept.mode != kKeptNot) [[unlikely]] {
-        if (chain_end(shape, check_pc))
-            return;
+    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
         return kept_end_quick<false>(ctx, run, shape, pc, check_pc);
-    }
     psx_check_interrupts_at(ctx, check_pc);
 }
 
 void psx_kit_end_check_inside(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 check_pc)
 {
-    if (g_psx_kept.mode != kKeptNot) [[unlikely]] {
-        if (chain_end(shape, check_pc))
-            return;
+    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
         return kept_end_quick<false>(ctx, run, shape, pc, check_pc);
-    }
     psx_check_interrupts_inside(ctx, check_pc & ~kit::kCheckWithoutRow);
 }
 
@@ -1128,29 +1142,20 @@ void psx_kit_end_leave_plain(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u3
 #define KIT_RUN_ENDS_(way, leave_)                                                                             \
     void psx_kit_end_##way##_any(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)                     \
     {                                                                                                          \
-        if (g_psx_kept.mode != kKeptNot) [[unlikely]] {                                                        \
-            if (!(leave_) && chain_end(shape, to))                                                             \
-                return;                                                                                        \
+        if (g_psx_kept.mode != kKeptNot) [[unlikely]]                                                          \
             return kept_end_quick<leave_>(ctx, run, shape, pc, to);                                            \
-        }                                                                                                      \
         any_end<leave_>(ctx, end_masks(run), shape, pc, to);                                            \
     }                                                                                                          \
     void psx_kit_end_##way##_cached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)                  \
     {                                                                                                          \
-        if (g_psx_kept.mode != kKeptNot) [[unlikely]] {                                                        \
-            if (!(leave_) && chain_end(shape, to))                                                             \
-                return;                                                                                        \
+        if (g_psx_kept.mode != kKeptNot) [[unlikely]]                                                          \
             return kept_end_quick<leave_>(ctx, run, shape, pc, to);                                            \
-        }                                                                                                      \
         end_of_cached<leave_>(ctx, end_masks(run), shape, pc, to);                                      \
     }                                                                                                          \
     void psx_kit_end_##way##_uncached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)                \
     {                                                                                                          \
-        if (g_psx_kept.mode != kKeptNot) [[unlikely]] {                                                        \
-            if (!(leave_) && chain_end(shape, to))                                                             \
-                return;                                                                                        \
+        if (g_psx_kept.mode != kKeptNot) [[unlikely]]                                                          \
             return kept_end_quick<leave_>(ctx, run, shape, pc, to);                                            \
-        }                                                                                                      \
         end_of_uncached<leave_>(ctx, end_masks(run), shape, pc, to);                                    \
     }
 
@@ -1717,7 +1722,7 @@ bool kept_switches(const CPUState* ctx)
 }
 
 // Whether every line the block fetches is in the cache (noted while no tag changes).
-[[gnu::noinline]] bool kept_lines_held(PsxKeptBlock* block)
+[[gnu::always_inline]] inline bool kept_lines_found(PsxKeptBlock* block)
 {
     const u32 pc = block->pc;
     if (block->fetch_first && !icache_holds(pc))
@@ -1728,6 +1733,11 @@ bool kept_switches(const CPUState* ctx)
             return false;
     block->cached_at = g_psx_icache_tag_writes;
     return true;
+}
+
+[[gnu::noinline]] bool kept_lines_held(PsxKeptBlock* block)
+{
+    return kept_lines_found(block);
 }
 
 [[gnu::always_inline]] inline bool kept_conditions(const CPUState* ctx, PsxKeptBlock* block)
@@ -2166,14 +2176,18 @@ template <bool leaving>
         psx_check_interrupts_at(ctx, to);
 }
 
-// The commonest kept end, decided before anything changes and made without a call: a kept
+// A block end while a block is kept or measured: a counted end of a loop of kept blocks, or
+// the commonest kept end, decided before anything changes and made without a call: a kept
 // block (not measured, no counted passes to make, not going round) that did what it was
 // measured doing, whose check takes its fast exit (or a masked handler's), and, going on in
 // its routine, neither at its own start nor at an end the counted loop passes look at. What
-// kept_end makes of it, in its order; anything else is kept_end's.
+// kept_end makes of it, in its order; anything else is kept_end's. (Apart from the ends, so
+// that theirs save no registers for it.)
 template <bool Leaving>
 [[gnu::noinline]] void kept_end_quick(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)
 {
+    if (!Leaving && chain_end(shape, to))
+        return;
     if (g_psx_kept.mode == kKeptMeasuring || g_psx_kept.granted != g_psx_kept.budget || g_psx_kept.again != nullptr ||
         s_chain.links != 0) [[unlikely]]
         return kept_end<Leaving>(ctx, run, shape, pc, to);
@@ -2356,23 +2370,35 @@ namespace {
     kept_begin_other(ctx, block);
 }
 
-} // namespace
-
 // The commonest start, decided before anything changes and made without a call: a listed
 // block, kept and nothing going round, its conditions carried or read as they stand, its
 // lines found since the cache's last tag write, from its first measurement's state. What
-// kept_begin makes of it; anything else is kept_begin's.
-void psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block)
+// kept_begin makes of it; anything else is kept_begin's. Relined: the same start after a tag
+// write, its lines looked for again (once its conditions hold, as kept_begin looks).
+template <bool Relined>
+[[gnu::always_inline]] inline void kept_begin_common(CPUState* ctx, PsxKeptBlock* block);
+
+[[gnu::noinline]] void kept_begin_relined(CPUState* ctx, PsxKeptBlock* block)
+{
+    kept_begin_common<true>(ctx, block);
+}
+
+template <bool Relined>
+[[gnu::always_inline]] inline void kept_begin_common(CPUState* ctx, PsxKeptBlock* block)
 {
     const PsxKeptTape* tape = block->tape;
     const u32 pc = block->pc;
     if (!block->listed || tape == nullptr || g_psx_kept.again != nullptr || s_chain.links != 0 ||
-        g_psx_kept_enabled == 0 || pc > kIcacheUncachedAbove || block->cached_at != g_psx_icache_tag_writes) [[unlikely]]
+        g_psx_kept_enabled == 0 || pc > kIcacheUncachedAbove) [[unlikely]]
         return kept_begin(ctx, block);
+    if (!Relined && block->cached_at != g_psx_icache_tag_writes) [[unlikely]]
+        return kept_begin_relined(ctx, block);
     const u64 clock = psx_cycle_count;
     const u32 batch = g_psx_cyc_batch;
     const bool carried = s_carry.pc == pc && s_carry.clock == clock && batch == 0 && g_psx_kept_carry_enabled != 0;
     if (!carried && !kept_switches_read(ctx)) [[unlikely]]
+        return kept_begin(ctx, block);
+    if (Relined && !kept_lines_found(block)) [[unlikely]]
         return kept_begin(ctx, block);
     if (!scoreboard_is(ctx, tape->start) || (tape->scratchpad != 0 && g_psx_kit_scratchpad_enabled == 0)) [[unlikely]]
         return kept_begin(ctx, block);
@@ -2388,4 +2414,11 @@ void psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block)
     g_psx_kept.budget = g_psx_kept.granted = 0;
     g_psx_kept.start = pc;
     g_psx_kept.block = block;
+}
+
+} // namespace
+
+void psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block)
+{
+    kept_begin_common<false>(ctx, block);
 }
