@@ -1627,6 +1627,14 @@ struct KeptLink {
     u32 pc;
     u32 mode;  // how the block runs kept (kKeptRun, or kKeptRunScratchpad for its tape)
 };
+// A fast exit on the trail: what a link is made of when a loop is found (its copies then).
+struct KeptTrailLink {
+    PsxKeptBlock* block;
+    const PsxKeptTape* tape;
+    u32 to;
+    u32 pc;  // the block's start
+    u64 clock;
+};
 struct KeptChain {
     u32 links = 0;   // the loop's blocks (0: no loop counted)
     u32 at = 0;      // the link whose block runs now
@@ -1635,7 +1643,7 @@ struct KeptChain {
     KeptLink link[kKeptChainMost];
     u32 trail = 0;        // fast exits on the trail
     u32 trail_first = 0;  // where its oldest lies in trail_link (a ring: a full trail drops its oldest)
-    KeptLink trail_link[kKeptChainMost];
+    KeptTrailLink trail_link[kKeptChainMost];
 };
 static_assert((kKeptChainMost & (kKeptChainMost - 1)) == 0, "the trail's ring wraps by a mask");
 KeptChain s_chain;
@@ -1646,7 +1654,7 @@ void chain_trail_drop()
 }
 
 // The trail's i-th fast exit, the oldest first.
-[[gnu::always_inline]] inline KeptLink& chain_trail_at(u32 i)
+[[gnu::always_inline]] inline KeptTrailLink& chain_trail_at(u32 i)
 {
     return s_chain.trail_link[(s_chain.trail_first + i) & (kKeptChainMost - 1)];
 }
@@ -2054,7 +2062,7 @@ u32 chain_budget()
 // A kept fast exit that goes on inside the routine at `to`, from a block that leaves the
 // scoreboard as it found it: on the trail; when `to` is the start of a block on it, the blocks
 // from there on are a loop whose passes are counted from here. True when they are.
-bool chain_found(const CPUState* ctx, u32 first, u32 start);
+bool chain_found(const CPUState* ctx, u32 first, u32 start, bool asks);
 
 [[gnu::always_inline]] inline bool chain_note(const CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tape, u32 to)
 {
@@ -2064,32 +2072,37 @@ bool chain_found(const CPUState* ctx, u32 first, u32 start);
         c.trail_first = (c.trail_first + 1) & (kKeptChainMost - 1);
         --c.trail;
     }
-    chain_trail_at(c.trail++) = {block, tape, to, psx_cycle_count, tape->shape, block->pc,
-                                 tape->scratchpad != 0 ? kKeptRunScratchpad : kKeptRun};
+    chain_trail_at(c.trail++) = {block, tape, to, block->pc, psx_cycle_count};
     for (u32 first = 0; first + 1 < c.trail; ++first) {
-        // (A link's pc is its block's.)
-        if (chain_trail_at(first).pc == start)
-            return chain_found(ctx, first, start);
+        if (chain_trail_at(first).pc != start)
+            continue;
+        // A loop whose words the counted passes of loop_passes.h can follow is left to them
+        // (they count a stretch of passes at once, without running them): its first block
+        // (at `start`) asked here, the others apart.
+        const bool asks = g_irq_check.in_exception == 0;
+        if (asks && psx_loop_passes_follow(ctx, start))
+            return false;
+        return chain_found(ctx, first, start, asks);
     }
     return false;
 }
 
 // The trail's links from `first` come round to its start: a loop, counted from here unless
-// the counted loop passes follow it.
-[[gnu::noinline]] bool chain_found(const CPUState* ctx, u32 first, u32 start)
+// the counted loop passes follow it (asks: the first link was asked, the rest are).
+[[gnu::noinline]] bool chain_found(const CPUState* ctx, u32 first, u32 start, bool asks)
 {
     KeptChain& c = s_chain;
     {
-        // A loop whose words the counted passes of loop_passes.h can follow is left to them
-        // (they count a stretch of passes at once, without running them).
-        if (g_irq_check.in_exception == 0)
-            for (u32 i = first; i < c.trail; ++i)
+        if (asks)
+            for (u32 i = first + 1; i < c.trail; ++i)
                 if (psx_loop_passes_follow(ctx, chain_trail_at(i).pc))
                     return false;
         c.links = c.trail - first;
         c.cycles = 0;
         for (u32 i = 0; i < c.links; ++i) {
-            c.link[i] = chain_trail_at(first + i);
+            const KeptTrailLink& t = chain_trail_at(first + i);
+            c.link[i] = {t.block, t.tape, t.to, t.clock, t.tape->shape, t.pc,
+                         t.tape->scratchpad != 0 ? kKeptRunScratchpad : kKeptRun};
             c.cycles += c.link[i].tape->cycles;
             c.link[i].block->way = kKeptRound;
         }
@@ -2346,7 +2359,7 @@ namespace {
     // The trail of fast exits goes on only into the block the last one led to, with nothing
     // run between (which would have charged the clock or opened the batch).
     if (s_chain.trail != 0) {
-        const KeptLink& last = chain_trail_at(s_chain.trail - 1);
+        const KeptTrailLink& last = chain_trail_at(s_chain.trail - 1);
         if ((last.to & ~kit::kCheckWithoutRow) != pc || last.clock != psx_cycle_count || g_psx_cyc_batch != 0)
             chain_trail_drop();
     }
@@ -2403,7 +2416,7 @@ template <bool Relined>
     if (!scoreboard_is(ctx, tape->start) || (tape->scratchpad != 0 && g_psx_kit_scratchpad_enabled == 0)) [[unlikely]]
         return kept_begin(ctx, block);
     if (s_chain.trail != 0) {
-        const KeptLink& last = chain_trail_at(s_chain.trail - 1);
+        const KeptTrailLink& last = chain_trail_at(s_chain.trail - 1);
         if ((last.to & ~kit::kCheckWithoutRow) != pc || last.clock != clock || batch != 0)
             chain_trail_drop();
     }
