@@ -425,8 +425,9 @@ TEST(PhaseObject, PhaseOnesPassesCostTheirBlocks)
         }
         const bool frees = ring && c.step != 0 && (c.param & 0x80);
         ASSERT_EQ(g.calls_of(kObjFree).size(), frees ? 1u : 0u);
-        if (frees)
+        if (frees) {
             EXPECT_EQ(g.calls_of(kObjFree)[0].a[0], kObject);
+        }
         EXPECT_EQ(state_of(g), c.after); // obj_free stood in: the record as the phase left it
     }
 }

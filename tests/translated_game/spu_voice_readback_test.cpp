@@ -224,8 +224,9 @@ TEST(SpuVoiceReadback, TheVoiceSearchsPassesCostTheirBlocks)
             entry + c.voice * skipped + (c.voice < 24 ? record : instructions_of({{0x800C1F40, 0x800C1F48}})) + close;
         EXPECT_EQ(g.cycles(), want);
         EXPECT_EQ(g.calls_of(kSpuPitchToNote).size(), c.voice < 24 ? 1u : 0u);
-        if (c.voice < 24)
+        if (c.voice < 24) {
             EXPECT_EQ(g.half(kRecord + 22), 0x1234);
+        }
     }
 }
 
@@ -278,10 +279,11 @@ TEST(SpuPitchToNote, TheHighestBitsPassesCostTheirBlock)
         EXPECT_EQ(g.r[kV0], static_cast<i32>(60 + 12 * (static_cast<i32>(k) - 12)) >= 0
                                 ? static_cast<u32>((60 + 12 * (static_cast<i32>(k) - 12)) << 8)
                                 : 0xFFFFFFFFu);
-        if (60 + 12 * (static_cast<i32>(k) - 12) >= 0)
-            EXPECT_EQ(got - cycles(0x1000), (static_cast<i64>(k) - 12) * static_cast<i64>(pass));
-        else
+        if (60 + 12 * (static_cast<i32>(k) - 12) >= 0) {
+            EXPECT_EQ(got + 12 * pass, cycles(0x1000) + k * pass);
+        } else {
             EXPECT_EQ(got - at_1, k * pass);
+        }
     }
 }
 
