@@ -111,6 +111,7 @@ TEST(VoicePitchBends, OneVoice)
         {"a1 0x10040 is bend 64", 5, 0x10040, 2, 2, true, 61, 1},
         {"a0 0x105 is voice 5", 0x105, 0, 2, 2, true, 60, 0},
         {"a0 0x118 is voice 24: nothing", 0x118, 0, 2, 2, false, 0, 0},
+        {"a0 0x85 is voice 133: nothing", 0x85, 0, 2, 2, false, 0, 0},
     };
     GameMachine g;
     g.record_calls(kNotePitchFine, 0, 0xBEEF);
