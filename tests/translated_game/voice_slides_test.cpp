@@ -224,6 +224,22 @@ TEST(VoiceSlides, VolumePair)
         EXPECT_EQ(g.half(kVoiceRegShadow + 16 * 9 + kShVolRight), c.right != 0xFFFF ? c.right : right);
         EXPECT_EQ(byte_at(g, kNpVolume), c.value & 0xFF);
     }
+    // The same inputs through a pan slide that stands still with the case's value as the note pan
+    // (its low byte): the note volume as it stands.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.what << " (pan)");
+        sound::lay_voices(g, 24);
+        lay_levels(g, c.levels);
+        put_byte(g, kVoiceDirty + 9, 0x04);
+        put_slide(g, 9, kVePanSlideOn, {1, 0, 0, 0, c.value, 0});
+        ASSERT_EQ(g.call(kVoicePanSlideTick, {9}), End::Returned);
+        const auto [left, right] = pair_of(c.levels.note_volume, c.value & 0xFF, c.levels);
+        EXPECT_EQ(g.half(kVoiceRegShadow + 16 * 9 + kShVolLeft), left);
+        EXPECT_EQ(g.half(kVoiceRegShadow + 16 * 9 + kShVolRight), right);
+        EXPECT_EQ(byte_at(g, kNpPan), c.value & 0xFF);
+        EXPECT_EQ(byte_at(g, kNpVolume), c.levels.note_volume);
+        EXPECT_EQ(byte_at(g, kVoiceDirty + 9), 0x07) << "the volume bits set, the others kept";
+    }
 }
 
 // The two routines in front of the set-up change nothing.
