@@ -630,6 +630,27 @@ TEST(CardSaveStep, UnalignedBackupCopy)
     EXPECT_EQ(s.rec(kCardState), kStateSaveDone);
     EXPECT_EQ(s.g.r[16], 0x16161616u) << "the saved registers restored";
     EXPECT_EQ(s.g.r[29], kStack + 40);
+    // Its cycles, loads untimed, the same call again: three 16-byte steps in partial words (the
+    // first piece, eight loads, then the second to the loop's test, 0x8011FBAC to 0x8011FBF8), the
+    // way on (to 0x8011FC00), the last word and the tries' start (0x8011FC2C to 0x8011FC58, two
+    // loads), one whole write (to 0x8011FC80, two loads), the done way and the close (four loads).
+    s.g.time_loads(false);
+    for (int run = 0; run < 2; ++run) {  // the second once the cache holds the path
+        s.enter(kStateSaveStep, 0, 1, 0, 0, 0x55);
+        s.counts = {1024};
+        s.g.r[16] = kCardMenuRecord;
+        s.g.r[17] = 0;
+        s.g.put_word(kStack + 32, kSentinel);
+        ASSERT_EQ(s.g.call(kCardSaveBackupOddFirst, {dst, src, src + 48}), End::Returned);
+    }
+    EXPECT_EQ(s.g.cycles(), 3 * (instructions_of({{kCardSaveBackupOddFirst, 0x8011FBF8}}) - 8) +
+                                instructions_of({{0x8011FBF8, 0x8011FC00},
+                                                 {0x8011FC2C, 0x8011FC80},
+                                                 {0x8011FC94, 0x8011FC9C},
+                                                 {kCardSaveExitDone, 0x8011FCB4},
+                                                 {kCardSavePhaseClear, 0x8011FCF8}}) -
+                                (2 + 2 + 4));
+    s.g.time_loads(true);
 }
 
 // The save step's write tries in guest cycles, loads untimed (a path costs its instructions less
@@ -658,7 +679,26 @@ TEST(CardSaveStep, TheWriteTriesCostTheirBlocks)
         return s.g.cycles();
     };
     const u64 pass = instructions_of({{0x8011FC80, 0x8011FC8C}, {0x8011FC58, 0x8011FC80}}) - 2;
+    // One whole write, the entry's build stood in: the frame and the phase's test (0x8011F8E8 to
+    // 0x8011F950, loads the port and the phase), the probe's call (0x8011FA00 to 0x8011FA0C, one
+    // load), the status's test (to 0x8011FA1C, one load), the build's call (0x8011FAB0 to
+    // 0x8011FAB8), the primary's address and the alignment test (to 0x8011FAE0, one load), three
+    // word steps (0x8011FB38 to 0x8011FB68, four loads each) and the last word (to 0x8011FB80, two
+    // loads), the same for the backup (0x8011FB80 to 0x8011FBAC, one load; 0x8011FC00 to 0x8011FC2C
+    // three times, four loads each), the last word and the tries' start (to 0x8011FC58, two loads),
+    // one try (to 0x8011FC80, two loads), the done way and the close (loads ra and s0-s2).
+    s.g.record_calls(kSaveEntryBuild);
     const u64 one = cycles({1024});
+    EXPECT_EQ(one, instructions_of({{kCardSaveStep, 0x8011F950},
+                                    {0x8011FA00, 0x8011FA1C},
+                                    {0x8011FAB0, 0x8011FAE0},
+                                    {0x8011FB68, 0x8011FBAC},
+                                    {0x8011FC2C, 0x8011FC80},
+                                    {0x8011FC94, 0x8011FC9C},
+                                    {kCardSaveExitDone, 0x8011FCB4},
+                                    {kCardSavePhaseClear, 0x8011FCF8}}) +
+                       3 * instructions_of({{0x8011FB38, 0x8011FB68}, {0x8011FC00, 0x8011FC2C}}) -
+                       (2 + 1 + 1 + 1 + 3 * 4 + 2 + 1 + 3 * 4 + 2 + 2 + 4));
     EXPECT_EQ(s.rec(kCardState), kStateSaveDone);
     EXPECT_EQ(cycles({1000, 1024}), one + pass);
     EXPECT_EQ(cycles({0, 0, 1024}), one + 2 * pass);
@@ -693,7 +733,27 @@ TEST(CardLoadStep, TheReadTriesCostTheirBlocks)
         return s.g.cycles();
     };
     const u64 pass = instructions_of({{0x8011FFAC, 0x8011FFB8}, {0x8011FF88, 0x8011FFAC}}) - 1;
+    // One whole read, the listing's and the entry check's calls stood in (every entry good): the
+    // frame and the phase's test (0x8011FDB8 to 0x8011FE38, loads the buffer's address and the
+    // phase), the probe's call (0x8011FEA8 to 0x8011FEB8, one load), the status's test (to
+    // 0x8011FEC8, one load), the listing's call (0x8011FF0C to 0x8011FF28), the found flag's test
+    // (to 0x8011FF34, one load), the tries' start and one read (0x8011FF84 to 0x8011FFAC, one load),
+    // the check's start (from 0x8011FFCC to 0x8011FFD4) and three primaries (0x8011FFD4 to
+    // 0x8011FFE4 and 0x801200B8 to 0x801200C8 each), the lost flag's test and the load menu's
+    // state (0x801200C8 to 0x801200D0, 0x801200E4 to 0x801200F8, one load), and the clears and
+    // the close (loads ra and s0-s4).
+    s.g.record_calls(kSaveEntryCheck);
     const u64 one = cycles({1024});
+    EXPECT_EQ(one, instructions_of({{kCardLoadStep, 0x8011FE38},
+                                    {0x8011FEA8, 0x8011FEC8},
+                                    {0x8011FF0C, 0x8011FF34},
+                                    {0x8011FF84, 0x8011FFAC},
+                                    {kCardLoadCheck, 0x8011FFD4},
+                                    {kCardLoadFinish, 0x801200D0},
+                                    {0x801200E4, kCardLoadNoCard},
+                                    {kCardLoadPhaseClear, kCardLoadLeave + 44}}) +
+                       3 * instructions_of({{0x8011FFD4, 0x8011FFE4}, {0x801200B8, 0x801200C8}}) -
+                       (2 + 1 + 1 + 1 + 1 + 1 + 6));
     EXPECT_EQ(cycles({0, 1024}), one + pass);
     EXPECT_EQ(cycles({0, 0, 1024}), one + 2 * pass);
     EXPECT_EQ(cycles({0, 1000, 1000}), one + 2 * pass + instructions_of({{0x8011FFAC, 0x8011FFC4}}));
