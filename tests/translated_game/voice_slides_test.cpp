@@ -203,6 +203,7 @@ TEST(VoiceSlides, VolumePair)
         {"all 127, pans 64: the description's figures", 127, {127, 64, 127, 127, 127, 64, 64, 0}, 15626, 16383},
         {"pans below 64 lower the right side", 127, {127, 0, 127, 127, 127, 32, 10, 0}, 0xFFFF, 0xFFFF},
         {"mono: both the larger", 127, {127, 0, 127, 127, 127, 32, 10, 1}, 0xFFFF, 0xFFFF},
+        {"mono with the left the larger", 10, {127, 0, 127, 127, 127, 96, 10, 1}, 0xFFFF, 0xFFFF},
         {"mono flag 2 is not mono", 127, {127, 0, 127, 127, 127, 32, 10, 2}, 0xFFFF, 0xFFFF},
         {"a value of 300 multiplied as 300", 300, {44, 100, 127, 127, 127, 64, 64, 0}, 0xFFFF, 0xFFFF},
         {"a negative value", 0xFFF6, {0, 64, 127, 127, 127, 64, 64, 0}, 0xFFFF, 0xFFFF},
