@@ -221,6 +221,66 @@ TEST(AnchorLineBehaviour, HitsPullBackOrGoOnAndAShortThirdPool)
     }
 }
 
+// The set-up's link loop in guest cycles, its callees stood in (at no cost: the pool hands out
+// records up to the case's room, then 0) and loads untimed. Before the loop: the record's
+// fields and the animation's call (0x80118D24 to 0x80118DA0, loads: the slot code and the
+// player's flip), the tip's call (0x80118DA0 to 0x80118DA8) and the count and index
+// (0x80118DA8 to 0x80118DB4). A pass that makes a link: the allocation's call, its test and the
+// link's four fields with the index's test (0x80118DB4 to 0x80118DE8); the pass that meets a
+// full pool leaves after the test (0x80118DB4 to 0x80118DC4). After eight links the sound's
+// call (0x80118DE8 to 0x80118DF0); the end 0x80118DF0 to 0x80118E18 (loads: ra, s0, s1).
+TEST(AnchorLineBehaviour, TheSetUpsLinkPassesCostTheirBlocks)
+{
+    struct Case {
+        u32 room; // records the third pool hands out
+    } const cases[] = {{8}, {64}, {5}, {1}, {0}};
+    const u64 before = instructions_of({{kAnchorLineSetUp, 0x80118DB4}}) - 2;
+    const u64 pass = instructions_of({{0x80118DB4, 0x80118DE8}});
+    const u64 full = instructions_of({{0x80118DB4, 0x80118DC4}});
+    const u64 sound = instructions_of({{0x80118DE8, 0x80118DF0}});
+    const u64 end = instructions_of({{0x80118DF0, 0x80118E18}}) - 3;
+    GameMachine g;
+    g.time_loads(false);
+    const u32 line = record_of(kPoolP2, 4);
+    u32 handed = 0, room = 0;
+    g.record_calls(kObjAllocP3, 0, 0, [&](CPUState* c) {
+        c->gpr[2] = handed < room ? record_of(kPoolP3, 10 + handed) : 0;
+        handed += handed < room ? 1 : 0;
+    });
+    g.record_calls(kObjAnimSet);
+    g.record_calls(kAnchorLineTip);
+    g.record_calls(kSfxPlay);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "room " << c.room);
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            g.m.fill(kPoolP3.base, kPoolP3.bytes(), 0);
+            handed = 0;
+            room = c.room;
+            ASSERT_EQ(g.call(kAnchorLineSetUp, {line}), End::Returned);
+        }
+        const u32 made = std::min<u32>(c.room, kAnchorLineLinks);
+        EXPECT_EQ(g.cycles(), before + made * pass + (made < kAnchorLineLinks ? full : sound) + end);
+        EXPECT_EQ(g.calls_of(kObjAllocP3).size(), std::min<u32>(c.room + 1, kAnchorLineLinks));
+        ASSERT_EQ(g.calls_of(kObjAnimSet).size(), 1u);
+        EXPECT_EQ(g.calls_of(kObjAnimSet)[0].a[0], line);
+        EXPECT_EQ(g.calls_of(kObjAnimSet)[0].a[1], kAnchorLineAnimOut);
+        ASSERT_EQ(g.calls_of(kAnchorLineTip).size(), 1u);
+        EXPECT_EQ(g.calls_of(kAnchorLineTip)[0].a[0], line);
+        EXPECT_EQ(g.calls_of(kSfxPlay).size(), made == kAnchorLineLinks ? 1u : 0u);
+        if (made == kAnchorLineLinks)
+            EXPECT_EQ(g.calls_of(kSfxPlay)[0].a[0], kAnchorLineSfx);
+        EXPECT_EQ(byte_at(g, line + kAnchorLineLinkCount), kAnchorLineLinks);
+        for (u32 i = 0; i < 12; ++i) {
+            const u32 link = record_of(kPoolP3, 10 + i);
+            EXPECT_EQ(byte_at(g, link + kObjInUse), i < made ? kAnchorLineLinkInUse : 0) << i;
+            EXPECT_EQ(byte_at(g, link + kObjKind), i < made ? kAnchorLineLinkKind : 0) << i;
+            EXPECT_EQ(byte_at(g, link + kObjParam), i < made ? i : 0) << i;
+            EXPECT_EQ(g.word(link + kAnchorLineLinkOwner), i < made ? line : 0) << i;
+        }
+    }
+}
+
 // One free step, interrupted at each resume point the steps reach and resumed there, ends as
 // without: out, back, the last pull, anchoring, held.
 TEST(AnchorLineBehaviour, TheStepResumedAtEachBlockStart)
