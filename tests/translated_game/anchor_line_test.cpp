@@ -5,6 +5,8 @@
 // player lets go. Hit outcomes as the second pool's hit handling writes them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/translated_game/shot_kind_fixtures.h"
 #include "tests/translated_game/tile_map_fixtures.h"
 
@@ -221,6 +223,85 @@ TEST(AnchorLineBehaviour, HitsPullBackOrGoOnAndAShortThirdPool)
     }
 }
 
+// The probes alone, the tile attribute stood in (14 at the probes the case names): the probes
+// made in order up to the first that meets 14, each at the tip's signed x and y moved by its
+// offsets; that probe's tile centre, ((tip + offset) AND 0x1FF0) + 8 on each axis, taken for the
+// tip and handed to the player with the line byte 2, the anchored and hit bytes set and the
+// held animation set; no hit changes nothing.
+TEST(AnchorLineBehaviour, TheFirstProbeThatMeetsTheAnchorTileDecides)
+{
+    struct Case {
+        const char* name;
+        u8 flip;
+        u16 x, y;
+        std::vector<u32> hits; // the probes (1-4) that meet attribute 14
+    } const cases[] = {
+        {"right, the first probe at x 0x1FF5", 0x22, 0x1FE9, 100, {1, 2, 3, 4}},
+        {"left, the second, x wrapped past 0x1FFF", 0, 0x2010, 0x0050, {2}},
+        {"right, the third", 0x22, 0x0F00, 0x1800, {3}},
+        {"any flip bit, the fourth", 1, 0x1804, 0x0123, {4}},
+        {"the second before the fourth", 0, 0x0345, 0x0200, {2, 4}},
+        {"left at x 2: below 0 wraps to 0x1FF0", 0, 2, 40, {1}},
+        {"a negative x read signed for the probes", 0x22, 0x9000, 0xC003, {3}},
+        {"none", 0x22, 0x0400, 0x0100, {}},
+    };
+    GameMachine g;
+    const u32 line = record_of(kPoolP2, 6);
+    u32 probe = 0;
+    const std::vector<u32>* hits = nullptr;
+    g.record_calls(kMapTileAttr, 0, 0, [&](CPUState* c) {
+        ++probe;
+        c->gpr[2] = std::find(hits->begin(), hits->end(), probe) != hits->end() ? kAnchorAttr : 3;
+    });
+    g.record_calls(kObjAnimSet);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g.forget_calls();
+        g.m.fill(line, 96, 0);
+        put_byte(g, line + kObjFlip, c.flip);
+        g.put_half(line + kObjXPixel, c.x);
+        g.put_half(line + kObjYPixel, c.y);
+        put_byte(g, kPlayerLineControl, kLineOut);
+        g.put_half(kPlayerLineAnchorX, 0x7777);
+        g.put_half(kPlayerLineAnchorY, 0x6666);
+        probe = 0;
+        hits = &c.hits;
+        ASSERT_EQ(g.call(kAnchorLineProbe, {line}), End::Returned);
+        const i32 dx = c.flip != 0 ? 12 : -4;
+        const i32 offsets[4][2] = {{dx, 3}, {dx, -3}, {dx - 8, -3}, {dx - 8, 3}};
+        const u32 first = c.hits.empty() ? 0 : *std::min_element(c.hits.begin(), c.hits.end());
+        const auto& probes = g.calls_of(kMapTileAttr);
+        ASSERT_EQ(probes.size(), first == 0 ? 4u : first);
+        for (u32 i = 0; i < probes.size(); ++i) {
+            EXPECT_EQ(probes[i].a[0], static_cast<u32>(static_cast<i16>(c.x) + offsets[i][0])) << i;
+            EXPECT_EQ(probes[i].a[1], static_cast<u32>(static_cast<i16>(c.y) + offsets[i][1])) << i;
+        }
+        if (first == 0) {
+            EXPECT_EQ(g.half(line + kObjXPixel), c.x);
+            EXPECT_EQ(g.half(line + kObjYPixel), c.y);
+            EXPECT_EQ(byte_at(g, line + kAnchorLineAnchored), 0);
+            EXPECT_EQ(byte_at(g, line + kObjHitLock), 0);
+            EXPECT_EQ(byte_at(g, kPlayerLineControl), kLineOut);
+            EXPECT_EQ(g.half(kPlayerLineAnchorX), 0x7777);
+            EXPECT_EQ(g.half(kPlayerLineAnchorY), 0x6666);
+            EXPECT_TRUE(g.calls_of(kObjAnimSet).empty());
+            continue;
+        }
+        const u16 x = static_cast<u16>(((c.x + static_cast<u32>(offsets[first - 1][0])) & 0x1FF0) + 8);
+        const u16 y = static_cast<u16>(((c.y + static_cast<u32>(offsets[first - 1][1])) & 0x1FF0) + 8);
+        EXPECT_EQ(g.half(line + kObjXPixel), x);
+        EXPECT_EQ(g.half(line + kObjYPixel), y);
+        EXPECT_EQ(byte_at(g, line + kAnchorLineAnchored), 1);
+        EXPECT_EQ(byte_at(g, line + kObjHitLock), 1);
+        EXPECT_EQ(g.half(kPlayerLineAnchorX), x);
+        EXPECT_EQ(g.half(kPlayerLineAnchorY), y);
+        EXPECT_EQ(byte_at(g, kPlayerLineControl), kLineAnchored);
+        ASSERT_EQ(g.calls_of(kObjAnimSet).size(), 1u);
+        EXPECT_EQ(g.calls_of(kObjAnimSet)[0].a[0], line);
+        EXPECT_EQ(g.calls_of(kObjAnimSet)[0].a[1], kAnchorLineAnimHeld);
+    }
+}
+
 // The set-up's link loop in guest cycles, its callees stood in (at no cost: the pool hands out
 // records up to the case's room, then 0) and loads untimed. Before the loop: the record's
 // fields and the animation's call (0x80118D24 to 0x80118DA0, loads: the slot code and the
@@ -267,7 +348,7 @@ TEST(AnchorLineBehaviour, TheSetUpsLinkPassesCostTheirBlocks)
         EXPECT_EQ(g.calls_of(kObjAnimSet)[0].a[1], kAnchorLineAnimOut);
         ASSERT_EQ(g.calls_of(kAnchorLineTip).size(), 1u);
         EXPECT_EQ(g.calls_of(kAnchorLineTip)[0].a[0], line);
-        EXPECT_EQ(g.calls_of(kSfxPlay).size(), made == kAnchorLineLinks ? 1u : 0u);
+        ASSERT_EQ(g.calls_of(kSfxPlay).size(), made == kAnchorLineLinks ? 1u : 0u);
         if (made == kAnchorLineLinks)
             EXPECT_EQ(g.calls_of(kSfxPlay)[0].a[0], kAnchorLineSfx);
         EXPECT_EQ(byte_at(g, line + kAnchorLineLinkCount), kAnchorLineLinks);
