@@ -88,17 +88,19 @@ TEST(AreaSetSwitchBehaviour, PicksItsSideStoresTheSetThenReloadsOnlyOnAChange)
 {
     for (const SwitchKind& k : kKinds)
         for (i32 offset : {-1, 0, 1, -200, 200}) {
+            // The high bits of each nibble too.
+            const u8 param = offset == 200 || offset == -1 ? 0xAD : 0x52;
             SCOPED_TRACE(std::string(k.name) + " offset " + std::to_string(offset));
             GameMachine g;
             SwitchStage s(g, k);
             put_byte(s.g, k.set, 7);
             s.player_off(offset);
-            const u32 rec = s.marker(k.kind, k.routine, 0x52);
+            const u32 rec = s.marker(k.kind, k.routine, param);
             // Frame 3 the player is across (from the line: to the other nibble's side).
             const i32 across = offset < 0 ? 1 : (offset == 0 ? (k.on_line_high ? 1 : -1) : -1);
             s.player_off(across, 3);
             ASSERT_TRUE(s.run.run({{6, 0}})) << s.run.failure();
-            const u8 first = wanted(k, offset, 0x52), second = wanted(k, across, 0x52);
+            const u8 first = wanted(k, offset, param), second = wanted(k, across, param);
             ASSERT_NE(first, second);
             std::vector<Heard> expected = reload_calls(k, 0);
             for (const Heard& h : reload_calls(k, 3))
@@ -235,10 +237,12 @@ TEST(AreaSetSwitchBehaviour, ThePaletteSwitchsSlotPassesCostTheirBlocks)
          instructions_of({{0x80131D5C, 0x80131D68}}) - 1, instructions_of({{0x80131D68, 0x80131D70}}) - 1, 0x80131D70},
     };
     struct Case {
-        i32 offset; // the player from the marker
-        u8 set;     // the stage's set before
+        i32 offset;    // the player from the marker
+        u8 param, set; // the marker's two sets, the stage's set before
         bool on_screen;
-    } const cases[] = {{-5, 7, true}, {5, 7, true}, {-5, 5, true}, {5, 2, false}, {0, 7, false}, {-300, 5, false}};
+    } const cases[] = {{-5, 0x52, 7, true}, {5, 0x52, 7, true},   {-5, 0x52, 5, true},
+                       {5, 0x52, 2, false}, {0, 0x52, 7, false},  {-300, 0x52, 5, false},
+                       {12, 0x3F, 7, true}, {-12, 0xF3, 0, true}, {1, 0xC9, 1, true}};
     GameMachine g;
     g.time_loads(false);
     bool on_screen = true;
@@ -248,15 +252,16 @@ TEST(AreaSetSwitchBehaviour, ThePaletteSwitchsSlotPassesCostTheirBlocks)
     const u32 rec = record_of(kPoolFx, 9);
     for (const Kind& k : kinds)
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << k.name << " offset " << c.offset << " set " << int{c.set});
-            const u8 want = c.offset < 0 ? 0x5 : 0x2; // parameter 0x52: high on the low side
+            SCOPED_TRACE(testing::Message()
+                         << k.name << " offset " << c.offset << " parameter " << int{c.param} << " set " << int{c.set});
+            const u8 want = c.offset < 0 ? c.param >> 4 : c.param & 0x0F; // parameter the high nibble on the low side
             for (int warm = 0; warm < 2; ++warm) {
                 g.forget_calls();
                 g.put_half(kPlayerXPixel, static_cast<u16>(k.y_axis ? 40 : 1000 + c.offset));
                 g.put_half(kPlayerYPixel, static_cast<u16>(k.y_axis ? 1000 + c.offset : 40));
                 g.put_half(rec + kObjXPixel, 1000);
                 g.put_half(rec + kObjYPixel, 1000);
-                put_byte(g, rec + kObjParam, 0x52);
+                put_byte(g, rec + kObjParam, c.param);
                 put_byte(g, kPaletteAnimSet, c.set);
                 on_screen = c.on_screen;
                 ASSERT_EQ(g.call(k.routine, {rec}), End::Returned);
