@@ -349,8 +349,9 @@ TEST(AnchorLineBehaviour, TheSetUpsLinkPassesCostTheirBlocks)
         ASSERT_EQ(g.calls_of(kAnchorLineTip).size(), 1u);
         EXPECT_EQ(g.calls_of(kAnchorLineTip)[0].a[0], line);
         ASSERT_EQ(g.calls_of(kSfxPlay).size(), made == kAnchorLineLinks ? 1u : 0u);
-        if (made == kAnchorLineLinks)
+        if (made == kAnchorLineLinks) {
             EXPECT_EQ(g.calls_of(kSfxPlay)[0].a[0], kAnchorLineSfx);
+        }
         EXPECT_EQ(byte_at(g, line + kAnchorLineLinkCount), kAnchorLineLinks);
         for (u32 i = 0; i < 12; ++i) {
             const u32 link = record_of(kPoolP3, 10 + i);

@@ -281,8 +281,9 @@ TEST(AreaSetSwitchBehaviour, ThePaletteSwitchsSlotPassesCostTheirBlocks)
             ASSERT_EQ(g.calls_of(kObjOnScreen).size(), 1u);
             EXPECT_EQ(g.calls_of(kObjOnScreen)[0].a[0], rec);
             ASSERT_EQ(g.calls_of(kObjFreeClearLink).size(), c.on_screen ? 0u : 1u);
-            if (!c.on_screen)
+            if (!c.on_screen) {
                 EXPECT_EQ(g.calls_of(kObjFreeClearLink)[0].a[0], rec);
+            }
         }
 }
 

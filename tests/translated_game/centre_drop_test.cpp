@@ -175,8 +175,9 @@ TEST(CentreDropBehaviour, AFlightStepByItsSpeedsFramesAndLine)
         EXPECT_EQ(static_cast<i32>(g.word(rec + kObjVx)), c.vx_after);
         EXPECT_EQ(byte_at(g, rec + kCentreDropFrames), c.frames_after);
         ASSERT_EQ(g.calls_of(kObjMapCollide).size(), c.map ? 1u : 0u);
-        if (c.map)
+        if (c.map) {
             EXPECT_EQ(g.calls_of(kObjMapCollide)[0].a[0], rec);
+        }
         EXPECT_EQ(byte_at(g, rec + kObjState), c.state_after);
         EXPECT_EQ(g.calls_of(kObjAnimStep).size(), 1u);
     }

@@ -138,8 +138,9 @@ TEST_F(GpuFront, TheFrontRoutinesTraceTheirArgumentFromLevelTwo)
                 ASSERT_EQ(g.calls_of(kGpuSync).size(), 1u);
                 EXPECT_EQ(g.calls_of(kGpuSync)[0].a[0], c.a0);
             }
-            if (c.routine == kGpuDisplayEnable)
+            if (c.routine == kGpuDisplayEnable) {
                 EXPECT_EQ(g.gp1_words(), std::vector<u32>{c.a0 != 0 ? 0x03000000u : 0x03000001u});
+            }
         }
 }
 
