@@ -1336,10 +1336,24 @@ template <typename Slow, typename Write>
 } // namespace
 
 namespace {
+// What the machine's own write handler does with a store, its common case (nothing recorded,
+// watched or hooked, a RAM page without bookkeeping) made here as the handler makes it first
+// (memory_plain_store.h), any other handler or case through the handler.
+template <u32 W>
+[[gnu::always_inline]] inline void handler_write(CPUState* ctx, u32 address, u32 value)
+{
+    void (*const handler)(u32, u32) = W == 4 ? ctx->write_word : W == 2 ? ctx->write_half : ctx->write_byte;
+    void (*const own)(u32, u32) = W == 4 ? psx_write_word : W == 2 ? psx_write_half : psx_write_byte;
+    const u32 cut = W == 4 ? value : value & ((1u << (8 * W)) - 1);
+    if (handler == own && psx_store_plain_mode() && psx_ram_store_plain_at<W>(address, cut)) [[likely]]
+        return;
+    handler(address, value);
+}
+
 [[gnu::noinline]] void sw_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
 {
     quick_store(ctx, mask, store_pc, [&] { store_word(ctx, mask, store_pc, address, value); },
-                [&] { ctx->write_word(address, value); });
+                [&] { handler_write<4>(ctx, address, value); });
 }
 } // namespace
 
@@ -1352,7 +1366,7 @@ namespace {
 [[gnu::noinline]] void sh_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
 {
     quick_store(ctx, mask, store_pc, [&] { store_half(ctx, mask, store_pc, address, value); },
-                [&] { ctx->write_half(address, value); });
+                [&] { handler_write<2>(ctx, address, value); });
 }
 } // namespace
 
@@ -1365,7 +1379,7 @@ namespace {
 [[gnu::noinline]] void sb_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
 {
     quick_store(ctx, mask, store_pc, [&] { store_byte(ctx, mask, store_pc, address, value); },
-                [&] { ctx->write_byte(address, value); });
+                [&] { handler_write<1>(ctx, address, value); });
 }
 } // namespace
 
