@@ -155,6 +155,16 @@ namespace {
     return psx_game_entry_pristine_hit(pc);
 }
 
+// The core's own quiet answer (bios_hle_quiet_here) at a physical pc of the game's text:
+// the call vectors and the reset vector lie outside the text, so only the intro's entry can
+// be where the core's interception acts (an entry of 0, none, is no pc of the text either).
+[[gnu::always_inline]] inline bool core_interception_quiet_in_text(u32 p)
+{
+    static_assert(kHleVectorA0 < kGameTextPhysStart && kHleVectorB0 < kGameTextPhysStart &&
+                  kHleVectorC0 < kGameTextPhysStart && kHleResetPhys > kGameTextPhysStart + kGameTextLastOffset);
+    return p != psx_bios_image.shell_entry_phys;
+}
+
 // Whether the BIOS call interception, filled, does nothing at all at pc (aligned game text):
 // its entry step then comes to the pc slot's clear alone. Its quiet answer says so (the
 // core's own, inline). The interception's share of the rare conditions is this test.
@@ -164,7 +174,7 @@ namespace {
         return false;
     const u32 p = pc & kPhysMask;
     const PsxBiosHleQuiet quiet = g_psx_bios_hle_quiet.quiet;
-    if (quiet == &bios_hle_quiet ? bios_hle_quiet_here(p) : quiet(p) != 0) [[likely]] {
+    if (quiet == &bios_hle_quiet ? core_interception_quiet_in_text(p) : quiet(p) != 0) [[likely]] {
         ++g_dispatch_quiet_interception_passed;
         return true;
     }
@@ -213,10 +223,12 @@ namespace {
 // The run of a hit next_runs_at_once gave, in its phase 3 with the nesting level the last
 // run left counted: psx_game_run_entry, with what that test saw. The entry check's flush
 // then has nothing to close and its quiet test comes to the handler's and the deferred
-// switch's word and the due test; the pc slot, which the loop's entry steps clear, is
-// cleared only before a call that can see it (the check in full, the upkeep), since the
-// run's own resume pc is stored next. (The run sees the flags, the phase and the nesting
-// level the entry steps would leave it, whatever the check in full does.)
+// switch's word and the due test; a check inside a handler that has interrupts disabled is
+// settled here as the check settles it where translated code makes it (it only counts its
+// entry then). The pc slot, which the loop's entry steps clear, is cleared only before a
+// call that can see it (the check in full, the upkeep), since the run's own resume pc is
+// stored next. (The run sees the flags, the phase and the nesting level the entry steps
+// would leave it, whatever the check in full does.)
 [[gnu::always_inline]] inline void run_next_at_once(CPUState* ctx, u32 pc, const PsxGameDispatchEntry* entry)
 {
     const u32 resume_pc = entry->resume_pc;
@@ -225,8 +237,12 @@ namespace {
     g_dispatch_at_once_in_handler += busy != 0;
     if (g_irq_check.last_check_cycle != psx_cycle_count || ((g_irq_check.last_check_pc ^ pc) & kPhysMask) != 0) {
         if (busy != 0 || !psx_irq_none_due(ctx)) [[unlikely]] {
-            ctx->pc = 0;
-            psx_check_interrupts_at_slow(ctx, pc);
+            if (psx_irq_check_in_masked_handler(ctx)) {
+                psx_irq_handler_check_count();
+            } else {
+                ctx->pc = 0;
+                psx_check_interrupts_at_slow(ctx, pc);
+            }
         } else if (psx_irq_fast_exit_count()) [[unlikely]] {
             ctx->pc = 0;
             psx_irq_fast_exit_upkeep(ctx, pc);
