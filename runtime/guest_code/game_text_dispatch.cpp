@@ -1,5 +1,6 @@
 #include "runtime/guest_code/game_text_dispatch.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "runtime/core/bios_hle_plan.h"
@@ -202,10 +203,13 @@ namespace {
 // cycles or idle skipper (and, with g_dispatch_at_once_in_handler_enabled off, no handler
 // running or deferred switch either: the check then goes the whole way, which the run makes
 // as the entry would). Null otherwise. Reads only: the words that are all zero then are
-// tested together.
-[[gnu::always_inline]] inline const PsxGameDispatchEntry* next_runs_at_once(u32 slot, u32 return_pc)
+// tested together. `pump_gap`: the most interpreted instructions since the last exit pump
+// with which that pump's step after a run would do nothing (the exit pump's gap and the
+// largest gap noted so far, as they were when the stretch began: the largest only grows, so
+// a run that passes with it would pass with the one of now).
+[[gnu::always_inline]] inline const PsxGameDispatchEntry* next_runs_at_once(u32 slot, u32 return_pc, u64 pump_gap)
 {
-    const u64 busy = g_dispatch_at_once_in_handler_enabled != 0 ? 0 : psx_irq_check_busy();
+    const u64 busy = psx_irq_check_busy();
     const u64 gap = g_dirty_ram_insns_run - g_dirty_ram_state.s_last_dirty_irq_pump_insns;
     const uintptr_t calls = reinterpret_cast<uintptr_t>(g_machine_hooks.fntrace_record) |
                             reinterpret_cast<uintptr_t>(g_machine_hooks.mod_runtime_on_dispatch) |
@@ -214,8 +218,10 @@ namespace {
     // with the stretch's own.)
     const u32 words = g_rfe_escape_pending | static_cast<u32>(g_psx_call_bail) | static_cast<u32>(g_idle_skip_enabled) |
                       g_psx_cyc_batch;
-    if ((calls | busy | words) != 0 || slot == 0 || slot == return_pc || gap > g_dirty_pump_max_gap_insns ||
-        gap > kInterpPumpGap)
+    // (A slot of 0 is no hit: stretch_goes_on_at answers it null.)
+    if ((calls | words) != 0 || slot == return_pc || gap > pump_gap)
+        return nullptr;
+    if (busy != 0 && g_dispatch_at_once_in_handler_enabled == 0) [[unlikely]]
         return nullptr;
     return stretch_goes_on_at(slot);
 }
@@ -260,15 +266,17 @@ namespace {
 // made (the caller makes it in its order, with every test read again).
 [[gnu::noinline]] u32 run_next_while_at_once(CPUState* ctx, u32 pc, u32 return_pc)
 {
+    const u64 pump_gap = std::min(g_dirty_pump_max_gap_insns, kInterpPumpGap);
     for (;;) {
         const u32 slot = ctx->pc;
-        const PsxGameDispatchEntry* next = next_runs_at_once(slot, return_pc);
+        const PsxGameDispatchEntry* next = next_runs_at_once(slot, return_pc, pump_gap);
         if (next == nullptr) [[unlikely]]
             return pc;
         pc = slot;
         g_exec_phase = 3;
-        // A dispatch for the counted wait passes, and a run of a row (the run calls the body).
-        psx_wait_pass_dispatch(ctx, pc);
+        // A dispatch for the counted wait passes (at a pc where the interception does
+        // nothing, which the test above saw), and a run of a row (the run calls the body).
+        psx_wait_pass_dispatch_quiet(ctx, pc);
         ++g_dispatch_text_runs;
         run_next_at_once(ctx, pc, next);
     }

@@ -17,6 +17,7 @@
 #include "runtime/machine/memory.h"
 #include "runtime/machine/timers.h"
 #include "runtime/core/irq_check.h"
+#include "runtime/core/wait_passes.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/kit/translated_kit.h"
@@ -140,6 +141,10 @@ CPUState* machine()
         // Interrupts enabled; the lines the devices raise are masked, so none is ever due.
         ctx.cop0[kCop0Sr] = kSrIec | kSrIm2;
         i_mask = 0;
+        // The callers' loops are passes the counted waits would watch and read from their
+        // guest words, which RAM does not hold here (the reading would cost more than the
+        // round trips): counting is off, and every dispatch still makes the wait passes' test.
+        g_wait_passes_enabled = 0;
         ready = true;
     }
     return &ctx;
