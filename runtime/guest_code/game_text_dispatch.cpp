@@ -209,7 +209,8 @@ namespace {
 // a run that passes with it would pass with the one of now).
 [[gnu::always_inline]] inline const PsxGameDispatchEntry* next_runs_at_once(u32 slot, u32 return_pc, u64 pump_gap)
 {
-    const u64 busy = psx_irq_check_busy();
+    if (psx_irq_check_busy() != 0 && g_dispatch_at_once_in_handler_enabled == 0) [[unlikely]]
+        return nullptr;
     const u64 gap = g_dirty_ram_insns_run - g_dirty_ram_state.s_last_dirty_irq_pump_insns;
     const uintptr_t calls = reinterpret_cast<uintptr_t>(g_machine_hooks.fntrace_record) |
                             reinterpret_cast<uintptr_t>(g_machine_hooks.mod_runtime_on_dispatch) |
@@ -220,8 +221,6 @@ namespace {
                       g_psx_cyc_batch;
     // (A slot of 0 is no hit: stretch_goes_on_at answers it null.)
     if ((calls | words) != 0 || slot == return_pc || gap > pump_gap)
-        return nullptr;
-    if (busy != 0 && g_dispatch_at_once_in_handler_enabled == 0) [[unlikely]]
         return nullptr;
     return stretch_goes_on_at(slot);
 }
