@@ -18,6 +18,9 @@
 #include "runtime/machine/psx_icache.h"
 
 PsxWaitPassHot g_wait_pass_hot = {0, 1};
+u32 g_wait_pass_quiet_room = 0;
+i32 g_wait_pass_quiet_room_enabled = 1;
+u64 g_wait_pass_quiet_dispatches = 0;
 PsxWaitPassObserver g_wait_pass_observer = {nullptr, nullptr, nullptr};
 i32 g_wait_passes_enabled = 1;
 u64 g_wait_passes_counted = 0;
@@ -56,7 +59,8 @@ struct WaitPass {
     bool armed = false;     // a pass from `anchor` is being watched
     bool arm_next = false;  // the next dispatch is a pass start to try
     u32 anchor = 0;         // armed: the pass's start; else the pc seen last, waited for again
-    u32 dispatches = 0;     // since the anchor
+    u32 dispatches = 0;     // since the anchor (those counted in the quiet room aside)
+    u32 room_given = 0;     // the quiet room as last given
     bool hook_quiet = true; // armed: the interception hook does nothing at the pass's pcs...
     bool hook_records = false;  // ...but record calls at some of them
     u32 tries = 0;
@@ -71,6 +75,26 @@ struct WaitPass {
 };
 WaitPass s_wp;
 
+// The dispatches a dispatcher counted in the quiet room since the last look
+// (psx_wait_pass_dispatch_quiet), taken over; the room is given again where the pass goes on.
+void take_quiet_counts()
+{
+    const u32 counted = s_wp.room_given - g_wait_pass_quiet_room;
+    s_wp.dispatches += counted;
+    g_wait_pass_quiet_dispatches += counted;
+    s_wp.room_given = 0;
+    g_wait_pass_quiet_room = 0;
+}
+
+// Every dispatch of the watched pass is seen; those at other pcs where the interception does
+// nothing may be counted in the quiet room, up to the pass's most.
+void see_every_dispatch(u32 anchor)
+{
+    s_wp.room_given = g_wait_pass_quiet_room_enabled != 0 ? kMostDispatchesPerPass - s_wp.dispatches : 0;
+    g_wait_pass_quiet_room = s_wp.room_given;
+    g_wait_pass_hot = {anchor, 1};
+}
+
 void stop_watching()
 {
     psx_bus_watch_end();
@@ -78,12 +102,25 @@ void stop_watching()
     psx_hle_pass_unwatch();
 }
 
+// Whether the interception hook does nothing at physical pc p: psx_bios_hle_quiet_at, with
+// the core's own quiet answer inline (every dispatch of a watched pass asks it).
+[[gnu::always_inline]] inline bool hook_quiet_at(u32 p)
+{
+    const PsxBiosHleHook hook = g_psx_bios_hle_hook;
+    if (hook == nullptr)
+        return true;
+    if (g_psx_bios_hle_quiet.hook != hook)
+        return false;
+    const PsxBiosHleQuiet quiet = g_psx_bios_hle_quiet.quiet;
+    return quiet == &bios_hle_quiet ? bios_hle_quiet_here(p) : quiet(p) != 0;
+}
+
 // Whether the interception hook at pc leaves the pass countable: it does nothing there, or
 // only records the call (the records are then made up for).
-void note_hook_at(u32 pc)
+[[gnu::always_inline]] inline void note_hook_at(u32 pc)
 {
     const u32 p = pc & kPhysMask;
-    if (psx_bios_hle_quiet_at(p))
+    if (hook_quiet_at(p)) [[likely]]
         return;
     if (g_wait_passes_through_calls_enabled != 0 && psx_bios_hle_records_only_at(p))
         s_wp.hook_records = true;
@@ -374,7 +411,7 @@ void arm(const CPUState* ctx, u32 pc, const PassSteps* plan = nullptr)
     s_wp.hook_quiet = true;
     s_wp.hook_records = false;
     note_hook_at(pc);
-    g_wait_pass_hot = {pc, 1};  // every dispatch of the pass is seen
+    see_every_dispatch(pc);
 }
 
 } // namespace
@@ -386,6 +423,7 @@ bool psx_wait_passes_machine_plain()
 
 void psx_wait_pass_stand_down()
 {
+    take_quiet_counts();
     if (s_wp.armed) {
         stop_watching();
         seek(0);
@@ -397,11 +435,13 @@ void psx_wait_pass_reset()
     stop_watching();
     s_wp = WaitPass{};
     g_wait_pass_hot = {0, 1};
+    g_wait_pass_quiet_room = 0;
     ++g_wait_pass_resets;
 }
 
 void psx_wait_pass_look(CPUState* ctx, u32 pc)
 {
+    take_quiet_counts();
     if (!g_wait_passes_enabled) {
         if (s_wp.armed)
             stop_watching();
@@ -425,7 +465,7 @@ void psx_wait_pass_look(CPUState* ctx, u32 pc)
             return;
         }
         note_hook_at(pc);
-        g_wait_pass_hot.left = 1;
+        see_every_dispatch(s_wp.anchor);
         return;
     }
     stop_watching();

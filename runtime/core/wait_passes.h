@@ -44,6 +44,15 @@ struct PsxWaitPassHot {
     u32 left;
 };
 extern PsxWaitPassHot g_wait_pass_hot;
+// While a pass is watched every dispatch is seen; one at a pc other than the pass's start
+// where the interception does nothing is only counted then. This says how many more such
+// dispatches the pass may still have (0 while none is watched): a dispatcher that knows the
+// interception quiet at its pc counts them here itself, and the next look takes them over.
+extern u32 g_wait_pass_quiet_room;
+// That room given (1, the default) or not (0: every dispatch of a watched pass is seen by the
+// look; the same passes counted either way), and the dispatches counted in it.
+extern i32 g_wait_pass_quiet_room_enabled;
+extern u64 g_wait_pass_quiet_dispatches;
 
 // Counting on (1, the default) or off (every pass run; the tests compare the two). The
 // interpreter's lean run and the loops inside translated routines (loop_passes.h) count
@@ -94,4 +103,20 @@ void psx_wait_pass_stand_down();
 {
     if ((pc == g_wait_pass_hot.watch_pc) | (--g_wait_pass_hot.left == 0)) [[unlikely]]
         psx_wait_pass_look(ctx, pc);
+}
+
+// The same for a dispatch at a pc where the BIOS call interception does nothing (none is
+// filled, or its quiet answer holds there): inside a watched pass, short of the pass's start
+// and of its most dispatches, the look would only count it.
+[[gnu::always_inline]] inline void psx_wait_pass_dispatch_quiet(CPUState* ctx, u32 pc)
+{
+    PsxWaitPassHot& hot = g_wait_pass_hot;
+    if ((pc == hot.watch_pc) | (--hot.left == 0)) [[unlikely]] {
+        if (pc != hot.watch_pc && g_wait_pass_quiet_room != 0) {
+            --g_wait_pass_quiet_room;
+            hot.left = 1;
+            return;
+        }
+        psx_wait_pass_look(ctx, pc);
+    }
 }

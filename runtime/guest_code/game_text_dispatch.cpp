@@ -1,5 +1,6 @@
 #include "runtime/guest_code/game_text_dispatch.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "runtime/core/bios_hle_plan.h"
@@ -155,6 +156,16 @@ namespace {
     return psx_game_entry_pristine_hit(pc);
 }
 
+// The core's own quiet answer (bios_hle_quiet_here) at a physical pc of the game's text:
+// the call vectors and the reset vector lie outside the text, so only the intro's entry can
+// be where the core's interception acts (an entry of 0, none, is no pc of the text either).
+[[gnu::always_inline]] inline bool core_interception_quiet_in_text(u32 p)
+{
+    static_assert(kHleVectorA0 < kGameTextPhysStart && kHleVectorB0 < kGameTextPhysStart &&
+                  kHleVectorC0 < kGameTextPhysStart && kHleResetPhys > kGameTextPhysStart + kGameTextLastOffset);
+    return p != psx_bios_image.shell_entry_phys;
+}
+
 // Whether the BIOS call interception, filled, does nothing at all at pc (aligned game text):
 // its entry step then comes to the pc slot's clear alone. Its quiet answer says so (the
 // core's own, inline). The interception's share of the rare conditions is this test.
@@ -164,7 +175,7 @@ namespace {
         return false;
     const u32 p = pc & kPhysMask;
     const PsxBiosHleQuiet quiet = g_psx_bios_hle_quiet.quiet;
-    if (quiet == &bios_hle_quiet ? bios_hle_quiet_here(p) : quiet(p) != 0) [[likely]] {
+    if (quiet == &bios_hle_quiet ? core_interception_quiet_in_text(p) : quiet(p) != 0) [[likely]] {
         ++g_dispatch_quiet_interception_passed;
         return true;
     }
@@ -192,10 +203,14 @@ namespace {
 // cycles or idle skipper (and, with g_dispatch_at_once_in_handler_enabled off, no handler
 // running or deferred switch either: the check then goes the whole way, which the run makes
 // as the entry would). Null otherwise. Reads only: the words that are all zero then are
-// tested together.
-[[gnu::always_inline]] inline const PsxGameDispatchEntry* next_runs_at_once(u32 slot, u32 return_pc)
+// tested together. `pump_gap`: the most interpreted instructions since the last exit pump
+// with which that pump's step after a run would do nothing (the exit pump's gap and the
+// largest gap noted so far, as they were when the stretch began: the largest only grows, so
+// a run that passes with it would pass with the one of now).
+[[gnu::always_inline]] inline const PsxGameDispatchEntry* next_runs_at_once(u32 slot, u32 return_pc, u64 pump_gap)
 {
-    const u64 busy = g_dispatch_at_once_in_handler_enabled != 0 ? 0 : psx_irq_check_busy();
+    if (psx_irq_check_busy() != 0 && g_dispatch_at_once_in_handler_enabled == 0) [[unlikely]]
+        return nullptr;
     const u64 gap = g_dirty_ram_insns_run - g_dirty_ram_state.s_last_dirty_irq_pump_insns;
     const uintptr_t calls = reinterpret_cast<uintptr_t>(g_machine_hooks.fntrace_record) |
                             reinterpret_cast<uintptr_t>(g_machine_hooks.mod_runtime_on_dispatch) |
@@ -204,8 +219,8 @@ namespace {
     // with the stretch's own.)
     const u32 words = g_rfe_escape_pending | static_cast<u32>(g_psx_call_bail) | static_cast<u32>(g_idle_skip_enabled) |
                       g_psx_cyc_batch;
-    if ((calls | busy | words) != 0 || slot == 0 || slot == return_pc || gap > g_dirty_pump_max_gap_insns ||
-        gap > kInterpPumpGap)
+    // (A slot of 0 is no hit: stretch_goes_on_at answers it null.)
+    if ((calls | words) != 0 || slot == return_pc || gap > pump_gap)
         return nullptr;
     return stretch_goes_on_at(slot);
 }
@@ -213,10 +228,12 @@ namespace {
 // The run of a hit next_runs_at_once gave, in its phase 3 with the nesting level the last
 // run left counted: psx_game_run_entry, with what that test saw. The entry check's flush
 // then has nothing to close and its quiet test comes to the handler's and the deferred
-// switch's word and the due test; the pc slot, which the loop's entry steps clear, is
-// cleared only before a call that can see it (the check in full, the upkeep), since the
-// run's own resume pc is stored next. (The run sees the flags, the phase and the nesting
-// level the entry steps would leave it, whatever the check in full does.)
+// switch's word and the due test; a check inside a handler that has interrupts disabled is
+// settled here as the check settles it where translated code makes it (it only counts its
+// entry then). The pc slot, which the loop's entry steps clear, is cleared only before a
+// call that can see it (the check in full, the upkeep), since the run's own resume pc is
+// stored next. (The run sees the flags, the phase and the nesting level the entry steps
+// would leave it, whatever the check in full does.)
 [[gnu::always_inline]] inline void run_next_at_once(CPUState* ctx, u32 pc, const PsxGameDispatchEntry* entry)
 {
     const u32 resume_pc = entry->resume_pc;
@@ -225,8 +242,12 @@ namespace {
     g_dispatch_at_once_in_handler += busy != 0;
     if (g_irq_check.last_check_cycle != psx_cycle_count || ((g_irq_check.last_check_pc ^ pc) & kPhysMask) != 0) {
         if (busy != 0 || !psx_irq_none_due(ctx)) [[unlikely]] {
-            ctx->pc = 0;
-            psx_check_interrupts_at_slow(ctx, pc);
+            if (psx_irq_check_in_masked_handler(ctx)) {
+                psx_irq_handler_check_count();
+            } else {
+                ctx->pc = 0;
+                psx_check_interrupts_at_slow(ctx, pc);
+            }
         } else if (psx_irq_fast_exit_count()) [[unlikely]] {
             ctx->pc = 0;
             psx_irq_fast_exit_upkeep(ctx, pc);
@@ -244,15 +265,17 @@ namespace {
 // made (the caller makes it in its order, with every test read again).
 [[gnu::noinline]] u32 run_next_while_at_once(CPUState* ctx, u32 pc, u32 return_pc)
 {
+    const u64 pump_gap = std::min(g_dirty_pump_max_gap_insns, kInterpPumpGap);
     for (;;) {
         const u32 slot = ctx->pc;
-        const PsxGameDispatchEntry* next = next_runs_at_once(slot, return_pc);
+        const PsxGameDispatchEntry* next = next_runs_at_once(slot, return_pc, pump_gap);
         if (next == nullptr) [[unlikely]]
             return pc;
         pc = slot;
         g_exec_phase = 3;
-        // A dispatch for the counted wait passes, and a run of a row (the run calls the body).
-        psx_wait_pass_dispatch(ctx, pc);
+        // A dispatch for the counted wait passes (at a pc where the interception does
+        // nothing, which the test above saw), and a run of a row (the run calls the body).
+        psx_wait_pass_dispatch_quiet(ctx, pc);
         ++g_dispatch_text_runs;
         run_next_at_once(ctx, pc, next);
     }

@@ -255,6 +255,10 @@ INSTANTIATE_TEST_SUITE_P(
             &g_dispatch_quiet_interception_passed, 1000, false},
         Way{"GameTextAtOnceInAHandler", &g_dispatch_at_once_in_handler_enabled, &g_dispatch_at_once_in_handler, 100,
             false},
+        // The dispatches of a watched wait pass at game text where the interception does
+        // nothing counted where they are made, not by the look (some 230 a field).
+        Way{"WaitPassDispatchesCountedWhereMade", &g_wait_pass_quiet_room_enabled, &g_wait_pass_quiet_dispatches,
+            100, false},
         // The dispatch loop leaving out its call of that interception where it is quiet.
         Way{"TheLoopPastAQuietInterception", &g_dispatch_loop_passes_quiet_hook_enabled,
             &g_dispatch_loop_passed_quiet_hook, 100, false},

@@ -17,6 +17,7 @@
 #include "runtime/machine/memory.h"
 #include "runtime/machine/timers.h"
 #include "runtime/core/irq_check.h"
+#include "runtime/core/wait_passes.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/kit/translated_kit.h"
@@ -140,6 +141,10 @@ CPUState* machine()
         // Interrupts enabled; the lines the devices raise are masked, so none is ever due.
         ctx.cop0[kCop0Sr] = kSrIec | kSrIm2;
         i_mask = 0;
+        // The callers' loops are passes the counted waits would watch and read from their
+        // guest words, which RAM does not hold here (the reading would cost more than the
+        // round trips): counting is off, and every dispatch still makes the wait passes' test.
+        g_wait_passes_enabled = 0;
         ready = true;
     }
     return &ctx;
@@ -214,17 +219,25 @@ void round_trips_with_interception(benchmark::State& state, u32 caller)
 // The same round trips as a guest handler's callees (the handler's flag set around them, so
 // that every check goes the whole way), as the game's vertical-blank callbacks run. kAtOnce:
 // game text goes on at once then too (the switch on); else each next pc goes the whole way.
-template <bool kAtOnce>
+// kDisabled: the handler runs with interrupts disabled, as the kernel leaves them for its
+// callbacks, so that every check only counts its entry where it is made.
+template <bool kAtOnce, bool kDisabled = false>
 void round_trips_in_a_handler(benchmark::State& state, u32 caller)
 {
-    machine();
+    CPUState* ctx = machine();
     g_dispatch_at_once_in_handler_enabled = kAtOnce ? 1 : 0;
     const u32 saved = g_irq_check.in_exception;
+    const u32 saved_sr = ctx->cop0[kCop0Sr];
     g_irq_check.in_exception = 1;
+    if (kDisabled)
+        ctx->cop0[kCop0Sr] = kSrIm2;
     const u64 at_once = g_dispatch_at_once_in_handler;
+    const u64 settled = g_irq_handler_checks_settled;
     round_trips(state, caller);
-    state.counters["at_once_per_trip"] = static_cast<double>(g_dispatch_at_once_in_handler - at_once) /
-                                         static_cast<double>(state.iterations() * kCallsPerRun);
+    const double trips = static_cast<double>(state.iterations() * kCallsPerRun);
+    state.counters["at_once_per_trip"] = static_cast<double>(g_dispatch_at_once_in_handler - at_once) / trips;
+    state.counters["settled_per_trip"] = static_cast<double>(g_irq_handler_checks_settled - settled) / trips;
+    ctx->cop0[kCop0Sr] = saved_sr;
     g_irq_check.in_exception = saved;
     g_dispatch_at_once_in_handler_enabled = 1;
 }
@@ -257,6 +270,17 @@ ROUND_TRIP_ROW(GameFunctionsInAHandlerAtOnce, 0x800C6000, round_trips_in_a_handl
 ROUND_TRIP_ROW(GameFunctionsInAHandlerTheWholeWay, 0x800C6000, round_trips_in_a_handler<false>);
 ROUND_TRIP_ROW(GameDescriptionsInAHandlerAtOnce, 0x800C6300, round_trips_in_a_handler<true>);
 ROUND_TRIP_ROW(GameDescriptionsInAHandlerTheWholeWay, 0x800C6300, round_trips_in_a_handler<false>);
+// In a handler with interrupts disabled: its checks settled where they are made.
+void round_trips_in_a_disabled_handler_at_once(benchmark::State& state, u32 caller)
+{
+    round_trips_in_a_handler<true, true>(state, caller);
+}
+void round_trips_in_a_disabled_handler_the_whole_way(benchmark::State& state, u32 caller)
+{
+    round_trips_in_a_handler<false, true>(state, caller);
+}
+ROUND_TRIP_ROW(GameFunctionsInADisabledHandlerAtOnce, 0x800C6000, round_trips_in_a_disabled_handler_at_once);
+ROUND_TRIP_ROW(GameFunctionsInADisabledHandlerTheWholeWay, 0x800C6000, round_trips_in_a_disabled_handler_the_whole_way);
 // The hooked rows after every bare one, so that the bare rows never see what the hooked
 // rows' set-up leaves behind.
 ROUND_TRIP_ROW(GameFunctionsWithDiagnostics, 0x800C6000, round_trips_with_diagnostics);

@@ -8,6 +8,7 @@
 
 #include "runtime/machine/interrupts.h"
 #include "runtime/core/bios_hle_plan.h"
+#include "runtime/core/exec_probes.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/load_accel.h"
 #include "runtime/machine/machine_state.h"
@@ -16,6 +17,7 @@
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/kit/translated_kit.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
+#include "runtime/guest_code/exec_probe_hooks.h"
 #include "runtime/guest_code/game_dispatch.h"
 #include "runtime/guest_code/game_text_dispatch.h"
 #include "runtime/guest_code/lockstep_compare.h"
@@ -263,6 +265,40 @@ GAME_ROUTINE(800D3100, 2)
 {
     ROUTINE_BEGIN
         see('r', kQuietLeaf);
+        JR(RA, OP(nop));
+    ROUTINE_END
+}
+
+// A caller of the leaf and of a function whose bytes changed (interpreted), which calls the
+// leaf through a register: a call the execution probes' call/return watch records.
+namespace {
+constexpr u32 kProbeCaller = 0x800D4000;
+constexpr u32 kProbeInterpreted = 0x800D4100;
+// lui t9, 0x800D / ori t9, t9, 0x1100 (the leaf) / addiu sp, sp, -8 / sw ra, 0(sp) /
+// jalr t9 / nop / lw ra, 0(sp) / addiu sp, sp, 8 / jr ra / nop
+constexpr u32 kProbeInterpretedWords[] = {0x3C19800D, 0x37391100, 0x27BDFFF8, 0xAFBF0000, 0x0320F809,
+                                          0x00000000, 0x8FBF0000, 0x27BD0008, 0x03E00008, 0x00000000};
+static_assert((kChainLeaf >> 16) == 0x800D && (kChainLeaf & 0xFFFF) == 0x1100);
+} // namespace
+
+GAME_ROUTINE(800D4000, 9, 0x800D400C, 0x800D4014, 0x800D401C)
+{
+    ROUTINE_BEGIN
+        OP(move, S1, RA);
+        JAL(kChainLeaf, OP(nop));
+    RESUME(0x800D400C)
+        JAL(kProbeInterpreted, OP(nop));
+    RESUME(0x800D4014)
+        JAL(kChainLeaf, OP(nop));
+    RESUME(0x800D401C)
+        JR(S1, OP(nop));
+    ROUTINE_END
+}
+
+GAME_ROUTINE(800D4100, 2)
+{
+    ROUTINE_BEGIN
+        s_ran.push_back(kProbeInterpreted);
         JR(RA, OP(nop));
     ROUTINE_END
 }
@@ -871,11 +907,14 @@ TEST_F(GameDispatch, GameTextBackToBackOwesTheUpkeepAndTakesInterruptsAsTheLoopD
 }
 
 // Back to back through standing game text while a guest handler runs (the check at every
-// entry then goes the whole way): the next run starts at once, its entry's check made in
-// full, and every observer, the interrupts, the checks and their counts come out as the loop
-// taking every dispatch leaves them, and as the chain leaves them sending each next pc the
-// whole way while a handler runs (the switch off).
-TEST_F(GameDispatch, GameTextBackToBackInAHandlerMakesEachEntrysCheckInFull)
+// entry then goes the whole way, or, with the handler's interrupts disabled, only counts its
+// entry where it is made): the next run starts at once, its entry's check made as the loop's
+// entry makes it, and every observer, the interrupts, the checks and their counts (the
+// checks settled where they are made among them) come out as the loop taking every dispatch
+// leaves them, and as the chain leaves them sending each next pc the whole way while a
+// handler runs (the switch off). With the settled checks off, every check of the disabled
+// handler goes the whole way, and the same holds.
+TEST_F(GameDispatch, GameTextBackToBackInAHandlerMakesEachEntrysCheckAsTheLoopDoes)
 {
     struct Record {
         std::vector<FlagsSeen> seen;
@@ -886,14 +925,23 @@ TEST_F(GameDispatch, GameTextBackToBackInAHandlerMakesEachEntrysCheckInFull)
         i32 mixed_depth;
         u64 fast_exits;
         u64 full_checks;
+        u64 settled;
         u32 in_exception;
         bool operator==(const Record&) const = default;
     };
-    const auto run = [this](int (*tier)(CPUState*, u32, u32), bool on, bool irq_enabled, u32 upkeep_at, u64* at_once) {
+    // How the handler runs: interrupts enabled in it, or disabled with its checks settled
+    // where they are made or sent the whole way.
+    enum class Handler { kEnabled, kDisabledSettled, kDisabledWhole };
+    const auto run = [this](int (*tier)(CPUState*, u32, u32), bool on, Handler handler, bool irq_enabled,
+                            u32 upkeep_at, u64* at_once) {
         const Saved saved = start_quiet_round(tier, true);
         g_dispatch_at_once_in_handler_enabled = on ? 1 : 0;
         const u64 exits = arm_quiet_round(irq_enabled, upkeep_at);
+        if (handler != Handler::kEnabled)
+            ctx->cop0[kCop0Sr] = kSrIm2;
+        g_irq_handler_checks_settled_enabled = handler == Handler::kDisabledWhole ? 0 : 1;
         const u64 full = psx_irq_full_check_entries();
+        const u64 settled = g_irq_handler_checks_settled;
         const u64 before = g_dispatch_at_once_in_handler;
         // The chain as a handler's callee: the handler's flag set around the call.
         const u32 saved_in_exception = g_irq_check.in_exception;
@@ -913,31 +961,46 @@ TEST_F(GameDispatch, GameTextBackToBackInAHandlerMakesEachEntrysCheckInFull)
                    g_mixed_depth,
                    psx_interrupt_fast_maintenance() - exits,
                    psx_irq_full_check_entries() - full,
+                   g_irq_handler_checks_settled - settled,
                    in_exception};
         g_dispatch_at_once_in_handler_enabled = 1;
+        g_irq_handler_checks_settled_enabled = 1;
         end_quiet_round(saved);
         return rec;
     };
-    for (bool irq_enabled : {false, true}) {
-        for (u32 upkeep_at : {1u, 2u, 5u, 9u}) {
-            const auto where = ::testing::Message()
-                               << "interrupt enabled " << irq_enabled << ", upkeep at exit " << upkeep_at;
-            u64 at_once_alone = 0, at_once_off = 0, at_once_on = 0;
-            const Record alone = run(game_text_dispatch, true, irq_enabled, upkeep_at, &at_once_alone);
-            const Record off = run(game_text_dispatch_run, false, irq_enabled, upkeep_at, &at_once_off);
-            const Record on = run(game_text_dispatch_run, true, irq_enabled, upkeep_at, &at_once_on);
-            EXPECT_TRUE(on == alone) << where;
-            EXPECT_TRUE(on == off) << where;
-            EXPECT_EQ(at_once_alone, 0u) << where;
-            EXPECT_EQ(at_once_off, 0u) << where;
-            // Every next pc of the chain but the return to its host caller: the leaf, the
-            // raiser, the leaf again and the caller's three resume points.
-            EXPECT_EQ(at_once_on, 6u) << where;
-            EXPECT_EQ(on.pc_slot, 0u) << where << ": the call came back to its return pc";
-            EXPECT_EQ(on.in_exception, 1u) << where << ": still in the handler";
-            // The routines' own block ends check at their successors; the raiser has none, so
-            // the entry after it makes its check, in full.
-            EXPECT_GE(on.full_checks, 1u) << where;
+    for (Handler handler : {Handler::kEnabled, Handler::kDisabledSettled, Handler::kDisabledWhole}) {
+        for (bool irq_enabled : {false, true}) {
+            for (u32 upkeep_at : {1u, 2u, 5u, 9u}) {
+                const auto where = ::testing::Message() << "handler " << static_cast<int>(handler)
+                                                        << ", interrupt enabled " << irq_enabled << ", upkeep at exit "
+                                                        << upkeep_at;
+                u64 at_once_alone = 0, at_once_off = 0, at_once_on = 0;
+                const Record alone = run(game_text_dispatch, true, handler, irq_enabled, upkeep_at, &at_once_alone);
+                const Record off = run(game_text_dispatch_run, false, handler, irq_enabled, upkeep_at, &at_once_off);
+                const Record on = run(game_text_dispatch_run, true, handler, irq_enabled, upkeep_at, &at_once_on);
+                EXPECT_TRUE(on == alone) << where;
+                EXPECT_TRUE(on == off) << where;
+                EXPECT_EQ(at_once_alone, 0u) << where;
+                EXPECT_EQ(at_once_off, 0u) << where;
+                // Every next pc of the chain but the return to its host caller: the leaf, the
+                // raiser, the leaf again and the caller's three resume points.
+                EXPECT_EQ(at_once_on, 6u) << where;
+                EXPECT_EQ(on.pc_slot, 0u) << where << ": the call came back to its return pc";
+                EXPECT_EQ(on.in_exception, 1u) << where << ": still in the handler";
+                // The routines' own block ends check at their successors; the raiser has none, so
+                // the entry after it makes its check.
+                EXPECT_GE(on.full_checks, 1u) << where;
+                if (handler == Handler::kDisabledSettled) {
+                    // The entries' checks among them: the seven runs' and the routines' block ends.
+                    EXPECT_GE(on.settled, 7u) << where;
+                    EXPECT_EQ(on.full_checks, on.settled) << where << ": every check settled where it was made";
+                } else {
+                    EXPECT_EQ(on.settled, 0u) << where;
+                }
+                if (handler != Handler::kEnabled) {
+                    EXPECT_EQ(on.irq_count, alone.irq_count) << where << ": nothing delivered with interrupts disabled";
+                }
+            }
         }
     }
 }
@@ -1090,6 +1153,115 @@ TEST_F(GameDispatch, GameTextBackToBackGoesOnPastAnInterceptionOnlyWhereItDoesNo
     }
     psx_bios_image = saved_image;
     g_psx_bios_hle_quiet = saved_quiet;
+}
+
+// Back to back with the execution probes' call/return watch armed over an interpreted
+// function between two runs of standing game text: the call it makes through a register (to
+// the leaf, which runs translated inside it) is recorded as with the loop taking every
+// dispatch, with the same counts at both ends.
+TEST_F(GameDispatch, GameTextBackToBackLeavesTheProbesCallWatchItsCalls)
+{
+    struct Record {
+        std::vector<u32> ran;
+        std::vector<CallretEntry> calls;
+        u32 pc_slot;
+        u64 text_runs;
+    };
+    const auto run = [this](int (*tier)(CPUState*, u32, u32)) {
+        boot();
+        install_kernel();
+        s_ran.clear();
+        for (u32 i = 0; i < std::size(kProbeInterpretedWords); ++i)
+            psx_write_word(kProbeInterpreted + 4 * i, kProbeInterpretedWords[i]);
+        const auto saved = g_machine_hooks;
+        g_machine_hooks.game_text_dispatch = tier;
+        g_machine_hooks.fntrace_record = nullptr;
+        g_machine_hooks.mod_runtime_on_dispatch = nullptr;
+        machine_hooks_set_game_start_mark(machine_hooks_none().fntrace_maybe_mark_game_started);
+        for (u32 pc : {kProbeCaller, 0x800D400Cu, 0x800D4014u, 0x800D401Cu, kChainLeaf})
+            EXPECT_NE(psx_game_entry_unchanged(pc), nullptr) << std::hex << pc;
+        g_callret_lo = kProbeInterpreted;
+        g_callret_hi = kProbeInterpreted + 0x100;
+        const u64 first = g_callret_ring.sequence();
+        const u64 runs = g_dispatch_text_runs;
+        ctx->gpr[RA] = 0x800C9000;
+        ctx->gpr[SP] = 0x801FFF00;
+        psx_dispatch_call(ctx, kProbeCaller, 0x800C9000);
+        Record rec{s_ran, {}, ctx->pc, g_dispatch_text_runs - runs};
+        for (u64 n = first; n < g_callret_ring.sequence(); ++n)
+            if (const CallretEntry* e = g_callret_ring.at(n))
+                rec.calls.push_back(*e);
+        g_callret_lo = g_callret_hi = 0;
+        machine_hooks_restore(saved);
+        return rec;
+    };
+    const Record alone = run(game_text_dispatch);
+    const Record chained = run(game_text_dispatch_run);
+    EXPECT_EQ(chained.ran, (std::vector<u32>{kChainLeaf, kChainLeaf, kChainLeaf}))
+        << "the leaf ran translated three times, the changed function interpreted";
+    EXPECT_EQ(chained.ran, alone.ran);
+    EXPECT_EQ(chained.pc_slot, 0u) << "the call came back to its return pc";
+    EXPECT_EQ(chained.text_runs, alone.text_runs);
+    ASSERT_EQ(chained.calls.size(), 1u) << "the interpreted call through a register was recorded";
+    ASSERT_EQ(alone.calls.size(), 1u);
+    const CallretEntry& c = chained.calls[0];
+    EXPECT_EQ(c.pc, kProbeInterpreted + 16);
+    EXPECT_EQ(c.target, kChainLeaf);
+    EXPECT_NE(c.outcome, 0u) << "the call's end was recorded";
+    const auto fields = [](const CallretEntry& e) {
+        // (The counts at the call are the machine's totals, which the earlier runs moved.)
+        return std::vector<u64>{e.cycle,  e.frame, e.pc,   e.target,     e.sp,
+                                e.ra,     e.outcome, e.end_pc, e.end_ra, e.end_sp,
+                                e.end_r2, e.bail,  e.static_dispatches_delta, e.interp_runs_delta,
+                                e.in_handler, e.current_function};
+    };
+    EXPECT_EQ(fields(c), fields(alone.calls[0])) << "the same record, both ends";
+}
+
+// Game text that never returns (two routines jumping to each other for as long as the test
+// lets them) goes from one to the next without growing the host stack, back to back as with
+// the loop taking every dispatch: every run starts in the same host frame.
+TEST_F(GameDispatch, GameTextBackToBackDoesNotGrowTheHostStack)
+{
+    static constexpr u32 kHopA = 0x800D5000;
+    static constexpr u32 kHopB = 0x800D5100;
+    static constexpr u32 kHops = 20000;
+    static std::vector<uintptr_t> s_frames;
+    static u32 s_hops = 0;
+    PsxRoutineRegistration a(psx_game_routines, PsxRoutineDecl{"hop_a", kHopA, kHopA, 8, nullptr, 0, [](CPUState* c) {
+                                                                   s_frames.push_back(reinterpret_cast<uintptr_t>(
+                                                                       __builtin_frame_address(0)));
+                                                                   c->pc = kHopB;
+                                                               }});
+    PsxRoutineRegistration b(psx_game_routines, PsxRoutineDecl{"hop_b", kHopB, kHopB, 8, nullptr, 0, [](CPUState* c) {
+                                                                   c->pc = ++s_hops < kHops ? kHopA : c->gpr[RA];
+                                                               }});
+    const auto run = [this](int (*tier)(CPUState*, u32, u32)) {
+        boot();
+        s_frames.clear();
+        s_hops = 0;
+        const auto saved = g_machine_hooks;
+        g_machine_hooks.game_text_dispatch = tier;
+        g_machine_hooks.fntrace_record = nullptr;
+        g_machine_hooks.mod_runtime_on_dispatch = nullptr;
+        machine_hooks_set_game_start_mark(machine_hooks_none().fntrace_maybe_mark_game_started);
+        const u64 runs = g_dispatch_text_runs;
+        ctx->gpr[RA] = 0x800C9000;
+        ctx->gpr[SP] = 0x801FFF00;
+        psx_dispatch_call(ctx, kHopA, 0x800C9000);
+        EXPECT_EQ(ctx->pc, 0u) << "the call came back to its return pc";
+        EXPECT_EQ(g_dispatch_text_runs - runs, 2u * kHops);
+        machine_hooks_restore(saved);
+        return s_frames;
+    };
+    for (auto tier : {game_text_dispatch, game_text_dispatch_run}) {
+        const std::vector<uintptr_t> frames = run(tier);
+        ASSERT_EQ(frames.size(), kHops);
+        // The first runs start elsewhere (before the entries are known pristine, from the
+        // loop's own frame); from then on every run starts from the same frame.
+        EXPECT_EQ(std::count(frames.begin() + 2, frames.end(), frames[2]), static_cast<long>(kHops - 2))
+            << "every run in the same host frame";
+    }
 }
 
 // A hit of the cache in front of the table is always word-aligned game text (the chain of

@@ -98,6 +98,7 @@ struct Seen {
     u64 scratchpad = 0;  // scratchpad loads and stores made as plain memory
     u64 settled = 0;     // a handler's checks settled where they were made
     u64 remembered = 0;  // pass readings given from memory
+    u64 quiet = 0;       // dispatches of watched passes counted in the quiet room
 };
 
 void put_text(u32 at, const u32* words, size_t n, bool translated)
@@ -146,6 +147,7 @@ Seen run(const Case& c, Way way, Where where = Where::kRoutine)
     const u64 scratchpad = g_psx_kit_scratchpad_plain;
     const u64 settled = g_irq_handler_checks_settled;
     const u64 remembered = g_pass_steps_readings_remembered;
+    const u64 quiet = g_wait_pass_quiet_dispatches;
     g_irq_check.in_exception = where != Where::kRoutine ? 1 : 0;
     g_irq_handler_checks_settled_enabled = where == Where::kHandlerWhole ? 0 : 1;
     const MachineCounts before = MachineCounts::now();
@@ -164,6 +166,7 @@ Seen run(const Case& c, Way way, Where where = Where::kRoutine)
     out.scratchpad = g_psx_kit_scratchpad_plain - scratchpad;
     out.settled = g_irq_handler_checks_settled - settled;
     out.remembered = g_pass_steps_readings_remembered - remembered;
+    out.quiet = g_wait_pass_quiet_dispatches - quiet;
     g_irq_check.in_exception = 0;
     g_irq_handler_checks_settled_enabled = 1;
     g_interp_lean_off = 0;
@@ -238,6 +241,35 @@ TEST_P(KitLoop, ReadingsFromMemoryLeaveWhatReadingTheWordsLeaves)
     EXPECT_EQ(remembered.v0, read.v0);
     EXPECT_EQ(remembered.deliveries, read.deliveries);
     EXPECT_EQ(remembered.gpustat_polls, read.gpustat_polls);
+}
+
+// The dispatches of a watched pass that only the look would count (the game text's own, where
+// no interception is filled) counted where they are made leave what the look counting every
+// one leaves: the same passes counted, to the same exits, and the same machine. The waits
+// whose every pass calls a routine have such dispatches.
+TEST_P(KitLoop, QuietDispatchesCountedWhereMadeLeaveWhatTheLookLeaves)
+{
+    const Case& c = GetParam();
+    // Both runs start both layers from their first look (as the readings' test above).
+    g_wait_pass_quiet_room_enabled = 0;
+    psx_wait_pass_reset();
+    g_loop_pass_hot = {0, 1};
+    const Seen looked = run(c, Way::kCounted);
+    g_wait_pass_quiet_room_enabled = 1;
+    psx_wait_pass_reset();
+    g_loop_pass_hot = {0, 1};
+    const Seen counted = run(c, Way::kCounted);
+    EXPECT_EQ(looked.quiet, 0u) << "off: every dispatch of a watched pass looked at";
+    if (c.entry == kitloop::kCallWait || c.entry == kitloop::kCallWaitReg) {
+        EXPECT_GT(counted.quiet, 0u) << "dispatches were counted where they were made";
+    }
+    EXPECT_EQ(counted.counted, looked.counted);
+    EXPECT_EQ(counted.counts_to_exit, looked.counts_to_exit);
+    test_support::expect_same_sections(looked.sections, counted.sections);
+    test_support::expect_same_counts(looked.moved, counted.moved);
+    EXPECT_EQ(counted.v0, looked.v0);
+    EXPECT_EQ(counted.deliveries, looked.deliveries);
+    EXPECT_EQ(counted.gpustat_polls, looked.gpustat_polls);
 }
 
 // A pass of the wait takes 23 cycles: some 8,700 passes before the blank, of which all but a
