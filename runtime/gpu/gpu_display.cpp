@@ -10,6 +10,7 @@
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
 #include "runtime/gpu/gpu_render.h"
+#include "runtime/machine/event_ring_codes.h"
 #include "runtime/machine/host_shares.h"
 #include "runtime/machine/machine_hooks.h"
 
@@ -243,7 +244,7 @@ u32 gpu_read_gpustat()
             ++g_pollhack_vblank_count;
             g.lcf ^= 1;
             psx_irq_raise(0, 0);
-            g_machine_hooks.event_ring_record_aux(10, 16, 0xFFFFFFFFu);
+            g_machine_hooks.event_ring_record_aux(kEventFired, kEventSourceVblank, 0xFFFFFFFFu);
         }
     } else {
         ++g.gpustat_poll_count;

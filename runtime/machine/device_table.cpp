@@ -87,43 +87,56 @@ u32 spu_observable(u32 mask)
 
 constexpr PsxDeviceRange kNoRange = kPsxNoRange;
 
-// A row with its counting-down columns: the device's own answer, and whether its advance
-// acts only at its event.
-constexpr PsxDevice counting_down(PsxDevice row, bool (*counts_down)(), bool acts_at_event = false)
-{
-    row.event_counts_down = counts_down;
-    row.advance_acts_at_event = acts_at_event;
-    return row;
-}
-
-// A row whose work may step alone (PsxDevice::steps_alone).
-constexpr PsxDevice stepping_alone(PsxDevice row, bool (*alone)(), u32 (*cycles_to_step)())
-{
-    row.steps_alone = alone;
-    row.cycles_to_step = cycles_to_step;
-    return row;
-}
-
 // The machine's own rows; the reset and snapshot columns are filled by
 // device_sections.cpp when machine state first asks for the table, so the bus and the
 // service loop name no device's state code. The SPU sample event's advance pumps only on a
 // boundary with the event on: the event's own step.
 constexpr PsxDevice kMachineRows[] = {
-    stepping_alone({"dma", {{kDmaBase, kDmaEnd}, kNoRange}, {dma_read8, dma_read16, dma_read},
-                    {dma_write8, dma_write16, dma_write}, dma_advance, dma_cycles_to_internal_event, dma_cycles_to_irq,
-                    dma_cycles_to_deliverable_irq, nullptr, nullptr, nullptr, false, true},
-                   dma_walker_alone, dma_walker_cycles_to_step),
-    counting_down({"timers", {{kTimersBase, kTimersEnd}, kNoRange}, {nullptr, timers_read16, timers_read},
-                   {timers_write8, timers_write, timers_write}, timers_advance, timers_next_event,
-                   timers_cycles_to_irq, timers_cycles_to_irq, nullptr, nullptr, nullptr, false, true,
-                   timers_read_repeats},
-                  timers_event_counts_down),
-    counting_down({"interrupts", {kNoRange, kNoRange}, {}, {}, interrupts_advance_cycles, vblank_next_event,
-                   vblank_irq, vblank_observable, nullptr, nullptr, nullptr, true},
-                  interrupts_vblank_counts_down),
-    counting_down({"spu sample", {kNoRange, kNoRange}, {}, {}, spu_sample_advance,
-                   psx_spu_sample_event_cycles_to_next, nullptr, spu_observable, nullptr, nullptr},
-                  psx_spu_sample_event_counts_down, true),
+    {
+        .name = "dma",
+        .ranges = {{kDmaBase, kDmaEnd}, kNoRange},
+        .read = {dma_read8, dma_read16, dma_read},
+        .write = {dma_write8, dma_write16, dma_write},
+        .advance = dma_advance,
+        .cycles_to_event = dma_cycles_to_internal_event,
+        .cycles_to_irq = dma_cycles_to_irq,
+        .cycles_to_observable = dma_cycles_to_deliverable_irq,
+        .reads_keep_events = true,
+        .steps_alone = dma_walker_alone,
+        .cycles_to_step = dma_walker_cycles_to_step,
+    },
+    {
+        .name = "timers",
+        .ranges = {{kTimersBase, kTimersEnd}, kNoRange},
+        .read = {nullptr, timers_read16, timers_read},
+        .write = {timers_write8, timers_write, timers_write},
+        .advance = timers_advance,
+        .cycles_to_event = timers_next_event,
+        .cycles_to_irq = timers_cycles_to_irq,
+        .cycles_to_observable = timers_cycles_to_irq,
+        .reads_keep_events = true,
+        .read_repeats = timers_read_repeats,
+        .event_counts_down = timers_event_counts_down,
+    },
+    {
+        .name = "interrupts",
+        .ranges = {kNoRange, kNoRange},
+        .advance = interrupts_advance_cycles,
+        .cycles_to_event = vblank_next_event,
+        .cycles_to_irq = vblank_irq,
+        .cycles_to_observable = vblank_observable,
+        .moves_at_every_sync = true,
+        .event_counts_down = interrupts_vblank_counts_down,
+    },
+    {
+        .name = "spu sample",
+        .ranges = {kNoRange, kNoRange},
+        .advance = spu_sample_advance,
+        .cycles_to_event = psx_spu_sample_event_cycles_to_next,
+        .cycles_to_observable = spu_observable,
+        .event_counts_down = psx_spu_sample_event_counts_down,
+        .advance_acts_at_event = true,
+    },
 };
 
 // Which slot decodes each 16-byte block of the I/O area (0xFF: none), with kWholeBlock where

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runtime/machine/dma.h"
+#include "runtime/machine/event_ring_codes.h"
 #include "runtime/machine/irq_check_state.h"
 #include "runtime/machine/psx_cycles.h"
 #include "runtime/machine/snapshot_codec.h"
@@ -47,12 +48,6 @@ InterruptState s_irq = {0, nullptr, 0, 0, nullptr};
 // most this many periods after its last progress.
 constexpr u32 kCardHoldPeriods = 10;
 constexpr u32 kSpuCtrlIrqEnable = 1u << 6;
-
-// The event-ring vocabulary of this controller.
-constexpr int kEventFired = 10;
-constexpr int kEventScheduled = 9;
-constexpr int kEventVblankRaised = 3;
-constexpr int kEventSourceVblank = 16;
 
 // PSX_SPU_SAMPLE_EVENTS: read once; off only for the exact value "0".
 enum class SpuSampleMode { Unread, Off, On };
@@ -103,7 +98,7 @@ void fire_due_vblanks()
         psx_irq_refresh_cause_ip2();
         g_machine_hooks.device_trace_note(kIrqLineVblank, 0);
         ++g_vblank_raise_count;
-        g_machine_hooks.event_ring_record_aux(kEventVblankRaised, kEventSourceVblank, 0);
+        g_machine_hooks.event_ring_record_aux(kEventIstatRaised, kEventSourceVblank, 0);
         g_device_ports.gpu_vblank_tick();
         if (s_irq.midframe_audio_pump)
             s_irq.midframe_audio_pump();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/machine/bus_watch.h"
+#include "runtime/machine/event_ring_codes.h"
 #include "runtime/machine/interrupts.h"
 #include "runtime/machine/psx_cycles.h"
 #include "runtime/machine/snapshot_codec.h"
@@ -15,9 +16,6 @@ namespace {
 
 constexpr u32 kTicksPerWrap = 0x10000;
 constexpr u32 kTimerIrqLine[kTimerCount] = {kIrqLineTimer0, kIrqLineTimer0 + 1, kIrqLineTimer0 + 2};
-constexpr int kEventScheduled = 9;
-constexpr int kEventFired = 10;
-constexpr int kEventSourceTimer0 = 24;
 
 // Cycles per tick of counter i in its current mode; 1 for the system clock.
 constexpr u32 divider_of(u32 i, u32 mode)
@@ -214,6 +212,9 @@ bool timers_event_counts_down()
 {
     // A step short of the nearest condition moves every count by its ticks, a divided
     // clock's remainder carried: each counter's cycles to its condition fall by the step.
+    // Always so for these counters; the answer is asked of the unit rather than fixed in
+    // the row because the bus and clock tests put scripted timers in its place, whose
+    // counts may move between steps (their double answers no).
     return true;
 }
 
