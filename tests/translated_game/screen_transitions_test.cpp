@@ -630,6 +630,143 @@ TEST(ScreenTransitions, QuadBuildersWriteHeadersAndColoursOnlyAndQuartersLinkedA
     expect_packets(drawn, quarters, area);
 }
 
+// ---- The builders' and the strip cores' loops in guest cycles ----
+
+// The quad builder, the header's call stood in (at no cost) and loads untimed: the frame and
+// the count's test, a pass (the call, three colour bytes, the steps and the test), the end
+// (five loads); a count of 0 goes straight to the end. The quarters: four passes of the call,
+// the colour (three loads), the vertices and the link (the frame's record read afresh: one
+// load), then the step and the test.
+TEST(ScreenTransitions, TheQuadBuildersPassesCostTheirBlocks)
+{
+    GameMachine g;
+    start_record(g, 0);
+    g.time_loads(false);
+    g.record_calls(kGpuSetFlatQuad);
+    g.record_calls(kGpuLinkPacket);
+    const u32 area = kEffectPrimArea + kEffectPrimHalf;
+    const u64 init_end = kEffectQuadsInit + 4 * 36;
+    for (u32 count : {0u, 1u, 2u, 9u}) {
+        SCOPED_TRACE(count);
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            ASSERT_EQ(g.call(kEffectQuadsInit, {area, kEffectState, count}), End::Returned);
+        }
+        const u64 pass = instructions_of({{kQuadsInitLoop, kQuadsInitDone}}) - 3;
+        EXPECT_EQ(g.cycles(), instructions_of({{kEffectQuadsInit, kQuadsInitLoop}}) + count * pass +
+                                  (init_end - kQuadsInitDone) / 4 - 5);
+        ASSERT_EQ(g.calls_of(kGpuSetFlatQuad).size(), count);
+        for (u32 i = 0; i < count; ++i)
+            EXPECT_EQ(g.calls_of(kGpuSetFlatQuad)[i].a[0], area + kFlatQuadBytes * i) << i;
+        EXPECT_TRUE(g.calls_of(kGpuLinkPacket).empty());
+    }
+
+    g.put_word(kFrameCurrent, kFrameRecord1);
+    for (int warm = 0; warm < 2; ++warm) {
+        g.forget_calls();
+        ASSERT_EQ(g.call(kEffectQuartersDraw, {area, kEffectState}), End::Returned);
+    }
+    const u64 quarters_end = kEffectQuartersDraw + 4 * 57;
+    EXPECT_EQ(g.cycles(), instructions_of({{kEffectQuartersDraw, kQuartersLoop}}) +
+                              4 * (instructions_of({{kQuartersLoop, kQuartersDone}}) - 3 - 1) +
+                              (quarters_end - kQuartersDone) / 4 - 5);
+    ASSERT_EQ(g.calls_of(kGpuLinkPacket).size(), 4u);
+    for (u32 i = 0; i < 4; ++i) {
+        EXPECT_EQ(g.calls_of(kGpuSetFlatQuad)[i].a[0], area + kFlatQuadBytes * i) << i;
+        EXPECT_EQ(g.calls_of(kGpuLinkPacket)[i].a[0], kFrameRecord1 + kEffectLinkEntry) << i;
+        EXPECT_EQ(g.calls_of(kGpuLinkPacket)[i].a[1], area + kFlatQuadBytes * i) << i;
+    }
+}
+
+// The strip cores in guest cycles, the quad builder and the link stood in (at no cost) and
+// loads untimed: what comes before the body (the bottom wipe's frame, 7; the left wipe's
+// reserving word, 1, and the word in front of it, 1 more), the frame and the draw-buffer index
+// (one load) up to the builder's call, the set-up after it, nine passes of the vertices and
+// the link (the frame's record: one load) and the step and test, the end (five loads). Every
+// quad's vertices as the wipe's geometry has them, each linked in turn into entry 9.
+TEST(ScreenTransitions, TheStripCoresNinePassesCostTheirBlocks)
+{
+    struct Case {
+        const char* what;
+        u32 entry;
+        u64 before; // the instructions ahead of the body
+        u32 body, after_init, loop, after, done, end;
+        u32 p;
+        std::function<Polys(u32)> geometry;
+    };
+    const Case cases[] = {
+        {"bottom wipe", kWipeBottomDraw, 7, kWipeBottomBody, 0x8010A74C, 0x8010A754, 0x8010A7F4, 0x8010A808,
+         kWipeBottomBody + 4 * 60, 21, wipe_bottom},
+        {"left wipe", kWipeLeftDraw, 1, kWipeLeftBody, 0x8010A8FC, 0x8010A904, 0x8010A998, 0x8010A9AC,
+         kWipeLeftBody + 4 * 63, 37, [](u32 p) { return wipe_side(p, false); }},
+        {"left wipe from the word in front", kWipeLeftLead, 2, kWipeLeftBody, 0x8010A8FC, 0x8010A904, 0x8010A998,
+         0x8010A9AC, kWipeLeftBody + 4 * 63, 6, [](u32 p) { return wipe_side(p, false); }},
+        {"right wipe", kWipeRightDraw, 0, kWipeRightDraw, 0x8010AAA0, 0x8010AAA8, 0x8010AB60, 0x8010AB74,
+         kWipeRightDraw + 4 * 73, 50, [](u32 p) { return wipe_side(p, true); }},
+    };
+    GameMachine g;
+    start_record(g, 0);
+    g.time_loads(false);
+    g.record_calls(kEffectQuadsInit);
+    g.record_calls(kGpuLinkPacket);
+    put_byte(g, kFrameIndex, 1);
+    g.put_word(kFrameCurrent, kFrameRecord1);
+    const u32 area = kEffectPrimArea + kEffectPrimHalf;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            g.put_bytes(area, std::string(kEffectPrimHalf, '\0'));
+            ASSERT_EQ(g.call(c.entry, {kEffectState, c.p}), End::Returned);
+        }
+        const u64 pass = instructions_of({{c.loop, c.after}}) - 1 + instructions_of({{c.after, c.done}});
+        EXPECT_EQ(g.cycles(), c.before + instructions_of({{c.body, c.after_init}}) - 1 +
+                                  instructions_of({{c.after_init, c.loop}}) + kStripQuads * pass +
+                                  instructions_of({{c.done, c.end}}) - 5);
+        EXPECT_EQ(g.r[29], kStack);
+        ASSERT_EQ(g.calls_of(kEffectQuadsInit).size(), 1u);
+        EXPECT_EQ(g.calls_of(kEffectQuadsInit)[0].a[0], area);
+        EXPECT_EQ(g.calls_of(kEffectQuadsInit)[0].a[1], kEffectState);
+        EXPECT_EQ(g.calls_of(kEffectQuadsInit)[0].a[2], kStripQuads);
+        const Polys want = c.geometry(c.p);
+        ASSERT_EQ(g.calls_of(kGpuLinkPacket).size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            SCOPED_TRACE(describe(want[i]));
+            EXPECT_EQ(g.calls_of(kGpuLinkPacket)[i].a[0], kFrameRecord1 + kEffectLinkEntry);
+            EXPECT_EQ(g.calls_of(kGpuLinkPacket)[i].a[1], area + want[i].offset);
+            for (u32 k = 0; k < 8; ++k)
+                EXPECT_EQ(static_cast<i16>(g.half(area + want[i].offset + kPacketVertex + 2 * k)),
+                          static_cast<i16>(want[i].v[k]))
+                    << k;
+        }
+    }
+}
+
+// The empty routine between the band builder and the shutter: no effect on any register or on
+// the record, two instructions.
+TEST(ScreenTransitions, TheEmptyRoutineChangesNothing)
+{
+    GameMachine g;
+    start_record(g, 3);
+    g.time_loads(false);
+    const std::string record = g.bytes(kEffectState, 12);
+    for (int warm = 0; warm < 2; ++warm) {
+        for (u32 i = 1; i < 32; ++i)
+            if (i != 29 && i != 31)
+                g.r[i] = 0x1000 * i + 7;
+        ASSERT_EQ(g.call(kShutterIdle, {0x11, 0x22, 0x33, 0x44}), End::Returned);
+    }
+    EXPECT_EQ(g.cycles(), 2u);
+    for (u32 i = 1; i < 32; ++i) {
+        if ((i < 4 || i > 7) && i != 29 && i != 31)
+            EXPECT_EQ(g.r[i], 0x1000 * i + 7) << "register " << i;
+    }
+    EXPECT_EQ(g.r[4], 0x11u);
+    EXPECT_EQ(g.r[7], 0x44u);
+    EXPECT_EQ(g.r[29], kStack);
+    EXPECT_EQ(g.bytes(kEffectState, 12), record);
+}
+
 // ---- The end tests at their edges ----
 
 TEST(ScreenTransitions, EntriesEndOnTheirLastFrameOnly)
