@@ -742,6 +742,67 @@ TEST(ScreenTransitions, TheStripCoresNinePassesCostTheirBlocks)
     }
 }
 
+// The centre splits in guest cycles, the quad builder and the link stood in (at no cost) and
+// loads untimed: the frame and the draw-buffer index (one load) up to the builder's call, the
+// pair count's set-up; a pair: the band's test, the right strip and its link, the left one and
+// its link (the frame's record read afresh for each: two loads), the step and the test; past
+// eight pairs the band's test once more, the band and its link (one load); the end (six
+// loads). Every quad's vertices as the split's geometry has them, linked in turn.
+TEST(ScreenTransitions, TheSplitCoresPairsCostTheirBlocks)
+{
+    struct Core {
+        const char* what;
+        u32 entry, after_init, loop, pair, after_right, after_left, done, band, after_band, end;
+        bool rows;
+    } const cores[] = {
+        {"columns", kSplitColsDraw, 0x8010AC74, 0x8010AC80, 0x8010AC88, 0x8010ACE8, 0x8010AD40, 0x8010AD54, 0x8010AD74,
+         0x8010ADD0, kSplitColsDraw + 4 * 103, false},
+        {"rows", kSplitRowsDraw, 0x8010AEBC, 0x8010AEC8, 0x8010AED0, 0x8010AF30, 0x8010AF88, 0x8010AF9C, 0x8010AFBC,
+         0x8010B018, kSplitRowsDraw + 4 * 103, true},
+    };
+    GameMachine g;
+    start_record(g, 0);
+    g.time_loads(false);
+    g.record_calls(kEffectQuadsInit);
+    g.record_calls(kGpuLinkPacket);
+    put_byte(g, kFrameIndex, 1);
+    g.put_word(kFrameCurrent, kFrameRecord1);
+    const u32 area = kEffectPrimArea + kEffectPrimHalf;
+    for (const Core& c : cores) {
+        for (u32 p : {0u, 5u, 14u, 15u, 16u, 35u}) {
+            SCOPED_TRACE(testing::Message() << c.what << " p " << p);
+            for (int warm = 0; warm < 2; ++warm) {
+                g.forget_calls();
+                g.put_bytes(area, std::string(kEffectPrimHalf, '\0'));
+                ASSERT_EQ(g.call(c.entry, {kEffectState, p}), End::Returned);
+            }
+            const u32 pairs = p / 2 + 1;
+            const u64 test = instructions_of({{c.loop, c.pair}});
+            const u64 pair = test + instructions_of({{c.pair, c.done}}) - 2;
+            u64 want = instructions_of({{c.entry, c.loop}}) - 1 + std::min(pairs, 8u) * pair +
+                       instructions_of({{c.done, c.band}}) - 6;
+            if (pairs > 8)
+                want += test + instructions_of({{c.band, c.end}}) - 1;
+            EXPECT_EQ(g.cycles(), want);
+            EXPECT_EQ(g.r[29], kStack);
+            ASSERT_EQ(g.calls_of(kEffectQuadsInit).size(), 1u);
+            EXPECT_EQ(g.calls_of(kEffectQuadsInit)[0].a[0], area);
+            EXPECT_EQ(g.calls_of(kEffectQuadsInit)[0].a[2], kSplitQuads);
+            const Polys quads = split(p, c.rows);
+            ASSERT_EQ(g.calls_of(kGpuLinkPacket).size(), quads.size());
+            for (size_t i = 0; i < quads.size(); ++i) {
+                SCOPED_TRACE(describe(quads[i]));
+                EXPECT_EQ(g.calls_of(kGpuLinkPacket)[i].a[0], kFrameRecord1 + kEffectLinkEntry);
+                EXPECT_EQ(g.calls_of(kGpuLinkPacket)[i].a[1], area + quads[i].offset);
+                for (u32 k = 0; k < 8; ++k)
+                    EXPECT_EQ(static_cast<i16>(g.half(area + quads[i].offset + kPacketVertex + 2 * k)),
+                              static_cast<i16>(quads[i].v[k]))
+                        << k;
+            }
+        }
+    }
+}
+
 // The empty routine between the band builder and the shutter: no effect on any register or on
 // the record, two instructions.
 TEST(ScreenTransitions, TheEmptyRoutineChangesNothing)
