@@ -803,6 +803,73 @@ TEST(ScreenTransitions, TheSplitCoresPairsCostTheirBlocks)
     }
 }
 
+// The clock wipe in guest cycles, the triangle header, the link and the two GTE routines stood
+// in (at no cost; the rotation's stand-in leaves the hand's end (100, -50)) and loads untimed:
+// the frame and the draw-buffer index (one load); five headers with their colours (three
+// loads each); the hand: the angles and the rotation's call, the hand vector and its call, the
+// corner triangle and its link (the hand's two words and the frame's record: three loads); a
+// fixed triangle and its link (one load) from the sector's first up to 3, then the last one
+// (its link: one load) unless the sector's first is 5; the exit (seven loads).
+TEST(ScreenTransitions, TheClockWipesTrianglesCostTheirBlocks)
+{
+    GameMachine g;
+    start_record(g, 0);
+    g.time_loads(false);
+    g.record_calls(kGpuSetFlatTriangle);
+    g.record_calls(kGpuLinkPacket);
+    g.record_calls(kGteRotationFromAngles);
+    g.record_calls(kGteRotateMac, 0, 0, [&g](CPUState* c) {
+        g.put_word(c->gpr[6], 100);
+        g.put_word(c->gpr[6] + 4, static_cast<u32>(-50));
+    });
+    put_byte(g, kFrameIndex, 1);
+    g.put_word(kFrameCurrent, kFrameRecord1);
+    const u32 area = kEffectPrimArea + kEffectPrimHalf;
+    const u32 sp = kStack - 104;
+    const u64 draw = instructions_of({{kClockWipeDraw, 0x8010B100}}) - 1 +
+                     5 * (instructions_of({{0x8010B100, 0x8010B154}}) - 3) + instructions_of({{0x8010B154, kClockWipeHand}});
+    const u64 hand = instructions_of({{kClockWipeHand, 0x8010B2B8}}) - 3;
+    const u64 fixed = instructions_of({{0x8010B2B8, 0x8010B338}}) - 1;
+    const u64 after = instructions_of({{0x8010B338, 0x8010B344}});
+    const u64 last = instructions_of({{0x8010B344, kClockWipeLast}}) + 10 - 1;
+    const u64 exit = 10 - 7;
+    struct Case {
+        u32 p, first;
+        i32 cx, cy;
+    } const cases[] = {{0, 1, 0, 0}, {1000, 2, 0, 240}, {2000, 3, 320, 240}, {3000, 4, 320, 0}, {4000, 5, 160, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.p);
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            ASSERT_EQ(g.call(kClockWipeDraw, {kEffectState, c.p}), End::Returned);
+        }
+        const u32 passes = c.first < 4 ? 4 - c.first : 0;
+        EXPECT_EQ(g.cycles(), draw + hand + passes * fixed + after + (c.first == 5 ? 0 : last) + exit);
+        EXPECT_EQ(g.r[29], kStack);
+        ASSERT_EQ(g.calls_of(kGpuSetFlatTriangle).size(), 5u);
+        for (u32 i = 0; i < 5; ++i)
+            EXPECT_EQ(g.calls_of(kGpuSetFlatTriangle)[i].a[0], area + kFlatTriangleBytes * i) << i;
+        ASSERT_EQ(g.calls_of(kGteRotationFromAngles).size(), 1u);
+        EXPECT_EQ(g.calls_of(kGteRotationFromAngles)[0].a[0], sp + 16);
+        EXPECT_EQ(g.calls_of(kGteRotationFromAngles)[0].a[1], sp + 24);
+        EXPECT_EQ(g.half(sp + 20), c.p) << "the angle about z";
+        ASSERT_EQ(g.calls_of(kGteRotateMac).size(), 1u);
+        EXPECT_EQ(std::vector<u32>(g.calls_of(kGteRotateMac)[0].a, g.calls_of(kGteRotateMac)[0].a + 3),
+                  (std::vector<u32>{sp + 24, sp + 48, sp + 56}));
+        EXPECT_EQ(g.half(sp + 50), static_cast<u16>(kClockHandLength));
+        const auto& links = g.calls_of(kGpuLinkPacket);
+        ASSERT_EQ(links.size(), 1 + (5 - c.first));
+        for (u32 i = 0; i < links.size(); ++i) {
+            EXPECT_EQ(links[i].a[0], kFrameRecord1 + kEffectLinkEntry) << i;
+            EXPECT_EQ(links[i].a[1], area + kFlatTriangleBytes * i) << i;
+        }
+        const u32 hand_at = area + kPacketVertex;
+        EXPECT_EQ(std::vector<u16>({g.half(hand_at), g.half(hand_at + 2), g.half(hand_at + 4), g.half(hand_at + 6),
+                                    g.half(hand_at + 8), g.half(hand_at + 10)}),
+                  std::vector<u16>({160, 120, static_cast<u16>(c.cx), static_cast<u16>(c.cy), 260, 170}));
+    }
+}
+
 // The empty routine between the band builder and the shutter: no effect on any register or on
 // the record, two instructions.
 TEST(ScreenTransitions, TheEmptyRoutineChangesNothing)
