@@ -870,6 +870,62 @@ TEST(ScreenTransitions, TheClockWipesTrianglesCostTheirBlocks)
     }
 }
 
+// The spinning tiles in guest cycles, the GTE routines, the quad builder and the link stood in
+// (at no cost; the turn of tile vertex k leaves (10k + 1, -5k - 2)) and loads untimed: the
+// frame and the draw-buffer index (one load) up to the builder, the angles, the scale and the
+// load into the GTE; four vertices turned; then sixteen quads placed (five loads) and finished
+// (three loads and the frame's record for the link); the end (six loads). Every quad at its
+// cell's centre, the right-hand corners a pixel further right.
+TEST(ScreenTransitions, TheSpinningTilesCostTheirBlocks)
+{
+    GameMachine g;
+    start_record(g, 0);
+    g.time_loads(false);
+    for (u32 callee : {kEffectQuadsInit, kGpuLinkPacket, kGteRotationFromAngles, kGteScaleColumns, kGteLoadRotation})
+        g.record_calls(callee);
+    g.record_calls(kGteRotateShort, 0, 0, [&g](CPUState* c) {
+        const u32 k = (c->gpr[4] - kTileVertexTable) / kTileVertexBytes;
+        g.put_word(c->gpr[5], 10 * k + 1);
+        g.put_word(c->gpr[5] + 4, static_cast<u32>(-5 * static_cast<i32>(k) - 2));
+        g.put_word(c->gpr[5] + 8, 0);
+    });
+    put_byte(g, kFrameIndex, 1);
+    g.put_word(kFrameCurrent, kFrameRecord1);
+    const u32 area = kEffectPrimArea + kEffectPrimHalf;
+    const u32 sp = kStack - 192;
+    const u32 finish = kTileSpinPlace + 4 * 32;
+    for (int warm = 0; warm < 2; ++warm) {
+        g.forget_calls();
+        ASSERT_EQ(g.call(kTileSpinDraw, {kEffectState, 9}), End::Returned);
+    }
+    const u64 head = instructions_of({{kTileSpinDraw, 0x8010B4C4}}) - 1 + 4 * instructions_of({{0x8010B4C4, 0x8010B4E8}}) +
+                     instructions_of({{0x8010B4E8, kTileSpinPlace}});
+    const u64 quad = 32 - 5 + instructions_of({{finish, 0x8010B5D8}}) - 4;
+    EXPECT_EQ(g.cycles(), head + kTiles * quad + instructions_of({{0x8010B5D8, finish + 4 * 28}}) - 6);
+    EXPECT_EQ(g.r[29], kStack);
+    ASSERT_EQ(g.calls_of(kGteRotationFromAngles).size(), 1u);
+    EXPECT_EQ(g.half(sp + 16), 64u * 9);
+    EXPECT_EQ(g.word(sp + 48), 128u * 9);
+    ASSERT_EQ(g.calls_of(kGteRotateShort).size(), 4u);
+    for (u32 k = 0; k < 4; ++k) {
+        EXPECT_EQ(g.calls_of(kGteRotateShort)[k].a[0], kTileVertexTable + kTileVertexBytes * k) << k;
+        EXPECT_EQ(g.calls_of(kGteRotateShort)[k].a[1], sp + 64 + 12 * k) << k;
+    }
+    const auto& links = g.calls_of(kGpuLinkPacket);
+    ASSERT_EQ(links.size(), kTiles);
+    for (u32 i = 0; i < kTiles; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(links[i].a[0], kFrameRecord1 + kEffectLinkEntry);
+        EXPECT_EQ(links[i].a[1], area + kFlatQuadBytes * i);
+        const i32 cx = 80 * static_cast<i32>(i % 4) + 40, cy = 60 * static_cast<i32>(i / 4) + 30;
+        for (u32 k = 0; k < 4; ++k) {
+            const u32 at = area + kFlatQuadBytes * i + kPacketVertex + 4 * k;
+            EXPECT_EQ(static_cast<i16>(g.half(at)), static_cast<i16>(10 * k + 1 + cx + k % 2)) << k;
+            EXPECT_EQ(static_cast<i16>(g.half(at + 2)), static_cast<i16>(-5 * static_cast<i32>(k) - 2 + cy)) << k;
+        }
+    }
+}
+
 // The empty routine between the band builder and the shutter: no effect on any register or on
 // the record, two instructions.
 TEST(ScreenTransitions, TheEmptyRoutineChangesNothing)
