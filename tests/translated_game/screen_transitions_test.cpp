@@ -926,6 +926,50 @@ TEST(ScreenTransitions, TheSpinningTilesCostTheirBlocks)
     }
 }
 
+// The spiral in guest cycles, the quad builder and the link stood in (at no cost) and loads
+// untimed: the frame and the draw-buffer index (one load) up to the builder, the set-up; a
+// segment: its quarters, its table entry (three loads), its vertices and link (the frame's
+// record: one load), the step and the test; the end's test, the phase byte counted up (one
+// load) when the last segment had steps to spare, the end (nine loads). Each segment's quad as
+// the spiral's geometry has it.
+TEST(ScreenTransitions, TheSpiralsSegmentsCostAPassEach)
+{
+    GameMachine g(transition_image());
+    start_record(g, 0);
+    g.time_loads(false);
+    g.record_calls(kEffectQuadsInit);
+    g.record_calls(kGpuLinkPacket);
+    put_byte(g, kFrameIndex, 1);
+    g.put_word(kFrameCurrent, kFrameRecord1);
+    const u32 area = kEffectPrimArea + kEffectPrimHalf;
+    const u64 head = instructions_of({{kSpiralDraw, 0x8010B6F0}}) - 1;
+    const u64 pass = instructions_of({{0x8010B6F0, 0x8010B900}}) - 4;
+    for (u32 steps : {0u, 4u, 5u, 13u, 76u, 77u}) {
+        SCOPED_TRACE(steps);
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            put_byte(g, kEffectState + kEffectPhase, 3);
+            ASSERT_EQ(g.call(kSpiralDraw, {kEffectState, steps}), End::Returned);
+        }
+        const Polys quads = spiral(steps);
+        const bool spare = steps >= 4 * 18 + 5;
+        EXPECT_EQ(g.cycles(), head + quads.size() * pass + instructions_of({{0x8010B900, 0x8010B908}}) +
+                                  (spare ? instructions_of({{0x8010B908, 0x8010B914}}) - 1 : 0) +
+                                  instructions_of({{0x8010B914, kSpiralDraw + 4 * 169}}) - 9);
+        EXPECT_EQ(byte_at(g, kEffectState + kEffectPhase), spare ? 4 : 3);
+        const auto& links = g.calls_of(kGpuLinkPacket);
+        ASSERT_EQ(links.size(), quads.size());
+        for (size_t i = 0; i < quads.size(); ++i) {
+            SCOPED_TRACE(describe(quads[i]));
+            EXPECT_EQ(links[i].a[1], area + quads[i].offset);
+            for (u32 k = 0; k < 8; ++k)
+                EXPECT_EQ(static_cast<i16>(g.half(area + quads[i].offset + kPacketVertex + 2 * k)),
+                          static_cast<i16>(quads[i].v[k]))
+                    << k;
+        }
+    }
+}
+
 // The empty routine between the band builder and the shutter: no effect on any register or on
 // the record, two instructions.
 TEST(ScreenTransitions, TheEmptyRoutineChangesNothing)
