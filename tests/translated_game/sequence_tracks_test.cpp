@@ -113,6 +113,29 @@ TEST(SequenceWorkTable, SetUpWithoutSequencesCostsItsBlocks)
     EXPECT_EQ(g.cycles(), instructions_of({{kSeqTableSetUp, 0x800C613C}, {0x800C617C, 0x800C6198}, {0x800C6240, 0x800C6248}}) - 1);
 }
 
+// With one sequence, each track more costs one pass of the records' start: the sequence's
+// table word and the track count read again (two loads), the fields stored, the step and the
+// test; the table word's pass (its multiply by 0) the same for every track count.
+TEST(SequenceWorkTable, EachTrackCostsOnePassOfTheRecordsStart)
+{
+    GameMachine g;
+    g.time_loads(false);
+    const u64 pass = instructions_of({{0x800C61B0, 0x800C6234}}) - 2;
+    u64 one = 0;
+    for (u32 tracks : {1u, 2u, 3u, 6u}) {
+        SCOPED_TRACE(tracks);
+        for (int warm = 0; warm < 2; ++warm) {
+            g.m.fill(kArea, 16 * kTrackBytes, kFill);
+            ASSERT_EQ(g.call(kSeqTableSetUp, {kArea, 1, tracks}), End::Returned);
+        }
+        for (u32 i = 0; i < 8; ++i)
+            EXPECT_EQ(g.bytes(kArea + kTrackBytes * i, kTrackBytes) == initialised_record(), i < tracks) << i;
+        if (tracks == 1)
+            one = g.cycles();
+        EXPECT_EQ(g.cycles() - one, (tracks - 1) * pass);
+    }
+}
+
 // ---- Play, pause, resume and stop ----
 
 struct TrackState {
