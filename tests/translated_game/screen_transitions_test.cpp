@@ -630,6 +630,371 @@ TEST(ScreenTransitions, QuadBuildersWriteHeadersAndColoursOnlyAndQuartersLinkedA
     expect_packets(drawn, quarters, area);
 }
 
+// ---- The builders' and the strip cores' loops in guest cycles ----
+
+// The quad builder, the header's call stood in (at no cost) and loads untimed: the frame and
+// the count's test, a pass (the call, three colour bytes, the steps and the test), the end
+// (five loads); a count of 0 goes straight to the end. The quarters: four passes of the call,
+// the colour (three loads), the vertices and the link (the frame's record read afresh: one
+// load), then the step and the test.
+TEST(ScreenTransitions, TheQuadBuildersPassesCostTheirBlocks)
+{
+    GameMachine g;
+    start_record(g, 0);
+    g.time_loads(false);
+    g.record_calls(kGpuSetFlatQuad);
+    g.record_calls(kGpuLinkPacket);
+    const u32 area = kEffectPrimArea + kEffectPrimHalf;
+    const u64 init_end = kEffectQuadsInit + 4 * 36;
+    for (u32 count : {0u, 1u, 2u, 9u}) {
+        SCOPED_TRACE(count);
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            ASSERT_EQ(g.call(kEffectQuadsInit, {area, kEffectState, count}), End::Returned);
+        }
+        const u64 pass = instructions_of({{kQuadsInitLoop, kQuadsInitDone}}) - 3;
+        EXPECT_EQ(g.cycles(), instructions_of({{kEffectQuadsInit, kQuadsInitLoop}}) + count * pass +
+                                  (init_end - kQuadsInitDone) / 4 - 5);
+        ASSERT_EQ(g.calls_of(kGpuSetFlatQuad).size(), count);
+        for (u32 i = 0; i < count; ++i)
+            EXPECT_EQ(g.calls_of(kGpuSetFlatQuad)[i].a[0], area + kFlatQuadBytes * i) << i;
+        EXPECT_TRUE(g.calls_of(kGpuLinkPacket).empty());
+    }
+
+    g.put_word(kFrameCurrent, kFrameRecord1);
+    for (int warm = 0; warm < 2; ++warm) {
+        g.forget_calls();
+        ASSERT_EQ(g.call(kEffectQuartersDraw, {area, kEffectState}), End::Returned);
+    }
+    const u64 quarters_end = kEffectQuartersDraw + 4 * 57;
+    EXPECT_EQ(g.cycles(), instructions_of({{kEffectQuartersDraw, kQuartersLoop}}) +
+                              4 * (instructions_of({{kQuartersLoop, kQuartersDone}}) - 3 - 1) +
+                              (quarters_end - kQuartersDone) / 4 - 5);
+    ASSERT_EQ(g.calls_of(kGpuLinkPacket).size(), 4u);
+    for (u32 i = 0; i < 4; ++i) {
+        EXPECT_EQ(g.calls_of(kGpuSetFlatQuad)[i].a[0], area + kFlatQuadBytes * i) << i;
+        EXPECT_EQ(g.calls_of(kGpuLinkPacket)[i].a[0], kFrameRecord1 + kEffectLinkEntry) << i;
+        EXPECT_EQ(g.calls_of(kGpuLinkPacket)[i].a[1], area + kFlatQuadBytes * i) << i;
+    }
+}
+
+// The strip cores in guest cycles, the quad builder and the link stood in (at no cost) and
+// loads untimed: what comes before the body (the bottom wipe's frame, 7; the left wipe's
+// reserving word, 1, and the word in front of it, 1 more), the frame and the draw-buffer index
+// (one load) up to the builder's call, the set-up after it, nine passes of the vertices and
+// the link (the frame's record: one load) and the step and test, the end (five loads). Every
+// quad's vertices as the wipe's geometry has them, each linked in turn into entry 9.
+TEST(ScreenTransitions, TheStripCoresNinePassesCostTheirBlocks)
+{
+    struct Case {
+        const char* what;
+        u32 entry;
+        u64 before; // the instructions ahead of the body
+        u32 body, after_init, loop, after, done, end;
+        u32 p;
+        std::function<Polys(u32)> geometry;
+    };
+    const Case cases[] = {
+        {"bottom wipe", kWipeBottomDraw, 7, kWipeBottomBody, 0x8010A74C, 0x8010A754, 0x8010A7F4, 0x8010A808,
+         kWipeBottomBody + 4 * 60, 21, wipe_bottom},
+        {"left wipe", kWipeLeftDraw, 1, kWipeLeftBody, 0x8010A8FC, 0x8010A904, 0x8010A998, 0x8010A9AC,
+         kWipeLeftBody + 4 * 63, 37, [](u32 p) { return wipe_side(p, false); }},
+        {"left wipe from the word in front", kWipeLeftLead, 2, kWipeLeftBody, 0x8010A8FC, 0x8010A904, 0x8010A998,
+         0x8010A9AC, kWipeLeftBody + 4 * 63, 6, [](u32 p) { return wipe_side(p, false); }},
+        {"right wipe", kWipeRightDraw, 0, kWipeRightDraw, 0x8010AAA0, 0x8010AAA8, 0x8010AB60, 0x8010AB74,
+         kWipeRightDraw + 4 * 73, 50, [](u32 p) { return wipe_side(p, true); }},
+    };
+    GameMachine g;
+    start_record(g, 0);
+    g.time_loads(false);
+    g.record_calls(kEffectQuadsInit);
+    g.record_calls(kGpuLinkPacket);
+    put_byte(g, kFrameIndex, 1);
+    g.put_word(kFrameCurrent, kFrameRecord1);
+    const u32 area = kEffectPrimArea + kEffectPrimHalf;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            g.put_bytes(area, std::string(kEffectPrimHalf, '\0'));
+            ASSERT_EQ(g.call(c.entry, {kEffectState, c.p}), End::Returned);
+        }
+        const u64 pass = instructions_of({{c.loop, c.after}}) - 1 + instructions_of({{c.after, c.done}});
+        EXPECT_EQ(g.cycles(), c.before + instructions_of({{c.body, c.after_init}}) - 1 +
+                                  instructions_of({{c.after_init, c.loop}}) + kStripQuads * pass +
+                                  instructions_of({{c.done, c.end}}) - 5);
+        EXPECT_EQ(g.r[29], kStack);
+        ASSERT_EQ(g.calls_of(kEffectQuadsInit).size(), 1u);
+        EXPECT_EQ(g.calls_of(kEffectQuadsInit)[0].a[0], area);
+        EXPECT_EQ(g.calls_of(kEffectQuadsInit)[0].a[1], kEffectState);
+        EXPECT_EQ(g.calls_of(kEffectQuadsInit)[0].a[2], kStripQuads);
+        const Polys want = c.geometry(c.p);
+        ASSERT_EQ(g.calls_of(kGpuLinkPacket).size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            SCOPED_TRACE(describe(want[i]));
+            EXPECT_EQ(g.calls_of(kGpuLinkPacket)[i].a[0], kFrameRecord1 + kEffectLinkEntry);
+            EXPECT_EQ(g.calls_of(kGpuLinkPacket)[i].a[1], area + want[i].offset);
+            for (u32 k = 0; k < 8; ++k)
+                EXPECT_EQ(static_cast<i16>(g.half(area + want[i].offset + kPacketVertex + 2 * k)),
+                          static_cast<i16>(want[i].v[k]))
+                    << k;
+        }
+    }
+}
+
+// The centre splits in guest cycles, the quad builder and the link stood in (at no cost) and
+// loads untimed: the frame and the draw-buffer index (one load) up to the builder's call, the
+// pair count's set-up; a pair: the band's test, the right strip and its link, the left one and
+// its link (the frame's record read afresh for each: two loads), the step and the test; past
+// eight pairs the band's test once more, the band and its link (one load); the end (six
+// loads). Every quad's vertices as the split's geometry has them, linked in turn.
+TEST(ScreenTransitions, TheSplitCoresPairsCostTheirBlocks)
+{
+    struct Core {
+        const char* what;
+        u32 entry, after_init, loop, pair, after_right, after_left, done, band, after_band, end;
+        bool rows;
+    } const cores[] = {
+        {"columns", kSplitColsDraw, 0x8010AC74, 0x8010AC80, 0x8010AC88, 0x8010ACE8, 0x8010AD40, 0x8010AD54, 0x8010AD74,
+         0x8010ADD0, kSplitColsDraw + 4 * 103, false},
+        {"rows", kSplitRowsDraw, 0x8010AEBC, 0x8010AEC8, 0x8010AED0, 0x8010AF30, 0x8010AF88, 0x8010AF9C, 0x8010AFBC,
+         0x8010B018, kSplitRowsDraw + 4 * 103, true},
+    };
+    GameMachine g;
+    start_record(g, 0);
+    g.time_loads(false);
+    g.record_calls(kEffectQuadsInit);
+    g.record_calls(kGpuLinkPacket);
+    put_byte(g, kFrameIndex, 1);
+    g.put_word(kFrameCurrent, kFrameRecord1);
+    const u32 area = kEffectPrimArea + kEffectPrimHalf;
+    for (const Core& c : cores) {
+        for (u32 p : {0u, 5u, 14u, 15u, 16u, 35u}) {
+            SCOPED_TRACE(testing::Message() << c.what << " p " << p);
+            for (int warm = 0; warm < 2; ++warm) {
+                g.forget_calls();
+                g.put_bytes(area, std::string(kEffectPrimHalf, '\0'));
+                ASSERT_EQ(g.call(c.entry, {kEffectState, p}), End::Returned);
+            }
+            const u32 pairs = p / 2 + 1;
+            const u64 test = instructions_of({{c.loop, c.pair}});
+            const u64 pair = test + instructions_of({{c.pair, c.done}}) - 2;
+            u64 want = instructions_of({{c.entry, c.loop}}) - 1 + std::min(pairs, 8u) * pair +
+                       instructions_of({{c.done, c.band}}) - 6;
+            if (pairs > 8)
+                want += test + instructions_of({{c.band, c.end}}) - 1;
+            EXPECT_EQ(g.cycles(), want);
+            EXPECT_EQ(g.r[29], kStack);
+            ASSERT_EQ(g.calls_of(kEffectQuadsInit).size(), 1u);
+            EXPECT_EQ(g.calls_of(kEffectQuadsInit)[0].a[0], area);
+            EXPECT_EQ(g.calls_of(kEffectQuadsInit)[0].a[2], kSplitQuads);
+            const Polys quads = split(p, c.rows);
+            ASSERT_EQ(g.calls_of(kGpuLinkPacket).size(), quads.size());
+            for (size_t i = 0; i < quads.size(); ++i) {
+                SCOPED_TRACE(describe(quads[i]));
+                EXPECT_EQ(g.calls_of(kGpuLinkPacket)[i].a[0], kFrameRecord1 + kEffectLinkEntry);
+                EXPECT_EQ(g.calls_of(kGpuLinkPacket)[i].a[1], area + quads[i].offset);
+                for (u32 k = 0; k < 8; ++k)
+                    EXPECT_EQ(static_cast<i16>(g.half(area + quads[i].offset + kPacketVertex + 2 * k)),
+                              static_cast<i16>(quads[i].v[k]))
+                        << k;
+            }
+        }
+    }
+}
+
+// The clock wipe in guest cycles, the triangle header, the link and the two GTE routines stood
+// in (at no cost; the rotation's stand-in leaves the hand's end (100, -50)) and loads untimed:
+// the frame and the draw-buffer index (one load); five headers with their colours (three
+// loads each); the hand: the angles and the rotation's call, the hand vector and its call, the
+// corner triangle and its link (the hand's two words and the frame's record: three loads); a
+// fixed triangle and its link (one load) from the sector's first up to 3, then the last one
+// (its link: one load) unless the sector's first is 5; the exit (seven loads).
+TEST(ScreenTransitions, TheClockWipesTrianglesCostTheirBlocks)
+{
+    GameMachine g;
+    start_record(g, 0);
+    g.time_loads(false);
+    g.record_calls(kGpuSetFlatTriangle);
+    g.record_calls(kGpuLinkPacket);
+    g.record_calls(kGteRotationFromAngles);
+    g.record_calls(kGteRotateMac, 0, 0, [&g](CPUState* c) {
+        g.put_word(c->gpr[6], 100);
+        g.put_word(c->gpr[6] + 4, static_cast<u32>(-50));
+    });
+    put_byte(g, kFrameIndex, 1);
+    g.put_word(kFrameCurrent, kFrameRecord1);
+    const u32 area = kEffectPrimArea + kEffectPrimHalf;
+    const u32 sp = kStack - 104;
+    const u64 draw = instructions_of({{kClockWipeDraw, 0x8010B100}}) - 1 +
+                     5 * (instructions_of({{0x8010B100, 0x8010B154}}) - 3) + instructions_of({{0x8010B154, kClockWipeHand}});
+    const u64 hand = instructions_of({{kClockWipeHand, 0x8010B2B8}}) - 3;
+    const u64 fixed = instructions_of({{0x8010B2B8, 0x8010B338}}) - 1;
+    const u64 after = instructions_of({{0x8010B338, 0x8010B344}});
+    const u64 last = instructions_of({{0x8010B344, kClockWipeLast}}) + 10 - 1;
+    const u64 exit = 10 - 7;
+    struct Case {
+        u32 p, first;
+        i32 cx, cy;
+    } const cases[] = {{0, 1, 0, 0}, {1000, 2, 0, 240}, {2000, 3, 320, 240}, {3000, 4, 320, 0}, {4000, 5, 160, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.p);
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            ASSERT_EQ(g.call(kClockWipeDraw, {kEffectState, c.p}), End::Returned);
+        }
+        const u32 passes = c.first < 4 ? 4 - c.first : 0;
+        EXPECT_EQ(g.cycles(), draw + hand + passes * fixed + after + (c.first == 5 ? 0 : last) + exit);
+        EXPECT_EQ(g.r[29], kStack);
+        ASSERT_EQ(g.calls_of(kGpuSetFlatTriangle).size(), 5u);
+        for (u32 i = 0; i < 5; ++i)
+            EXPECT_EQ(g.calls_of(kGpuSetFlatTriangle)[i].a[0], area + kFlatTriangleBytes * i) << i;
+        ASSERT_EQ(g.calls_of(kGteRotationFromAngles).size(), 1u);
+        EXPECT_EQ(g.calls_of(kGteRotationFromAngles)[0].a[0], sp + 16);
+        EXPECT_EQ(g.calls_of(kGteRotationFromAngles)[0].a[1], sp + 24);
+        EXPECT_EQ(g.half(sp + 20), c.p) << "the angle about z";
+        ASSERT_EQ(g.calls_of(kGteRotateMac).size(), 1u);
+        EXPECT_EQ(std::vector<u32>(g.calls_of(kGteRotateMac)[0].a, g.calls_of(kGteRotateMac)[0].a + 3),
+                  (std::vector<u32>{sp + 24, sp + 48, sp + 56}));
+        EXPECT_EQ(g.half(sp + 50), static_cast<u16>(kClockHandLength));
+        const auto& links = g.calls_of(kGpuLinkPacket);
+        ASSERT_EQ(links.size(), 1 + (5 - c.first));
+        for (u32 i = 0; i < links.size(); ++i) {
+            EXPECT_EQ(links[i].a[0], kFrameRecord1 + kEffectLinkEntry) << i;
+            EXPECT_EQ(links[i].a[1], area + kFlatTriangleBytes * i) << i;
+        }
+        const u32 hand_at = area + kPacketVertex;
+        EXPECT_EQ(std::vector<u16>({g.half(hand_at), g.half(hand_at + 2), g.half(hand_at + 4), g.half(hand_at + 6),
+                                    g.half(hand_at + 8), g.half(hand_at + 10)}),
+                  std::vector<u16>({160, 120, static_cast<u16>(c.cx), static_cast<u16>(c.cy), 260, 170}));
+    }
+}
+
+// The spinning tiles in guest cycles, the GTE routines, the quad builder and the link stood in
+// (at no cost; the turn of tile vertex k leaves (10k + 1, -5k - 2)) and loads untimed: the
+// frame and the draw-buffer index (one load) up to the builder, the angles, the scale and the
+// load into the GTE; four vertices turned; then sixteen quads placed (five loads) and finished
+// (three loads and the frame's record for the link); the end (six loads). Every quad at its
+// cell's centre, the right-hand corners a pixel further right.
+TEST(ScreenTransitions, TheSpinningTilesCostTheirBlocks)
+{
+    GameMachine g;
+    start_record(g, 0);
+    g.time_loads(false);
+    for (u32 callee : {kEffectQuadsInit, kGpuLinkPacket, kGteRotationFromAngles, kGteScaleColumns, kGteLoadRotation})
+        g.record_calls(callee);
+    g.record_calls(kGteRotateShort, 0, 0, [&g](CPUState* c) {
+        const u32 k = (c->gpr[4] - kTileVertexTable) / kTileVertexBytes;
+        g.put_word(c->gpr[5], 10 * k + 1);
+        g.put_word(c->gpr[5] + 4, static_cast<u32>(-5 * static_cast<i32>(k) - 2));
+        g.put_word(c->gpr[5] + 8, 0);
+    });
+    put_byte(g, kFrameIndex, 1);
+    g.put_word(kFrameCurrent, kFrameRecord1);
+    const u32 area = kEffectPrimArea + kEffectPrimHalf;
+    const u32 sp = kStack - 192;
+    const u32 finish = kTileSpinPlace + 4 * 32;
+    for (int warm = 0; warm < 2; ++warm) {
+        g.forget_calls();
+        ASSERT_EQ(g.call(kTileSpinDraw, {kEffectState, 9}), End::Returned);
+    }
+    const u64 head = instructions_of({{kTileSpinDraw, 0x8010B4C4}}) - 1 + 4 * instructions_of({{0x8010B4C4, 0x8010B4E8}}) +
+                     instructions_of({{0x8010B4E8, kTileSpinPlace}});
+    const u64 quad = 32 - 5 + instructions_of({{finish, 0x8010B5D8}}) - 4;
+    EXPECT_EQ(g.cycles(), head + kTiles * quad + instructions_of({{0x8010B5D8, finish + 4 * 28}}) - 6);
+    EXPECT_EQ(g.r[29], kStack);
+    ASSERT_EQ(g.calls_of(kGteRotationFromAngles).size(), 1u);
+    EXPECT_EQ(g.half(sp + 16), 64u * 9);
+    EXPECT_EQ(g.word(sp + 48), 128u * 9);
+    ASSERT_EQ(g.calls_of(kGteRotateShort).size(), 4u);
+    for (u32 k = 0; k < 4; ++k) {
+        EXPECT_EQ(g.calls_of(kGteRotateShort)[k].a[0], kTileVertexTable + kTileVertexBytes * k) << k;
+        EXPECT_EQ(g.calls_of(kGteRotateShort)[k].a[1], sp + 64 + 12 * k) << k;
+    }
+    const auto& links = g.calls_of(kGpuLinkPacket);
+    ASSERT_EQ(links.size(), kTiles);
+    for (u32 i = 0; i < kTiles; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(links[i].a[0], kFrameRecord1 + kEffectLinkEntry);
+        EXPECT_EQ(links[i].a[1], area + kFlatQuadBytes * i);
+        const i32 cx = 80 * static_cast<i32>(i % 4) + 40, cy = 60 * static_cast<i32>(i / 4) + 30;
+        for (u32 k = 0; k < 4; ++k) {
+            const u32 at = area + kFlatQuadBytes * i + kPacketVertex + 4 * k;
+            EXPECT_EQ(static_cast<i16>(g.half(at)), static_cast<i16>(10 * k + 1 + cx + k % 2)) << k;
+            EXPECT_EQ(static_cast<i16>(g.half(at + 2)), static_cast<i16>(-5 * static_cast<i32>(k) - 2 + cy)) << k;
+        }
+    }
+}
+
+// The spiral in guest cycles, the quad builder and the link stood in (at no cost) and loads
+// untimed: the frame and the draw-buffer index (one load) up to the builder, the set-up; a
+// segment: its quarters, its table entry (three loads), its vertices and link (the frame's
+// record: one load), the step and the test; the end's test, the phase byte counted up (one
+// load) when the last segment had steps to spare, the end (nine loads). Each segment's quad as
+// the spiral's geometry has it.
+TEST(ScreenTransitions, TheSpiralsSegmentsCostAPassEach)
+{
+    GameMachine g(transition_image());
+    start_record(g, 0);
+    g.time_loads(false);
+    g.record_calls(kEffectQuadsInit);
+    g.record_calls(kGpuLinkPacket);
+    put_byte(g, kFrameIndex, 1);
+    g.put_word(kFrameCurrent, kFrameRecord1);
+    const u32 area = kEffectPrimArea + kEffectPrimHalf;
+    const u64 head = instructions_of({{kSpiralDraw, 0x8010B6F0}}) - 1;
+    const u64 pass = instructions_of({{0x8010B6F0, 0x8010B900}}) - 4;
+    for (u32 steps : {0u, 4u, 5u, 13u, 76u, 77u}) {
+        SCOPED_TRACE(steps);
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            put_byte(g, kEffectState + kEffectPhase, 3);
+            ASSERT_EQ(g.call(kSpiralDraw, {kEffectState, steps}), End::Returned);
+        }
+        const Polys quads = spiral(steps);
+        const bool spare = steps >= 4 * 18 + 5;
+        EXPECT_EQ(g.cycles(), head + quads.size() * pass + instructions_of({{0x8010B900, 0x8010B908}}) +
+                                  (spare ? instructions_of({{0x8010B908, 0x8010B914}}) - 1 : 0) +
+                                  instructions_of({{0x8010B914, kSpiralDraw + 4 * 169}}) - 9);
+        EXPECT_EQ(byte_at(g, kEffectState + kEffectPhase), spare ? 4 : 3);
+        const auto& links = g.calls_of(kGpuLinkPacket);
+        ASSERT_EQ(links.size(), quads.size());
+        for (size_t i = 0; i < quads.size(); ++i) {
+            SCOPED_TRACE(describe(quads[i]));
+            EXPECT_EQ(links[i].a[1], area + quads[i].offset);
+            for (u32 k = 0; k < 8; ++k)
+                EXPECT_EQ(static_cast<i16>(g.half(area + quads[i].offset + kPacketVertex + 2 * k)),
+                          static_cast<i16>(quads[i].v[k]))
+                    << k;
+        }
+    }
+}
+
+// The empty routine between the band builder and the shutter: no effect on any register or on
+// the record, two instructions.
+TEST(ScreenTransitions, TheEmptyRoutineChangesNothing)
+{
+    GameMachine g;
+    start_record(g, 3);
+    g.time_loads(false);
+    const std::string record = g.bytes(kEffectState, 12);
+    for (int warm = 0; warm < 2; ++warm) {
+        for (u32 i = 1; i < 32; ++i)
+            if (i != 29 && i != 31)
+                g.r[i] = 0x1000 * i + 7;
+        ASSERT_EQ(g.call(kShutterIdle, {0x11, 0x22, 0x33, 0x44}), End::Returned);
+    }
+    EXPECT_EQ(g.cycles(), 2u);
+    for (u32 i = 1; i < 32; ++i) {
+        if ((i < 4 || i > 7) && i != 29 && i != 31)
+            EXPECT_EQ(g.r[i], 0x1000 * i + 7) << "register " << i;
+    }
+    EXPECT_EQ(g.r[4], 0x11u);
+    EXPECT_EQ(g.r[7], 0x44u);
+    EXPECT_EQ(g.r[29], kStack);
+    EXPECT_EQ(g.bytes(kEffectState, 12), record);
+}
+
 // ---- The end tests at their edges ----
 
 TEST(ScreenTransitions, EntriesEndOnTheirLastFrameOnly)

@@ -113,6 +113,29 @@ TEST(SequenceWorkTable, SetUpWithoutSequencesCostsItsBlocks)
     EXPECT_EQ(g.cycles(), instructions_of({{kSeqTableSetUp, 0x800C613C}, {0x800C617C, 0x800C6198}, {0x800C6240, 0x800C6248}}) - 1);
 }
 
+// With one sequence, each track more costs one pass of the records' start: the sequence's
+// table word and the track count read again (two loads), the fields stored, the step and the
+// test; the table word's pass (its multiply by 0) the same for every track count.
+TEST(SequenceWorkTable, EachTrackCostsOnePassOfTheRecordsStart)
+{
+    GameMachine g;
+    g.time_loads(false);
+    const u64 pass = instructions_of({{0x800C61B0, 0x800C6234}}) - 2;
+    u64 one = 0;
+    for (u32 tracks : {1u, 2u, 3u, 6u}) {
+        SCOPED_TRACE(tracks);
+        for (int warm = 0; warm < 2; ++warm) {
+            g.m.fill(kArea, 16 * kTrackBytes, kFill);
+            ASSERT_EQ(g.call(kSeqTableSetUp, {kArea, 1, tracks}), End::Returned);
+        }
+        for (u32 i = 0; i < 8; ++i)
+            EXPECT_EQ(g.bytes(kArea + kTrackBytes * i, kTrackBytes) == initialised_record(), i < tracks) << i;
+        if (tracks == 1)
+            one = g.cycles();
+        EXPECT_EQ(g.cycles() - one, (tracks - 1) * pass);
+    }
+}
+
 // ---- Play, pause, resume and stop ----
 
 struct TrackState {
@@ -363,7 +386,8 @@ struct RampCase {
 };
 
 // The ramp's examples: a fast ramp reaches its target on the fourth tick; a slow one moves
-// only on the ticks whose count the rate divides and ends with the count; a ramp of rate 0
+// only on the ticks whose count the rate divides and ends with the count, or with the target
+// reached on its way down before the count runs out; a ramp of rate 0
 // only counts; with both bits set the tick runs the step twice.
 TEST(SequenceTempoRamp, ReachesItsTargetInTheTicksItsRateGives)
 {
@@ -371,6 +395,7 @@ TEST(SequenceTempoRamp, ReachesItsTargetInTheTicksItsRateGives)
         {"fast, -3 a tick", 100, 90, 10, -3, kTrTempoRampA, {97, 94, 91, 90}, 4, 6},
         {"slow, one every 4 ticks", 120, 130, 9, 4, kTrTempoRampB, {121, 121, 121, 121, 122, 122, 122, 122, 123}, 9, 0},
         {"upward fast, clamped at the target", 90, 100, 10, -4, kTrTempoRampA, {94, 98, 100}, 3, 7},
+        {"slow downward, one every 2 ticks, ends at the target", 100, 98, 6, 2, kTrTempoRampB, {100, 99, 99, 98}, 4, 2},
         {"rate 0 only counts", 100, 110, 3, 0, kTrTempoRampA, {100, 100, 100}, 3, 0},
     };
     GameMachine g;
@@ -407,6 +432,7 @@ TEST(SequenceTempoRamp, TheTimeBaseFollowsTheTempo)
         {480, 121, 60, 5, -1, 480 * 120 * 10 / 3600},  // the step lands at 120
         {1, 2, 240, 5, -1, 1},                         // quotient 0: 1
         {96, 150, 50, 5, -1, 96 * 149 * 10 / 3000},
+        {480, 100, 60, 5, 2, 480 * 99 * 10 / 3600},    // slow and downward: count 4, the step lands at 99
         {480, 120, 60, 6, 4, 0x1234},                  // count 5: not a multiple of 4, nothing done
     };
     GameMachine g;

@@ -206,6 +206,143 @@ TEST(SoundBankOpen, RefusalsAndWhatTheyLeave)
     }
 }
 
+// The three entries hand the worker the header, the bank narrowed to 16 bits and the
+// placement (0 and no address for the open that allocates; 1 and the caller's address for the
+// two that place the body), and narrow its result to 16 bits: twelve cycles besides the
+// worker's (stood in), ra's reload untimed.
+TEST(SoundBankOpen, TheEntriesHandTheWorkerTheirArguments)
+{
+    struct Case {
+        const char* what;
+        u32 entry;
+        u32 placement;
+        bool address_passed;
+    } const cases[] = {
+        {"the open that allocates", kBankOpen, 0, false},
+        {"the open at an address", kBankOpenAt, 1, true},
+        {"its twin nothing calls", kBankOpenAtOther, 1, true},
+    };
+    GameMachine g;
+    g.time_loads(false);
+    g.record_calls(kBankOpenWorker, 0, 0x00018003);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            g.r[7] = 0x77777777;
+            ASSERT_EQ(g.call(c.entry, {kHeader, 0x0001FFFE, 0x5008}), End::Returned);
+        }
+        EXPECT_EQ(g.cycles(), 13u - 1);
+        EXPECT_EQ(g.r[kV0], 0xFFFF8003u);
+        EXPECT_EQ(g.r[29], kStack);
+        ASSERT_EQ(g.calls_of(kBankOpenWorker).size(), 1u);
+        const GameMachine::GuestCall& w = g.calls_of(kBankOpenWorker)[0];
+        EXPECT_EQ(w.a[0], kHeader);
+        EXPECT_EQ(w.a[1], 0xFFFFFFFEu);
+        EXPECT_EQ(w.a[2], c.placement);
+        EXPECT_EQ(w.a[3], c.address_passed ? 0x5008u : 0u);
+    }
+}
+
+// Any free slot (-1) with all sixteen taken: the search ends without one, the lock is released
+// and nothing else changes. The search in guest cycles, loads untimed: a slot found taken
+// costs one pass of the state's test (one load) and the step and test more than one found
+// free at once.
+TEST(SoundBankOpen, TheFreeSlotSearchAndItsEnd)
+{
+    GameMachine g;
+    g.time_loads(false);
+    g.put_bytes(kHeader, bank_header_bytes(three_sample_bank()));
+    const auto open_with_taken = [&](u32 taken) {
+        for (int warm = 0; warm < 2; ++warm) {
+            banks_machine(g);
+            for (u32 n = 0; n < taken; ++n)
+                put_byte(g, kBankState + n, kBankReady);
+            put_byte(g, kBankState + kBankSlots, 0); // the byte after the table is no slot
+            g.put_word(kSpuTransferDone, 1);
+            ASSERT_EQ(g.call(kBankOpenWorker, {kHeader, 0xFFFFFFFF, 1, 0x2000}), End::Returned);
+        }
+    };
+    open_with_taken(kBankSlots);
+    EXPECT_EQ(g.r[kV0], 0xFFFFFFFFu);
+    for (u32 n = 0; n < kBankSlots; ++n)
+        EXPECT_EQ(byte_at(g, kBankState + n), kBankReady) << n;
+    EXPECT_EQ(g.half(kBankOpenCount), 0u);
+    EXPECT_EQ(g.word(kSpuTransferDone), 1u) << "the lock released";
+    EXPECT_EQ(g.word(kBankHeaderAddr), 0u) << "no slot given the header";
+    EXPECT_EQ(byte_at(g, kBankState + kBankSlots), 0u);
+
+    const u64 pass = instructions_of({{0x800C7048, 0x800C7064}}) - 1;
+    open_with_taken(0);
+    const u64 none_taken = g.cycles();
+    for (u32 taken : {1u, 5u, 15u}) {
+        SCOPED_TRACE(taken);
+        open_with_taken(taken);
+        EXPECT_EQ(g.r[kV0], taken);
+        EXPECT_EQ(byte_at(g, kBankState + taken), kBankHeaderOpen);
+        EXPECT_EQ(g.cycles() - none_taken, taken * pass);
+    }
+}
+
+// The header's loops in guest cycles, loads untimed, against a narrow header (mark 0x71,
+// version 7: 64 programs, 8-byte units) with samples 0-2: each program numbered costs its
+// tone count's test (one load) and the step and test, one more for a program with tones; a
+// wide header (mark 0x70) 64 programs more and the mark's and the version's tests; one more
+// sample its size kept and summed in the size table's pass (one load less than the block:
+// the entry's load comes first in every pass) and its end slot (the size's reload).
+TEST(SoundBankOpen, TheHeadersLoopsCostTheirPasses)
+{
+    struct Case {
+        const char* what;
+        u8 mark;
+        u8 last_sample;
+        bool program1_tones;
+        u64 more; // than the narrow header with three samples
+    };
+    const u64 numbered = instructions_of({{0x800C710C, 0x800C7124}}) - 1 + instructions_of({{0x800C7128, 0x800C7134}});
+    const u64 sample = instructions_of({{0x800C7170, 0x800C7184}, {0x800C7188, 0x800C7198}}) +
+                       instructions_of({{0x800C71F8, 0x800C7220}}) - 1;
+    const Case cases[] = {
+        {"the same", 0x71, 2, false, 0},
+        {"a program more with tones", 0x71, 2, true, 1},
+        {"a wide header", 0x70, 2, false, instructions_of({{0x800C70C8, 0x800C70D4}}) + 64 * numbered},
+        {"one sample more", 0x71, 3, false, sample},
+        {"four samples more", 0x71, 6, false, 4 * sample},
+    };
+    GameMachine g;
+    g.time_loads(false);
+    const auto open = [&](const Case& c) {
+        BankHeader h = three_sample_bank();
+        h.mark = c.mark;
+        h.version = 7;
+        h.last_sample = c.last_sample;
+        h.sizes = {0, 0x20, 0x10, 0x08, 0x18, 0x04, 0x02};
+        h.sizes.resize(c.last_sample + 1u);
+        if (c.program1_tones)
+            h.programs[1].tones.resize(2);
+        for (int warm = 0; warm < 2; ++warm) {
+            banks_machine(g);
+            g.put_bytes(kHeader, bank_header_bytes(h));
+            EXPECT_EQ(g.call(kBankOpenWorker, {kHeader, 6, 1, 0x2000}), End::Returned);
+        }
+        EXPECT_EQ(g.r[kV0], 6u);
+        u32 end = 0x2000;
+        const u32 programs = kHeader + 32;
+        for (u32 i = 0; i <= c.last_sample; ++i) {
+            end += 8 * h.sizes[i];
+            EXPECT_EQ(sample_slot(g, programs, i), end >> 3) << "sample " << i;
+        }
+        EXPECT_EQ(g.word(kBankBodySize + 4 * 6), end - 0x2000);
+        EXPECT_EQ(g.word(programs + kProgramAttrBytes * 2 + kPrToneBlock), c.program1_tones ? 2u : 1u);
+        return g.cycles();
+    };
+    const u64 base = open(cases[0]);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(open(c) - base, c.more);
+    }
+}
+
 // A header whose tone blocks equal its program limit opens.
 TEST(SoundBankOpen, ToneBlocksUpToTheProgramLimit)
 {
@@ -498,6 +635,63 @@ TEST(SoundTransferLock, ThePollTestsTheCompletionEvent)
         ASSERT_EQ(g.call(kSpuTransferSyncEntry, {s.mode}), End::Returned);
         EXPECT_EQ(g.r[kV0], s.result);
         EXPECT_EQ(g.word(kSpuTransferDone), s.idle_after);
+    }
+}
+
+// The poll in guest cycles, the event's test stood in (at no cost; it reads 1 at the case's
+// test) and loads untimed: the frame and the mode word's test (one load), the lock's test (one
+// load); a pass: the event's handle (one load) and its test's call, the mode's test and the
+// result's; delivered, the lock released and 1; the end (two loads). A poll that does not wait
+// goes from its one test to the result's test there and, undelivered, straight to the end.
+TEST(SoundTransferLock, ThePollsPassesCostTheirBlocks)
+{
+    struct Case {
+        const char* what;
+        u32 mode;
+        u32 tests; // the test that reads 1 (0: none does)
+        u32 result;
+    } const cases[] = {
+        {"waiting, delivered at once", 1, 1, 1},
+        {"waiting for three tests", 1, 3, 1},
+        {"waiting for seven tests", 1, 7, 1},
+        {"not waiting, delivered", 0, 1, 1},
+        {"not waiting, not delivered", 0, 0, 0},
+    };
+    GameMachine g;
+    g.time_loads(false);
+    const Case* now = nullptr;
+    u32 tests = 0;
+    g.record_calls(kTestEventStub, 0, 0, [&](CPUState* c) {
+        ++tests;
+        c->gpr[kV0] = tests == now->tests ? 1 : 0;
+    });
+    const u64 head = instructions_of({{kSpuTransferSync, 0x800C7964}}) - 2;
+    const u64 pass = instructions_of({{0x800C7964, 0x800C7988}}) - 1;
+    const u64 end = instructions_of({{0x800C79A4, kSpuTransferSync + 4 * 42}}) - 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        now = &c;
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            tests = 0;
+            g.put_word(kSpuTransferMode, 0);
+            g.put_word(kSpuTransferDone, 0);
+            g.put_word(kSpuTransferEvent, 0xF1000007);
+            ASSERT_EQ(g.call(kSpuTransferSync, {c.mode}), End::Returned);
+        }
+        EXPECT_EQ(g.r[kV0], c.result);
+        EXPECT_EQ(g.word(kSpuTransferDone), c.result);
+        const u32 made = c.mode == 1 ? c.tests : 1;
+        ASSERT_EQ(g.calls_of(kTestEventStub).size(), made);
+        for (const GameMachine::GuestCall& t : g.calls_of(kTestEventStub))
+            EXPECT_EQ(t.a[0], 0xF1000007u);
+        u64 want = head;
+        if (c.mode == 1)
+            want += c.tests * pass + instructions_of({{0x800C7988, 0x800C7998}});
+        else
+            want += instructions_of({{0x800C7964, 0x800C7980}}) - 1 + instructions_of({{0x800C7998, 0x800C79A4}}) +
+                    (c.result == 1 ? instructions_of({{0x800C7988, 0x800C7998}}) : 0);
+        EXPECT_EQ(g.cycles(), want + end);
     }
 }
 

@@ -54,7 +54,7 @@ TEST(SoundDataEntry, TheFirstPairEditsTheTones)
         u8 count_after;  // of the first pair
         u32 tone_reads;
     } cases[] = {
-        {"(0, 0) sets both levels", 0, 0, 2, 0x85, true, 0, kChannelTones},
+        {"(0, 0) sets both levels, bit 6 kept", 0, 0, 2, 0xC5, true, 0, kChannelTones},
         {"(1, 0) keeps byte +5", 1, 0, 2, 0x85, false, 0, kChannelTones},
         {"(2, 0) keeps byte +4", 2, 0, 2, 0x85, false, 0, kChannelTones},
         {"(0, 1) touches nothing", 0, 1, 2, 0x85, false, 0, 0},
@@ -102,6 +102,50 @@ TEST(SoundDataEntry, TheSecondPairCallsTheAttributeSetter)
         EXPECT_EQ(f.byte(kTrSecondCount), 0u);
         EXPECT_EQ(f.byte(kTrFirstCount), 1u);
         EXPECT_EQ(f.g.word(f.rec + kTrWait), 50u);
+    }
+}
+
+// The tone loops in guest cycles, the program's and tones' reads and writes and the setter
+// stood in (at no cost) and loads untimed: a tone more costs one pass of its loop, the tone
+// count's test (one load) and the tone's read and write with their arguments (bank, channel
+// and program: three loads each), for (2, 0) and (1, 0) the byte read between them (one load);
+// for selector 16 the count's test, the setter's arguments (three loads) with the block by
+// value (two halves, eleven words and a half: fourteen loads).
+TEST(SoundDataEntry, EachToneCostsOnePassOfItsLoop)
+{
+    struct Case {
+        const char* what;
+        u8 first_low, first_count, second_high, second_count;
+        u32 loop, next; // the pass's blocks
+        u64 loads;
+        u32 edit;       // tone reads and writes a tone (0: setter calls)
+    } const cases[] = {
+        {"(2, 0)", 2, 2, 7, 1, 0x800C418C, 0x800C41F4, 8, 1},
+        {"(1, 0)", 1, 2, 7, 1, 0x800C41F8, 0x800C4260, 8, 1},
+        {"(0, 0)", 0, 2, 7, 1, 0x800C4264, 0x800C42CC, 7, 1},
+        {"selector 16", 0, 1, 16, 2, 0x800C431C, 0x800C43D0, 1 + 3 + 14, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        u64 cycles[2] = {};
+        const u8 tones[2] = {1, 4};
+        for (u32 k = 0; k < 2; ++k) {
+            Fixture f(tones[k]);
+            f.g.time_loads(false);
+            const u32 read = f.g.word(f.rec + kTrRead);
+            for (int warm = 0; warm < 2; ++warm) {
+                f.g.forget_calls();
+                f.pairs(c.first_low, 0, c.first_count, 0x0D, c.second_high, c.second_count);
+                f.g.put_word(f.rec + kTrRead, read);
+                ASSERT_EQ(f.g.call(kDataEntry, {1, 1, 0x33}), End::Returned);
+            }
+            cycles[k] = f.g.cycles();
+            EXPECT_EQ(f.doubles.calls(kToneRead).size(), c.edit * tones[k]);
+            EXPECT_EQ(f.doubles.calls(kToneWrite).size(), c.edit * tones[k]);
+            EXPECT_EQ(f.g.calls_of(kToneAttrSet).size(), (1 - c.edit) * tones[k]);
+            EXPECT_EQ(f.g.word(f.rec + kTrWait), 50u);
+        }
+        EXPECT_EQ(cycles[1] - cycles[0], 3 * (instructions_of({{c.loop, c.next}}) - c.loads));
     }
 }
 

@@ -64,4 +64,38 @@ TEST(SoundSequenceClose, SilencesTrackZeroFreesTheSlotAndResetsItsRecords)
     EXPECT_EQ(doubles.calls(kVoiceKeyOffOwner).size(), 1u);
 }
 
+// The close in guest cycles, the voice engine stood in (at no cost) and loads untimed: the
+// frame and the two calls, the mask's change and the track count (two loads); a track's
+// record, its fourteen stores each with the slot's table word read afresh (fourteen loads),
+// the step and the count read again (one load); the end (two loads). The entries add their
+// own frame (nine instructions, ra's reload untimed).
+TEST(SoundSequenceClose, EachTrackCostsOnePassOfItsResets)
+{
+    constexpr u32 kEnd = kSeqCloseBody + 4 * 95;
+    const u64 head = instructions_of({{kSeqCloseBody, 0x800C5924}}) - 2;
+    const u64 pass = instructions_of({{0x800C5924, 0x800C5A34}}) - 15;
+    const u64 tail = instructions_of({{0x800C5A34, kEnd}}) - 2;
+    for (u32 tracks : {1u, 2u, 5u}) {
+        for (u32 entry : {kSeqCloseBody, kSeqClose, kSeqCloseOther}) {
+            SCOPED_TRACE(testing::Message() << tracks << " tracks, " << std::hex << entry);
+            GameMachine g;
+            VoiceEngineDoubles doubles(g, TestBank{});
+            lay_out_work_table(g, kWorkArea, 3, tracks);
+            g.time_loads(false);
+            for (int warm = 0; warm < 2; ++warm) {
+                for (u32 t = 0; t < tracks; ++t)
+                    g.m.fill(track_record(g, 2, t), kTrackBytes, 0x6B);
+                g.put_word(kSeqOpenMask, 0x7);
+                ASSERT_EQ(g.call(entry, {2}), End::Returned);
+            }
+            EXPECT_EQ(g.cycles(), (entry == kSeqCloseBody ? 0 : 9 - 1) + head + tracks * pass + tail);
+            EXPECT_EQ(g.word(kSeqOpenMask), 0x3u);
+            for (u32 t = 0; t < tracks; ++t) {
+                EXPECT_EQ(g.half(track_record(g, 2, t) + kTrLeft), 127u) << t;
+                EXPECT_EQ(g.word(track_record(g, 2, t) + kTrFlags), 0u) << t;
+            }
+        }
+    }
+}
+
 } // namespace

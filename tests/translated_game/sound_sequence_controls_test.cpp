@@ -107,6 +107,51 @@ TEST(SoundSecondPairLow, LoopCountParameterNumberAndCallback)
     }
 }
 
+// The high byte as a plain parameter number (any low byte but 20 and 30): kept with the pair's
+// count up by one, the loop fields untouched, then the wait; 20 and 30 by the low byte alone.
+TEST(SoundSecondPairHigh, AnyOtherByteIsTheParameterNumber)
+{
+    struct Case {
+        const char* what;
+        u32 value;
+        u8 high_after, count_after, seen_after;
+    } const cases[] = {
+        {"7", 0x07, 7, 6, 0},
+        {"0x107: its low byte", 0x107, 7, 6, 0},
+        {"0x114: 20 by its low byte, the loop start", 0x114, 20, 5, 1},
+        {"21", 21, 21, 6, 0},
+        {"0x94: bit 7 kept, no loop start", 0x94, 0x94, 6, 0},
+        {"0", 0, 0, 6, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameMachine g;
+        VoiceEngineDoubles doubles(g, TestBank{});
+        lay_out_work_table(g, kWorkArea, 2, 2);
+        const u32 rec = track_record(g, 1, 0);
+        g.put_bytes(kData, varlen(3));
+        g.put_word(rec + kTrRead, kData);
+        g.put_bytes(rec + kTrSecondLow, {'\x11', '\x22'});
+        g.put_bytes(rec + kTrSecondCount, std::string(1, '\5'));
+        g.put_bytes(rec + kTrLoopSeen, std::string(1, '\0'));
+        g.put_bytes(rec + kTrLoopCount, std::string(1, '\x09'));
+        g.put_word(rec + kTrLoopStart, 0x12345678);
+        ASSERT_EQ(g.call(kSecondPairHigh, {1, 0, c.value}), End::Returned);
+        EXPECT_EQ(static_cast<u8>(g.bytes(rec + kTrSecondHigh, 1)[0]), c.high_after);
+        EXPECT_EQ(static_cast<u8>(g.bytes(rec + kTrSecondLow, 1)[0]), 0x11u);
+        EXPECT_EQ(static_cast<u8>(g.bytes(rec + kTrSecondCount, 1)[0]), c.count_after);
+        EXPECT_EQ(static_cast<u8>(g.bytes(rec + kTrLoopSeen, 1)[0]), c.seen_after);
+        EXPECT_EQ(static_cast<u8>(g.bytes(rec + kTrLoopCount, 1)[0]), 9u);
+        EXPECT_EQ(g.word(rec + kTrLoopStart), c.seen_after != 0 ? kData + 1 : 0x12345678u);
+        EXPECT_EQ(g.word(rec + kTrWait), 30u);
+        EXPECT_EQ(g.word(rec + kTrRead), kData + 1);
+        const std::vector<biostest::Dispatch> waits = g.m.calls_to(kDeltaTime);
+        ASSERT_EQ(waits.size(), 1u);
+        EXPECT_EQ(waits[0].a[0], 1u);
+        EXPECT_EQ(waits[0].a[1], 0u);
+    }
+}
+
 TEST(SoundFirstPair, EachByteAndItsCount)
 {
     GameMachine g;
@@ -180,6 +225,41 @@ TEST(SoundToneByte1, TheValueSwitchesEveryToneOfTheProgram)
         EXPECT_EQ(doubles.calls(kToneRead).size(), 3u);
         EXPECT_EQ(g.word(rec + kTrWait), 10u);
     }
+}
+
+// The switch in guest cycles, the voice engine stood in (at no cost) and loads untimed: a tone
+// more costs one pass, the tone count's test (one load), the tone's read and write with their
+// arguments (bank, channel and program: three loads each) and byte +1 read between them.
+TEST(SoundToneByte1, EachToneCostsOnePass)
+{
+    u64 cycles[2] = {};
+    const u32 tones[2] = {2, 5};
+    for (u32 k = 0; k < 2; ++k) {
+        TestBank bank;
+        bank.bank = 2;
+        bank.programs[5] = std::string(1, static_cast<char>(tones[k])) + std::string(15, '\x77');
+        for (u32 t = 0; t < tones[k]; ++t)
+            bank.tones[{5, t}] = std::string(32, '\xEE');
+        GameMachine g;
+        VoiceEngineDoubles doubles(g, bank);
+        lay_out_work_table(g, kWorkArea, 1, 1);
+        g.time_loads(false);
+        const u32 rec = track_record(g, 0, 0);
+        g.put_bytes(kData, varlen(1));
+        g.put_half(rec + kTrBank, 2);
+        g.put_bytes(rec + kTrChannel, std::string(1, '\4'));
+        g.put_bytes(rec + kTrProgram + 4, std::string(1, '\5'));
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            g.put_word(rec + kTrRead, kData);
+            ASSERT_EQ(g.call(kToneByte1, {0, 0, 10}), End::Returned);
+        }
+        cycles[k] = g.cycles();
+        EXPECT_EQ(doubles.calls(kToneWrite).size(), tones[k]);
+        for (u32 t = 0; t < tones[k]; ++t)
+            EXPECT_EQ(static_cast<u8>(doubles.tone(5, t)[1]), 2u) << t;
+    }
+    EXPECT_EQ(cycles[1] - cycles[0], 3 * (instructions_of({{0x800C3B80, 0x800C3C24}}) - 8));
 }
 
 } // namespace

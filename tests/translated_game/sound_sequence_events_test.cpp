@@ -216,6 +216,11 @@ TEST(SoundTrackControl, TheTablesEntries)
         {0x7D, 1, 0, {}, {}, 0, 0, 0, true},
         {0x79, 1, kControllerReset, {1, 0}, {}, 0, 0, 0, false},
         {6, 9, kDataEntry, {1, 0, 9}, {}, 0, 0, 0, false},
+        {65, 0x45, kToneByte1, {1, 0, 0x45}, {}, 0, 0, 0, false},
+        {98, 0x46, kSecondPairLow, {1, 0, 0x46}, {}, 0, 0, 0, false},
+        {99, 0x47, kSecondPairHigh, {1, 0, 0x47}, {}, 0, 0, 0, false},
+        {100, 0x48, kFirstPairLow, {1, 0, 0x48}, {}, 0, 0, 0, false},
+        {101, 0x49, kFirstPairHigh, {1, 0, 0x49}, {}, 0, 0, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.controller));
@@ -226,6 +231,8 @@ TEST(SoundTrackControl, TheTablesEntries)
         f.g.forget_calls();
         f.g.m.stand_in(kControllerReset, biostest::returning());
         f.g.m.stand_in(kDataEntry, biostest::returning());
+        for (u32 handler : {kToneByte1, kSecondPairLow, kSecondPairHigh, kFirstPairLow, kFirstPairHigh})
+            f.g.m.stand_in(handler, biostest::returning());
         ASSERT_EQ(f.g.call(kTrackControl, {1, 0, 0x100u | c.controller}), End::Returned);
         if (c.callee != 0) {
             const std::vector<biostest::Dispatch> calls = f.g.m.calls_to(c.callee);
@@ -263,6 +270,59 @@ TEST(SoundTrackControl, TheTablesEntries)
     ASSERT_EQ(f.g.call(kTrackControl, {1, 0, 11}), End::Returned);
     EXPECT_EQ(f.doubles.calls(kVoiceVolumes).size(), 1u);
     EXPECT_EQ(f.g.word(rec + kTrWait), 50u);
+}
+
+// The tick's events in guest cycles, the event stood in (at no cost; each call leaves the
+// case's next wait) and loads untimed: the frame, the record, the step and the wait (three
+// loads), the within-tick test; a pass: the event's call and the wait's test (one load), and
+// for a wait above 0 its sum and the step read again (one load); the wait past the tick
+// stored; the end (five loads).
+TEST(SoundTrackStep, EachEventOfTheTickCostsOnePass)
+{
+    struct Case {
+        const char* what;
+        u32 wait;
+        u16 step;
+        std::vector<u32> waits; // left by each event
+        u32 wait_after;
+    } const cases[] = {
+        {"one event", 10, 10, {25}, 25},
+        {"waits of 0 then one past the tick", 30, 100, {0, 0, 80}, 10},
+        {"sums within the tick", 20, 100, {30, 0, 40, 15}, 5},
+        {"seven events", 0, 64, {0, 10, 0, 0, 20, 10, 30}, 6},
+        {"a sum equal to the step ends the tick", 40, 100, {60}, 0},
+    };
+    Fixture f;
+    f.g.time_loads(false);
+    const Case* now = nullptr;
+    size_t next = 0;
+    const u32 rec = track_record(f.g, 1, 1);
+    f.g.record_calls(kTrackEvent, 0, 0, [&](CPUState*) { f.g.put_word(rec + kTrWait, next < now->waits.size() ? now->waits[next] : 99);
+        ++next; });
+    const u64 head = instructions_of({{kTrackStep, 0x800C30B8}}) - 3 + instructions_of({{0x800C30F4, 0x800C3100}});
+    const u64 event = instructions_of({{0x800C3100, 0x800C3120}}) - 1;
+    const u64 sum = instructions_of({{0x800C3120, 0x800C3134}}) - 1;
+    const u64 tail = instructions_of({{0x800C3134, 0x800C313C}}) + instructions_of({{0x800C313C, kTrackStep + 4 * 68}}) - 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        now = &c;
+        for (int warm = 0; warm < 2; ++warm) {
+            f.g.forget_calls();
+            next = 0;
+            f.track(1, 1, program_changes({1}), c.wait, c.step);
+            ASSERT_EQ(f.g.call(kTrackStep, {1, 1}), End::Returned);
+        }
+        EXPECT_EQ(next, c.waits.size());
+        EXPECT_EQ(f.g.word(rec + kTrWait), c.wait_after);
+        for (const GameMachine::GuestCall& e : f.g.calls_of(kTrackEvent)) {
+            EXPECT_EQ(e.a[0], 1u);
+            EXPECT_EQ(e.a[1], 1u);
+        }
+        u64 want = head + tail;
+        for (u32 w : c.waits)
+            want += event + (w != 0 ? sum : 0);
+        EXPECT_EQ(f.g.cycles(), want);
+    }
 }
 
 // A tick whose events run through the event call, interrupted at its return and resumed

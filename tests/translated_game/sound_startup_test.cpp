@@ -75,4 +75,31 @@ TEST(SoundStartUp, TheRegistersAndTheLayersState)
     EXPECT_EQ(g.word(kSoundLock), 0u);
 }
 
+// The reset in guest cycles, the voice engine stood in (at no cost) and loads untimed: the
+// frame; 24 voices of eight register copies each (a load, a store, the steps and the test)
+// with the voice's set-up and step; sixteen copies into the main block; the voice engine's
+// call; 32 slots of sixteen cleared words with the slot's set-up and step; the layer's words
+// and the end (ra's reload); the SPU's register stores at one cycle each.
+TEST(SoundStartUp, TheResetsLoopsCostTheirPasses)
+{
+    GameMachine g;
+    g.time_loads(false);
+    g.record_calls(kVoiceReset);
+    for (int warm = 0; warm < 2; ++warm) {
+        g.forget_calls();
+        ASSERT_EQ(g.call(kSoundRegisterReset), End::Returned);
+    }
+    const u64 voice = instructions_of({{0x800C5AA0, 0x800C5AAC}}) + 8 * (instructions_of({{0x800C5AAC, 0x800C5ACC}}) - 1) +
+                      instructions_of({{0x800C5ACC, 0x800C5ADC}});
+    const u64 main = instructions_of({{0x800C5ADC, 0x800C5AE8}}) + 16 * (instructions_of({{0x800C5AE8, 0x800C5B08}}) - 1);
+    const u64 slot = instructions_of({{0x800C5B18, 0x800C5B30}}) + 16 * instructions_of({{0x800C5B30, 0x800C5B44}}) +
+                     instructions_of({{0x800C5B44, 0x800C5B54}});
+    EXPECT_EQ(g.cycles(), instructions_of({{kSoundRegisterReset, 0x800C5AA0}}) + kSoundVoices * voice + main +
+                              instructions_of({{0x800C5B08, 0x800C5B18}}) + kSeqSlots * slot +
+                              instructions_of({{0x800C5B54, kSoundRegisterReset + 4 * 58}}) - 1);
+    EXPECT_EQ(g.device_writes().size(), 8 * kSoundVoices + 16);
+    ASSERT_EQ(g.calls_of(kVoiceReset).size(), 1u);
+    EXPECT_EQ(g.calls_of(kVoiceReset)[0].a[0], kSoundVoices);
+}
+
 } // namespace

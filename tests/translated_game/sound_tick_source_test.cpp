@@ -49,6 +49,7 @@ TEST(SoundTickMode, TheRateAndTheModeTheSetUpReads)
         {3, 0, 0, 3, 120},
         {5, 1, 0, 5, 50},
         {5, 7, 0, 5, 60},                   // another video mode counts as 60 Hz
+        {5, 0, 0, 5, 60},                   // 60 Hz video, tested first
     };
     GameMachine g;
     for (const Case& c : cases) {
@@ -157,6 +158,27 @@ TEST(SoundTickSetUp, TheSourceForEachMode)
             EXPECT_GE(g.calls_of(kSoundTick).size(), 2u);
         }
     }
+}
+
+// The set-up in guest cycles with no source (mode 0), loads untimed: the frame, the fixed wait
+// of 1,000 turns of its two-instruction loop, the bytes and words cleared with the mode read
+// (one load), the tests for 2 and 0, no source set, the end (three loads); nothing called.
+TEST(SoundTickSetUp, TheFixedWaitCostsItsThousandTurns)
+{
+    GameMachine g;
+    g.time_loads(false);
+    for (int warm = 0; warm < 2; ++warm) {
+        g.forget_calls();
+        g.put_word(kSoundTickModeWord, 0);
+        g.put_bytes(kSoundTickIrq, "\x55");
+        ASSERT_EQ(g.call(kTickSetUp, {1}), End::Returned);
+    }
+    EXPECT_EQ(g.cycles(), instructions_of({{kTickSetUp, 0x800C5BDC}}) + 1000 * instructions_of({{0x800C5BDC, 0x800C5BE4}}) +
+                              instructions_of({{0x800C5BE4, 0x800C5C18}}) - 1 + instructions_of({{0x800C5C98, 0x800C5CA0}}) +
+                              instructions_of({{0x800C5E18, kTickSetUp + 4 * 154}}) - 3);
+    EXPECT_EQ(byte_at(g, kSoundTickIrq), kTickIrqNone);
+    EXPECT_TRUE(g.device_writes().empty());
+    EXPECT_TRUE(g.m.calls_to(kEnterCriticalSection).empty());
 }
 
 TEST(SoundTickHandlers, ChainedAndHalved)

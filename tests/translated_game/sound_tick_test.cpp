@@ -104,6 +104,54 @@ TEST(SoundTick, VisitsEveryTrackOfEveryOpenSlotOfTheCount)
     EXPECT_EQ(f.doubles.calls(kVoiceFlush).size(), 1u) << "only the flush";
 }
 
+// The tick's slot and track loops in guest cycles, the voice engine stood in (at no cost) and
+// loads untimed, every track's flags clear: the frame and the lock (one load), its taking and
+// the flush; a slot: the count's test (one load) and the mask's (one load); an open one the
+// track count (one load) and per track the count's test (one load) and the four tests that
+// run with the flags clear (playing, pause, resume and stop: two loads each) and the step; the
+// track count's last test; the slot's step; the last count test, the lock's release and the
+// end (ten loads).
+TEST(SoundTick, EachSlotAndTrackCostsOnePass)
+{
+    struct Case {
+        u16 slots;
+        u32 mask;
+        u16 tracks;
+    } const cases[] = {{0, 7, 2}, {1, 1, 2}, {3, 5, 2}, {3, 7, 1}, {2, 3, 0}, {3, 0, 2}};
+    const u64 head = instructions_of({{kSoundTick, 0x800C4FF0}}) - 1;
+    const u64 count_test = instructions_of({{0x800C4FF0, 0x800C5004}}) - 1;
+    const u64 mask_test = instructions_of({{0x800C5004, 0x800C501C}}) - 1;
+    const u64 open = instructions_of({{0x800C501C, 0x800C5038}}) - 1;
+    const u64 track_test = instructions_of({{0x800C5038, 0x800C504C}}) - 1;
+    const u64 track = track_test + instructions_of({{0x800C504C, 0x800C5078}}) - 2 +
+                      instructions_of({{0x800C5124, 0x800C5140}}) - 2 + instructions_of({{0x800C514C, 0x800C5168}}) - 2 +
+                      instructions_of({{0x800C5174, 0x800C5190}}) - 2 + instructions_of({{0x800C51A8, 0x800C51B0}});
+    const u64 step = instructions_of({{0x800C51B0, 0x800C51B8}});
+    const u64 tail = instructions_of({{0x800C51B8, kSoundTick + 4 * 157}}) - 10;
+    Fixture f;
+    f.g.time_loads(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.slots << " slots, mask " << c.mask << ", " << c.tracks << " tracks");
+        f.g.put_half(kSeqCount, c.slots);
+        f.g.put_word(kSeqOpenMask, c.mask);
+        f.g.put_half(kSeqTrackCount, c.tracks);
+        for (int warm = 0; warm < 2; ++warm) {
+            f.g.forget_calls();
+            f.g.put_word(kSoundLock, 0);
+            ASSERT_EQ(f.g.call(kSoundTick), End::Returned);
+        }
+        u64 want = head + tail + count_test;
+        for (u32 slot = 0; slot < c.slots; ++slot) {
+            want += count_test + mask_test + step;
+            if ((c.mask >> slot & 1) != 0)
+                want += open + (c.tracks > 0 ? c.tracks * track + track_test : 0);
+        }
+        EXPECT_EQ(f.g.cycles(), want);
+        EXPECT_EQ(f.g.word(kSoundLock), 0u);
+        EXPECT_EQ(f.doubles.calls(kVoiceFlush).size(), 1u);
+    }
+}
+
 struct Ramp {
     u32 ticks_left, length;
     i16 remainder, rate, amount;
@@ -166,6 +214,18 @@ TEST(SoundVolumeRamps, TheDescriptionsExamples)
     RampResult done = run_ramp(kVolumeRampUp, kTrRampUp, {9, 9, 1, -2, 100, 20, 30}, 1);
     EXPECT_EQ(done.volumes, (V{{127, 127}}));
     EXPECT_FALSE(done.bit_set);
+    // Up in step mode with both sides passing 127: (127, 127) first; the product 2 past the
+    // amount 1 then changes nothing more.
+    RampResult both = run_ramp(kVolumeRampUp, kTrRampUp, {10, 10, 20, -2, 1, 126, 125}, 1);
+    EXPECT_EQ(both.volumes, (V{{127, 127}}));
+    EXPECT_EQ(both.remainders, (std::vector<i16>{18}));
+    EXPECT_TRUE(both.bit_set);
+    // Down, interval 2 from 9 ticks left: one down at 8 (rem 7, 40 - 7 and 30 - 7 both 1 or
+    // more), the copy only at 7; the bit stays.
+    RampResult down = run_ramp(kVolumeRampDown, kTrRampDown, {9, 9, 8, 2, 0, 40, 30}, 2);
+    EXPECT_EQ(down.volumes, (V{{39, 29}, {39, 29}}));
+    EXPECT_EQ(down.remainders, (std::vector<i16>{7, 7}));
+    EXPECT_TRUE(down.bit_set);
     // Down, interval 1 with the left at 1: the floor (1, 1) on every change tick.
     RampResult floor = run_ramp(kVolumeRampDown, kTrRampDown, {9, 9, 8, 1, 0, 1, 40}, 2);
     EXPECT_EQ(floor.volumes, (V{{1, 1}, {1, 1}}));

@@ -725,6 +725,73 @@ TEST(SpecialRecordDrop, PicksItsSubtypeByTheCountersRow)
     }
 }
 
+// The weighted pick in guest cycles, the tile, the random number and the pool's record stood
+// in (at no cost) and loads untimed: row 1's even weights (4 each) take one subtraction for a
+// remainder below 4 and one more for every 4 above; each costs the weight's load and the
+// subtraction and the sign test; the subtype is the entry one below the last subtracted.
+TEST(SpecialRecordDrop, EachWeightSubtractedCostsOnePass)
+{
+    constexpr u32 kDropped = 0x801F0000;
+    const u64 pass = instructions_of({{0x8011C410, 0x8011C424}}) - 1 + instructions_of({{0x8011C424, 0x8011C448}});
+    u64 one = 0;
+    for (u32 random : {0u, 4u, 11u, 15u, 0x23u}) {
+        SCOPED_TRACE(random);
+        SpecialStage s({.kind = 3});
+        s.g.time_loads(false);
+        s.g.record_calls(kMapTileAttr, 0, 0);
+        s.g.record_calls(kRngNext, 0, random);
+        s.g.record_calls(kObjAllocP4, 0, kDropped);
+        s.g.put_half(kRec + kObjXPixel, 100);
+        s.g.put_half(kRec + kObjYPixel, 60);
+        put_byte(s.g, kHudCounter, 25);
+        for (int warm = 0; warm < 2; ++warm)
+            ASSERT_EQ(s.g.call(kSpecialDrop, {kRec}), End::Returned);
+        const u32 passes = (random & 15) / 4 + 1;
+        EXPECT_EQ(byte_at(s.g, kDropped + kObjParam), 4 - passes);
+        EXPECT_EQ(byte_at(s.g, kDropped + kObjInUse), 1);
+        EXPECT_EQ(s.g.half(kDropped + kObjXPixel), 100u);
+        if (random == 0)
+            one = s.g.cycles();
+        EXPECT_EQ(s.g.cycles() - one, (passes - 1) * pass);
+    }
+}
+
+// State 4's refresh call's delay slot, entered at its own address with the record in s0 and
+// the runner's 24-byte frame above sp: one instruction, then on into what follows the refresh,
+// with the same record, calls and globals as entering there.
+TEST(SpecialRecordBehaviour, TheRefreshsDelaySlotRunsOnIntoWhatFollows)
+{
+    std::string results[2];
+    u64 cycles[2] = {};
+    const u32 entries[2] = {kSpecialFlyRightAfterRefresh, kSpecialFlyRightSlot};
+    for (u32 k = 0; k < 2; ++k) {
+        SpecialStage s({.kind = 3});
+        s.g.time_loads(false);
+        s.g.record_calls(kObjVisibleUpdate);
+        put_byte(s.g, kRec + kObjState, 4);
+        put_byte(s.g, kRec + kObjVisible, 0);
+        put_byte(s.g, kRec + kSpecialUnseen, 7);
+        put_byte(s.g, kExitRequest, 1);
+        for (int warm = 0; warm < 2; ++warm) {
+            s.g.forget_calls();
+            put_byte(s.g, kRec + kSpecialUnseen, 7);
+            put_byte(s.g, kRec + kObjState, 4);
+            s.g.put_word(kStack + 16, 0x5A5A5A5A);
+            s.g.put_word(kStack + 20, kSentinel);
+            s.g.r[16] = kRec;
+            ASSERT_EQ(s.g.call(entries[k], {0x13}), End::Returned);
+        }
+        cycles[k] = s.g.cycles();
+        ASSERT_EQ(s.g.calls_of(kObjVisibleUpdate).size(), 1u);
+        EXPECT_EQ(s.g.calls_of(kObjVisibleUpdate)[0].a[0], kRec);
+        EXPECT_EQ(byte_at(s.g, kRec + kSpecialUnseen), 8);
+        EXPECT_EQ(s.g.r[16], 0x5A5A5A5Au) << "s0 back from the frame";
+        results[k] = s.g.bytes(kRec, 0x60);
+    }
+    EXPECT_EQ(results[1], results[0]);
+    EXPECT_EQ(cycles[1], cycles[0] + 1);
+}
+
 // The runner calls nothing while the record is free; kind 2 with the game's first-state byte
 // 0 repeats its set-up every frame; the fall check leaves a grounded record alone and sends
 // one in the air to the leave state.

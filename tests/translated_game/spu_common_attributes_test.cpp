@@ -70,6 +70,31 @@ TEST(SpuCommonAttributes, MaskZeroWritesEveryAttributeInItsOrder)
     spu_write(kSpu + kSpuControlReg, kSpuControlOn);
 }
 
+// Every target of both mode tables (the image's tables name them in order, mode m the m-th):
+// modes 0-6 a sweep with the bits 0x8000 + 0x1000 m at the rate, mode 7 direct; left and
+// right in one call, each with its own mode.
+TEST(SpuCommonAttributes, EveryModeTablesTarget)
+{
+    GameMachine g;
+    for (u16 m = 0; m < 8; ++m) {
+        SCOPED_TRACE(m);
+        CommonAttr a;
+        a.mask = kCaMainVolLeftBit | kCaMainVolRightBit | kCaModeLeftBit | kCaModeRightBit;
+        a.main_left = 0x40;
+        a.mode_left = m;
+        a.main_right = 0x8021;
+        a.mode_right = static_cast<u16>(7 - m);
+        g.put_bytes(kRecord, common_attr_bytes(a));
+        g.forget_calls();
+        ASSERT_EQ(g.call(kSpuCommonAttr, {kRecord}), End::Returned);
+        const auto bits = [](u32 mode) { return mode < 7 ? 0x8000 + 0x1000 * mode : 0u; };
+        const u32 right_rate = 7 - m < 7 ? 0u : 0x21u; // a sweep takes 0x8021 as negative: rate 0
+        EXPECT_EQ(physical_writes(g), (std::vector<DeviceWrite>{spu_write16(kSpuMainVolLeft, bits(m) | 0x40),
+                                                                spu_write16(kSpuMainVolRight, bits(7 - m) | right_rate)}));
+        EXPECT_EQ(g.r[29], kStack);
+    }
+}
+
 TEST(SpuCommonAttributes, EachAttributeByItsMaskBit)
 {
     struct Case {

@@ -221,6 +221,79 @@ TEST(SpuFifoUpload, BlocksOf64BytesGoThroughTheFifoAtTheTransferAddress)
     spu_write(kSpu + kSpuControlReg, kSpuControlOn);
 }
 
+// With the register block in RAM: a busy status that never clears makes the block's wait read
+// it 5,001 times and print its message; the print (stood in) then leaves a status other than
+// the one the upload began with, so the last wait times out too with its own message. In
+// guest cycles, loads untimed, against the same upload whose waits both pass at once: each
+// wait's count up to 5,001 (the counter's load), 5,000 status reads (one load) with the branch
+// back, and the message's call.
+TEST(SpuFifoUpload, BothWaitsGiveUpAfter5001Reads)
+{
+    GameMachine g;
+    g.time_loads(false);
+    g.put_word(kSpuBasePointer, kRamRegisters);
+    g.put_bytes(kData, std::string(40, '\x42'));
+    g.record_calls(kPrintfStub, 0, 0, [&](CPUState*) { g.put_half(kRamRegisters + kSpuStatusReg, 0x0005); });
+    u64 cycles[2] = {};
+    for (u32 busy : {0u, 1u}) {
+        SCOPED_TRACE(busy);
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            g.m.fill(kRamRegisters, 0x200, 0);
+            g.put_half(kRamRegisters + kSpuStatusReg, busy != 0 ? kSpuStatusBusy : 0);
+            ASSERT_EQ(g.call(kSpuFifoUpload, {kData, 40}), End::Returned);
+        }
+        cycles[busy] = g.cycles();
+        EXPECT_EQ(g.word(kSpuWaitCounter), busy != 0 ? kSpuWaitReads : 0u);
+        const auto& prints = g.calls_of(kPrintfStub);
+        ASSERT_EQ(prints.size(), busy != 0 ? 2u : 0u);
+        if (busy != 0) {
+            EXPECT_EQ(prints[0].a[0], kSpuWaitFormat);
+            EXPECT_EQ(prints[0].a[1], kSpuBlockWaitText);
+            EXPECT_EQ(prints[1].a[0], kSpuWaitFormat);
+            EXPECT_EQ(prints[1].a[1], kSpuUploadWaitText);
+        }
+        EXPECT_EQ(g.half(kRamRegisters + kSpuControlReg), 0u) << "transfer mode 0 at the end";
+        EXPECT_EQ(g.half(kRamRegisters + kSpuTransferAddrReg), g.half(kSpuTransferUnits));
+    }
+    const auto timing_out = [](u32 w1, u32 w2, u32 w3, u32 out, u32 done) {
+        return kSpuWaitReads * (instructions_of({{w1, w2}}) - 1) +
+               (kSpuWaitReads - 1) * (instructions_of({{w2, w3}}) - 1 + instructions_of({{w3, out}})) +
+               instructions_of({{out, done}});
+    };
+    EXPECT_EQ(cycles[1] - cycles[0], timing_out(0x800C13A0, 0x800C13C0, 0x800C13D0, 0x800C13D8, 0x800C13F0) +
+                                         timing_out(0x800C14CC, 0x800C14EC, 0x800C14FC, 0x800C1504, 0x800C151C));
+}
+
+// The transfer mode's poll after a completion, its control register read through a block
+// address four bytes on (so that it reads the status register, whose mode bits follow the
+// control register's DMA write mode and take no stores): 3,840 further reads, then on to the
+// completion routine. In guest cycles, loads untimed, each further read costs the count's step
+// and the read (one load) and the count's test.
+TEST(SpuDmaCompletion, TheModesPollGivesUpAfter3840FurtherReads)
+{
+    constexpr u32 kRoutine = 0x800F0800;
+    GameMachine g;
+    g.record_calls(kRoutine);
+    g.time_loads(false);
+    g.put_word(kSpuTransferCallback, kRoutine);
+    g.put_word(kSpuTransferDir, 1);
+    spu_write(kSpu + kSpuControlReg, kSpuControlOn | kSpuControlDmaWrite);
+    const u32 base = g.word(kSpuBasePointer);
+    g.put_word(kSpuBasePointer, base + 4);
+    for (int warm = 0; warm < 2; ++warm) {
+        g.forget_calls();
+        ASSERT_EQ(g.call(kSpuDmaCompletion), End::Returned);
+    }
+    ASSERT_EQ(g.calls_of(kRoutine).size(), 1u);
+    EXPECT_EQ(g.calls_of(kRoutine)[0].a[0], kSpuCallbackArgument);
+    const u64 read_path = instructions_of({{0x800C154C, 0x800C1568}, {0x800C1634, 0x800C1660}, {0x800C1680, 0x800C16B8}});
+    const u64 poll = instructions_of({{0x800C1660, 0x800C1680}}) - 1;
+    EXPECT_EQ(g.cycles(), read_path - 6 + kSpuPollRetries * poll);
+    g.put_word(kSpuBasePointer, base);
+    spu_write(kSpu + kSpuControlReg, kSpuControlOn);
+}
+
 // The completion routine in `spu_transfer_callback` is called with a0 = 0xF0000000; without
 // one the SPU event is delivered. A write (direction 0) first waits three delay loops: 7,929
 // cycles more than a read with loads untimed (three set-ups and 720 passes of eleven), as

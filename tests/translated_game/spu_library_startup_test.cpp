@@ -94,6 +94,40 @@ TEST(SpuLibraryStart, TheFirstStartOpensTheEventOnceAndResetsTheLayer)
 
 // The callback setter hands channel 4 and the handler to the manager and returns its v0:
 // the callback the channel had.
+// The start-up in guest cycles, its callees stood in (at no cost) and loads untimed: the
+// frame and the two calls, the mode's test; mode 0 its set-up and 24 reference notes (a store,
+// the steps and the test a voice); the event's call, the reverb state (the work start's load)
+// and the register write's call, the transfer words and the end (two loads).
+TEST(SpuLibraryStart, TheReferenceNotesCostAPassAVoice)
+{
+    GameMachine g;
+    g.time_loads(false);
+    for (u32 callee : {kInstallCallbackManager, kSpuHardwareSetUp, kSpuOpenTransferEvent, kSpuRegisterWrite})
+        g.record_calls(callee);
+    for (u32 mode : {0u, 1u}) {
+        SCOPED_TRACE(mode);
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            g.m.fill(kVoiceNoteTable, 2 * kSpuVoices + 2, 0x11);
+            ASSERT_EQ(g.call(kSpuLibraryStart, {mode}), End::Returned);
+        }
+        u64 want = instructions_of({{kSpuLibraryStart, 0x800C1DB8}}) + instructions_of({{0x800C1DEC, 0x800C1E34}}) - 1 +
+                   instructions_of({{0x800C1E34, kSpuLibraryStart + 4 * 50}}) - 2;
+        if (mode == 0)
+            want += instructions_of({{0x800C1DB8, 0x800C1DD8}}) + kSpuVoices * instructions_of({{0x800C1DD8, 0x800C1DEC}});
+        EXPECT_EQ(g.cycles(), want);
+        for (u32 v = 0; v < kSpuVoices; ++v)
+            EXPECT_EQ(g.half(kVoiceNoteTable + 2 * v), mode == 0 ? kVoiceNoteStart : 0x1111u) << v;
+        EXPECT_EQ(g.half(kVoiceNoteTable + 2 * kSpuVoices), 0x1111u) << "nothing past the table";
+        ASSERT_EQ(g.calls_of(kSpuHardwareSetUp).size(), 1u);
+        EXPECT_EQ(g.calls_of(kSpuHardwareSetUp)[0].a[0], mode);
+        ASSERT_EQ(g.calls_of(kSpuRegisterWrite).size(), 1u);
+        EXPECT_EQ(g.calls_of(kSpuRegisterWrite)[0].a[0], kSpuReverbWorkIndex);
+        EXPECT_EQ(g.calls_of(kSpuRegisterWrite)[0].a[1], g.word(kReverbWorkStartTable));
+        EXPECT_EQ(g.calls_of(kSpuRegisterWrite)[0].a[2], 0u);
+    }
+}
+
 TEST(SpuLibraryStart, TheCallbackSetterReturnsTheManagersResult)
 {
     GameMachine g;

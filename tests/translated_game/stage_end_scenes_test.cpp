@@ -192,4 +192,23 @@ TEST(EndingScene, PlaysMovie7ThenRunsTheSequenceThatNeverReturns)
     EXPECT_EQ(g.calls_of(kMoviePlayWait)[0].a[0], 7u) << "movie 7";
 }
 
+// Should the sequence ever come back, the scene closes its frame and returns: its ten
+// instructions less ra's reload with the two callees stood in, sp and ra as they were.
+TEST(EndingScene, ASequenceThatReturnedWouldReturnToTheCaller)
+{
+    GameMachine g;
+    g.time_loads(false);
+    g.record_calls(kMoviePlayWait);
+    g.record_calls(kEndingSequence);
+    for (int warm = 0; warm < 2; ++warm) {
+        g.forget_calls();
+        ASSERT_EQ(g.call(kEndingScene), End::Returned);
+    }
+    EXPECT_EQ(g.cycles(), 10u - 1);
+    EXPECT_EQ(g.r[29], kStack);
+    EXPECT_EQ(g.calls_of(kEndingSequence).size(), 1u);
+    ASSERT_EQ(g.calls_of(kMoviePlayWait).size(), 1u);
+    EXPECT_EQ(g.calls_of(kMoviePlayWait)[0].a[0], 7u);
+}
+
 } // namespace

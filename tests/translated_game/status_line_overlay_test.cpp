@@ -149,6 +149,64 @@ TEST(StatusLine, EachSubsetPrintsItsGroupsInOrder)
     }
 }
 
+// The voices' and the pools' loops in guest cycles, the prints and the key status stood in (at
+// no cost) and loads untimed, against the line with every switch off: the voices' group is its
+// set-up, 24 passes of the key status, the mark's print, the separator's test and the step,
+// the separator once and the end mark; the pools' group every pool's set-up and print with a
+// pass a record (its in-use byte: one load).
+TEST(StatusLine, TheVoicesAndThePoolsCostAPassEach)
+{
+    Overlay o;
+    o.g.time_loads(false);
+    const auto cycles_of = [&](const std::string& on) {
+        o.run(on);
+        o.run(on);
+        return o.g.cycles();
+    };
+    const u64 off = cycles_of(switches({}));
+    const u64 voices = instructions_of({{0x801360C4, 0x801360D4}}) + 24 * instructions_of({{0x801360D4, 0x80136114}}) +
+                       24 * instructions_of({{0x80136120, 0x80136134}}) + instructions_of({{0x80136114, 0x80136120}}) +
+                       instructions_of({{0x80136134, 0x80136140}});
+    EXPECT_EQ(cycles_of(switches({0})) - off, voices);
+    u64 pools = instructions_of({{0x80136154, 0x801362EC}});
+    const u32 loops[6] = {0x80136164, 0x801361A8, 0x801361EC, 0x80136230, 0x80136274, 0x801362B8};
+    for (u32 i = 0; i < 6; ++i) {
+        const u32 records = o.pools[i].pool.records;
+        pools += (records - 1) * instructions_of({{loops[i], loops[i] + 28}}) - records;
+    }
+    EXPECT_EQ(cycles_of(switches({1})) - off, pools);
+}
+
+// The delay slot of the branch to the quad count, entered at its own address with the line's
+// frame above sp: one instruction, then the timing line and the quad count as the line runs
+// them, s0-s2 and ra back from the frame.
+TEST(StatusLine, TheBranchsDelaySlotRunsOnIntoTheTimingLine)
+{
+    Overlay o;
+    for (bool quads : {false, true}) {
+        SCOPED_TRACE(quads);
+        o.g.put_bytes(kDebugSwitches, quads ? switches({6}) : switches({}));
+        o.g.forget_calls();
+        o.g.put_word(kStack + 16, 0x10);
+        o.g.put_word(kStack + 20, 0x11);
+        o.g.put_word(kStack + 24, 0x12);
+        o.g.put_word(kStack + 28, kSentinel);
+        ASSERT_EQ(o.g.call(kStatusLineSlot), End::Returned);
+        const auto& prints = o.g.calls_of(kGpuPrint);
+        ASSERT_EQ(prints.size(), quads ? 2u : 1u);
+        EXPECT_EQ(prints[0].a[0], kTimingFormat);
+        EXPECT_EQ(prints[0].a[1], 0x8001u);
+        if (quads) {
+            EXPECT_EQ(prints[1].a[0], kQuadCountFormat);
+            EXPECT_EQ(prints[1].a[1], 7u);
+        }
+        EXPECT_EQ(o.g.r[16], 0x10u);
+        EXPECT_EQ(o.g.r[17], 0x11u);
+        EXPECT_EQ(o.g.r[18], 0x12u);
+        EXPECT_EQ(o.g.r[29], kStack + 32);
+    }
+}
+
 TEST(StatusLine, ResumesLeaveWhatTheStraightRunLeaves)
 {
     Overlay o;

@@ -142,6 +142,32 @@ TEST(StreamRelease, FreesATakenFramesSlotsAndMovesTheReadSlotPastThem)
     }
 }
 
+// The release's loop in guest cycles, loads untimed: every sector more of the frame costs one
+// pass of the status store, the steps and the test; the slot's division and the rest the same.
+TEST(StreamRelease, EachSectorFreedCostsOnePass)
+{
+    GameMachine g;
+    g.time_loads(false);
+    const u64 pass = instructions_of({{0x800D14C0, 0x800D14D4}});
+    u64 one = 0;
+    for (u16 count : {1, 2, 3, 5}) {
+        SCOPED_TRACE(count);
+        for (int warm = 0; warm < 2; ++warm) {
+            lay_ring(g, {0, 0, 4, 3, 3, 3, 3, 3});
+            for (u32 i = 0; i < kSlots; ++i)
+                g.put_half(record(i) + kStreamSectorCount, count);
+            ASSERT_EQ(g.call(kStreamRelease, {data_slot(2)}), End::Returned);
+        }
+        EXPECT_EQ(g.r[kV0], 0u);
+        EXPECT_EQ(g.word(kStreamReadSlot), 2u + count);
+        for (u32 i = 2; i < 8; ++i)
+            EXPECT_EQ(g.half(record(i) + kStreamStatus), i < 2u + count ? 0 : (i == 2 ? 4 : 3)) << i;
+        if (count == 1)
+            one = g.cycles();
+        EXPECT_EQ(g.cycles() - one, (count - 1) * pass);
+    }
+}
+
 // ---- The records' clear and the reset ----
 TEST(StreamRecords, TheClearWritesTheFirstWordOfEachRecordOnly)
 {
@@ -157,6 +183,17 @@ TEST(StreamRecords, TheClearWritesTheFirstWordOfEachRecordOnly)
             EXPECT_EQ(g.word(record(i)), cleared ? 0u : 0x77770003u) << c.first << "+" << c.count << " slot " << i;
         }
         EXPECT_EQ(g.bytes(kRingEnd, 4), std::string(4, '\xEE'));
+    }
+    // In guest cycles, loads untimed: the count's test; the offset's set-up and a pass a record
+    // (the ring's base read afresh: one load); the return.
+    g.time_loads(false);
+    for (u32 count : {0u, 1u, 4u, kSlots}) {
+        for (int warm = 0; warm < 2; ++warm)
+            ASSERT_EQ(g.call(kStreamClearRecords, {0, count}), End::Returned);
+        EXPECT_EQ(g.cycles(), instructions_of({{kStreamClearRecords, 0x800D1530}, {0x800D1558, kStreamClearRecords + 4 * 14}}) +
+                                  (count != 0 ? instructions_of({{0x800D1530, 0x800D1538}}) : 0) +
+                                  count * (instructions_of({{0x800D1538, 0x800D1558}}) - 1))
+            << count;
     }
 }
 

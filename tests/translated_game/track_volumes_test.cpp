@@ -58,6 +58,8 @@ TEST(TrackVolumes, SetClampsTheRecordAndRewritesTheTracksVoices)
     const Case cases[] = {
         {"200, 100 applied: clamped left, both x 129", 24, 0x0102, 200, 100, 1, 127, 100, true, 25800, 12900, 0x0102},
         {"the flag's low half 1", 24, 0x0102, 127, 0, 0x00010001, 127, 0, true, 0x3FFF, 0, 0x0102},
+        {"the right side past 127 clamped in the record alone", 24, 0x0102, 5, 300, 1, 5, 127, true, 645, 38700, 0x0102},
+        {"both sides at 128 clamped", 24, 0x0102, 128, 128, 0, 127, 127, false, 0, 0, 0x0102},
         {"flag 2: the record only", 24, 0x0102, 10, 20, 2, 10, 20, false, 0, 0, 0x0102},
         {"flag 0: the record only", 24, 0x0102, 10, 20, 0, 10, 20, false, 0, 0, 0x0102},
         {"bit 16 of the key ignored", 24, 0x00010102, 64, 64, 1, 64, 64, true, 8256, 8256, 0x0102},
@@ -172,6 +174,33 @@ TEST(TrackVolumes, ASetCostsItsBlocks)
                                            {0x800CC1C8, 0x800CC1F0},
                                            {0x800CC254, kVoiceTrackVolumeRead}}) -
                               4);
+}
+
+// The set applied, in guest cycles with loads untimed: the path above with the voices' set-up,
+// a pass a voice up to the count (the count's test and the owner's test: two loads, and the
+// step) and the owner's voices their shadow pair and dirty bit (one load), the last count test.
+TEST(TrackVolumes, AnAppliedSetCostsAPassAVoice)
+{
+    struct Case {
+        u32 count, owned;
+    } const cases[] = {{0, 0}, {1, 0}, {6, 1}, {21, 2}, {24, 2}};
+    GameMachine g;
+    g.time_loads(false);
+    const u64 pass = instructions_of({{0x800CC1F4, 0x800CC224}}) - 2 + instructions_of({{0x800CC248, 0x800CC254}});
+    const u64 owned = instructions_of({{0x800CC224, 0x800CC248}}) - 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        for (int warm = 0; warm < 2; ++warm) {
+            lay(g, c.count);
+            ASSERT_EQ(g.call(kVoiceTrackVolume, {0x0102, 5, 6, 1}), End::Returned);
+        }
+        EXPECT_EQ(g.cycles(), instructions_of({{kVoiceTrackVolume, 0x800CC1A8},
+                                               {0x800CC1B0, 0x800CC1C0},
+                                               {0x800CC1C8, 0x800CC1F4},
+                                               {0x800CC254, kVoiceTrackVolumeRead}}) -
+                                  4 + c.count * pass + c.owned * owned + instructions_of({{0x800CC1F4, 0x800CC208}}) - 1);
+        EXPECT_EQ(g.half(shadow(5) + kShVolLeft), c.count > 5 ? 5 * 129 : 0x1111);
+    }
 }
 
 } // namespace

@@ -741,6 +741,61 @@ const WreckCase kWreckCases[] = {
     {"an emerging shooter shot while it rises goes", kVariantEmerging, 5, true},
 };
 
+// The word before the active state's routine, entered on its own: one instruction, then the
+// routine as entered at its own address, with the same record and calls.
+TEST(VariantObjectBehaviour, TheWordBeforeTheActiveStateGoesOnIntoIt)
+{
+    std::string records[2];
+    u64 cycles[2] = {};
+    std::vector<u32> order[2];
+    const u32 entries[2] = {kVariantObjActive, kVariantObjActiveEntry};
+    for (u32 k = 0; k < 2; ++k) {
+        VariantStage s;
+        s.g.time_loads(false);
+        put_player_at(s.g, kShooterX + 200, kShooterY, 0);
+        const u32 rec = s.spawn(0);
+        put_byte(s.g, rec + kObjState, 1);
+        const std::string before = s.g.bytes(rec, kPoolMain.record_bytes);
+        for (int warm = 0; warm < 2; ++warm) {
+            s.g.put_bytes(rec, before);
+            s.g.forget_calls();
+            ASSERT_EQ(s.g.call(entries[k], {rec}), End::Returned);
+        }
+        cycles[k] = s.g.cycles();
+        records[k] = s.g.bytes(rec, kPoolMain.record_bytes);
+        order[k] = s.g.m.sequence_of({kVariantObjWatch, kVariantObjShotCheck, kObjHitPlayer});
+        EXPECT_EQ(byte_at(s.g, rec + kObjDamageClass), kVariantActiveClass);
+        EXPECT_EQ(s.g.r[29], kStack);
+    }
+    EXPECT_EQ(order[0], (std::vector<u32>{kVariantObjWatch, kVariantObjShotCheck, kObjHitPlayer}));
+    EXPECT_EQ(order[1], order[0]);
+    EXPECT_EQ(records[1], records[0]);
+    EXPECT_EQ(cycles[1], cycles[0] + 1);
+}
+
+// The state-4 way's delay slot entered on its own, with the record in s0 and the active
+// routine's frame above sp: +2 cleared, then the hit tail (the player's test; no child step
+// for a record that is no child) and the frame closed.
+TEST(VariantObjectBehaviour, TheStateFourDelaySlotClearsAndGoesOnIntoTheTail)
+{
+    VariantStage s;
+    const u32 rec = s.spawn(0);
+    put_byte(s.g, rec + kObjSubState, 2);
+    put_byte(s.g, rec + kVariantIsChild, 0);
+    s.g.forget_calls();
+    s.g.put_word(kStack + 16, 0x5A5A5A5A);
+    s.g.put_word(kStack + 20, kSentinel);
+    s.g.r[16] = rec;
+    ASSERT_EQ(s.g.call(kVariantObjActiveClear, {0x13}), End::Returned);
+    EXPECT_EQ(byte_at(s.g, rec + kObjSubState), 0);
+    const std::vector<biostest::Dispatch> tests = s.g.m.calls_to(kObjHitPlayer);
+    ASSERT_EQ(tests.size(), 1u);
+    EXPECT_EQ(tests[0].a[0], rec);
+    EXPECT_TRUE(s.g.m.calls_to(kVariantObjChildStep).empty());
+    EXPECT_EQ(s.g.r[16], 0x5A5A5A5Au);
+    EXPECT_EQ(s.g.r[29], kStack + 24);
+}
+
 TEST(VariantObjectBehaviour, DestroyedBurstsOnceAndGoesOrStays)
 {
     for (const WreckCase& c : kWreckCases) {

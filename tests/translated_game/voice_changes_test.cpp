@@ -153,6 +153,26 @@ TEST(VoiceChanges, ResetAll)
     }
 }
 
+// The reset in guest cycles, loads untimed: the count's load and test; a pass a voice (its
+// entry's values, the register block's base, six register stores, the voice number stored and
+// read back, the key-off bookkeeping's four mask loads, the step and the count read again:
+// seven loads); the end.
+TEST(VoiceChanges, ResetAllCostsAPassAVoice)
+{
+    GameMachine g;
+    g.time_loads(false);
+    const u64 pass = instructions_of({{0x800CDB70, 0x800CDC4C}}) - 7;
+    for (u32 count : {0u, 1u, 5u, 24u}) {
+        SCOPED_TRACE(count);
+        put_byte(g, kVoiceCount, static_cast<u8>(count));
+        for (int warm = 0; warm < 2; ++warm)
+            ASSERT_EQ(g.call(kVoiceResetAll), End::Returned);
+        EXPECT_EQ(g.cycles(), instructions_of({{kVoiceResetAll, 0x800CDB70}}) - 1 + count * pass +
+                                  instructions_of({{0x800CDC4C, kVoiceResetAll + 4 * 119}}));
+        EXPECT_EQ(g.device_writes().size(), 6 * count);
+    }
+}
+
 // The bend of a voice of no track: the selection narrowed, the owner 33, the bend by match
 // on the voice with owner 33 and the bend value's low half; 0 when it bent, -1 when not.
 TEST(VoiceChanges, BendOfANoteOfNoTrack)

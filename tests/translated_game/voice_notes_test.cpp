@@ -423,6 +423,9 @@ TEST(NoteVoiceStart, VolumesAndPans)
     left_mute.pan = 10;
     ToneNote wide_pan;
     wide_pan.pan = 200;
+    ToneNote prog_right;
+    prog_right.prog_pan = 40;
+    prog_right.pan = 90;
     const u32 wide_left = (16383u * static_cast<u32>(127 - 200)) / 63;
     const ToneCase cases[] = {
         {"all full, centred, no track", full, {0x3FFF, 0x3FFF}},
@@ -436,6 +439,8 @@ TEST(NoteVoiceStart, VolumesAndPans)
          pan_mono_square({16383, 16383}, {0, 100, 64}, true, true)},
         {"tone pan 127: the left side silent", left_mute, {0, 16383 * 10 / 63 * (16383 * 10 / 63) / 16383}},
         {"a pan above 127 wraps, stored as 16 bits", wide_pan, {(wide_left * wide_left / 16383) & 0xFFFF, 0x3FFF}},
+        {"program pan 40 quietens the right, pan 90 the left", prog_right,
+         pan_mono_square({16383, 16383}, {64, 40, 90}, false, true)},
     };
     GameMachine g;
     sound::lay_voices(g);
@@ -538,6 +543,9 @@ TEST(NoiseNoteStart, VolumesClockAndSpuWrites)
     panned.tone_pan = 32;
     panned.mono = true;
     panned.mode = kToneModeReverb;
+    ToneNote right_pans = full;
+    right_pans.prog_pan = 20;
+    right_pans.pan = 40;
     const NoiseCase cases[] = {
         {"all full: the note's centre gives clock 0", full, 60, 60, 4, 0xFFFF, 0xC0FF, {16383, 16383}},
         {"right track volume 64: no square law", right_half, 70, 60, 4, 0xC0FF, 0xCAFF, {16383, 8256}},
@@ -545,6 +553,8 @@ TEST(NoiseNoteStart, VolumesClockAndSpuWrites)
         {"owner 33 reads word 33's record", lone_track, 60, 60, 0, 0x0000, 0x0000,
          {129u * 100 * 127 / 127 * 127 / 127, 16383}},
         {"tone pan 32, mono", panned, 61, 60, 23, 0x1234, 0x0134, pan_mono_square({16383, 16383}, {32, 64, 64}, true, false)},
+        {"program pan 20 and pan 40: the right twice", right_pans, 60, 60, 4, 0xFFFF, 0xC0FF,
+         pan_mono_square({16383, 16383}, {64, 20, 40}, false, false)},
     };
     GameMachine g;
     sound::lay_voices(g);

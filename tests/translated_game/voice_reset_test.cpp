@@ -160,6 +160,38 @@ TEST(VoiceReset, CallsItsServices)
 }
 
 // Interrupted at the return from each of its calls, the reset leaves what it leaves without.
+// The reset in guest cycles, its three services stood in (at no cost) and loads untimed: the
+// frame and the calls; the shadow cleared a halfword a pass (192) and the dirty bytes a byte a
+// pass (24); the bank slots and the count; a pass a managed voice (the count's test: one load;
+// its entry, the register block's base, six register stores, the voice number stored and read
+// back and the key-off bookkeeping's four mask loads: six loads), the last count test; the
+// attributes, the flush's call and the end (two loads).
+TEST(VoiceReset, ItsClearsAndVoicesCostAPassEach)
+{
+    GameMachine g;
+    g.time_loads(false);
+    for (u32 callee : {kSpuTransferBusySet, kSpuAllocInit, kVoiceFlush})
+        g.record_calls(callee);
+    const u64 fixed = instructions_of({{kVoiceReset, 0x800CAC50}}) +
+                      kSpuVoiceBytes * kSpuVoices / 2 * instructions_of({{0x800CAC50, 0x800CAC60}}) +
+                      instructions_of({{0x800CAC60, 0x800CAC68}}) + kSpuVoices * instructions_of({{0x800CAC68, 0x800CAC78}}) +
+                      instructions_of({{0x800CAC78, 0x800CACD8}}) + instructions_of({{0x800CACD8, 0x800CACE8}}) - 1 +
+                      instructions_of({{0x800CADF8, kVoiceReset + 4 * 244}}) - 2;
+    const u64 voice = instructions_of({{0x800CACD8, 0x800CADF8}}) - 7;
+    for (u32 wanted : {0u, 1u, 7u, 24u, 0x1FFu}) {
+        SCOPED_TRACE(wanted);
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            ASSERT_EQ(g.call(kVoiceReset, {wanted}), End::Returned);
+        }
+        const u32 voices = std::min(wanted & 0xFF, kSpuVoices);
+        EXPECT_EQ(byte_at(g, kVoiceCount), voices);
+        EXPECT_EQ(g.device_writes().size(), 6 * voices);
+        EXPECT_EQ(g.cycles(), fixed + voices * voice);
+        EXPECT_EQ(g.calls_of(kVoiceFlush).size(), 1u);
+    }
+}
+
 TEST(VoiceReset, ResumedAfterItsCalls)
 {
     GameMachine g;
