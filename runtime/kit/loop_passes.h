@@ -34,6 +34,14 @@
 // same results either way). The count: passes counted in a handler.
 extern i32 g_loop_passes_in_handlers_enabled;
 extern u64 g_loop_passes_counted_in_handlers;
+// Whether a loop whose words cannot be read (the kernel's, which RAM does not hold for its
+// translated code) is counted when a pass leaves the whole machine as it found it (1, as it
+// starts), as the dispatches' wait passes count theirs: the CPU but its pc slot, every store
+// finding its value in place, every I/O access one its device promises to repeat, nothing else
+// moved but the clock and the counts the pass makes, two passes alike. Off (0), such a loop
+// runs every pass (the same results either way). The count: such passes counted.
+extern i32 g_loop_unread_passes_enabled;
+extern u64 g_loop_unread_passes_counted;
 
 // The block start watched, and how many ends until one is looked at anyway.
 extern PsxWaitPassHot g_loop_pass_hot;
