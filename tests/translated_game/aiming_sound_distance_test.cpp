@@ -28,9 +28,9 @@ TEST(AimingSoundDistance, ThePanFollowsTheOffsetFromThePlayer)
         i32 offset;  // the object's x less the player's
         u32 pan;
     } cases[] = {
-        {0, 16},      {8, 17},      {7, 16},       {-128, 0},    {-127, 0},   {-129, 0},  {-32896, 0},
-        {120, 31},    {128, 31},    {1920, 0},     {2000, 10},   {32640, 0},  {65407, 0}, {-8, 15},
-        {119, 30},
+        {0, 16},   {8, 17},   {7, 16},    {-128, 0},  {-127, 0},  {-129, 0},  {-32896, 0},
+        {120, 31}, {128, 31}, {1920, 0},  {2000, 10}, {32640, 0}, {65407, 0}, {-8, 15},
+        {119, 30}, {896, 31}, {1151, 31}, {1024, 31}, {1919, 31},
     };
     GameMachine g;
     g.put_half(kPlayerRecord + kObjXPixel, kPlayerX);
@@ -108,6 +108,72 @@ TEST(AimingSoundDistance, TheSquareRootOfNothingCostsItsTwoBlocks)
         for (int warm = 0; warm < 2; ++warm)
             ASSERT_EQ(g.call(kIsqrt, {n}), End::Returned);
         EXPECT_EQ(g.cycles(), instructions_of({kEntry, kZero})) << n;
+    }
+}
+
+// The root's passes in guest cycles (loads untimed; isqrt loads nothing). A pass that goes on
+// runs the division (0x80105548 to 0x80105554), the -1 test (0x80105558 to 0x80105564), the
+// new estimate and its test (0x80105570 to 0x80105584) and the count (0x80105584 to
+// 0x8010558C): 13 instructions, and the quotient's read waits for the divide. The machine counts
+// a multiply's or divide's time from its clock at the start of the block that issues it (a
+// block's own charges reach the clock at its end): the quotient, ready 37 cycles on, is read
+// after the 6 cycles of the division's and the -1 test's blocks, 31 cycles more. The pass
+// that settles leaves after the estimate's test, 2 instructions short. The entry without the
+// thirds (n below 3) is 0x80105514 to 0x80105524 and 0x80105544 to 0x80105548; the return
+// 0x8010558C to 0x80105594.
+struct RootRun {
+    u32 passes;
+    bool settled; // ended on e = g, not on the count
+};
+
+RootRun root_run(u32 n)
+{
+    i32 g = static_cast<i32>(n) < 3 ? static_cast<i32>(n) : static_cast<i32>(n) / 3;
+    RootRun run{0, false};
+    for (i32 k = 40;;) {
+        ++run.passes;
+        const i32 e = (static_cast<i32>(n) / g + g) >> 1;
+        if (e == g) {
+            run.settled = true;
+            return run;
+        }
+        g = e;
+        if (--k < 0)
+            return run;
+    }
+}
+
+TEST(AimingSoundDistance, TheSquareRootsPassesCostTheirBlocks)
+{
+    const u64 pass =
+        instructions_of({{0x80105548, 0x80105554}, {0x80105558, 0x80105564}, {0x80105570, 0x8010558C}}) + (37 - 6);
+    const u64 short_entry = instructions_of({{0x80105514, 0x80105524}, {0x80105544, 0x80105548}});
+    const u64 ret = instructions_of({{0x8010558C, 0x80105594}});
+    GameMachine g;
+    g.time_loads(false);
+    const auto cost = [&](u32 n) {
+        for (int warm = 0; warm < 2; ++warm)
+            EXPECT_EQ(g.call(kIsqrt, {n}), End::Returned) << n;
+        return g.cycles();
+    };
+    // n = 1 settles on its first pass, n = 2 on its second.
+    for (u32 n : {1u, 2u}) {
+        const RootRun run = root_run(n);
+        EXPECT_EQ(run.passes, n);
+        EXPECT_EQ(cost(n), short_entry + run.passes * pass - (run.settled ? 2 : 0) + ret) << n;
+    }
+    // From n = 3 on the thirds are taken by a multiply whose cost is that of n's size: two n
+    // of one size (below 2^11) differ by their passes alone. 3 and 24 alternate for all 41
+    // passes; 4 settles on its second pass, 50 on its third.
+    EXPECT_EQ(root_run(3).passes, 41u);
+    EXPECT_EQ(root_run(24).passes, 41u);
+    EXPECT_FALSE(root_run(3).settled);
+    EXPECT_EQ(root_run(4).passes, 2u);
+    EXPECT_EQ(root_run(50).passes, 3u);
+    for (u32 n : {3u, 24u, 50u}) {
+        const RootRun a = root_run(n), b = root_run(4);
+        const i64 want = (static_cast<i64>(a.passes) - b.passes) * static_cast<i64>(pass) - (a.settled ? 2 : 0) + 2;
+        EXPECT_EQ(static_cast<i64>(cost(n)) - static_cast<i64>(cost(4)), want) << n;
     }
 }
 
@@ -378,6 +444,190 @@ TEST(AimingSoundDistance, TheArcAimResumedAtEachBlockStart)
     // division's -1 test (no trial's vx is -1 here).
     EXPECT_EQ(check_resumes(g, starts, std::size(kAims), run),
               (std::vector<u32>{0x801052A0, 0x801052B8, 0x80105340, 0x80105350, 0x80105358}));
+}
+
+// The search's trials in guest cycles, with obj_set_velocity_dir stood in (at no cost, doing
+// what it does over the test's table) and loads untimed. A multiply's time counts from the start
+// of the block that issues it (as the root's divide's): a product read in its own block waits
+// the whole time, 7, 10 or 14 cycles by the size of the first operand (of its magnitude: below
+// 2^11, below 2^20, larger). The quotient of t is read after the divide's block (4 cycles, its
+// loads free) and the -1 test (3): 37 less 7; that of r after its block (5) and the test (3):
+// 37 less 8. The blocks of a trial: the call (0x80105274 to
+// 0x80105288), the velocity read and the divide (0x80105288 to 0x801052A0, 2 loads), the -1
+// test (0x801052A4 to 0x801052B0), t, rx and ry (0x801052BC to 0x8010530C, four products);
+// then the two lowering tests (4 instructions each), the prediction (0x8010532C to 0x80105340,
+// 0x80105344 to 0x80105350, 0x8010535C to 0x8010539C: a divide and two products) and its
+// compare (3), a step (3, its byte loaded), the pointer's advance (6) and the branch back (2).
+u64 product_wait(u32 rs)
+{
+    const u32 size = (rs ^ static_cast<u32>(static_cast<i32>(rs) >> 31)) | 0x400;
+    return size < 0x800 ? 7 : size < 0x100000 ? 10 : 14;
+}
+
+u64 aim_cycles(const AimCase& c, const u8 (&steps)[5])
+{
+    const auto s16 = [](i32 v) { return static_cast<i32>(static_cast<i16>(v & 0xFFFF)); };
+    const auto mul = [](i32 a, i32 b) { return static_cast<i32>(static_cast<u32>(a) * static_cast<u32>(b)); };
+    const bool left = c.xT < c.xO;
+    u64 n = instructions_of({{0x801051D8, 0x80105228}}) - 2 + (left ? 3 : 1) +
+            instructions_of({{0x80105238, 0x80105258}}) - 2;
+    const i32 ay = static_cast<i32>(c.ay);
+    if (ay == 0) {
+        n += 1; // d = 0
+    } else {
+        n += 7;
+        const u32 speed = (c.a2 >> 8) & 0xFFFF;
+        const i32 dxa = left ? c.xO - c.xT : c.xT - c.xO;
+        const i32 sdx = s16(dxa), sdy = s16(static_cast<i32>(c.yO) - static_cast<i32>(c.yT));
+        i32 d = 32;
+        for (int step = 0; step < 5; ++step) {
+            const auto [vx, vy] = velocity_of(speed, static_cast<u32>(d) & 0xFF);
+            const i32 t = vy / ay;
+            const i32 half = mul(t, t + 1) >> 1;
+            n += 5 + (6 - 2) + 3 + 20 + (37 - 7) + 3 * product_wait(static_cast<u32>(t)) +
+                 product_wait(static_cast<u32>(half));
+            if (vx == 0)
+                break;
+            const i32 rx = (mul(t, vx) + 0x8000) >> 16;
+            const i32 ry = (mul(t, vy) - mul(half, ay) + 0x8000) >> 16;
+            const i32 b = steps[step];
+            n += 4;
+            if (sdx < rx - 8) {
+                d -= b;
+                n += 3 - 1;
+            } else if (n += 4, ry + 12 < sdy) {
+                d -= b;
+                n += 3 - 1;
+            } else {
+                const i32 r = static_cast<i32>(static_cast<u32>(sdx - rx) << 16) / vx;
+                const i32 rhalf = mul(r, r + 1) >> 1;
+                n += 5 + 3 + 16 + (37 - 8) + product_wait(static_cast<u32>(r)) + product_wait(static_cast<u32>(rhalf));
+                const i32 h = s16(ry - ((mul(rhalf, ay) + 0x8000) >> 16));
+                if (h == sdy)
+                    break;
+                n += 3 + 3 - 1;
+                d += h > sdy ? -b : b;
+            }
+            n += 6;
+            if (step == 4)
+                break;
+            n += 2;
+        }
+    }
+    return n + instructions_of({{0x801053E4, 0x801053FC}}) - 2 + (left ? 1 : 0) + 5 +
+           instructions_of({{0x80105414, 0x8010544C}}) - 10;
+}
+
+TEST(AimingSoundDistance, TheArcAimsTrialsCostTheirBlocks)
+{
+    GameMachine g;
+    g.time_loads(false);
+    put_aim_tables(g, kSteps);
+    g.record_calls(kObjSetVelocityDir, 0, 0, [&](CPUState* ctx) {
+        const auto [vx, vy] = velocity_of(ctx->gpr[5], ctx->gpr[6]);
+        g.put_word(ctx->gpr[4] + kObjVx, static_cast<u32>(vx));
+        g.put_word(ctx->gpr[4] + kObjVy, static_cast<u32>(vy));
+    });
+    u32 multi_trial = 0;
+    for (const AimCase& c : kAims) {
+        const std::string target = std::to_string(c.xT) + "," + std::to_string(c.yT) + " ay " + std::to_string(c.ay);
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            put_aim(g, c);
+            ASSERT_EQ(g.call(kObjArcAim, {kLaunched, kTarget, c.a2, c.ay}), End::Returned) << target;
+        }
+        const Aim expected = aim_of(c.xO, c.yO, c.xT, c.yT, c.a2, static_cast<i32>(c.ay), kSteps);
+        ASSERT_EQ(g.calls_of(kObjSetVelocityDir).size(), expected.calls.size()) << target;
+        multi_trial += expected.calls.size() > 2 ? 1 : 0;
+        EXPECT_EQ(g.cycles(), aim_cycles(c, kSteps)) << target << " calls " << expected.calls.size();
+    }
+    EXPECT_GE(multi_trial, 5u) << "runs that take the search's loop more than once";
+}
+
+// The words that break for a zero divisor or for 0x80000000 / -1 are never met (ay and vx are
+// tested before their divisions; no trial's divisor is -1 with such a dividend): entered there
+// with the registers of the first trial's division, the quotient in LO, they do nothing and the
+// search goes on from there to the result of the whole routine, less the first trial's call.
+TEST(AimingSoundDistance, TheDivisionsBreakWordsEnteredDoNothing)
+{
+    constexpr u32 kS0 = 16, kT2 = 10, kT3 = 11, kT4 = 12, kT5 = 13, kT6 = 14, kT7 = 15, kFp = 30, kSp = 29;
+    const auto s16 = [](i32 v) { return static_cast<i32>(static_cast<i16>(v & 0xFFFF)); };
+    const auto mul = [](i32 a, i32 b) { return static_cast<i32>(static_cast<u32>(a) * static_cast<u32>(b)); };
+    GameMachine g;
+    put_aim_tables(g, kSteps);
+    g.record_calls(kObjSetVelocityDir, 0, 0, [&](CPUState* ctx) {
+        const auto [vx, vy] = velocity_of(ctx->gpr[5], ctx->gpr[6]);
+        g.put_word(ctx->gpr[4] + kObjVx, static_cast<u32>(vx));
+        g.put_word(ctx->gpr[4] + kObjVy, static_cast<u32>(vy));
+    });
+    u32 second_division_cases = 0;
+    for (const AimCase& c : kAims) {
+        const i32 ay = static_cast<i32>(c.ay);
+        const u32 speed = (c.a2 >> 8) & 0xFFFF;
+        const auto [vx, vy] = velocity_of(speed, 32);
+        if (ay == 0 || vx == 0)
+            continue;
+        const i32 dxa = c.xT < c.xO ? c.xO - c.xT : c.xT - c.xO;
+        const i32 sdx = s16(dxa), sdy = s16(static_cast<i32>(c.yO) - static_cast<i32>(c.yT));
+        const i32 t = vy / ay;
+        const i32 rx = (mul(t, vx) + 0x8000) >> 16;
+        const i32 ry = (mul(t, vy) - mul(mul(t, t + 1) >> 1, ay) + 0x8000) >> 16;
+        const bool predicts = !(sdx < rx - 8) && !(ry + 12 < sdy);
+        second_division_cases += predicts ? 1 : 0;
+        const Aim whole = aim_of(c.xO, c.yO, c.xT, c.yT, c.a2, ay, kSteps);
+        const u32 numerator = static_cast<u32>(sdx - rx) << 16;
+        struct Entry {
+            u32 at;
+            bool second;
+        } entries[] = {
+            {0x801052A0, false}, {0x801052B8, false}, {0x80105340, true}, {0x80105350, true}, {0x80105358, true}};
+        for (const Entry& e : entries) {
+            if (e.second && !predicts)
+                continue;
+            const std::string name = std::to_string(c.xT) + "," + std::to_string(c.yT) + " at " + std::to_string(e.at);
+            put_aim(g, c);
+            g.put_word(kLaunched + kObjAx, 0);
+            g.put_word(kLaunched + kObjAy, c.ay);
+            g.put_word(kLaunched + kObjVx, static_cast<u32>(vx));
+            g.put_word(kLaunched + kObjVy, static_cast<u32>(vy));
+            const u32 s[8] = {kLaunched, kTarget,     c.a2, c.ay, static_cast<u32>(sdx), static_cast<u32>(sdy),
+                              32,        kArcAimSteps};
+            for (u32 i = 0; i < 8; ++i) {
+                g.r[kS0 + i] = s[i];
+                g.put_word(kStack + 32 + 4 * i, 0x5A000000 + i);
+            }
+            g.put_word(kStack + 64, 0x5AF0);
+            g.put_word(kStack + 68, kSentinel);
+            g.r[kT2] = static_cast<u32>(vx);
+            g.r[kT3] = static_cast<u32>(vy);
+            if (e.second) {
+                g.r[kT4] = static_cast<u32>(t);
+                g.r[kT5] = static_cast<u32>(rx);
+                g.r[kT6] = static_cast<u32>(ry);
+                g.r[kT7] = numerator;
+                g.ctx->lo = static_cast<u32>(static_cast<i32>(numerator) / vx);
+                g.ctx->hi = static_cast<u32>(static_cast<i32>(numerator) % vx);
+            } else {
+                g.ctx->lo = static_cast<u32>(t);
+                g.ctx->hi = static_cast<u32>(vy % ay);
+            }
+            g.forget_calls();
+            ASSERT_EQ(g.call(e.at, {}), End::Returned) << name;
+            EXPECT_EQ(g.r[kV0], whole.result) << name;
+            const auto& calls = g.calls_of(kObjSetVelocityDir);
+            ASSERT_EQ(calls.size() + 1, whole.calls.size()) << name;
+            for (size_t i = 0; i < calls.size(); ++i)
+                EXPECT_EQ(calls[i].a[2], whole.calls[i + 1]) << name << " call " << i;
+            const auto [fvx, fvy] = velocity_of(speed, whole.result);
+            EXPECT_EQ(static_cast<i32>(g.word(kLaunched + kObjVx)), fvx) << name;
+            EXPECT_EQ(static_cast<i32>(g.word(kLaunched + kObjVy)), fvy) << name;
+            for (u32 i = 0; i < 8; ++i)
+                EXPECT_EQ(g.r[kS0 + i], 0x5A000000 + i) << name << ": s" << i << " restored";
+            EXPECT_EQ(g.r[kFp], 0x5AF0u) << name;
+            EXPECT_EQ(g.r[kSp], kStack + 72) << name << ": the frame released";
+        }
+    }
+    EXPECT_GE(second_division_cases, 3u);
 }
 
 // Called from the mipsel-built driver, interpreted as the game's own code calls them: the

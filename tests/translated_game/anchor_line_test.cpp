@@ -5,6 +5,8 @@
 // player lets go. Hit outcomes as the second pool's hit handling writes them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/translated_game/shot_kind_fixtures.h"
 #include "tests/translated_game/tile_map_fixtures.h"
 
@@ -218,6 +220,146 @@ TEST(AnchorLineBehaviour, HitsPullBackOrGoOnAndAShortThirdPool)
             EXPECT_EQ(byte_at(s.g, record_of(kPoolP3, i)), kAnchorLineLinkInUse) << i;
         EXPECT_TRUE(s.run.heard("sfx_play").empty());
         EXPECT_EQ(s.run.value(1, s.line, "reach"), 1) << "the line goes on";
+    }
+}
+
+// The probes alone, the tile attribute stood in (14 at the probes the case names): the probes
+// made in order up to the first that meets 14, each at the tip's signed x and y moved by its
+// offsets; that probe's tile centre, ((tip + offset) AND 0x1FF0) + 8 on each axis, taken for the
+// tip and handed to the player with the line byte 2, the anchored and hit bytes set and the
+// held animation set; no hit changes nothing.
+TEST(AnchorLineBehaviour, TheFirstProbeThatMeetsTheAnchorTileDecides)
+{
+    struct Case {
+        const char* name;
+        u8 flip;
+        u16 x, y;
+        std::vector<u32> hits; // the probes (1-4) that meet attribute 14
+    } const cases[] = {
+        {"right, the first probe at x 0x1FF5", 0x22, 0x1FE9, 100, {1, 2, 3, 4}},
+        {"left, the second, x wrapped past 0x1FFF", 0, 0x2010, 0x0050, {2}},
+        {"right, the third", 0x22, 0x0F00, 0x1800, {3}},
+        {"any flip bit, the fourth", 1, 0x1804, 0x0123, {4}},
+        {"the second before the fourth", 0, 0x0345, 0x0200, {2, 4}},
+        {"left at x 2: below 0 wraps to 0x1FF0", 0, 2, 40, {1}},
+        {"a negative x read signed for the probes", 0x22, 0x9000, 0xC003, {3}},
+        {"none", 0x22, 0x0400, 0x0100, {}},
+    };
+    GameMachine g;
+    const u32 line = record_of(kPoolP2, 6);
+    u32 probe = 0;
+    const std::vector<u32>* hits = nullptr;
+    g.record_calls(kMapTileAttr, 0, 0, [&](CPUState* c) {
+        ++probe;
+        c->gpr[2] = std::find(hits->begin(), hits->end(), probe) != hits->end() ? kAnchorAttr : 3;
+    });
+    g.record_calls(kObjAnimSet);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g.forget_calls();
+        g.m.fill(line, 96, 0);
+        put_byte(g, line + kObjFlip, c.flip);
+        g.put_half(line + kObjXPixel, c.x);
+        g.put_half(line + kObjYPixel, c.y);
+        put_byte(g, kPlayerLineControl, kLineOut);
+        g.put_half(kPlayerLineAnchorX, 0x7777);
+        g.put_half(kPlayerLineAnchorY, 0x6666);
+        probe = 0;
+        hits = &c.hits;
+        ASSERT_EQ(g.call(kAnchorLineProbe, {line}), End::Returned);
+        const i32 dx = c.flip != 0 ? 12 : -4;
+        const i32 offsets[4][2] = {{dx, 3}, {dx, -3}, {dx - 8, -3}, {dx - 8, 3}};
+        const u32 first = c.hits.empty() ? 0 : *std::min_element(c.hits.begin(), c.hits.end());
+        const auto& probes = g.calls_of(kMapTileAttr);
+        ASSERT_EQ(probes.size(), first == 0 ? 4u : first);
+        for (u32 i = 0; i < probes.size(); ++i) {
+            EXPECT_EQ(probes[i].a[0], static_cast<u32>(static_cast<i16>(c.x) + offsets[i][0])) << i;
+            EXPECT_EQ(probes[i].a[1], static_cast<u32>(static_cast<i16>(c.y) + offsets[i][1])) << i;
+        }
+        if (first == 0) {
+            EXPECT_EQ(g.half(line + kObjXPixel), c.x);
+            EXPECT_EQ(g.half(line + kObjYPixel), c.y);
+            EXPECT_EQ(byte_at(g, line + kAnchorLineAnchored), 0);
+            EXPECT_EQ(byte_at(g, line + kObjHitLock), 0);
+            EXPECT_EQ(byte_at(g, kPlayerLineControl), kLineOut);
+            EXPECT_EQ(g.half(kPlayerLineAnchorX), 0x7777);
+            EXPECT_EQ(g.half(kPlayerLineAnchorY), 0x6666);
+            EXPECT_TRUE(g.calls_of(kObjAnimSet).empty());
+            continue;
+        }
+        const u16 x = static_cast<u16>(((c.x + static_cast<u32>(offsets[first - 1][0])) & 0x1FF0) + 8);
+        const u16 y = static_cast<u16>(((c.y + static_cast<u32>(offsets[first - 1][1])) & 0x1FF0) + 8);
+        EXPECT_EQ(g.half(line + kObjXPixel), x);
+        EXPECT_EQ(g.half(line + kObjYPixel), y);
+        EXPECT_EQ(byte_at(g, line + kAnchorLineAnchored), 1);
+        EXPECT_EQ(byte_at(g, line + kObjHitLock), 1);
+        EXPECT_EQ(g.half(kPlayerLineAnchorX), x);
+        EXPECT_EQ(g.half(kPlayerLineAnchorY), y);
+        EXPECT_EQ(byte_at(g, kPlayerLineControl), kLineAnchored);
+        ASSERT_EQ(g.calls_of(kObjAnimSet).size(), 1u);
+        EXPECT_EQ(g.calls_of(kObjAnimSet)[0].a[0], line);
+        EXPECT_EQ(g.calls_of(kObjAnimSet)[0].a[1], kAnchorLineAnimHeld);
+    }
+}
+
+// The set-up's link loop in guest cycles, its callees stood in (at no cost: the pool hands out
+// records up to the case's room, then 0) and loads untimed. Before the loop: the record's
+// fields and the animation's call (0x80118D24 to 0x80118DA0, loads: the slot code and the
+// player's flip), the tip's call (0x80118DA0 to 0x80118DA8) and the count and index
+// (0x80118DA8 to 0x80118DB4). A pass that makes a link: the allocation's call, its test and the
+// link's four fields with the index's test (0x80118DB4 to 0x80118DE8); the pass that meets a
+// full pool leaves after the test (0x80118DB4 to 0x80118DC4). After eight links the sound's
+// call (0x80118DE8 to 0x80118DF0); the end 0x80118DF0 to 0x80118E18 (loads: ra, s0, s1).
+TEST(AnchorLineBehaviour, TheSetUpsLinkPassesCostTheirBlocks)
+{
+    struct Case {
+        u32 room; // records the third pool hands out
+    } const cases[] = {{8}, {64}, {5}, {1}, {0}};
+    const u64 before = instructions_of({{kAnchorLineSetUp, 0x80118DB4}}) - 2;
+    const u64 pass = instructions_of({{0x80118DB4, 0x80118DE8}});
+    const u64 full = instructions_of({{0x80118DB4, 0x80118DC4}});
+    const u64 sound = instructions_of({{0x80118DE8, 0x80118DF0}});
+    const u64 end = instructions_of({{0x80118DF0, 0x80118E18}}) - 3;
+    GameMachine g;
+    g.time_loads(false);
+    const u32 line = record_of(kPoolP2, 4);
+    u32 handed = 0, room = 0;
+    g.record_calls(kObjAllocP3, 0, 0, [&](CPUState* c) {
+        c->gpr[2] = handed < room ? record_of(kPoolP3, 10 + handed) : 0;
+        handed += handed < room ? 1 : 0;
+    });
+    g.record_calls(kObjAnimSet);
+    g.record_calls(kAnchorLineTip);
+    g.record_calls(kSfxPlay);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "room " << c.room);
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            g.m.fill(kPoolP3.base, kPoolP3.bytes(), 0);
+            handed = 0;
+            room = c.room;
+            ASSERT_EQ(g.call(kAnchorLineSetUp, {line}), End::Returned);
+        }
+        const u32 made = std::min<u32>(c.room, kAnchorLineLinks);
+        EXPECT_EQ(g.cycles(), before + made * pass + (made < kAnchorLineLinks ? full : sound) + end);
+        EXPECT_EQ(g.calls_of(kObjAllocP3).size(), std::min<u32>(c.room + 1, kAnchorLineLinks));
+        ASSERT_EQ(g.calls_of(kObjAnimSet).size(), 1u);
+        EXPECT_EQ(g.calls_of(kObjAnimSet)[0].a[0], line);
+        EXPECT_EQ(g.calls_of(kObjAnimSet)[0].a[1], kAnchorLineAnimOut);
+        ASSERT_EQ(g.calls_of(kAnchorLineTip).size(), 1u);
+        EXPECT_EQ(g.calls_of(kAnchorLineTip)[0].a[0], line);
+        ASSERT_EQ(g.calls_of(kSfxPlay).size(), made == kAnchorLineLinks ? 1u : 0u);
+        if (made == kAnchorLineLinks) {
+            EXPECT_EQ(g.calls_of(kSfxPlay)[0].a[0], kAnchorLineSfx);
+        }
+        EXPECT_EQ(byte_at(g, line + kAnchorLineLinkCount), kAnchorLineLinks);
+        for (u32 i = 0; i < 12; ++i) {
+            const u32 link = record_of(kPoolP3, 10 + i);
+            EXPECT_EQ(byte_at(g, link + kObjInUse), i < made ? kAnchorLineLinkInUse : 0) << i;
+            EXPECT_EQ(byte_at(g, link + kObjKind), i < made ? kAnchorLineLinkKind : 0) << i;
+            EXPECT_EQ(byte_at(g, link + kObjParam), i < made ? i : 0) << i;
+            EXPECT_EQ(g.word(link + kAnchorLineLinkOwner), i < made ? line : 0) << i;
+        }
     }
 }
 

@@ -88,17 +88,19 @@ TEST(AreaSetSwitchBehaviour, PicksItsSideStoresTheSetThenReloadsOnlyOnAChange)
 {
     for (const SwitchKind& k : kKinds)
         for (i32 offset : {-1, 0, 1, -200, 200}) {
+            // The high bits of each nibble too.
+            const u8 param = offset == 200 || offset == -1 ? 0xAD : 0x52;
             SCOPED_TRACE(std::string(k.name) + " offset " + std::to_string(offset));
             GameMachine g;
             SwitchStage s(g, k);
             put_byte(s.g, k.set, 7);
             s.player_off(offset);
-            const u32 rec = s.marker(k.kind, k.routine, 0x52);
+            const u32 rec = s.marker(k.kind, k.routine, param);
             // Frame 3 the player is across (from the line: to the other nibble's side).
             const i32 across = offset < 0 ? 1 : (offset == 0 ? (k.on_line_high ? 1 : -1) : -1);
             s.player_off(across, 3);
             ASSERT_TRUE(s.run.run({{6, 0}})) << s.run.failure();
-            const u8 first = wanted(k, offset, 0x52), second = wanted(k, across, 0x52);
+            const u8 first = wanted(k, offset, param), second = wanted(k, across, param);
             ASSERT_NE(first, second);
             std::vector<Heard> expected = reload_calls(k, 0);
             for (const Heard& h : reload_calls(k, 3))
@@ -210,6 +212,79 @@ TEST(AreaSetSwitchBehaviour, TheLayerSwitchsReloadSetsUpBothBackgroundLayersFrom
     EXPECT_EQ(g.calls_of(kLayer1ScrollStep)[0].a[0], kLayerRecord1);
     ASSERT_EQ(g.calls_of(kLayer2ScrollStep).size(), 1u);
     EXPECT_EQ(g.calls_of(kLayer2ScrollStep)[0].a[0], kLayerRecord2);
+}
+
+// The palette switches' slot loop in guest cycles, called directly with the slot start, the
+// on-screen test and the free stood in (at no cost) and loads untimed. Kind 66 runs its
+// comparison (0x80131C70, 12 instructions, loads: the two coordinates), the high piece or the
+// low (3 each, the parameter loaded) and its tail from 0x80131CB8; kind 67 its comparison
+// (0x80131D28 to 0x80131D5C), the high nibble (0x80131D5C to 0x80131D68, on to the tail) or
+// the low (0x80131D68 to 0x80131D70), its tail from 0x80131D70. A tail: the set's compare (5,
+// the set loaded); on a change its store and the counter (3) and four passes of a slot's
+// start and the counter's test (3 + 4); the on-screen call and its test (2 + 3), the free's
+// call when off screen (2), and the end (6, loads: ra, s0, s1).
+TEST(AreaSetSwitchBehaviour, ThePaletteSwitchsSlotPassesCostTheirBlocks)
+{
+    struct Kind {
+        const char* name;
+        u32 routine;
+        bool y_axis;
+        u64 compare, high, low;
+        u32 tail;
+    } const kinds[] = {
+        {"palette_x", kPaletteSwitchX, false, 12 - 2, 3 - 1, 3 - 1, 0x80131CB8},
+        {"palette_y", kPaletteSwitchY, true, instructions_of({{0x80131D28, 0x80131D5C}}) - 2,
+         instructions_of({{0x80131D5C, 0x80131D68}}) - 1, instructions_of({{0x80131D68, 0x80131D70}}) - 1, 0x80131D70},
+    };
+    struct Case {
+        i32 offset;    // the player from the marker
+        u8 param, set; // the marker's two sets, the stage's set before
+        bool on_screen;
+    } const cases[] = {{-5, 0x52, 7, true}, {5, 0x52, 7, true},   {-5, 0x52, 5, true},
+                       {5, 0x52, 2, false}, {0, 0x52, 7, false},  {-300, 0x52, 5, false},
+                       {12, 0x3F, 7, true}, {-12, 0xF3, 0, true}, {1, 0xC9, 1, true}};
+    GameMachine g;
+    g.time_loads(false);
+    bool on_screen = true;
+    g.record_calls(kPaletteCycleStart);
+    g.record_calls(kObjOnScreen, 0, 0, [&](CPUState* c) { c->gpr[2] = on_screen ? 1 : 0; });
+    g.record_calls(kObjFreeClearLink);
+    const u32 rec = record_of(kPoolFx, 9);
+    for (const Kind& k : kinds)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << k.name << " offset " << c.offset << " parameter " << int{c.param} << " set " << int{c.set});
+            const u8 want = c.offset < 0 ? c.param >> 4 : c.param & 0x0F; // parameter the high nibble on the low side
+            for (int warm = 0; warm < 2; ++warm) {
+                g.forget_calls();
+                g.put_half(kPlayerXPixel, static_cast<u16>(k.y_axis ? 40 : 1000 + c.offset));
+                g.put_half(kPlayerYPixel, static_cast<u16>(k.y_axis ? 1000 + c.offset : 40));
+                g.put_half(rec + kObjXPixel, 1000);
+                g.put_half(rec + kObjYPixel, 1000);
+                put_byte(g, rec + kObjParam, c.param);
+                put_byte(g, kPaletteAnimSet, c.set);
+                on_screen = c.on_screen;
+                ASSERT_EQ(g.call(k.routine, {rec}), End::Returned);
+            }
+            const bool change = want != c.set;
+            const u64 want_cycles = k.compare + (c.offset < 0 ? k.high : k.low) + 5 - 1 +
+                                    (change ? 3 + kPaletteSwitchSlots * (3 + 4) : 0) + 2 + 3 + (c.on_screen ? 0 : 2) +
+                                    6 - 3;
+            EXPECT_EQ(g.cycles(), want_cycles);
+            EXPECT_EQ(byte_at(g, kPaletteAnimSet), want);
+            const auto& starts = g.calls_of(kPaletteCycleStart);
+            ASSERT_EQ(starts.size(), change ? kPaletteSwitchSlots : 0u);
+            for (u32 i = 0; i < starts.size(); ++i) {
+                EXPECT_EQ(starts[i].a[0], i);
+                EXPECT_EQ(starts[i].a[1], i);
+            }
+            ASSERT_EQ(g.calls_of(kObjOnScreen).size(), 1u);
+            EXPECT_EQ(g.calls_of(kObjOnScreen)[0].a[0], rec);
+            ASSERT_EQ(g.calls_of(kObjFreeClearLink).size(), c.on_screen ? 0u : 1u);
+            if (!c.on_screen) {
+                EXPECT_EQ(g.calls_of(kObjFreeClearLink)[0].a[0], rec);
+            }
+        }
 }
 
 // The first table's crossing for every kind, and once leaving the screen, with an interrupt

@@ -211,6 +211,53 @@ TEST(AreaTriggerBehaviour, TheSetUpTakesTheAreaFromTheLowByte)
     }
 }
 
+// The set-up in guest cycles, its callees stood in (at no cost) and loads untimed: the first
+// half (0x8013349C to 0x80133574; loads: entry bytes 1 to 7 and halfwords 8 to 18), the tail up
+// to the slot loop (0x80133574 to 0x801335AC; loads: halfwords 20 and 22), four passes of a
+// slot's start and the counter's test (0x801335AC to 0x801335C8), the four calls after them
+// and the end (0x801335C8 to 0x801335FC; loads: ra and s0). The calls in order with their
+// arguments and return addresses.
+TEST(AreaTriggerBehaviour, TheSetUpsSlotPassesCostTheirBlocks)
+{
+    GameMachine g;
+    g.time_loads(false);
+    TriggerStage s(g);
+    put_areas(g);
+    g.put_half(kPlayerRecord + kObjX, 0x1234);
+    g.put_half(kPlayerRecord + kObjY, 0x5678);
+    std::vector<u32> order;
+    for (u32 callee : {kPaletteCycleStart, kSpawnStatesClear, kSpawnScanWindow, kTileAnimSetup, kTileLayerSetup})
+        g.record_calls(callee, 0, 0, [&order, callee](CPUState*) { order.push_back(callee); });
+    for (u32 area : {0u, 2u}) {
+        SCOPED_TRACE(area);
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            order.clear();
+            ASSERT_EQ(g.call(kAreaSwitchSetup, {area}), End::Returned);
+        }
+        const u64 want = instructions_of({{kAreaSwitchSetup, kAreaSwitchSetupTail}}) - 13 +
+                         instructions_of({{kAreaSwitchSetupTail, 0x801335AC}}) - 2 +
+                         kPaletteSwitchSlots * instructions_of({{0x801335AC, 0x801335C8}}) +
+                         instructions_of({{0x801335C8, 0x801335FC}}) - 2;
+        EXPECT_EQ(g.cycles(), want);
+        expect_area(g, area);
+        EXPECT_EQ(order,
+                  (std::vector<u32>{kPaletteCycleStart, kPaletteCycleStart, kPaletteCycleStart, kPaletteCycleStart,
+                                    kSpawnStatesClear, kSpawnScanWindow, kTileAnimSetup, kTileLayerSetup}));
+        const auto& slots = g.calls_of(kPaletteCycleStart);
+        ASSERT_EQ(slots.size(), 4u);
+        for (u32 i = 0; i < 4; ++i) {
+            EXPECT_EQ(slots[i].a[0], i);
+            EXPECT_EQ(slots[i].a[1], i);
+            EXPECT_EQ(slots[i].ra, kAreaSwitchAfterSlot);
+        }
+        EXPECT_EQ(g.calls_of(kSpawnStatesClear)[0].ra, kAreaSwitchAfterClear);
+        EXPECT_EQ(g.calls_of(kSpawnScanWindow)[0].ra, kAreaSwitchAfterScan);
+        EXPECT_EQ(g.calls_of(kTileAnimSetup)[0].ra, kAreaSwitchAfterTileAnim);
+        EXPECT_EQ(g.r[29], kStack) << "the frame released";
+    }
+}
+
 TEST(AreaTriggerBehaviour, EveryBlockStartResumes)
 {
     GameMachine g;

@@ -335,6 +335,25 @@ TEST(AttachedEffectBehaviour, TheDelaySlotEntriesRunTheirWordsAlone)
     EXPECT_EQ(byte_at(s.g, rec + kObjPalette), 0x9C);
     EXPECT_TRUE(s.g.calls_of(kObjAnimSet).empty());
     EXPECT_EQ(byte_at(s.g, rec + kObjAnimBank), 0) << "nothing else";
+
+    // The y's word, in the follow's frame (s0 at +16, ra at +20): the y from v0, then the
+    // removal byte from v0's low byte, the step's call with the record and the frame closed.
+    constexpr u32 kS0 = 16;
+    s.g.put_bytes(rec, std::string(64, '\0'));
+    s.g.put_word(kStack + 16, 0x5A5A0016);
+    s.g.put_word(kStack + 20, kSentinel);
+    s.g.r[kS0] = rec;
+    s.g.r[kRegV0] = 0x12345602;
+    s.g.record_calls(kObjAnimStep);
+    ASSERT_EQ(s.g.call(kFxAttachedYSlot, {0x77}), End::Returned);
+    EXPECT_EQ(s.g.half(rec + kObjYPixel), 0x5602);
+    EXPECT_EQ(byte_at(s.g, rec + kObjSubState), 0x02);
+    ASSERT_EQ(s.g.calls_of(kObjAnimStep).size(), 1u);
+    EXPECT_EQ(s.g.calls_of(kObjAnimStep)[0].a[0], rec);
+    EXPECT_EQ(s.g.calls_of(kObjAnimStep)[0].ra, 0x8012C7F8u);
+    EXPECT_EQ(s.g.r[kS0], 0x5A5A0016u) << "s0 restored";
+    EXPECT_EQ(s.g.r[29], kStack + 24) << "the frame released";
+    EXPECT_EQ(s.g.half(rec + kObjXPixel), 0) << "nothing else";
 }
 
 // A placed effect's play-out short of its end, with loads untimed and the step stood in: the

@@ -167,6 +167,54 @@ TEST(BlinkingTimedObjectBehaviour, TheVanishStepCostsItsBlocks)
     EXPECT_EQ(byte_at(g, rec + kObjInUse), 1);
 }
 
+// The hold's two one-word entries, entered with the hold's frame open (ra at +16): the word
+// with no effect goes on into the opening's end-mark test (sub-state up and animation 8 on the
+// last frame, nothing before it); the word that loads animation 9 into the next state and the
+// call of obj_anim_set with it.
+TEST(BlinkingTimedObjectBehaviour, TheHoldsOneWordEntriesGoOnAsTheGuestWould)
+{
+    struct Case {
+        const char* name;
+        u32 entry;
+        u8 state, sub;
+        u16 frame;
+        u8 state_after, sub_after;
+        i32 anim; // the animation set, -1 none
+    } const cases[] = {
+        {"no effect, then the last frame", kBlinkObjHoldSlot, 1, 0, 0x8011, 1, 1, kBlinkHoldAnim},
+        {"no effect, then a frame before it", kBlinkObjHoldSlot, 1, 0, 0x0011, 1, 0, -1},
+        {"no effect, then the frame 0", kBlinkObjHoldSlot, 1, 0, 0x0000, 1, 0, -1},
+        {"animation 9", kBlinkObjHoldAnim9, 1, 1, 0x0020, 2, 1, kBlinkVanishAnim},
+        {"animation 9 from another state", kBlinkObjHoldAnim9, 5, 3, 0x8020, 6, 3, kBlinkVanishAnim},
+    };
+    GameMachine g;
+    g.record_calls(kObjAnimSet);
+    const u32 rec = record_of(kPoolFx, 7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g.forget_calls();
+        g.put_bytes(rec, std::string(64, '\0'));
+        put_byte(g, rec + kObjInUse, 1);
+        put_byte(g, rec + kObjState, c.state);
+        put_byte(g, rec + kObjSubState, c.sub);
+        put_byte(g, rec + kBlinkHoldTime, 7);
+        g.put_half(rec + kObjFrame, c.frame);
+        g.put_word(kStack + 16, kSentinel);
+        ASSERT_EQ(g.call(c.entry, {rec}), End::Returned);
+        EXPECT_EQ(byte_at(g, rec + kObjState), c.state_after);
+        EXPECT_EQ(byte_at(g, rec + kObjSubState), c.sub_after);
+        EXPECT_EQ(byte_at(g, rec + kBlinkHoldTime), 7) << "the hold time untouched";
+        const auto& calls = g.calls_of(kObjAnimSet);
+        ASSERT_EQ(calls.size(), c.anim < 0 ? 0u : 1u);
+        if (c.anim >= 0) {
+            EXPECT_EQ(calls[0].a[0], rec);
+            EXPECT_EQ(calls[0].a[1], static_cast<u32>(c.anim));
+            EXPECT_EQ(calls[0].ra, kBlinkObjHoldExit);
+        }
+        EXPECT_EQ(g.r[29], kStack + 24) << "the frame released";
+    }
+}
+
 TEST(BlinkingTimedObjectBehaviour, ItsRoutinesResumesLeaveWhatTheirStraightRunsLeave)
 {
     struct Case {

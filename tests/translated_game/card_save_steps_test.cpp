@@ -630,6 +630,235 @@ TEST(CardSaveStep, UnalignedBackupCopy)
     EXPECT_EQ(s.rec(kCardState), kStateSaveDone);
     EXPECT_EQ(s.g.r[16], 0x16161616u) << "the saved registers restored";
     EXPECT_EQ(s.g.r[29], kStack + 40);
+    // Its cycles, loads untimed, the same call again: three 16-byte steps in partial words (the
+    // first piece, eight loads, then the second to the loop's test, 0x8011FBAC to 0x8011FBF8), the
+    // way on (to 0x8011FC00), the last word and the tries' start (0x8011FC2C to 0x8011FC58, two
+    // loads), one whole write (to 0x8011FC80, two loads), the done way and the close (four loads).
+    s.g.time_loads(false);
+    for (int run = 0; run < 2; ++run) {  // the second once the cache holds the path
+        s.enter(kStateSaveStep, 0, 1, 0, 0, 0x55);
+        s.counts = {1024};
+        s.g.r[16] = kCardMenuRecord;
+        s.g.r[17] = 0;
+        s.g.put_word(kStack + 32, kSentinel);
+        ASSERT_EQ(s.g.call(kCardSaveBackupOddFirst, {dst, src, src + 48}), End::Returned);
+    }
+    EXPECT_EQ(s.g.cycles(), 3 * (instructions_of({{kCardSaveBackupOddFirst, 0x8011FBF8}}) - 8) +
+                                instructions_of({{0x8011FBF8, 0x8011FC00},
+                                                 {0x8011FC2C, 0x8011FC80},
+                                                 {0x8011FC94, 0x8011FC9C},
+                                                 {kCardSaveExitDone, 0x8011FCB4},
+                                                 {kCardSavePhaseClear, 0x8011FCF8}}) -
+                                (2 + 2 + 4));
+    s.g.time_loads(true);
+}
+
+// The save step's write tries in guest cycles, loads untimed (a path costs its instructions less
+// its loads), each try's count the case's: a try more than the first is the count's test and the
+// tries' bound (0x8011FC80 to 0x8011FC8C) and the next write's call with the found flag read (from
+// 0x8011FC58, one load) and the size's read (to 0x8011FC80, one load); after three short writes
+// the last bound's test fails and the error's way (0x8011FC8C to 0x8011FC94, the error exit)
+// takes the place of the done one (0x8011FC94 to 0x8011FC9C, the done exit). The rest of the frame
+// is the same for every case.
+TEST(CardSaveStep, TheWriteTriesCostTheirBlocks)
+{
+    StepRig s;
+    s.g.time_loads(false);
+    const SaveProgress p = sample_progress(7, 12);
+    const auto cycles = [&](const std::vector<u32>& counts) {
+        for (int run = 0; run < 2; ++run) {  // the second once the cache holds the path
+            s.enter(kStateSaveStep, 0, 2, 2, 0, 0x55);
+            s.counts = counts;
+            s.g.put_half(kCardDirFound, 1);
+            s.g.m.fill(kSaveImage, kSaveImageBytes, 0x3C);
+            s.g.m.fill(kSaveEntryWork, kSaveEntryBytes, 0x11);
+            put_progress(s.g, p);
+            EXPECT_EQ(s.g.call(kCardSaveStep, {kCardMenuRecord}), End::Returned);
+        }
+        EXPECT_EQ(s.g.calls_of(kCardFileWrite).size(), counts.size());
+        return s.g.cycles();
+    };
+    const u64 pass = instructions_of({{0x8011FC80, 0x8011FC8C}, {0x8011FC58, 0x8011FC80}}) - 2;
+    // One whole write, the entry's build stood in: the frame and the phase's test (0x8011F8E8 to
+    // 0x8011F950, loads the port and the phase), the probe's call (0x8011FA00 to 0x8011FA0C, one
+    // load), the status's test (to 0x8011FA1C, one load), the build's call (0x8011FAB0 to
+    // 0x8011FAB8), the primary's address and the alignment test (to 0x8011FAE0, one load), three
+    // word steps (0x8011FB38 to 0x8011FB68, four loads each) and the last word (to 0x8011FB80, two
+    // loads), the same for the backup (0x8011FB80 to 0x8011FBAC, one load; 0x8011FC00 to 0x8011FC2C
+    // three times, four loads each), the last word and the tries' start (to 0x8011FC58, two loads),
+    // one try (to 0x8011FC80, two loads), the done way and the close (loads ra and s0-s2).
+    s.g.record_calls(kSaveEntryBuild);
+    const u64 one = cycles({1024});
+    EXPECT_EQ(one, instructions_of({{kCardSaveStep, 0x8011F950},
+                                    {0x8011FA00, 0x8011FA1C},
+                                    {0x8011FAB0, 0x8011FAE0},
+                                    {0x8011FB68, 0x8011FBAC},
+                                    {0x8011FC2C, 0x8011FC80},
+                                    {0x8011FC94, 0x8011FC9C},
+                                    {kCardSaveExitDone, 0x8011FCB4},
+                                    {kCardSavePhaseClear, 0x8011FCF8}}) +
+                       3 * instructions_of({{0x8011FB38, 0x8011FB68}, {0x8011FC00, 0x8011FC2C}}) -
+                       (2 + 1 + 1 + 1 + 3 * 4 + 2 + 1 + 3 * 4 + 2 + 2 + 4));
+    EXPECT_EQ(s.rec(kCardState), kStateSaveDone);
+    EXPECT_EQ(cycles({1000, 1024}), one + pass);
+    EXPECT_EQ(cycles({0, 0, 1024}), one + 2 * pass);
+    EXPECT_EQ(s.rec(kCardState), kStateSaveDone);
+    const u64 done_way = instructions_of({{0x8011FC94, 0x8011FC9C}, {kCardSaveExitDone, 0x8011FCB4}});
+    const u64 error_way = instructions_of({{0x8011FC80, 0x8011FC94}, {kCardSaveExitError, kCardSavePhaseClear}});
+    EXPECT_EQ(cycles({1023, 1000, 0}) + done_way, one + 2 * pass + error_way);
+    EXPECT_EQ(s.rec(kCardState), kStateMessageError);
+}
+
+// The load step's read tries the same way: a try more than the first is the count's test and the
+// bound (0x8011FFAC to 0x8011FFB8) and the next read's call (0x8011FF88 to 0x8011FF9C) with the
+// size's read (to 0x8011FFAC, one load); the check after a whole read is the same in each case.
+// Three short reads go on to the check past the nothing-read test (0x8011FFAC to 0x8011FFC4, in
+// place of the whole read's way out at 0x8011FFAC).
+TEST(CardLoadStep, TheReadTriesCostTheirBlocks)
+{
+    StepRig s;
+    s.g.time_loads(false);
+    s.g.put_bytes(kSaveTitle, kTitle);
+    s.g.put_bytes(kSaveIcon, kIcon);
+    const auto cycles = [&](const std::vector<u32>& counts) {
+        for (int run = 0; run < 2; ++run) {
+            s.enter(kStateLoadStep, 1, 1, 0, 0, 0x55);
+            s.counts = counts;
+            s.found = 1;
+            s.g.m.fill(kSaveImage, kSaveImageBytes, 0);
+            EXPECT_EQ(s.g.call(kCardLoadStep, {kCardMenuRecord}), End::Returned);
+        }
+        EXPECT_EQ(s.g.calls_of(kCardFileRead).size(), counts.size());
+        EXPECT_EQ(s.rec(kCardState), kStateSlotsLoad);
+        return s.g.cycles();
+    };
+    const u64 pass = instructions_of({{0x8011FFAC, 0x8011FFB8}, {0x8011FF88, 0x8011FFAC}}) - 1;
+    // One whole read, the listing's and the entry check's calls stood in (every entry good): the
+    // frame and the phase's test (0x8011FDB8 to 0x8011FE38, loads the buffer's address and the
+    // phase), the probe's call (0x8011FEA8 to 0x8011FEB8, one load), the status's test (to
+    // 0x8011FEC8, one load), the listing's call (0x8011FF0C to 0x8011FF28), the found flag's test
+    // (to 0x8011FF34, one load), the tries' start and one read (0x8011FF84 to 0x8011FFAC, one load),
+    // the check's start (from 0x8011FFCC to 0x8011FFD4) and three primaries (0x8011FFD4 to
+    // 0x8011FFE4 and 0x801200B8 to 0x801200C8 each), the lost flag's test and the load menu's
+    // state (0x801200C8 to 0x801200D0, 0x801200E4 to 0x801200F8, one load), and the clears and
+    // the close (loads ra and s0-s4).
+    s.g.record_calls(kSaveEntryCheck);
+    const u64 one = cycles({1024});
+    EXPECT_EQ(one, instructions_of({{kCardLoadStep, 0x8011FE38},
+                                    {0x8011FEA8, 0x8011FEC8},
+                                    {0x8011FF0C, 0x8011FF34},
+                                    {0x8011FF84, 0x8011FFAC},
+                                    {kCardLoadCheck, 0x8011FFD4},
+                                    {kCardLoadFinish, 0x801200D0},
+                                    {0x801200E4, kCardLoadNoCard},
+                                    {kCardLoadPhaseClear, kCardLoadLeave + 44}}) +
+                       3 * instructions_of({{0x8011FFD4, 0x8011FFE4}, {0x801200B8, 0x801200C8}}) -
+                       (2 + 1 + 1 + 1 + 1 + 1 + 6));
+    EXPECT_EQ(cycles({0, 1024}), one + pass);
+    EXPECT_EQ(cycles({0, 0, 1024}), one + 2 * pass);
+    EXPECT_EQ(cycles({0, 1000, 1000}), one + 2 * pass + instructions_of({{0x8011FFAC, 0x8011FFC4}}));
+}
+
+// The load check's three slot passes in guest cycles, the entry check stood in (at no cost,
+// answering per entry as the case says: 1 damaged) and loads untimed, entered as the load step
+// leaves it (s0 the record, s2 the buffer, s3 0, its 48-byte frame). The start (0x8011FFCC to
+// 0x8011FFD4), then per slot the primary's check (to 0x8011FFE4) and for a damaged one the
+// backup's (to 0x80120000): a good backup copies over in three 16-byte steps, in words (0x80120064
+// to 0x80120094, four loads each) when the buffer is aligned, else in partial words (0x8012000C to
+// 0x8012005C, eight loads each, then 0x8012005C to 0x80120064), after the alignment test (from
+// 0x80120000) and before the last word (to 0x801200AC, two loads); a damaged backup marks the slot
+// lost (0x801200AC to 0x801200B8); each slot ends with the step and the end's test (to 0x801200C8).
+// Then the lost flag's test (to 0x801200D0) and the message (to 0x801200E4), or the mode's list
+// state (to 0x801200F8, one load), and the phase's and shown byte's clears and the close (loads ra
+// and s0-s4).
+TEST(CardLoadStep, TheSlotChecksCostTheirBlocks)
+{
+    struct Case {
+        const char* name;
+        u32 buffer;
+        std::vector<u32> answers;  // the check's result for each entry it is asked about, in turn
+        u32 copies, lost;
+    } cases[] = {
+        {"every primary good", 0x80070000, {0, 0, 0}, 0, 0},
+        {"a primary from its backup, in words", 0x80070000, {1, 0, 0, 0}, 1, 0},
+        {"a primary from its backup, in partial words", 0x80070002, {0, 1, 0, 0}, 1, 0},
+        {"a slot lost", 0x80070000, {0, 0, 1, 1}, 0, 1},
+        {"each way", 0x80070006, {1, 0, 1, 1, 0}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StepRig s;
+        s.g.time_loads(false);
+        size_t asked = 0;
+        s.g.record_calls(kSaveEntryCheck, 0, 0, [&](CPUState* ctx) {
+            ctx->gpr[kV0] = asked < c.answers.size() ? c.answers[asked] : 0;
+            ++asked;
+        });
+        const std::string set = bytes_of(6 * kSaveEntryBytes, 3);
+        for (int run = 0; run < 2; ++run) {  // the second once the cache holds the path
+            asked = 0;
+            s.enter(kStateLoadStep, 1, 1, 0, 0, 0x55);
+            s.g.forget_calls();
+            s.g.put_bytes(c.buffer + kSaveHeaderBytes, set);
+            for (u32 i = 0; i < 5; ++i)
+                s.g.put_word(kStack + 16 + 4 * i, 0x5A5A0010 + i);
+            s.g.put_word(kStack + 40, kSentinel);
+            s.g.r[16] = kCardMenuRecord;
+            s.g.r[18] = c.buffer;
+            s.g.r[19] = 0;
+            ASSERT_EQ(s.g.call(kCardLoadCheck), End::Returned);
+        }
+        const bool aligned = (c.buffer & 3) == 0;
+        u64 want = instructions_of({{kCardLoadCheck, 0x8011FFD4}}) +
+                   3 * (instructions_of({{0x8011FFD4, 0x8011FFE4}}) + instructions_of({{0x801200B8, 0x801200C8}})) +
+                   (c.copies + c.lost) * instructions_of({{0x8011FFE4, 0x80120000}}) +
+                   c.lost * instructions_of({{0x801200AC, 0x801200B8}}) +
+                   c.copies * (instructions_of({{0x80120000, 0x8012000C}}) +
+                               (aligned ? 3 * (instructions_of({{0x80120064, 0x80120094}}) - 4)
+                                        : 3 * (instructions_of({{0x8012000C, 0x8012005C}}) - 8) +
+                                              instructions_of({{0x8012005C, 0x80120064}})) +
+                               instructions_of({{0x80120094, 0x801200AC}}) - 2) +
+                   instructions_of({{kCardLoadFinish, 0x801200D0}}) +
+                   (c.lost ? instructions_of({{0x801200D0, 0x801200E4}})
+                           : instructions_of({{0x801200E4, kCardLoadNoCard}}) - 1) +
+                   instructions_of({{kCardLoadPhaseClear, kCardLoadLeave + 44}}) - 6;
+        EXPECT_EQ(s.g.cycles(), want);
+        // The entries asked about: each primary, and the backup of each damaged one.
+        std::vector<u32> want_asked;
+        size_t answer = 0;
+        for (u32 slot = 0; slot < 3; ++slot) {
+            const u32 primary = c.buffer + kSaveHeaderBytes + kSaveEntryBytes * slot;
+            want_asked.push_back(primary);
+            if (c.answers[answer++] != 0) {
+                want_asked.push_back(primary + kSaveBackupOffset);
+                ++answer;
+            }
+        }
+        std::vector<u32> got;
+        for (const auto& call : s.g.calls_of(kSaveEntryCheck))
+            got.push_back(call.a[0]);
+        EXPECT_EQ(got, want_asked);
+        // The repaired set: a good backup over its damaged primary, a lost slot's check word.
+        std::string want_set = set;
+        answer = 0;
+        for (u32 slot = 0; slot < 3; ++slot) {
+            if (c.answers[answer++] == 0)
+                continue;
+            const bool backup_bad = c.answers[answer++] != 0;
+            const u32 at = kSaveEntryBytes * slot;
+            if (backup_bad) {
+                want_set[at + kSaveEntryCheckWord] = 0x00;
+                want_set[at + kSaveEntryCheckWord + 1] = static_cast<char>(0x80);
+            } else {
+                want_set.replace(at, kSaveEntryBytes, set.substr(at + kSaveBackupOffset, kSaveEntryBytes));
+            }
+        }
+        EXPECT_TRUE(s.g.bytes(c.buffer + kSaveHeaderBytes, 6 * kSaveEntryBytes) == want_set);
+        EXPECT_EQ(s.rec(kCardState), c.lost ? kStateMessageLoad : kStateSlotsLoad);
+        EXPECT_EQ(s.rec(kCardMessage), c.lost ? kMessageSlotLost : 0x55);
+        EXPECT_EQ(s.g.r[18], 0x5A5A0012u) << "s2 given back";
+        EXPECT_EQ(s.g.r[29], kStack + 48);
+    }
 }
 
 // An interrupt at each resume point of the steps leaves what the straight run leaves.

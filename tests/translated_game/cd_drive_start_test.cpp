@@ -121,6 +121,46 @@ TEST(CdFlush, ItsPathCostsItsBlocks)
     EXPECT_EQ(g.word(kRegs + 8), kCdDelayIdle);
 }
 
+// The acknowledge loop's passes, the pointer words at RAM bytes: a pass writes index 1, the
+// acknowledge and the enable (7 each) and reads the type bits again, 20 instructions and five
+// loads (a pointer for each write and for the read, and the read); the case's type bits are put
+// back into the register's byte as the enable is written, ending the loop after the case's
+// passes. The way in: the entry's index write and first read up to the branch (0x800D0434 to
+// 0x800D0464, three loads), the idle steps after the loop (0x800D04B4 to 0x800D0514, four).
+TEST(CdFlush, ItsAcknowledgePassesCostTheirBlocks)
+{
+    constexpr u32 kRegs = 0x80100300; // four bytes, then the delay word
+    GameMachine g;
+    for (u32 i = 0; i < 4; ++i)
+        g.put_word(kCdRegPtr0 + 4 * i, kRegs + i);
+    g.put_word(kCdDelayRegPtr, kRegs + 8);
+    g.time_loads(false);
+    u32 passes = 0, enables = 0;
+    // Between the passes only type bit 2 is left (an error still pending), then none.
+    g.m.on_store = [&](u32 address, u32 value, u32) {
+        if (address == kRegs + 2 && value == 7)
+            g.put_bytes(kRegs + 3, std::string(1, ++enables >= passes ? '\xE8' : '\xE4'));
+    };
+    const u64 in = instructions_of({{0x800D0434, 0x800D0464}}) - 3;
+    const u64 pass = instructions_of({{0x800D0464, 0x800D04B4}}) - 5;
+    const u64 idle = instructions_of({{0x800D04B4, 0x800D0514}}) - 4;
+    for (u32 n : {1u, 2u, 5u}) {
+        SCOPED_TRACE(n);
+        for (int warm = 0; warm < 2; ++warm) {
+            passes = n;
+            enables = 0;
+            g.put_bytes(kRegs, std::string(12, '\x55'));
+            g.put_bytes(kRegs + 3, std::string(1, '\xE3')); // a response pending
+            ASSERT_EQ(g.call(kCdDriveReset), End::Returned);
+        }
+        EXPECT_EQ(enables, n);
+        EXPECT_EQ(g.cycles(), in + n * pass + idle);
+        EXPECT_EQ(g.bytes(kRegs, 4), bytes_of({0, 0x55, 7, 0}));
+        EXPECT_EQ(g.word(kRegs + 8), kCdDelayIdle);
+    }
+    g.m.on_store = nullptr;
+}
+
 // The main volume raised only when both current halves read 0; the CD input, the control
 // and the matrix always.
 TEST(CdAudioPath, RaisesASilentMainVolumeAndSetsTheCdPath)
@@ -193,6 +233,7 @@ struct StartCase {
     std::vector<u32> commands;
     bool waits;
     u32 v0;
+    u8 pending = 0; // the type bits the flush finds: acknowledged once
 };
 
 const StartCase kStartCases[] = {
@@ -202,6 +243,16 @@ const StartCase kStartCases[] = {
     {"Demute refused", false, 0, 1, kCdEventSync, {kCmdGetStat, kCmdInit, kCmdDemute}, false, kFailed},
     {"the wait timed out", false, 0, 0, kFailed, {kCmdGetStat, kCmdInit, kCmdDemute}, true, kFailed},
     {"the wait saw an acknowledge", false, 0, 0, 3, {kCmdGetStat, kCmdInit, kCmdDemute}, true, kFailed},
+    {"a response pending at the flush", false, 0, 0, kCdEventSync, {kCmdGetStat, kCmdInit, kCmdDemute}, true, 0, 3},
+    {"an error pending at the flush",
+     true,
+     0,
+     0,
+     kCdEventSync,
+     {kCmdGetStat, kCmdGetStat, kCmdInit, kCmdDemute},
+     true,
+     0,
+     5},
 };
 
 // The doubles of a case: the issue answers per command (GetStat 0, reporting the shell open
@@ -219,7 +270,7 @@ struct StartRig {
             ctx->gpr[kV0] = command == kCmdInit ? c.init : command == kCmdDemute ? c.demute : 0;
         });
         g.record_calls(kCdSyncWait, 0, c.wait);
-        drive.flags = {0};
+        drive.flags = {c.pending};
     }
     GameMachine& g;
     ScriptedDrive drive;
@@ -272,9 +323,78 @@ TEST(CdFullStart, IssuesTheStartUpCommandsAndWaitsForTheirCompletion)
             EXPECT_EQ(g.word(word), 0u) << std::hex << word;
         EXPECT_EQ(cd_states(g), (CdStates{2, 0, 0}));
         EXPECT_EQ(g.word(kCdromLineHandler), kCdInterruptDriver);
-        EXPECT_EQ(rig.drive_before_first, flush_log(0xE0, 0).size());
-        EXPECT_EQ(rig.drive.log, flush_log(0xE0, 0));
+        const std::vector<Access> flush = flush_log(static_cast<u8>(0xE0 | c.pending), c.pending != 0 ? 1 : 0);
+        EXPECT_EQ(rig.drive_before_first, flush.size());
+        EXPECT_EQ(rig.drive.log, flush);
     }
+}
+
+// The full start in guest cycles, its callees stood in (at no cost), the controller's pointer
+// words at RAM bytes (the flush's type bits put back as in the flush's own count) and loads
+// untimed: the banner's two calls (0x800D0658 to 0x800D0680), the clears with the manager's
+// install (0x800D0680 to 0x800D06A4), the driver's registration (to 0x800D06B8), the flush
+// (its entry to 0x800D06E8, three loads; its passes of 20 instructions and five loads; its idle
+// steps and GetStat's issue to 0x800D07A4, four loads), the status test (6, one load), GetStat
+// again with the shell open (5), Init (5) and its test (2), Demute (5) and its test (2), the
+// wait (3) and its test (4), -1 when a command was refused (1), and the end (4, ra loaded).
+TEST(CdFullStart, ItsFlushPassesAndCommandsCostTheirBlocks)
+{
+    constexpr u32 kRegs = 0x80100300;
+    struct Case {
+        const char* what;
+        u32 passes;
+        bool shell_open;
+        u32 init;
+        u32 v0;
+    } const cases[] = {
+        {"two acknowledges", 2, false, 0, 0},
+        {"three, the shell open", 3, true, 0, 0},
+        {"one, Init refused", 1, false, kFailed, kFailed},
+    };
+    GameMachine g;
+    for (u32 i = 0; i < 4; ++i)
+        g.put_word(kCdRegPtr0 + 4 * i, kRegs + i);
+    g.put_word(kCdDelayRegPtr, kRegs + 8);
+    g.time_loads(false);
+    const Case* now = nullptr;
+    for (u32 callee : {kPutsStub, kPrintfStub, kInstallCallbackManager, kSetIrqHandler})
+        g.record_calls(callee);
+    g.record_calls(kCdIssue, 0, 0, [&](CPUState* ctx) {
+        if (ctx->gpr[kA0] == kCmdGetStat && now->shell_open && g.calls_of(kCdIssue).size() == 1)
+            g.put_word(kCdLastStatus, kCdStatusShellOpen);
+        ctx->gpr[kV0] = ctx->gpr[kA0] == kCmdInit ? now->init : 0;
+    });
+    g.record_calls(kCdSyncWait, 0, kCdEventSync);
+    u32 enables = 0;
+    g.m.on_store = [&](u32 address, u32 value, u32) {
+        if (address == kRegs + 2 && value == 7)
+            g.put_bytes(kRegs + 3, std::string(1, ++enables >= now->passes ? '\xE8' : '\xE2'));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        now = &c;
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            enables = 0;
+            g.put_bytes(kRegs, std::string(12, '\x55'));
+            g.put_bytes(kRegs + 3, std::string(1, '\xE1'));
+            ASSERT_EQ(g.call(kCdFullReset), End::Returned);
+        }
+        EXPECT_EQ(g.r[kV0], c.v0);
+        EXPECT_EQ(enables, c.passes);
+        u64 want = instructions_of({{kCdFullReset, 0x800D06E8}}) - 3 +
+                   c.passes * (instructions_of({{0x800D06E8, 0x800D0738}}) - 5) +
+                   instructions_of({{0x800D0738, 0x800D07A4}}) - 4 + 6 - 1 + (c.shell_open ? 5 : 0) + 5 + 2;
+        want += c.init != 0 ? 1 : 5 + 2 + 3 + 4;
+        want += 4 - 1;
+        EXPECT_EQ(g.cycles(), want);
+        ASSERT_EQ(g.calls_of(kSetIrqHandler).size(), 1u);
+        EXPECT_EQ(g.calls_of(kSetIrqHandler)[0].a[0], kCdCdromLine);
+        EXPECT_EQ(g.calls_of(kSetIrqHandler)[0].a[1], kCdInterruptDriver);
+        EXPECT_EQ(g.calls_of(kCdSyncWait).size(), c.init != 0 ? 0u : 1u);
+        EXPECT_EQ(g.word(kRegs + 8), kCdDelayIdle);
+    }
+    g.m.on_store = nullptr;
 }
 
 // An interrupt at any block start of the full start leaves what the run without it left.
@@ -297,7 +417,7 @@ TEST(CdFullStart, EveryBlockStartResumes)
         rig.reset();
         return left;
     };
-    const std::vector<u32> starts{0x800D066C, 0x800D0680, 0x800D06A4, 0x800D06B8, 0x800D0738, 0x800D07A4,
+    const std::vector<u32> starts{0x800D066C, 0x800D0680, 0x800D06A4, 0x800D06B8, 0x800D06E8, 0x800D0738, 0x800D07A4,
                                   0x800D07D0, 0x800D07E4, 0x800D0800, 0x800D0814, 0x800D0824, 0x800D0828};
     EXPECT_EQ(check_resumes(g, starts, std::size(kStartCases), run), std::vector<u32>{});
 }
@@ -371,6 +491,75 @@ TEST(CdInterruptDriver, HandsEachEventToTheDataSideThenTheCompletionSide)
         ASSERT_FALSE(rig.drive.log.empty());
         EXPECT_EQ(rig.drive.log.front(), (Access{'R', 0, 2, 0x1A}));
         EXPECT_EQ(rig.drive.log.back(), (Access{'W', 0, 1, 2}));
+    }
+}
+
+// The driver's passes in guest cycles, with the handler and the callbacks stood in (at no
+// cost), the index register's pointer word at a RAM byte and loads untimed: the frame and the
+// index read (0x800D0AC0 to 0x800D0AE8, two loads); a pass is the handler's call and its test
+// (5), the data bit's test (2) and, set, the slot's test (5, the slot loaded) and, filled, the
+// callback's call (5, the state loaded); then the completion bit's test (2) and the same for
+// its slot and callback, on to the next pass through the branch after the call (2); the pass
+// whose handler answers 0 ends after its test; the end writes the index back (9, four loads).
+TEST(CdInterruptDriver, ItsPassesCostTheirBlocks)
+{
+    constexpr u32 kIndexByte = 0x80100310;
+    struct Case {
+        const char* what;
+        std::vector<u32> services;
+        u32 ready_slot, sync_slot;
+    } const cases[] = {
+        {"both, then data, then completion", {6, 4, 2, 0}, kReadyCallbackAt, kSyncCallbackAt},
+        {"two errors, no data slot", {6, 6, 0}, 0, kSyncCallbackAt},
+        {"an acknowledge, then an error with no completion slot", {1, 6, 0}, kReadyCallbackAt, 0},
+        {"nothing", {0}, kReadyCallbackAt, kSyncCallbackAt},
+    };
+    const auto pass = [](u32 v, bool ready_slot, bool sync_slot) -> u64 {
+        u64 n = 5 + 2;
+        if ((v & kCdEventReady) != 0)
+            n += 5 + (ready_slot ? 5 : 0);
+        n += 2;
+        if ((v & kCdEventSync) != 0)
+            n += 5 + (sync_slot ? 5 + 2 : 0);
+        return n - ((v & kCdEventReady) != 0 ? 1 + (ready_slot ? 1 : 0) : 0) -
+               ((v & kCdEventSync) != 0 ? 1 + (sync_slot ? 1 : 0) : 0);
+    };
+    GameMachine g;
+    g.put_word(kCdRegPtr0, kIndexByte);
+    g.time_loads(false);
+    size_t serviced = 0;
+    const Case* now = nullptr;
+    g.record_calls(kCdIrqHandler, 0, 0, [&](CPUState* ctx) {
+        ctx->gpr[kV0] = now->services[std::min(serviced++, now->services.size() - 1)];
+    });
+    g.record_calls(kReadyCallbackAt);
+    g.record_calls(kSyncCallbackAt);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        now = &c;
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            serviced = 0;
+            g.put_word(kCdReadyCallback, c.ready_slot);
+            g.put_word(kCdSyncCallback, c.sync_slot);
+            set_cd_states(g, {kSyncStateValue, kReadyStateValue, 0});
+            g.put_bytes(kIndexByte, std::string(1, '\x1E'));
+            ASSERT_EQ(g.call(kCdInterruptDriver), End::Returned);
+        }
+        u64 want = instructions_of({{kCdInterruptDriver, 0x800D0AE8}}) - 2;
+        for (size_t i = 0; i + 1 < c.services.size(); ++i)
+            want += pass(c.services[i], c.ready_slot != 0, c.sync_slot != 0);
+        want += 5 + instructions_of({{0x800D0B64, 0x800D0B88}}) - 4;
+        EXPECT_EQ(g.cycles(), want);
+        EXPECT_EQ(serviced, c.services.size());
+        EXPECT_EQ(g.bytes(kIndexByte, 1), std::string(1, '\x02')) << "the index as found";
+        size_t ready = 0, sync = 0;
+        for (u32 v : c.services) {
+            ready += (v & kCdEventReady) != 0 && c.ready_slot != 0 ? 1 : 0;
+            sync += (v & kCdEventSync) != 0 && c.sync_slot != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(g.calls_of(kReadyCallbackAt).size(), ready);
+        EXPECT_EQ(g.calls_of(kSyncCallbackAt).size(), sync);
     }
 }
 

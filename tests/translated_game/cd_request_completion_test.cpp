@@ -255,6 +255,175 @@ TEST(CdSlotImage, ItsPathCostsItsInstructions)
     EXPECT_EQ(byte_of(g, kVramUploadCount), 2u);
 }
 
+// Slots of kinds 0 and 3 go to the copy handler, which returns at once: each handled slot is
+// emptied (its parameter kept), the read index and the taken count advance, nothing else
+// changes. In guest cycles, loads untimed: the flags' test (0x800FC274 to 0x800FC29C, one
+// load); a pass is the slot's kind read and tested (11, two loads), the handler's lookup and
+// call (12, one load), the copy handler's two instructions and the slot's clearing with the
+// index's and the count's steps (16, two loads); the empty slot that ends the loop (its 11),
+// the counts' compare (7, two loads), the busy mark cleared when they are equal (1), the flags
+// read again (4, one load) and the end (5, two loads).
+TEST(CdQueueConsume, CopySlotsPassesCostTheirBlocks)
+{
+    GameMachine g(cd_request_image());
+    g.time_loads(false);
+    struct Case {
+        u32 first, slots;
+        u32 added; // queue_added: the taken count starts at 0
+    } const cases[] = {{0, 1, 1}, {14, 4, 4}, {3, 15, 15}, {9, 2, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.slots << " from " << c.first);
+        for (int warm = 0; warm < 2; ++warm) {
+            cleared(g);
+            g.m.forget_log();
+            put_byte(g, kRecord + kCdrQueueRead, static_cast<u8>(c.first));
+            for (u32 i = 0; i < c.slots; ++i) {
+                const u32 slot = (c.first + i) % kCdQueueSlots;
+                g.put_word(kRecord + kCdrQueueKind + 4 * slot, (i % 2 == 0 ? 0x0000 : 0x0300) | (0x11 + i));
+                g.put_word(kRecord + kCdrQueueParam + 4 * slot, 0x7000 + i);
+            }
+            g.put_word(kRecord + kCdrQueueAdded, c.added);
+            put_byte(g, kRecord + kCdrQueueBusy, 1);
+            ASSERT_EQ(g.call(kCdQueueConsume, {kRecord}), End::Returned);
+        }
+        const bool drained = c.slots == c.added;
+        EXPECT_EQ(g.cycles(), 10u - 1 + c.slots * ((11 - 2) + (12 - 1) + 2 + (16 - 2)) + (11 - 2) + (7 - 2) +
+                                  (drained ? 1 : 0) + (4 - 1) + (5 - 2));
+        const auto copies = g.m.calls_to(kCdSlotCopy);
+        ASSERT_EQ(copies.size(), c.slots);
+        for (u32 i = 0; i < c.slots; ++i) {
+            const u32 slot = (c.first + i) % kCdQueueSlots;
+            EXPECT_EQ(copies[i].a[0], kRecord) << i;
+            EXPECT_EQ(copies[i].a[1], kRecord + kCdrQueueParam + 4 * slot) << i;
+            EXPECT_EQ(copies[i].a[2], kRecord + kCdrQueueKind + 4 * slot) << i;
+            EXPECT_EQ(record_word(g, kCdrQueueKind + 4 * slot), 0u) << i;
+            EXPECT_EQ(record_word(g, kCdrQueueParam + 4 * slot), 0x7000 + i) << i;
+        }
+        EXPECT_EQ(record_byte(g, kCdrQueueRead), (c.first + c.slots) % kCdQueueSlots);
+        EXPECT_EQ(record_word(g, kCdrQueueTaken), c.slots);
+        EXPECT_EQ(record_byte(g, kCdrQueueBusy), drained ? 0u : 1u);
+        EXPECT_EQ(byte_of(g, kVramUploadCount), 0u);
+    }
+}
+
+// A bank piece's two waits in guest cycles, the transfer and the status stood in (at no cost)
+// and loads untimed: the frame and the first-piece test (0x800FC3FC to 0x800FC42C, one load);
+// the first piece's mark cleared (3) or the wait for the last transfer, a pass of its call and
+// test (6) for each busy answer and the one that ends it; the piece's size, bank and call (16,
+// five loads); the count's step (8, one load); the last piece's bank compare (4, one load),
+// its own wait's passes (6 each) and the pending mark cleared with the jump to the end (3); a piece
+// before the last: the failure test (3); the end (6, four loads).
+TEST(CdSlotBank, ItsWaitPassesCostTheirBlocks)
+{
+    constexpr u32 kVariable = 0x80120400;
+    struct Case {
+        const char* what;
+        u32 param, bytes;
+        u32 busy_before, busy_after; // busy answers of the two waits
+    } const cases[] = {
+        {"the first piece", kCdBankFirstPiece, 5000, 0, 0},
+        {"a middle piece, three busy answers", 0x55, 3000, 3, 0},
+        {"the last piece, busy twice and four times", 0x66, 904, 2, 4},
+        {"the last piece, no busy answer", 0x66, 2048, 0, 0},
+    };
+    GameMachine g(cd_request_image());
+    g.time_loads(false);
+    const Case* now = nullptr;
+    u32 syncs = 0;
+    g.record_calls(kBankBodyTransferPiece, 0, 0,
+                   [&](CPUState* ctx) { ctx->gpr[kV0] = now->bytes > 2048 ? 0xFFFE : 9; });
+    g.record_calls(kSpuTransferSyncEntry, 0, 0, [&](CPUState* ctx) {
+        const u32 n = syncs++;
+        const bool first_wait = now->param != kCdBankFirstPiece && n <= now->busy_before;
+        const u32 k = first_wait ? n : n - (now->param != kCdBankFirstPiece ? now->busy_before + 1 : 0);
+        ctx->gpr[kV0] = first_wait ? (k < now->busy_before ? 0x10000 : 0x8000) : (k < now->busy_after ? 0 : 0x8001);
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        now = &c;
+        for (int warm = 0; warm < 2; ++warm) {
+            cleared(g);
+            g.forget_calls();
+            syncs = 0;
+            g.put_word(kCdBankRecords + 16 * 3 + 4, kVariable);
+            g.put_half(kVariable, 9);
+            g.put_word(kRecord + kCdrBankBytes, c.bytes);
+            put_byte(g, kRecord + kCdrBankPending, 1);
+            put_byte(g, kRecord + kCdrQueueRead, 6);
+            g.put_word(kRecord + kCdrQueueParam + 4 * 6, c.param);
+            g.put_word(kRecord + kCdrQueueKind + 4 * 6, 0x0203);
+            ASSERT_EQ(g.call(kCdSlotBank, {kRecord, kRecord + kCdrQueueParam + 4 * 6, kRecord + kCdrQueueKind + 4 * 6}),
+                      End::Returned);
+        }
+        const bool first = c.param == kCdBankFirstPiece, last = c.bytes <= 2048;
+        u64 want = 12 - 1 + (first ? 3 : 6 * (c.busy_before + 1)) + (16 - 5) + (8 - 1);
+        want += last ? (4 - 1) + 6 * (c.busy_after + 1) + 3 : 3;
+        want += 6 - 4;
+        EXPECT_EQ(g.cycles(), want);
+        EXPECT_EQ(syncs, (first ? 0 : c.busy_before + 1) + (last ? c.busy_after + 1 : 0));
+        for (const auto& w : g.calls_of(kSpuTransferSyncEntry))
+            EXPECT_EQ(w.a[0], 0u) << "a look, not a wait";
+        const auto& piece = g.calls_of(kBankBodyTransferPiece).at(0);
+        EXPECT_EQ(std::vector<u32>(piece.a, piece.a + 3),
+                  (std::vector<u32>{kCdSlotBuffers + 2048 * 6, std::min(c.bytes, 2048u), 9}));
+        EXPECT_EQ(record_word(g, kCdrBankBytes), c.bytes - std::min(c.bytes, 2048u));
+        EXPECT_EQ(record_byte(g, kCdrBankPending), last ? 0u : 1u);
+        EXPECT_EQ(record_word(g, kCdrQueueParam + 4 * 6), first ? 0u : c.param);
+    }
+}
+
+// The recovery's sixteen slot clears in guest cycles, its callees stood in (at no cost) and
+// loads untimed: the frame, the state and the two callback calls (0x800FC51C to 0x800FC544),
+// the count and the pending test (9, two loads); with a body pending its flush (8, two loads),
+// the wait (4), the bank compare (6, one load), the close (2) or, refused, the failure test (3)
+// and its message (3, then 2 on), the pending mark cleared (1); the index set to 0 (1); sixteen
+// passes of the two clears and the test (6); the index, the flags and the read start (7, one
+// load); the end (5, three loads).
+TEST(CdStreamRecover, ItsSlotClearsCostTheirBlocks)
+{
+    struct Case {
+        const char* what;
+        u8 pending;
+        u32 flush;
+        u64 flush_path;
+    } const cases[] = {
+        {"nothing pending", 0, 0, 0},
+        {"the flush completes the body", 1, 0xFFF5, (8 - 2) + 4 + (6 - 1) + 2 + 1},
+        {"the flush fails", 1, 0xFFFF, (8 - 2) + 4 + (6 - 1) + 3 + 3 + 2 + 1},
+    };
+    GameMachine g(cd_request_image());
+    g.time_loads(false);
+    const Case* now = nullptr;
+    g.record_calls(kBankBodyTransferPiece, 0, 0, [&](CPUState* ctx) { ctx->gpr[kV0] = now->flush; });
+    for (u32 callee :
+         {kSpuTransferSyncEntry, kBankClose, kCdSetReadyCallback, kCdSetSyncCallback, kCdStreamReadBegin, kPrintfStub})
+        g.record_calls(callee);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        now = &c;
+        for (int warm = 0; warm < 2; ++warm) {
+            cleared(g);
+            g.forget_calls();
+            put_byte(g, kRecord + kCdrBankPending, c.pending);
+            put_byte(g, kRecord + kCdrBankNumber, 0xF5);
+            put_byte(g, kRecord + kCdrQueueWrite, 5);
+            for (u32 i = 0; i < kCdQueueSlots; ++i) {
+                g.put_word(kRecord + kCdrQueueKind + 4 * i, 0x100 + i);
+                g.put_word(kRecord + kCdrQueueParam + 4 * i, 0x200 + i);
+            }
+            ASSERT_EQ(g.call(kCdStreamRecover, {kRecord}), End::Returned);
+        }
+        EXPECT_EQ(g.cycles(), instructions_of({{kCdStreamRecover, 0x800FC544}}) + (9 - 2) + c.flush_path + 1 +
+                                  kCdQueueSlots * 6 + (7 - 1) + (5 - 3));
+        for (u32 i = 0; i < 2 * kCdQueueSlots; ++i)
+            EXPECT_EQ(record_word(g, kCdrQueueKind + 4 * i), 0u) << i;
+        EXPECT_EQ(record_byte(g, kCdrQueueRead), 5u);
+        EXPECT_EQ(g.calls_of(kBankClose).size(), c.flush == 0xFFF5 ? 1u : 0u);
+        EXPECT_EQ(g.calls_of(kPrintfStub).size(), c.flush == 0xFFFF ? 1u : 0u);
+        EXPECT_EQ(g.calls_of(kCdStreamReadBegin).size(), 1u);
+    }
+}
+
 // An interrupt at each of the consumer's block starts with a row leaves what the run without
 // it left: two tiles and an ending read.
 TEST(CdQueueConsume, ResumePointsLeaveWhatTheRunLeft)

@@ -77,6 +77,112 @@ TEST(CentreDropBehaviour, LaunchesByTheLineAndAimsAtTheScreensMiddle)
     }
 }
 
+// The aim entered with flight frames no launch gives (its own entry, in the launch's frame: s0
+// at +16, ra at +20): the division's guard words do nothing, the quotient is the divider's own
+// (-1 or 1 by the dividend's sign for 0 frames, 0x80000000 for 0x80000000 over -1), then the
+// boxes, the animation and state 1 as after any aim.
+TEST(CentreDropBehaviour, TheAimsDivisionGuardsLeaveTheDividersQuotient)
+{
+    constexpr u32 kS0 = 16;
+    struct Case {
+        const char* name;
+        i16 camera;
+        i32 x16;
+        u32 frames;
+        u32 vx;
+    } const cases[] = {
+        {"no frames, a distance to the right", 100, 0, 0, 0xFFFFFFFF},
+        {"no frames, a distance to the left", 0, 300 << 16, 0, 1},
+        {"-1 frames over 0x80000000", 0x7F60, 0, 0xFFFFFFFF, 0x80000000},
+        {"-1 frames over another distance", 0, 0x100, 0xFFFFFFFF, 0xFFFFFFFF - 0x9FFF00 + 1},
+        {"48 frames", 0, 0, 48, (160u << 16) / 48},
+    };
+    GameMachine g;
+    g.record_calls(kObjAnimSet);
+    const u32 rec = record_of(kPoolP2, 7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g.forget_calls();
+        g.put_half(kCameraX, static_cast<u16>(c.camera));
+        g.put_word(rec + kObjX, static_cast<u32>(c.x16));
+        put_byte(g, rec + kObjState, 0);
+        g.put_word(kStack + 16, 0x5A5A0016);
+        g.put_word(kStack + 20, kSentinel);
+        g.r[kS0] = rec;
+        ASSERT_EQ(g.call(kCentreDropAim, {0, c.frames}), End::Returned);
+        EXPECT_EQ(g.word(rec + kObjVx), c.vx);
+        EXPECT_EQ(g.word(rec + kObjHitbox), kCentreDropBox);
+        EXPECT_EQ(g.word(rec + kObjProbeBox), kCentreDropBox);
+        EXPECT_EQ(byte_at(g, rec + kObjState), 1);
+        ASSERT_EQ(g.calls_of(kObjAnimSet).size(), 1u);
+        EXPECT_EQ(g.calls_of(kObjAnimSet)[0].a[0], rec);
+        EXPECT_EQ(g.calls_of(kObjAnimSet)[0].a[1], kCentreDropAnim);
+        EXPECT_EQ(g.r[kS0], 0x5A5A0016u);
+        EXPECT_EQ(g.r[29], kStack + 24);
+    }
+}
+
+// One flight step with the moves, the map and the animation stood in (the moves leave vy as
+// the step made it): the gravity move above -0x6C69E, else vy held at -0x7069E and the plain
+// move; the flight frames counted while vx is not 0 (8 bits) and vx cleared when they reach 0;
+// the map only when moving down below the line, its floor bit ending the flight.
+TEST(CentreDropBehaviour, AFlightStepByItsSpeedsFramesAndLine)
+{
+    struct Case {
+        const char* name;
+        i32 vy, vx;
+        u8 frames;
+        i16 y; // against the line L + 120, L = -20
+        u8 contact;
+        bool gravity;
+        i32 vy_after, vx_after;
+        u8 frames_after;
+        bool map;
+        u8 state_after;
+    } const cases[] = {
+        {"rising, the last flight frame", 0x10000, 5, 1, 150, 0x80, true, 0x10000, 0, 0, false, 1},
+        {"falling at -0x6C69E: held", -0x6C69E, 0, 7, 101, 0x80, false, -0x7069E, 0, 7, true, 2},
+        {"just above it: gravity, on the line", -0x6C69D, 3, 3, 100, 0x80, true, -0x6C69D, 3, 2, false, 1},
+        {"faster, frames 0 wrap", -0x100000, -1, 0, 130, 0x7F, false, -0x7069E, -1, 255, true, 1},
+        {"slow fall below the line onto a floor", -5, 0, 9, 200, 0x81, true, -5, 0, 9, true, 2},
+        {"a fall of 0 is no fall", 0, 0, 9, 200, 0x80, true, 0, 0, 9, false, 1},
+        {"frames 0x81: 0x80 left", 0x2000, 7, 0x81, 90, 0x80, true, 0x2000, 7, 0x80, false, 1},
+    };
+    GameMachine g;
+    for (u32 callee : {kObjMoveGravity, kObjMove, kObjAnimStep})
+        g.record_calls(callee);
+    const Case* now = nullptr;
+    const u32 rec = record_of(kPoolP2, 8);
+    g.record_calls(kObjMapCollide, 0, 0, [&](CPUState*) { put_byte(g, rec + kObjMapContact, now->contact); });
+    g.put_half(kCentreDropLimit, static_cast<u16>(-20));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        now = &c;
+        g.forget_calls();
+        put_byte(g, rec + kObjState, 1);
+        put_byte(g, rec + kObjMapContact, 0);
+        g.put_word(rec + kObjVy, static_cast<u32>(c.vy));
+        g.put_word(rec + kObjVx, static_cast<u32>(c.vx));
+        put_byte(g, rec + kCentreDropFrames, c.frames);
+        g.put_half(rec + kObjYPixel, static_cast<u16>(c.y));
+        ASSERT_EQ(g.call(kCentreDropFly, {rec}), End::Returned);
+        EXPECT_EQ(g.calls_of(kObjMoveGravity).size(), c.gravity ? 1u : 0u);
+        EXPECT_EQ(g.calls_of(kObjMove).size(), c.gravity ? 0u : 1u);
+        for (u32 callee : {kObjMoveGravity, kObjMove, kObjAnimStep})
+            for (const auto& call : g.calls_of(callee))
+                EXPECT_EQ(call.a[0], rec);
+        EXPECT_EQ(static_cast<i32>(g.word(rec + kObjVy)), c.vy_after);
+        EXPECT_EQ(static_cast<i32>(g.word(rec + kObjVx)), c.vx_after);
+        EXPECT_EQ(byte_at(g, rec + kCentreDropFrames), c.frames_after);
+        ASSERT_EQ(g.calls_of(kObjMapCollide).size(), c.map ? 1u : 0u);
+        if (c.map) {
+            EXPECT_EQ(g.calls_of(kObjMapCollide)[0].a[0], rec);
+        }
+        EXPECT_EQ(byte_at(g, rec + kObjState), c.state_after);
+        EXPECT_EQ(g.calls_of(kObjAnimStep).size(), 1u);
+    }
+}
+
 // Thrown from (300, 140) with the camera at x 100 and the line at y 100: the higher throw, 58
 // flight frames aimed at x 260; every frame as the test integrates it until the map finds the
 // floor under it below the line, where it waits; the player standing at x 260 touched it in the air to

@@ -214,6 +214,94 @@ TEST(ChainLinkBehaviour, PlacementResumesAtEveryBlockStart)
     EXPECT_EQ(check_resumes(g, starts, std::size(cases), run), std::vector<u32>{});
 }
 
+// The set-up's animation steps in guest cycles, its callees stood in (at no cost; the second
+// draw gives the steps) and loads untimed: the fields and the first draw (0x8011ACAC to
+// 0x8011ACE8, the slot code loaded), the flip, the layer and the animation's call (to
+// 0x8011AD04), the second draw (to 0x8011AD0C) and the count (to 0x8011AD1C); a pass is a
+// step's call and the count's test (0x8011AD1C to 0x8011AD34); then the placement's call and
+// the end (0x8011AD34 to 0x8011AD54, loads: ra, s0, s1).
+TEST(ChainLinkBehaviour, TheSetUpsAnimationStepsCostTheirBlocks)
+{
+    GameMachine g;
+    g.time_loads(false);
+    const u32 link = record_of(kPoolP3, 11);
+    u32 draws = 0, second = 0;
+    g.record_calls(kRngNext, 0, 0, [&](CPUState* c) { c->gpr[2] = draws++ == 0 ? 0x1234567B : second; });
+    for (u32 callee : {kObjAnimSet, kObjAnimStep, kChainLinkPlace})
+        g.record_calls(callee);
+    for (u32 draw : {0x00u, 0x31u, 0x7Fu, 0xFFFFFFF9u}) {
+        SCOPED_TRACE(draw);
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            draws = 0;
+            second = draw;
+            ASSERT_EQ(g.call(kChainLinkSetUp, {link}), End::Returned);
+        }
+        const u32 steps = (draw & 0x0F) + 1;
+        EXPECT_EQ(g.cycles(), instructions_of({{kChainLinkSetUp, 0x8011AD1C}}) - 1 +
+                                  steps * instructions_of({{0x8011AD1C, 0x8011AD34}}) +
+                                  instructions_of({{0x8011AD34, 0x8011AD54}}) - 3);
+        EXPECT_EQ(g.calls_of(kObjAnimStep).size(), steps);
+        for (const auto& c : g.calls_of(kObjAnimStep))
+            EXPECT_EQ(c.a[0], link);
+        ASSERT_EQ(g.calls_of(kObjAnimSet).size(), 1u);
+        EXPECT_EQ(g.calls_of(kObjAnimSet)[0].a[1], kChainLinkAnim);
+        ASSERT_EQ(g.calls_of(kChainLinkPlace).size(), 1u);
+        EXPECT_EQ(g.calls_of(kChainLinkPlace)[0].a[0], link);
+        EXPECT_EQ(byte_at(g, link + kObjFlip), 0x7B & kChainLinkFlipBits);
+        EXPECT_EQ(byte_at(g, link + kObjState), 1);
+    }
+}
+
+// The placement's division guard words, which no count of the parent's byte reaches (a count
+// of 0 skips the division, none is -1): entered with the registers at the division (the
+// dividend in v0, the quotient in LO, the count in a1, the index in a2, the anchor in t0), each
+// does nothing and the link is placed as the straight run places it, on the axis entered and,
+// from the x axis, on y after it.
+TEST(ChainLinkBehaviour, ThePlacementsDivisionGuardsDoNothing)
+{
+    constexpr u32 kV0 = 2, kV1 = 3, kA1 = 5, kA2 = 6, kT0 = 8, kS0 = 16;
+    struct Case {
+        i32 ax, ay, tx, ty;
+        u8 n, i;
+    } const cases[] = {{100, 100, 157, 77, 8, 3}, {200, 50, 150, 111, 5, 4}, {10, 10, 10, -300, 3, 2}};
+    GameMachine g;
+    g.record_calls(kObjVisibleUpdate);
+    g.record_calls(kObjAnimStep);
+    const u32 link = record_of(kPoolP3, 9);
+    for (const Case& c : cases)
+        for (u32 entry : {0x8011ADA4u, 0x8011ADB4u, 0x8011ADBCu, 0x8011AE00u, 0x8011AE10u, 0x8011AE18u}) {
+            SCOPED_TRACE(testing::Message() << c.tx << "," << c.ty << " at " << std::hex << entry);
+            const bool x_axis = entry < 0x8011AE00;
+            g.forget_calls();
+            put_parent(g, c.ax, c.ay, c.tx, c.ty, c.n);
+            g.put_word(link + kAnchorLineLinkOwner, kParent);
+            put_byte(g, link + kObjParam, c.i);
+            g.put_half(link + kObjXPixel, 0x7777);
+            g.put_half(link + kObjYPixel, 0x6666);
+            g.put_word(kStack + 16, 0x5A5A0016);
+            g.put_word(kStack + 20, kSentinel);
+            const i32 d = static_cast<i16>(x_axis ? c.tx - c.ax : c.ty - c.ay);
+            g.r[kS0] = link;
+            g.r[kV1] = kParent;
+            g.r[kA1] = c.n;
+            g.r[kA2] = c.i;
+            g.r[kT0] = static_cast<u32>(static_cast<u16>(x_axis ? c.ax : c.ay));
+            g.r[kV0] = static_cast<u32>(d);
+            g.ctx->lo = static_cast<u32>(d / c.n);
+            g.ctx->hi = static_cast<u32>(d % c.n);
+            ASSERT_EQ(g.call(entry, {link}), End::Returned);
+            EXPECT_EQ(s16_of(g, link + kObjXPixel), x_axis ? link_at(c.ax, c.tx, c.n, c.i) : 0x7777);
+            EXPECT_EQ(s16_of(g, link + kObjYPixel), link_at(c.ay, c.ty, c.n, c.i));
+            ASSERT_EQ(g.calls_of(kObjVisibleUpdate).size(), 1u);
+            EXPECT_EQ(g.calls_of(kObjVisibleUpdate)[0].a[0], link);
+            ASSERT_EQ(g.calls_of(kObjAnimStep).size(), 1u);
+            EXPECT_EQ(g.calls_of(kObjAnimStep)[0].a[0], link);
+            EXPECT_EQ(g.r[kS0], 0x5A5A0016u);
+            EXPECT_EQ(g.r[29], kStack + 24);
+        }
+}
+
 // ---- The lock-on marker (kind 6) ----
 
 const u32 kTargetA = record_of(kPoolMain, 5);

@@ -548,6 +548,37 @@ TEST(FallingChargeBehaviour, TheBounceHalvesTheFallRoundingTowardMinusInfinity)
     }
 }
 
+// The second entry at the move's delay-slot word, entered with the record in a0 inside the frame
+// the first part opened (s0 at +16, ra at +20): s0 taken from a0 and the rest run as after the
+// move (no move of its own), the frame closed. A piece found moving down into the floor bounces.
+TEST(FallingChargeBehaviour, TheDelaySlotEntryRunsTheRestOnItsRecord)
+{
+    GameMachine g;
+    ChargeStage s(g);
+    g.record_calls(kObjMoveGravity);
+    const u32 rec = record_of(kPoolFx, 3);
+    put_byte(g, rec + kObjInUse, 1);
+    put_byte(g, rec + kObjKind, kChargeKind);
+    put_byte(g, rec + kObjState, 3);
+    put_byte(g, rec + kObjParam, 2);
+    put_byte(g, rec + kObjSubState, 0);
+    put_byte(g, rec + kChargeOffsetX, 0);
+    put_byte(g, rec + kChargeOffsetY, 0);
+    g.put_word(rec + kObjVy, 0u - 0x50000);
+    g.put_word(rec + kObjX, 100u << 16);
+    g.put_word(rec + kObjY, 165u << 16);
+    g.put_word(kStack + 16, 0x5A5A0016);  // the caller's s0, kept in the frame
+    g.put_word(kStack + 20, kSentinel);
+    g.r[16] = 0x12345678;
+    ASSERT_EQ(g.call(kChargeDebrisSlot, {rec}), End::Returned);
+    EXPECT_TRUE(g.calls_of(kObjMoveGravity).empty());
+    EXPECT_EQ(g.word(rec + kObjVy), 0x28000u) << "bounced at half the speed";
+    EXPECT_EQ(byte_at(g, rec + kObjSubState), 1);
+    EXPECT_EQ(byte_at(g, rec + kObjInUse), 1);
+    EXPECT_EQ(g.r[16], 0x5A5A0016u) << "s0 given back from the frame";
+    EXPECT_EQ(g.r[29], kStack + 24) << "the frame released";
+}
+
 // ---- State 4: the rider ----
 
 TEST(FallingChargeBehaviour, TheRiderRidesBelowThePlayerUntilItsEndOrThePlayerGoes)
@@ -641,6 +672,84 @@ TEST(FallingChargeBehaviour, TheAttachmentSetUpsCyclesAreItsInstructionsLessItsL
         ASSERT_EQ(g.call(kChargeAttachSetUp, {rec}), End::Returned);
         EXPECT_EQ(g.cycles(), c.cycles);
         EXPECT_EQ(byte_at(g, rec + kObjPalette), c.palette == 255 ? kAttachDefaultPalette : kAttachOwnPalette);
+    }
+}
+
+// The burst's piece loop in guest cycles with every callee stood in (at no cost; the pool handing
+// out the case's records, then none) and loads untimed, so a path costs its instructions less its
+// loads: the frame and the step's test (0x80131420 to 0x80131440, one load), the animation's
+// step (to 0x8013147C), the parameter byte's test (to 0x80131488, one load) and for one the tick's
+// sound and the byte's clear (to 0x80131498), the frame's test (to 0x801314A4, one load), the
+// message and the shake (to 0x801314C0, loads the parent); five passes of the allocation's call
+// and test (to 0x801314D0) with, for a record, its fields (to 0x801314F8, loads x and y) and the
+// count's step and test (to 0x80131508); then the group's call (to 0x80131528), the burst's sound
+// (to 0x80131534), the free (to 0x8013153C) and the close (to 0x80131554, loads ra, s0 and s1).
+TEST(FallingChargeBehaviour, TheBurstsPiecePassesCostTheirBlocks)
+{
+    struct Case {
+        u32 records;  // what the pool hands out before it is full
+        u8 frame_param;
+    } cases[] = {{5, 0}, {5, 9}, {2, 0}, {0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.records << " records, parameter byte " << int(c.frame_param));
+        GameMachine g;
+        g.time_loads(false);
+        const u32 rec = record_of(kPoolFx, 9), parent = parent_record();
+        u32 handed = 0;
+        g.record_calls(kObjAllocFx, 0, 0, [&](CPUState* ctx) {
+            ctx->gpr[2] = handed < c.records ? record_of(kPoolFx, handed) : 0;
+            handed += handed < c.records ? 1 : 0;
+        });
+        for (const u32 callee : {kObjAnimStep, kSfxPlayPanned, kFxSpawnGroup, kObjFree})
+            g.record_calls(callee);
+        for (int run = 0; run < 2; ++run) {  // the second once the cache holds the path
+            g.forget_calls();
+            handed = 0;
+            g.put_bytes(kPoolFx.base, std::string(10 * kPoolFx.record_bytes, '\0'));
+            g.put_bytes(parent, std::string(kPoolMain.record_bytes, '\0'));
+            put_byte(g, rec + kObjInUse, 1);
+            put_byte(g, rec + kObjByte3, 1);
+            put_byte(g, rec + kObjFrameParam, c.frame_param);
+            g.put_half(rec + kObjFrame, 0x8001);
+            g.put_word(rec + kObjX, 0x00640123);
+            g.put_word(rec + kObjY, 0x00A04567);
+            g.put_word(rec + kChargeParent, parent);
+            g.put_half(kCameraShakeV, 0);
+            ASSERT_EQ(g.call(kChargeFusePhase, {rec}), End::Returned);
+        }
+        u64 want = instructions_of({{kChargeFusePhase, 0x80131440}}) - 1 + instructions_of({{0x80131474, 0x80131488}}) -
+                   1 + instructions_of({{0x80131498, 0x801314C0}}) - 2 +
+                   kChargePieces * (instructions_of({{0x801314C0, 0x801314D0}}) + instructions_of({{0x801314F8, 0x80131508}})) +
+                   c.records * (instructions_of({{0x801314D0, 0x801314F8}}) - 2) +
+                   instructions_of({{0x80131508, 0x80131554}}) - 3;
+        if (c.frame_param != 0)
+            want += instructions_of({{0x80131488, 0x80131498}});
+        EXPECT_EQ(g.cycles(), want);
+        EXPECT_EQ(g.calls_of(kObjAllocFx).size(), kChargePieces);
+        for (u32 i = 0; i < c.records; ++i) {
+            const u32 piece = record_of(kPoolFx, i);
+            EXPECT_EQ(byte_at(g, piece + kObjInUse), 1) << i;
+            EXPECT_EQ(byte_at(g, piece + kObjKind), kChargeKind) << i;
+            EXPECT_EQ(byte_at(g, piece + kObjParam), kChargeFirstPiece + i) << i;
+            EXPECT_EQ(g.word(piece + kObjX), 0x00640123u) << i;
+            EXPECT_EQ(g.word(piece + kObjY), 0x00A04567u) << i;
+            EXPECT_EQ(byte_at(g, piece + kObjState), 0) << i;
+        }
+        EXPECT_EQ(byte_at(g, parent + kParentMessage), 2);
+        EXPECT_EQ(g.half(kCameraShakeV), kChargeShake);
+        EXPECT_EQ(byte_at(g, rec + kObjFrameParam), 0);
+        const auto& sounds = g.calls_of(kSfxPlayPanned);
+        ASSERT_EQ(sounds.size(), c.frame_param != 0 ? 2u : 1u);
+        if (c.frame_param != 0) {
+            EXPECT_EQ(sounds[0].a[1], kSfxChargeTick);
+        }
+        EXPECT_EQ(sounds.back().a[0], rec);
+        EXPECT_EQ(sounds.back().a[1], kSfxChargeBurst);
+        ASSERT_EQ(g.calls_of(kFxSpawnGroup).size(), 1u);
+        EXPECT_EQ(g.calls_of(kFxSpawnGroup)[0].a[0], rec);
+        EXPECT_EQ(g.calls_of(kFxSpawnGroup)[0].a[1], kChargeGroup);
+        ASSERT_EQ(g.calls_of(kObjFree).size(), 1u);
+        EXPECT_EQ(g.calls_of(kObjFree)[0].a[0], rec);
     }
 }
 

@@ -224,6 +224,55 @@ TEST(ControllerObjects, TheBlackoutTargetsTheFirstFlaggedKind34Record)
     }
 }
 
+// The target's walk in guest cycles, the fade and the list stood in (at no cost; the list is
+// the case's) and loads untimed: the frame and the fade's call (0x80133744 to 0x8013375C), the
+// step cleared and the list's call (to 0x8013376C), the target cleared and the count's test
+// (to 0x8013377C); with entries, the walk's start (2) and a pass per entry from the last: the
+// entry and its flag read and tested (5, two loads), the target stored when flagged (1), the
+// steps and the test (4); the state and the end (12, two loads).
+TEST(ControllerObjects, TheBlackoutTargetWalksPassesCostTheirBlocks)
+{
+    struct Case {
+        const char* name;
+        std::vector<u8> flags; // the listed records' +7, in list order
+        int target;
+    } const cases[] = {
+        {"none listed", {}, -1},
+        {"one, flagged", {0x80}, 0},
+        {"five, two flagged", {0x00, 0x80, 0x7F, 0xC0, 0x01}, 1},
+        {"nine, none flagged", {1, 2, 4, 8, 16, 32, 64, 0x7F, 0}, -1},
+    };
+    Blackout b;
+    b.g.time_loads(false);
+    const Case* now = nullptr;
+    b.g.record_calls(kObjListKindP4, 0, 0, [&](CPUState* c) {
+        for (u32 i = 0; i < now->flags.size(); ++i) {
+            const u32 rec = record_of(kPoolP4, 3 + i);
+            put_byte(b.g, rec + kObjParam, now->flags[i]);
+            b.g.put_word(kObjKindList + 4 * i, rec);
+        }
+        c->gpr[2] = static_cast<u32>(now->flags.size());
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        now = &c;
+        for (int warm = 0; warm < 2; ++warm) {
+            b.g.forget_calls();
+            b.call(kBlackoutStart);
+        }
+        const u32 n = static_cast<u32>(c.flags.size());
+        u32 flagged = 0;
+        for (u8 f : c.flags)
+            flagged += (f & 0x80) != 0 ? 1 : 0;
+        EXPECT_EQ(b.g.cycles(), 6u + 4 + 4 + (n > 0 ? 2 + n * (3 + 4) + flagged : 0) + 10);
+        EXPECT_EQ(b.g.word(kObject + kBlackoutTarget), c.target < 0 ? 0u : record_of(kPoolP4, 3 + c.target));
+        ASSERT_EQ(b.g.calls_of(kObjListKindP4).size(), 1u);
+        EXPECT_EQ(b.g.calls_of(kObjListKindP4)[0].a[0], kObject);
+        EXPECT_EQ(b.g.calls_of(kObjListKindP4)[0].a[1], kBlackoutTargetKind);
+        EXPECT_EQ(byte_at(b.g, kObject + kObjState), 1);
+    }
+}
+
 TEST(ControllerObjects, TheBlackoutFadesOutAndBackInSixtyFourFrames)
 {
     for (bool with_target : {true, false}) {
@@ -499,6 +548,26 @@ TEST(ControllerObjects, TheSequenceWaitsForAFreeRecord)
     q.frame();
     EXPECT_EQ(q.states(), (State2{1, 0}));
     EXPECT_EQ(byte_at(q.g, record_of(kPoolMain, 33) + kObjKind), kSequencePlacedKind);
+}
+
+// The word after the hand-over's call, entered alone in state 2's frame (s0 at +16, ra at +20):
+// it does nothing and goes on into the free of the record and the state's exit.
+TEST(ControllerObjects, TheHandOversDelaySlotWordGoesOnIntoTheFree)
+{
+    constexpr u32 kS0 = 16;
+    GameMachine g;
+    g.record_calls(kObjFreeClearLink);
+    g.record_calls(kPlayerToState4);
+    g.put_word(kStack + 16, 0x5A5A0016);
+    g.put_word(kStack + 20, kSentinel);
+    g.r[kS0] = kObject;
+    ASSERT_EQ(g.call(kStageSequenceHandOverSlot, {0x77}), End::Returned);
+    ASSERT_EQ(g.calls_of(kObjFreeClearLink).size(), 1u);
+    EXPECT_EQ(g.calls_of(kObjFreeClearLink)[0].a[0], kObject);
+    EXPECT_EQ(g.calls_of(kObjFreeClearLink)[0].ra, kStageSequenceState2Exit);
+    EXPECT_TRUE(g.calls_of(kPlayerToState4).empty()) << "no hand-over of its own";
+    EXPECT_EQ(g.r[kS0], 0x5A5A0016u);
+    EXPECT_EQ(g.r[29], kStack + 24);
 }
 
 // The count-down call, loads untimed: its blocks' instructions less its four loads (the state,

@@ -128,7 +128,7 @@ TEST(ConvergingParticlesBehaviour, ALeaderAndItsTrailFlyBackAndVanishOnThePlayer
             EXPECT_EQ(s.run.value(0, t, "param"), n);
             EXPECT_EQ(s.run.changes(t, "in_use").back(), (std::pair<u32, i64>{freed_at(at, 1), 0}));
         }
-        EXPECT_EQ(first_arguments(s.run.heard("panned")).size(), c.sounds ? 1u : 0u);
+        ASSERT_EQ(first_arguments(s.run.heard("panned")).size(), c.sounds ? 1u : 0u);
         if (c.sounds) {
             EXPECT_EQ(s.run.heard("panned")[0].a[1], 434u);
         }
@@ -170,6 +170,97 @@ TEST(ConvergingParticlesBehaviour, TheFlashClearsThePoolAndPlaysOut)
 
 // Their routines taken at each block start with an interrupt, called as the pool's loop
 // calls them: the same records, calls and count as without it.
+// A leader's set-up frame in guest cycles, every callee stood in (at no cost; the pool hands out
+// records up to the case's room) and loads untimed: from the entry to the trail loop
+// (0x801285F0 to 0x801286CC, nine loads: the state, the parameter, the leaders' count, the
+// player's position, the direction twice and the leader's position), less the sound's four
+// words (0x8012866C to 0x8012867C) when the count stays below four; a trail pass is the move,
+// the allocation and its test, the record's fields and the count's test (0x801286CC to
+// 0x80128720, three loads), one that meets a full pool skips the fields (10); then the leader's
+// position back, the direction turned and its velocity, the hitbox, the animation, the image
+// and the state, the step's move and the player's hitbox (0x80128720 to 0x80128790, two loads),
+// the branch's delay-slot word, the image and visibility calls (4), the registers back (7, five
+// loads) and the frame released (3).
+TEST(ConvergingParticlesBehaviour, ALeadersSetUpAndItsTrailPassesCostTheirBlocks)
+{
+    struct Case {
+        const char* name;
+        u8 count; // the leaders counted before
+        u32 room;
+    } const cases[] = {{"the trail made", 0, 20},
+                       {"the fourth leader sounds", 3, 20},
+                       {"room for one", 1, 1},
+                       {"the pool full", 2, 0}};
+    GameMachine g;
+    g.time_loads(false);
+    u32 handed = 0, room = 0;
+    g.record_calls(kObjAlloc, 0, 0, [&](CPUState* c) {
+        c->gpr[2] = handed < room ? record_of(kPoolMain, 30 + handed) : 0;
+        handed += handed < room ? 1 : 0;
+    });
+    for (u32 callee : {kConvergeInitLook, kSfxPlayPanned, kObjSetVelocityDir, kObjMove, kObjAnimSetAt, kObjSpriteReload,
+                       kHitboxOverlap, kObjSpriteRefresh, kObjVisibleUpdate})
+        g.record_calls(callee);
+    const u32 leader = record_of(kPoolMain, 12);
+    const u64 before = instructions_of({{kConvergeParticleUpdate, 0x801286CC}}) - 9;
+    const u64 pass = instructions_of({{0x801286CC, 0x80128720}}) - 3;
+    const u64 after = instructions_of({{0x80128720, kConvergeParticleNop}}) - 2 + 1 + 4 + 7 - 5 + 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            handed = 0;
+            room = c.room;
+            for (u32 i = 0; i < 3; ++i)
+                g.put_bytes(record_of(kPoolMain, 30 + i), std::string(96, '\0'));
+            g.put_bytes(leader, std::string(96, '\0'));
+            put_byte(g, leader + kObjInUse, 1);
+            put_byte(g, leader + kObjByte4, 0x40);
+            g.put_word(leader + kObjX, 0x00500000);
+            g.put_word(leader + kObjY, 0x00600000);
+            put_byte(g, kConvergeSoundCount, c.count);
+            ASSERT_EQ(g.call(kConvergeParticleUpdate, {leader}), End::Returned);
+        }
+        const u32 made = std::min(c.room, 3u);
+        const bool sounds = c.count + 1 >= 4;
+        EXPECT_EQ(g.cycles(), before - (sounds ? 0 : 4) + made * pass + (3 - made) * 10 + after);
+        EXPECT_EQ(byte_at(g, kConvergeSoundCount), sounds ? 0 : c.count + 1);
+        EXPECT_EQ(g.calls_of(kSfxPlayPanned).size(), sounds ? 1u : 0u);
+        EXPECT_EQ(g.calls_of(kObjAlloc).size(), 3u) << "one try a trail place, full or not";
+        for (u32 i = 0; i < made; ++i) {
+            const u32 rec = record_of(kPoolMain, 30 + i);
+            EXPECT_EQ(byte_at(g, rec + kObjInUse), 1) << i;
+            EXPECT_EQ(byte_at(g, rec + kObjKind), kConvergeTrailKind) << i;
+            EXPECT_EQ(byte_at(g, rec + kObjParam), i + 1) << i;
+            EXPECT_EQ(byte_at(g, rec + kObjByte4), 0x40) << i;
+        }
+        EXPECT_EQ(byte_at(g, leader + kObjState), 1);
+        EXPECT_EQ(g.r[29], kStack) << "the frame released";
+    }
+}
+
+// The word in the hitbox branch's delay slot, entered alone in the particle's frame (s0-s3 at
+// +16 to +28, ra at +32): it does nothing and goes on into the free and the exit.
+TEST(ConvergingParticlesBehaviour, TheBranchsDelaySlotWordGoesOnIntoTheFree)
+{
+    constexpr u32 kS0 = 16;
+    GameMachine g;
+    g.record_calls(kObjFree);
+    g.record_calls(kObjSpriteRefresh);
+    const u32 rec = record_of(kPoolMain, 14);
+    for (u32 i = 0; i < 4; ++i)
+        g.put_word(kStack + 16 + 4 * i, 0x5A000000 + i);
+    g.put_word(kStack + 32, kSentinel);
+    g.r[kS0] = rec;
+    ASSERT_EQ(g.call(kConvergeParticleNop, {0x77}), End::Returned);
+    ASSERT_EQ(g.calls_of(kObjFree).size(), 1u);
+    EXPECT_EQ(g.calls_of(kObjFree)[0].a[0], rec);
+    EXPECT_TRUE(g.calls_of(kObjSpriteRefresh).empty());
+    for (u32 i = 0; i < 4; ++i)
+        EXPECT_EQ(g.r[kS0 + i], 0x5A000000 + i);
+    EXPECT_EQ(g.r[29], kStack + 40);
+}
+
 TEST(ConvergingParticlesBehaviour, ItsRoutinesResumedAtEachBlockStart)
 {
     Stage s;

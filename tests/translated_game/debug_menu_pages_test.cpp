@@ -104,6 +104,26 @@ TEST(DebugPageList, CursorWrapsAndSquareChoosesAPage)
     }
 }
 
+// The entry at the Square branch's delay slot, in the frame the page list opened (ra at +16): its
+// word does nothing, then the choice and the box run as on Square: the entry's page, the cursor
+// back to 0, the box on row 2, the frame closed.
+TEST(DebugPageList, TheDelaySlotEntryChoosesAsSquareDoes)
+{
+    Page p;
+    p.set(kDebugCursor, 2);
+    p.set(kDebugPage, 0);
+    p.set(kDebugBoxColumn, 9);
+    p.g.put_word(kStack + 16, kSentinel);
+    p.g.forget_calls();
+    ASSERT_EQ(p.g.call(kDebugPageListSlot), End::Returned);
+    EXPECT_EQ(p.at(kDebugPage), 3);
+    EXPECT_EQ(p.at(kDebugCursor), 0);
+    EXPECT_EQ(p.at(kDebugBoxColumn), 0);
+    EXPECT_EQ(p.at(kDebugBoxRow), 2);
+    EXPECT_TRUE(p.g.calls_of(kGpuPrint).empty()) << "no line printed";
+    EXPECT_EQ(p.g.r[29], kStack + 24);
+}
+
 // ---- Switch page ----
 
 TEST(DebugSwitchPage, TogglesSwitchesAndLeavesOnTheLastRow)

@@ -174,6 +174,63 @@ TEST(DemoLoad, LoadsTheNextDemoBehindTheLoadingScreenAndStartsIt)
     }
 }
 
+// The three waits' passes in guest cycles, every callee stood in (at no cost; the request's
+// poll answering the case's results in turn) and loads untimed: the demo number's test
+// (0x800FF238 to 0x800FF250, one load) and its clear when 5 or more (1), the screen's call (2),
+// the common data's start (5); a poll that finds the request done is its call and test (4),
+// one that does not also moves the screen and sleeps a frame, then goes back (10); the stage
+// data's start (0x800FF298 to 0x800FF2D0, two loads), the module's (0x800FF2F8 to 0x800FF30C,
+// one load), and the stage built after the last wait to the return (0x800FF334 to 0x800FF438,
+// four loads: the number twice, the music byte, ra).
+TEST(DemoLoad, ItsWaitPassesCostTheirBlocks)
+{
+    struct Case {
+        u8 demo;
+        std::vector<u32> common, stage, module;
+    } const cases[] = {
+        {3, {1}, {1}, {1}},
+        {4, {0, 1}, {0, 0, 1}, {0, 1}},
+        {5, {0, 0, 0, 0, 1}, {1}, {0, 0, 1}},
+    };
+    GameMachine g;
+    g.time_loads(false);
+    std::vector<u32> polls;
+    size_t polled = 0;
+    for (u32 callee : kLoadCallees)
+        if (callee != kCdRequestDone)
+            g.record_calls(callee);
+    g.record_calls(kCdRequestDone, 0, 0, [&](CPUState* c) { c->gpr[2] = polls[polled++]; });
+    const auto wait = [](const std::vector<u32>& results) {
+        u64 n = 0;
+        for (u32 done : results)
+            n += done != 0 ? 4 : 10;
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int{c.demo});
+        polls = c.common;
+        polls.insert(polls.end(), c.stage.begin(), c.stage.end());
+        polls.insert(polls.end(), c.module.begin(), c.module.end());
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            polled = 0;
+            put_byte(g, kDemoNumber, c.demo);
+            ASSERT_EQ(g.call(kDemoLoad), End::Returned);
+        }
+        EXPECT_EQ(polled, polls.size());
+        EXPECT_EQ(g.cycles(), 6u - 1 + (c.demo >= kDemoCount ? 1 : 0) + 2 + 5 + wait(c.common) +
+                                  instructions_of({{0x800FF298, kDemoLoadStagePoll}}) - 2 + wait(c.stage) +
+                                  instructions_of({{0x800FF2F8, kDemoLoadModulePoll}}) - 1 + wait(c.module) +
+                                  instructions_of({{0x800FF334, 0x800FF438}}) - 4);
+        const size_t not_done = polls.size() - 3;
+        EXPECT_EQ(g.calls_of(kScreenObjectsFrame).size(), not_done);
+        ASSERT_EQ(g.calls_of(kTaskSleep).size(), not_done);
+        for (const auto& sleep : g.calls_of(kTaskSleep))
+            EXPECT_EQ(sleep.a[0], 1u);
+        EXPECT_EQ(byte_at(g, kDemoNumber), (c.demo >= kDemoCount ? 0 : c.demo) + 1);
+    }
+}
+
 TEST(DemoLoad, ResumesLeaveWhatTheStraightRunLeaves)
 {
     LoadRig rig;

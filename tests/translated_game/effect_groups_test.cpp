@@ -250,6 +250,116 @@ TEST(EffectGroupBehaviour, ASpawnWritesEachEntrysPiecesAroundItsParent)
     }
 }
 
+// The spawn's two loops in guest cycles, the pool's allocation and the draw stood in (at no
+// cost; records from 40 up to the case's room, then 0) and loads untimed: the frame and the
+// header's count (0x8012AE08 to 0x8012AE5C, one load), the first entry's address (one load);
+// an entry's base and range read (4, two loads), the count's test (2), the piece counter (1),
+// a piece: the allocation's call and test (3 + 2), its bytes and the draw (31, five loads),
+// the side (2 right, 5 mirrored), its place (7, two loads), the counter and the loop's test
+// (2 + 2); a piece the full pool refuses skips from the test to the counter (3 + 2 + 2 + 2);
+// the next entry's test (6, the count loaded again); the registers back and the return (8 and
+// 5, nine loads).
+TEST(EffectGroupBehaviour, ASpawnsEntryAndPiecePassesCostTheirBlocks)
+{
+    struct Case {
+        const char* name;
+        Group group;
+        u8 flip;
+        u32 room;
+    } const cases[] = {
+        {"an empty group", {5, 0, 0, {}}, 0, 20},
+        {"three pieces of one entry", {16, 0, 0, {{.base = 3, .dx = 8}}}, 0, 20},
+        {"two entries mirrored, one with no piece",
+         {17, 0, 0, {{.base = 2, .dx = 5}, {}, {.base = 4, .dy = 3}}},
+         kFlipX,
+         20},
+        {"the pool full after two", {18, 0, 0, {{.base = 3}, {.base = 2}}}, 0, 2},
+    };
+    GameMachine g;
+    g.time_loads(false);
+    u32 handed = 0, room = 0;
+    g.record_calls(kObjAllocFx, 0, 0, [&](CPUState* c) {
+        c->gpr[2] = handed < room ? record_of(kPoolFx, 40 + handed) : 0;
+        handed += handed < room ? 1 : 0;
+    });
+    g.record_calls(kRngNext, 0, 0x35);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put_group(g, c.group);
+        put_parent(g, kParentX, kParentY, c.flip);
+        for (int warm = 0; warm < 2; ++warm) {
+            handed = 0;
+            room = c.room;
+            g.forget_calls();
+            ASSERT_EQ(g.call(kFxSpawnGroup, {kParent, c.group.number}), End::Returned);
+        }
+        u64 want = 21 - 1;
+        u32 pieces = 0, made = 0;
+        if (!c.group.entries.empty()) {
+            for (const Entry& e : c.group.entries) {
+                want += 2 + 2;
+                if (e.base != 0)
+                    want += 1;
+                for (u32 k = 0; k < e.base; ++k, ++pieces) {
+                    if (made < c.room) {
+                        ++made;
+                        want += 3 + 2 + (31 - 5) + ((c.flip & kFlipX) != 0 ? 5 : 2) + (7 - 2) + 2 + 2;
+                    } else {
+                        want += 3 + 2 + 2 + 2;
+                    }
+                }
+                want += 6 - 1;
+            }
+        }
+        want += (8 - 7) + (5 - 2);
+        EXPECT_EQ(g.cycles(), want);
+        EXPECT_EQ(g.calls_of(kObjAllocFx).size(), pieces);
+        EXPECT_EQ(g.calls_of(kRngNext).size(), made) << "a draw for each piece made";
+        for (u32 i = 0; i < made; ++i) {
+            const u32 rec = record_of(kPoolFx, 40 + i);
+            EXPECT_EQ(byte_at(g, rec + kObjKind), kFxKindGroupPiece) << i;
+            EXPECT_EQ(byte_at(g, rec + kGroupPiecePhase), 1) << i;
+        }
+        EXPECT_EQ(g.r[29], kStack);
+        EXPECT_EQ(g.r[2], 0u);
+    }
+}
+
+// The trap word after an entry's count division, entered alone with the spawn's registers (the
+// parent, the group, its header, the entry's index and address, the base count) and the
+// division's remainder in HI: it does nothing; the remainder is added to the count and the
+// pieces and the later entries are made as the straight run makes them.
+TEST(EffectGroupBehaviour, TheCountDivisionsTrapWordGoesOnIntoTheCount)
+{
+    constexpr u32 kS0 = 16;
+    const Group grp{20, 0, 0, {{.base = 1, .range = 5, .dx = 3}, {.base = 1, .dx = -2, .dy = 1}}};
+    GameMachine g;
+    put_group(g, grp);
+    put_parent(g, kParentX, kParentY, 0);
+    u32 handed = 0;
+    g.record_calls(kObjAllocFx, 0, 0, [&](CPUState* c) { c->gpr[2] = record_of(kPoolFx, 50 + handed++); });
+    g.record_calls(kRngNext, 0, 0);
+    for (u32 i = 0; i < 8; ++i)
+        g.put_word(kStack + 16 + 4 * i, 0x5A000000 + i);
+    g.put_word(kStack + 48, kSentinel);
+    const u32 header = kFxGroupHeaders + 8 * grp.number;
+    const u32 regs[] = {kParent, grp.number, header, 0, kEntryLists + 0x100 * (grp.number & 0xF), 1};
+    for (u32 i = 0; i < 6; ++i)
+        g.r[kS0 + i] = regs[i];
+    g.ctx->hi = 2;
+    ASSERT_EQ(g.call(kFxSpawnGroupTrap, {}), End::Returned);
+    ASSERT_EQ(handed, 4u) << "1 + 2 of the first entry, 1 of the second";
+    for (u32 i = 0; i < 4; ++i) {
+        const u32 rec = record_of(kPoolFx, 50 + i);
+        EXPECT_EQ(byte_at(g, rec + kGroupPieceEntry), i < 3 ? 0 : 1) << i;
+        EXPECT_EQ(g.half(rec + kObjXPixel), i < 3 ? kParentX + 3 : kParentX - 2) << i;
+        EXPECT_EQ(g.half(rec + kObjYPixel), i < 3 ? kParentY : kParentY + 1) << i;
+    }
+    for (u32 i = 0; i < 8; ++i)
+        EXPECT_EQ(g.r[kS0 + i], 0x5A000000 + i) << i;
+    EXPECT_EQ(g.r[29], kStack + 56);
+}
+
 TEST(EffectGroupBehaviour, ASpawnsResumesLeaveWhatItsStraightRunLeaves)
 {
     GameMachine g;
@@ -463,6 +573,106 @@ bool on_screen(i32 x, i32 y)
 // The pieces of a group spawned at frame 0 fall under gravity from the frame after: after m
 // moves x = x0 + m vx, vy = vy0 - m ay, y = y0 - m vy0 + ay m (m + 1) / 2 (16.16, wrapping),
 // until the first frame they are off screen, which frees them.
+// The start's words after the pick's division, which the pick's byte range never reaches (a
+// range of 0 is tested first, none is -1): entered with the start's registers (the record, the
+// group's header, the entry), the pick range in v1 and the remainder in HI, in the start's
+// frame (s0-s2 at +16, ra at +28), each goes on to the pick: the animation entry plus the pick
+// under rule 0, the entry's animation from frame `pick` otherwise (mode 3 takes the pick range
+// itself), then state 1, the registers back and the frame released.
+TEST(EffectGroupBehaviour, ThePicksDivisionGuardsGoOnToTheAnimation)
+{
+    constexpr u32 kV1 = 3, kS0 = 16;
+    struct Case {
+        u8 rule, mode;
+        u32 anim, pick_at; // the animation and the pick it is set with
+    } const cases[] = {{0, 0, 0x2A + 3, 0}, {1, 2, 0x2A, 3}, {0, 3, 0x2A + 6, 0}, {2, 3, 0x2A, 6}};
+    GameMachine g;
+    g.record_calls(kObjAnimSet);
+    g.record_calls(kObjAnimSetAt);
+    const u32 rec = record_of(kPoolFx, 33);
+    for (const Case& c : cases)
+        for (u32 entry : {0x8012AB20u, 0x8012AB30u, kFxPieceStartOverflowSlot, kFxPieceStartOverflowTrap}) {
+            SCOPED_TRACE(testing::Message()
+                         << "rule " << int{c.rule} << " mode " << int{c.mode} << " at " << std::hex << entry);
+            const Group grp{21, c.rule, 0, {{.anim = 0x2A, .pick = 6}}};
+            put_group(g, grp);
+            g.forget_calls();
+            g.put_bytes(rec, std::string(64, '\0'));
+            put_byte(g, rec + kGroupPieceMode, c.mode);
+            for (u32 i = 0; i < 3; ++i)
+                g.put_word(kStack + 16 + 4 * i, 0x5A000000 + i);
+            g.put_word(kStack + 28, kSentinel);
+            g.r[kS0] = rec;
+            g.r[kS0 + 1] = kFxGroupHeaders + 8 * grp.number;
+            g.r[kS0 + 2] = kEntryLists + 0x100 * (grp.number & 0xF);
+            g.r[kV1] = 6;
+            g.ctx->hi = 3;
+            ASSERT_EQ(g.call(entry, {}), End::Returned);
+            if (c.rule == 0) {
+                ASSERT_EQ(g.calls_of(kObjAnimSet).size(), 1u);
+                EXPECT_TRUE(g.calls_of(kObjAnimSetAt).empty());
+                EXPECT_EQ(g.calls_of(kObjAnimSet)[0].a[0], rec);
+                EXPECT_EQ(g.calls_of(kObjAnimSet)[0].a[1], c.anim);
+            } else {
+                ASSERT_EQ(g.calls_of(kObjAnimSetAt).size(), 1u);
+                EXPECT_TRUE(g.calls_of(kObjAnimSet).empty());
+                EXPECT_EQ(g.calls_of(kObjAnimSetAt)[0].a[0], rec);
+                EXPECT_EQ(g.calls_of(kObjAnimSetAt)[0].a[1], c.anim);
+                EXPECT_EQ(g.calls_of(kObjAnimSetAt)[0].a[2], c.pick_at);
+            }
+            EXPECT_EQ(byte_at(g, rec + kObjState), 1);
+            for (u32 i = 0; i < 3; ++i)
+                EXPECT_EQ(g.r[kS0 + i], 0x5A000000 + i);
+            EXPECT_EQ(g.r[29], kStack + 32);
+        }
+}
+
+// The start's return word, entered alone: the start's frame released, then a piece's frame
+// (its mode's routine from the table, the gravity move) from there.
+TEST(EffectGroupBehaviour, TheStartsReturnWordGoesOnIntoAPiecesFrame)
+{
+    constexpr u32 kModeDouble = 0x80050600;
+    GameMachine g;
+    g.put_word(kFxPieceModeTable + 4 * 2, kModeDouble);
+    g.record_calls(kModeDouble);
+    g.record_calls(kObjMoveGravity);
+    const u32 rec = record_of(kPoolFx, 34);
+    g.put_bytes(rec, std::string(64, '\0'));
+    put_byte(g, rec + kGroupPieceMode, 2);
+    ASSERT_EQ(g.call(kFxPieceRunSlot, {rec}), End::Returned);
+    ASSERT_EQ(g.calls_of(kModeDouble).size(), 1u);
+    EXPECT_EQ(g.calls_of(kModeDouble)[0].a[0], rec);
+    ASSERT_EQ(g.calls_of(kObjMoveGravity).size(), 1u);
+    EXPECT_EQ(g.calls_of(kObjMoveGravity)[0].a[0], rec);
+    EXPECT_EQ(g.calls_of(kObjMoveGravity)[0].ra, kFxGroupPieceRunExit);
+    EXPECT_EQ(g.r[29], kStack + 32) << "the start's frame released, the piece's own closed";
+}
+
+// The landing branch's delay-slot word, entered alone in the bounce mode's frame (s0 at +16,
+// ra at +20): the bounced byte 1 from it, then vy negated and halved (arithmetically).
+TEST(EffectGroupBehaviour, TheLandingBranchsDelaySlotWordBounces)
+{
+    constexpr u32 kS0 = 16;
+    struct Case {
+        i32 vy, after;
+    } const cases[] = {{-0x30000, 0x18000}, {-1, 0}, {-3, 1}, {7, -4}, {0, 0}};
+    GameMachine g;
+    const u32 rec = record_of(kPoolFx, 35);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vy);
+        g.put_bytes(rec, std::string(64, '\0'));
+        g.put_word(rec + kObjVy, static_cast<u32>(c.vy));
+        g.put_word(kStack + 16, 0x5A5A0016);
+        g.put_word(kStack + 20, kSentinel);
+        g.r[kS0] = rec;
+        ASSERT_EQ(g.call(kFxPieceModeBounceSlot, {}), End::Returned);
+        EXPECT_EQ(byte_at(g, rec + kGroupPieceBounced), 1);
+        EXPECT_EQ(static_cast<i32>(g.word(rec + kObjVy)), c.after);
+        EXPECT_EQ(g.r[kS0], 0x5A5A0016u);
+        EXPECT_EQ(g.r[29], kStack + 24);
+    }
+}
+
 TEST(EffectGroupBehaviour, SpawnedPiecesFallAtClosedFormPointsUntilTheyLeaveTheScreen)
 {
     for (u8 flip : {u8{0}, kFlipX}) {

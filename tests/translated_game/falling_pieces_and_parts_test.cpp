@@ -242,17 +242,19 @@ struct FallCase {
     i32 x, y;
     u32 vx, vy, ay;
     u32 frames;
+    bool leaves = false;  // the case's premise: it leaves the screen within its frames
 };
 
 const FallCase kFalls[] = {
     {"a plain fall to 2 pixels a frame", 3, 0x00, 0, 100, 60, 0x8000, 0, 0x1000, 30},
-    {"a plain fall leaves the screen", 3, 0x00, 0, 100, 250, 0, 0xFFFF0000, 0x2000, 40},
+    {"a plain fall leaves the screen", 3, 0x00, 0, 100, 250, 0, 0xFFFF0000, 0x2000, 40, true},
     {"a glide to the left", 3, 0x80, 0, 200, 60, 0, 0x30000, 0x2000, 30},
     {"a glide to the right by bit 6", 3, 0xC0, 0, 100, 60, 0, 0, 0x2000, 30},
     {"a glide, bit 6, facing reverses it", 3, 0xC0, kFlipX, 100, 60, 0x10000, 0, 0x2000, 30},
     {"a bounce off the tile at (x, x)", 4, 0, 0, 200, 40, 0, 0, 0x4000, 40},
     {"no tile at (x, x): no bounce", 4, 0, 0, 100, 40, 0, 0, 0x4000, 40},
     {"rising: not tested until it falls", 4, 0, 0, 200, 100, 0x4000, 0x30000, 0x4000, 40},
+    {"a bouncing piece with no tile leaves the screen", 4, 0, 0, 100, 250, 0, 0xFFFF0000, 0x2000, 40, true},
 };
 
 TEST(Kind53EffectBehaviour, FallingPiecesFallGlideAndBounceAsTheRulesGive)
@@ -313,6 +315,9 @@ TEST(Kind53EffectBehaviour, FallingPiecesFallGlideAndBounceAsTheRulesGive)
         EXPECT_EQ(s.run.changes(rec, "in_use"), gone < 0 ? (Changes{{0, 1}}) : (Changes{{0, 1}, {u32(gone), 0}}));
         if (c.state == 4 && c.x == 200) {
             EXPECT_EQ(bounced, 1) << "the case's premise";
+        }
+        if (c.leaves) {
+            EXPECT_GE(gone, 0) << "the case's premise";
         }
     }
 }

@@ -212,6 +212,53 @@ TEST(LobbedFlierBehaviour, FallsOnItsArcAndBreaksUpOnTheFloor)
 
 // Touching the map and leaving the window in one frame: the state is set, then the record is
 // freed by the visibility test and no break-up follows.
+// The break-up's shard loop in guest cycles, the spawners and the free stood in (at no cost;
+// the effect pool has room for the case's shards) and loads untimed: the frame and the effect's
+// call (0x8011843C to 0x80118458), the counter (1); a pass is the shard's call (2), its test
+// (2), its number stored when made (1) and the counter's test (3); the free's call (2) and the
+// end (8, loads: ra, s0, s1). Every shard is asked for with variant 7, each made one numbered
+// by its pass.
+TEST(LobbedFlierBehaviour, TheBreakUpsShardPassesCostTheirBlocks)
+{
+    GameMachine g;
+    g.time_loads(false);
+    const u32 flier = record_of(kPoolP2, 9);
+    std::vector<bool> room;
+    size_t asked = 0;
+    g.record_calls(kFxKind24Spawn, 0, 0, [&](CPUState* c) {
+        const size_t i = asked++;
+        c->gpr[2] = room[i] ? record_of(kPoolFx, 60 + static_cast<u32>(i)) : 0;
+    });
+    g.record_calls(kFxSpawnAt);
+    g.record_calls(kObjFree);
+    for (const std::vector<bool>& r :
+         {std::vector<bool>{true, true, true, true}, std::vector<bool>{true, false, false, true},
+          std::vector<bool>{false, false, false, false}}) {
+        room = r;
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            asked = 0;
+            for (u32 i = 0; i < 4; ++i)
+                put_byte(g, record_of(kPoolFx, 60 + i) + kLobShardNumber, 0xEE);
+            ASSERT_EQ(g.call(kLobFlierEnding, {flier}), End::Returned);
+        }
+        u64 want = 7 + 1 + 2 + (8 - 3);
+        for (bool made : r)
+            want += 2 + 2 + (made ? 1 : 0) + 3;
+        EXPECT_EQ(g.cycles(), want);
+        ASSERT_EQ(g.calls_of(kFxKind24Spawn).size(), 4u);
+        for (u32 i = 0; i < 4; ++i) {
+            EXPECT_EQ(g.calls_of(kFxKind24Spawn)[i].a[0], flier);
+            EXPECT_EQ(g.calls_of(kFxKind24Spawn)[i].a[1], kLobShardVariant);
+            EXPECT_EQ(byte_at(g, record_of(kPoolFx, 60 + i) + kLobShardNumber), r[i] ? i : 0xEE) << i;
+        }
+        ASSERT_EQ(g.calls_of(kFxSpawnAt).size(), 1u);
+        EXPECT_EQ(g.calls_of(kFxSpawnAt)[0].a[0], flier);
+        ASSERT_EQ(g.calls_of(kObjFree).size(), 1u);
+        EXPECT_EQ(g.calls_of(kObjFree)[0].a[0], flier);
+    }
+}
+
 TEST(LobbedFlierBehaviour, AContactOutsideTheWindowFreesItWithoutABreakUp)
 {
     FlierStage s(8, 60, 120);

@@ -679,5 +679,82 @@ TEST(StreamEffectBehaviour, ItsFrameResumesAtEveryBlockStart)
     }
 }
 
+// A seeding stream's set-up in guest cycles, its callees stood in (at no cost; the pool hands
+// out the case's room, the draws are 0x100, 0x101, ...) and loads untimed: the look up to the
+// palette's draw (0x8012B3A4 to 0x8012B3F0, three loads), the palette and the variant's tests
+// (0x8012B3F0 to 0x8012B420, one load) and the seeding test (3), the seeding look and countdown
+// (0x8012B45C to 0x8012B488); a pass is the allocation's call and test (2 + 3), the record's
+// bytes and the first draw (4), its parameter, layer and x with the second draw (12, the
+// camera's x loaded), its y (5, the camera's y loaded) and the count's test (4); a pass the full
+// pool refuses goes from the test to the count (2 + 3 + 4); the sound (2 + 2), the pace's draw
+// (2) and the animation (5), the end (9, six loads).
+TEST(StreamEffectBehaviour, TheSeedingSetUpsRecordPassesCostTheirBlocks)
+{
+    constexpr u16 kCamX = 0x0400, kCamY = 0x0100;
+    GameMachine g;
+    g.time_loads(false);
+    u32 handed = 0, room = 0, draws = 0;
+    g.record_calls(kObjAllocFx, 0, 0, [&](CPUState* c) {
+        c->gpr[2] = handed < room ? record_of(kPoolFx, 70 + handed) : 0;
+        handed += handed < room ? 1 : 0;
+    });
+    g.record_calls(kRngNext, 0, 0, [&](CPUState* c) { c->gpr[2] = 0x100 + draws++; });
+    g.record_calls(kSfxPlayPanned);
+    g.record_calls(kObjAnimSet);
+    g.put_half(kCameraX, kCamX);
+    g.put_half(kCameraY, kCamY);
+    const u32 stream = record_of(kPoolFx, 69);
+    for (u32 r : {3u, 2u, 0u}) {
+        SCOPED_TRACE(r);
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            handed = draws = 0;
+            room = r;
+            g.put_bytes(stream, std::string(64, '\0'));
+            put_byte(g, stream + kObjParam, kStreamSeeding | 5);
+            for (u32 i = 0; i < 3; ++i)
+                g.put_bytes(record_of(kPoolFx, 70 + i), std::string(64, '\0'));
+            ASSERT_EQ(g.call(kStreamInit, {stream}), End::Returned);
+        }
+        const u32 made = std::min(r, 3u);
+        EXPECT_EQ(g.cycles(), 19u - 3 + 12 - 1 + 3 + 11 + made * (2 + 3 + 4 + (12 - 1) + (5 - 1) + 4) +
+                                  (3 - made) * (2 + 3 + 4) + 2 + 2 + 2 + 5 + (9 - 6));
+        EXPECT_EQ(draws, 1 + 2 * made + 1) << "the palette's, two a record, the pace's";
+        for (u32 i = 0; i < made; ++i) {
+            const u32 rec = record_of(kPoolFx, 70 + i);
+            EXPECT_EQ(byte_at(g, rec + kObjInUse), 1) << i;
+            EXPECT_EQ(byte_at(g, rec + kObjKind), kFxKindStream) << i;
+            EXPECT_EQ(byte_at(g, rec + kObjDrawLayer), (i & 7) + 2) << i;
+            EXPECT_EQ(g.half(rec + kObjXPixel), kCamX + kStreamEnterX) << i;
+            EXPECT_EQ(g.half(rec + kObjYPixel), kCamY + ((2 + 2 * i) & 0xFF) - kStreamEnterAbove) << i;
+        }
+        EXPECT_EQ(byte_at(g, stream + kStreamSeedLeft), kStreamSeedFrames);
+        ASSERT_EQ(g.calls_of(kSfxPlayPanned).size(), 1u);
+        EXPECT_EQ(g.calls_of(kSfxPlayPanned)[0].a[0], stream);
+        ASSERT_EQ(g.calls_of(kObjAnimSet).size(), 1u);
+        EXPECT_EQ(g.calls_of(kObjAnimSet)[0].a[1], 5u);
+        EXPECT_EQ(g.r[29], kStack);
+    }
+}
+
+// The on-screen branch's delay-slot word, entered alone in the update's frame (s0 at +16, ra at
+// +20): nothing, then the free of the record and the exit.
+TEST(StreamEffectBehaviour, TheOnScreenBranchsDelaySlotWordGoesOnIntoTheFree)
+{
+    constexpr u32 kS0 = 16;
+    GameMachine g;
+    g.record_calls(kObjFree);
+    const u32 rec = record_of(kPoolFx, 71);
+    g.put_word(kStack + 16, 0x5A5A0016);
+    g.put_word(kStack + 20, kSentinel);
+    g.r[kS0] = rec;
+    ASSERT_EQ(g.call(kStreamUpdateSlot, {0x77}), End::Returned);
+    ASSERT_EQ(g.calls_of(kObjFree).size(), 1u);
+    EXPECT_EQ(g.calls_of(kObjFree)[0].a[0], rec);
+    EXPECT_EQ(g.calls_of(kObjFree)[0].ra, kStreamUpdateExit);
+    EXPECT_EQ(g.r[kS0], 0x5A5A0016u);
+    EXPECT_EQ(g.r[29], kStack + 24);
+}
+
 } // namespace
 } // namespace gametest

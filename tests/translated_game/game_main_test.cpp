@@ -21,8 +21,11 @@
 #include "tests/translated_bios/cd_disc_images.h"
 #include "tests/translated_game/game_machine.h"
 #include "translated_game/game_main_addresses.h"
+#include "translated_game/gpu_addresses.h"
+#include "translated_game/kernel_call_addresses.h"
 #include "translated_game/program_start_addresses.h"
 #include "translated_game/scene_addresses.h"
+#include "translated_game/timing_addresses.h"
 
 namespace {
 
@@ -317,6 +320,102 @@ TEST(GameMain, FromADiscBootTheFourTaskSlotsRunOnBiosThreadsFrameByFrameAndTheCh
     for (u32 i = 1; i < g.word(kDStackCount); ++i)
         ASSERT_EQ(g.word(kDStacks + 4 * i), sp) << i;
     EXPECT_EQ(g.word(kTaskCurrent), kTaskTable) << "the run stopped in slot 0's turn";
+}
+
+// One frame of main called directly, every service stood in (at no cost) and the run stopped
+// at the next frame's drawing wait, loads untimed: slot 0 start pending, 1 sleeping with a
+// wait of 1, 2 resumed every frame, 3 free. The start pending slot gets its thread (the
+// slot's entry, stack top and global pointer) and runs on it; the sleeper's wait runs out and
+// it is resumed; the every-frame slot is resumed; the free one is passed by. In guest cycles:
+// the start-up (0x800F7C6C to 0x800F7CC8), the frame's waits and the reset check (0x800F7CC8
+// to 0x800F7CFC), the walk's passes (a slot's state read and tested, 8 with two loads, then 3
+// more a test; the start's five blocks from 0x800F7D48 to 0x800F7D8C with four loads; the
+// sleeper's count (7, one load) and its resume (3, one load); the every-frame resume (3, one
+// load, then 2); the next slot and the walk's test, 10 with one load); the fade, the line count
+// and the branch back (8), and the next frame's first block (2).
+TEST(GameMain, AFramesSlotWalkServesEachStateAndCostsItsBlocks)
+{
+    const u32 slot = kTaskTable;
+    GameMachine g;
+    g.time_loads(false);
+    for (u32 callee : {kMainFirstCall, kSystemStartup, kTaskStart, kSoftResetCheck, kEnterCriticalSection,
+                       kLeaveCriticalSection, kChangeThreadStub, kPaletteFadeApply})
+        g.record_calls(callee);
+    g.record_calls(kOpenThreadStub, 0, 0x44440001);
+    g.record_calls(kVsync, 0, 0x00031234);
+    u32 syncs = 0;
+    g.record_calls(kGpuSyncFront, 0, 0, [&](CPUState*) {
+        if (++syncs == 2)
+            g.m.stop();
+    });
+    const auto put_slot = [&](u32 i, u16 state, u16 wait, u32 thread) {
+        const u32 rec = slot + kTaskRecordBytes * i;
+        g.put_half(rec + kTaskState, state);
+        g.put_half(rec + kTaskWait, wait);
+        g.put_word(rec + kTaskThread, thread);
+        g.put_word(rec + kTaskEntry, 0x80050000 + i);
+        g.put_word(rec + kTaskStackTop, 0x801FE000 + 0x100 * i);
+        g.put_word(rec + kTaskGlobalPointer, 0x80060000 + i);
+    };
+    for (int warm = 0; warm < 2; ++warm) {
+        g.forget_calls();
+        syncs = 0;
+        put_slot(0, kTaskStartPending, 0, 0);
+        put_slot(1, kTaskSleeping, 1, 0x11);
+        put_slot(2, kTaskEveryFrame, 0, 0x22);
+        put_slot(3, kTaskFree, 0, 0x33);
+        ASSERT_EQ(g.call(kGameMain), End::Stopped);
+    }
+    const u64 walk = 6;
+    EXPECT_EQ(g.cycles(), instructions_of({{kGameMain, kMainLoop}}) + instructions_of({{kMainLoop, kMainWalkSlot}}) +
+                              (walk + 0 + (2 + 2 + 3 + 4 + 2)) + // start pending
+                              (walk + 3 + (6 + 2)) +             // sleeping, run out
+                              (walk + 3 + 3 + (2 + 2)) +         // every frame
+                              (walk + 3 + 3) +                   // free
+                              4 * 9 + 2 + 2 + 4 + 2);
+    const auto& changes = g.calls_of(kChangeThreadStub);
+    ASSERT_EQ(changes.size(), 3u);
+    EXPECT_EQ(changes[0].a[0], 0x44440001u) << "the new thread";
+    EXPECT_EQ(changes[0].ra, kMainAfterStartChange);
+    EXPECT_EQ(changes[1].a[0], 0x11u) << "the sleeper";
+    EXPECT_EQ(changes[1].ra, kMainWalkNext);
+    EXPECT_EQ(changes[2].a[0], 0x22u) << "the every-frame slot";
+    EXPECT_EQ(changes[2].ra, kMainAfterEveryFrameChange);
+    ASSERT_EQ(g.calls_of(kOpenThreadStub).size(), 1u);
+    const auto& open = g.calls_of(kOpenThreadStub)[0];
+    EXPECT_EQ(std::vector<u32>(open.a, open.a + 3), (std::vector<u32>{0x80050000, 0x801FE000, 0x80060000}));
+    EXPECT_EQ(g.half(slot + kTaskState), kTaskRunning);
+    EXPECT_EQ(g.word(slot + kTaskThread), 0x44440001u);
+    EXPECT_EQ(g.half(slot + kTaskRecordBytes + kTaskWait), 0);
+    EXPECT_EQ(g.half(slot + 2 * kTaskRecordBytes + kTaskState), kTaskEveryFrame);
+    EXPECT_EQ(g.word(kTaskCurrent), kTaskWalkEnd);
+    EXPECT_EQ(g.half(kFrameEndLine), 0x1234);
+    ASSERT_EQ(g.calls_of(kVsync).size(), 2u);
+    EXPECT_EQ(g.calls_of(kVsync)[0].a[0], 0u);
+    EXPECT_EQ(g.calls_of(kVsync)[1].a[0], 1u);
+    EXPECT_EQ(g.calls_of(kPaletteFadeApply).size(), 1u);
+
+    // Waits counted down modulo 65536: 0x8001 to 0x8000 and 0 to 0xFFFF, neither resumed.
+    g.forget_calls();
+    syncs = 0;
+    put_slot(0, kTaskSleeping, 0x8001, 0x11);
+    put_slot(1, kTaskSleeping, 0, 0x12);
+    put_slot(2, kTaskFree, 0, 0x13);
+    put_slot(3, kTaskFree, 0, 0x14);
+    ASSERT_EQ(g.call(kGameMain), End::Stopped);
+    EXPECT_EQ(g.half(slot + kTaskWait), 0x8000);
+    EXPECT_EQ(g.half(slot + kTaskRecordBytes + kTaskWait), 0xFFFF);
+    EXPECT_TRUE(g.calls_of(kChangeThreadStub).empty());
+}
+
+// The root task's words after its chain, which does not return: entered there in its frame
+// (ra at +16), they release it and return.
+TEST(GameMain, TheRootTasksWordsAfterTheChainReturn)
+{
+    GameMachine g;
+    g.put_word(kStack + 16, kSentinel);
+    ASSERT_EQ(g.call(kTaskRootAfterChain), End::Returned);
+    EXPECT_EQ(g.r[29], kStack + 24);
 }
 
 } // namespace

@@ -461,6 +461,207 @@ TEST_F(GpuQueue, ThePollOfAnIdleQueueCostsItsBlocks)
     EXPECT_EQ(g.cycles(), instructions_of({kEntry, kPoll, kEmpty, kReady, kIdle, kExit}) - 8);
 }
 
+// The byte fill in guest cycles: the frame and the count's test (3), a pass of the store,
+// the steps and the test (5), the return (3).
+TEST_F(GpuQueue, TheByteFillsPassesCostTheirBlocks)
+{
+    g.time_loads(false);
+    for (u32 count : {0u, 1u, 2u, 9u, 40u}) {
+        for (int warm = 0; warm < 2; ++warm) {
+            g.m.fill(kBlock, 48, 0x11);
+            ASSERT_EQ(g.call(kGpuByteFill, {kBlock + 2, 0x3A7, count}), End::Returned);
+        }
+        EXPECT_EQ(g.cycles(), 3u + 5 * count + 3) << count;
+        EXPECT_EQ(g.bytes(kBlock, 48), "\x11\x11" + std::string(count, '\xA7') + std::string(46 - count, '\x11'));
+        EXPECT_EQ(g.r[29], kStack);
+    }
+}
+
+// The ordering-table clear's wait for channel 6, the registers at RAM words: each pass reads
+// the channel's control word and, busy, asks the time-out (stood in, at no cost: the channel
+// stops after the case's checks, or the check reports the time-out). In guest cycles, loads
+// untimed: the frame and the count's test (8), the channel's set-up and start (0x800D5104 to
+// 0x800D5178, seven loads: DPCR's word and its register, five register words for the writes),
+// a pass of the busy test (8, two loads) and the check's call and test (2 + 2); idle, the count
+// as the result (1); timed out, -1 (3); the end (5, three loads).
+TEST_F(GpuQueue, TheOrderingTableClearsWaitPassesCostTheirBlocks)
+{
+    constexpr u32 kRegs = 0x80101800, kTable = 0x80120000;
+    constexpr u32 kControl = kRegs + 0, kDpcr = kRegs + 4;
+    struct Case {
+        const char* what;
+        u32 checks; // the checks made before the channel stops or the time-out
+        bool times_out;
+    } const cases[] = {{"busy for one check", 1, false},
+                       {"busy for three checks", 3, false},
+                       {"timed out at the fourth check", 4, true}};
+    g.redirect_register(kGpuOtcControlPtr, kControl);
+    g.redirect_register(kGpuDpcrPtr, kDpcr);
+    g.redirect_register(kGpuOtcAddressPtr, kRegs + 8);
+    g.redirect_register(kGpuOtcBlockPtr, kRegs + 12);
+    g.time_loads(false);
+    const Case* now = nullptr;
+    u32 checks = 0;
+    g.record_calls(kGpuArmTimeOut);
+    g.record_calls(kGpuCheckTimeOut, 0, 0, [&](CPUState* c) {
+        ++checks;
+        c->gpr[kV0] = now->times_out && checks == now->checks ? 0xFFFFFFFF : 0;
+        if (!now->times_out && checks == now->checks)
+            g.put_word(kControl, kOtcStart & ~kDmaBusy);
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        now = &c;
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            checks = 0;
+            g.put_word(kDpcr, 0x00000321);
+            ASSERT_EQ(g.call(kGpuOtClearDma, {kTable, 5}), End::Returned);
+        }
+        EXPECT_EQ(checks, c.checks);
+        EXPECT_EQ(g.r[kV0], c.times_out ? 0xFFFFFFFFu : 5u);
+        u64 want = 8 + (29 - 7);
+        if (c.times_out)
+            want += (c.checks - 1) * (6 + 2 + 2) + (6 + 2 + 2) + 3;
+        else
+            want += c.checks * (6 + 2 + 2) + 6 + 1;
+        EXPECT_EQ(g.cycles(), want + (5 - 3));
+        EXPECT_EQ(g.word(kDpcr), 0x00000321u | kDpcrOtcEnable);
+        EXPECT_EQ(g.word(kRegs + 8), kTable + 4 * 4);
+        EXPECT_EQ(g.word(kRegs + 12), 5u);
+        EXPECT_EQ(g.calls_of(kGpuArmTimeOut).size(), 1u);
+    }
+}
+
+// The wait's two loops in guest cycles, the advance and the time-out stood in (at no cost: the
+// advance takes one request, the check lets the channel go after the case's checks or reports
+// the time-out), the channel's and the GPU's registers at RAM words and loads untimed: the
+// frame and the argument's test (11), the arming's call (2); a pass while requests wait: the
+// indices' compare (6, two loads), the advance's call (2), the check's call and test (2 + 2);
+// the compare that finds the queue drained; a pass while the channel is busy: its test (6, two
+// loads) and the check (2 + 2); then GPUSTAT's ready test (6, two loads); a time-out: -1 (2);
+// the end (4, two loads).
+TEST_F(GpuQueue, TheWaitsPassesCostTheirBlocks)
+{
+    constexpr u32 kChcr = 0x80101840, kStat = 0x80101844;
+    struct Case {
+        const char* what;
+        u32 waiting, busy_checks;
+        int time_out_at; // the check that reports the time-out, or -1
+    } const cases[] = {
+        {"drained and idle", 0, 0, -1},
+        {"three waiting, then busy for two checks", 3, 2, -1},
+        {"two waiting, then the channel idle", 2, 0, -1},
+        {"timed out while requests wait", 5, 0, 2},
+        {"timed out while the channel is busy", 1, 9, 4},
+    };
+    g.redirect_register(kGpuDmaControlPtr, kChcr);
+    g.redirect_register(kGpuControlPortPtr, kStat);
+    g.time_loads(false);
+    const Case* now = nullptr;
+    u32 checks = 0;
+    g.record_calls(kGpuArmTimeOut);
+    g.record_calls(kGpuQueueAdvance, 0, 0,
+                   [&](CPUState*) { g.put_word(kGpuQueueRead, (g.word(kGpuQueueRead) + 1) & kGpuQueueIndexMask); });
+    g.record_calls(kGpuCheckTimeOut, 0, 0, [&](CPUState* c) {
+        ++checks;
+        c->gpr[kV0] = static_cast<int>(checks) == now->time_out_at ? 0xFFFFFFFF : 0;
+        if (checks >= now->waiting + now->busy_checks)
+            g.put_word(kChcr, 0);
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        now = &c;
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            checks = 0;
+            g.put_word(kGpuQueueRead, 62);
+            g.put_word(kGpuQueueWrite, (62 + c.waiting) & kGpuQueueIndexMask);
+            g.put_word(kChcr, c.busy_checks != 0 || c.waiting != 0 ? kDmaBusy : 0);
+            g.put_word(kStat, kGpuStatReady);
+            ASSERT_EQ(g.call(kGpuSync, {0}), End::Returned);
+        }
+        u64 want = 11 + 2;
+        const u32 first = c.time_out_at < 0 ? c.waiting : std::min<u32>(c.waiting, static_cast<u32>(c.time_out_at));
+        want += first * (4 + 2 + 2 + 2);
+        if (c.time_out_at >= 0 && static_cast<u32>(c.time_out_at) <= c.waiting) {
+            want += 2;
+        } else {
+            want += 4;
+            const u32 busy = c.time_out_at < 0 ? c.busy_checks : static_cast<u32>(c.time_out_at) - c.waiting;
+            want += busy * (4 + 2 + 2);
+            want += c.time_out_at < 0 ? 4 + 4 : 2;
+        }
+        want += 4 - 2;
+        EXPECT_EQ(g.cycles(), want);
+        EXPECT_EQ(g.r[kV0], c.time_out_at < 0 ? 0u : 0xFFFFFFFFu);
+        EXPECT_EQ(g.calls_of(kGpuQueueAdvance).size(), first);
+        EXPECT_EQ(g.calls_of(kGpuArmTimeOut).size(), 1u);
+    }
+}
+
+// The advance's start loop, measured as the difference of two calls whose passes differ (the
+// operations stood in, at no cost; loads untimed): a pass that starts a request and finds more
+// waiting is the read and the last-entry test (8, two loads), the GPU's ready test (6, two
+// loads), the entry's three words and the call (11, three loads), the last request kept and
+// the indices compared (19, five loads), the read index stepped and compared again (9, one
+// load), the channel's busy test (6, two loads): 44 cycles.
+TEST_F(GpuQueue, TheAdvancesStartPassesCostTheirBlocks)
+{
+    g.time_loads(false);
+    const auto cost = [&](u32 n) -> u64 {
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            for (u32 i = 0; i < n; ++i) {
+                g.put_word(entry_of(i) + kRequestOperation, kOp);
+                g.put_word(entry_of(i) + kRequestArgument, 0x100 + i);
+                g.put_word(entry_of(i) + kRequestParameter, 0x200 + i);
+            }
+            g.put_word(kGpuQueueRead, 0);
+            g.put_word(kGpuQueueWrite, n);
+            EXPECT_EQ(g.call(kGpuQueueAdvance), End::Returned);
+        }
+        EXPECT_EQ(g.calls_of(kOp).size(), n);
+        for (u32 i = 0; i < g.calls_of(kOp).size(); ++i) {
+            EXPECT_EQ(g.calls_of(kOp)[i].a[0], 0x100 + i);
+            EXPECT_EQ(g.calls_of(kOp)[i].a[1], 0x200 + i);
+        }
+        EXPECT_EQ(queue_of(g), (Queue{n, n}));
+        return g.cycles();
+    };
+    const u64 one = cost(1);
+    EXPECT_EQ(cost(2) - one, 44u);
+    EXPECT_EQ(cost(5) - one, 4 * 44u);
+    EXPECT_EQ(cost(17) - one, 16 * 44u);
+}
+
+// The enqueue's block copy, measured as the difference of two queued requests whose blocks
+// differ (behind a busy channel, the channel's callback setter a double; loads untimed): a
+// word copied is its load, the step, its store and the count's test, 6 instructions less the
+// load.
+TEST_F(GpuQueue, TheEnqueuesBlockCopyPassesCostTheirBlocks)
+{
+    g.time_loads(false);
+    g.hold_gpu_channel(true);
+    for (u32 i = 0; i < 21; ++i)
+        g.put_word(kBlock + 4 * i, 0xC0DE0000 + i);
+    const auto cost = [&](u32 size) -> u64 {
+        for (int warm = 0; warm < 2; ++warm) {
+            g.put_word(kGpuQueueWrite, 0);
+            g.put_word(kGpuQueueRead, 0);
+            g.forget_calls();
+            EXPECT_EQ(enqueue(kOp, size, 0xABC), End::Returned);
+        }
+        EXPECT_EQ(g.bytes(entry_of(0) + kRequestBlock, size & ~3u), g.bytes(kBlock, size & ~3u));
+        return g.cycles();
+    };
+    const u64 one = cost(4);
+    EXPECT_EQ(cost(8) - one, 5u);
+    EXPECT_EQ(cost(7) - one, 0u) << "the last bytes of a size short of a word are not copied";
+    EXPECT_EQ(cost(84) - one, 20 * 5u);
+    g.hold_gpu_channel(false);
+}
+
 // Interrupted at its block starts with rows and resumed there, the enqueue leaves the same
 // queue, calls and result: run at once, queued behind a busy channel, queued for a callback.
 TEST_F(GpuQueue, TheEnqueueResumedAtItsBlockStarts)

@@ -81,6 +81,42 @@ TEST(GpuDumps, EnvironmentsLineByLine)
     EXPECT_EQ(g.printed(), "disp 0 240 320 240\nscr -2 3 256 0\nisi 1\n24 0\n");
 }
 
+// The page line from its word by the two layouts (types 1 and 2 the alternative one).
+std::string page_line(u32 type, u32 t)
+{
+    const bool alt = type == 1 || type == 2;
+    const u32 colour = alt ? (t >> 9) & 3 : (t >> 7) & 3;
+    const u32 semi = alt ? (t >> 7) & 3 : (t >> 5) & 3;
+    const u32 x = (t & (alt ? 0x1F : 0x0F)) * 64;
+    const u32 y = alt ? ((t >> 5) & 3) * 256 : ((t >> 4) & 1) * 256 + ((t >> 11) & 1) * 512;
+    return "tp " + std::to_string(colour) + " " + std::to_string(semi) + " " + std::to_string(x) + " " +
+           std::to_string(y) + "\n";
+}
+
+// The drawing environment's page line by the GPU's type, as the page dump gives it for the
+// same word, in both layouts.
+TEST(GpuDumps, TheDrawingEnvironmentsPageLineByType)
+{
+    GpuMachine g;
+    for (u32 type : {0u, 1u, 2u, 3u})
+        for (u16 page : {0x0015, 0x0025, 0x01FF, 0xF80A, 0x07FF, 0x0800, 0x0060, 0x0FFF}) {
+            SCOPED_TRACE(testing::Message() << type << " " << std::hex << page);
+            g.set_library_state(type);
+            g.forget_printed();
+            ASSERT_EQ(g.call(kGpuDumpTexturePage, {page}), End::Returned);
+            EXPECT_EQ(g.printed(), page_line(type, page));
+            DrawEnv d;
+            d.clip = {0, 0, 320, 240};
+            d.page = page;
+            g.put_bytes(kRecord, draw_env_bytes(d));
+            g.forget_printed();
+            ASSERT_EQ(g.call(kGpuDumpDrawEnv, {kRecord}), End::Returned);
+            const std::string printed = g.printed();
+            ASSERT_NE(printed.rfind("tp "), std::string::npos);
+            EXPECT_EQ(printed.substr(printed.rfind("tp ")), page_line(type, page));
+        }
+}
+
 // After a stream has been selected the print routine's word names the print into streams:
 // the dump's lines wait in the selected stream's buffer, at any debug level.
 TEST(GpuDumps, LinesGoToTheSelectedStream)

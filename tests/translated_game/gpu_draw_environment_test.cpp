@@ -241,6 +241,29 @@ TEST_F(GpuDrawEnv, APutEnvironmentReachesTheGpu)
     EXPECT_EQ(gpu_vram_peek(192, 111), 0u);
 }
 
+// At the trace level the linked put prints its line with the list it leads on to and the record,
+// then puts as without it; one level below, neither put prints.
+TEST_F(GpuDrawEnv, TheLinkedPutsTraceLine)
+{
+    g.record_calls(kGpuEnqueue, 0, 0);
+    g.call(kGpuDrawEnvDefaults, {kEnv, 0, 0, 320}, {240});
+    for (const u32 level : {kGpuTraceLevel, kGpuTraceLevel - 1}) {
+        SCOPED_TRACE(int(level));
+        g.m.fill(kGpuDebugLevel, 1, static_cast<u8>(level));
+        g.forget_printed();
+        g.forget_calls();
+        ASSERT_EQ(g.call(kGpuPutDrawEnvLinked, {0x801CF490, kEnv}), End::Returned);
+        EXPECT_EQ(g.printed(), level >= kGpuTraceLevel ? "putdrawl 801cf490 80100000\n" : "");
+        EXPECT_EQ(env().packet[0], 0x061CF490u);
+        ASSERT_EQ(g.calls_of(kGpuEnqueue).size(), 1u);
+        EXPECT_EQ(g.calls_of(kGpuEnqueue)[0].a[1], kEnv + kDrawEnvPacket);
+        g.forget_printed();
+        ASSERT_EQ(g.call(kGpuPutDrawEnv, {kEnv}), End::Returned);
+        EXPECT_EQ(g.printed(), level >= kGpuTraceLevel ? "putdraw 80100000\n" : "");
+    }
+    g.m.fill(kGpuDebugLevel, 1, 0);
+}
+
 TEST_F(GpuDrawEnv, TheSingleSettingPackets)
 {
     g.put_bytes(kRect, vram_rect_bytes({64, 32, 32, 16}));

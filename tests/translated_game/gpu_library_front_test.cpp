@@ -104,6 +104,89 @@ TEST_F(GpuFront, TheDebugLevelPrintsItsLineWhenSet)
     }
 }
 
+// The trace lines of the display enable, the display-mode flag, the synchronisation and the
+// chain's draw: from debug level 2 on, the routine's format with its argument, before its work;
+// below it nothing.
+TEST_F(GpuFront, TheFrontRoutinesTraceTheirArgumentFromLevelTwo)
+{
+    constexpr u32 kChain = 0x80110000;
+    struct Case {
+        u32 routine, a0;
+        const char* line;
+    } const cases[] = {
+        {kGpuDisplayEnable, 1, "disp(1)\n"},        {kGpuDisplayEnable, 0, "disp(0)\n"},
+        {kGpuDisplayModeFlag, 3, "dispmode(3)\n"},  {kGpuSyncFront, 1, "sync(1)\n"},
+        {kGpuDrawChain, kChain, "draw 80110000\n"},
+    };
+    g.record_calls(kGpuEnqueue);
+    g.record_calls(kGpuSync);
+    for (u32 level : {1u, 2u, 3u})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "level " << level << ": " << c.line);
+            g.set_library_state(3, level);
+            g.forget_calls();
+            g.forget_printed();
+            ASSERT_EQ(g.call(c.routine, {c.a0}), End::Returned);
+            EXPECT_EQ(g.printed(), level >= 2 ? c.line : "");
+            if (c.routine == kGpuDrawChain) {
+                ASSERT_EQ(g.calls_of(kGpuEnqueue).size(), 1u) << "the draw after its line";
+                EXPECT_EQ(g.calls_of(kGpuEnqueue)[0].a[1], kChain);
+                EXPECT_EQ(g.calls_of(kGpuEnqueue)[0].a[2], 0u);
+                EXPECT_EQ(g.calls_of(kGpuEnqueue)[0].a[3], 0u);
+            }
+            if (c.routine == kGpuSyncFront) {
+                ASSERT_EQ(g.calls_of(kGpuSync).size(), 1u);
+                EXPECT_EQ(g.calls_of(kGpuSync)[0].a[0], c.a0);
+            }
+            if (c.routine == kGpuDisplayEnable) {
+                EXPECT_EQ(g.gp1_words(), std::vector<u32>{c.a0 != 0 ? 0x03000000u : 0x03000001u});
+            }
+        }
+}
+
+// The image move's two ways in guest cycles, the rectangle check and the enqueue stood in (at
+// no cost; loads untimed): the frame and the check's call (17); a width of 0 refused after its
+// test (3, one load) by the -1 and the jump back to the shared end (2); otherwise the height's
+// test (3, one load), the packet's three words and the enqueue's call (18, five loads: the
+// rectangle's two words, the driver table's word and its two slots); the end (6, four loads).
+TEST_F(GpuFront, TheMovesWaysCostTheirBlocks)
+{
+    constexpr u32 kRect = 0x80110100;
+    g.record_calls(kGpuCheckRect);
+    g.record_calls(kGpuEnqueue, 0, 7);
+    g.time_loads(false);
+    struct Case {
+        i16 w, h;
+        u64 cycles;
+        u32 v0;
+    } const cases[] = {{0, 16, 17 + 2 + 2 + 2, 0xFFFFFFFF},
+                       {16, 0, 17 + 2 + 2 + 2 + 2, 0xFFFFFFFF},
+                       {16, 8, 17 + 2 + 2 + (18 - 5) + 2, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        g.put_bytes(kRect, vram_rect_bytes({100, 50, c.w, c.h}));
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            g.m.fill(kGpuMovePacket + 8, 12, 0xEE);
+            ASSERT_EQ(g.call(kGpuMoveImage, {kRect, 0xFFFFFFFB, 200}), End::Returned);
+        }
+        EXPECT_EQ(g.cycles(), c.cycles);
+        EXPECT_EQ(g.r[kV0], c.v0);
+        ASSERT_EQ(g.calls_of(kGpuCheckRect).size(), 1u);
+        EXPECT_EQ(g.calls_of(kGpuCheckRect)[0].a[1], kRect);
+        ASSERT_EQ(g.calls_of(kGpuEnqueue).size(), c.v0 == 7 ? 1u : 0u);
+        if (c.v0 == 7) {
+            // The packet: the source's corner, the destination (x's low half, y above it), the size.
+            EXPECT_EQ(g.bytes(kGpuMovePacket + 8, 12),
+                      le32(50u << 16 | 100) + le32(200u << 16 | 0xFFFB) + le32(static_cast<u32>(c.h) << 16 | 16));
+            EXPECT_EQ(g.calls_of(kGpuEnqueue)[0].a[1], kGpuMovePacket);
+            EXPECT_EQ(g.calls_of(kGpuEnqueue)[0].a[2], kGpuMovePacketBytes);
+        } else {
+            EXPECT_EQ(g.bytes(kGpuMovePacket + 8, 12), std::string(12, '\xEE')) << "nothing written";
+        }
+    }
+}
+
 TEST_F(GpuFront, TheCallbackAndTheRequestMode)
 {
     ASSERT_EQ(g.call(kGpuSetDrawCallback, {0x80040000}), End::Returned);

@@ -846,6 +846,148 @@ TEST(GravityShotBehaviour, TheGroundStepsAtTheirLimits)
     }
 }
 
+// The roll step on the floor in guest cycles, the animation's step stood in (at no cost),
+// loads untimed: no bounce playing (7, one load), the two direction tests that change nothing
+// (5 each, two loads each), the floor test (3, one load), the pixels rolled added (9, three
+// loads); a pass of the step loop: the test (3, one load), the accumulator less 3 and the
+// step's call (5, one load), the branch back (2); the test that ends it (3); the end (15, two
+// loads). A step for each 3 pixels from 4 on, the rest kept; a sum past 0x7FFF reads negative
+// and steps nothing.
+TEST(GravityShotBehaviour, TheRollsStepLoopPassesCostTheirBlocks)
+{
+    struct Case {
+        u16 before;
+        u16 previous_x, x;
+    } const cases[] = {{0, 100, 103},       {1, 100, 110},    {2, 200, 193},    {3, 50, 51},
+                       {0, 0xFFFE, 0x0010}, {0x7FFE, 10, 30}, {40, 1000, 1000}, {0x4000, 0x4004, 0x0000}};
+    GameMachine g;
+    g.time_loads(false);
+    g.record_calls(kObjAnimStep);
+    const u32 rec = record_of(kPoolP2, 6);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.before << " " << c.previous_x << " -> " << c.x);
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            g.put_bytes(rec, std::string(96, '\0'));
+            g.put_half(rec + kShotRollDistance, c.before);
+            g.put_half(rec + kObjPrevX, c.previous_x);
+            g.put_half(rec + kObjXPixel, c.x);
+            ASSERT_EQ(g.call(kGravityShotRoll, {rec}), End::Returned);
+        }
+        const u32 d = (c.previous_x - c.x) & 0xFFFF;
+        u32 sum = (c.before + ((d & 0x8000) != 0 ? (0x10000 - d) : d)) & 0xFFFF;
+        u32 steps = 0;
+        while (static_cast<i16>(sum) >= 4) {
+            sum -= 3;
+            ++steps;
+        }
+        EXPECT_EQ(g.half(rec + kShotRollDistance), sum);
+        EXPECT_EQ(g.calls_of(kObjAnimStep).size(), steps);
+        EXPECT_EQ(g.cycles(), (7 - 1) + (5 - 2) + (5 - 2) + (3 - 1) + (9 - 3) + steps * ((3 - 1) + (5 - 1) + 2) +
+                                  (3 - 1) + (15 - 2));
+    }
+}
+
+// The chain a strike lays, in guest cycles: the third pool stood in (at no cost; records up to
+// the case's room, then 0), loads untimed: the frame and the first allocation (0x80116884 to
+// 0x801168A4), its test (2), the first record (0x801168AC to 0x801168F0, three loads: the pad
+// word and the shot's position); a pass: the allocation (2), its test (2), the record linked to
+// the one before (0x80116900 to 0x80116944, two loads); the end (0x80116944 to 0x801169A0, four
+// loads), reached from the loop's test or from a full pool after the allocation's test.
+TEST(GravityShotBehaviour, TheChainsRecordPassesCostTheirBlocks)
+{
+    GameMachine g;
+    g.time_loads(false);
+    u32 handed = 0, room = 0;
+    g.record_calls(kObjAllocP3, 0, 0, [&](CPUState* c) {
+        c->gpr[2] = handed < room ? record_of(kPoolP3, 20 + handed) : 0;
+        handed += handed < room ? 1 : 0;
+    });
+    const u32 shot = record_of(kPoolP2, 7);
+    g.put_half(shot + kObjXPixel, 0x0123);
+    g.put_half(shot + kObjYPixel, 0x0045);
+    for (u32 r : {0u, 1u, 2u, 5u, 16u, 17u, 30u}) {
+        SCOPED_TRACE(r);
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            handed = 0;
+            room = r;
+            g.m.fill(record_of(kPoolP3, 20), 17 * kPoolP3.record_bytes, 0);
+            ASSERT_EQ(g.call(kShotChain, {shot}), End::Returned);
+        }
+        const u32 made = std::min(r, 17u);
+        u64 want = instructions_of({{kShotChain, 0x801168A4}}) + 2;
+        if (made > 0)
+            want += instructions_of({{0x801168AC, 0x801168F0}}) - 3 +
+                    (made - 1) * (2 + 2 + instructions_of({{0x80116900, 0x80116944}}) - 2);
+        if (made > 0 && made < 17)
+            want += 2 + 2; // the allocation the full pool refuses
+        want += instructions_of({{0x80116944, 0x801169A0}}) - 4;
+        EXPECT_EQ(g.cycles(), want);
+        EXPECT_EQ(g.calls_of(kObjAllocP3).size(), std::min(r + 1, 17u));
+        for (u32 i = 0; i < made; ++i) {
+            const u32 link = record_of(kPoolP3, 20 + i);
+            EXPECT_EQ(byte_at(g, link + kObjKind), 2) << i; // kind 2
+            EXPECT_EQ(byte_at(g, link + kObjParam), i == 0 ? 0 : i + 1) << i;
+            EXPECT_EQ(g.word(link + kObjProbeBox), i == 0 ? shot : record_of(kPoolP3, 20 + i - 1)) << i;
+            EXPECT_EQ(g.half(link + kObjXPixel), 0x0123) << i;
+            EXPECT_EQ(g.half(link + kObjPrevY), 0x0045) << i;
+        }
+    }
+}
+
+// A flight step's bounces, the moves, the map and the animation stood in: a ceiling alone
+// reverses vy quietly (+37 0, no sound), a floor with +37 0x80 and sound 31 (and before a wall
+// met in the same frame), a wall met moving right with +37 0x40 and the sound, one met moving
+// left quietly; each costs a unit of life, plays its animation (9 vertical, 10 a wall) and
+// pauses the shot.
+TEST(GravityShotBehaviour, AFlightStepsBouncesByTheContactsSides)
+{
+    struct Case {
+        const char* name;
+        u8 contact, life;
+        bool sound;
+        u8 flip, life_after;
+        i32 vx_after, vy_after;
+        u32 anim;
+    } const cases[] = {
+        {"a ceiling", 0x40, 5, false, 0, 4, 0x20000, 0x30000, 9},
+        {"a floor", 0x80, 5, true, 0x80, 4, 0x20000, 0x30000, 9},
+        {"a floor and a wall: the floor alone", 0x90, 3, true, 0x80, 2, 0x20000, 0x30000, 9},
+        {"a wall on the right", 0x10, 2, true, 0x40, 1, -0x20000, -0x30000, 10},
+        {"a wall on the left", 0x20, 7, false, 0, 6, -0x20000, -0x30000, 10},
+    };
+    GameMachine g;
+    for (u32 callee : {kObjMove, kObjAnimStep, kSfxPlay, kObjAnimSet})
+        g.record_calls(callee);
+    const Case* now = nullptr;
+    const u32 rec = record_of(kPoolP2, 8);
+    g.record_calls(kObjMapCollide, 0, 0, [&](CPUState*) { put_byte(g, rec + kObjMapContact, now->contact); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        now = &c;
+        g.forget_calls();
+        g.put_bytes(rec, std::string(96, '\0'));
+        put_byte(g, rec + kObjInUse, 1);
+        put_byte(g, rec + kObjLife, c.life);
+        put_byte(g, rec + kObjFlip, 0x77);
+        g.put_word(rec + kObjVx, 0x20000);
+        g.put_word(rec + kObjVy, static_cast<u32>(-0x30000));
+        ASSERT_EQ(g.call(kGravityShotFlight, {rec}), End::Returned);
+        EXPECT_EQ(byte_at(g, rec + kObjFlip), c.flip);
+        EXPECT_EQ(byte_at(g, rec + kObjLife), c.life_after);
+        EXPECT_EQ(static_cast<i32>(g.word(rec + kObjVx)), c.vx_after);
+        EXPECT_EQ(static_cast<i32>(g.word(rec + kObjVy)), c.vy_after);
+        ASSERT_EQ(g.calls_of(kSfxPlay).size(), c.sound ? 1u : 0u);
+        if (c.sound) {
+            EXPECT_EQ(g.calls_of(kSfxPlay)[0].a[0], 31u);
+        }
+        ASSERT_GE(g.calls_of(kObjAnimSet).size(), 1u);
+        EXPECT_EQ(g.calls_of(kObjAnimSet)[0].a[1], c.anim);
+        EXPECT_EQ(byte_at(g, rec + kObjByte4), 1) << "paused";
+    }
+}
+
 // The friction step, a leaf: its two paths' guest cycles against the instructions of their
 // blocks less their loads (the code in the cache, loads untimed).
 TEST(GravityShotBehaviour, TheFrictionStepsCyclesAreItsBlocksInstructionsLessItsLoads)

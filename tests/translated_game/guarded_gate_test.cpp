@@ -283,6 +283,37 @@ TEST(GuardedGateBehaviour, TheOpeningsResumesLeaveWhatItsStraightRunLeaves)
 
 // ---- The pass sequence (state 3), its routines called on their own ----
 
+// The word in the opening's last branch's delay slot, entered alone in state 1's frame (s0-s2
+// at +16, ra at +28): s1 = 1, then the opened gate's list and state by its parameter (1: list
+// 31 and state 2; others: list 8 and state 3), the sub-state back to 0 and the frame closed.
+TEST(GuardedGateBehaviour, TheOpeningsDelaySlotWordGoesOnIntoTheOpenedGate)
+{
+    constexpr u32 kS0 = 16;
+    GameMachine g;
+    g.record_calls(kStageListApplyOrigin);
+    const u32 gate = record_of(kPoolMain, 20);
+    for (u8 param : {1, 2, 5}) {
+        SCOPED_TRACE(int{param});
+        g.forget_calls();
+        put_byte(g, gate + kObjParam, param);
+        put_byte(g, gate + kObjState, 1);
+        put_byte(g, gate + kObjSubState, 1);
+        for (u32 i = 0; i < 3; ++i)
+            g.put_word(kStack + 16 + 4 * i, 0x5A000000 + i);
+        g.put_word(kStack + 28, kSentinel);
+        g.r[kS0] = gate;
+        g.r[kS0 + 1] = 0;
+        ASSERT_EQ(g.call(kGuardedGateOpenedSlot, {}), End::Returned);
+        ASSERT_EQ(g.calls_of(kStageListApplyOrigin).size(), 1u);
+        EXPECT_EQ(g.calls_of(kStageListApplyOrigin)[0].a[0], param == 1 ? kGateExitList : kGatePassList);
+        EXPECT_EQ(byte_at(g, gate + kObjState), param == 1 ? 2 : 3);
+        EXPECT_EQ(byte_at(g, gate + kObjSubState), 0);
+        for (u32 i = 0; i < 3; ++i)
+            EXPECT_EQ(g.r[kS0 + i], 0x5A000000 + i);
+        EXPECT_EQ(g.r[29], kStack + 32);
+    }
+}
+
 TEST(GuardedGateBehaviour, PassSequenceRunsItsSubStatesRoutineBelow3)
 {
     constexpr u32 kSubRoutines = 0x80050000;  // doubles at addresses no routine has

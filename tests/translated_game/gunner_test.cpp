@@ -468,6 +468,85 @@ TEST(GunnerBehaviour, FallsStraightDownCappedAtSixPixelsThenHops)
     }
 }
 
+// State 4 called alone, the animation services and the floor check stood in: its first frame
+// sets sub-state 1 and animation 5; every frame steps it; at the end-marked frame state 1 with
+// sub-state 0; the floor check last in every frame.
+TEST(GunnerBehaviour, TheSettleStatePlaysItsAnimationOnceThenIdles)
+{
+    struct Case {
+        u8 sub;
+        u16 frame; // as the step leaves it
+        u8 state_after, sub_after;
+        bool sets;
+    } const cases[] = {{0, 0x0501, 4, 1, true},
+                       {0, 0x8502, 1, 0, true},
+                       {1, 0x0503, 4, 1, false},
+                       {1, 0x8504, 1, 0, false},
+                       {3, 0x0000, 4, 3, false}};
+    GameMachine g;
+    const u32 rec = record_of(kPoolMain, 22);
+    const Case* now = nullptr;
+    g.record_calls(kObjAnimSet);
+    g.record_calls(kObjAnimStep, 0, 0, [&](CPUState*) { g.put_half(rec + kObjFrame, now->frame); });
+    g.record_calls(kGunnerFloorCheck);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int{c.sub} << " " << std::hex << c.frame);
+        now = &c;
+        g.forget_calls();
+        put_byte(g, rec + kObjState, kGunnerStateSettle);
+        put_byte(g, rec + kObjSubState, c.sub);
+        ASSERT_EQ(g.call(kGunnerSettle, {rec}), End::Returned);
+        EXPECT_EQ(byte_at(g, rec + kObjState), c.state_after);
+        EXPECT_EQ(byte_at(g, rec + kObjSubState), c.sub_after);
+        ASSERT_EQ(g.calls_of(kObjAnimSet).size(), c.sets ? 1u : 0u);
+        if (c.sets) {
+            EXPECT_EQ(g.calls_of(kObjAnimSet)[0].a[0], rec);
+            EXPECT_EQ(g.calls_of(kObjAnimSet)[0].a[1], kGunnerAnimSettle);
+        }
+        EXPECT_EQ(g.calls_of(kObjAnimStep).size(), 1u);
+        ASSERT_EQ(g.calls_of(kGunnerFloorCheck).size(), 1u);
+        EXPECT_EQ(g.calls_of(kGunnerFloorCheck)[0].a[0], rec);
+    }
+}
+
+// The drop's fall step alone, the move and the map stood in: a fall past -6 pixels a frame
+// held at -0x60000 with gravity off, one at the limit or slower kept; on the floor sub-state 3,
+// animation 7 and the hop at 2 pixels a frame under gravity.
+TEST(GunnerBehaviour, TheDropsFallStepCapsAndLands)
+{
+    struct Case {
+        i32 vy;
+        u8 contact;
+        i32 vy_after, ay_after;
+        u8 sub_after;
+    } const cases[] = {
+        {-0x60001, 0, -0x60000, 0, 2},        {-0x60000, 0, -0x60000, 0x1234, 2},   {-0x10000, 0, -0x10000, 0x1234, 2},
+        {-0x70000, 0x80, 0x20000, 0x4000, 3}, {-0x20000, 0x80, 0x20000, 0x4000, 3}, {-0x70000, 0x7F, -0x60000, 0, 2},
+    };
+    GameMachine g;
+    const u32 rec = record_of(kPoolMain, 23);
+    const Case* now = nullptr;
+    g.record_calls(kObjMoveGravity);
+    g.record_calls(kObjAnimSet);
+    g.record_calls(kObjMapCollide, 0, 0, [&](CPUState*) { put_byte(g, rec + kObjMapContact, now->contact); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.vy << " " << int{c.contact});
+        now = &c;
+        g.forget_calls();
+        put_byte(g, rec + kObjSubState, 2);
+        g.put_word(rec + kObjVy, static_cast<u32>(c.vy));
+        g.put_word(rec + kObjAy, 0x1234);
+        ASSERT_EQ(g.call(kGunnerDropFall, {rec}), End::Returned);
+        EXPECT_EQ(static_cast<i32>(g.word(rec + kObjVy)), c.vy_after);
+        EXPECT_EQ(static_cast<i32>(g.word(rec + kObjAy)), c.ay_after);
+        EXPECT_EQ(byte_at(g, rec + kObjSubState), c.sub_after);
+        EXPECT_EQ(g.calls_of(kObjAnimSet).size(), c.sub_after == 3 ? 1u : 0u);
+        if (c.sub_after == 3) {
+            EXPECT_EQ(g.calls_of(kObjAnimSet)[0].a[1], kGunnerAnimLand);
+        }
+    }
+}
+
 TEST(GunnerBehaviour, FloorCheckCostsItsBlocksLessItsLoads)
 {
     GameMachine g;

@@ -331,6 +331,91 @@ TEST(HoverAimerBehaviour, LaunchWithoutAFreeEffectRecordSkipsTheFlash)
 
 // The start and the launch, each interrupted at its block starts and resumed there, leave
 // what they leave without.
+// The frame called alone, the state routine and the services stood in: not destroyed (state
+// 2), the palette from the bank's, the shots' outcome (damaged: palette 0; killed: state 2),
+// the player's touch, the view and, off screen, the release with the link cleared.
+TEST(HoverAimerBehaviour, TheFrameReleasesItOffScreen)
+{
+    constexpr u32 kStateDouble = 0x80050700;
+    struct Case {
+        const char* name;
+        u8 state;
+        u32 hit;
+        bool on_screen;
+        u8 palette_after, state_after;
+        bool checks, freed;
+    } const cases[] = {
+        {"on screen", 1, 0, true, 0x2C, 1, true, false},
+        {"off screen", 1, 0, false, 0x2C, 1, true, true},
+        {"damaged off screen", 0, kHitDamaged, false, 0, 0, true, true},
+        {"killed", 1, kHitKilled, true, 0x2C, 2, true, false},
+        {"destroyed before", 2, 0, false, 0x77, 2, false, false},
+    };
+    GameMachine g;
+    const u32 rec = record_of(kPoolMain, 24);
+    const Case* now = nullptr;
+    for (u32 i = 0; i < 3; ++i)
+        g.put_word(kHoverStates + 4 * i, kStateDouble);
+    g.record_calls(kStateDouble);
+    g.record_calls(kObjHitBySecondPool, 0, 0, [&](CPUState* c) { c->gpr[2] = now->hit; });
+    g.record_calls(kObjOnScreen, 0, 0, [&](CPUState* c) { c->gpr[2] = now->on_screen ? 0x180 : 0x100; });
+    for (u32 callee : {kObjHitPlayer, kObjVisibleUpdate, kObjFreeClearLink})
+        g.record_calls(callee);
+    put_byte(g, kBankPaletteTable + 7, 0x2C);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        now = &c;
+        g.forget_calls();
+        put_byte(g, rec + kObjState, c.state);
+        put_byte(g, rec + kObjAnimBank, 7);
+        put_byte(g, rec + kObjPalette, 0x77);
+        ASSERT_EQ(g.call(kHoverAimerUpdate, {rec}), End::Returned);
+        ASSERT_EQ(g.calls_of(kStateDouble).size(), 1u);
+        EXPECT_EQ(g.calls_of(kStateDouble)[0].a[0], rec);
+        EXPECT_EQ(byte_at(g, rec + kObjPalette), c.palette_after);
+        EXPECT_EQ(byte_at(g, rec + kObjState), c.state_after);
+        for (u32 callee : {kObjHitBySecondPool, kObjHitPlayer, kObjVisibleUpdate, kObjOnScreen})
+            EXPECT_EQ(g.calls_of(callee).size(), c.checks ? 1u : 0u) << std::hex << callee;
+        ASSERT_EQ(g.calls_of(kObjFreeClearLink).size(), c.freed ? 1u : 0u);
+        if (c.freed) {
+            EXPECT_EQ(g.calls_of(kObjFreeClearLink)[0].a[0], rec);
+        }
+    }
+}
+
+// The word before the swing, entered at its own address: the swing as called at its start.
+TEST(HoverAimerBehaviour, TheWordBeforeTheSwingGoesOnIntoIt)
+{
+    GameMachine g;
+    g.record_calls(kObjMoveAccel);
+    const u32 rec = record_of(kPoolMain, 25);
+    struct Case {
+        u8 param;
+        i16 x, home_x, y, home_y;
+        i32 ax, ay;
+    } const cases[] = {
+        {1, 300, 100, 50, 50, 0x800, 0}, {1, 90, 100, 80, 50, -0x800, 0x100}, {0, 300, 100, 50, 50, 1, 2}};
+    for (const Case& c : cases) {
+        std::string left[2];
+        for (u32 entry : {kHoverFloatStep, kHoverFloatStepEntry}) {
+            g.forget_calls();
+            g.put_bytes(rec, std::string(96, '\0'));
+            put_byte(g, rec + kObjParam, c.param);
+            g.put_half(rec + kObjXPixel, static_cast<u16>(c.x));
+            g.put_half(rec + kHoverHomeX, static_cast<u16>(c.home_x));
+            g.put_half(rec + kObjYPixel, static_cast<u16>(c.y));
+            g.put_half(rec + kHoverHomeY, static_cast<u16>(c.home_y));
+            g.put_word(rec + kObjAx, static_cast<u32>(c.ax));
+            g.put_word(rec + kObjAy, static_cast<u32>(c.ay));
+            ASSERT_EQ(g.call(entry, {rec}), End::Returned);
+            ASSERT_EQ(g.calls_of(kObjMoveAccel).size(), 1u);
+            EXPECT_EQ(g.calls_of(kObjMoveAccel)[0].a[0], rec);
+            left[entry == kHoverFloatStep ? 0 : 1] = g.bytes(rec, 96) + std::to_string(g.r[29]);
+        }
+        EXPECT_EQ(left[1], left[0]) << c.x << " " << c.home_x;
+    }
+}
+
 TEST(HoverAimerBehaviour, StartAndLaunchResumedAtEachBlockStart)
 {
     AimerStage s(0, 300, kAimerY);

@@ -657,6 +657,80 @@ TEST(InterruptManager, TheDispatcherResumedAtEachBlockStart)
     g.ctx->cop0[kSr] |= kSrIec;
 }
 
+// The dispatcher's walk in guest cycles, entered directly with interrupts off, its handlers and
+// the return from the exception stood in (at no cost; the return comes back, so the frame is
+// closed), loads untimed: a path costs its instructions less its loads. The frame and the
+// installed test (0x800CE360 to 0x800CE394, one load), the flag and the pending read (to
+// 0x800CE3F8, loads the enabled mask, both pointers and both registers), the walk's start (to
+// 0x800CE400); for each line from 0 up to the highest pending one a pass of the bound's, the
+// shift's, the rest's and the bit's tests (to 0x800CE420) with, for a pending line, its
+// acknowledgement and handler word (to 0x800CE440, two loads) and the handler's call (to
+// 0x800CE448), and the step (to 0x800CE45C); the line after it ends the walk at the rest's test
+// (past line 10, at the bound's);
+// then the pending read again (to 0x800CE48C, five loads), the stray test (to 0x800CE4B4, four
+// loads), the count's clear (0x800CE50C to 0x800CE514), the flag's clear and the return's call
+// (to 0x800CE524) and the close (to 0x800CE548, loads ra and s0-s4).
+TEST(InterruptManager, TheDispatchersWalkCostsItsBlocks)
+{
+    GameMachine g;
+    install(g);
+    Handlers h(g, {1, 2, 3, 5, 9, 10});
+    ASSERT_EQ(g.call(kSwapIMask, {0x062E}), End::Returned);
+    g.record_calls(kReturnFromExceptionStub);
+    g.time_loads(false);
+    const std::vector<std::vector<u32>> cases = {{1}, {3}, {2, 3}, {1, 2, 3, 5}, {9}, {1, 9}, {3, 10}};
+    for (const std::vector<u32>& pending : cases) {
+        u32 bits = 0;
+        for (u32 line : pending)
+            bits |= 1u << line;
+        SCOPED_TRACE(testing::Message() << std::hex << "pending " << bits);
+        for (int run = 0; run < 2; ++run) {  // the second once the cache holds the path
+            g.ctx->cop0[kSr] &= ~kSrIec;
+            i_stat = 0;
+            for (u32 line : pending)
+                psx_irq_raise(line, 0);
+            h.runs.clear();
+            g.forget_calls();
+            ASSERT_EQ(g.call(kManagerDispatch), End::Returned);
+        }
+        const u32 highest = pending.back();
+        u64 want = instructions_of({{kManagerDispatch, 0x800CE394}}) - 1 +
+                   instructions_of({{0x800CE3BC, 0x800CE3F8}}) - 5 + instructions_of({{0x800CE3F8, 0x800CE400}});
+        const u64 tests = instructions_of({{0x800CE400, 0x800CE420}});
+        want += (highest + 1) * (tests + instructions_of({{0x800CE448, 0x800CE45C}})) +
+                pending.size() * (instructions_of({{0x800CE420, 0x800CE448}}) - 2);
+        // The line after the highest ends the walk at the rest's test, or past line 10 at the bound.
+        want += highest + 1 < kIrqCount ? instructions_of({{0x800CE400, 0x800CE418}})
+                                        : instructions_of({{0x800CE400, 0x800CE408}});
+        want += instructions_of({{0x800CE45C, 0x800CE48C}}) - 5 + instructions_of({{0x800CE48C, 0x800CE4B4}}) - 4 +
+                instructions_of({{0x800CE50C, 0x800CE548}}) - 6;
+        EXPECT_EQ(g.cycles(), want);
+        EXPECT_EQ(h.lines(), pending);
+        EXPECT_EQ(g.calls_of(kReturnFromExceptionStub).size(), 1u);
+        EXPECT_EQ(i_stat & 0x7FE, 0u) << "every pending line acknowledged";
+        EXPECT_EQ(g.r[kSp], kStack);
+    }
+    i_stat = 0;
+    g.ctx->cop0[kSr] |= kSrIec;
+}
+
+// The block after the return from the exception, which runs only if that return comes back,
+// entered at its address inside the dispatcher's frame (s0-s4 at +16 to +32, ra at +36): the
+// frame closed and a return, nothing else.
+TEST(InterruptManager, TheDispatchersLastBlockClosesItsFrame)
+{
+    GameMachine g;
+    for (u32 i = 0; i < 5; ++i)
+        g.put_word(kStack + 16 + 4 * i, 0x5A5A0010 + i);
+    g.put_word(kStack + 36, kSentinel);
+    g.forget_calls();
+    ASSERT_EQ(g.call(0x800CE524), End::Returned);
+    for (u32 i = 0; i < 5; ++i)
+        EXPECT_EQ(g.r[kS0 + i], 0x5A5A0010 + i) << "s" << i;
+    EXPECT_EQ(g.r[kSp], kStack + 40);
+    EXPECT_TRUE(g.device_writes().empty());
+}
+
 // The registration, interrupted at any block start and resumed there: the same old handler,
 // tables, mask and kernel settings as without the interrupt, from the same start each time.
 TEST(InterruptManager, TheRegistrationResumedAtEachBlockStart)

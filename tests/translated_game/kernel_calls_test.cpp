@@ -10,6 +10,7 @@
 
 #include "tests/translated_game/game_machine.h"
 #include "translated_game/kernel_call_addresses.h"
+#include "translated_game/movie_decoder_addresses.h"
 #include "translated_game/root_counter_addresses.h"
 
 namespace {
@@ -60,6 +61,45 @@ TEST(KernelCallStubs, EveryStubLeavesItsVectorAndNumberAndTheCallersRegisters)
     }
 }
 
+// The stub row as the game's kernel calls are listed: each stub's address, its vector (A0h,
+// B0h, C0h) and its call number, taken here from the list itself rather than from the row the
+// stubs are made from.
+TEST(KernelCallStubs, TheRowMakesTheListedCalls)
+{
+    struct Row {
+        u32 entry, vector, number;
+    } const rows[] = {
+        {0x800D650C, 0xA0, 0x70}, {0x800D651C, 0xA0, 0xAB}, {0x800D652C, 0xA0, 0xAC}, {0x800D653C, 0xB0, 0x4A},
+        {0x800D654C, 0xB0, 0x4B}, {0x800D6594, 0xB0, 0x4E}, {0x800D65A4, 0xB0, 0x50}, {0x800D65B4, 0xB0, 0x3F},
+        {0x800D65C4, 0xA0, 0x13}, {0x800D65D4, 0xA0, 0x19}, {0x800D65E4, 0xA0, 0x1B}, {0x800D65F4, 0xA0, 0x2A},
+        {0x800D6604, 0xA0, 0x2B}, {0x800D6614, 0xA0, 0x3F}, {0x800D6624, 0xA0, 0x39}, {0x800D6634, 0xA0, 0x49},
+        {0x800D6644, 0xA0, 0x72}, {0x800D6654, 0xB0, 0x07}, {0x800D6664, 0xB0, 0x08}, {0x800D6674, 0xB0, 0x09},
+        {0x800D6684, 0xB0, 0x0A}, {0x800D6694, 0xB0, 0x0B}, {0x800D66A4, 0xB0, 0x0C}, {0x800D66B4, 0xB0, 0x0E},
+        {0x800D66C4, 0xB0, 0x0F}, {0x800D66D4, 0xB0, 0x10}, {0x800D66E4, 0xB0, 0x14}, {0x800D66F4, 0xB0, 0x15},
+        {0x800D6704, 0xB0, 0x16}, {0x800D6714, 0xB0, 0x17}, {0x800D6724, 0xB0, 0x18}, {0x800D6734, 0xB0, 0x19},
+        {0x800D6764, 0xB0, 0x32}, {0x800D6774, 0xB0, 0x34}, {0x800D6784, 0xB0, 0x35}, {0x800D6794, 0xB0, 0x36},
+        {0x800D67A4, 0xB0, 0x41}, {0x800D67B4, 0xB0, 0x42}, {0x800D67C4, 0xB0, 0x43}, {0x800D67D4, 0xB0, 0x5B},
+        {0x800D67E4, 0xC0, 0x0A}, {0x800D78EC, 0xA0, 0x44},
+    };
+    GameMachine g;
+    AtVector seen;
+    for (u32 vector : {game::kVectorA0, game::kVectorB0, game::kVectorC0}) {
+        biostest::Double d = returning_v0(0);
+        d.action = [&seen](CPUState* ctx) {
+            seen.t1 = ctx->gpr[kT1];
+            seen.t2 = ctx->gpr[kT2];
+        };
+        g.m.stand_in(vector, d);
+    }
+    EXPECT_EQ(std::size(rows), std::size(game::kKernelCallStubs));
+    for (const Row& r : rows) {
+        seen = AtVector{};
+        ASSERT_EQ(g.call(r.entry), End::Returned) << std::hex << r.entry;
+        EXPECT_EQ(seen.t2, r.vector) << std::hex << r.entry;
+        EXPECT_EQ(seen.t1, r.number) << std::hex << r.entry;
+    }
+}
+
 // Entered at its resume point (after the jump's delay slot) a stub runs its no-op and flows
 // into the routine behind it: the next stub's kernel call, or, behind the last stub of the
 // row, the root-counter set-up.
@@ -82,6 +122,71 @@ TEST(KernelCallStubs, AResumedStubRunsTheRoutineBehindIt)
         {0x1F801114, 0, 2}, {0x1F801118, 0x300, 2}, {0x1F801114, 0x158, 2}};
     EXPECT_EQ(g.m.device_writes(), expected);
     EXPECT_TRUE(g.m.calls_to(game::kVectorC0).empty());
+}
+
+// Every stub entered at its resume point: the no-op, then the routine behind it. A stub behind
+// it makes its own kernel call with the caller's registers and return address; behind the
+// card driver's start lies the sector-63 clear (B0:50h, then B0:4Eh), behind the custom
+// exception exit the critical section's entry (a system call, no vector), behind the cache
+// flush the movie decoder's reset (its mode from a0).
+TEST(KernelCallStubs, EveryResumedStubRunsWhatLiesBehindIt)
+{
+    GameMachine g;
+    std::vector<AtVector> seen;
+    for (u32 vector : {game::kVectorA0, game::kVectorB0, game::kVectorC0}) {
+        biostest::Double d = returning_v0(0);
+        d.action = [&seen](CPUState* ctx) {
+            AtVector a;
+            a.t1 = ctx->gpr[kT1];
+            a.t2 = ctx->gpr[kT2];
+            a.ra = ctx->gpr[kRa];
+            for (u32 i = 0; i < 4; ++i)
+                a.a[i] = ctx->gpr[kA0 + i];
+            seen.push_back(a);
+        };
+        g.m.stand_in(vector, d);
+    }
+    g.record_calls(game::kMovieDecoderReset);
+    u32 resumed = 0;
+    for (const game::KernelCallStub& s : game::kKernelCallStubs) {
+        const u32 behind = s.entry + game::kStubResume + 4;
+        SCOPED_TRACE(testing::Message() << std::hex << s.entry << " -> " << behind);
+        if (behind == game::kRcntSetUp)
+            continue; // the root counter's set-up, above
+        seen.clear();
+        g.forget_calls();
+        ASSERT_EQ(g.call(s.entry + game::kStubResume, {0x11, 0x22, 0x33, 0x44}), End::Returned);
+        ++resumed;
+        const game::KernelCallStub* next = nullptr;
+        for (const game::KernelCallStub& n : game::kKernelCallStubs)
+            if (n.entry == behind)
+                next = &n;
+        if (next != nullptr) {
+            ASSERT_EQ(seen.size(), 1u);
+            EXPECT_EQ(seen[0].t2, next->vector);
+            EXPECT_EQ(seen[0].t1, next->number);
+            EXPECT_EQ(seen[0].ra, kSentinel);
+            EXPECT_EQ(seen[0].a[0], 0x11u);
+            EXPECT_EQ(seen[0].a[3], 0x44u);
+        } else if (behind == game::kCardSector63Clear) {
+            ASSERT_EQ(seen.size(), 2u);
+            EXPECT_EQ(seen[0].t1, 0x50u);
+            EXPECT_EQ(seen[0].a[0], 0x11u);
+            EXPECT_EQ(seen[1].t1, 0x4Eu);
+            EXPECT_EQ(seen[1].a[0], 0x11u);
+            EXPECT_EQ(seen[1].a[1], 63u);
+            EXPECT_EQ(seen[1].a[2], 0u);
+        } else if (behind == game::kEnterCriticalSection) {
+            EXPECT_TRUE(seen.empty());
+        } else {
+            ASSERT_EQ(behind, game::kMovieReset);
+            EXPECT_TRUE(seen.empty());
+            ASSERT_EQ(g.calls_of(game::kMovieDecoderReset).size(), 1u);
+            EXPECT_EQ(g.calls_of(game::kMovieDecoderReset)[0].a[0], 0x11u);
+        }
+        EXPECT_EQ(g.r[kSp], kStack);
+    }
+    EXPECT_EQ(resumed + 1, std::size(game::kKernelCallStubs));
 }
 
 // Services of the translated kernel reached through their stubs, with what each does.

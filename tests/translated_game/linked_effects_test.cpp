@@ -314,6 +314,43 @@ TEST(LinkedEffectBehaviour, AnAttachedEffectWithoutAParentGoesAfterItsStart)
     EXPECT_EQ(s.drawn(rec), std::vector<u32>{});
 }
 
+// The entry at the status test's delay-slot word, inside the play's frame (s0 at +24, ra at +28)
+// with s0 the effect and a1 the status byte's address: its status 0, then the byte read and the
+// status tests as the play makes them: 0x20 restarts the animation, nibble 4 or 5 holds it, any
+// other steps it; the frame closed.
+TEST(LinkedEffectBehaviour, TheDelaySlotEntryReadsTheStatusAndTestsIt)
+{
+    struct Case {
+        u8 status;
+        bool restarted, stepped;
+    } cases[] = {{0x20, true, false}, {0x24, true, false}, {0x04, false, false}, {0x45, false, false},
+                 {0x00, false, true},  {0x06, false, true}, {0x0C, false, true}, {0x8D, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.status));
+        GameMachine g;
+        g.record_calls(kObjAnimSet);
+        g.record_calls(kObjAnimStep);
+        const u32 rec = record_of(kPoolFx, 4), status = 0x800A3000;
+        put_byte(g, rec + kLinkAnim, 0x3B);
+        put_byte(g, status, c.status);
+        g.put_word(kStack + 24, 0x5A5A0016);
+        g.put_word(kStack + 28, kSentinel);
+        g.r[16] = rec;
+        ASSERT_EQ(g.call(kFxLinkedPlayNoStatus, {0x11111111, status}), End::Returned);
+        ASSERT_EQ(g.calls_of(kObjAnimSet).size(), c.restarted ? 1u : 0u);
+        if (c.restarted) {
+            EXPECT_EQ(g.calls_of(kObjAnimSet)[0].a[0], rec);
+            EXPECT_EQ(g.calls_of(kObjAnimSet)[0].a[1], 0x3Bu);
+        }
+        ASSERT_EQ(g.calls_of(kObjAnimStep).size(), c.stepped ? 1u : 0u);
+        if (c.stepped) {
+            EXPECT_EQ(g.calls_of(kObjAnimStep)[0].a[0], rec);
+        }
+        EXPECT_EQ(g.r[16], 0x5A5A0016u) << "s0 given back";
+        EXPECT_EQ(g.r[29], kStack + 32);
+    }
+}
+
 // The parent test's way out for an effect that does not follow: its two blocks less the load.
 TEST(LinkedEffectBehaviour, TheParentTestOfAFreeEffectCostsItsBlocks)
 {

@@ -181,6 +181,41 @@ TEST(MenuDecorationBehaviour, MakesASetIntoTheFreeScreenRecordsOnce)
     }
 }
 
+// The set's entry loop in guest cycles, the screen pool's allocation stood in (at no cost;
+// records from 10 up to the case's room, then 0) and loads untimed: the frame and the set's
+// choice (30); a pass that makes a record: the allocation's call and test (2 + 2), the record's
+// fields (27, eight loads: five of the entry's, the slot code, the palette again, the item),
+// the entry's step and the count's test (5); a pass the full pool refuses skips the fields; the
+// end (7, four loads).
+TEST(MenuDecorationBehaviour, TheSetsEntryPassesCostTheirBlocks)
+{
+    GameMachine g;
+    g.time_loads(false);
+    u32 handed = 0, room = 0;
+    g.record_calls(kObjAllocScreen, 0, 0, [&](CPUState* ctx) {
+        ctx->gpr[2] = handed < room ? record_of(kPoolScreen, 10 + handed) : 0;
+        handed += handed < room ? 1 : 0;
+    });
+    struct Case {
+        u32 set, count, room;
+    } const cases[] = {
+        {0, kMenuDecorCount0, 64}, {0, kMenuDecorCount0, 2}, {1, kMenuDecorCount1, 50}, {7, kMenuDecorCountOther, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.set << " room " << c.room);
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            handed = 0;
+            room = c.room;
+            ASSERT_EQ(g.call(kMenuDecorCreate, {c.set}), End::Returned);
+        }
+        const u32 made = std::min(c.room, c.count);
+        EXPECT_EQ(g.cycles(), 30u + made * (2 + 2 + (27 - 8) + 5) + (c.count - made) * (2 + 2 + 5) + (7 - 4));
+        EXPECT_EQ(g.calls_of(kObjAllocScreen).size(), c.count);
+        EXPECT_EQ(handed, made);
+        EXPECT_EQ(g.r[29], kStack);
+    }
+}
+
 // A set made and run a frame at a time by the menus' own screen-object update (its set-up by
 // parameter, then these routines through the variant table; a released record freed before
 // drawing): the one decoration the selection points at blinks in its draw list, the others

@@ -147,6 +147,58 @@ TEST(MessageFrameMovement, FarPathPlacesTheOriginWithoutMoving)
 }
 
 // The call returns of the movement: an interrupt at each one leaves the same frame.
+// The step loop in guest cycles, the grid's clear, the path's set-up, its step (answering 0 for
+// the case's frames, then 1) and the sleep stood in (at no cost), loads untimed: the frame and
+// the clear (5), the path byte and the set-up (5, two loads), the far test (3, one load), shown
+// (2); a frame not done is the step and its test (2 + 2) and the sleep and the branch back
+// (2 + 2); the last step (4); the parity test (3, one load) and its store (2); a far path goes
+// from its test to its store (2); the origin and the end (20, four loads).
+TEST(MessageFrameMovement, TheStepLoopsPassesCostTheirBlocks)
+{
+    constexpr u32 kWindow = 0x80120500, kStream = 0x80120600;
+    struct Case {
+        u8 path;
+        u32 frames; // the steps that answer not done
+    } const cases[] = {{0, 6}, {3, 1}, {4, 0}, {kFarPaths, 0}, {kFarPaths + 1, 0}};
+    GameMachine g;
+    g.time_loads(false);
+    u32 steps = 0;
+    const Case* now = nullptr;
+    g.record_calls(kMessageLinesClear);
+    g.record_calls(kFramePathSet);
+    g.record_calls(kTaskSleep);
+    g.record_calls(kFramePathStep, 0, 0, [&](CPUState* c) { c->gpr[2] = steps++ < now->frames ? 0 : 1; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int{c.path});
+        now = &c;
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            steps = 0;
+            g.put_word(kWindow + kWindowText, kStream);
+            g.put_bytes(kStream, std::string{0x13, static_cast<char>(c.path)});
+            g.put_half(kMessageFrame + kFrameCentreX, 200);
+            g.put_half(kMessageFrame + kFrameCentreY, 100);
+            g.put_bytes(kMessageFrame + kFrameShown, std::string(1, '\x07'));
+            ASSERT_EQ(g.call(kMessageFrameMove, {kWindow}), End::Returned);
+        }
+        const bool far = c.path >= kFarPaths;
+        u64 want = 5 + (5 - 2) + (3 - 1);
+        if (far)
+            want += 2;
+        else
+            want += 2 + c.frames * 8 + 4 + (3 - 1) + 2;
+        EXPECT_EQ(g.cycles(), want + (20 - 4));
+        EXPECT_EQ(g.calls_of(kTaskSleep).size(), far ? 0u : c.frames);
+        for (const auto& sleep : g.calls_of(kTaskSleep))
+            EXPECT_EQ(sleep.a[0], 1u);
+        EXPECT_EQ(g.calls_of(kFramePathStep).size(), far ? 0u : c.frames + 1);
+        EXPECT_EQ(byte_of(g, kMessageFrame + kFramePath), c.path);
+        EXPECT_EQ(byte_of(g, kMessageFrame + kFrameShown), far || (c.path & 1) != 0 ? 0 : 1);
+        EXPECT_EQ(g.half(kWindow + kWindowX), 200 - kOriginLeft);
+        EXPECT_EQ(g.half(kWindow + kWindowY), 100 - kOriginUp);
+    }
+}
+
 TEST(MessageFrameMovement, ResumesAtCallReturns)
 {
     GameMachine g(frame_image());

@@ -117,6 +117,80 @@ TEST(MessagePrint, LaysOutTenRows)
     }
 }
 
+// The row and glyph loops in guest cycles, the grid's clear and the glyph stood in (at no
+// cost), loads untimed, worked out by walking the text as the printer does: the window opened
+// and the clear's call (0x80104544 to 0x801045AC, three loads: the offset's two bytes, y), the
+// text start (4, one load); a row: the row test (3, one load), the row's start and first code
+// (6, one load), and for an empty row nothing more; each code then: the toggle's test (3) and
+// the toggle (2), or the mark's test (3), the glyph's call (4) and the column's step (3, one
+// load); the cells' test (3, one load); unless the row is full the next code (4, one load) and,
+// unless it ends the row (0 with the flag off), the branch back (2); the row's step (5, one
+// load); the end after the last row's test (28, five loads).
+u64 print_cycles(const std::string& text)
+{
+    u64 n = instructions_of({{kMessagePrint, 0x801045AC}}) - 3 + (4 - 1);
+    size_t at = 0;
+    const auto next = [&] { return at < text.size() ? static_cast<u8>(text[at++]) : u8{0}; };
+    for (u32 row = 0; row < kTextLines; ++row) {
+        n += (3 - 1) + (6 - 1);
+        bool flag = false;
+        u32 column = 0;
+        u8 code = next();
+        if (code != 0) {
+            for (;;) {
+                if (code == kPrintPageToggle) {
+                    flag = !flag;
+                    n += 3 + 2;
+                } else {
+                    n += 3 + 3 + 4 + (3 - 1);
+                    ++column;
+                }
+                n += 3 - 1;
+                if (column >= kTextCells)
+                    break;
+                code = next();
+                n += 4 - 1;
+                if (code == 0 && !flag)
+                    break;
+                n += 2;
+            }
+        }
+        n += 5 - 1;
+    }
+    return n + (3 - 1) + (28 - 5);
+}
+
+TEST(MessagePrint, ItsRowAndGlyphPassesCostTheirBlocks)
+{
+    std::string full;
+    for (int i = 0; i < 20; ++i)
+        full += static_cast<char>('a' + i);
+    const std::string texts[] = {
+        std::string(10, '\0'),
+        stream({'A', 'B', 'C', 0}),
+        stream({'A', 0, 'B', 0, 'C', 0, 'D', 0, 'E', 0, 'F', 0, 'G', 0, 'H', 0, 'I', 0, 'J', 0}),
+        stream({252, 'A', 252, 0, 'B', 'C', 0}),
+        full + stream({0, 'Q', 0}),
+        stream({252, 'Z', 0}),
+    };
+    GameMachine g(message_image());
+    g.time_loads(false);
+    g.record_calls(kMessageLinesClear);
+    g.record_calls(kMessagePutGlyph);
+    for (const std::string& t : texts) {
+        SCOPED_TRACE(testing::PrintToString(t));
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            put_message(g, t);
+            ASSERT_EQ(g.call(kMessagePrint, {kTable, kMessage, 13, 20}, {30}), End::Returned);
+        }
+        EXPECT_EQ(g.cycles(), print_cycles(t));
+        for (const auto& call : g.calls_of(kMessagePutGlyph))
+            EXPECT_EQ(call.a[0], kMessageWindow);
+        EXPECT_EQ(g.r[kV0], 0u);
+    }
+}
+
 TEST(MessagePrint, PromptBlinksAtTheMarkWithTheCursorKept)
 {
     GameMachine g(message_image());

@@ -129,6 +129,84 @@ TEST(MessageScrollShift, ARowCountPastTheScrolledRowsStaysInTheGrid)
     EXPECT_EQ(field(g, kWindowRow), (4 - 200) & 0xFF);  // positive as a signed byte: kept
 }
 
+// The scroll's two loops in guest cycles, loads untimed: the frames' count and test (7, one
+// load), the return while frames are left (22); the scroll's start (11, two loads), a cell
+// moved up (6, one load) for each of the (6 - n) rows' 20 cells, the emptied rows' test (3), a
+// pass (4) for each of rows 6 - n to 5 (storing nothing for a row below 0), the fields cleared
+// (3) and the return (22).
+TEST(MessageScrollShift, ItsCopyAndClearPassesCostTheirBlocks)
+{
+    GameMachine g;
+    g.time_loads(false);
+    for (u32 n : {0u, 1u, 2u, 5u, 6u, 9u}) {
+        for (u8 frames : {1, 3}) {
+            SCOPED_TRACE(testing::Message() << n << " rows, frames " << int{frames});
+            for (int warm = 0; warm < 2; ++warm) {
+                g.put_bytes(kTextGrid, numbered_grid());
+                std::string window(24, '\0');
+                window[kWindowScrollFrames] = static_cast<char>(frames);
+                window[kWindowScrollOn] = static_cast<char>(n);
+                window[kWindowRow] = 7;
+                g.put_bytes(kMessageWindow, window);
+                ASSERT_EQ(g.call(kMessageScrollShift, {kMessageWindow}), End::Returned);
+            }
+            u64 want = 7 - 1;
+            if (frames == 1) {
+                const u32 kept = n < kScrolledRows ? kScrolledRows - n : 0;
+                const u32 emptied = n; // rows 6 - n to 5, a pass each (none stored below row 0)
+                want += (11 - 2) + kept * kTextCells * (6 - 1) + 3 + emptied * 4 + 3;
+            }
+            EXPECT_EQ(g.cycles(), want + 22);
+            EXPECT_EQ(g.r[kV0], frames == 1 ? 0u : 3u);
+        }
+    }
+}
+
+// The task's printing loop in guest cycles, the grid's clear, the text step (printing twice or
+// three times, then the end), the sleep and the exit stood in (at no cost), no button held,
+// loads untimed: the set-up (0x80103830 to 0x80103918, five loads: the number, the offset's two
+// bytes, the frame's centre); a frame whose countdown runs on: the step test (2), the countdown
+// (6, one load), the held test (6, one load), the end test (3), the sleep (2 + 2); a frame whose
+// countdown runs out also reloads it and steps (4, one load, then 1); the ended frame goes from
+// the end test to the last clear (3), the hidden window and the exit (2), the end (5, three
+// loads). The countdown is the start delay, 4.
+TEST(MessageTask, ItsPrintingPassesCostTheirBlocks)
+{
+    GameMachine g;
+    g.time_loads(false);
+    std::vector<u32> steps;
+    size_t stepped = 0;
+    g.record_calls(kMessageLinesClear);
+    g.record_calls(kTaskSleep);
+    g.record_calls(kTaskExit);
+    g.record_calls(kMessageTextStep, 0, 0, [&](CPUState* c) { c->gpr[kV0] = steps[stepped++]; });
+    for (u32 printing : {0u, 2u, 3u}) {
+        SCOPED_TRACE(printing);
+        steps.assign(printing, kStepPrinting);
+        steps.push_back(kStepEnded);
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            stepped = 0;
+            g.put_half(kPad1Held, 0);
+            g.put_bytes(kMessageWindow + kWindowNumber, std::string(1, '\x03'));
+            g.put_bytes(kMessageTable + 6, std::string{0x10, 0x01});
+            ASSERT_EQ(g.call(kMessageTask), End::Returned);
+        }
+        const u64 running = 2 + (6 - 1) + (6 - 1) + 3 + 2 + 2;
+        const u64 stepping = running + (4 - 1) + 1;
+        const u64 ended = 2 + (6 - 1) + (4 - 1) + 1 + (6 - 1) + 3 + 3 + 2 + (5 - 3);
+        EXPECT_EQ(g.cycles(), instructions_of({{kMessageTask, kMessageTaskLoop}}) - 5 +
+                                  printing * (stepping + (kMessageStartDelay - 1) * running) + ended);
+        EXPECT_EQ(g.calls_of(kTaskSleep).size(), printing * kMessageStartDelay);
+        EXPECT_EQ(g.calls_of(kMessageTextStep).size(), printing + 1);
+        for (const auto& call : g.calls_of(kMessageTextStep))
+            EXPECT_EQ(call.a[0], kMessageWindow);
+        EXPECT_EQ(g.calls_of(kMessageLinesClear).size(), 2u);
+        EXPECT_EQ(g.word(kMessageWindow + kWindowText), kMessageTable + 0x0110);
+        EXPECT_EQ(field(g, kWindowShown), 0);
+    }
+}
+
 TEST(MessageTaskStart, ResumesAtItsCallReturns)
 {
     GameMachine g;

@@ -288,6 +288,68 @@ TEST(MeteredObjectBehaviour, TheBobCostsItsBlocks)
 
 // A fight run interrupted at each of its resume points ends as without: a plain run, a hit, a
 // shot in the blink, the defeat and the exposed part's hit.
+// The attack cycle's exposed and recovery sub-states called alone (the jump table the game's
+// five entries, the sound and the animation stood in): the exposed phase counts +82 down (8
+// bits) and at 0 sets the scene byte 2, plays 464, and starts the 60-frame recovery with the
+// part's life 0; a part destroyed shuts at once; the recovery counts down and at 0 shuts
+// (sub-state 4, the scene byte 0, animation 21). Entered at the recovery's own entry too.
+TEST(MeteredObjectBehaviour, TheCyclesExposedAndRecoveryPhases)
+{
+    struct Case {
+        const char* name;
+        u32 entry;
+        u8 sub, part, countdown;
+        u8 sub_after, part_after, countdown_after, phase_after;
+        i32 sound, anim;
+    } const cases[] = {
+        {"exposed, running", kMeteredCycle, 2, 3, 5, 2, 3, 4, 7, -1, -1},
+        {"exposed, run out", kMeteredCycle, 2, 3, 1, 3, 0, kCycleRecoverFrames, 2, 464, -1},
+        {"exposed, 0 wraps", kMeteredCycle, 2, 3, 0, 2, 3, 255, 7, -1, -1},
+        {"exposed, the part destroyed", kMeteredCycle, 2, 0, 9, 4, 0, 9, 0, -1, 21},
+        {"recovering", kMeteredCycle, 3, 0, 7, 3, 0, 6, 7, -1, -1},
+        {"recovered", kMeteredCycle, 3, 0, 1, 4, 0, 0, 0, -1, 21},
+        {"recovering, at its entry", kCycleRecover, 3, 0, 30, 3, 0, 29, 7, -1, -1},
+        {"recovered, at its entry", kCycleRecover, 3, 0, 1, 4, 0, 0, 0, -1, 21},
+    };
+    GameMachine g;
+    const u32 jumps[] = {kCycleWait, kCycleOpen, kCycleExposed, kCycleRecover, kCycleClose};
+    for (u32 i = 0; i < 5; ++i)
+        g.put_word(kMeteredCycleJumps + 4 * i, jumps[i]);
+    g.record_calls(kSfxPlayPanned);
+    g.record_calls(kObjAnimSet);
+    const u32 rec = record_of(kPoolMain, 26);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g.forget_calls();
+        put_byte(g, rec + kObjSubState, c.sub);
+        put_byte(g, rec + kMeteredPart, c.part);
+        put_byte(g, rec + kMeteredCountdown, c.countdown);
+        put_byte(g, kScenePhase, 7);
+        if (c.entry == kCycleRecover) {
+            // The cycle's frame as its entry left it: s0 at +16, ra at +20.
+            g.put_word(kStack + 16, 0x5A5A0016);
+            g.put_word(kStack + 20, kSentinel);
+            g.r[16] = rec;
+        }
+        ASSERT_EQ(g.call(c.entry, {rec}), End::Returned);
+        EXPECT_EQ(byte_at(g, rec + kObjSubState), c.sub_after);
+        EXPECT_EQ(byte_at(g, rec + kMeteredPart), c.part_after);
+        EXPECT_EQ(byte_at(g, rec + kMeteredCountdown), c.countdown_after);
+        EXPECT_EQ(byte_at(g, kScenePhase), c.phase_after);
+        ASSERT_EQ(g.calls_of(kSfxPlayPanned).size(), c.sound < 0 ? 0u : 1u);
+        if (c.sound >= 0) {
+            EXPECT_EQ(g.calls_of(kSfxPlayPanned)[0].a[0], rec);
+            EXPECT_EQ(g.calls_of(kSfxPlayPanned)[0].a[1], static_cast<u32>(c.sound));
+        }
+        ASSERT_EQ(g.calls_of(kObjAnimSet).size(), c.anim < 0 ? 0u : 1u);
+        if (c.anim >= 0) {
+            EXPECT_EQ(g.calls_of(kObjAnimSet)[0].a[0], rec);
+            EXPECT_EQ(g.calls_of(kObjAnimSet)[0].a[1], static_cast<u32>(c.anim));
+        }
+        EXPECT_EQ(g.r[29], kStack + (c.entry == kCycleRecover ? 24u : 0u));
+    }
+}
+
 TEST(MeteredObjectBehaviour, TheFirstFightResumedAtEachResumePoint)
 {
     MeteredStage s(true);

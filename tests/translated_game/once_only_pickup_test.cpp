@@ -173,4 +173,24 @@ TEST(OnceOnlyPickupBehaviour, ItsVariantsFlagFreesEveryLaterItemOfThatVariant)
 }
 
 } // namespace
+// The free call's delay-slot word entered alone in the fall's frame (s0 at +16, ra at +20): a0
+// the record, no free, the frame closed.
+TEST(OnceOnlyPickupBehaviour, TheFreeCallsDelaySlotWordFreesNothing)
+{
+    constexpr u32 kA0 = 4, kS0 = 16;
+    GameMachine g;
+    g.record_calls(kObjFree);
+    const u32 rec = record_of(kPoolMain, 27);
+    put_byte(g, rec + kObjInUse, 1);
+    g.put_word(kStack + 16, 0x5A5A0016);
+    g.put_word(kStack + 20, kSentinel);
+    g.r[kS0] = rec;
+    ASSERT_EQ(g.call(kOncePickupFreeSlot, {0x77}), End::Returned);
+    EXPECT_EQ(g.r[kA0], rec);
+    EXPECT_TRUE(g.calls_of(kObjFree).empty());
+    EXPECT_EQ(byte_at(g, rec + kObjInUse), 1);
+    EXPECT_EQ(g.r[kS0], 0x5A5A0016u);
+    EXPECT_EQ(g.r[29], kStack + 24);
+}
+
 } // namespace gametest

@@ -440,5 +440,29 @@ TEST(Kind61EffectBehaviour, AScreenSpritesPausedFrameCostsItsBlocks)
                               7);
 }
 
+// The entry at the jump's delay-slot word, inside the falling piece's frame (s0 at +16, ra at +20)
+// with s0 the piece: the word does nothing, then the blinking draw (on odd frames only) and the
+// close.
+TEST(Kind61EffectBehaviour, TheFallingPiecesDelaySlotEntryDrawsOnOddFrames)
+{
+    for (const u32 counter : {7u, 8u}) {
+        SCOPED_TRACE(counter);
+        GameMachine g;
+        g.record_calls(kObjVisibleUpdate);
+        const u32 rec = record_of(kPoolFx, 4);
+        g.put_word(kPlayFrameCounter, counter);
+        g.put_word(kStack + 16, 0x5A5A0016);
+        g.put_word(kStack + 20, kSentinel);
+        g.r[16] = rec;
+        ASSERT_EQ(g.call(kFallingPieceSlot, {0x11111111}), End::Returned);
+        ASSERT_EQ(g.calls_of(kObjVisibleUpdate).size(), counter & 1);
+        if (counter & 1) {
+            EXPECT_EQ(g.calls_of(kObjVisibleUpdate)[0].a[0], rec);
+        }
+        EXPECT_EQ(g.r[16], 0x5A5A0016u) << "s0 given back";
+        EXPECT_EQ(g.r[29], kStack + 24);
+    }
+}
+
 } // namespace
 } // namespace gametest

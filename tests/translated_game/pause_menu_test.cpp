@@ -226,6 +226,40 @@ TEST(PauseMenuBehaviour, ButtonEdges)
 }
 
 // The frame routine with an interrupt at each block start leaves the same menu.
+// The opening in guest cycles, the window's animation stood in (at no cost) and loads untimed:
+// the window's fields and the animation's call (0x801152E4 to 0x80115340, the slot code
+// loaded), the cursor's fields (to 0x80115384, the slot code again), three passes of an item's
+// fields and the count's test (0x80115384 to 0x801153C4), the end (29, ra loaded); each item
+// at y = 86 + 24 x its row with the menu's look.
+TEST(PauseMenuBehaviour, TheOpeningsItemPassesCostTheirBlocks)
+{
+    GameMachine g;
+    g.time_loads(false);
+    g.record_calls(kObjAnimSet);
+    g.put_half(kPauseSlot, 0x0456);
+    for (int warm = 0; warm < 2; ++warm) {
+        g.forget_calls();
+        g.m.fill(kPauseItems, 4 * kPauseRecordBytes, 0x77);
+        ASSERT_EQ(g.call(kPauseMenuOpen), End::Returned);
+    }
+    EXPECT_EQ(g.cycles(), instructions_of({{kPauseMenuOpen, 0x80115340}}) - 1 +
+                              instructions_of({{0x80115340, 0x80115384}}) - 1 +
+                              3 * instructions_of({{0x80115384, 0x801153C4}}) + 29 - 1);
+    for (u32 i = 0; i < 3; ++i) {
+        const u32 item = kPauseItems + kPauseRecordBytes * i;
+        EXPECT_EQ(g.half(item + kObjYPixel), kPauseItemTop + kPauseRowStep * i) << i;
+        EXPECT_EQ(g.half(item + kObjXPixel), kPauseItemX) << i;
+        EXPECT_EQ(byte_at(g, item + kObjAnimBank), kPauseBank) << i;
+        EXPECT_EQ(byte_at(g, item + kObjPalette), kPausePalette) << i;
+        EXPECT_EQ(byte_at(g, item + kObjFlip), 0) << i;
+        EXPECT_EQ(byte_at(g, item + kObjDrawLayer), 0) << i;
+        EXPECT_EQ(g.half(item + kObjVramSlot), 0x0456) << i;
+    }
+    EXPECT_EQ(byte_at(g, kPauseItems + 3 * kPauseRecordBytes), 0x77) << "no fourth item";
+    ASSERT_EQ(g.calls_of(kObjAnimSet).size(), 1u);
+    EXPECT_EQ(g.calls_of(kObjAnimSet)[0].a[1], 0u);
+}
+
 TEST(PauseMenuBehaviour, ResumesAtItsBlockStarts)
 {
     MenuScreen m;

@@ -72,6 +72,11 @@ State state(const PhaseRun& run)
     return {run.phase(), run.step(), run.countdown()};
 }
 
+State state_of(const GameMachine& g)
+{
+    return {byte_at(g, kObject + kObjByte3), byte_at(g, kObject + kObjByte4), byte_at(g, kObject + kObjCountdown)};
+}
+
 std::vector<u8> indices(u8 from, u8 to)
 {
     std::vector<u8> out;
@@ -249,6 +254,181 @@ TEST(PhaseObject, AStepPastTwoDoesNothing)
             idle.frame();
         EXPECT_EQ(idle.g.bytes(kObject, 96), before) << int(step);
         EXPECT_EQ(idle.g.calls_of(kBgmRequest).size(), 0u);
+    }
+}
+
+// Phase 0 in guest cycles with its callees stood in (at no cost) and loads untimed: the frame
+// and the sound's call (0x80109998 to 0x801099C0), the stage's read and test (to 0x801099D4),
+// on stages 1 to 4 the allocation's call and test (to 0x801099E4) and with a record its marking
+// and the position's copy (to 0x80109A0C, loads x and y), the parameter's read and test (to
+// 0x80109A1C); for bit 7 the index set (to 0x80109A28), eight passes of the kind's compare (to
+// 0x80109A3C, loads the kind and the table byte) with, on a match, the spawn's call (to
+// 0x80109A48) and the bit's or (to 0x80109A5C, loads the bits), and the index's step and test
+// (to 0x80109A6C), then the release's call and the three stores (to 0x80109A88); last the phase's
+// stores and the close (to 0x80109AC8, loads ra and s0-s3).
+TEST(PhaseObject, PhaseZerosPassesCostTheirBlocks)
+{
+    struct Case {
+        const char* name;
+        u8 stage, param;
+        bool record; // obj_alloc_p4 hands one out
+        u32 matches; // table entries equal to the kind
+    } cases[] = {
+        {"stage 0, no bit 7", 0, 0x00, true, 0},
+        {"stage 3 with a record, no bit 7", 3, 0x7F, true, 0},
+        {"stage 3, the pool full, bit 7, no match", 3, 0x80, false, 0},
+        {"stage 1 with a record, bit 7, three matches", 1, 0x80, true, 3},
+        {"stage 4, bit 7, every entry a match", 4, 0xC1, true, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameMachine g;
+        g.time_loads(false);
+        const u32 mark = record_of(kPoolP4, 2);
+        for (const u32 callee : {kSfxPlayPanned, kP4SpawnAt, kPlayerRelease})
+            g.record_calls(callee, 0, 0x5A);
+        g.record_calls(kObjAllocP4, 0, c.record ? mark : 0);
+        g.put_bytes(kObject, std::string(96, '\x11'));
+        put_byte(g, kObject + kObjKind, kKind);
+        put_byte(g, kObject + kObjParam, c.param);
+        g.put_word(kObject + kObjX, 0x01234567);
+        g.put_word(kObject + kObjY, 0x00890ABC);
+        put_byte(g, kStageIndex, c.stage);
+        std::string table(8, '\x01');
+        std::vector<u32> matched;
+        for (u32 i = 0; i < c.matches; ++i) {
+            const u32 at = c.matches == 8 ? i : 2 * i + 1;
+            table[at] = static_cast<char>(kKind);
+            matched.push_back(at);
+        }
+        g.put_bytes(kFlagKindTable, table);
+        for (int run = 0; run < 2; ++run) { // the second once the cache holds the path
+            g.forget_calls();
+            g.put_bytes(mark, std::string(96, '\0'));
+            put_byte(g, kKindFlagBits, 0x40);
+            g.put_bytes(kPhaseSceneBytes, "\xEE\xEE\xEE\xEE");
+            ASSERT_EQ(g.call(kObjPhase0, {kObject}), End::Returned);
+        }
+        const bool marks = c.stage >= 1 && c.stage <= 4;
+        const bool bit7 = (c.param & 0x80) != 0;
+        u64 want = instructions_of({{kObjPhase0, 0x801099D4}}) - 1;
+        if (marks)
+            want += instructions_of({{0x801099D4, 0x801099E4}});
+        if (marks && c.record)
+            want += instructions_of({{0x801099E4, 0x80109A0C}}) - 2;
+        want += instructions_of({{0x80109A0C, 0x80109A1C}}) - 1;
+        if (bit7) {
+            want += instructions_of({{0x80109A1C, 0x80109A28}});
+            want += 8 * (instructions_of({{0x80109A28, 0x80109A3C}}) - 2 + instructions_of({{0x80109A5C, 0x80109A6C}}));
+            want += c.matches * (instructions_of({{0x80109A3C, 0x80109A5C}}) - 1);
+            want += instructions_of({{0x80109A6C, 0x80109A88}});
+        }
+        want += instructions_of({{0x80109A88, 0x80109AC8}}) - 5;
+        EXPECT_EQ(g.cycles(), want);
+        EXPECT_EQ(g.r[kV0], 1u);
+        ASSERT_EQ(g.calls_of(kSfxPlayPanned).size(), 1u);
+        EXPECT_EQ(g.calls_of(kSfxPlayPanned)[0].a[0], kObject);
+        EXPECT_EQ(g.calls_of(kSfxPlayPanned)[0].a[1], kPhaseSound);
+        EXPECT_EQ(g.calls_of(kObjAllocP4).size(), marks ? 1u : 0u);
+        const bool marked = marks && c.record;
+        EXPECT_EQ(byte_at(g, mark + kObjInUse), marked ? 1 : 0);
+        EXPECT_EQ(byte_at(g, mark + kObjKind), marked ? kKindPhaseMark : 0);
+        EXPECT_EQ(g.word(mark + kObjX), marked ? 0x01234567u : 0u);
+        EXPECT_EQ(g.word(mark + kObjY), marked ? 0x00890ABCu : 0u);
+        ASSERT_EQ(g.calls_of(kP4SpawnAt).size(), bit7 ? c.matches : 0u);
+        u8 bits = 0x40;
+        for (u32 i = 0; i < g.calls_of(kP4SpawnAt).size(); ++i) {
+            EXPECT_EQ(g.calls_of(kP4SpawnAt)[i].a[0], kObject);
+            EXPECT_EQ(g.calls_of(kP4SpawnAt)[i].a[1], 1u);
+            bits |= static_cast<u8>(1u << matched[i]);
+        }
+        EXPECT_EQ(byte_at(g, kKindFlagBits), bits);
+        EXPECT_EQ(g.calls_of(kPlayerRelease).size(), bit7 ? 1u : 0u);
+        EXPECT_EQ(g.bytes(kPhaseSceneBytes, 4), bit7 ? std::string("\0\0\0\xEE", 4) : std::string(4, '\xEE'));
+        EXPECT_EQ(state_of(g), (State{1, 0, 1}));
+    }
+}
+
+// Phase 1 in guest cycles (callees stood in at no cost, loads untimed): the frame and the
+// countdown's step and test (0x80109AC8 to 0x80109B00, loads the countdown), and when it is not
+// 0 the close (0x80109BA8 on, loads ra and s0-s3); else the index set (to 0x80109B04), sixteen
+// passes of the allocation's call and test (to 0x80109B14) with, for a record, its marking, the
+// index and the position (to 0x80109B40, loads x and y), and the index's step and test (to
+// 0x80109B50); then the step's read and test (to 0x80109B60) and the way out it gives: step 0
+// the second ring's wait (to 0x80109B78); else the parameter's read and test (to 0x80109B88) and
+// bit 7's free (to 0x80109B98) or phase 2's stores (to 0x80109BA8).
+TEST(PhaseObject, PhaseOnesPassesCostTheirBlocks)
+{
+    struct Case {
+        const char* name;
+        u8 countdown, step, param;
+        u32 records; // the effect records the pool hands out, then none
+        State after;
+        bool freed;
+    } cases[] = {
+        {"counting down", 5, 0, 0x00, 16, {1, 0, 4}, false},
+        {"the first ring", 1, 0, 0x00, 16, {1, 1, 30}, false},
+        {"the second ring, bit 7: freed", 1, 1, 0x80, 16, {1, 1, 0}, false},
+        {"the second ring: on to phase 2", 1, 1, 0x00, 16, {2, 0, 180}, false},
+        {"five records, then the pool full", 1, 0, 0x00, 5, {1, 1, 30}, false},
+        {"the pool full at once", 1, 7, 0x7F, 0, {2, 0, 180}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameMachine g;
+        g.time_loads(false);
+        u32 handed = 0, limit = 0;
+        g.record_calls(kObjAllocFx, 0, 0, [&](CPUState* ctx) {
+            ctx->gpr[2] = handed < limit ? record_of(kPoolFx, handed) : 0;
+            handed += handed < limit ? 1 : 0;
+        });
+        g.record_calls(kObjFree);
+        for (int run = 0; run < 2; ++run) { // the second once the cache holds the path
+            g.forget_calls();
+            handed = 0;
+            limit = c.records;
+            g.put_bytes(kPoolFx.base, std::string(kPoolFx.bytes(), '\0'));
+            g.put_bytes(kObject, std::string(96, '\0'));
+            put_byte(g, kObject + kObjInUse, 1);
+            put_byte(g, kObject + kObjByte3, 1);
+            put_byte(g, kObject + kObjByte4, c.step);
+            put_byte(g, kObject + kObjCountdown, c.countdown);
+            put_byte(g, kObject + kObjParam, c.param);
+            g.put_word(kObject + kObjX, 0x01234567);
+            g.put_word(kObject + kObjY, 0x00890ABC);
+            ASSERT_EQ(g.call(kObjPhase1, {kObject}), End::Returned);
+        }
+        const bool ring = c.countdown == 1;
+        u64 want = instructions_of({{kObjPhase1, 0x80109B00}}) - 1 + instructions_of({{0x80109BA8, 0x80109BC8}}) - 5;
+        if (ring) {
+            want += instructions_of({{0x80109B00, 0x80109B04}});
+            want += 16 * (instructions_of({{0x80109B04, 0x80109B14}}) + instructions_of({{0x80109B40, 0x80109B50}}));
+            want += c.records * (instructions_of({{0x80109B14, 0x80109B40}}) - 2);
+            want += instructions_of({{0x80109B50, 0x80109B60}}) - 1;
+            if (c.step == 0)
+                want += instructions_of({{0x80109B60, 0x80109B78}});
+            else if (c.param & 0x80)
+                want += instructions_of({{0x80109B78, 0x80109B98}}) - 1;
+            else
+                want += instructions_of({{0x80109B78, 0x80109B88}}) - 1 + instructions_of({{0x80109B98, 0x80109BA8}});
+        }
+        EXPECT_EQ(g.cycles(), want);
+        EXPECT_EQ(g.calls_of(kObjAllocFx).size(), ring ? 16u : 0u);
+        for (u32 i = 0; i < kPoolFx.records; ++i) {
+            const u32 rec = record_of(kPoolFx, i);
+            const bool made = ring && i < c.records;
+            EXPECT_EQ(byte_at(g, rec + kObjInUse), made ? 1 : 0) << i;
+            EXPECT_EQ(byte_at(g, rec + kObjKind), made ? kKindPhaseRing : 0) << i;
+            EXPECT_EQ(byte_at(g, rec + kObjParam), made ? i : 0) << i;
+            EXPECT_EQ(g.word(rec + kObjX), made ? 0x01234567u : 0u) << i;
+            EXPECT_EQ(g.word(rec + kObjY), made ? 0x00890ABCu : 0u) << i;
+        }
+        const bool frees = ring && c.step != 0 && (c.param & 0x80);
+        ASSERT_EQ(g.calls_of(kObjFree).size(), frees ? 1u : 0u);
+        if (frees) {
+            EXPECT_EQ(g.calls_of(kObjFree)[0].a[0], kObject);
+        }
+        EXPECT_EQ(state_of(g), c.after); // obj_free stood in: the record as the phase left it
     }
 }
 

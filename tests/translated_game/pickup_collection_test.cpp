@@ -100,42 +100,199 @@ const EffectCase kEffects[] = {
     {"life 10 + 12", kLifeLarge, 10, {}, 1, {}, 3, true, {kSfxLifeLarge}, 22, {}, 3},
     {"full life, no refill flag: taken for nothing", kLifeSmall, 40, {}, 3, {}, 3, true, {kSfxLifeSmall}, 40, {}, 3},
     {"full life, large, no refill flag", kLifeLarge, 40, {.any_entry = 1}, 3, {}, 3, true, {kSfxLifeLarge}, 40, {}, 3},
-    {"full life with the flag: entry 3 at 30 takes 4", kLifeSmall, 40, {.full_life = 1}, 3, {{3, {1, 0x53, 30}}}, 3,
-     true, {kSfxLevelSmall}, 40, {{3, 34, false}}, 3},
-    {"full life with the flag, index 0: nothing refilled", kLifeLarge, 40, {.full_life = 1}, 0, {}, 3, true,
-     {kSfxLevelLarge}, 40, {}, 3},
+    {"full life with the flag: entry 3 at 30 takes 4",
+     kLifeSmall,
+     40,
+     {.full_life = 1},
+     3,
+     {{3, {1, 0x53, 30}}},
+     3,
+     true,
+     {kSfxLevelSmall},
+     40,
+     {{3, 34, false}},
+     3},
+    {"full life with the flag, index 0: nothing refilled",
+     kLifeLarge,
+     40,
+     {.full_life = 1},
+     0,
+     {},
+     3,
+     true,
+     {kSfxLevelLarge},
+     40,
+     {},
+     3},
     {"level pickup at index 0 without the any-entry flag stays", kLevelSmall, 30, {}, 0, {}, 3, false, {}, 30, {}, 3},
-    {"level pickup at index 0 with the flag: entry 0 takes it", kLevelSmall, 30, {.any_entry = 1}, 0,
-     {{0, {0, 0x50, 10}}}, 3, true, {kSfxLevelSmall}, 30, {{0, 14, false}}, 3},
-    {"current entry full, no flag: wasted", kLevelSmall, 30, {}, 5, {{5, {1, 0x55, 40}}}, 3, true, {kSfxLevelSmall},
-     30, {}, 3},
-    {"current entry full, flag: the lower of two at 10", kLevelLarge, 30, {.any_entry = 1}, 7,
-     {{7, {1, 0x57, 40}}, {1, {1, 0x51, 40}}, {2, {1, 0x52, 10}}, {3, {0, 0x53, 5}}, {4, {1, 0x54, 40}},
-      {5, {1, 0x55, 10}}, {6, {1, 0x56, 40}}, {8, {1, 0x58, 40}}, {9, {1, 0x59, 40}}},
-     3, true, {kSfxLevelLarge}, 30, {{2, 22, false}}, 3},
-    {"current entry full, flag, none lower: entry 0 capped", kLevelLarge, 30, {.any_entry = 1}, 7,
-     {{0, {0, 0x50, 38}}, {1, {1, 0x51, 40}}, {2, {0, 0x52, 3}}, {3, {1, 0x53, 40}}, {4, {1, 0x54, 40}},
-      {5, {1, 0x55, 40}}, {6, {1, 0x56, 40}}, {7, {1, 0x57, 40}}, {8, {1, 0x58, 40}}, {9, {1, 0x59, 40}}},
-     3, true, {kSfxLevelLarge}, 30, {{0, 40, true}}, 3},
-    {"36 + 4 fills it and clears byte +2", kLevelSmall, 30, {}, 4, {{4, {1, 0x54, 36}}}, 3, true, {kSfxLevelSmall}, 30,
-     {{4, 40, true}}, 3},
-    {"30 + 4 leaves byte +2", kLevelSmall, 30, {}, 4, {{4, {1, 0x54, 30}}}, 3, true, {kSfxLevelSmall}, 30,
-     {{4, 34, false}}, 3},
-    {"38 + 18 capped", kLevelLarge, 30, {.bigger = 1}, 4, {{4, {1, 0x54, 38}}}, 3, true, {kSfxLevelLarge}, 30,
-     {{4, 40, true}}, 3},
-    {"a negative level takes the amount and stays below 40", kLevelSmall, 30, {}, 4, {{4, {1, 0x54, -56}}}, 3, true,
-     {kSfxLevelSmall}, 30, {{4, -52, false}}, 3},
+    {"level pickup at index 0 with the flag: entry 0 takes it",
+     kLevelSmall,
+     30,
+     {.any_entry = 1},
+     0,
+     {{0, {0, 0x50, 10}}},
+     3,
+     true,
+     {kSfxLevelSmall},
+     30,
+     {{0, 14, false}},
+     3},
+    {"current entry full, no flag: wasted",
+     kLevelSmall,
+     30,
+     {},
+     5,
+     {{5, {1, 0x55, 40}}},
+     3,
+     true,
+     {kSfxLevelSmall},
+     30,
+     {},
+     3},
+    {"current entry full, flag: the lower of two at 10",
+     kLevelLarge,
+     30,
+     {.any_entry = 1},
+     7,
+     {{7, {1, 0x57, 40}},
+      {1, {1, 0x51, 40}},
+      {2, {1, 0x52, 10}},
+      {3, {0, 0x53, 5}},
+      {4, {1, 0x54, 40}},
+      {5, {1, 0x55, 10}},
+      {6, {1, 0x56, 40}},
+      {8, {1, 0x58, 40}},
+      {9, {1, 0x59, 40}}},
+     3,
+     true,
+     {kSfxLevelLarge},
+     30,
+     {{2, 22, false}},
+     3},
+    {"current entry full, flag, none lower: entry 0 capped",
+     kLevelLarge,
+     30,
+     {.any_entry = 1},
+     7,
+     {{0, {0, 0x50, 38}},
+      {1, {1, 0x51, 40}},
+      {2, {0, 0x52, 3}},
+      {3, {1, 0x53, 40}},
+      {4, {1, 0x54, 40}},
+      {5, {1, 0x55, 40}},
+      {6, {1, 0x56, 40}},
+      {7, {1, 0x57, 40}},
+      {8, {1, 0x58, 40}},
+      {9, {1, 0x59, 40}}},
+     3,
+     true,
+     {kSfxLevelLarge},
+     30,
+     {{0, 40, true}},
+     3},
+    {"36 + 4 fills it and clears byte +2",
+     kLevelSmall,
+     30,
+     {},
+     4,
+     {{4, {1, 0x54, 36}}},
+     3,
+     true,
+     {kSfxLevelSmall},
+     30,
+     {{4, 40, true}},
+     3},
+    {"30 + 4 leaves byte +2",
+     kLevelSmall,
+     30,
+     {},
+     4,
+     {{4, {1, 0x54, 30}}},
+     3,
+     true,
+     {kSfxLevelSmall},
+     30,
+     {{4, 34, false}},
+     3},
+    {"38 + 18 capped",
+     kLevelLarge,
+     30,
+     {.bigger = 1},
+     4,
+     {{4, {1, 0x54, 38}}},
+     3,
+     true,
+     {kSfxLevelLarge},
+     30,
+     {{4, 40, true}},
+     3},
+    {"20 + 6 with the bigger amounts",
+     kLevelSmall,
+     30,
+     {.bigger = 1},
+     4,
+     {{4, {1, 0x54, 20}}},
+     3,
+     true,
+     {kSfxLevelSmall},
+     30,
+     {{4, 26, false}},
+     3},
+    {"a negative level takes the amount and stays below 40",
+     kLevelSmall,
+     30,
+     {},
+     4,
+     {{4, {1, 0x54, -56}}},
+     3,
+     true,
+     {kSfxLevelSmall},
+     30,
+     {{4, -52, false}},
+     3},
     {"lives 3 + 1", kLivesUp, 30, {}, 1, {}, 3, true, {kSfxLifeUp}, 30, {}, 4},
     {"lives 9 stay 9", kLivesUp, 30, {}, 1, {}, 9, true, {kSfxLifeUp}, 30, {}, 9},
     {"lives 255 wrap to 0", kLivesUp, 30, {}, 1, {}, 255, true, {kSfxLifeUp}, 30, {}, 0},
-    {"entries 1, 3 and 9 filled", kLevelsFull, 30, {}, 1,
-     {{1, {1, 0x51, 2}}, {2, {0, 0x52, 2}}, {3, {1, 0x53, 2}}, {4, {0, 0x54, 2}}, {5, {0, 0x55, 2}},
-      {6, {0, 0x56, 2}}, {7, {0, 0x57, 2}}, {8, {0, 0x58, 2}}, {9, {1, 0x59, 2}}},
-     3, true, {kSfxLevelsFull}, 30, {{1, 40, true}, {3, 40, true}, {9, 40, true}}, 3},
-    {"all full from a life above 40", kAllFull, 45, {}, 1,
-     {{1, {0, 0x51, 2}}, {2, {0, 0x52, 2}}, {3, {0, 0x53, 2}}, {4, {0, 0x54, 2}}, {5, {1, 0x55, 2}},
-      {6, {0, 0x56, 2}}, {7, {0, 0x57, 2}}, {8, {0, 0x58, 2}}, {9, {0, 0x59, 2}}},
-     3, true, {kSfxLevelsFull}, 40, {{5, 40, true}}, 3},
+    {"entries 1, 3 and 9 filled",
+     kLevelsFull,
+     30,
+     {},
+     1,
+     {{1, {1, 0x51, 2}},
+      {2, {0, 0x52, 2}},
+      {3, {1, 0x53, 2}},
+      {4, {0, 0x54, 2}},
+      {5, {0, 0x55, 2}},
+      {6, {0, 0x56, 2}},
+      {7, {0, 0x57, 2}},
+      {8, {0, 0x58, 2}},
+      {9, {1, 0x59, 2}}},
+     3,
+     true,
+     {kSfxLevelsFull},
+     30,
+     {{1, 40, true}, {3, 40, true}, {9, 40, true}},
+     3},
+    {"all full from a life above 40",
+     kAllFull,
+     45,
+     {},
+     1,
+     {{1, {0, 0x51, 2}},
+      {2, {0, 0x52, 2}},
+      {3, {0, 0x53, 2}},
+      {4, {0, 0x54, 2}},
+      {5, {1, 0x55, 2}},
+      {6, {0, 0x56, 2}},
+      {7, {0, 0x57, 2}},
+      {8, {0, 0x58, 2}},
+      {9, {0, 0x59, 2}}},
+     3,
+     true,
+     {kSfxLevelsFull},
+     40,
+     {{5, 40, true}},
+     3},
 };
 
 TEST(PickupBehaviour, CollectionEffectsAsEachVariantGivesThem)
@@ -255,6 +412,182 @@ TEST(PickupBehaviour, SelectionRefillPicksItsTargetAndItsResumesLeaveWhatItsStra
     const std::vector<u32> starts = {0x80129098, 0x801290AC, 0x801290B8, 0x801290D4, 0x801290F4,
                                      0x801290FC, 0x80129110, 0x8012914C, 0x80129168};
     EXPECT_EQ(check_resumes(g, starts, std::size(kRefills), run), std::vector<u32>{});
+}
+
+// The levels-full loop in guest cycles, entered at its own entry and at the word in the touch
+// branch's delay slot (40 into a0 first), in the pickup's frame (s0 at +16, ra at +20), the sound
+// and the free stood in (at no cost), loads untimed: the first entry (1), nine passes of the
+// head (6, the available byte loaded), the fill when available (6) and the step (4), the sound
+// and the free's calls (4), the end (5, two loads); every available entry of 1-9 at 40 with
+// byte +2 cleared.
+TEST(PickupBehaviour, TheLevelsFullLoopsPassesCostTheirBlocks)
+{
+    constexpr u32 kS0 = 16;
+    GameMachine g;
+    g.time_loads(false);
+    g.record_calls(kSfxPlay);
+    g.record_calls(kObjFree);
+    const u32 pickup = record_of(kPoolMain, 29);
+    for (u32 entry : {kPickupLevelsFullLoop, kPickupLevelsFullSlot})
+        for (u32 mask : {0x000u, 0x3FEu, 0x20Au}) {
+            SCOPED_TRACE(testing::Message() << std::hex << entry << " " << mask);
+            Table t = base_table();
+            for (u32 e = 0; e < kSelectionEntries; ++e)
+                t[e].available = (mask >> e) & 1;
+            for (int warm = 0; warm < 2; ++warm) {
+                g.forget_calls();
+                put_table(g, t);
+                g.put_word(kStack + 16, 0x5A5A0016);
+                g.put_word(kStack + 20, kSentinel);
+                g.r[kS0] = pickup;
+                ASSERT_EQ(g.call(entry, {kLevelFull}), End::Returned);
+            }
+            u32 available = 0;
+            Table want = t;
+            for (u32 e = 1; e < kSelectionEntries; ++e)
+                if (t[e].available != 0) {
+                    ++available;
+                    want[e].level = kLevelFull;
+                    want[e].fraction = 0;
+                }
+            EXPECT_EQ(g.cycles(),
+                      (entry == kPickupLevelsFullSlot ? 1u : 0u) + 1 + 9 * ((6 - 1) + 4) + available * 6 + 4 + (5 - 2));
+            EXPECT_EQ(text_of(table_in(g)), text_of(want));
+            ASSERT_EQ(g.calls_of(kSfxPlay).size(), 1u);
+            EXPECT_EQ(g.calls_of(kSfxPlay)[0].a[0], kSfxLevelsFull);
+            ASSERT_EQ(g.calls_of(kObjFree).size(), 1u);
+            EXPECT_EQ(g.calls_of(kObjFree)[0].a[0], pickup);
+            EXPECT_EQ(g.r[29], kStack + 24);
+        }
+}
+
+// The all-full pickup's frame in guest cycles, its callees stood in (at no cost; the touch
+// answering 1), loads untimed: the frame and the fall (5), the touch (2) and its test (2), the
+// life to 40 and the loop's start (4), nine passes of the head (6, one load), the fill (6) and the
+// step (4), the sound (2), the free (2), the end (5, two loads).
+TEST(PickupBehaviour, TheAllFullPickupsLoopPassesCostTheirBlocks)
+{
+    GameMachine g;
+    g.time_loads(false);
+    for (u32 callee : {kPickupFallStep, kSfxPlay, kObjFree})
+        g.record_calls(callee);
+    g.record_calls(kPickupTouchPlayer, 0, 1);
+    const u32 pickup = record_of(kPoolMain, 30);
+    for (u32 mask : {0x3FFu, 0x004u}) {
+        SCOPED_TRACE(mask);
+        Table t = base_table();
+        for (u32 e = 0; e < kSelectionEntries; ++e)
+            t[e].available = (mask >> e) & 1;
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            put_table(g, t);
+            put_byte(g, kPlayerLife, 12);
+            ASSERT_EQ(g.call(kPickupAllFull, {pickup}), End::Returned);
+        }
+        u32 available = 0;
+        for (u32 e = 1; e < kSelectionEntries; ++e)
+            available += t[e].available;
+        EXPECT_EQ(g.cycles(), 5u + 2 + 2 + 4 + 9 * ((6 - 1) + 4) + available * 6 + 2 + 2 + (5 - 2));
+        EXPECT_EQ(byte_at(g, kPlayerLife), kLifeFull);
+        ASSERT_EQ(g.calls_of(kObjFree).size(), 1u);
+        EXPECT_EQ(g.calls_of(kObjFree)[0].a[0], pickup);
+    }
+}
+
+// The refill's search for the lowest available entry in guest cycles (the current entry full,
+// the any-entry flag set), loads untimed: the frame and the two bytes (5, two loads), their test
+// (5), the current entry's level (11, two loads), the flag (5, one load), the search's start (3);
+// an entry: its record and available byte (7, one load), and available its level's test (5, one
+// load) and, lower than the lowest yet, its keeping (3); the count's step and test (2 + 2); the
+// lowest's level (3, one load), the add and its read back (7, one load), 40 and more held at 40
+// (8), the result (1) and the return (3).
+TEST(PickupBehaviour, TheRefillsSearchPassesCostTheirBlocks)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<u32, Entry>> entries;
+        u8 amount;
+    } const cases[] = {
+        {"the lowest of three", {{3, {1, 0x53, 12}}, {8, {1, 0x58, 11}}, {9, {1, 0x59, 11}}}, 4},
+        {"none lower: entry 0 filled", {}, 30},
+        {"some not available", {{1, {0, 0x51, 1}}, {2, {0, 0x52, 2}}, {7, {1, 0x57, 39}}}, 1},
+    };
+    GameMachine g;
+    g.time_loads(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Table t = base_table();
+        for (u32 e = 0; e < kSelectionEntries; ++e)
+            t[e].level = e == 0 ? 38 : 40;
+        t[6].level = 40;
+        for (const auto& [e, v] : c.entries)
+            t[e] = v;
+        for (int warm = 0; warm < 2; ++warm) {
+            put_table(g, t);
+            put_byte(g, kSelectedVariant, 6);
+            put_byte(g, kRefillAnyEntry, 1);
+            ASSERT_EQ(g.call(kSelectionRefill, {0, c.amount}), End::Returned);
+        }
+        u64 want = (5 - 2) + 5 + (11 - 2) + (5 - 1) + 3;
+        i32 lowest = kLevelFull;
+        u32 target = 0;
+        for (u32 e = 1; e < kSelectionEntries; ++e) {
+            want += 7 - 1;
+            if (t[e].available != 0) {
+                want += 5 - 1;
+                if (t[e].level < lowest) {
+                    want += 3;
+                    lowest = t[e].level;
+                    target = e;
+                }
+            }
+            want += 2 + 2;
+        }
+        const i32 after = static_cast<i8>(static_cast<u8>(t[target].level + c.amount));
+        want += (3 - 1) + (7 - 1) + (after >= kLevelFull ? 8 : 0) + 1 + 3;
+        EXPECT_EQ(g.cycles(), want);
+        EXPECT_EQ(g.r[kV0], 1u);
+        EXPECT_EQ(static_cast<i8>(byte_at(g, kVariantRecords + kVariantRecordBytes * target + kSelectionLevel)),
+                  std::min<i32>(after, kLevelFull));
+    }
+}
+
+// The two delay-slot words of the life pickups entered alone in their frame (s0 at +16, ra at
+// +20): the small one's (the refill's call) frees the pickup, the large one's (the touch's)
+// takes the touch's answer in v0 on as the frame after the touch does.
+TEST(PickupBehaviour, TheLifePickupsDelaySlotWordsGoOnAsTheGuestWould)
+{
+    constexpr u32 kS0 = 16;
+    GameMachine g;
+    g.record_calls(kObjFree);
+    g.record_calls(kPickupRefillLife);
+    const u32 pickup = record_of(kPoolMain, 31);
+    const auto enter = [&](u32 entry, u32 v0) {
+        g.forget_calls();
+        g.put_word(kStack + 16, 0x5A5A0016);
+        g.put_word(kStack + 20, kSentinel);
+        g.r[kS0] = pickup;
+        g.r[kV0] = v0;
+        EXPECT_EQ(g.call(entry, {0x77}), End::Returned);
+        EXPECT_EQ(g.r[kS0], 0x5A5A0016u);
+        EXPECT_EQ(g.r[29], kStack + 24);
+    };
+    enter(kPickupLifeSmallSlot, 0);
+    ASSERT_EQ(g.calls_of(kObjFree).size(), 1u);
+    EXPECT_EQ(g.calls_of(kObjFree)[0].a[0], pickup);
+    EXPECT_TRUE(g.calls_of(kPickupRefillLife).empty());
+    // Not touched: nothing; touched: the refill of 12 (18 with the bigger amounts), then the free.
+    for (u8 bigger : {0, 1}) {
+        put_byte(g, kBiggerRefills, bigger);
+        enter(kPickupLifeLargeSlot, 0);
+        EXPECT_TRUE(g.calls_of(kPickupRefillLife).empty());
+        EXPECT_TRUE(g.calls_of(kObjFree).empty());
+        enter(kPickupLifeLargeSlot, 1);
+        ASSERT_EQ(g.calls_of(kPickupRefillLife).size(), 1u);
+        EXPECT_EQ(g.calls_of(kPickupRefillLife)[0].a[0], pickup);
+        EXPECT_EQ(g.calls_of(kPickupRefillLife)[0].a[1], bigger != 0 ? 18u : 12u);
+        ASSERT_EQ(g.calls_of(kObjFree).size(), 1u);
+    }
 }
 
 } // namespace

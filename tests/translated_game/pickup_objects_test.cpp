@@ -393,4 +393,35 @@ TEST(PickupBehaviour, TheFallStepsResumesLeaveWhatItsStraightRunLeaves)
 }
 
 } // namespace
+// The right launch's delay-slot word entered alone in the start's frame: its or, then the left
+// launch over it, as the left launch entered at its own start leaves it (vx -kPickupLaunchVx,
+// the fall's speed and gravity, airborne); and the converging flash's exit, its frame closed.
+TEST(PickupBehaviour, TheRightLaunchsDelaySlotWordAndTheFlashsExit)
+{
+    constexpr u32 kS0 = 16;
+    GameMachine g;
+    const u32 rec = record_of(kPoolMain, 28);
+    std::string left[2];
+    for (u32 entry : {kPickupStartLeft, kPickupStartRightSlot}) {
+        g.put_bytes(rec, std::string(96, '\0'));
+        g.put_word(kStack + 16, 0x5A5A0016);
+        g.put_word(kStack + 20, kSentinel);
+        g.r[kS0] = rec;
+        g.r[2] = 0x1234;
+        ASSERT_EQ(g.call(entry, {}), End::Returned) << std::hex << entry;
+        EXPECT_EQ(g.word(rec + kObjVx), 0u - kPickupLaunchVx);
+        EXPECT_EQ(g.word(rec + kObjVy), kPickupLaunchVy);
+        EXPECT_EQ(g.word(rec + kObjAy), kPickupGravity);
+        EXPECT_EQ(byte_at(g, rec + kPickupAirborne), 1);
+        EXPECT_EQ(g.r[kS0], 0x5A5A0016u);
+        left[entry == kPickupStartLeft ? 0 : 1] = g.bytes(rec, 96) + std::to_string(g.r[29]);
+    }
+    EXPECT_EQ(left[1], left[0]);
+    g.put_word(kStack + 16, 0x5A5A0016);
+    g.put_word(kStack + 20, kSentinel);
+    ASSERT_EQ(g.call(kConvergeFlashExit, {}), End::Returned);
+    EXPECT_EQ(g.r[kS0], 0x5A5A0016u);
+    EXPECT_EQ(g.r[29], kStack + 24);
+}
+
 } // namespace gametest

@@ -92,4 +92,29 @@ TEST(PieceMoverBehaviour, TheLandingTestsResumesLeaveWhatItsStraightRunLeaves)
 }
 
 } // namespace
+// The landing branch's delay-slot word of state 3, entered alone in its frame: the bounce
+// state 6 from it, vy negated and halved (arithmetically), the frame closed.
+TEST(PieceMoverBehaviour, TheLandingBranchsDelaySlotWordBounces)
+{
+    constexpr u32 kS0 = 16;
+    struct Case {
+        i32 vy, after;
+    } const cases[] = {{-0x40000, 0x20000}, {-1, 0}, {-5, 2}, {9, -5}};
+    GameMachine g;
+    const u32 rec = record_of(kPoolFx, 90);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vy);
+        put_byte(g, rec + kObjState, 3);
+        g.put_word(rec + kObjVy, static_cast<u32>(c.vy));
+        g.put_word(kStack + 16, 0x5A5A0016);
+        g.put_word(kStack + 20, kSentinel);
+        g.r[kS0] = rec;
+        ASSERT_EQ(g.call(kPieceFallSlot, {}), End::Returned);
+        EXPECT_EQ(byte_at(g, rec + kObjState), kPieceBounced);
+        EXPECT_EQ(static_cast<i32>(g.word(rec + kObjVy)), c.after);
+        EXPECT_EQ(g.r[kS0], 0x5A5A0016u);
+        EXPECT_EQ(g.r[29], kStack + 24);
+    }
+}
+
 } // namespace gametest

@@ -138,6 +138,75 @@ TEST(PlaneMaps, DepthSelectors)
     }
 }
 
+// A plane's rows and cells in guest cycles, the GPU library's packet setters stood in (at no
+// cost), loads untimed: the frame and the head's call (19, the page loaded), the scroll's
+// start (17, three loads); a row: its y test (4, one load), its start (6, three loads), a cell
+// that is empty: the x test (3), the cell read (8, one load), the step (3); a cell that is not:
+// also the sprite's two calls (3 + 3) and its fields and link (40, three loads); the row's end
+// after the x test (10, two loads); the last y test, the depth (14, one load), the chain's link
+// for depths 0-2 (18, one load) and the end (12, nine loads).
+TEST(PlaneMaps, ThePlanesRowAndCellPassesCostTheirBlocks)
+{
+    struct Case {
+        u16 x, y;
+        u8 depth;
+    } const cases[] = {{0, 0, 0}, {3, 7, 2}, {500, 0x1F8, 3}};
+    GpuMachine g;
+    g.time_loads(false);
+    for (u32 callee :
+         {kGpuDrawModeWindowPacket, kGpuSetTexturedSprite16, kGpuSetSemiTransparent, kGpuSetLink, kGpuLinkChain})
+        g.record_calls(callee);
+    start_tile_frame(g, 0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " depth " << int{c.depth});
+        put_plane(g, 0, 1, c.depth, c.x, c.y, 0x1A);
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            put_scratch_word(kTilePoolNext, kPrimPool);
+            ASSERT_EQ(g.call(kPlaneMapDraw, {kPlaneRecord0, kDrawModeArea0, kTileDrawContext, kPlaneMaps[0]}),
+                      End::Returned);
+        }
+        u64 want = (19 - 1) + (17 - 3);
+        u32 sprites = 0;
+        for (i32 sy = -(c.y & 15), row = c.y >> 4 & 31; sy <= 255; sy += 16, ++row) {
+            want += (4 - 1) + (6 - 3);
+            for (i32 sx = -(c.x & 15), column = c.x >> 4 & 31; sx <= 319; sx += 16, ++column) {
+                want += 3 + (8 - 1) + 3;
+                if (cell(row & 31, column & 31).first != 0) {
+                    want += 3 + 3 + (40 - 3);
+                    ++sprites;
+                }
+            }
+            want += 3 + (10 - 2);
+        }
+        want += (4 - 1) + (14 - 1) + (c.depth <= 2 ? 18 - 1 : 0) + (12 - 9);
+        EXPECT_EQ(g.cycles(), want);
+        EXPECT_EQ(g.calls_of(kGpuSetTexturedSprite16).size(), sprites);
+        EXPECT_EQ(g.calls_of(kGpuSetLink).size(), sprites);
+        EXPECT_EQ(g.calls_of(kGpuLinkChain).size(), c.depth <= 2 ? 1u : 0u);
+        EXPECT_EQ(scratch_word(kTilePoolNext), kPrimPool + kTileSpriteBytes * sprites);
+    }
+}
+
+// Plane 1 alone enabled: its record, its head (layer 1's packet of the frame's buffer), the
+// tile context and its own map reach the plane's draw; planes 0 and 2 are passed by.
+TEST(PlaneMapsDraw, PlaneOneAloneOnItsHead)
+{
+    GpuMachine g;
+    start_tile_frame(g, 1, 0);
+    put_plane(g, 0, 0, 0, 0, 0, 0x1A);
+    put_plane(g, 1, 1, 1, 0, 0, 0x1C);
+    put_plane(g, 2, 0, 2, 0, 0, 0x1D);
+    g.record_calls(kPlaneMapDraw);
+    ASSERT_EQ(g.call(kPlaneMapsDraw, {}, {}, 200), End::Returned);
+    ASSERT_EQ(g.calls_of(kPlaneMapDraw).size(), 1u);
+    const auto& call = g.calls_of(kPlaneMapDraw)[0];
+    EXPECT_EQ(call.a[0], kPlaneRecord0 + kPlaneRecordBytes);
+    EXPECT_EQ(call.a[1], kDrawModeArea0 + kDrawModeAreaStride + kDrawModeBuffer);
+    EXPECT_EQ(call.a[2], kTileDrawContext);
+    EXPECT_EQ(call.a[3], kPlaneMaps[1]);
+}
+
 TEST(PlaneMapsDraw, EnabledPlanesOnTheirHeadsAndTheSharedPool)
 {
     GpuMachine g;

@@ -327,6 +327,88 @@ TEST(PlatformEmitterBehaviour, HitsStopAnEmitterAndReArmAPlatform)
 
 // The set-up of both forms and the releasing step with an interrupt at each block start
 // leave the same records.
+// State 4 (the struck object's life reached zero) called alone, the effect and the running state
+// stood in: the effect, state 1, and by the parameter the emitter stopped (vx 0) or, a platform,
+// its hit lock cleared to be struck again; then on into the running state with the record.
+TEST(PlatformEmitterBehaviour, TheDefeatedOutcomeStopsOrReArms)
+{
+    GameMachine g;
+    g.record_calls(kObjSpawnChild);
+    g.record_calls(kEmitterRunning);
+    const u32 rec = record_of(kPoolP2, 12);
+    for (u8 param : {0, 1, 5}) {
+        SCOPED_TRACE(int{param});
+        g.forget_calls();
+        put_byte(g, rec + kObjState, 4);
+        put_byte(g, rec + kObjParam, param);
+        put_byte(g, rec + kObjHitLock, 1);
+        g.put_word(rec + kObjVx, 0x12345);
+        ASSERT_EQ(g.call(kEmitterDefeated, {rec}), End::Returned);
+        ASSERT_EQ(g.calls_of(kObjSpawnChild).size(), 1u);
+        EXPECT_EQ(g.calls_of(kObjSpawnChild)[0].a[0], rec);
+        EXPECT_EQ(g.calls_of(kObjSpawnChild)[0].a[1], 0u);
+        EXPECT_EQ(byte_at(g, rec + kObjState), 1);
+        EXPECT_EQ(g.word(rec + kObjVx), param == 0 ? 0u : 0x12345u);
+        EXPECT_EQ(byte_at(g, rec + kObjHitLock), param == 0 ? 1 : 0);
+        ASSERT_EQ(g.calls_of(kEmitterRunning).size(), 1u);
+        EXPECT_EQ(g.calls_of(kEmitterRunning)[0].a[0], rec);
+        EXPECT_EQ(g.calls_of(kEmitterRunning)[0].ra, kSentinel) << "a jump: it returns to the state's caller";
+    }
+}
+
+// The flight called alone, the move, the map and the animation stood in: the fall held at 6
+// pixels a frame (a slower one kept), a side contact stopping it, a floor starting the landing;
+// out of sight its count of live emitters less one and the record freed.
+TEST(PlatformEmitterBehaviour, TheFlightsLimitsContactsAndSight)
+{
+    struct Case {
+        const char* name;
+        i32 vy;
+        u8 contact, visible;
+        i32 vy_after;
+        bool stopped, landing, freed;
+    } const cases[] = {
+        {"faster than 6 pixels", -0x60001, 0, 1, -0x60000, false, false, false},
+        {"6 pixels", -0x60000, 0, 1, -0x60000, false, false, false},
+        {"a side", -0x10000, 0x20, 1, -0x10000, true, false, false},
+        {"the floor", -0x70000, 0x80, 1, -0x60000, false, true, false},
+        {"out of sight", -0x70000, 0, 0, -0x60000, false, false, true},
+        {"landing out of sight", -0x20000, 0x90, 0, -0x20000, true, true, true},
+    };
+    GameMachine g;
+    const u32 rec = record_of(kPoolP2, 13);
+    const Case* now = nullptr;
+    g.record_calls(kObjMoveGravity);
+    g.record_calls(kObjAnimSet);
+    g.record_calls(kObjFree);
+    g.record_calls(kObjMapCollide, 0, 0, [&](CPUState*) { put_byte(g, rec + kObjMapContact, now->contact); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        now = &c;
+        g.forget_calls();
+        put_byte(g, rec + kObjByte3, 0);
+        put_byte(g, rec + kObjHitLock, 0);
+        put_byte(g, rec + kObjVisible, c.visible);
+        g.put_word(rec + kObjVy, static_cast<u32>(c.vy));
+        g.put_word(rec + kObjVx, 0x8000);
+        put_byte(g, kPlatformEmitterLive, 3);
+        ASSERT_EQ(g.call(kEmitterFlight, {rec}), End::Returned);
+        EXPECT_EQ(static_cast<i32>(g.word(rec + kObjVy)), c.vy_after);
+        EXPECT_EQ(g.word(rec + kObjVx), c.stopped ? 0u : 0x8000u);
+        EXPECT_EQ(byte_at(g, rec + kObjByte3), c.landing ? 1 : 0);
+        EXPECT_EQ(byte_at(g, rec + kObjHitLock), c.landing ? 1 : 0);
+        ASSERT_EQ(g.calls_of(kObjAnimSet).size(), c.landing ? 1u : 0u);
+        if (c.landing) {
+            EXPECT_EQ(g.calls_of(kObjAnimSet)[0].a[1], kEmitterAnimLanding);
+        }
+        EXPECT_EQ(byte_at(g, kPlatformEmitterLive), c.freed ? 2 : 3);
+        ASSERT_EQ(g.calls_of(kObjFree).size(), c.freed ? 1u : 0u);
+        if (c.freed) {
+            EXPECT_EQ(g.calls_of(kObjFree)[0].a[0], rec);
+        }
+    }
+}
+
 TEST(PlatformEmitterBehaviour, RoutinesResumeAtTheirBlockStarts)
 {
     struct Case {

@@ -466,5 +466,158 @@ TEST(SplitShotBehaviour, BurstAndStrikeSetUpResumeAtEveryBlockStart)
     EXPECT_EQ(check_resumes(g, strike_starts, std::size(flips), set_up), std::vector<u32>{});
 }
 
+// The kind-15 frame routine with its state handler and callees stood in: the handler first
+// (a0 the record), then, unless the handler freed the record, the visibility update; out of the
+// window the record is freed, and only the main shot (fragment byte 0) lowers its live count,
+// with no lower bound.
+TEST(SplitShotBehaviour, OutOfTheWindowTheMainShotAloneGivesItsCountBack)
+{
+    constexpr u32 kHandler = 0x80076F20;
+    struct Case {
+        const char* name;
+        u8 param, visible, count;
+        bool handler_frees;
+        bool freed;
+        u8 count_after;
+    } cases[] = {
+        {"the main shot in view", 0, 1, 3, false, false, 3},
+        {"the main shot out of view", 0, 0, 3, false, true, 2},
+        {"the main shot out of view, the count at 0", 0, 0, 0, false, true, 0xFF},
+        {"a fragment out of view", 4, 0, 3, false, true, 3},
+        {"a fragment in view", 6, 1, 3, false, false, 3},
+        {"freed by its handler", 0, 0, 3, true, false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameMachine g;
+        const u32 rec = record_of(kPoolP2, 4);
+        put_words(g, kSplitShotStates, {kHandler, kHandler, kHandler, kHandler, kHandler});
+        g.record_calls(kHandler, 0, 0, [&g, rec, c](CPUState*) {
+            if (c.handler_frees)
+                put_byte(g, rec + kObjInUse, 0);
+        });
+        g.record_calls(kObjVisibleUpdate, 0, 0, [&g, rec, c](CPUState*) { put_byte(g, rec + kObjVisible, c.visible); });
+        g.record_calls(kObjFree);
+        put_byte(g, rec + kObjInUse, 1);
+        put_byte(g, rec + kObjKind, kSplitShotKind);
+        put_byte(g, rec + kObjState, 1);
+        put_byte(g, rec + kObjParam, c.param);
+        put_byte(g, kStraightShotLive, c.count);
+        ASSERT_EQ(g.call(kSplitShotFrame, {rec}), End::Returned);
+        ASSERT_EQ(g.calls_of(kHandler).size(), 1u);
+        EXPECT_EQ(g.calls_of(kHandler)[0].a[0], rec);
+        ASSERT_EQ(g.calls_of(kObjVisibleUpdate).size(), c.handler_frees ? 0u : 1u);
+        if (!c.handler_frees) {
+            EXPECT_EQ(g.calls_of(kObjVisibleUpdate)[0].a[0], rec);
+        }
+        ASSERT_EQ(g.calls_of(kObjFree).size(), c.freed ? 1u : 0u);
+        if (c.freed) {
+            EXPECT_EQ(g.calls_of(kObjFree)[0].a[0], rec);
+        }
+        EXPECT_EQ(byte_at(g, kStraightShotLive), c.count_after);
+        EXPECT_EQ(g.r[29], kStack);
+    }
+}
+
+// The set-up's entry at the sound call's delay slot, inside the set-up's frame (s0 at +16, s1 at
+// +20, ra at +24): a0 = 28, then on at the call's return point, which closes the frame; no sound
+// is played.
+TEST(SplitShotBehaviour, TheSetUpsDelaySlotEntrySetsTheSoundAndCloses)
+{
+    GameMachine g;
+    g.record_calls(kSfxPlay);
+    g.put_word(kStack + 16, 0x5A5A0016);
+    g.put_word(kStack + 20, 0x5A5A0017);
+    g.put_word(kStack + 24, kSentinel);
+    ASSERT_EQ(g.call(kSplitShotSetUpSlot, {0x11111111}), End::Returned);
+    EXPECT_EQ(g.r[4], kSplitShotSfx);
+    EXPECT_TRUE(g.calls_of(kSfxPlay).empty());
+    EXPECT_EQ(g.r[16], 0x5A5A0016u);
+    EXPECT_EQ(g.r[17], 0x5A5A0017u);
+    EXPECT_EQ(g.r[29], kStack + 32);
+}
+
+// The main shot's burst in guest cycles, loads untimed (a path costs its instructions less its
+// loads) and the callees stood in at no cost, the pool handing out the case's records and then
+// none. The first burst frame: the frame and the layer's call (0x80119C6C to 0x80119C8C), the
+// fragment byte's test (to 0x80119C9C, one load), the burst byte's test (0x80119CBC to
+// 0x80119CD0, one load), the burst's set and the animation's and sound's calls (0x80119CF8 to
+// 0x80119D44), six passes of the allocation's call and test (to 0x80119D54) with, for a record,
+// its fields (to 0x80119D8C, loads x, y and the flip) and the step (to 0x80119D94), then the close
+// (loads ra, s0 and s1). A later frame: the tests, the step's call and the countdown (0x80119CD0
+// to 0x80119CEC, loads it and the live count) and at 0 the count's store (to 0x80119CF8) and the
+// free (0x80119CA4 to 0x80119CBC).
+TEST(SplitShotBehaviour, TheBurstsFragmentPassesCostTheirBlocks)
+{
+    struct Case {
+        const char* name;
+        u8 bursting, left;
+        u32 records;
+    } cases[] = {{"six fragments", 0, 0, 6}, {"two fragments, the pool full", 0, 0, 2}, {"the pool full", 0, 0, 0},
+                 {"a later frame", 1, 5, 6},  {"the last frame", 1, 1, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameMachine g;
+        g.time_loads(false);
+        for (const u32 callee : {kObjFollowLayer0, kObjAnimSet, kObjAnimStep, kSfxPlay, kObjFree})
+            g.record_calls(callee);
+        u32 handed = 0;
+        g.record_calls(kObjAllocP2, 0, 0, [&](CPUState* ctx) {
+            ctx->gpr[2] = handed < c.records ? record_of(kPoolP2, 10 + handed) : 0;
+            handed += handed < c.records ? 1 : 0;
+        });
+        const u32 shot = record_of(kPoolP2, 0);
+        for (int run = 0; run < 2; ++run) {  // the second once the cache holds the path
+            g.forget_calls();
+            handed = 0;
+            g.put_bytes(kPoolP2.base, std::string(kPoolP2.bytes(), '\0'));
+            put_byte(g, shot + kObjInUse, 1);
+            put_byte(g, shot + kObjKind, kSplitShotKind);
+            put_byte(g, shot + kSplitShotBursting, c.bursting);
+            put_byte(g, shot + kSplitShotBurstLeft, c.left);
+            put_byte(g, shot + kObjFlip, 0x40);
+            g.put_half(shot + kObjXPixel, 120);
+            g.put_half(shot + kObjYPixel, 90);
+            put_byte(g, kStraightShotLive, 5);
+            ASSERT_EQ(g.call(kSplitShotBurst, {shot}), End::Returned);
+        }
+        u64 want = instructions_of({{kSplitShotBurst, 0x80119C9C}}) - 1 + instructions_of({{0x80119CBC, 0x80119CD0}}) -
+                   1 + instructions_of({{0x80119D94, 0x80119DB4}}) - 3;
+        if (c.bursting == 0) {
+            want += instructions_of({{0x80119CF8, 0x80119D44}}) +
+                    kSplitShotFragments *
+                        (instructions_of({{0x80119D44, 0x80119D54}}) + instructions_of({{0x80119D8C, 0x80119D94}})) +
+                    c.records * (instructions_of({{0x80119D54, 0x80119D8C}}) - 3);
+        } else {
+            want += instructions_of({{0x80119CD0, 0x80119CEC}}) - 2;
+            if (c.left == 1)
+                want += instructions_of({{0x80119CEC, 0x80119CF8}}) + instructions_of({{0x80119CA4, 0x80119CBC}});
+        }
+        EXPECT_EQ(g.cycles(), want);
+        if (c.bursting == 0) {
+            EXPECT_EQ(g.calls_of(kObjAllocP2).size(), kSplitShotFragments);
+            for (u32 i = 0; i < c.records; ++i) {
+                const u32 f = record_of(kPoolP2, 10 + i);
+                EXPECT_EQ(byte_at(g, f + kObjInUse), 1) << i;
+                EXPECT_EQ(byte_at(g, f + kObjKind), kSplitShotKind) << i;
+                EXPECT_EQ(byte_at(g, f + kObjParam), i + 1) << i;
+                EXPECT_EQ(byte_at(g, f + kObjHitLock), 1) << i;
+                EXPECT_EQ(g.half(f + kObjXPixel), 120) << i;
+                EXPECT_EQ(g.half(f + kObjYPixel), 90) << i;
+                EXPECT_EQ(byte_at(g, f + kObjFlip), 0) << i;
+            }
+            EXPECT_EQ(byte_at(g, shot + kSplitShotBurstLeft), kSplitShotBurstFrames);
+            ASSERT_EQ(g.calls_of(kSfxPlay).size(), 1u);
+            EXPECT_EQ(g.calls_of(kSfxPlay)[0].a[0], kSplitShotBurstSfx);
+            ASSERT_EQ(g.calls_of(kObjAnimSet).size(), 1u);
+            EXPECT_EQ(g.calls_of(kObjAnimSet)[0].a[1], kSplitShotAnimBurst);
+        } else {
+            EXPECT_EQ(byte_at(g, shot + kSplitShotBurstLeft), c.left - 1);
+            EXPECT_EQ(byte_at(g, kStraightShotLive), c.left == 1 ? 4 : 5);
+            EXPECT_EQ(g.calls_of(kObjFree).size(), c.left == 1 ? 1u : 0u);
+        }
+    }
+}
+
 } // namespace
 } // namespace gametest

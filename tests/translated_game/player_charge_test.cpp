@@ -156,6 +156,52 @@ TEST(PlayerCharge, TheButtonHandlingOfTheEdges)
     }
 }
 
+// The button handling's ways in guest cycles, its callees stood in (at no cost), loads untimed.
+// Button 0x10 newly pressed while 0x80 is selected takes the branch back into the colour
+// block's patch (the routine's one backward branch, taken once): the frame and the inhibit
+// (6, one load), the selection and the press read (4, two loads), the 0x10 press test (2), the
+// switch (4), the patch (9, one load, then 2), the held buttons and the selection's test (8, two
+// loads), the 0x10 held test (2), the variant (7, one load) and its step (2 + 2), the end (5,
+// two loads). Button 0x80 held with nothing pressed: the press test (2), then the held test (2)
+// and the plain step (2 + 2).
+TEST(PlayerCharge, TheButtonWaysCostTheirBlocks)
+{
+    struct Case {
+        const char* what;
+        u8 select;
+        u16 held, pressed;
+        u64 cycles;
+    } const cases[] = {
+        {"0x10 pressed: the switch through the patch", 0, kPadFireB, kPadFireB,
+         (6 - 1) + (4 - 2) + 2 + 4 + (9 - 1) + 2 + (8 - 2) + 2 + (7 - 1) + 2 + 2 + (5 - 2)},
+        {"0x80 held", 0, kPadFireA, 0, (6 - 1) + (4 - 2) + 2 + (8 - 2) + 2 + 2 + 2 + (5 - 2)},
+    };
+    GameMachine g;
+    g.time_loads(false);
+    for (u32 callee : {kPlayerLockonFreeAll, kPalettePatch16, kPlayerChargeStep, kPlayerChargeStepVariant})
+        g.record_calls(callee);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int warm = 0; warm < 2; ++warm) {
+            clear_player(g);
+            put_byte(g, kSelectedVariant, 3);
+            put_byte(g, kP + kPlayerChargeButton, c.select);
+            put_byte(g, kP + kPlayerCharge, 9);
+            g.put_half(kP + kPlayerPadHeld, c.held);
+            g.put_half(kP + kPlayerPadPressed, c.pressed);
+            g.forget_calls();
+            ASSERT_EQ(g.call(kPlayerChargeInput, {kP}), End::Returned);
+        }
+        EXPECT_EQ(g.cycles(), c.cycles);
+        const bool switched = c.pressed == kPadFireB;
+        EXPECT_EQ(g.calls_of(kPalettePatch16).size(), switched ? 1u : 0u);
+        EXPECT_EQ(g.calls_of(kPlayerChargeStepVariant).size(), switched ? 1u : 0u);
+        EXPECT_EQ(g.calls_of(kPlayerChargeStep).size(), switched ? 0u : 1u);
+        EXPECT_EQ(byte_at(g, kP + kPlayerChargeButton), switched ? 1 : 0);
+        EXPECT_EQ(byte_at(g, kP + kPlayerCharge), switched ? 0 : 9);
+    }
+}
+
 // The palette flash frame by frame, from a selection change into a charge that fills and ends.
 TEST(PlayerCharge, ThePaletteFlashesFrameByFrame)
 {

@@ -187,7 +187,8 @@ TEST(PlayerLadder, AChangeOfDirectionRestartsTheOtherSideAtThePoseAndClimbsInThe
 }
 
 // Down or no direction on the down side ends the climb on the ground; no direction on the up
-// side tests nothing and does not move; a word with up and down held counts as neither.
+// side tests nothing and does not move; a word with up and down held counts as neither. With
+// stage flag 17 a climb down moves and steps the animation twice.
 TEST(PlayerLadder, TheFootOfTheLadderIsTestedOnlyOnTheDownSide)
 {
     struct Case {
@@ -197,6 +198,7 @@ TEST(PlayerLadder, TheFootOfTheLadderIsTestedOnlyOnTheDownSide)
         u8 contact;
         u8 state_after;
         i32 dy;
+        u8 fast = 0;
     } cases[] = {
         {"down side, nothing held, on the ground", 2, 0, kContactFloor, 0, 0},
         {"down side, down held, on the ground", 2, kPadDown, kContactFloor, 0, 0x14000},
@@ -204,10 +206,14 @@ TEST(PlayerLadder, TheFootOfTheLadderIsTestedOnlyOnTheDownSide)
         {"down side, up and down held, on the ground", 2, kPadUp | kPadDown, kContactFloor, 0, 0},
         {"up side, nothing held, on the ground", 1, 0, kContactFloor, 6, 0},
         {"up side, up and down held, on the ground", 1, kPadUp | kPadDown, kContactFloor, 6, 0},
+        {"down side, down held, in the air, flag 17: twice", 2, kPadDown, 0, 6, 0x28000, 1},
+        {"down side, down held, on the ground, flag 17: twice", 2, kPadDown, kContactFloor, 0, 0x28000, 1},
+        {"down side, nothing held, flag 17: no move", 2, 0, kContactFloor, 0, 0, 1},
     };
     for (const Case& c : cases) {
         Rig rig;
         GameMachine& g = rig.g;
+        put_byte(g, kStageFlagFastLadder, c.fast);
         put_player(g, 6, c.sub, 40, kFootY);
         put_pbyte(g, kPlayerLadderTile, 1);
         put_pbyte(g, kPlayerOnLadder, 1);
@@ -226,6 +232,13 @@ TEST(PlayerLadder, TheFootOfTheLadderIsTestedOnlyOnTheDownSide)
         EXPECT_EQ(static_cast<i32>(pword(g, kObjY)), static_cast<i32>(y) + c.dy) << c.what;
         if (c.dy == 0) {
             EXPECT_EQ(pword(g, kObjAnimEntry), entry) << c.what << ": the animation does not advance";
+        } else {
+            ScriptModel anim{climb_script(0x200)};
+            anim.start();
+            for (int step = 0; step < (c.fast ? 2 : 1); ++step)
+                anim.step();
+            EXPECT_EQ(pword(g, kObjAnimEntry), script_of(15) + 4 * static_cast<u32>(anim.at)) << c.what;
+            EXPECT_EQ(pbyte(g, kObjFrameTimer), anim.timer) << c.what;
         }
     }
 }

@@ -246,6 +246,36 @@ TEST(PlayerShots, OnALadder)
     }
 }
 
+// The automatic fire of a full level-3 charge on a ladder (0x80 held, no new press, on every
+// fourth frame): the facing follows the held direction first, as for a press.
+TEST(PlayerShots, TheAutomaticFireOnALadderFacesFirst)
+{
+    struct Case {
+        u16 held;
+        u32 frame;
+        u8 flip;
+        u32 shots;
+    } const cases[] = {
+        {kPadFireA | kPadLeft, 4, 0, 1}, {kPadFireA | kPadRight, 8, 0x40, 1}, {kPadFireA | kPadLeft, 6, 0, 0}};
+    ShotRig rig;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.held << " frame " << c.frame);
+        Scenario s;
+        s.level = 3;
+        rig.reset(s);
+        rig.g.forget_calls();
+        put_player_byte(rig.g, kPlayerOnLadder, 1);
+        put_player_byte(rig.g, kPlayerState, 6);
+        EXPECT_EQ(rig.frame(c.frame, c.held, {c.held, 255}), c.shots);
+        EXPECT_EQ(rig.in_use(), c.shots);
+        ASSERT_EQ(rig.g.calls_of(kPlayerFaceInput).size(), c.shots);
+        if (c.shots != 0) {
+            EXPECT_EQ(rig.g.calls_of(kPlayerFaceInput)[0].a[0], kPlayerRecord);
+            EXPECT_EQ(byte_at(rig.g, kPoolP2.base + kObjFlip), c.flip) << "the facing before the shot";
+        }
+    }
+}
+
 TEST(PlayerShots, ThePoseOfAShot)
 {
     struct Case {

@@ -77,6 +77,7 @@ TEST(PlayerVariants, TheDispatchByTheSelectedVariant)
         {"variant 9", 9, 1, kPadFireB, kPadFireB, kPlayerVariantState22, 1, 11, false},
         {"variant 0", 0, 1, kPadFireB, kPadFireB, kPlayerVariantNone, 1, 11, false},
         {"past the table: nothing", 12, 1, kPadFireB, kPadFireB, 0, 0, 0, false},
+        {"variant 10, the first past the table: nothing", 10, 1, kPadFireB, kPadFireB, 0, 0, 0, false},
         {"variant 8 released: the launch", 8, 1, 0, 0, 0, 0, 3, true},
         {"variant 8 still held", 8, 1, kPadFireB, 0, 0, 0, 0, false},
         {"variant 8 released, no gauge", 8, 0, 0, 0, 0, 0, 0, false},
@@ -127,6 +128,7 @@ TEST(PlayerVariants, TheProjectileHandlers)
         {"counted without a gauge", kPlayerVariantCounted, 5, 0, 0, 0, 0, false, false},
         {"plain has no limit", kPlayerVariantPlain, 6, 9, 200, 0, 1, true, true},
         {"the copy of plain", kPlayerVariantPlainCopy, 6, 9, 0, 0, 1, true, true},
+        {"the copy of plain without a gauge", kPlayerVariantPlainCopy, 6, 0, 0, 0, 0, false, false},
         {"plain without a gauge", kPlayerVariantPlain, 6, 0, 0, 0, 0, false, false},
         {"a full pool still poses", kPlayerVariantCounted, 4, 9, 0, 32, 1, false, true},
         {"single", kPlayerVariantSingle, 1, 9, 0, 0, 1, true, true},
@@ -355,6 +357,65 @@ TEST(PlayerVariants, ACountedShotCostsItsBlocks)
         EXPECT_EQ(rig.call(kPlayerVariantCounted), 1u);
     }
     EXPECT_EQ(rig.g.cycles(), instructions_of({{kPlayerVariantCounted, 0x8010FCD4}, {0x8010FCD8, kPlayerVariantGrapple}}) - 6);
+}
+
+// The dispatch's ways in guest cycles, loads untimed (a path costs its instructions less its
+// loads) and the handlers and the marker launch stood in at no cost: the frame, the variant, its
+// gauge and the pressed word (0x8010FAC8 to 0x8010FB10, three loads); a press: the bound's test
+// (to 0x8010FB20) and the handler's call (to 0x8010FB48, one load), or past the table the 0
+// (0x8010FBA0 on, then back to the close); no press: the gauge's test (0x8010FB5C to 0x8010FB68),
+// the held word's (to 0x8010FB7C, one load), the variant's (to 0x8010FB8C) and for 8 the launch's
+// call and the branch back (to 0x8010FBA0), each way out not taken going to the 0; last the close
+// (0x8010FB48 to 0x8010FB5C, loads ra and s0).
+TEST(PlayerVariants, TheDispatchsWaysCostTheirBlocks)
+{
+    struct Case {
+        const char* what;
+        u8 variant;
+        u16 gauge, held, pressed;
+        u32 result;
+    } cases[] = {
+        {"a press, a handler", 2, 5, kPadFireB, kPadFireB, 11},
+        {"a press past the table", 12, 1, kPadFireB, kPadFireB, 0},
+        {"variant 8 released: the launch", 8, 1, 0, 0, 3},
+        {"no press, no gauge", 8, 0, 0, 0, 0},
+        {"no press, still held", 8, 1, kPadFireB, 0, 0},
+        {"no press, another variant", 5, 1, 0, 0, 0},
+    };
+    VariantRig rig;
+    rig.g.time_loads(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int run = 0; run < 2; ++run) {  // the second once the cache holds the path
+            rig.reset(c.variant, c.gauge, 1);
+            for (u32 h : kVariantHandlerTable)
+                rig.g.record_calls(h, 0, 11);
+            rig.g.put_half(pf(kPlayerPadHeld), c.held);
+            rig.g.put_half(pf(kPlayerPadPressed), c.pressed);
+            EXPECT_EQ(rig.call(kPlayerVariantDispatch), c.result);
+        }
+        u64 want = instructions_of({{kPlayerVariantDispatch, 0x8010FB10}}) - 3 +
+                   instructions_of({{0x8010FB48, 0x8010FB5C}}) - 2;
+        const u64 zero = instructions_of({{0x8010FBA0, 0x8010FBAC}});
+        if (c.pressed != 0) {
+            want += instructions_of({{0x8010FB10, 0x8010FB20}});
+            want += c.variant < 10 ? instructions_of({{0x8010FB20, 0x8010FB48}}) - 1 : zero;
+        } else {
+            want += instructions_of({{0x8010FB5C, 0x8010FB68}});
+            if (c.gauge == 0) {
+                want += zero;
+            } else {
+                want += instructions_of({{0x8010FB68, 0x8010FB7C}}) - 1;
+                if (c.held != 0) {
+                    want += zero;
+                } else {
+                    want += instructions_of({{0x8010FB7C, 0x8010FB8C}});
+                    want += c.variant == 8 ? instructions_of({{0x8010FB8C, 0x8010FBA0}}) : zero;
+                }
+            }
+        }
+        EXPECT_EQ(rig.g.cycles(), want);
+    }
 }
 
 TEST(PlayerVariants, ResumedAtEachBlockStart)

@@ -205,6 +205,123 @@ TEST(PoolSweeps, AnObjectOfTheSecondPoolMeetsItself)
     EXPECT_EQ(g.calls_of(kHitSourceUpdate)[0].a[1], p2(6));
 }
 
+// The sweeps' passes in guest cycles, with the callees stood in (at no cost, answering as the
+// case says) and loads untimed, so a path costs its instructions less its loads. The kind sweep:
+// the frame and the table's three reads (0x801096B4 to 0x80109714), then per record its in-use
+// read and test (to 0x80109724), the kind's read and test (to 0x80109734) and obj_free's call
+// (to 0x8010973C) as far as the record takes part, the step and the count's test (to 0x8010974C),
+// and the close (to 0x8010976C, loads ra and s0-s3). A count of 0 goes from the reads to the close.
+TEST(PoolSweeps, TheKindSweepsPassesCostTheirBlocks)
+{
+    constexpr u32 kArea = 0x800A2000, kSize = 24;
+    GameMachine g;
+    g.time_loads(false);
+    g.record_calls(kObjFree);
+    g.put_word(kPoolDescTable + 4 * 3, kArea);
+    put_byte(g, kPoolDescSizes + 3, kSize);
+    enum Record : u8 { Free, Other, Freed };
+    struct Case {
+        const char* name;
+        std::vector<Record> records;
+    } cases[] = {
+        {"a count of 0", {}},
+        {"one record freed", {Freed}},
+        {"three passes of each kind", {Free, Other, Freed}},
+        {"eight passes", {Freed, Freed, Free, Other, Other, Freed, Free, Freed}},
+    };
+    const u64 entry = instructions_of({{kPoolFreeKind, 0x80109714}}) - 3;
+    const u64 step = instructions_of({{0x8010973C, 0x8010974C}});
+    const u64 pass[] = {instructions_of({{0x80109714, 0x80109724}}) - 1 + step,
+                        instructions_of({{0x80109714, 0x80109734}}) - 2 + step,
+                        instructions_of({{0x80109714, 0x8010973C}}) - 2 + step};
+    const u64 close = instructions_of({{0x8010974C, 0x8010976C}}) - 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put_byte(g, kPoolDescCounts + 3, static_cast<u8>(c.records.size()));
+        u64 want = entry + close;
+        std::vector<u32> freed;
+        for (size_t i = 0; i < c.records.size(); ++i) {
+            const u32 at = kArea + kSize * static_cast<u32>(i);
+            put_byte(g, at + kObjInUse, c.records[i] == Free ? 0 : 1);
+            put_byte(g, at + kObjKind, c.records[i] == Other ? 6 : 7);
+            want += pass[c.records[i]];
+            if (c.records[i] == Freed)
+                freed.push_back(at);
+        }
+        for (int run = 0; run < 2; ++run) { // the second once the cache holds the path
+            g.forget_calls();
+            ASSERT_EQ(g.call(kPoolFreeKind, {3, 7}), End::Returned);
+        }
+        EXPECT_EQ(g.cycles(), want);
+        std::vector<u32> got;
+        for (const auto& call : g.calls_of(kObjFree))
+            got.push_back(call.a[0]);
+        EXPECT_EQ(got, freed);
+    }
+}
+
+// The second-pool sweeps in guest cycles over all 32 records (loads untimed, callees at no
+// cost). A record's pass: its in-use read and test, then as far as it takes part the hit-lock's
+// read and test, the overlap's call and its answer's test, and for an overlap the report (the
+// repelling sweep: its call; the other: the kind's read and test, then for kind 5 the report and
+// the jump, else the damage's call with the attack kind read, its result's test and, when not 0,
+// the report); then the step and the end's test.
+TEST(PoolSweeps, TheSecondPoolSweepsPassesCostTheirBlocks)
+{
+    const u32 a = record_of(kPoolMain, 3);
+    const Sweep sweeps[] = {
+        {"every record free", {}, {}, {}, {}, {}},
+        {"each way a record goes", {0, 1, 2, 3, 4, 5, 30}, {1}, {2, 3, 4, 30}, {3}, {{4, 0x100}, {30, 7}}},
+        {"every record overlapping",
+         {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+          16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31},
+         {},
+         {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+          16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31},
+         {5, 9},
+         {{0, 1}, {1, 2}, {2, 0}}},
+    };
+    for (const Sweep& s : sweeps)
+        for (bool repel : {true, false}) {
+            SCOPED_TRACE(std::string(s.name) + (repel ? " (repel)" : ""));
+            GameMachine g;
+            g.time_loads(false);
+            put_sweep(g, s);
+            for (int run = 0; run < 2; ++run)
+                ASSERT_EQ(g.call(repel ? kP2HitSweepRepel : kP2HitSweep, {a}), End::Returned);
+            const auto has = [](const std::vector<u32>& v, u32 i) { return std::count(v.begin(), v.end(), i) > 0; };
+            u64 want =
+                repel ? instructions_of({{kP2HitSweepRepel, 0x80109794}}) +
+                            instructions_of({{0x801097E8, 0x80109804}}) - 4
+                      : instructions_of({{kP2HitSweep, 0x80109830}}) + instructions_of({{0x801098C8, 0x801098E8}}) - 5;
+            const u32 test = repel ? 0x80109794 : 0x80109830;
+            for (u32 i = 0; i < kPoolP2.records; ++i) {
+                want +=
+                    repel ? instructions_of({{0x801097D8, 0x801097E8}}) : instructions_of({{0x801098B8, 0x801098C8}});
+                if (!has(s.in_use, i)) {
+                    want += instructions_of({{test, test + 16}}) - 1;
+                } else if (has(s.locked, i)) {
+                    want += instructions_of({{test, test + 32}}) - 2;
+                } else if (!has(s.overlapping, i)) {
+                    want += instructions_of({{test, test + 52}}) - 2;
+                } else if (repel) {
+                    want += instructions_of({{0x80109794, 0x801097D8}}) - 2;
+                } else if (has(s.repelling, i)) {
+                    want += instructions_of({{0x80109830, 0x80109890}}) - 3;
+                } else {
+                    u32 result = 0;
+                    for (const auto& [j, v] : s.damage)
+                        if (j == i)
+                            result = v & 0xFF;
+                    want += instructions_of({{0x80109830, 0x80109878}}) - 3;
+                    want += instructions_of({{0x80109890, 0x801098AC}}) - 1;
+                    if (result != 0)
+                        want += instructions_of({{0x801098AC, 0x801098B8}});
+                }
+            }
+            EXPECT_EQ(g.cycles(), want);
+        }
+}
 TEST(PoolSweeps, TheSweepsResumedAtEachBlockStart)
 {
     GameMachine g;

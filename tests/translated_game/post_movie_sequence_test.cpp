@@ -401,6 +401,102 @@ const WaitCase kWaitCases[] = {
     {"state 8: the last frame", kPostMovieHold, 8, 1, 0, 0, 0, 1, 0, 0, {3, 0}, 0, {}},
 };
 
+// The runner's frames in guest cycles, the state's handler and the frame's services stood in (at
+// no cost), the run stopped at the case's sleep, loads untimed: the frame opened (6); a frame:
+// the handler from the state (8, two loads), the skip buttons' test (4, one load), layer 2's
+// creep (16, two loads), the three drawing calls (2 each), the count and the sleep's call (6,
+// one load), the branch back (2).
+TEST(PostMovieSequenceWalk, TheRunnersFramesCostTheirBlocks)
+{
+    GameMachine g;
+    g.time_loads(false);
+    for (u32 callee : {kFrameHandler, kDrawListsClear, kFxUpdateAll, kObjDrawAll, kTileLayersDraw})
+        g.record_calls(callee);
+    u32 sleeps = 0, stop_at = 0;
+    g.record_calls(kTaskSleep, 0, 0, [&](CPUState*) {
+        if (++sleeps == stop_at)
+            g.m.stop();
+    });
+    g.put_word(kPostMovieHandlers, kFrameHandler);
+    for (u32 frames : {1u, 2u, 5u}) {
+        SCOPED_TRACE(frames);
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            sleeps = 0;
+            stop_at = frames;
+            g.put_half(kPad1Pressed, 0);
+            g.put_half(kR + kPmFrames, 0);
+            ASSERT_EQ(g.call(kEndingSequence), End::Stopped);
+        }
+        const u64 frame = (8 - 2) + (4 - 1) + (16 - 2) + 2 + 2 + 2 + (6 - 1) + 2;
+        EXPECT_EQ(g.cycles(), 6 + frames * frame - 2);
+        EXPECT_EQ(g.half(kR + kPmFrames), frames);
+        EXPECT_EQ(g.calls_of(kFrameHandler).size(), frames);
+        for (const auto& call : g.calls_of(kFrameHandler))
+            EXPECT_EQ(call.a[0], kR);
+        for (const auto& call : g.calls_of(kTaskSleep))
+            EXPECT_EQ(call.a[0], 1u);
+    }
+}
+
+// The set-up's two waits in guest cycles, its callees stood in (at no cost; the request polls
+// answering the case's results in turn), loads untimed: the frame, the title's tables and the
+// module's load (12); a poll of the module, no sleep between (4); the request's start (2); a
+// poll of the request that is not done with its frame's sleep (8), the one that is (4); the back
+// colour and the tile blocks' copy (12), the palette's (6), the pools (4), the view and the
+// layers' resets (6, 6, 4), the CD audio (4) and the fields with the frame closed (28, two
+// loads).
+TEST(PostMovieSequenceWaits, TheSetUpsPollPassesCostTheirBlocks)
+{
+    struct Case {
+        std::vector<u32> module, request;
+    } const cases[] = {{{1}, {1}}, {{0, 0, 1}, {1}}, {{1}, {0, 0, 0, 1}}, {{0, 1}, {0, 1}}};
+    GameMachine g;
+    g.time_loads(false);
+    std::vector<u32> polls;
+    size_t polled = 0;
+    for (u32 callee :
+         {kModuleLoad, kCdRequestStart, kTaskSleep, kWordCopy, kObjPoolsReset, kTileLayerReset, kCdAudioPlay})
+        g.record_calls(callee);
+    g.record_calls(kCdRequestDone, 0, 0, [&](CPUState* c) { c->gpr[2] = polls[polled++]; });
+    for (const Case& c : cases) {
+        polls = c.module;
+        polls.insert(polls.end(), c.request.begin(), c.request.end());
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            polled = 0;
+            ASSERT_EQ(g.call(kPostMovieSetup, {kR}), End::Returned);
+        }
+        EXPECT_EQ(polled, polls.size());
+        u64 want = 12 + 4 * c.module.size() + 2;
+        for (u32 done : c.request)
+            want += done != 0 ? 4 : 8;
+        want += 12 + 6 + 4 + 6 + 6 + 4 + 4 + (28 - 2);
+        EXPECT_EQ(g.cycles(), want);
+        EXPECT_EQ(g.calls_of(kTaskSleep).size(), c.request.size() - 1) << "a frame's sleep for the request only";
+        EXPECT_EQ(byte_of(g, kR + kPmState), kPmStateMusicWait);
+    }
+}
+
+// State 5's word in its branch's delay slot, entered alone in its frame (ra at +16): the 1 it
+// loads starts the pause as phase 0's way does (phase 1, 420 frames, the show mode 0, the
+// module's show).
+TEST(PostMovieSequenceWaits, ThePausesDelaySlotWordStartsThePause)
+{
+    GameMachine g;
+    g.record_calls(kModuleShow);
+    put_byte(g, kR + kPmPhase, 0);
+    g.put_half(kR + kPmTimer, 0);
+    put_byte(g, kShowMode, 9);
+    g.put_word(kStack + 16, kSentinel);
+    ASSERT_EQ(g.call(kPostMoviePauseOne, {kR}), End::Returned);
+    EXPECT_EQ(byte_of(g, kR + kPmPhase), 1);
+    EXPECT_EQ(g.half(kR + kPmTimer), kPauseFrames);
+    EXPECT_EQ(byte_of(g, kShowMode), 0);
+    EXPECT_EQ(g.calls_of(kModuleShow).size(), 1u);
+    EXPECT_EQ(g.r[29], kStack + 24);
+}
+
 TEST(PostMovieSequenceWaits, EndAtTheirCountsAndTheirButtonAndWaitForTheModeTask)
 {
     GameMachine g;

@@ -294,6 +294,103 @@ TEST(ReverbArea, AnEmptyTablesCheckCostsItsBlocks)
     EXPECT_EQ(g.cycles(), instructions_of({{kReverbAreaBusy, 0x800C801C}, {0x800C8048, 0x800C8050}}) - 3);
 }
 
+// Both scans' entries in guest cycles, loads untimed: the start (11 with the shift, two loads:
+// the shift and the table; 9 for the byte address, one load); an entry's word and free test (4,
+// one load), a free one's step (2); a block in use: the terminator's test (2), the start's test
+// (3), the reach's (4, one load) and the step (2); the answers (2 each).
+TEST(ReverbArea, TheScansEntryPassesCostTheirBlocks)
+{
+    constexpr u32 kStart = 0x6000;
+    struct Case {
+        const char* what;
+        std::vector<SpuBlock> table;
+        u64 entries; // the passes' cycles before the answer
+    } const cases[] = {
+        {"the terminator", {{kSpuBlockTerminatorBit | 0x1010, 0x7EFF0}}, 3 + 2},
+        {"one below, then the terminator",
+         {{0x2F000, 0x1000}, {kSpuBlockTerminatorBit | 0x30000, 0x50000}},
+         (3 + 2 + 3 + 3 + 2) + (3 + 2)},
+        {"a free one, then the terminator",
+         {{kSpuBlockFreeBit | 0x2F000, 0x2000}, {kSpuBlockTerminatorBit | 0x31000, 0x4F000}},
+         (3 + 2) + (3 + 2)},
+        {"two below, then one above",
+         {{0x1010, 0x100}, {0x2000, 0x100}, {0x40000, 0x100}, {kSpuBlockTerminatorBit | 0x40100, 0x3FF00}},
+         2 * (3 + 2 + 3 + 3 + 2) + (3 + 2 + 3)},
+        {"one reaching in", {{0x2F000, 0x1001}, {kSpuBlockTerminatorBit | 0x30008, 0x4FFF8}}, 3 + 2 + 3 + 3},
+    };
+    GameMachine g;
+    reverb_machine(g);
+    g.time_loads(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sound::lay_block_table(g, c.table, static_cast<u32>(c.table.size() - 1));
+        for (int warm = 0; warm < 2; ++warm)
+            ASSERT_EQ(g.call(kReverbAreaBusy, {kStart}), End::Returned);
+        EXPECT_EQ(g.cycles(), 11 - 2 + c.entries + 2);
+        for (int warm = 0; warm < 2; ++warm)
+            ASSERT_EQ(g.call(kReverbAreaBusyBytes, {kStart << 3}), End::Returned);
+        EXPECT_EQ(g.cycles(), 9 - 1 + c.entries + 2);
+    }
+}
+
+// The masked register write's passes in guest cycles, the SPU's registers at RAM words and
+// loads untimed: the start (295, the mask loaded); a register: the mask's test (4), the write
+// when its bit is set or the mask is 0 (4, two loads: the value and the SPU's base word), the
+// count's test (3); the return (2).
+TEST(ReverbSetter, TheMaskedWritesPassesCostTheirBlocks)
+{
+    constexpr u32 kRegs = 0x80181000, kBase = kRegs - 0x100;
+    GameMachine g;
+    reverb_machine(g);
+    g.time_loads(false);
+    const u32 base_word = g.word(kSpuBasePointer);
+    g.put_word(kSpuBasePointer, kBase);
+    for (u32 mask : {0u, 1u, 0x80000001u, 0x00FF00F0u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(mask);
+        ReverbRegs regs = reverb_preset(3);
+        regs.mask = mask;
+        g.put_bytes(kRecord, reverb_regs_bytes(regs));
+        for (int warm = 0; warm < 2; ++warm) {
+            g.m.fill(kBase + kSpuReverbRegs, 64, 0xEE);
+            ASSERT_EQ(g.call(kReverbWriteRegs, {kRecord}), End::Returned);
+        }
+        u64 want = 295 - 1;
+        for (u32 i = 0; i < 32; ++i) {
+            const bool written = mask == 0 || ((mask >> i) & 1) != 0;
+            want += 4 + (written ? 4 - 2 : 0) + 3;
+            EXPECT_EQ(g.half(kBase + kSpuReverbRegs + 2 * i), written ? regs.values[i] : 0xEEEE) << i;
+        }
+        EXPECT_EQ(g.cycles(), want + 2);
+    }
+    g.put_word(kSpuBasePointer, base_word);
+}
+
+// A type's call in guest cycles (type 3, the master enable off, no clear asked), the area check,
+// the register write, the masked write and the clear stood in (at no cost), loads untimed: the
+// frame and the mask (88, one load), the type's tests (2, 4 with one load, 2), its work area's
+// check (4, one load; 2), the type and area stored and the preset's start (11, two loads), 68
+// passes of a preset byte copied and the count's test (6, one load), the delay and echo types'
+// tests (3, 2) and the zero defaults (2 + 2), the delay's and the feedback's mask tests (3 each),
+// the output volumes' test (2), the control read (4, two loads), the two depth registers zeroed
+// and their shadow (9, two loads), the masked write's call (2), the clear flag (3, one load), the
+// area start's register write (2, 5 with one load, 2), the result (2) and the end (13, ten loads).
+TEST(ReverbSetter, ATypesPresetCopyPassesCostTheirBlocks)
+{
+    GameMachine g;
+    reverb_machine(g);
+    g.record_calls(kReverbAreaBusy, 0, 0);
+    g.record_calls(kReverbWriteRegs);
+    g.time_loads(false);
+    for (int warm = 0; warm < 2; ++warm)
+        EXPECT_EQ(set_attr(g, {kRaTypeBit, 3, 0x3000, 0x3000, 50, 60}), 0u);
+    EXPECT_EQ(g.cycles(), (88u - 1) + 2 + (4 - 1) + 2 + (4 - 1) + 2 + (11 - 2) + 68 * (6 - 1) + 3 + 2 + 2 + 2 + 3 + 3 +
+                              2 + (4 - 2) + (9 - 2) + 2 + (3 - 1) + 2 + (5 - 1) + 2 + 2 + (13 - 10));
+    ASSERT_EQ(g.calls_of(kReverbWriteRegs).size(), 1u);
+    const ReverbRegs preset = reverb_preset(3);
+    const std::string copy = g.bytes(g.calls_of(kReverbWriteRegs)[0].a[0], 68);
+    EXPECT_EQ(copy, reverb_regs_bytes(preset)) << "the preset's 68 bytes in the working copy";
+}
+
 // ---- The work area's clear ----
 
 struct Transfer {
@@ -355,6 +452,75 @@ TEST(ReverbClear, TheAreaInChunks)
         EXPECT_EQ(g.word(kSpuTransferFifo), c.io_mode);
         EXPECT_EQ(g.word(kSpuTransferCallback), c.callback);
     }
+}
+
+// The clear's chunk loop in guest cycles, the work area's check, the transfers and the wait
+// stood in (at no cost), loads untimed: the frame (19), the type's area check (4, one load; 2),
+// the shift (4, one load), the area (6, one load), the I/O mode's test (5, one load) and the
+// callback's (4, one load), the loop's start (2); a chunk: its size and the address (6), the
+// direction (3), the transfer (5), the event's handle (3, one load), the wait (3), the loop's
+// test (3); the I/O mode's test (2), the callback's (3, one load), the result (1) and the end
+// (10, seven loads).
+TEST(ReverbClear, ItsChunkPassesCostTheirBlocks)
+{
+    struct Case {
+        u32 type, table_entry, chunks;
+    } const cases[] = {{4, 0xFEC7, 3}, {6, 0xFF00, 2}, {5, 0xFF80, 1}};
+    GameMachine g;
+    reverb_machine(g);
+    g.m.take_out(kReverbClearArea);
+    g.record_calls(kReverbAreaBusy, 0, 0);
+    g.record_calls(kSpuTransferControl);
+    g.record_calls(kWaitEventStub);
+    g.time_loads(false);
+    g.put_word(kSpuTransferFifo, 0);
+    g.put_word(kSpuTransferCallback, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        g.put_word(kReverbWorkStartTable + 4 * c.type, c.table_entry);
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            ASSERT_EQ(g.call(kReverbClearArea, {c.type}), End::Returned);
+        }
+        EXPECT_EQ(transfers(g).size(), c.chunks);
+        EXPECT_EQ(g.cycles(), 19u + (4 - 1) + 2 + (4 - 1) + (6 - 1) + (5 - 1) + (4 - 1) + 2 +
+                                  c.chunks * (6 + 3 + 5 + (3 - 1) + 3 + 3) + 2 + (3 - 1) + 1 + (10 - 7));
+        EXPECT_EQ(g.r[kV0], 0u);
+    }
+}
+
+// The wait call's delay-slot word entered alone with the clear's registers and frame (the saved
+// callback none at +16, s0-s5 at +24, ra at +48): the address moved on by 1024, then the loop's
+// test, here before the last chunk: that chunk's transfer from the moved address, its wait, and
+// the end with the registers back.
+TEST(ReverbClear, TheWaitsDelaySlotWordMovesTheAddressOn)
+{
+    constexpr u32 kS0 = 16;
+    GameMachine g;
+    reverb_machine(g);
+    g.m.take_out(kReverbClearArea);
+    g.record_calls(kSpuTransferControl);
+    g.record_calls(kWaitEventStub);
+    g.put_word(kSpuTransferEvent, 0xF1000003);
+    g.put_word(kSpuTransferFifo, 0);
+    g.put_word(kStack + 16, 0);
+    for (u32 i = 0; i < 6; ++i)
+        g.put_word(kStack + 24 + 4 * i, 0x5A000000 + i);
+    g.put_word(kStack + 48, kSentinel);
+    const u32 regs[] = {0x7F000, 600, 0, 4, 0, 1024}; // s0 the address, s1 the bytes left, s4 not the last
+    for (u32 i = 0; i < 6; ++i)
+        g.r[kS0 + i] = regs[i];
+    ASSERT_EQ(g.call(kReverbClearWaitSlot, {}), End::Returned);
+    const std::vector<Transfer> sent = transfers(g);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].address, 0x7F000u + 1024);
+    EXPECT_EQ(sent[0].bytes, 600u);
+    ASSERT_EQ(g.calls_of(kWaitEventStub).size(), 1u);
+    EXPECT_EQ(g.calls_of(kWaitEventStub)[0].a[0], 0xF1000003u);
+    EXPECT_EQ(g.r[kV0], 0u);
+    for (u32 i = 0; i < 6; ++i)
+        EXPECT_EQ(g.r[kS0 + i], 0x5A000000 + i);
+    EXPECT_EQ(g.r[29], kStack + 56);
 }
 
 // On the started library with nothing stood in, each chunk's DMA completion reaches the

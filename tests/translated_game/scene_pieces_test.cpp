@@ -259,6 +259,62 @@ TEST(ScenePieces, PieceElevenSetsOffItsChildren)
     }
 }
 
+// Piece 11's children in guest cycles, the effect pool's allocation stood in (at no cost;
+// records from 30 up to the case's room, then 0) and the animation's step too, loads untimed:
+// the frame and the piece's number (10, one load), the jump table (9, one load); the event's
+// test (3, one load) and clear (2); a child: the allocation and its test (2 + 2), its three
+// bytes (5), the count's test (4); a child the full pool refuses skips its bytes; the frame's
+// test (3, one load); on the last frame the fifth child (2 + 2, 6 bytes) and the step and
+// state (4); the step's call (2), the branch to the end (6) and the end (8, three loads).
+TEST(ScenePieces, PieceElevensChildPassesCostTheirBlocks)
+{
+    struct Case {
+        u8 event;
+        u16 frame;
+        u32 room;
+    } const cases[] = {{3, 0x0005, 20}, {1, 0x8005, 20}, {2, 0x0001, 2}, {0, 0x8001, 0}, {9, 0x8002, 4}};
+    Rig rig;
+    rig.g.time_loads(false);
+    u32 handed = 0, room = 0;
+    rig.g.record_calls(kObjAllocFx, 0, 0, [&](CPUState* c) {
+        c->gpr[2] = handed < room ? record_of(kPoolFx, 30 + handed) : 0;
+        handed += handed < room ? 1 : 0;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int{c.event} << " " << c.frame << " room " << c.room);
+        for (int warm = 0; warm < 2; ++warm) {
+            rig.put_piece(11, 2);
+            put_byte(rig.g, kPiece + kObjFrameParam, c.event);
+            rig.g.put_half(kPiece + kObjFrame, c.frame);
+            handed = 0;
+            room = c.room;
+            rig.call(kScenePieceAct);
+        }
+        u64 want = instructions_of({{kScenePieceAct, kScenePiece4}}) - 2 + (3 - 1);
+        u32 children = 0;
+        if (c.event != 0) {
+            want += 2;
+            for (u32 i = 0; i < 4; ++i, ++children)
+                want += children < c.room ? 2 + 2 + 5 + 4 : 2 + 2 + 4;
+        }
+        want += 3 - 1;
+        if ((c.frame & 0x8000) != 0) {
+            want += children < c.room ? 2 + 2 + 6 : 2 + 2;
+            want += 4;
+            ++children;
+        }
+        want += 2 + 6 + (8 - 3);
+        EXPECT_EQ(rig.g.cycles(), want);
+        EXPECT_EQ(rig.g.calls_of(kObjAllocFx).size(), children);
+        EXPECT_EQ(handed, std::min(children, c.room));
+        for (u32 i = 0; i < handed; ++i) {
+            const u32 rec = record_of(kPoolFx, 30 + i);
+            EXPECT_EQ(byte_at(rig.g, rec + kObjKind), kKindScenePiece) << i;
+            EXPECT_EQ(byte_at(rig.g, rec + kObjParam), c.event != 0 && i < 4 ? 14 + i : 13) << i;
+        }
+    }
+}
+
 // The blink: the flag changes in the frame that finds the countdown at 0, then every 31
 // frames; a piece 6 outside the set-up phase 1 is freed first and blinks once more.
 TEST(ScenePieces, PiecesSixAndThirteenBlinkEveryThirtyOneFrames)

@@ -264,4 +264,88 @@ TEST(SequenceNotes, ResumedAfterItsCalls)
               std::vector<u32>{});
 }
 
+// The note-on's two loops in guest cycles for a note of no track (owner 33: no channel volume to
+// scale), the callees stood in at no cost and loads untimed (a path costs its instructions less
+// its loads). Before the loops: the frame with the two stack words and the track's word (loads
+// 3) and the selection's call (to 0x800CB8C4), its test (to 0x800CB8CC), the note parameters and
+// the owner's test (to 0x800CB8E8), the velocity as the volume (to 0x800CB8F4), the program's
+// bytes and the tone block's bound (0x800CB92C to 0x800CB96C, loads 7), the velocity's test (to
+// 0x800CB974) and the scan's set (0x800CB99C to 0x800CB9A4). A tone's pass: the count's test (to
+// 0x800CB9B4, one load), its record and the low bound's test (to 0x800CB9DC, loads 4), the high
+// bound's (to 0x800CB9E8, one load), for a match the lists' stores (to 0x800CBA04, one load), and
+// the step (to 0x800CBA10). Then the matches' test (to 0x800CBA1C) and the voices' set (to
+// 0x800CBA24); a match's pass: its test (to 0x800CBA30), its tone's bytes and the pick's call (to
+// 0x800CBAB0, loads 13), the voice's store and bound (to 0x800CBAC8, one load), for a voice its
+// entry (0x800CBAD4 to 0x800CBB14, loads 3; owner 33 writes no velocity), the rest of it and the
+// envelope's call (0x800CBB28 to 0x800CBB60, loads 4), the noise test (to 0x800CBB70, one load),
+// the pitch's and the voice start's calls (0x800CBB88 to 0x800CBBA0) and the mask's bit (to
+// 0x800CBBB0, one load); for no voice the -1 (0x800CBAC8 to 0x800CBAD4); and the step (to
+// 0x800CBBBC). Last the result (to 0x800CBBC4) and the close (0x800CBBC8 on, loads ra, fp, s0-s7).
+TEST(SequenceNotes, TheToneAndVoicePassesCostTheirBlocks)
+{
+    // Note 60 against: 40-70 (a match), 80-90 (below its low), 60-60 (a match), 0-59 (above its
+    // high), 0-127 (a match).
+    const std::vector<BankTone> tones = {ranged(40, 70, 1, 1), ranged(80, 90, 2, 2), ranged(60, 60, 3, 3),
+                                         ranged(0, 59, 4, 4), ranged(0, 127, 5, 5)};
+    struct Case {
+        const char* name;
+        u32 count;                // the program's tone count
+        std::vector<u32> voices;  // the pick's answers
+    } cases[] = {
+        {"one tone, matching", 1, {6}},
+        {"two tones, one match", 2, {6}},
+        {"five tones, three matches", 5, {6, 9, 23}},
+        {"three matches, the second pick fails", 5, {6, 24, 23}},
+        {"four tones, two matches, both picks fail", 4, {30, 24}},
+    };
+    GameMachine g;
+    g.time_loads(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int run = 0; run < 2; ++run) {  // the second once the cache holds the path
+            lay(g, 127, std::vector<BankTone>(tones.begin(), tones.begin() + c.count));
+            doubles(g, c.voices);
+            ASSERT_EQ(g.call(kVoiceNoteOn, {kNoTrackOwner, 3, 5, 60}, {100, 64}), End::Returned);
+        }
+        u64 want = instructions_of({{kVoiceNoteOn, 0x800CB8F4}}) - 3 + instructions_of({{0x800CB92C, 0x800CB974}}) - 7 +
+                   instructions_of({{0x800CB99C, 0x800CB9A4}});
+        const u64 step = instructions_of({{0x800CBA04, 0x800CBA10}});
+        const u64 test = instructions_of({{0x800CB9A4, 0x800CB9B4}}) - 1;
+        u32 matches = 0;
+        for (u32 t = 0; t < c.count; ++t) {
+            const bool below = tones[t].low > 60, above = tones[t].high < 60;
+            want += test + instructions_of({{0x800CB9B4, 0x800CB9DC}}) - 4 + step;
+            if (!below)
+                want += instructions_of({{0x800CB9DC, 0x800CB9E8}}) - 1;
+            if (!below && !above) {
+                want += instructions_of({{0x800CB9E8, 0x800CBA04}}) - 1;
+                ++matches;
+            }
+        }
+        want += test + instructions_of({{0x800CBA10, 0x800CBA24}});
+        ASSERT_EQ(matches, c.voices.size());
+        u32 mask = 0, started = 0;
+        bool refused = false;
+        for (u32 v : c.voices) {
+            want += instructions_of({{0x800CBA24, 0x800CBA30}}) + instructions_of({{0x800CBA30, 0x800CBAB0}}) - 13 +
+                    instructions_of({{0x800CBAB0, 0x800CBAC8}}) - 1 + instructions_of({{0x800CBBB0, 0x800CBBBC}});
+            if (v < 24) {
+                want += instructions_of({{0x800CBAD4, 0x800CBB14}}) - 3 + instructions_of({{0x800CBB28, 0x800CBB70}}) -
+                        5 + instructions_of({{0x800CBB88, 0x800CBBB0}}) - 1;
+                mask |= 1u << v;
+                ++started;
+            } else {
+                want += instructions_of({{0x800CBAC8, 0x800CBAD4}});
+                refused = true;
+            }
+        }
+        want += instructions_of({{0x800CBA24, 0x800CBA30}}) + instructions_of({{0x800CBBBC, 0x800CBBC4}}) +
+                instructions_of({{0x800CBBC8, 0x800CBE44}}) - 10;
+        EXPECT_EQ(g.cycles(), want);
+        EXPECT_EQ(g.r[kV0], refused ? kRefused : mask);
+        EXPECT_EQ(g.calls_of(kNoteVoicePick).size(), matches);
+        EXPECT_EQ(g.calls_of(kNoteVoiceStart).size(), started);
+    }
+}
+
 } // namespace

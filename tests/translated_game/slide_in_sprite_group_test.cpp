@@ -229,6 +229,127 @@ TEST(SlideInSpriteGroupBehaviour, AHoldingUpdateCostsItsBlocks)
               instructions_of({{0x8012BCE8, 0x8012BD2C}, {0x8012BD2C, 0x8012BD40}, {0x8012BDF0, 0x8012BE4C}}) - 10);
 }
 
+// The set-up's part loop in guest cycles, the callees stood in at no cost (the pool handing out
+// the case's records, then none) and loads untimed (a path costs its instructions less its
+// loads), entered at the set-up or at the word before it (the update's return's delay slot,
+// one instruction more that does nothing): the frame, the bank and the VRAM slot (0x8012BBC8 to
+// 0x8012BC04, one load), the fields and the animation's call (to 0x8012BC40, loads the palette,
+// the parameter and its layer) and the word after it; the parameter's test (to 0x8012BC54, one
+// load) and for a head its row (to 0x8012BC70, one load) and five passes of the allocation's
+// call and test (to 0x8012BC84) with, for a record, its fields (to 0x8012BCB4, loads x, y and the
+// row) and the step (to 0x8012BCC4); last the state and the close (to 0x8012BCE8, loads ra and
+// s0-s3).
+TEST(SlideInSpriteGroupBehaviour, TheSetUpsPartPassesCostTheirBlocks)
+{
+    struct Case {
+        const char* name;
+        u32 entry;
+        u8 param;
+        u32 records;
+    } cases[] = {
+        {"head 1, five records", kFxSlideGroupStart, 1, 5},
+        {"head 0, two records", kFxSlideGroupStart, 0, 2},
+        {"head 2 from the delay slot, the pool full", kFxSlideGroupUpdateSlot, 2, 0},
+        {"head 1 from the delay slot, five records", kFxSlideGroupUpdateSlot, 1, 5},
+        {"part 4: no loop", kFxSlideGroupStart, 4, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SlideStage st;
+        GameMachine& g = st.g;
+        g.time_loads(false);
+        g.record_calls(kObjAnimSet);
+        u32 handed = 0;
+        g.record_calls(kObjAllocFx, 0, 0, [&](CPUState* ctx) {
+            ctx->gpr[2] = handed < c.records ? record_of(kPoolFx, 10 + handed) : 0;
+            handed += handed < c.records ? 1 : 0;
+        });
+        const u32 rec = record_of(kPoolFx, 2);
+        for (int run = 0; run < 2; ++run) {  // the second once the cache holds the path
+            g.forget_calls();
+            handed = 0;
+            g.put_bytes(kPoolFx.base, std::string(20 * kPoolFx.record_bytes, '\0'));
+            st.group(2, c.param);
+            ASSERT_EQ(g.call(c.entry, {rec}), End::Returned);
+        }
+        const bool head = c.param < kSlideGroupFirstPart;
+        u64 want = instructions_of({{kFxSlideGroupStart, 0x8012BC04}}) - 1 +
+                   instructions_of({{0x8012BC04, 0x8012BC44}}) - 3 + instructions_of({{0x8012BC44, 0x8012BC54}}) - 1 +
+                   instructions_of({{0x8012BCC4, 0x8012BCE8}}) - 5;
+        if (c.entry == kFxSlideGroupUpdateSlot)
+            want += instructions_of({{kFxSlideGroupUpdateSlot, kFxSlideGroupStart}});
+        if (head)
+            want += instructions_of({{0x8012BC54, 0x8012BC70}}) - 1 +
+                    5 * (instructions_of({{0x8012BC70, 0x8012BC84}}) + instructions_of({{0x8012BCB4, 0x8012BCC4}})) +
+                    c.records * (instructions_of({{0x8012BC84, 0x8012BCB4}}) - 3);
+        EXPECT_EQ(g.cycles(), want);
+        EXPECT_EQ(byte_at(g, rec + kObjAnimBank), kSlideGroupBank);
+        EXPECT_EQ(g.half(rec + kObjVramSlot), kSlideGroupSlotCode);
+        EXPECT_EQ(byte_at(g, rec + kObjPalette), kSlideGroupPaletteByte);
+        EXPECT_EQ(byte_at(g, rec + kSlideGroupOffsetX), kSlideGroupStartX);
+        EXPECT_EQ(byte_at(g, rec + kSlideGroupCountdown), kSlideGroupInFrames);
+        EXPECT_EQ(byte_at(g, rec + kSlideGroupSound), kSlideGroupSoundFrames);
+        EXPECT_EQ(byte_at(g, rec + kObjSubState), 0);
+        EXPECT_EQ(byte_at(g, rec + kObjDrawLayer), kLayers[c.param]);
+        EXPECT_EQ(byte_at(g, rec + kObjState), 1);
+        ASSERT_EQ(g.calls_of(kObjAnimSet).size(), 1u);
+        EXPECT_EQ(g.calls_of(kObjAnimSet)[0].a[0], rec);
+        EXPECT_EQ(g.calls_of(kObjAnimSet)[0].a[1], c.param);
+        EXPECT_EQ(g.calls_of(kObjAllocFx).size(), head ? 5u : 0u);
+        if (head) {
+            EXPECT_EQ(byte_at(g, rec + kSlideGroupRow), kRows[c.param]);
+        }
+        for (u32 i = 0; i < (head ? c.records : 0); ++i) {
+            const u32 part = record_of(kPoolFx, 10 + i);
+            EXPECT_EQ(byte_at(g, part + kObjInUse), 1) << i;
+            EXPECT_EQ(byte_at(g, part + kObjKind), kKindSlideGroup) << i;
+            EXPECT_EQ(byte_at(g, part + kObjParam), kSlideGroupFirstPart + i) << i;
+            EXPECT_EQ(g.word(part + kObjX), (50u << 16) | 0x1234) << i;
+            EXPECT_EQ(g.word(part + kObjY), 60u << 16) << i;
+            EXPECT_EQ(byte_at(g, part + kSlideGroupRow), kRows[c.param]) << i;
+        }
+    }
+}
+
+// A head's holding update goes back to its sound's test (the branch back from the parameter's
+// test, taken once an update): with loads untimed and the callees stood in, the part's path to
+// the parameter's test (0x8012BCE8 to 0x8012BD40 and 0x8012BDF0 to 0x8012BE28, loads the
+// sub-state, the countdown, the offset, the camera's x, the row, the camera's y and the
+// parameter), then the sound's read and test (0x8012BD40 to 0x8012BD4C, one load) and its
+// countdown (0x8012BD68 to 0x8012BD7C) or at 0 the sound's call and the countdown's reload (to
+// 0x8012BD68), then the step (0x8012BE2C on) and the close (loads ra, s0 and s1).
+TEST(SlideInSpriteGroupBehaviour, AHeadsHoldingUpdateCostsItsBlocks)
+{
+    for (const u8 sound : {9, 0}) {
+        SCOPED_TRACE(int(sound));
+        GameMachine g;
+        g.time_loads(false);
+        g.record_calls(kObjAnimStep);
+        g.record_calls(kSfxPlay);
+        const u32 rec = record_of(kPoolFx, 3);
+        put_byte(g, rec + kObjParam, 0);
+        put_byte(g, rec + kObjSubState, 1);
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            put_byte(g, rec + kSlideGroupCountdown, 9);
+            put_byte(g, rec + kSlideGroupSound, sound);
+            ASSERT_EQ(g.call(kFxSlideGroupRun, {rec}), End::Returned);
+        }
+        EXPECT_EQ(byte_at(g, rec + kSlideGroupSound), sound == 0 ? kSlideGroupSoundFrames : sound - 1);
+        ASSERT_EQ(g.calls_of(kSfxPlay).size(), sound == 0 ? 1u : 0u);
+        if (sound == 0) {
+            EXPECT_EQ(g.calls_of(kSfxPlay)[0].a[0], kSfxSlideGroupHead0);
+        }
+        const u64 sound_path = sound == 0 ? instructions_of({{0x8012BD4C, 0x8012BD68}})
+                                          : instructions_of({{0x8012BD68, 0x8012BD7C}});
+        EXPECT_EQ(g.cycles(), instructions_of({{0x8012BCE8, 0x8012BD40},
+                                               {0x8012BDF0, 0x8012BE28},
+                                               {0x8012BD40, 0x8012BD4C},
+                                               {0x8012BE2C, 0x8012BE4C}}) +
+                                  sound_path - 11);
+    }
+}
+
 TEST(SlideInSpriteGroupBehaviour, ItsRoutinesResumesLeaveWhatTheirStraightRunsLeave)
 {
     struct Case {

@@ -56,6 +56,12 @@ TEST(SoundMetaEvents, TempoSetsTheBeatsAndTheTickStep)
     } cases[] = {
         {60, 480, 500000, 120, 0xFFFF, 160}, {60, 96, 700000, 85, 0xFFFF, 23}, {60, 96, 480000, 125, 0xFFFF, 33},
         {60, 24, 6000000, 10, 150, 150},    {240, 480, 500000, 120, 0xFFFF, 40},
+        // 10 x R x B at 60 x X (step mode), and just below it (divider mode).
+        {60, 36, 6000000, 10, 0xFFFF, 1},   {60, 35, 6000000, 10, 102, 102},
+        // A remainder of exactly half a step rounds down; one above it rounds up.
+        {60, 135, 15000000, 4, 0xFFFF, 1},  {60, 136, 15000000, 4, 0xFFFF, 2},
+        // T = 0: B = -1, so 10 x R x B is 2^32 - 4800: step mode, its low 16 bits kept.
+        {60, 480, 0, 0xFFFFFFFF, 0xFFFF, 0x3455},
     };
     Fixture f;
     const u32 rec = f.rec(0, 1);
@@ -132,10 +138,10 @@ TEST(SoundMetaEvents, EndOfTrackRewindsForItsPassesThenStops)
 TEST(SoundMetaEvents, TheLastEndStartsTheFollowOnTrack)
 {
     Fixture f;
-    const u32 rec = f.rec(0, 0), next = f.rec(1, 2);
+    const u32 rec = f.rec(1, 1), next = f.rec(0, 2);
     f.g.put_half(rec + kTrPasses, 1);
     f.g.put_half(rec + kTrPassesDone, 0);
-    f.g.put_bytes(rec + kTrFollowSeq, std::string(1, '\1'));
+    f.g.put_bytes(rec + kTrFollowSeq, std::string(1, '\0'));
     f.g.put_bytes(rec + kTrFollowTrack, std::string(1, '\2'));
     f.g.put_word(next + kTrFlags, 0x3FF);
     f.g.put_half(next + kTrPasses, 9);
@@ -143,8 +149,12 @@ TEST(SoundMetaEvents, TheLastEndStartsTheFollowOnTrack)
     f.g.put_word(next + kTrStart, kData + 0x20);
     f.g.put_word(next + kTrWait, 55);
     f.g.put_word(next + kTrElapsed, 66);
-    ASSERT_EQ(f.g.call(kMetaEvent, {0, 0, kMetaEnd}), End::Returned);
-    EXPECT_EQ(f.g.m.calls_to(kFollowOnStart).size(), 1u);
+    f.g.put_half(rec + kTrStep, 0x0123);
+    ASSERT_EQ(f.g.call(kMetaEvent, {1, 1, kMetaEnd}), End::Returned);
+    const std::vector<biostest::Dispatch> starts = f.g.m.calls_to(kFollowOnStart);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].a[0], 0u) << "the follow-on slot";
+    EXPECT_EQ(starts[0].a[1], 2u) << "the follow-on track";
     const u32 cleared = kTrFollowBit | kTrResumeAsked | kTrPauseAsked | kTrStopAsked | kTrEnded;
     EXPECT_EQ(f.g.word(next + kTrFlags), (0x3FFu & ~cleared) | kTrPlaying);
     EXPECT_EQ(f.g.half(next + kTrPasses), 1u);
@@ -153,7 +163,11 @@ TEST(SoundMetaEvents, TheLastEndStartsTheFollowOnTrack)
     EXPECT_EQ(f.g.word(next + kTrRead), kData + 0x20);
     EXPECT_EQ(f.g.word(next + kTrWait), 55u) << "the wait as it was";
     EXPECT_EQ(f.g.word(next + kTrElapsed), 66u);
-    EXPECT_EQ(f.doubles.calls(kVoiceKeyOffOwner).size(), 2u);
+    ASSERT_EQ(f.doubles.calls(kVoiceKeyOffOwner).size(), 2u);
+    for (const auto& call : f.doubles.calls(kVoiceKeyOffOwner))
+        EXPECT_EQ(call.a[0], 0x0101u) << "the ended track's owner";
+    EXPECT_EQ(f.g.word(rec + kTrWait), 0x0123u);
+    EXPECT_EQ(f.g.bytes(rec + kTrPlayState, 1), std::string(1, '\0'));
 }
 
 // Another meta type is ignored: the read position stays on the byte after the type, and the
@@ -186,6 +200,45 @@ TEST(SoundPitchBend, TheSecondDataByteGoesToTheVoiceEngine)
     EXPECT_EQ(std::vector<u32>(c.a, c.a + 4), (std::vector<u32>{0x0201, 0xFFFFFFFE, 0x2A, 0x55}));
     EXPECT_EQ(f.g.word(rec + kTrWait), 20u);
     EXPECT_EQ(f.g.word(rec + kTrRead), kData + 2);
+}
+
+// The reader's passes in guest cycles, loads untimed (a path costs its instructions less its
+// loads): the record, the first byte's read and the zero test (0x800C4CF0 to 0x800C4D3C, loads the
+// table word, the position and the byte); 0 returns at once (0x800C4DA0 on); else bit 7's test (to
+// 0x800C4D48) and for a continuation the first byte's bits (to 0x800C4D4C) and a pass per byte
+// after it (to 0x800C4D78, loads the position and the byte); then the wait, the elapsed time's sum
+// and the return (to 0x800C4DA0, loads the elapsed time).
+TEST(SoundDeltaTime, TheContinuationPassesCostTheirBlock)
+{
+    struct Case {
+        std::string bytes;
+        u32 passes;  // bytes after the first
+    } cases[] = {
+        {std::string(1, '\0'), 0}, {"\x40", 0}, {std::string("\x81\x00", 2), 1}, {"\xFF\xFF\x7F", 2},
+        {"\x80\x80\x80\x80\x80\x01", 5},
+    };
+    Fixture f;
+    f.g.time_loads(false);
+    const u32 rec = f.rec(1, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.passes);
+        f.g.put_bytes(kData, c.bytes + "\x77");
+        for (int run = 0; run < 2; ++run) {  // the second once the cache holds the path
+            f.g.put_word(rec + kTrRead, kData);
+            ASSERT_EQ(f.g.call(kDeltaTime, {1, 2}), End::Returned);
+        }
+        u64 want = instructions_of({{kDeltaTime, 0x800C4D3C}}) - 3;
+        if (c.bytes[0] == 0) {
+            want += instructions_of({{0x800C4DA0, 0x800C4DA8}});
+        } else {
+            want += instructions_of({{0x800C4D3C, 0x800C4D48}}) + instructions_of({{0x800C4D78, 0x800C4DA0}}) - 1;
+            if (c.passes > 0)
+                want += instructions_of({{0x800C4D48, 0x800C4D4C}}) +
+                        c.passes * (instructions_of({{0x800C4D4C, 0x800C4D78}}) - 2);
+        }
+        EXPECT_EQ(f.g.cycles(), want);
+        EXPECT_EQ(f.g.word(rec + kTrRead), kData + 1 + c.passes);
+    }
 }
 
 } // namespace

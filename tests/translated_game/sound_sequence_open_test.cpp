@@ -11,6 +11,7 @@
 #include "tests/translated_game/game_records.h"
 #include "tests/translated_game/sound_fixtures.h"
 #include "translated_bios/tty_line_log.h"
+#include "translated_game/kernel_call_addresses.h"
 #include "translated_game/sound_addresses.h"
 
 namespace {
@@ -183,6 +184,103 @@ TEST(SoundSequenceOpen, ResumedAtEachCallsReturn)
     };
     EXPECT_EQ(check_resumes(g, {0x800C2FF0, 0x800C303C, 0x800C2D54, 0x800C2D7C, 0x800C2E50}, 1, run),
               (std::vector<u32>{0x800C303C, 0x800C2D54, 0x800C2D7C}));
+}
+
+// The slot's search in guest cycles, loads untimed (a path costs its instructions less its loads)
+// and the callees stood in at no cost: the frame and the mask's read and test (0x800C2F84 to
+// 0x800C2FA4), the index's set (to 0x800C2FA8), a pass of the bit's test (to 0x800C2FB8) and the
+// step (to 0x800C2FC0) per taken slot, the free slot's test, its taking and the set-up's call (to
+// 0x800C2FF0, loads the mask), the result's test (to 0x800C3000) and the slot as v0 (to
+// 0x800C3008) or the -1 (0x800C303C to 0x800C3040); a full mask goes from the test to the
+// message (0x800C3008 to 0x800C303C) and the -1. Last the close (0x800C3040 on, loads ra and s0).
+TEST(SoundSequenceOpen, TheSlotSearchsPassesCostTheirBlocks)
+{
+    struct Case {
+        u32 mask, setup_v0;
+        u32 slot;  // 32: the mask full
+    } cases[] = {{0, 0, 0},          {0x1, 0, 1},          {0x7F, 0, 7},    {0x7FFFFFFF, 0, 31},
+                 {0x3, 0xFFFF, 2},   {0x5, 0x1234FFFF, 1}, {0xFFFFFFFF, 0, 32}};
+    GameMachine g;
+    g.time_loads(false);
+    g.record_calls(kPrintfStub);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << "mask " << c.mask << ", set-up " << c.setup_v0);
+        g.record_calls(kSeqSetUpTrack, 0, c.setup_v0);
+        for (int run = 0; run < 2; ++run) {  // the second once the cache holds the path
+            g.put_word(kSeqOpenMask, c.mask);
+            g.forget_calls();
+            ASSERT_EQ(g.call(kSeqOpen, {kData, 0x18005}), End::Returned);
+        }
+        const bool refused = (c.setup_v0 & 0xFFFF) == 0xFFFF;
+        u64 want = instructions_of({{kSeqOpen, 0x800C2FA4}}) - 1 + instructions_of({{0x800C3040, 0x800C3050}}) - 2;
+        if (c.slot == 32) {
+            want += instructions_of({{0x800C3008, 0x800C3040}});
+        } else {
+            want += instructions_of({{0x800C2FA4, 0x800C2FA8}}) + c.slot * instructions_of({{0x800C2FA8, 0x800C2FC0}}) +
+                    instructions_of({{0x800C2FA8, 0x800C2FB8}}) + instructions_of({{0x800C2FC0, 0x800C2FF0}}) - 1 +
+                    instructions_of({{0x800C2FF0, 0x800C3000}}) +
+                    (refused ? instructions_of({{0x800C303C, 0x800C3040}}) : instructions_of({{0x800C3000, 0x800C3008}}));
+        }
+        EXPECT_EQ(g.cycles(), want);
+        EXPECT_EQ(g.r[kV0], c.slot == 32 || refused ? 0xFFFFFFFFu : c.slot);
+        EXPECT_EQ(g.word(kSeqOpenMask), c.slot == 32 ? c.mask : c.mask | 1u << c.slot);
+        ASSERT_EQ(g.calls_of(kSeqSetUpTrack).size(), c.slot == 32 ? 0u : 1u);
+        if (c.slot < 32) {
+            EXPECT_EQ(g.calls_of(kSeqSetUpTrack)[0].a[0], c.slot);
+            EXPECT_EQ(g.calls_of(kSeqSetUpTrack)[0].a[1], 0xFFFF8005u) << "the bank sign-extended from 16 bits";
+            EXPECT_EQ(g.calls_of(kSeqSetUpTrack)[0].a[2], kData);
+        }
+        ASSERT_EQ(g.calls_of(kPrintfStub).size(), c.slot == 32 ? 1u : 0u);
+        if (c.slot == 32) {
+            EXPECT_EQ(g.calls_of(kPrintfStub)[0].a[0], kSeqFullText);
+        }
+    }
+}
+
+// The set-up's sixteen channel passes in guest cycles on the two paths that refuse the header,
+// where no division runs (loads untimed, the message's print stood in at no cost): the frame, the
+// record's word (one load) and the defaults (0x800C2C5C to 0x800C2CF8), sixteen passes of the
+// channel defaults (to 0x800C2D18), the read position set and the tag's read and test (to
+// 0x800C2D40, loads the data's address and the tag), for 'p' its second test (to 0x800C2D4C);
+// another tag prints (to 0x800C2D54) and gives 0 (to 0x800C2D5C); a good tag goes on to the
+// version's read and test (to 0x800C2D74, one load), and another version prints (to 0x800C2D7C)
+// and gives -1 (to 0x800C2D84). Last the close (0x800C2F74 on, loads ra and s0).
+TEST(SoundSequenceOpen, TheSetUpsChannelPassesCostTheirBlocks)
+{
+    struct Case {
+        u8 tag, version;
+        u32 v0, text;
+    } cases[] = {{'Q', 1, 0, kSeqTagText}, {'S', 2, 0xFFFFFFFF, kSeqVersionText}, {'p', 0, 0xFFFFFFFF, kSeqVersionText}};
+    GameMachine g;
+    g.time_loads(false);
+    lay_out_work_table(g, kWorkArea, 2, 1);
+    g.record_calls(kPrintfStub);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        g.put_bytes(kData, SequenceWriter(96, 500000, c.tag, c.version).delta(1).end().data());
+        for (int run = 0; run < 2; ++run) {
+            g.forget_calls();
+            ASSERT_EQ(g.call(kSeqSetUpTrack, {1, 3, kData}), End::Returned);
+        }
+        u64 want = instructions_of({{kSeqSetUpTrack, 0x800C2CF8}}) - 1 + 16 * instructions_of({{0x800C2CF8, 0x800C2D18}}) +
+                   instructions_of({{0x800C2D18, 0x800C2D40}}) - 2 + instructions_of({{0x800C2F74, 0x800C2F84}}) - 2;
+        if (c.tag != 'S')
+            want += instructions_of({{0x800C2D40, 0x800C2D4C}});
+        if (c.tag == 'Q')
+            want += instructions_of({{0x800C2D4C, 0x800C2D5C}});
+        else
+            want += instructions_of({{0x800C2D5C, 0x800C2D84}}) - 1;
+        EXPECT_EQ(g.cycles(), want);
+        EXPECT_EQ(g.r[kV0], c.v0);
+        ASSERT_EQ(g.calls_of(kPrintfStub).size(), 1u);
+        EXPECT_EQ(g.calls_of(kPrintfStub)[0].a[0], c.text);
+        const u32 rec = track_record(g, 1, 0);
+        for (u32 ch = 0; ch < 16; ++ch) {
+            EXPECT_EQ(g.bytes(rec + kTrProgram + ch, 1), std::string(1, static_cast<char>(ch))) << ch;
+            EXPECT_EQ(g.bytes(rec + kTrPan + ch, 1), "\x40") << ch;
+            EXPECT_EQ(g.half(rec + kTrVolume + 2 * ch), 127) << ch;
+        }
+    }
 }
 
 } // namespace

@@ -69,7 +69,11 @@ TEST(SpuVoiceReadback, TheRecordOfTheLowestVoiceOfTheMask)
     } cases[] = {
         // Fixed volumes: 0x7FFF reads as -1, 0x3FFF as 16383; envelope words with bits 15 and
         // 14-15 (not 7, nor 8-9) set: attack and sustain mode 1.
-        {0x00000001, 0, {0x7FFF, 0x3FFF, 0x1000, 0x0200, 0x8000, 0xC000, 0x0123, 0x0201, 0x1111, 0x2222}, 0x3C00, 0x3C00},
+        {0x00000001,
+         0,
+         {0x7FFF, 0x3FFF, 0x1000, 0x0200, 0x8000, 0xC000, 0x0123, 0x0201, 0x1111, 0x2222},
+         0x3C00,
+         0x3C00},
         // Sweeps: 0xC07F rate 127 mode 5, 0xF07F rate 127 mode 7; attack bit 7, sustain bit 8.
         {0x00000006, 1, {0xC07F, 0xF07F, 0x2000, 0x1000, 0x0080, 0x0100, 0, 0x1000, 0, 0}, 0x3C00, 0x4800},
         // Every sweep code, release bit 5; the start-up's reference note: pitch 0x1000 gives
@@ -77,6 +81,9 @@ TEST(SpuVoiceReadback, TheRecordOfTheLowestVoiceOfTheMask)
         {0x00800000, 23, {0x8FFF, 0xE123, 0x1000, 0xFFFF, 0xFFFF, 0x3FFF, 0x7FFF, 0xFFFF, 0x7FFF, 0x8000}, 0xC000, 0},
         {0x00000400, 10, {0x9ABC, 0xA001, 0x0040, 1, 0x1234, 0x0020, 1, 2, 3, 4}, 0xC000, 0x7800},
         {0x00000400, 10, {0xB001, 0xD4FF, 0x0060, 1, 0x1234, 0x0020, 1, 2, 3, 4}, 0xC000, 0x7E00},
+        // Bit 9 of the high word alone gives sustain mode 7, bit 6 of the low word no attack
+        // mode 5; a sweep code of 8 with rate 0 and a fixed 0x4000, the first value that turns.
+        {0x00000100, 8, {0x8000, 0x4000, 0x1000, 2, 0x0040, 0x0200, 5, 3, 0, 0}, 0x3C00, 0x3C00},
     };
     GameMachine g;
     g.put_word(kSpuAddrShift, 3);
@@ -178,6 +185,126 @@ TEST(SpuNoteToPitch, ThePitchOfANote)
         EXPECT_EQ(g.r[kV0], pitch(c.ref_note, c.ref_fine, c.note, c.fine)) << c.ref_note << " " << c.note << " " << c.fine;
     }
     EXPECT_EQ(pitch(60, 0, 60, 0), 0x1000u) << "the reference note itself plays at its own rate";
+}
+
+// The voice searches in guest cycles, loads untimed (a path costs its instructions less its
+// loads). Each voice whose bit is clear is a pass of the bit's test (0x800C1F20 to 0x800C1F30) and
+// of the step and the bound's test (to 0x800C1F40); the voice found costs the test alone. The
+// readback: the frame and the mask's read (from 0x800C1EFC, one load), then for a voice the
+// registers' block (0x800C1F48 to 0x800C2058, loads the base, the volumes, the current volumes,
+// the pitch and the reference entry) with the converter stood in, the rest of the record
+// (to 0x800C22BC, loads the entry, the base, the level, the start, the shift, the repeat and the
+// two envelope words), or for none the -1 (0x800C1F40 to 0x800C1F48); then the close (to
+// 0x800C22D4, loads ra and s0-s2).
+TEST(SpuVoiceReadback, TheVoiceSearchsPassesCostTheirBlocks)
+{
+    GameMachine g;
+    g.time_loads(false);
+    g.put_word(kSpuAddrShift, 3);
+    g.put_word(kSpuBasePointer, kRegisters);
+    g.m.fill(kRegisters, 0x300, 0);
+    g.record_calls(kSpuPitchToNote, 0, 0x1234);
+    const u64 skipped = instructions_of({{0x800C1F20, 0x800C1F40}});
+    const u64 entry = instructions_of({{kSpuVoiceReadback, 0x800C1F20}}) - 1;
+    const u64 close = instructions_of({{0x800C22BC, 0x800C22D4}}) - 4;
+    const u64 record = instructions_of({{0x800C1F20, 0x800C1F30}}) + instructions_of({{0x800C1F48, 0x800C2058}}) - 7 +
+                       instructions_of({{0x800C2058, 0x800C22BC}}) - 8;
+    struct Case {
+        u32 mask;
+        u32 voice; // 24: none
+    } cases[] = {{0x1, 0}, {0x6, 1}, {0x00800000, 23}, {0x00000400, 10}, {0, 24}, {0xFF000000, 24}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << "mask " << c.mask);
+        g.put_word(kRecord, c.mask);
+        for (int run = 0; run < 2; ++run) { // the second once the cache holds the path
+            g.forget_calls();
+            ASSERT_EQ(g.call(kSpuVoiceReadback, {kRecord}), End::Returned);
+        }
+        const u64 want =
+            entry + c.voice * skipped + (c.voice < 24 ? record : instructions_of({{0x800C1F40, 0x800C1F48}})) + close;
+        EXPECT_EQ(g.cycles(), want);
+        EXPECT_EQ(g.calls_of(kSpuPitchToNote).size(), c.voice < 24 ? 1u : 0u);
+        if (c.voice < 24) {
+            EXPECT_EQ(g.half(kRecord + 22), 0x1234);
+        }
+    }
+}
+
+// The key status's search the same way: the start (from 0x800C22D4), a pass per voice whose bit
+// is clear, then for the voice found its test and the status's block (0x800C2304 on, loads the
+// key-on bits, the base and the level), or for none the -1 (0x800C22FC to 0x800C2304).
+TEST(SpuKeyStatus, TheSearchsPassesCostTheirBlocks)
+{
+    GameMachine g;
+    g.time_loads(false);
+    g.put_word(kSpuBasePointer, kRegisters);
+    g.m.fill(kRegisters, 0x200, 0);
+    g.put_word(kSpuKeyOnBits, 0xFFFFFF);
+    for (const u32 mask : {0x1u, 0x30u, 0x00800000u, 0x0u, 0x81000000u}) {
+        SCOPED_TRACE(testing::Message() << std::hex << "mask " << mask);
+        for (int run = 0; run < 2; ++run)
+            ASSERT_EQ(g.call(kSpuKeyStatus, {mask}), End::Returned);
+        u32 voice = 0;
+        while (voice < 24 && !((mask >> voice) & 1))
+            ++voice;
+        u64 want = instructions_of({{kSpuKeyStatus, 0x800C22DC}}) + voice * instructions_of({{0x800C22DC, 0x800C22FC}});
+        if (voice < 24)
+            want += instructions_of({{0x800C22DC, 0x800C22EC}}) + instructions_of({{0x800C2304, 0x800C2368}}) - 3;
+        else
+            want += instructions_of({{0x800C22FC, 0x800C2304}});
+        EXPECT_EQ(g.cycles(), want);
+        EXPECT_EQ(g.r[kV0], voice < 24 ? 3u : 0xFFFFFFFFu);
+    }
+}
+
+// The converters' loops, a pass measured as the difference of two calls whose passes differ (the
+// rest of each path, divisions included, the same): the pitch's highest bit k takes k passes of
+// the shift (0x800C249C to 0x800C24AC) after the first shift's test; the fine steps' sum of 16
+// sixteenths or more a pass of the carry (0x800C23B0 to 0x800C23C0) per carry.
+TEST(SpuPitchToNote, TheHighestBitsPassesCostTheirBlock)
+{
+    GameMachine g;
+    g.time_loads(false);
+    const u64 pass = instructions_of({{0x800C249C, 0x800C24AC}});
+    const auto cycles = [&](u32 pitch) {
+        for (int run = 0; run < 2; ++run)
+            EXPECT_EQ(g.call(kSpuPitchToNote, {60, 0, pitch}), End::Returned);
+        return g.cycles();
+    };
+    // Powers of two (no carry, notes in range 12 apart from 0x0100 on) and one below.
+    const u64 at_1 = cycles(0x0001); // k = 0: no pass
+    for (u32 k : {1u, 4u, 8u, 12u, 15u}) {
+        SCOPED_TRACE(k);
+        const u64 got = cycles(1u << k);
+        EXPECT_EQ(g.r[kV0], static_cast<i32>(60 + 12 * (static_cast<i32>(k) - 12)) >= 0
+                                ? static_cast<u32>((60 + 12 * (static_cast<i32>(k) - 12)) << 8)
+                                : 0xFFFFFFFFu);
+        if (60 + 12 * (static_cast<i32>(k) - 12) >= 0) {
+            EXPECT_EQ(got + 12 * pass, cycles(0x1000) + k * pass);
+        } else {
+            EXPECT_EQ(got - at_1, k * pass);
+        }
+    }
+}
+
+TEST(SpuNoteToPitch, TheCarrysPassesCostTheirBlock)
+{
+    GameMachine g;
+    g.time_loads(false);
+    const u64 pass = instructions_of({{0x800C23B0, 0x800C23C0}});
+    const auto cycles = [&](u32 ref_fine, u32 fine) {
+        for (int run = 0; run < 2; ++run)
+            EXPECT_EQ(g.call(kSpuNoteToPitch, {60, ref_fine, 60, fine}), End::Returned);
+        return g.cycles();
+    };
+    const u64 none = cycles(0, 127); // 15 sixteenths: no carry
+    struct Case {
+        u32 ref_fine, fine, carries;
+    } cases[] = {{0, 128, 1}, {127, 127, 1}, {0xFFFF, 0xFFFF, 1023}, {0x8000, 0, 256}, {100, 0x1F9C, 64}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.carries);
+        EXPECT_EQ(cycles(c.ref_fine, c.fine) - none, c.carries * pass);
+    }
 }
 
 } // namespace

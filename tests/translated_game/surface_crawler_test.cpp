@@ -594,5 +594,60 @@ TEST(CrawlerBehaviour, ItsRoutinesResumedAtEachBlockStart)
     EXPECT_EQ(check_resumes(g, starts, std::size(cases), run), std::vector<u32>{});
 }
 
+// A wall climber's or descender's frame between steps, and the visibility step, with their
+// callees stood in: between steps the head goes straight to the window's test; off the window
+// (on-screen 0, or the visible byte 0 after the visibility update) a head is freed and lowers the
+// live count, a trail record is freed alone; a record already free is left as it is.
+TEST(CrawlerBehaviour, OffTheWindowBetweenStepsAHeadGoesAndLowersTheCount)
+{
+    struct Case {
+        const char* name;
+        u32 routine;
+        u8 param, in_use;
+        u8 answer;  // obj_on_screen's result, or the visible byte the visibility update leaves
+        bool freed;
+        u8 count_after;
+    } cases[] = {
+        {"climbing, on screen", kCrawlerClimb, 0, 1, 1, false, 2},
+        {"climbing, off screen", kCrawlerClimb, 0, 1, 0, true, 1},
+        {"descending, on screen", kCrawlerDescend, 0, 1, 0x11, false, 2},
+        {"descending, off screen", kCrawlerDescend, 0, 1, 0, true, 1},
+        {"a head visible", kCrawlerVisibility, 0, 1, 1, false, 2},
+        {"a head out of view", kCrawlerVisibility, 0, 1, 0, true, 1},
+        {"a trail record out of view", kCrawlerVisibility, 2, 1, 0, true, 2},
+        {"a record already free", kCrawlerVisibility, 0, 0, 0, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameMachine g;
+        const u32 rec = record_of(kPoolP2, 6);
+        for (const u32 callee : {kObjFree, kSfxPlayPanned, kObjAllocP2, kMapTileAttr, kObjMapCollide})
+            g.record_calls(callee);
+        g.record_calls(kObjOnScreen, 0, c.answer);
+        g.record_calls(kObjVisibleUpdate, 0, 0, [&g, rec, c](CPUState*) { put_byte(g, rec + kObjVisible, c.answer); });
+        put_byte(g, rec + kObjInUse, c.in_use);
+        put_byte(g, rec + kObjKind, 4);
+        put_byte(g, rec + kObjParam, c.param);
+        put_byte(g, rec + kCrawlerStepTimer, 2);
+        put_byte(g, kCrawlerCount, 2);
+        ASSERT_EQ(g.call(c.routine, {rec}), End::Returned);
+        EXPECT_EQ(byte_at(g, kCrawlerCount), c.count_after);
+        ASSERT_EQ(g.calls_of(kObjFree).size(), c.freed ? 1u : 0u);
+        if (c.freed) {
+            EXPECT_EQ(g.calls_of(kObjFree)[0].a[0], rec);
+        }
+        if (c.routine != kCrawlerVisibility) {
+            EXPECT_EQ(byte_at(g, rec + kCrawlerStepTimer), 1) << "no step this frame";
+            EXPECT_TRUE(g.calls_of(kObjAllocP2).empty());
+            EXPECT_TRUE(g.calls_of(kMapTileAttr).empty());
+            ASSERT_EQ(g.calls_of(kObjOnScreen).size(), 1u);
+            EXPECT_EQ(g.calls_of(kObjOnScreen)[0].a[0], rec);
+        } else {
+            EXPECT_EQ(g.calls_of(kObjVisibleUpdate).size(), c.in_use);
+        }
+        EXPECT_EQ(g.r[29], kStack);
+    }
+}
+
 } // namespace
 } // namespace gametest

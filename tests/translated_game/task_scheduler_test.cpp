@@ -325,4 +325,28 @@ TEST(TaskKill, TheFreeSlotsPathCostsItsBlocksAndTheBusyPathResumes)
               std::vector<u32>{});
 }
 
+// The block after the own slot's chain, which the chain never returns to, entered at its address
+// with the start's registers (s0 the record, s1 the entry) and frame (s0 at +16, s1 at +20, ra at
+// +24): it goes on at the arming, state 2 and the entry, and closes the frame; no kernel call.
+TEST(TaskStart, TheChainsReturnPointArmsTheSlotAndCloses)
+{
+    Scheduler s;
+    s.g.put_half(record(1) + kTaskState, kTaskSleeping);
+    s.g.put_word(record(1) + kTaskEntry, 0x12345678);
+    s.g.put_word(kStack + 16, 0x5A5A0016);
+    s.g.put_word(kStack + 20, 0x5A5A0017);
+    s.g.put_word(kStack + 24, kSentinel);
+    s.g.r[16] = record(1);
+    s.g.r[17] = kTaskBody;
+    s.g.forget_calls();
+    ASSERT_EQ(s.g.call(kTaskStartAfterChain), End::Returned);
+    EXPECT_EQ(s.g.half(record(1) + kTaskState), kTaskStartPending);
+    EXPECT_EQ(s.g.word(record(1) + kTaskEntry), kTaskBody);
+    EXPECT_TRUE(s.closed().empty());
+    EXPECT_TRUE(s.g.m.calls_to(kChangeThreadStub).empty());
+    EXPECT_EQ(s.g.r[16], 0x5A5A0016u);
+    EXPECT_EQ(s.g.r[17], 0x5A5A0017u);
+    EXPECT_EQ(s.g.r[29], kStack + 32);
+}
+
 } // namespace

@@ -298,5 +298,28 @@ TEST(TetheredRiserBehaviour, APlayedVariantsWayCostsItsBlocks)
     EXPECT_EQ(g.calls_of(kHandler)[0].a[0], rec);
 }
 
+// The entry at the free's delay-slot word, inside the update's frame (s0 at +16, s1 at +20, ra at
+// +24) with s0 the record: a0 set to it and the frame closed, with no free made.
+TEST(TetheredRiserBehaviour, TheFreesDelaySlotEntryOnlyClosesTheFrame)
+{
+    GameMachine g;
+    g.record_calls(kObjFree);
+    g.record_calls(kObjVisibleUpdate);
+    const u32 rec = record_of(kPoolFx, 5);
+    put_byte(g, rec + kObjInUse, 1);
+    g.put_word(kStack + 16, 0x5A5A0016);
+    g.put_word(kStack + 20, 0x5A5A0017);
+    g.put_word(kStack + 24, kSentinel);
+    g.r[16] = rec;
+    ASSERT_EQ(g.call(kTetherFreeSlot, {0x11111111}), End::Returned);
+    EXPECT_TRUE(g.calls_of(kObjFree).empty());
+    EXPECT_TRUE(g.calls_of(kObjVisibleUpdate).empty());
+    EXPECT_EQ(byte_at(g, rec + kObjInUse), 1);
+    EXPECT_EQ(g.r[4], rec) << "a0 as the delay slot sets it";
+    EXPECT_EQ(g.r[16], 0x5A5A0016u);
+    EXPECT_EQ(g.r[17], 0x5A5A0017u);
+    EXPECT_EQ(g.r[29], kStack + 32);
+}
+
 } // namespace
 } // namespace gametest

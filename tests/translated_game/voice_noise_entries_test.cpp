@@ -36,12 +36,21 @@ TEST(NoiseVoiceEntries, On)
         u32 start[5];  // the noise start's a0-a3 and its stack word
     };
     const Case cases[] = {
-        {"left and right narrowed, the two others passed", kNoiseVoiceOn, {0x1234, 0x10050, 0x20007, 9}, 3, true,
+        {"left and right narrowed, the two others passed",
+         kNoiseVoiceOn,
+         {0x1234, 0x10050, 0x20007, 9},
+         3,
+         true,
          {3, 0x1234, 0x50, 7, 9}},
-        {"the fixed entry's two values", kNoiseVoiceOnFixed, {0x11, 0x22, 0x33, 0x44}, 23, true,
+        {"the fixed entry's two values",
+         kNoiseVoiceOnFixed,
+         {0x11, 0x22, 0x33, 0x44},
+         23,
+         true,
          {23, 0x11, 0x22, 0x80FF, 0x5FC8}},
         {"no voice: the pick gives the count", kNoiseVoiceOn, {1, 2, 3, 4}, 24, false, {}},
         {"the pick's low byte only", kNoiseVoiceOnFixed, {1, 2}, 0x105, true, {5, 1, 2, 0x80FF, 0x5FC8}},
+        {"a low byte of 0x80: beyond the count", kNoiseVoiceOn, {1, 2, 3, 4}, 0x180, false, {}},
     };
     GameMachine g;
     for (const Case& c : cases) {
@@ -110,6 +119,40 @@ TEST(NoiseVoiceEntries, Off)
         EXPECT_EQ(byte_at(g, entry(1) + kVeState), kVoiceKeyedOn);
         EXPECT_EQ(g.half(entry(1) + kVePitch), 0x500);
         EXPECT_EQ(g.word(kKeyOffLow) | g.word(kKeyOffHigh), 0u) << "no key-off";
+    }
+}
+
+// The end's passes in guest cycles, loads untimed (a path costs its instructions less its
+// loads): the count's read and test (0x800CB07C to 0x800CB08C), then per voice the entry's state
+// read and test (to 0x800CB0AC), for a noise voice its end (to 0x800CB0C4, loads the register
+// base twice), and the step with the count read again (to 0x800CB0DC); last the return's block
+// (to 0x800CB134).
+TEST(NoiseVoiceEntries, TheEndsPassesCostTheirBlocks)
+{
+    struct Case {
+        u32 count;
+        std::vector<u32> noise; // voices in state 2 below the count
+    } cases[] = {{0, {}}, {1, {}}, {1, {0}}, {24, {}}, {24, {3, 20, 23}}, {7, {0, 1, 2, 3, 4, 5, 6}}};
+    GameMachine g;
+    g.time_loads(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " voices, " << c.noise.size() << " in the noise state");
+        for (int run = 0; run < 2; ++run) { // the second once the cache holds the path
+            sound::lay_voices(g, 24);
+            put_byte(g, kVoiceCount, static_cast<u8>(c.count));
+            for (u32 v : c.noise)
+                put_byte(g, entry(v) + kVeState, kVoiceNoise);
+            ASSERT_EQ(g.call(kNoiseVoiceOff), End::Returned);
+        }
+        const u64 want = instructions_of({{kNoiseVoiceOff, 0x800CB08C}}) - 1 +
+                         c.count * (instructions_of({{0x800CB08C, 0x800CB0AC}}) - 1 +
+                                    instructions_of({{0x800CB0C4, 0x800CB0DC}}) - 1) +
+                         c.noise.size() * (instructions_of({{0x800CB0AC, 0x800CB0C4}}) - 2) +
+                         instructions_of({{0x800CB0DC, 0x800CB134}});
+        EXPECT_EQ(g.cycles(), want);
+        EXPECT_EQ(g.device_writes().size(), 2 * c.noise.size());
+        for (u32 v : c.noise)
+            EXPECT_EQ(byte_at(g, entry(v) + kVeState), 0) << v;
     }
 }
 

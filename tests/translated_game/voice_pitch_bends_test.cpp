@@ -111,6 +111,7 @@ TEST(VoicePitchBends, OneVoice)
         {"a1 0x10040 is bend 64", 5, 0x10040, 2, 2, true, 61, 1},
         {"a0 0x105 is voice 5", 0x105, 0, 2, 2, true, 60, 0},
         {"a0 0x118 is voice 24: nothing", 0x118, 0, 2, 2, false, 0, 0},
+        {"a0 0x85 is voice 133: nothing", 0x85, 0, 2, 2, false, 0, 0},
     };
     GameMachine g;
     g.record_calls(kNotePitchFine, 0, 0xBEEF);
@@ -248,6 +249,67 @@ TEST(VoicePitchBends, ResumedAfterTheirCalls)
     };
     g.record_calls(kBankProgSelect);
     EXPECT_EQ(check_resumes(g, {0x800CA150, 0x800CB2F4, 0x800CB3F8, 0x800CB438}, 2, run), std::vector<u32>{});
+}
+
+// The bend by owner's voice loop in guest cycles with its callees stood in (at no cost; the bend
+// by match answering per voice), loads untimed (a path costs its instructions less its loads):
+// the frame and the selection's call (0x800CB3B8 to 0x800CB3F8), the owner's store and the
+// counts' set (to 0x800CB408), then per voice the count's read and test (to 0x800CB418, one
+// load), the call with the bend value's low half as its fifth argument (to 0x800CB438) and the
+// sum and step (to 0x800CB448); the last test and the close (0x800CB448 on, loads ra and s0-s5).
+// The count is read again before each voice: a bend that lowers it ends the loop there.
+TEST(VoicePitchBends, ByOwnersVoicePassesCostTheirBlocks)
+{
+    struct Case {
+        const char* name;
+        u8 count;
+        u32 bent_mask;    // the voices the match answers 1 for
+        u32 lower_at;     // the voice whose bend sets the count to 2 (24: none)
+        u32 voices;       // the voices handed over
+    } cases[] = {
+        {"no voices", 0, 0, 24, 0},
+        {"one voice, bent", 1, 0x1, 24, 1},
+        {"24 voices, three bent", 24, 0x800105, 24, 24},
+        {"the count lowered at voice 4", 10, 0x3F, 4, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameMachine g;
+        g.time_loads(false);
+        g.record_calls(kBankProgSelect);
+        g.record_calls(kVoiceMatchBend, 1, 0, [&g, c](CPUState* ctx) {
+            const u32 v = ctx->gpr[4];
+            ctx->gpr[2] = (c.bent_mask >> v) & 1;
+            if (v == c.lower_at)
+                put_byte(g, kVoiceCount, 2);
+        });
+        for (int run = 0; run < 2; ++run) {  // the second once the cache holds the path
+            g.forget_calls();
+            put_byte(g, kVoiceCount, c.count);
+            ASSERT_EQ(g.call(kVoicePitchBend, {0x18102, 0x2FFFE, 0x30005, 0x1F060}), End::Returned);
+        }
+        const u64 want = instructions_of({{kVoicePitchBend, 0x800CB408}}) +
+                         c.voices * (instructions_of({{0x800CB408, 0x800CB448}}) - 1) +
+                         instructions_of({{0x800CB408, 0x800CB418}}) - 1 +
+                         instructions_of({{0x800CB448, 0x800CB4A8}}) - 7;
+        EXPECT_EQ(g.cycles(), want);
+        u32 bent = 0;
+        const auto& calls = g.calls_of(kVoiceMatchBend);
+        ASSERT_EQ(calls.size(), c.voices);
+        for (u32 v = 0; v < c.voices; ++v) {
+            EXPECT_EQ(calls[v].a[0], v);
+            EXPECT_EQ(calls[v].a[1], 0xFFFF8102u) << "the owner sign-extended";
+            EXPECT_EQ(calls[v].a[2], 0xFFFFFFFEu);
+            EXPECT_EQ(calls[v].a[3], 5u);
+            EXPECT_EQ(calls[v].stack[0], 0xF060u) << "the bend value's low half";
+            bent += (c.bent_mask >> v) & 1;
+        }
+        EXPECT_EQ(g.r[kV0], bent);
+        EXPECT_EQ(g.half(kNpOwner), 0x8102);
+        ASSERT_EQ(g.calls_of(kBankProgSelect).size(), 1u);
+        EXPECT_EQ(g.calls_of(kBankProgSelect)[0].a[0], 0xFFFFFFFEu);
+        EXPECT_EQ(g.calls_of(kBankProgSelect)[0].a[1], 5u);
+    }
 }
 
 } // namespace

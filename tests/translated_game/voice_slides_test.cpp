@@ -203,6 +203,7 @@ TEST(VoiceSlides, VolumePair)
         {"all 127, pans 64: the description's figures", 127, {127, 64, 127, 127, 127, 64, 64, 0}, 15626, 16383},
         {"pans below 64 lower the right side", 127, {127, 0, 127, 127, 127, 32, 10, 0}, 0xFFFF, 0xFFFF},
         {"mono: both the larger", 127, {127, 0, 127, 127, 127, 32, 10, 1}, 0xFFFF, 0xFFFF},
+        {"mono with the left the larger", 10, {127, 0, 127, 127, 127, 96, 10, 1}, 0xFFFF, 0xFFFF},
         {"mono flag 2 is not mono", 127, {127, 0, 127, 127, 127, 32, 10, 2}, 0xFFFF, 0xFFFF},
         {"a value of 300 multiplied as 300", 300, {44, 100, 127, 127, 127, 64, 64, 0}, 0xFFFF, 0xFFFF},
         {"a negative value", 0xFFF6, {0, 64, 127, 127, 127, 64, 64, 0}, 0xFFFF, 0xFFFF},
@@ -223,6 +224,22 @@ TEST(VoiceSlides, VolumePair)
         EXPECT_EQ(g.half(kVoiceRegShadow + 16 * 9 + kShVolLeft), left);
         EXPECT_EQ(g.half(kVoiceRegShadow + 16 * 9 + kShVolRight), c.right != 0xFFFF ? c.right : right);
         EXPECT_EQ(byte_at(g, kNpVolume), c.value & 0xFF);
+    }
+    // The same inputs through a pan slide that stands still with the case's value as the note pan
+    // (its low byte): the note volume as it stands.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.what << " (pan)");
+        sound::lay_voices(g, 24);
+        lay_levels(g, c.levels);
+        put_byte(g, kVoiceDirty + 9, 0x04);
+        put_slide(g, 9, kVePanSlideOn, {1, 0, 0, 0, c.value, 0});
+        ASSERT_EQ(g.call(kVoicePanSlideTick, {9}), End::Returned);
+        const auto [left, right] = pair_of(c.levels.note_volume, c.value & 0xFF, c.levels);
+        EXPECT_EQ(g.half(kVoiceRegShadow + 16 * 9 + kShVolLeft), left);
+        EXPECT_EQ(g.half(kVoiceRegShadow + 16 * 9 + kShVolRight), right);
+        EXPECT_EQ(byte_at(g, kNpPan), c.value & 0xFF);
+        EXPECT_EQ(byte_at(g, kNpVolume), c.levels.note_volume);
+        EXPECT_EQ(byte_at(g, kVoiceDirty + 9), 0x07) << "the volume bits set, the others kept";
     }
 }
 
