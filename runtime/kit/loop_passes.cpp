@@ -317,8 +317,10 @@ bool loop_take_start(CPUState* ctx, u32 start)
     // Reads of I_STAT and I_MASK give what they gave until a device's event, while the bus
     // makes them plainly (pass_steps.h reads them as they stand); other devices' registers
     // give what they gave in the pass watched last, as the next watch checks.
-    const PassVerdict verdict = psx_pass_steps_read(start, ctx->gpr, &w.plan, false, &w.seen, &w.plan_reads);
-    if (verdict == PassVerdict::kNever && !psx_pass_steps_words_readable(start)) {
+    // (Whether a word can be read depends on its address alone, and a pass whose first word
+    // cannot is one the words say nothing of: it is asked first, as such a loop's every pass
+    // comes here.)
+    if (!psx_pass_steps_words_readable(start)) {
         // A pass watched at the dispatches that spans the loop is left alone: the loop's
         // passes, which the words cannot say anything of, are its own. (One watched when a
         // handler came is no wait's pass: the interrupt's check is in it.)
@@ -327,6 +329,7 @@ bool loop_take_start(CPUState* ctx, u32 start)
         unread_take_start(ctx);
         return true;
     }
+    const PassVerdict verdict = psx_pass_steps_read(start, ctx->gpr, &w.plan, false, &w.seen, &w.plan_reads);
     if (verdict == PassVerdict::kNotNow && w.plan.device_unseen && !w.learned) {
         w.learning = true;
         w.at_start = false;
