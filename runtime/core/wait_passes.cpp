@@ -128,15 +128,21 @@ void stop_watching()
         s_wp.hook_quiet = false;
 }
 
-// Counting on, nothing that watches stores or I/O, no handler, interrupt or switch at work,
-// none of the modes that change how the machine steps, and the batch closed.
-bool machine_runs_plainly()
+// Counting on, nothing that watches stores or I/O, no interrupt or switch at work, none of the
+// modes that change how the machine steps, and the batch closed: all but the handler.
+bool machine_runs_plainly_but_handler()
 {
     return g_wait_passes_enabled &&
            (g_ls_mode | g_ls_replay_active | g_event_step_conservative | psx_in_device_service) == 0 &&
            g_ds_recording == 0 && g_idle_skip_enabled == 0 && g_overlay_flush_pending_cycles == nullptr &&
-           psx_irq_check_busy() == 0 && g_psx_precise_slice == 0 && g_psx_call_bail == 0 && g_rfe_escape_pending == 0 &&
+           g_psx_precise_slice == 0 && g_psx_call_bail == 0 && g_rfe_escape_pending == 0 &&
            (g_ram_store_hooks_active | g_ram_read_watch_active) == 0 && g_psx_cyc_batch == 0;
+}
+
+// That, and no handler at work.
+bool machine_runs_plainly()
+{
+    return psx_irq_check_busy() == 0 && machine_runs_plainly_but_handler();
 }
 
 // That, and nothing that watches dispatches.
@@ -419,6 +425,19 @@ void arm(const CPUState* ctx, u32 pc, const PassSteps* plan = nullptr)
 bool psx_wait_passes_machine_plain()
 {
     return machine_runs_plainly();
+}
+
+bool psx_wait_passes_machine_plain_in_handler(const CPUState* ctx)
+{
+    // (A masked handler's check is settled only with no native library's cycles pending,
+    // which the plain machine has none of; a deferred switch waits for a whole check.)
+    return g_irq_check.defer_switch_pending == 0 && psx_irq_check_in_masked_handler(ctx) &&
+           machine_runs_plainly_but_handler();
+}
+
+bool psx_wait_pass_watching()
+{
+    return s_wp.armed;
 }
 
 void psx_wait_pass_stand_down()

@@ -93,9 +93,15 @@ void psx_wait_pass_reset();
 // stores or I/O, no handler, interrupt or switch at work, none of the modes that change how
 // the machine steps, and the batch closed.
 bool psx_wait_passes_machine_plain();
+// The same inside a guest handler that runs with interrupts disabled (no deferred switch
+// waiting), whose checks only count their entries where they are made: passes that make no
+// dispatch there may be counted too, each check they make counted with them.
+bool psx_wait_passes_machine_plain_in_handler(const CPUState* ctx);
 // A pass watched at the dispatches is given up (a loop inside a routine spans it, or one the
 // interpreter's lean run goes round without a dispatch).
 void psx_wait_pass_stand_down();
+// Whether a pass is being watched at the dispatches.
+bool psx_wait_pass_watching();
 
 // At every dispatch of the loop, before the pc runs; at every run of game text that the
 // RAM-code dispatcher's stretch goes on to itself, before it runs.

@@ -5,20 +5,25 @@
 
 #include "runtime/core/dispatch_steps.h"
 #include "runtime/core/irq_check.h"
+#include "runtime/core/psx_bios_backend.h"
+#include "runtime/kit/translated_kit_base.h"
 #include "runtime/machine/bus_watch.h"
 #include "runtime/machine/code_pages.h"
 #include "runtime/machine/memory.h"
 #include "runtime/machine/pass_steps.h"
-#include "runtime/core/psx_bios_backend.h"
 #include "runtime/machine/psx_cycles.h"
 #include "runtime/machine/psx_icache.h"
-#include "runtime/kit/translated_kit_base.h"
 
 PsxWaitPassHot g_loop_pass_hot = {0, 1};
+PsxWaitPassHot g_loop_pass_hot_in_handlers = {0, 1};
 u64 g_loop_passes_counted = 0;
 u64 g_loop_counts_to_exit = 0;
 i32 g_loop_follow_remembered = 1;
 u64 g_loop_follow_answers_remembered = 0;
+i32 g_loop_passes_in_handlers_enabled = 1;
+u64 g_loop_passes_counted_in_handlers = 0;
+i32 g_loop_unread_passes_enabled = 1;
+u64 g_loop_unread_passes_counted = 0;
 
 namespace {
 
@@ -30,48 +35,64 @@ constexpr u32 kMostEndsPerLoopPass = 16;
 // Starts that did not serve, one after another, before the ends are left alone for a while.
 constexpr u32 kLoopTriesBeforeRest = 4;
 constexpr u32 kLoopRest = 1u << 10;
+// A handler makes far fewer such ends than the code it interrupts (the pad driver's exchange at
+// the blank goes round a few loops, each waiting for a byte): it rests for fewer.
+constexpr u32 kLoopRestInHandlers = 1u << 5;
 
-// What a loop pass moves of the machine's counts.
+// What a loop pass moves of the machine's counts (a masked handler's checks, settled where
+// they are made, are whole checks that count their entries and nothing else).
 struct LoopCounts {
-    u64 clock, fast_none, fast_sr, full_checks, io, stores, hits, kept_ends, left_off, strays, tag_writes;
+    u64 clock, fast_none, fast_sr, full_checks, io, stores, hits, kept_ends, left_off, strays, tag_writes, settled;
     static LoopCounts now()
     {
-        return {psx_cycle_count,       g_irq_check.fast_none_exits, g_irq_check.fast_sr_exits, psx_irq_full_check_entries(),
-                g_mmio_access_count,   g_guest_store_count,         g_dispatch_static_hits,    g_psx_kept_ends,
-                g_psx_kept_left_off,   g_psx_kept_strays,           g_psx_icache_tag_writes};
+        return {
+            psx_cycle_count,     g_irq_check.fast_none_exits, g_irq_check.fast_sr_exits, psx_irq_full_check_entries(),
+            g_mmio_access_count, g_guest_store_count,         g_dispatch_static_hits,    g_psx_kept_ends,
+            g_psx_kept_left_off, g_psx_kept_strays,           g_psx_icache_tag_writes,   g_irq_handler_checks_settled};
     }
 };
 
 constexpr size_t kLoopScoreboardBytes = offsetof(CPUState, pending_load_latency) + 4 - offsetof(CPUState, credit);
 
 struct LoopWatch {
-    u32 start = 0;          // the pass start watched (0: none)
-    bool at_start = false;  // the machine as a pass found it at `start` is below
+    u32 start = 0;         // the pass start watched (0: none)
+    bool at_start = false; // the machine as a pass found it at `start` is below
     u32 gpr[32];
     u8 scoreboard[kLoopScoreboardBytes];
     i32 depth, nesting;
-    u64 horizon;  // the service point at the start: no device event comes before it
+    bool in_handler; // the start was met inside a masked handler
+    u64 horizon;     // the service point at the start: no device event comes before it
     LoopCounts counts;
-    PassSteps plan;         // what the words say the pass from there does
-    PassDeviceReads plan_reads;  // the device reads it takes to give what they gave before
-    PassSteps way;          // the words' reading of the last pass watched, to hold the way to
+    PassSteps plan;             // what the words say the pass from there does
+    PassDeviceReads plan_reads; // the device reads it takes to give what they gave before
+    PassSteps way;              // the words' reading of the last pass watched, to hold the way to
     u32 word_start[kPassMostWords];
-    bool alike = false;     // the last pass watched is the one below, and it did what its words say
-    bool watched_whole = false;  // the bus watched the pass just ended whole (watch_end)
-    LoopCounts moved;       // what it moved
+    bool alike = false;         // the last pass watched is the one below, and it did what its words say
+    bool watched_whole = false; // the bus watched the pass just ended whole (watch_end)
+    LoopCounts moved;           // what it moved
     // Passes that read device registers: the bus watches each one (as the dispatches' wait
     // passes are watched), and what its reads gave is what the words of the next are read
     // with. A pass whose words read a register no watched pass has read is first watched
     // to learn it (`learning`), once.
-    bool watching = false;  // the bus watch is this layer's (begun at watch_begins)
+    bool watching = false; // the bus watch is this layer's (begun at watch_begins)
     u32 watch_begins = 0;
     bool learning = false, learned = false;
     PassDeviceReads seen{};
     u32 tries = 0;
-    u64 resets = 0;  // g_wait_pass_resets when this was last forgotten
-    u32 seen_changes = 0;  // bumped whenever `seen` is made again
+    u64 resets = 0;       // g_wait_pass_resets when this was last forgotten
+    u32 seen_changes = 0; // bumped whenever `seen` is made again
+    // A pass whose words cannot be read (the kernel's, which RAM does not hold) is watched
+    // whole: the CPU as it found it is below, and the pass must leave it so.
+    bool unread = false;
+    CPUState cpu;
+    u64 batch_limit = 0;
 };
-LoopWatch s_loop;
+// The loops outside handlers and those inside a masked handler are watched apart: a handler
+// that comes while a loop outside is watched (at an interrupt, which makes that pass one that is
+// not counted anyway) leaves the watch of the loop it interrupted as it was.
+LoopWatch s_loops[2];
+LoopWatch* s_at = &s_loops[0];
+PsxWaitPassHot* s_hot = &g_loop_pass_hot;
 
 // What psx_loop_passes_follow last found for a start, and under what: the code as it stood
 // (both code generations), the machine (the resets) and the device reads the words were read
@@ -88,7 +109,7 @@ FollowSeen s_follow[kFollowSlots];
 
 bool watch_ours()
 {
-    return s_loop.watching && g_psx_bus_watch.on != 0 && g_psx_bus_watch.begins == s_loop.watch_begins;
+    return s_at->watching && g_psx_bus_watch.on != 0 && g_psx_bus_watch.begins == s_at->watch_begins;
 }
 
 // The bus watches the pass from here; with a plan, the words it moves are let through.
@@ -102,15 +123,15 @@ void watch_begin(const PassSteps* plan)
         w.moving = std::min(plan->words, kBusWatchMovingWords);
         std::copy(plan->word_at, plan->word_at + w.moving, w.moving_at);
     }
-    s_loop.watching = true;
-    s_loop.watch_begins = w.begins;
+    s_at->watching = true;
+    s_at->watch_begins = w.begins;
 }
 
 void watch_stop()
 {
     if (watch_ours())
         psx_bus_watch_end();
-    s_loop.watching = false;
+    s_at->watching = false;
 }
 
 // The watch ended: whether it saw the whole pass, nothing spoiled, and the devices' reads
@@ -122,15 +143,15 @@ bool watch_end()
     const PsxBusWatch& w = g_psx_bus_watch;
     if (!ours || w.spoiled != 0)
         return false;
-    PassDeviceReads& seen = s_loop.seen;
-    ++s_loop.seen_changes;
+    PassDeviceReads& seen = s_at->seen;
+    ++s_at->seen_changes;
     seen.count = 0;
     for (u32 i = 0; i < w.reads; ++i) {
         const PsxBusWatchRead& r = w.read[i];
         if (r.write != 0)
             return false;
         if (r.device == nullptr)
-            continue;  // the bus's own registers, read as they stand
+            continue; // the bus's own registers, read as they stand
         if (seen.count == kPassMostDeviceReads)
             return false;
         seen.read[seen.count++] = {r.p, r.width, r.value};
@@ -141,10 +162,11 @@ bool watch_end()
 void loop_watch(u32 start)
 {
     watch_stop();
-    s_loop.start = start;
-    s_loop.at_start = false;
-    s_loop.alike = false;
-    g_loop_pass_hot = {start, kMostEndsPerLoopPass + 1};
+    s_at->start = start;
+    s_at->at_start = false;
+    s_at->alike = false;
+    s_at->unread = false;
+    *s_hot = {start, kMostEndsPerLoopPass + 1};
 }
 
 // The pass start did not serve: another one is looked for, or after several, nothing for
@@ -152,16 +174,138 @@ void loop_watch(u32 start)
 void loop_give_up(u32 next)
 {
     watch_stop();
-    s_loop.learning = s_loop.learned = false;
-    if (++s_loop.tries < kLoopTriesBeforeRest) {
+    s_at->learning = s_at->learned = false;
+    if (++s_at->tries < kLoopTriesBeforeRest) {
         loop_watch(next);
         return;
     }
-    s_loop.tries = 0;
-    s_loop.start = 0;
-    s_loop.at_start = false;
-    s_loop.alike = false;
-    g_loop_pass_hot = {0, kLoopRest};
+    s_at->tries = 0;
+    s_at->start = 0;
+    s_at->at_start = false;
+    s_at->alike = false;
+    s_at->unread = false;
+    *s_hot = {0, s_at == &s_loops[0] ? kLoopRest : kLoopRestInHandlers};
+}
+
+// ---- Passes whose words cannot be read ----
+// Without the words, a pass is counted only when it leaves the machine exactly as it found it
+// (a poll that moves nothing), as the dispatches' wait passes count theirs: the whole CPU but
+// the pc slot (the ready cycles following the clock), every store finding its value in place
+// and every I/O access one its device promises to repeat, nothing else moved but the clock and
+// the counts the pass makes. Two such passes alike, the machine at the next start is the one
+// the last pass started from, and the passes from there do what it did, up to the first point
+// where anything they read could differ.
+
+void unread_take_start(const CPUState* ctx)
+{
+    LoopWatch& w = *s_at;
+    w.unread = true;
+    w.learning = w.learned = false;
+    w.cpu = *ctx;
+    w.depth = g_psx_dispatch_depth;
+    w.nesting = g_psx_cyc_bb_defer;
+    w.batch_limit = g_psx_cyc_batch_limit;
+    w.in_handler = g_irq_check.in_exception != 0;
+    w.counts = LoopCounts::now();
+    w.horizon = psx_next_service_cycle;
+    w.at_start = true;
+}
+
+// A unit's ready cycle as the pass leaves it: as it was and already passed at the start (the
+// pass used no such unit), or moved on by the pass's cycles.
+bool ready_follows(u64 then, u64 now, u64 start_clock, u64 d)
+{
+    return (now == then && then <= start_clock) || now == then + d;
+}
+
+// Whether the pass watched since the start left the machine as it found it, but for the clock
+// and the counts it moved (in *moved): the bus saw it whole, unspoiled, with every I/O access.
+bool unread_pass_as_read(const CPUState* ctx, LoopCounts* moved)
+{
+    const LoopWatch& w = *s_at;
+    const PsxBusWatch& bus = g_psx_bus_watch;
+    if (!w.watched_whole || bus.spoiled != 0)
+        return false;
+    const LoopCounts now = LoopCounts::now();
+    const LoopCounts& then = w.counts;
+    const u64 settled = now.settled - then.settled;
+    if (w.in_handler != (g_irq_check.in_exception != 0) || (!w.in_handler && settled != 0) ||
+        now.full_checks - then.full_checks != settled)
+        return false;
+    const u64 d = now.clock - then.clock;
+    if (d == 0 || now.clock >= w.horizon || now.io - then.io != bus.reads || now.stores - then.stores != bus.stores ||
+        now.hits != then.hits || now.left_off != then.left_off || now.strays != then.strays ||
+        now.tag_writes != then.tag_writes || g_psx_dispatch_depth != w.depth || g_psx_cyc_bb_defer != w.nesting ||
+        g_psx_cyc_batch_limit != w.batch_limit)
+        return false;
+    const auto* a = reinterpret_cast<const u8*>(&w.cpu);
+    const auto* b = reinterpret_cast<const u8*>(ctx);
+    constexpr size_t kPc = offsetof(CPUState, pc), kAfterPc = kPc + sizeof(u32);
+    constexpr size_t kReady = offsetof(CPUState, muldiv_ready_cycle), kCredit = offsetof(CPUState, credit);
+    if (std::memcmp(a, b, kPc) != 0 || std::memcmp(a + kAfterPc, b + kAfterPc, kReady - kAfterPc) != 0 ||
+        std::memcmp(a + kCredit, b + kCredit, sizeof(CPUState) - kCredit) != 0 ||
+        !ready_follows(w.cpu.muldiv_ready_cycle, ctx->muldiv_ready_cycle, then.clock, d) ||
+        !ready_follows(w.cpu.gte_ready_cycle, ctx->gte_ready_cycle, then.clock, d))
+        return false;
+    *moved = {d,
+              now.fast_none - then.fast_none,
+              now.fast_sr - then.fast_sr,
+              settled,
+              now.io - then.io,
+              now.stores - then.stores,
+              0,
+              now.kept_ends - then.kept_ends,
+              0,
+              0,
+              0,
+              settled};
+    return true;
+}
+
+// The passes after the one just watched that fit: each ending short of the service point and
+// (with I/O) of the next device event, within what the devices promised of their reads, none
+// of their fast exits owing the upkeep.
+void unread_count(CPUState* ctx, const LoopCounts& d)
+{
+    const u64 now = psx_cycle_count;
+    if (psx_next_service_cycle <= now + d.clock)
+        return;
+    u64 n = (psx_next_service_cycle - 1 - now) / d.clock;
+    if (d.io != 0) {
+        const u64 quiet_until = psx_devices_quiet_until();
+        if (quiet_until <= now + d.clock || psx_bus_interrupt_reads_plain() == 0)
+            return;
+        n = std::min(n, (quiet_until - 1 - now) / d.clock);
+        n = std::min(n, psx_bus_watch_passes_promised(d.clock));
+    }
+    const u64 exits_per_pass = d.fast_none + d.fast_sr;
+    if (exits_per_pass != 0) {
+        const u64 exits = g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
+        const u64 to_upkeep = kIrqPollInterval - (exits & (kIrqPollInterval - 1));
+        n = std::min(n, (to_upkeep - 1) / exits_per_pass);
+    }
+    n = std::min(n, kMostPassesAtOnce);
+    if (n == 0)
+        return;
+    const u64 cycles = n * d.clock;
+    if (d.io != 0)
+        psx_bus_watch_repeat_reads(n);
+    if (ctx->muldiv_ready_cycle != s_at->cpu.muldiv_ready_cycle)
+        ctx->muldiv_ready_cycle += cycles;
+    if (ctx->gte_ready_cycle != s_at->cpu.gte_ready_cycle)
+        ctx->gte_ready_cycle += cycles;
+    psx_cycle_count += cycles;
+    g_irq_check.fast_none_exits += n * d.fast_none;
+    g_irq_check.fast_sr_exits += n * d.fast_sr;
+    g_guest_store_count += n * d.stores;
+    g_mmio_access_count += n * d.io;
+    g_psx_kept_ends += n * d.kept_ends;
+    g_irq_check.full_entries += n * d.settled;
+    g_irq_handler_checks_settled += n * d.settled;
+    g_loop_passes_counted += n;
+    g_loop_unread_passes_counted += n;
+    if (s_at->in_handler)
+        g_loop_passes_counted_in_handlers += n;
 }
 
 // The machine as a pass finds it at its start, and what the words say the pass does. A
@@ -169,10 +313,22 @@ void loop_give_up(u32 next)
 // once, to learn what it reads there.
 bool loop_take_start(CPUState* ctx, u32 start)
 {
-    LoopWatch& w = s_loop;
+    LoopWatch& w = *s_at;
     // Reads of I_STAT and I_MASK give what they gave until a device's event, while the bus
     // makes them plainly (pass_steps.h reads them as they stand); other devices' registers
     // give what they gave in the pass watched last, as the next watch checks.
+    // (Whether a word can be read depends on its address alone, and a pass whose first word
+    // cannot is one the words say nothing of: it is asked first, as such a loop's every pass
+    // comes here.)
+    if (!psx_pass_steps_words_readable(start)) {
+        // A pass watched at the dispatches that spans the loop is left alone: the loop's
+        // passes, which the words cannot say anything of, are its own. (One watched when a
+        // handler came is no wait's pass: the interrupt's check is in it.)
+        if (g_loop_unread_passes_enabled == 0 || (g_irq_check.in_exception == 0 && psx_wait_pass_watching()))
+            return false;
+        unread_take_start(ctx);
+        return true;
+    }
     const PassVerdict verdict = psx_pass_steps_read(start, ctx->gpr, &w.plan, false, &w.seen, &w.plan_reads);
     if (verdict == PassVerdict::kNotNow && w.plan.device_unseen && !w.learned) {
         w.learning = true;
@@ -186,6 +342,7 @@ bool loop_take_start(CPUState* ctx, u32 start)
     std::memcpy(w.scoreboard, ctx->credit, kLoopScoreboardBytes);
     w.depth = g_psx_dispatch_depth;
     w.nesting = g_psx_cyc_bb_defer;
+    w.in_handler = g_irq_check.in_exception != 0;
     w.counts = LoopCounts::now();
     w.horizon = psx_next_service_cycle;
     for (u32 i = 0; i < w.plan.words; ++i)
@@ -195,17 +352,22 @@ bool loop_take_start(CPUState* ctx, u32 start)
 }
 
 // Whether the pass since the start left what its words say, stayed inside the routine and
-// moved nothing but the clock, fast exits, kept ends and its stores; its counts in *moved.
+// moved nothing but the clock, fast exits (in a masked handler: its settled checks), kept ends
+// and its stores; its counts in *moved.
 bool loop_pass_as_read(const CPUState* ctx, LoopCounts* moved)
 {
-    const LoopWatch& w = s_loop;
+    const LoopWatch& w = *s_at;
     const LoopCounts now = LoopCounts::now();
     const LoopCounts& then = w.counts;
-    if (now.clock == then.clock || now.clock >= w.horizon || now.full_checks != then.full_checks ||
+    const u64 settled = now.settled - then.settled;
+    if (w.in_handler != (g_irq_check.in_exception != 0) || (!w.in_handler && settled != 0) ||
+        now.full_checks - then.full_checks != settled)
+        return false;
+    if (now.clock == then.clock || now.clock >= w.horizon ||
         now.io - then.io != w.plan.interrupt_reads + w.plan.device_reads || now.hits != then.hits ||
         now.left_off != then.left_off || now.strays != then.strays || now.tag_writes != then.tag_writes ||
-        now.stores - then.stores != w.plan.stores || g_psx_dispatch_depth != w.depth || g_psx_cyc_bb_defer != w.nesting ||
-        std::memcmp(ctx->credit, w.scoreboard, kLoopScoreboardBytes) != 0)
+        now.stores - then.stores != w.plan.stores || g_psx_dispatch_depth != w.depth ||
+        g_psx_cyc_bb_defer != w.nesting || std::memcmp(ctx->credit, w.scoreboard, kLoopScoreboardBytes) != 0)
         return false;
     for (u32 q = 1; q < 32; ++q)
         if (ctx->gpr[q] != w.gpr[q] + (((w.plan.regs >> q) & 1) != 0 ? w.plan.reg_step[q] : 0))
@@ -220,8 +382,18 @@ bool loop_pass_as_read(const CPUState* ctx, LoopCounts* moved)
     if (w.plan.device_reads != 0 && (!w.watched_whole || w.seen.count != w.plan_reads.count ||
                                      !std::equal(w.seen.read, w.seen.read + w.seen.count, w.plan_reads.read)))
         return false;
-    *moved = {now.clock - then.clock, now.fast_none - then.fast_none, now.fast_sr - then.fast_sr, 0, now.io - then.io,
-              now.stores - then.stores, 0, now.kept_ends - then.kept_ends, 0, 0, 0};
+    *moved = {now.clock - then.clock,
+              now.fast_none - then.fast_none,
+              now.fast_sr - then.fast_sr,
+              settled,
+              now.io - then.io,
+              now.stores - then.stores,
+              0,
+              now.kept_ends - then.kept_ends,
+              0,
+              0,
+              0,
+              settled};
     return true;
 }
 
@@ -234,14 +406,14 @@ bool same_way(const PassSteps& a, const PassSteps& b)
 bool same_moves(const LoopCounts& a, const LoopCounts& b)
 {
     return a.clock == b.clock && a.fast_none == b.fast_none && a.fast_sr == b.fast_sr && a.io == b.io &&
-           a.stores == b.stores && a.kept_ends == b.kept_ends;
+           a.stores == b.stores && a.kept_ends == b.kept_ends && a.settled == b.settled;
 }
 
 // The passes after the one just watched that go its way (the words read from here say how
 // many), each ending short of the service point, none of their fast exits owing the upkeep.
 void loop_count(CPUState* ctx, const LoopCounts& d)
 {
-    const PassSteps& plan = s_loop.plan;
+    const PassSteps& plan = s_at->plan;
     const u64 now = psx_cycle_count;
     if (psx_next_service_cycle <= now + d.clock || !psx_pass_stores_plain(plan))
         return;
@@ -278,16 +450,43 @@ void loop_count(CPUState* ctx, const LoopCounts& d)
     g_guest_store_count += n * d.stores;
     g_mmio_access_count += n * d.io;
     g_psx_kept_ends += n * d.kept_ends;
+    g_irq_check.full_entries += n * d.settled;
+    g_irq_handler_checks_settled += n * d.settled;
     g_loop_passes_counted += n;
+    if (s_at->in_handler)
+        g_loop_passes_counted_in_handlers += n;
 }
 
-// The pass from here is watched by the bus when its words read a device or are to be learnt.
+// The pass from here is watched by the bus when its words read a device or are to be learnt,
+// or cannot be read.
 void loop_watch_next()
 {
-    if (s_loop.learning)
+    if (s_at->learning || (s_at->at_start && s_at->unread))
         watch_begin(nullptr);
-    else if (s_loop.at_start && s_loop.plan.device_reads != 0)
-        watch_begin(&s_loop.plan);
+    else if (s_at->at_start && s_at->plan.device_reads != 0)
+        watch_begin(&s_at->plan);
+}
+
+// A pass end at the start of a loop whose words cannot be read: the passes after the one since
+// the start counted when it is the second alike, and the next one watched; a pass that did not
+// leave the machine as it found it gives the start up.
+void unread_look(CPUState* ctx, u32 start)
+{
+    LoopCounts moved;
+    if (s_at->at_start) {
+        // A pass that moved anything is no poll: the start did not serve.
+        if (!unread_pass_as_read(ctx, &moved))
+            return loop_give_up(start);
+        s_at->tries = 0;
+        const bool alike = s_at->alike && same_moves(moved, s_at->moved);
+        s_at->alike = true;
+        s_at->moved = moved;
+        if (alike)
+            unread_count(ctx, moved);
+    }
+    if (!loop_take_start(ctx, start))
+        return loop_give_up(start);
+    loop_watch_next();
 }
 
 } // namespace
@@ -299,75 +498,86 @@ bool psx_loop_passes_follow(const CPUState* ctx, u32 start)
     FollowSeen& f = s_follow[(start >> 2) & (kFollowSlots - 1)];
     const u64 generations = psx_code_generations();
     if (g_loop_follow_remembered != 0 && f.start == start && f.generations == generations &&
-        f.resets == g_wait_pass_resets && f.seen_changes == s_loop.seen_changes) {
+        f.resets == g_wait_pass_resets && f.seen_changes == s_loops[0].seen_changes) {
         ++g_loop_follow_answers_remembered;
         return f.follows;
     }
     PassSteps steps;
-    const bool follows = psx_pass_steps_read(start, ctx->gpr, &steps, false, &s_loop.seen) != PassVerdict::kNever;
-    f = {start, s_loop.seen_changes, generations, g_wait_pass_resets, follows};
+    const bool follows = psx_pass_steps_read(start, ctx->gpr, &steps, false, &s_loops[0].seen) != PassVerdict::kNever;
+    f = {start, s_loops[0].seen_changes, generations, g_wait_pass_resets, follows};
     return follows;
 }
 
 void psx_loop_pass_look(CPUState* ctx, u32 start)
 {
-    if (g_wait_pass_resets != s_loop.resets) {
+    const bool in_handler = g_irq_check.in_exception != 0;
+    s_at = &s_loops[in_handler ? 1 : 0];
+    s_hot = in_handler ? &g_loop_pass_hot_in_handlers : &g_loop_pass_hot;
+    if (g_wait_pass_resets != s_at->resets) {
         watch_stop();
-        s_loop = LoopWatch{};
-        s_loop.resets = g_wait_pass_resets;
+        *s_at = LoopWatch{};
+        s_at->resets = g_wait_pass_resets;
     }
-    if (!psx_wait_passes_machine_plain()) {
+    const bool plain = !in_handler
+                           ? psx_wait_passes_machine_plain()
+                           : g_loop_passes_in_handlers_enabled != 0 && psx_wait_passes_machine_plain_in_handler(ctx);
+    if (!plain) {
         watch_stop();
-        s_loop.learning = false;
-        s_loop.at_start = false;
-        s_loop.alike = false;
-        g_loop_pass_hot = {s_loop.start, kMostEndsPerLoopPass + 1};
+        s_at->learning = false;
+        s_at->at_start = false;
+        s_at->alike = false;
+        *s_hot = {s_at->start, kMostEndsPerLoopPass + 1};
         return;
     }
-    if (start != s_loop.start) {
+    if (start != s_at->start) {
         // The start watched did not come round within the ends a pass may have.
-        if (s_loop.start != 0)
+        if (s_at->start != 0)
             return loop_give_up(start);
         return loop_watch(start);
     }
-    g_loop_pass_hot.left = kMostEndsPerLoopPass + 1;
+    s_hot->left = kMostEndsPerLoopPass + 1;
     // A pass watched at the dispatches spans this loop, when the loop's words read as one of
     // its own (a loop that calls out is left to the dispatches): it is no wait pass then.
-    if (s_loop.at_start)
+    if (s_at->at_start)
         psx_wait_pass_stand_down();
-    s_loop.watched_whole = s_loop.watching && watch_end();
-    if (s_loop.learning) {
+    if (s_at->unread) {
+        s_at->watched_whole = watch_ours() && g_psx_bus_watch.spoiled == 0;
+        watch_stop();
+        return unread_look(ctx, start);
+    }
+    s_at->watched_whole = s_at->watching && watch_end();
+    if (s_at->learning) {
         // What the pass read is known now: its words are read with it.
-        s_loop.learning = false;
-        s_loop.alike = false;
-        s_loop.learned = true;
-        if (!s_loop.watched_whole || !loop_take_start(ctx, start))
+        s_at->learning = false;
+        s_at->alike = false;
+        s_at->learned = true;
+        if (!s_at->watched_whole || !loop_take_start(ctx, start))
             return loop_give_up(start);
         return loop_watch_next();
     }
     LoopCounts moved;
-    if (s_loop.at_start && loop_pass_as_read(ctx, &moved)) {
-        s_loop.tries = 0;
-        const bool alike = s_loop.alike && same_moves(moved, s_loop.moved);
-        s_loop.alike = true;
-        s_loop.moved = moved;
-        s_loop.way = s_loop.plan;
+    if (s_at->at_start && loop_pass_as_read(ctx, &moved)) {
+        s_at->tries = 0;
+        const bool alike = s_at->alike && same_moves(moved, s_at->moved);
+        s_at->alike = true;
+        s_at->moved = moved;
+        s_at->way = s_at->plan;
         // The passes from here, as the words say them; counted when they go the way the
         // last two went.
         if (!loop_take_start(ctx, start))
             return loop_give_up(start);
-        if (alike && !s_loop.learning && same_way(s_loop.plan, s_loop.way)) {
+        if (alike && !s_at->learning && same_way(s_at->plan, s_at->way)) {
             loop_count(ctx, moved);
             // What the next pass is watched from.
-            s_loop.counts = LoopCounts::now();
-            s_loop.horizon = psx_next_service_cycle;
-            std::memcpy(s_loop.gpr, ctx->gpr, sizeof s_loop.gpr);
-            for (u32 i = 0; i < s_loop.plan.words; ++i)
-                std::memcpy(&s_loop.word_start[i], g_psx_memory.ram + s_loop.plan.word_at[i], 4);
+            s_at->counts = LoopCounts::now();
+            s_at->horizon = psx_next_service_cycle;
+            std::memcpy(s_at->gpr, ctx->gpr, sizeof s_at->gpr);
+            for (u32 i = 0; i < s_at->plan.words; ++i)
+                std::memcpy(&s_at->word_start[i], g_psx_memory.ram + s_at->plan.word_at[i], 4);
         }
         return loop_watch_next();
     }
-    s_loop.alike = false;
+    s_at->alike = false;
     if (!loop_take_start(ctx, start))
         return loop_give_up(start);
     loop_watch_next();

@@ -27,6 +27,22 @@
 #include "runtime/machine/psx_types.h"
 #include "runtime/core/wait_passes.h"
 
+// Whether the ends inside a guest handler that runs with interrupts disabled are shown to this
+// layer too (1, as it starts), whose checks there only count their entries (the serial port's
+// status polls of the pad driver's exchange, at the vertical blank): its passes are counted as
+// the others, each check counted with them. Off (0), a handler's loops run every pass (the
+// same results either way). The count: passes counted in a handler.
+extern i32 g_loop_passes_in_handlers_enabled;
+extern u64 g_loop_passes_counted_in_handlers;
+// Whether a loop whose words cannot be read (the kernel's, which RAM does not hold for its
+// translated code) is counted when a pass leaves the whole machine as it found it (1, as it
+// starts), as the dispatches' wait passes count theirs: the CPU but its pc slot, every store
+// finding its value in place, every I/O access one its device promises to repeat, nothing else
+// moved but the clock and the counts the pass makes, two passes alike. Off (0), such a loop
+// runs every pass (the same results either way). The count: such passes counted.
+extern i32 g_loop_unread_passes_enabled;
+extern u64 g_loop_unread_passes_counted;
+
 // The block start watched, and how many ends until one is looked at anyway.
 extern PsxWaitPassHot g_loop_pass_hot;
 // Passes counted rather than run, and how many of the counts ran to the pass where the loop's
@@ -48,9 +64,17 @@ extern i32 g_loop_follow_remembered;
 extern u64 g_loop_follow_answers_remembered;
 
 // After a kept block's end has taken its check's fast exit and goes on at `start` (the
-// check's pc, bit 0 clear), in the same routine.
+// check's pc, bit 0 clear), in the same routine; after a block end's quick check goes back
+// inside its routine (in a masked handler too, while the switch above is on).
 [[gnu::always_inline]] inline void psx_loop_pass_end(CPUState* ctx, u32 start)
 {
     if ((start == g_loop_pass_hot.watch_pc) | (--g_loop_pass_hot.left == 0)) [[unlikely]]
+        psx_loop_pass_look(ctx, start);
+}
+// The same inside a masked handler, whose loops are watched apart from the others.
+extern PsxWaitPassHot g_loop_pass_hot_in_handlers;
+[[gnu::always_inline]] inline void psx_loop_pass_end_in_handler(CPUState* ctx, u32 start)
+{
+    if ((start == g_loop_pass_hot_in_handlers.watch_pc) | (--g_loop_pass_hot_in_handlers.left == 0)) [[unlikely]]
         psx_loop_pass_look(ctx, start);
 }

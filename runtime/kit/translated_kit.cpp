@@ -648,15 +648,20 @@ constexpr WholeEnd whole_end = Leave ? steps_leave : steps_check;
 
 // What a quick end does after its run: the quick leave for a leave; for a check that goes
 // back in its routine (a loop's way round, whose blocks are not kept: a poll of an interrupt
-// register, say), the pass's end shown to the counted loop passes, which count passes of
-// fast exits only (not a handler's).
+// register or of the serial port's status, say), the pass's end shown to the counted loop
+// passes, which count passes of fast exits and, while g_loop_passes_in_handlers_enabled is
+// on, of a masked handler's settled checks (a quick end inside a handler is one of those).
 template <bool Leave>
 [[gnu::always_inline]] inline void quick_done(CPUState* ctx, u32 pc, u32 to)
 {
     if constexpr (Leave)
         quick_leave(ctx, to);
-    else if ((to & ~kit::kCheckWithoutRow) <= pc && g_irq_check.in_exception == 0) [[unlikely]]
-        psx_loop_pass_end(ctx, to & ~kit::kCheckWithoutRow);
+    else if ((to & ~kit::kCheckWithoutRow) <= pc) [[unlikely]] {
+        if (g_irq_check.in_exception == 0)
+            psx_loop_pass_end(ctx, to & ~kit::kCheckWithoutRow);
+        else if (g_loop_passes_in_handlers_enabled != 0)
+            psx_loop_pass_end_in_handler(ctx, to & ~kit::kCheckWithoutRow);
+    }
 }
 
 } // namespace

@@ -630,6 +630,34 @@ void psx_write_byte(u32 address, u32 value)
     public_write<1>(address, value);
 }
 
+namespace {
+
+// (What read_body's decode comes to for such an address: raw_read_other's I/O access.)
+template <u32 W>
+[[gnu::always_inline]] inline u32 read_io(u32 a)
+{
+    if ((g_ls_mode | g_ds_recording) != 0) [[unlikely]]
+        return read_recorded<W>(a);
+    return io_read(a & kPhysMask, W);
+}
+
+} // namespace
+
+u32 psx_read_io_word(u32 address)
+{
+    return read_io<4>(address);
+}
+
+u32 psx_read_io_half(u32 address)
+{
+    return read_io<2>(address);
+}
+
+u32 psx_read_io_byte(u32 address)
+{
+    return read_io<1>(address);
+}
+
 u32 psx_guest_read_word(u32 address)
 {
     return public_read<4>(address);

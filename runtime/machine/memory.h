@@ -103,6 +103,11 @@ void psx_write_byte(u32 address, u32 value);  // low 8 bits used
 // serial port has nothing to do on an I_STAT read. It stays so until one of those moves
 // (a recorder or trace switched on, an access to the serial port, a device service).
 int psx_bus_interrupt_reads_plain();
+// The readers above for an address whose load reaches the I/O area (bit 30 clear, its
+// physical address in kIoBase..kIoEnd), without their decode: the same read, step for step.
+u32 psx_read_io_word(u32 address);
+u32 psx_read_io_half(u32 address);
+u32 psx_read_io_byte(u32 address);
 // Same as the readers above, step for step.
 u32 psx_guest_read_word(u32 address);
 u32 psx_guest_read_half(u32 address);

@@ -908,3 +908,9 @@ bool psx_pass_stores_plain(const PassSteps& steps)
             return false;
     return true;
 }
+
+bool psx_pass_steps_words_readable(u32 pc)
+{
+    u32 word;
+    return fetch(pc, &word);
+}

@@ -90,6 +90,11 @@ enum class PassVerdict : u8 {
 PassVerdict psx_pass_steps_read(u32 head, const u32* gpr, PassSteps* out, bool calls = false,
                                 const PassDeviceReads* seen = nullptr, PassDeviceReads* taken = nullptr);
 
+// Whether the instruction word at pc can be read at all (RAM outside the kernel's area, whose
+// words RAM does not hold for its translated code, or the ROM): a loop whose words cannot is
+// no loop psx_pass_steps_read follows, whatever it does.
+bool psx_pass_steps_words_readable(u32 pc);
+
 // The last few readings that counted are remembered, each with what it was read from, and
 // given again without reading the words while that stands: the pass's words, the interrupt
 // registers and narrower loads it read, the device reads it was given, and its registers and

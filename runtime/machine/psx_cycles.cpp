@@ -292,7 +292,10 @@ bool step_one_row(u64 to, u32 slot)
         rows |= s.slot_advances[s.walker_slot];
     const u32 moved = rows | s.every_sync_advances;
     bool serviced = false;
-    psx_device_rows_each(s.advance_count, [&](u32 i) __attribute__((always_inline)) {
+    // The advances past the last one it moves are not looked at (the interrupt controller's
+    // moves at every sync: `moved` is never 0 with it).
+    const u32 through = moved == 0 ? 0 : 32 - static_cast<u32>(__builtin_clz(moved));
+    psx_device_rows_each(through, [&](u32 i) __attribute__((always_inline)) {
         if (((moved >> i) & 1) == 0)
             return;
         u32 k = since_sync;

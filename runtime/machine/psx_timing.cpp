@@ -1,6 +1,7 @@
 #include "runtime/machine/psx_timing.h"
 
 #include <algorithm>
+#include <array>
 
 #include "runtime/machine/dma.h"
 #include "runtime/platform/host_env.h"
@@ -42,16 +43,10 @@ inline bool is_ram(u32 address)
     return psx_plain_ram_miss(address) == 0;
 }
 
-// Access time of the region a load reads (not called for the scratchpad).
-u32 region_latency(u32 address, u32 width)
+// The access time of a timed I/O register (p physical, in kIoBase..kTimedIoEnd) with the
+// wait model on, decoded as the registers lie.
+u32 io_latency_decoded(u32 p, u32 width)
 {
-    if (is_ram(address))
-        return kRamLoadLatency;
-    u32 p = address & kPhysMask;
-    if (!in_range(p, kIoBase, kTimedIoEnd))
-        return kOtherLatency;
-    if (!mmio_wait_on())
-        return kOtherLatency;
     if (in_range(p, kSpuBase, 0x1F801FFF))
         return width == 4 ? 38 : 18;
     if (in_range(p, kCdromBase, 0x1F80180F))
@@ -64,6 +59,71 @@ u32 region_latency(u32 address, u32 width)
     if (in_range(p, kDmaBase, 0x1F80113F))
         return 3;
     return kOtherLatency;
+}
+
+// The same, decided once per 16-byte register block: the latency by width (index width >> 1)
+// of the addresses of the block that have it (bit n of `at` for the block's byte n: a whole
+// range's block, or the GPU's and the MDEC's two ports), the others kOtherLatency. Made from
+// io_latency_decoded itself, with the wait model's switch; a block the decode splits otherwise
+// keeps its decode.
+constexpr u32 kTimedIoBlocks = (kTimedIoEnd + 1 - kIoBase) / 16;
+struct IoBlockLatency {
+    u8 latency[3];
+    bool decoded;
+    u16 at;
+};
+std::array<IoBlockLatency, kTimedIoBlocks> s_io_latency{};
+bool s_io_latency_made = false;
+
+void make_io_latency()
+{
+    const bool wait = mmio_wait_on();
+    for (u32 b = 0; b < kTimedIoBlocks; ++b) {
+        IoBlockLatency e{{kOtherLatency, kOtherLatency, kOtherLatency}, false, 0};
+        for (u32 i = 0; i < 16 && wait; ++i) {
+            const u32 p = kIoBase + 16 * b + i;
+            bool takes = false;
+            for (u32 width : {1u, 2u, 4u}) {
+                const u32 l = io_latency_decoded(p, width);
+                takes = takes || l != kOtherLatency;
+            }
+            if (!takes)
+                continue;
+            e.at |= static_cast<u16>(1u << i);
+            for (u32 width : {1u, 2u, 4u}) {
+                const u32 l = io_latency_decoded(p, width);
+                u8& held = e.latency[width >> 1];
+                // The first address that takes a latency sets the block's; another must match.
+                if ((e.at & ((1u << i) - 1)) == 0)
+                    held = static_cast<u8>(l);
+                else if (held != l)
+                    e.decoded = true;
+            }
+        }
+        s_io_latency[b] = e;
+    }
+    s_io_latency_made = true;
+}
+
+[[gnu::always_inline]] inline u32 io_latency(u32 p, u32 width)
+{
+    if (!s_io_latency_made) [[unlikely]]
+        make_io_latency();
+    const IoBlockLatency& e = s_io_latency[(p - kIoBase) >> 4];
+    if (e.decoded) [[unlikely]]
+        return io_latency_decoded(p, width);
+    return ((e.at >> (p & 15)) & 1) != 0 ? e.latency[width >> 1] : kOtherLatency;
+}
+
+// Access time of the region a load reads (not called for the scratchpad).
+u32 region_latency(u32 address, u32 width)
+{
+    if (is_ram(address))
+        return kRamLoadLatency;
+    u32 p = address & kPhysMask;
+    if (!in_range(p, kIoBase, kTimedIoEnd))
+        return kOtherLatency;
+    return io_latency(p, width);
 }
 
 void poll_proof(u32 address)
@@ -88,6 +148,41 @@ void timed_load(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 width)
     }
     ctx->pending_load_dest = static_cast<u8>(rt);
     poll_proof(address);
+}
+
+// A slow-path load of an I/O register (bit 30 clear, the physical address in the I/O area):
+// what timed_load and the bus make of it, without the decode of the other regions. (The poll
+// proof adds nothing outside RAM.)
+[[gnu::always_inline]] inline bool io_load_at(u32 address)
+{
+    return (address & kNoRamBit) == 0 && in_range(address & kPhysMask, kIoBase, kIoEnd);
+}
+
+// The issue cycle and the load's own charge are made as one after the scoreboard steps when
+// the batch takes both without reaching the clock, as a RAM load's are (nothing between them
+// reads the clock).
+constexpr u32 kMostIoLatency = 38;
+[[gnu::always_inline]] inline void io_load_timing(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 width)
+{
+    if (!psx_load_delay_on())
+        return;
+    const u32 p = address & kPhysMask;
+    const u32 latency = p <= kTimedIoEnd ? io_latency(p, width) : kOtherLatency;
+    const u32 fit = latency <= kMostIoLatency ? psx_cyc_charges_fit(1 + kMostIoLatency + kLoadAfterNonLoadExtra) : 0;
+    if (fit == 0) [[unlikely]] {
+        const u32 extra = psx_cyc_load_begin(ctx, rt, mask & ~1u);
+        ctx->pending_load_latency = static_cast<i32>(latency);
+        psx_cyc_charge(latency + extra);
+        ctx->pending_load_dest = static_cast<u8>(rt);
+        return;
+    }
+    u8& live = ctx->credit[ctx->credit_reg];
+    const u32 issue = live == 0 ? 1u : 0u;
+    live = static_cast<u8>(live - (1u - issue));
+    const u32 extra = psx_cyc_load_handover(ctx, rt, mask & ~1u);
+    ctx->pending_load_latency = static_cast<i32>(latency);
+    psx_cyc_charge_fitting(fit, issue + latency + extra);
+    ctx->pending_load_dest = static_cast<u8>(rt);
 }
 
 // Loads that may read RAM without the bus: nothing is watching, recording or moving words.
@@ -120,6 +215,10 @@ i32 psx_load_delay_enabled()
 
 u32 psx_cyc_load_word_slow(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
+    if (io_load_at(address)) [[likely]] {
+        io_load_timing(ctx, address, rt, mask, 4);
+        return psx_read_io_word(address);
+    }
     if (psx_load_delay_on())
         timed_load(ctx, address, rt, mask, 4);
     return psx_read_word(address);
@@ -127,6 +226,10 @@ u32 psx_cyc_load_word_slow(CPUState* ctx, u32 address, u32 rt, u32 mask)
 
 u32 psx_cyc_load_half_slow(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
+    if (io_load_at(address)) [[likely]] {
+        io_load_timing(ctx, address, rt, mask, 2);
+        return psx_read_io_half(address) & 0xFFFF;
+    }
     if (psx_load_delay_on())
         timed_load(ctx, address, rt, mask, 2);
     return psx_read_half(address) & 0xFFFF;
@@ -134,6 +237,10 @@ u32 psx_cyc_load_half_slow(CPUState* ctx, u32 address, u32 rt, u32 mask)
 
 u32 psx_cyc_load_byte_slow(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
+    if (io_load_at(address)) [[likely]] {
+        io_load_timing(ctx, address, rt, mask, 1);
+        return psx_read_io_byte(address) & 0xFF;
+    }
     if (psx_load_delay_on())
         timed_load(ctx, address, rt, mask, 1);
     if (direct_ram_read_ok(address))

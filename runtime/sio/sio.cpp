@@ -21,6 +21,8 @@
 #include "runtime/machine/psx_types.h"
 
 int g_sio_timing_active = 0;
+i32 g_sio_status_repeats_enabled = 1;
+u64 g_sio_status_reads_repeated = 0;
 
 namespace sio_detail {
 SioPortState g_port = [] {
@@ -435,6 +437,28 @@ bool sio_read_keeps_events(u32 address)
     return address != SIO_REG_DATA || p.active_device != DEVICE_CARD;
 }
 
+u64 sio_read_repeats(u32 address, u32 width, u32 value)
+{
+    const SioPortState& p = g_port;
+    if (!g_sio_status_repeats_enabled || address != SIO_REG_STAT || p.sio_ack_visible_reads > 0 || !sio_tick_idle())
+        return 0;
+    // (The status word holds no bits above its halfword.)
+    const u32 mask = width == 1 ? 0xFFu : 0xFFFFu;
+    if ((p.sio_stat & mask) != (value & mask))
+        return 0;
+    // The reads before the one whose count reaches the next multiple, which polls the
+    // diagnostics.
+    return DEBUG_POLL_EVERY - 1 - g_port_counters.sio_debug_poll_counter % DEBUG_POLL_EVERY;
+}
+
+void sio_reads_repeated(u32 address, u32, u64 n)
+{
+    if (address != SIO_REG_STAT)
+        return;
+    g_port_counters.sio_debug_poll_counter += n;
+    g_sio_status_reads_repeated += n;
+}
+
 void sio_write(u32 address, u32 value)
 {
     count_access();
@@ -515,7 +539,8 @@ namespace {
 // the interrupt controller through its ports: both filled here whenever this module is part
 // of the program.
 [[maybe_unused]] const bool s_ports_filled = [] {
-    psx_device_register(sio_device_row<sio_read, sio_write, sio_advance, sio_cycles_to_irq, sio_read_keeps_events>());
+    psx_device_register(sio_device_row<sio_read, sio_write, sio_advance, sio_cycles_to_irq, sio_read_keeps_events,
+                                        sio_read_repeats, sio_reads_repeated>());
     g_device_ports.sio_tick = sio_tick;
     g_device_ports.sio_tick_idle = sio_tick_idle;
     g_device_ports.sio_card_protocol_active = sio_card_protocol_active;

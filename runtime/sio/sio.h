@@ -68,6 +68,20 @@ void sio_write(u32 address, u32 value);
 // another device acts on: the interrupt countdown and the card fix-up idle, no data byte
 // taken from a card, and the debugger's poll not due at this access.
 bool sio_read_keeps_events(u32 address);
+// For a wait loop counted rather than run (the device table's read_repeats): right after a
+// read of the status register (width bytes) that gave `value`, how many more reads would give
+// it again and leave the port as that read left it, but for the count of accesses: none while
+// the ACK level shows for its last reads, an interrupt counts down or the card fix-up is
+// armed, and only the reads short of the one that polls the diagnostics. The value holds up to
+// the port's next event (a byte's shift or its ACK), which the machine's next event bounds.
+// Every other register: 0.
+u64 sio_read_repeats(u32 address, u32 width, u32 value);
+// What n such reads leave, made in one go: the count of accesses moved on.
+void sio_reads_repeated(u32 address, u32 width, u64 n);
+// Whether status reads promise their repeats (1, as it starts) or none (0: every pass of a
+// status poll run, the long way, for tests that compare the two); the reads so made in one go.
+extern i32 g_sio_status_repeats_enabled;
+extern u64 g_sio_status_reads_repeated;
 
 // One pacing step of `cycles` (when positive), one countdown step and the card fix-up
 // pump. The bus calls sio_tick(0) before every guest read of I_STAT.

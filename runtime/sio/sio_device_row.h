@@ -10,9 +10,11 @@ inline constexpr u32 kSioEnd = 0x1F80105F;
 inline constexpr u32 kSioByteReadEnd = 0x1F80104F;
 
 // Every width; a byte store reaches the word it lies in. ReadKeepsEvents (of the address
-// the port's read is given): whether that read moves no event (null: none promised).
+// the port's read is given): whether that read moves no event (null: none promised);
+// ReadRepeats and ReadsRepeated: the row's read_repeats and reads_repeated (null: none).
 template <u32 (*Read)(u32), void (*Write)(u32, u32), void (*Advance)(i64), u32 (*CyclesToIrq)(u32),
-          bool (*ReadKeepsEvents)(u32) = nullptr>
+          bool (*ReadKeepsEvents)(u32) = nullptr, u64 (*ReadRepeats)(u32, u32, u32) = nullptr,
+          void (*ReadsRepeated)(u32, u32, u64) = nullptr>
 constexpr PsxDevice sio_device_row()
 {
     PsxDevice row{
@@ -31,5 +33,12 @@ constexpr PsxDevice sio_device_row()
             // A byte read above the data and status words reaches no register of the port.
             return width != 1 ? ReadKeepsEvents(p) : p > kSioByteReadEnd || ReadKeepsEvents(p & ~3u);
         };
+    // A byte read reaches the word it lies in (as the row's byte read above does).
+    if constexpr (kPsxRowFunctionGiven<ReadRepeats>)
+        row.read_repeats = [](u32 p, u32 width, u32 value, u64*) -> u64 {
+            return width != 1 ? ReadRepeats(p, width, value) : p > kSioByteReadEnd ? 0 : ReadRepeats(p & ~3u, 1, value);
+        };
+    if constexpr (kPsxRowFunctionGiven<ReadsRepeated>)
+        row.reads_repeated = [](u32 p, u32 width, u64 n) { ReadsRepeated(width != 1 ? p : p & ~3u, width, n); };
     return row;
 }

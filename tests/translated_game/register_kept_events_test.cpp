@@ -43,6 +43,7 @@
 #include "runtime/machine/pass_steps.h"
 #include "runtime/machine/psx_cycles.h"
 #include "runtime/sio/pad.h"
+#include "runtime/sio/sio.h"
 #include "tests/support/test_support.h"
 #include "tests/translated_bios/machine_leaves.h"
 #include "tests/translated_game/whole_game_run.h"
@@ -298,6 +299,14 @@ INSTANTIATE_TEST_SUITE_P(
         // interception) counted.
         Way{"PassesThroughKernelCalls", &g_wait_passes_through_calls_enabled, &g_wait_passes_through_calls, 100,
             false},
+        // The pad driver's waits on the serial port's status at the blank (loops of the kernel's
+        // code inside the blank's handler) counted: the port's promise of its status reads, the
+        // loops of a masked handler looked at, and the loops whose words RAM does not hold
+        // counted as they leave the machine (some hundreds of passes a field).
+        Way{"SerialStatusRepeats", &g_sio_status_repeats_enabled, &g_sio_status_reads_repeated, 100, false},
+        Way{"LoopPassesInHandlers", &g_loop_passes_in_handlers_enabled, &g_loop_passes_counted_in_handlers, 100,
+            false},
+        Way{"UnreadLoopPasses", &g_loop_unread_passes_enabled, &g_loop_unread_passes_counted, 100, false},
         // The CD-ROM DMA's words moved in one go in a service's steps (the boot's, the movies'
         // and the title's reads).
         Way{"CdWordsPacedInAService", &g_dma_cd_paced_enabled, &g_dma_cd_paced_scans, 10, false}),

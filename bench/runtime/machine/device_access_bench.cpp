@@ -6,7 +6,9 @@
 // end with their service (once:1) or always (once:0): a
 // serial-port status poll awaiting the byte it shifts (also with the GPU's linked-list DMA
 // walking a chain meanwhile), the CD-ROM's index write and flags read, GPUSTAT polls and
-// root-counter reads, each between a few guest cycles of charged code. Time is per access.
+// root-counter reads, each between a few guest cycles of charged code; and the same status
+// poll, GPUSTAT, flags and counter reads as translated code's timed loads make them (the
+// scoreboard, the region's latency and the read). Time is per access.
 // Then the clock's own walk over the device rows, in the states the game's fields put them
 // in: one step (every row's advance by a few cycles) and one scan (every row's next event),
 // with every device idle, with the GPU's linked-list DMA walking a long chain, with the SPU's
@@ -28,6 +30,7 @@
 #include "runtime/machine/interrupts.h"
 #include "runtime/machine/memory.h"
 #include "runtime/machine/psx_cycles.h"
+#include "runtime/machine/psx_timing.h"
 #include "runtime/machine/timers.h"
 #include "runtime/sio/pad.h"
 #include "runtime/sio/sio.h"
@@ -131,6 +134,35 @@ u64 title_mix()
     return accesses + read_counter();
 }
 
+// The same accesses as translated code's loads make them: the timed load's slow path (the
+// scoreboard, the region's latency, the bus's read).
+CPUState& load_ctx()
+{
+    alignas(64) static CPUState ctx;
+    return ctx;
+}
+
+template <u32 (*Load)(CPUState*, u32, u32, u32), u32 kAddress>
+u64 timed_load()
+{
+    charge(kPollCycles);
+    benchmark::DoNotOptimize(Load(&load_ctx(), kAddress, kRegV0, 0));
+    return 1;
+}
+
+// The pad driver's status poll (a halfword), GPUSTAT (a word), the CD-ROM's flags (a byte)
+// and a root counter's count (a halfword), each as a timed load.
+u64 timed_sio_status()
+{
+    charge(kPollCycles);
+    const u32 v = psx_cyc_load_half_slow(&load_ctx(), SIO_REG_STAT, kRegV0, 0);
+    if ((v & SIO_STAT_RX_READY) == 0)
+        return 1;
+    benchmark::DoNotOptimize(psx_read_byte(SIO_REG_DATA));
+    psx_write_byte(SIO_REG_DATA, 0x42);
+    return 3;
+}
+
 void start_gpu_list();
 void walk_gpu_list();
 
@@ -140,6 +172,7 @@ template <u64 (*Shape)(), bool kPad, bool kWalking = false>
 void BM_Access(benchmark::State& state)
 {
     fresh_machine(state, state.range(1) != 0, state.range(2) != 0);
+    cpu_state_setup(&load_ctx());
     if constexpr (kWalking)
         start_gpu_list();
     if constexpr (kPad)
@@ -166,6 +199,16 @@ BENCHMARK(BM_Access<look_at_cd_flags, false>)->Name("BM_CdromIndexWriteFlagsRead
 BENCHMARK(BM_Access<poll_gpustat, false>)->Name("BM_GpustatPoll")->Apply(access_ways);
 BENCHMARK(BM_Access<read_counter, false>)->Name("BM_RootCounterRead")->Apply(access_ways);
 BENCHMARK(BM_Access<title_mix, true>)->Name("BM_TitleMix")->Apply(access_ways);
+BENCHMARK(BM_Access<timed_sio_status, true>)->Name("BM_TimedLoadSioStatus")->Apply(access_ways);
+BENCHMARK(BM_Access<timed_load<psx_cyc_load_word_slow, kGpuGp1>, false>)
+    ->Name("BM_TimedLoadGpustat")
+    ->Apply(access_ways);
+BENCHMARK(BM_Access<timed_load<psx_cyc_load_byte_slow, kCdromFlags>, false>)
+    ->Name("BM_TimedLoadCdromFlags")
+    ->Apply(access_ways);
+BENCHMARK(BM_Access<timed_load<psx_cyc_load_half_slow, kCounter2Count>, false>)
+    ->Name("BM_TimedLoadRootCounter")
+    ->Apply(access_ways);
 
 // The states of the step and scan benchmarks.
 enum class RowState { idle, gpu_list_dma, spu_sample_events, block_dma_pending };

@@ -24,7 +24,9 @@
 // pass is one block of eighteen loads and stores, most of them the scratchpad's, kept at its
 // own start.
 // Counted with the passes' readings given from memory and with every one read from its
-// words, each wait must leave the same machine and count the same passes.
+// words, each wait must leave the same machine and count the same passes. Inside a masked
+// handler, the polls whose blocks are not kept are counted too, each check settled there
+// counted with its pass: the same machine as running every pass.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -342,13 +344,40 @@ TEST_P(KitLoopInHandler, ChecksSettledWhereMadeLeaveWhatTheWholeWayLeaves)
     }
 }
 
+// With counting on, the loops of a masked handler are counted too (loop_passes.h), each check
+// of a counted pass counted with it: the same machine and counts as the interpreted run and as
+// the translated run with that off, which counts no pass inside the handler.
+TEST_P(KitLoopInHandler, PassesCountedInsideLeaveWhatRunningEveryPassLeaves)
+{
+    const Case& c = GetParam();
+    const Seen interpreted = run(c, Way::kInterpreted, Where::kHandlerSettled);
+    g_loop_pass_hot_in_handlers = {0, 1};
+    const u64 inside = g_loop_passes_counted_in_handlers;
+    const Seen counted = run(c, Way::kCounted, Where::kHandlerSettled);
+    const u64 counted_inside = g_loop_passes_counted_in_handlers - inside;
+    g_loop_passes_in_handlers_enabled = 0;
+    const Seen off = run(c, Way::kCounted, Where::kHandlerSettled);
+    g_loop_passes_in_handlers_enabled = 1;
+    EXPECT_GE(counted.counted, c.least_counted) << "passes were counted inside the handler";
+    EXPECT_EQ(counted_inside, counted.counted) << "all of them as a handler's";
+    EXPECT_EQ(off.counted, 0u) << "off: none counted inside a handler";
+    for (const Seen* s : {&counted, &off}) {
+        SCOPED_TRACE(s == &counted ? "counted against interpreted" : "counting off against interpreted");
+        test_support::expect_same_sections(interpreted.sections, s->sections);
+        test_support::expect_same_counts(interpreted.moved, s->moved);
+        EXPECT_EQ(interpreted.v0, s->v0);
+        EXPECT_EQ(interpreted.gpustat_polls, s->gpustat_polls);
+    }
+}
+
 // least_chained: the checks settled; least_kept: kept ends (a pass of a kept block's own loop
-// is a kept end too).
+// is a kept end too); least_counted: passes counted inside the handler, those of the polls whose
+// blocks are not kept (a loop of kept blocks there runs every pass, its checks settled).
 INSTANTIATE_TEST_SUITE_P(
     Waits, KitLoopInHandler,
     ::testing::Values(Case{"Instructions", kitloop::kInstructions, 3001, 400000, 0, 0, false, 5900, 5900},
-                      Case{"InterruptStatus", kitloop::kIStatWait, 3001, 400000, 0, 0, false, 2900},
-                      Case{"GpuStatus", kitloop::kGpuStatWait, 2500, 400000, 0, 0, false, 2000},
+                      Case{"InterruptStatus", kitloop::kIStatWait, 3001, 400000, 0, 2900, false, 2900},
+                      Case{"GpuStatus", kitloop::kGpuStatWait, 2500, 400000, 0, 2000, false, 2000},
                       Case{"Scratchpad", kitloop::kScratchpadWait, 3001, 400000, 0, 0, false, 5000, 5000},
                       Case{"ScratchpadCopy", kitloop::kScratchpadCopy, 2000, 400000, 2000, 0, false, 1900, 1900}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -296,6 +296,67 @@ TEST_F(Port, ReadsPromiseToKeepTheEventsExceptTheOneThatPollsTheDiagnostics)
     EXPECT_EQ(refused_polled, 2);
 }
 
+// A status read promises the reads after it that read the same and leave the port as they
+// find it but for its count of accesses: while a byte shifts, every read short of the one that
+// polls the diagnostics; none once the status is not what the read gave (the byte's end), none
+// while the ACK level shows for its last reads, none for another register or with the switch
+// off. Reads made in one go leave the count where reading them one by one leaves it: the poll
+// falls on the same access.
+TEST_F(Port, StatusReadsPromiseTheirRepeatsUpToTheDiagnosticsPoll)
+{
+    sio_write(SIO_REG_CTRL, kCtrlIrq);
+    sio_write(SIO_REG_DATA, 0x01);
+    uint32_t stat = sio_read(SIO_REG_STAT);
+    // (The count of accesses goes on from the tests before: a read just short of the poll
+    // promises nothing, and the one after it does.)
+    if (sio_read_repeats(SIO_REG_STAT, 2, stat) == 0)
+        stat = sio_read(SIO_REG_STAT);
+    ASSERT_EQ(stat & SIO_STAT_RX_READY, 0u) << "the byte shifts";
+    const uint64_t promised = sio_read_repeats(SIO_REG_STAT, 2, stat);
+    ASSERT_GT(promised, 0u);
+    ASSERT_LT(promised, 1024u);
+    EXPECT_EQ(sio_read_repeats(SIO_REG_STAT, 2, stat ^ SIO_STAT_TX_READY), 0u) << "not what the port holds";
+    EXPECT_EQ(sio_read_repeats(SIO_REG_CTRL, 2, kCtrlIrq), 0u);
+    // The promised reads, one by one: each the same, none polling the diagnostics; the next
+    // one polls them.
+    const int polls = rig::core.debug_polls;
+    for (uint64_t i = 0; i < promised; ++i)
+        ASSERT_EQ(sio_read(SIO_REG_STAT), stat) << "read " << i;
+    EXPECT_EQ(rig::core.debug_polls, polls);
+    EXPECT_EQ(sio_read_repeats(SIO_REG_STAT, 2, stat), 0u) << "the next read polls the diagnostics";
+    sio_read(SIO_REG_STAT);
+    EXPECT_EQ(rig::core.debug_polls, polls + 1);
+    // The same count made in one go: the poll falls on the same access again.
+    const uint64_t again = sio_read_repeats(SIO_REG_STAT, 4, stat);
+    ASSERT_EQ(again, 1023u);
+    const uint64_t repeated = g_sio_status_reads_repeated;
+    sio_reads_repeated(SIO_REG_STAT, 4, again);
+    EXPECT_EQ(g_sio_status_reads_repeated - repeated, again);
+    EXPECT_EQ(rig::core.debug_polls, polls + 1);
+    EXPECT_EQ(sio_read_repeats(SIO_REG_STAT, 4, stat), 0u);
+    sio_read(SIO_REG_STAT);
+    EXPECT_EQ(rig::core.debug_polls, polls + 2);
+    // Off, nothing is promised.
+    g_sio_status_repeats_enabled = 0;
+    EXPECT_EQ(sio_read_repeats(SIO_REG_STAT, 2, stat), 0u);
+    g_sio_status_repeats_enabled = 1;
+    // The byte's end sets the received bit: a read of the old value promises nothing; with
+    // the ACK level showing for the next reads, neither does a read of the new one.
+    timeline(rig::core.now, 1300);
+    const uint32_t after = sio_read(SIO_REG_STAT);
+    EXPECT_NE(after & SIO_STAT_RX_READY, 0u);
+    EXPECT_EQ(sio_read_repeats(SIO_REG_STAT, 2, stat), 0u);
+    if ((after & SIO_STAT_ACK) != 0) {
+        EXPECT_EQ(sio_read_repeats(SIO_REG_STAT, 2, after), 0u) << "the ACK level goes after its reads";
+        while ((sio_read(SIO_REG_STAT) & SIO_STAT_ACK) != 0) {
+        }
+    }
+    uint32_t settled = sio_read(SIO_REG_STAT);
+    if (sio_read_repeats(SIO_REG_STAT, 2, settled) == 0)
+        settled = sio_read(SIO_REG_STAT);
+    EXPECT_GT(sio_read_repeats(SIO_REG_STAT, 2, settled), 0u) << "the status holds again";
+}
+
 // The data register's read while the card answers arms the card's write tracking, so it
 // promises nothing; the status read beside it and the pad's data reads do.
 TEST_F(Port, TheDataReadPromisesNothingWhileTheCardAnswers)
