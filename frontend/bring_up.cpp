@@ -38,6 +38,7 @@
 #include "runtime/disc/disc_path.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
+#include "runtime/widescreen/ws_install.h"
 #include "runtime/gpu/gte_precision.h"
 #include "runtime/gpu/mdec.h"
 #include "runtime/gpu/pgxp.h"
@@ -316,6 +317,7 @@ int bring_up(Startup& s, const fs::path& bios, const fs::path& disc)
     // (Start-up filled them already; a bring-up of its own, as the tests run it, fills them too.)
     frontend_install_hooks();
     guest_code_install_hooks();
+    widescreen_install_hooks();
     psx_cycles_reset_for_boot();
     seam_starvation_ring_reset();
     host_frame_reset_statics();

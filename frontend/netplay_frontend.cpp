@@ -25,7 +25,7 @@
 #include "runtime/platform/log.h"
 #include "runtime/gpu/gpu_gl_renderer.h"
 #include "runtime/gpu/gpu_render.h"
-#include "runtime/gpu/ws_engine.h"
+#include "runtime/widescreen/ws_engine.h"
 #include "runtime/host_input/pad_sampling.h"
 #include "runtime/host_input/psx_keybinds.h"
 #include "runtime/machine/machine_hooks.h"

@@ -24,7 +24,7 @@
 #include "runtime/platform/log.h"
 #include "runtime/gpu/gpu_gl_renderer.h"
 #include "runtime/gpu/gpu_render.h"
-#include "runtime/gpu/ws_engine.h"
+#include "runtime/widescreen/ws_engine.h"
 #include "runtime/host_input/host_osd.h"
 #include "runtime/machine/machine_hooks.h"
 

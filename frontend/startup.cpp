@@ -18,6 +18,7 @@
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
+#include "runtime/widescreen/ws_install.h"
 
 namespace fs = std::filesystem;
 
@@ -194,10 +195,11 @@ int run_phases(int argc, char** argv)
 {
     // The records live for the whole run.
     static Startup s;
-    // The machine's hooks the frontend and the guest-code layer own are filled before
-    // anything can call them.
+    // The machine's hooks the frontend and the guest-code layer own, and the widescreen
+    // engine's record, are filled before anything can call them.
     frontend_install_hooks();
     guest_code_install_hooks();
+    widescreen_install_hooks();
     bool run_launcher = false;
     int rc = startup_before_launcher(argc, argv, s, run_launcher);
     if (rc != kContinue)

@@ -5,7 +5,7 @@
 #include "runtime/config/config_loader.h"
 #include "runtime/gpu/gte_precision.h"
 #include "runtime/gpu/gpu_gl_renderer.h"
-#include "runtime/gpu/ws_engine.h"
+#include "runtime/widescreen/ws_engine.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "runtime/gpu/gpu_vram_dirty.h"
 #include "runtime/gpu/pgxp.h"
 #include "runtime/gpu/gpu_hooks.h"
+#include "runtime/gpu/ws_hooks.h"
 #include "runtime/machine/device_ports.h"
 #include "runtime/machine/memory.h"
 #include "runtime/gpu/gpu_device_row.h"
@@ -212,7 +213,7 @@ void overhang_note(const GpuState& g, u8 op, u32 frame)
 {
     i32 xmin, xmax;
     gpu_polygon_x_extent(g, op, &xmin, &xmax);
-    if (!(xmin < -24 || xmax > ws_disp_w() + 24))
+    if (!(xmin < -24 || xmax > g_ws_hooks.disp_w() + 24))
         return;
     if (g_ws.ovh_frame == frame) {
         ++g_ws.ovh_count;
@@ -245,7 +246,7 @@ void exec_fill(const GpuState& g)
     for (u32 i = 0; i < g.ws_fb_n && i < 4; ++i)
         target = target || g.ws_fb_base[i] == u32(x);
     i32 local = 0;
-    if (!target && ws_local_viewport_draw_target(&local) && local == x)
+    if (!target && g_ws_hooks.local_viewport_draw_target(&local) && local == x)
         target = true;
     if (target)
         gr_wide_clear(x, y, height, color);
@@ -327,7 +328,7 @@ void exec_environment(GpuState& g, u8 op, u32 w)
         split_trace_note_draw_area();
         gr_set_draw_area(int(g.draw_area_left), int(g.draw_area_top), int(g.draw_area_right),
                          int(g.draw_area_bottom));
-        g_gpu_hooks.ws_nw_sync_target();
+        g_ws_hooks.nw_sync_target();
         break;
     case 0xE5:
         g.draw_offset_x = gpu_sext11(w);
@@ -552,16 +553,16 @@ void gp0_execute_command()
     gp0_ring_record(g.gp0_cmd_buf, g.gp0_words_needed);
 
     const u32 frame = u32(s_frame_count);
-    ws_bg_phase_note(op);
+    g_ws_hooks.bg_phase_note(op);
     if (op >= 0x20 && op < 0x80) {
         int tagged = -1;
         if (gpu_diag_census_on()) {
-            tagged = g_gpu_hooks.psx_ws_prim_is_tagged();
+            tagged = g_ws_hooks.prim_is_tagged();
             gpu_diag_census(g, op, frame, tagged);
         }
         if (op < 0x40) {
             if (tagged < 0)
-                tagged = g_gpu_hooks.psx_ws_prim_is_tagged();
+                tagged = g_ws_hooks.prim_is_tagged();
             if (!tagged)
                 overhang_note(g, op, frame);
         }

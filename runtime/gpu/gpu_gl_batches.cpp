@@ -21,6 +21,7 @@
 #include "runtime/gpu/gpu_gl_api.h"
 #include "runtime/gpu/gpu_gl_internal.h"
 #include "runtime/gpu/gpu_sw_renderer.h"
+#include "runtime/gpu/ws_hooks.h"
 
 namespace gl {
 
@@ -87,10 +88,10 @@ inline int current_semi_mode()
 int textured_gate(float min_x, float max_x)
 {
     if (g_ws_bd_phase_mode)
-        return psx_ws_prim_in_backdrop();
+        return g_ws_hooks.prim_in_backdrop();
     const int inner = wide_inner_width();
     const int base = g_state.g_wide_cur_base, slack = g_ws_bd_phase_thresh;
-    return inner > 0 && !psx_ws_prim_is_tagged() && min_x >= float(base - slack) &&
+    return inner > 0 && !g_ws_hooks.prim_is_tagged() && min_x >= float(base - slack) &&
                    max_x <= float(base + inner + slack)
                ? 1
                : 0;
@@ -474,7 +475,7 @@ void draw_line_now(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1)
         if (!wide_pass_redundant(x, !g_ws_bd_stretch_on)) {
             int gate = 0;
             if (backdrop_stretching())
-                gate = gpu_ws_nw_flat_backdrop_enabled() ? 1 : textured_gate(x.lo, x.hi);
+                gate = g_ws_hooks.nw_flat_backdrop_enabled() ? 1 : textured_gate(x.lo, x.hi);
             wide_pass(gate, g_state.s_geo_prog.wide, [] { glDrawArrays(GL_LINES, 0, 2); });
         }
     }

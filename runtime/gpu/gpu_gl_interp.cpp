@@ -22,6 +22,7 @@
 #include "runtime/gpu/gpu_gl_api.h"
 #include "runtime/gpu/gpu_gl_internal.h"
 #include "runtime/gpu/gpu_gl_renderer.h"
+#include "runtime/gpu/ws_hooks.h"
 #include "runtime/machine/machine_hooks.h"
 
 // What the per-present hook publishes: the frame's backdrop counters and the wide state.
@@ -247,7 +248,7 @@ void gl_perf_present_enter()
     g_bdg_base = g_state.g_wide_cur_base;
     g_bdg_w = g_state.g_wide_w;
     g_bdg_off = g_state.g_wide_off;
-    psx_ws_dbg_gate_frame_snapshot();
+    g_ws_hooks.dbg_gate_frame_snapshot();
 }
 
 // The card's raw VRAM texture brought up to date over a rectangle (already inside VRAM),

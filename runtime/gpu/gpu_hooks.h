@@ -1,23 +1,13 @@
-// The GPU's and GTE's calls into their neighbours' per-primitive services: the widescreen
-// engine's decisions and the precision layer's vertex lookups. The GPU calls them through
-// this record, which starts filled with the real services; a test fills an entry with its
-// double instead of replacing the function at link time.
+// The GPU's and GTE's calls into the precision layer's per-primitive services: its vertex
+// lookups and the PGXP switch. The GPU calls them through this record, which starts filled
+// with the real services; a test fills an entry with its double instead of replacing the
+// function at link time. What the GPU asks of the widescreen engine goes through the
+// engine's own record (ws_hooks.h).
 #pragma once
 
 #include "runtime/machine/psx_types.h"
 
 struct GpuHooks {
-    // ---- Widescreen engine ----
-    int (*gpu_ws_present_native_43)();
-    int (*gpu_ws_precise_nclip_enabled)();
-    void (*psx_ws_note_gte_project)(int count);
-    int (*psx_ws_prim_is_tagged)();
-    int (*ws_nw_offset)();
-    int (*ws_nw_hud_shift)(int x, int width);
-    void (*ws_nw_hud_shift_vertices)(i32 xs[3]);
-    void (*ws_nw_sync_target)();
-    int (*ws_sprt_fixed_transform)(i32* x, i32 y, i32 size);
-    int (*ws_tagged_anchor)(i32* anchor);
     // ---- GTE precision layer and PGXP ----
     int (*gte_geometry_correction_enabled)();
     int (*gte_precision_load_word)(u32 address, u32 value, i32* x, i32* y, u16* z);

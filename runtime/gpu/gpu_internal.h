@@ -6,6 +6,7 @@
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/gpu_services.h"
 #include "runtime/gpu/gpu_hooks.h"
+#include "runtime/gpu/ws_hooks.h"
 
 extern u16 vram[kGpuVramWidth * kGpuVramHeight];
 
@@ -49,11 +50,11 @@ inline i32 gpu_vertex_y(u32 word)
 // when its answer matters (a mode that widens or squashes is set).
 inline bool gpu_ws_native_wide()
 {
-    return g_ws.mode == 2 && !g_gpu_hooks.gpu_ws_present_native_43();
+    return g_ws.mode == 2 && !g_ws_hooks.present_native_43();
 }
 inline bool gpu_ws_squash_active()
 {
-    return g_ws.xnum != g_ws.xden && !g_gpu_hooks.gpu_ws_present_native_43();
+    return g_ws.xnum != g_ws.xden && !g_ws_hooks.present_native_43();
 }
 
 // A GP0 E5 command set this vertical drawing offset (the frame's range for the diagnostics).

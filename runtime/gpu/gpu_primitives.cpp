@@ -9,6 +9,7 @@
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_sw_renderer.h"
 #include "runtime/gpu/gpu_hooks.h"
+#include "runtime/gpu/ws_hooks.h"
 
 namespace {
 
@@ -88,12 +89,12 @@ void host_x_bounds(i32* left, i32* right, DisplayWidth width_of)
     if (!gpu_ws_native_wide())
         return;
     i32 target = 0;
-    bool wide = ws_local_viewport_draw_target(&target) || ws_display_viewport_draw_target(&target);
+    bool wide = g_ws_hooks.local_viewport_draw_target(&target) || g_ws_hooks.display_viewport_draw_target(&target);
     for (u32 i = 0; !wide && i < g.ws_fb_n && i < 4; ++i)
         wide = g.ws_fb_base[i] == g.draw_area_left;
     if (!wide)
         return;
-    const i32 o = g_gpu_hooks.ws_nw_offset();
+    const i32 o = g_ws_hooks.nw_offset();
     if (o <= 0)
         return;
     *left = i32(g.draw_area_left) - o;
@@ -110,7 +111,7 @@ inline bool box_outside(i32 xmin, i32 xmax, i32 ymin, i32 ymax, i32 left, i32 ri
 inline bool box_outside_quad(i32 xmin, i32 xmax, i32 ymin, i32 ymax)
 {
     i32 left, right;
-    host_x_bounds(&left, &right, [] { return ws_disp_w(); });
+    host_x_bounds(&left, &right, [] { return g_ws_hooks.disp_w(); });
     return box_outside(xmin, xmax, ymin, ymax, left, right);
 }
 
@@ -123,7 +124,7 @@ void draw_area_host_x_bounds(i32* left, i32* right)
 {
     host_x_bounds(left, right, [] {
         int half = 0;
-        if (ws_local_viewport_layout(nullptr, &half, nullptr, nullptr) && half > 0)
+        if (g_ws_hooks.local_viewport_layout(nullptr, &half, nullptr, nullptr) && half > 0)
             return half;
         return gpu_display_width_or_320();
     });
@@ -144,7 +145,7 @@ void hud_shift(i32 (&xs)[N])
     if (!gpu_ws_native_wide())
         return;
     const i32 lo = *std::min_element(xs, xs + N), hi = *std::max_element(xs, xs + N);
-    const int s = g_gpu_hooks.ws_nw_hud_shift(lo, hi - lo);
+    const int s = g_ws_hooks.nw_hud_shift(lo, hi - lo);
     for (i32& x : xs)
         x += s;
 }
@@ -152,7 +153,7 @@ void hud_shift(i32 (&xs)[N])
 inline void hud_shift_rect(i32* x, i32 w)
 {
     if (gpu_ws_native_wide())
-        *x += g_gpu_hooks.ws_nw_hud_shift(*x, w);
+        *x += g_ws_hooks.nw_hud_shift(*x, w);
 }
 
 // Sub-pixel positions of the triangle's vertices, carrying the integer adjustments made
@@ -256,7 +257,7 @@ bool quad_outside(const Quad& q)
 inline void backdrop_stretch(Quad& q)
 {
     if (g_ws.nw_backdrop && gpu_ws_native_wide())
-        ws_nw_backdrop_stretch_quad(q.x, q.y);
+        g_ws_hooks.nw_backdrop_stretch_quad(q.x, q.y);
 }
 
 inline void quad_hud_shift(Quad& q)
@@ -290,7 +291,7 @@ bool flat_quad_as_backdrop(const GpuState& g, const Quad& q, u16 color)
     if (!(x[2] == x[0] && x[3] == x[1] && y[1] == y[0] && y[3] == y[2] && x[0] < x[1] && y[0] < y[2] &&
           x[0] <= 0 && y[0] <= 0))
         return false;
-    if (!(x[1] >= ws_disp_w() && y[2] >= gpu_display_height_or_240()))
+    if (!(x[1] >= g_ws_hooks.disp_w() && y[2] >= gpu_display_height_or_240()))
         return false;
     i32 rx = x[0] + g.draw_offset_x, ry = y[0] + g.draw_offset_y;
     i32 rw = x[1] - x[0];
@@ -298,10 +299,10 @@ bool flat_quad_as_backdrop(const GpuState& g, const Quad& q, u16 color)
     if (gpu_ws_native_wide()) {
         int base = 0;
         bool covers = true;
-        if (ws_local_viewport_layout(&base, nullptr, nullptr, nullptr))
-            covers = base >= x[0] && x[1] >= base + ws_disp_w();
+        if (g_ws_hooks.local_viewport_layout(&base, nullptr, nullptr, nullptr))
+            covers = base >= x[0] && x[1] >= base + g_ws_hooks.disp_w();
         if (covers) {
-            const i32 o = g_gpu_hooks.ws_nw_offset();
+            const i32 o = g_ws_hooks.nw_offset();
             rx -= o;
             rw += 2 * o;
         }
@@ -312,6 +313,24 @@ bool flat_quad_as_backdrop(const GpuState& g, const Quad& q, u16 color)
 }
 
 } // namespace
+
+int ws_axis_aligned_quad(const i32 xs[4], const i32 ys[4])
+{
+    const auto [x_lo, x_hi] = std::minmax_element(xs, xs + 4);
+    const auto [y_lo, y_hi] = std::minmax_element(ys, ys + 4);
+    const i32 x0 = *x_lo, y0 = *y_lo, w = *x_hi - *x_lo, h = *y_hi - *y_lo;
+    if (w == 0 || h == 0)
+        return 0;
+    int corners = 0;
+    for (int k = 0; k < 4; ++k) {
+        const bool left = xs[k] == x0, right = xs[k] == x0 + w;
+        const bool top = ys[k] == y0, bottom = ys[k] == y0 + h;
+        if (!(left || right) || !(top || bottom))
+            return 0;
+        corners |= 1 << ((right ? 1 : 0) | (bottom ? 2 : 0));
+    }
+    return corners == 0xF ? 1 : 0;
+}
 
 // ---- Triangles (20-27, 30-37) ---------------------------------------------------------
 
@@ -335,7 +354,7 @@ void gp0_exec_triangle(u8 op)
     if (!triangle_fits(xs[0], ys[0], xs[1], ys[1], xs[2], ys[2]))
         return;
     if (!g_ws.anchor_addr && gpu_ws_native_wide())
-        g_gpu_hooks.ws_nw_hud_shift_vertices(xs);
+        g_ws_hooks.nw_hud_shift_vertices(xs);
     add_offset(g, xs, ys, 3);
     if (draw_area_out_bbox(xs, ys))
         return;
@@ -416,10 +435,10 @@ void gp0_exec_textured_quad()
         return;
     if (gpu_ws_squash_active()) {
         i32 anchor = 0;
-        if (g_gpu_hooks.ws_tagged_anchor(&anchor))
+        if (g_ws_hooks.tagged_anchor(&anchor))
             for (i32& x : q.x)
                 x = squash_toward(x, anchor);
-        ws_auto_ui_transform_quad(q.x, q.y);
+        g_ws_hooks.auto_ui_transform_quad(q.x, q.y);
     }
     backdrop_stretch(q);
     quad_hud_shift(q);
@@ -512,7 +531,7 @@ void gp0_exec_shaded_textured_quad()
     if (!a_ok && !b_ok)
         return;
     if (gpu_ws_squash_active())
-        ws_auto_ui_transform_quad(q.x, q.y);
+        g_ws_hooks.auto_ui_transform_quad(q.x, q.y);
     quad_hud_shift(q);
     add_offset(g, q.x, q.y, 4);
     if (quad_outside(q))
@@ -576,14 +595,15 @@ void gp0_exec_flat_rect()
     const u32 size = b[2];
     i32 w = (size & 0xFC00) ? 1023 : i32(size & 0xFFFF);
     const i32 h = size > 0x1FFFFFF ? 511 : i32(size >> 16);
-    if (gpu_ws_native_wide() && x <= ws_disp_x() && x + w >= ws_disp_x() + ws_disp_w() && y <= 0 &&
+    if (gpu_ws_native_wide() && x <= g_ws_hooks.disp_x() && x + w >= g_ws_hooks.disp_x() + g_ws_hooks.disp_w() &&
+        y <= 0 &&
         y + h >= gpu_display_height_or_240()) {
-        const i32 o = g_gpu_hooks.ws_nw_offset();
+        const i32 o = g_ws_hooks.nw_offset();
         x -= o;
         w += 2 * o;
     }
     if (w > 0 && gpu_ws_squash_active())
-        ws_auto_ui_transform_rect(&x, y, &w, h);
+        g_ws_hooks.auto_ui_transform_rect(&x, y, &w, h);
     hud_shift_rect(&x, w);
     if (w < 1 || h == 0)
         return;
@@ -611,16 +631,16 @@ void gp0_exec_textured_rect()
     if (w > 0 && gpu_ws_squash_active()) {
         i32 anchor = 0;
         i32 tx = x, tw = w;
-        if (g_gpu_hooks.ws_tagged_anchor(&anchor)) {
+        if (g_ws_hooks.tagged_anchor(&anchor)) {
             x = squash_toward(x, anchor);
             w2 = squash_width(w);
-        } else if (ws_auto_ui_transform_rect(&tx, y, &tw, h)) {
+        } else if (g_ws_hooks.auto_ui_transform_rect(&tx, y, &tw, h)) {
             x = tx;
             w2 = tw;
         } else if (g_ws.hud_sprt) {
             int base = 0, half = 0;
             i32 screen = 0;
-            if (ws_local_viewport_layout(&base, &half, nullptr, nullptr) && half > 0)
+            if (g_ws_hooks.local_viewport_layout(&base, &half, nullptr, nullptr) && half > 0)
                 screen = half;
             else {
                 base = 0;
@@ -658,7 +678,7 @@ void gp0_exec_fixed_rect(u8 op)
     i32 y = gpu_vertex_y(b[1]);
     i32 w = size;
     if (gpu_ws_squash_active()) {
-        const int r = g_gpu_hooks.ws_sprt_fixed_transform(&x, y, size);
+        const int r = g_ws_hooks.sprt_fixed_transform(&x, y, size);
         if (r != 0 && size > 1)
             w = r;
     }

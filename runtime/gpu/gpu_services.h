@@ -1,8 +1,8 @@
 // What the GPU uses of its neighbours. The lower machine layer, the serial port and the
 // renderers are linked with the GPU (their own headers are included here); the widescreen
-// engine's per-primitive services are declared below and reached through the GPU's hooks
-// (gpu_hooks.h); the mod runtime, the text translation and netplay through the machine's
-// hooks (runtime/machine/machine_hooks.h). The GPU tests fill both with recording doubles.
+// engine, which sits above the GPU, through its hooks record (ws_hooks.h); the mod
+// runtime, the text translation and netplay through the machine's hooks
+// (runtime/machine/machine_hooks.h). The GPU tests fill both with recording doubles.
 #pragma once
 
 #include "runtime/gpu/ws_state.h"
@@ -44,11 +44,9 @@ extern "C" void mod_runtime_on_vblank();
 u32 psx_netplay_rb_sticky_bb_pc();
 
 // ---- Widescreen engine ----------------------------------------------------------------
-// While widescreen is off every query below answers its inactive value: mode 0, ratio
-// 1:1, no offset, no shift, no target, nothing tagged.
-
 // The settings the GPU reads and the bookkeeping it writes for the engine's 4:3 decision
-// and background phase are members of g_ws (runtime/gpu/ws_state.h).
+// and background phase are members of g_ws (runtime/gpu/ws_state.h); what the GPU asks of
+// the engine per primitive goes through g_ws_hooks (runtime/gpu/ws_hooks.h).
 
 // The primitive census: one record per polygon, line and rectangle command.
 struct WsCensusRecord {
@@ -63,27 +61,11 @@ struct WsCensusRecord {
 };
 static_assert(sizeof(WsCensusRecord) == 24);
 inline constexpr u32 kWsCensusCapacity = 1u << 21;
-// Allocated zero-filled by the GPU on first use; record s in slot s & 0x1FFFFF.
+// Allocated zero-filled by the GPU on first use; record s in slot s & 0x1FFFFF (defined in
+// ws_state.cpp).
 extern LazyDiagRing<WsCensusRecord, kWsCensusCapacity> ws_census;
 
-// The background phase (reset when the frame changes) ends with the frame's first
-// Gouraud-shaded polygon, which also stamps g_ws.last_3d_stamp.
-void ws_bg_phase_note(u8 opcode);
-int gpu_ws_present_native_43();
-int psx_ws_prim_is_tagged();
-int ws_disp_w();
-int ws_disp_x();
-int ws_nw_offset();
-int ws_nw_hud_shift(int x, int width);
-void ws_nw_hud_shift_vertices(i32 xs[3]);
-int ws_tagged_anchor(i32* anchor);
-void ws_auto_ui_transform_quad(i32 xs[4], i32 ys[4]);
-int ws_auto_ui_transform_rect(i32* x, i32 y, i32* w, i32 h);
-// Returns the squashed width, or 0 when it applied nothing.
-int ws_sprt_fixed_transform(i32* x, i32 y, i32 size);
-void ws_nw_backdrop_stretch_quad(i32 xs[4], i32 ys[4]);
+// The quad's four corners are the corners of an axis-aligned box of nonzero size: the GPU
+// draws such a semi-transparent quad as one rectangle, and the engine's HUD rules take it
+// for one 2D element (gpu_primitives.cpp).
 int ws_axis_aligned_quad(const i32 xs[4], const i32 ys[4]);
-int ws_local_viewport_layout(int* base_x, int* half_w, int* wide_w, int* extra);
-int ws_local_viewport_draw_target(i32* out);
-int ws_display_viewport_draw_target(i32* out);
-void ws_nw_sync_target();

@@ -8,7 +8,7 @@
 #include "runtime/machine/snapshot_codec.h"
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/gpu/gpu_render.h"
-#include "runtime/gpu/gpu_hooks.h"
+#include "runtime/gpu/ws_hooks.h"
 
 namespace {
 
@@ -221,7 +221,7 @@ bool gpu_snapshot_section(SnapshotCodec& io)
     gr_set_draw_offset(g.draw_offset_x, g.draw_offset_y);
     gr_set_texture_window(g.texture_window_value);
     gr_set_mask_bits(int(g.set_mask_bit), int(g.check_mask_bit));
-    g_gpu_hooks.ws_nw_sync_target();
+    g_ws_hooks.nw_sync_target();
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include "runtime/gpu/gpu_sw_internal.h"
 #include "runtime/gpu/gpu_sw_renderer.h"
 #include "runtime/gpu/gpu_vram_dirty.h"
+#include "runtime/gpu/ws_hooks.h"
 #include "runtime/gpu/ws_render_services.h"
 
 namespace {
@@ -3848,7 +3849,7 @@ Stretch backdrop_stretch()
     Stretch st;
     if (!g_ws_bd_stretch_on || g_state.wide_w <= 0)
         return st;
-    if (psx_ws_prim_in_backdrop() == 0)
+    if (g_ws_hooks.prim_in_backdrop() == 0)
         return st;
     const int display = g_state.wide_w - 2 * g_state.wide_off;
     if (display <= 0)

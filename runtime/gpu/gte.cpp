@@ -17,7 +17,7 @@
 #include "runtime/gpu/gte_services.h"
 #include "runtime/gpu/pgxp.h"
 #include "runtime/platform/log.h"
-#include "runtime/gpu/gpu_hooks.h"
+#include "runtime/gpu/ws_hooks.h"
 
 namespace DUREzavor::GTE {
 
@@ -1507,7 +1507,7 @@ template <int count>
 [[gnu::noinline]] void execute_perspective(CPUState* ctx, u32 command)
 {
     if (!g_gte_replay_sandbox)
-        g_gpu_hooks.psx_ws_note_gte_project(count);
+        g_ws_hooks.note_gte_project(count);
     bool done = false;
     if (g_gte_avx2) {
         if constexpr (count == 3)

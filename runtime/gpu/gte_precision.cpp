@@ -10,6 +10,7 @@
 #include "runtime/gpu/gte_services.h"
 #include "runtime/gpu/pgxp.h"
 #include "runtime/gpu/gpu_hooks.h"
+#include "runtime/gpu/ws_hooks.h"
 
 i32 g_gte_ws_active = 0;
 i32 g_gte_geom_active = 0;
@@ -149,7 +150,7 @@ i64 gte_ws_adjust_x(i64 x, u32 sz3)
 {
     const bool sandbox = g_gte_replay_sandbox != 0;
     const i32 depth = static_cast<i32>(sz3);
-    const bool squash = s_ws_xnum != s_ws_xden && g_gpu_hooks.gpu_ws_present_native_43() == 0;
+    const bool squash = s_ws_xnum != s_ws_xden && g_ws_hooks.present_native_43() == 0;
     bool dome_test = false;
     if (squash && !caller_is_dome_site()) {
         if (!s_ws_suppress) {
@@ -168,7 +169,7 @@ i64 gte_ws_adjust_x(i64 x, u32 sz3)
     } else {
         dome_test = true;
     }
-    if (dome_test && s_ws_dome_on && s_ws_dome_num != s_ws_dome_den && g_gpu_hooks.gpu_ws_present_native_43() == 0) {
+    if (dome_test && s_ws_dome_on && s_ws_dome_num != s_ws_dome_den && g_ws_hooks.present_native_43() == 0) {
         if (!sandbox)
             record_depth(sz3);
         if (depth >= s_ws_far_threshold) {
@@ -211,7 +212,7 @@ void gte_nclip_precise_opinion(i32 mac0, u32 sxy0, u32 sxy1, u32 sxy2)
 {
     s_nclip_last_native = mac0;
     s_nclip_last_precise_valid = 0;
-    if (!g_gpu_hooks.gpu_ws_precise_nclip_enabled() || s_speculative_depth != 0 || g_gte_replay_sandbox)
+    if (!g_ws_hooks.precise_nclip_enabled() || s_speculative_depth != 0 || g_gte_replay_sandbox)
         return;
     i32 x[3], y[3];
     const u32 words[3] = {sxy0, sxy1, sxy2};

@@ -1,8 +1,9 @@
-// The widescreen engine's state in one record, g_ws (defined in ws_engine.cpp): its
+// The widescreen engine's state in one record, g_ws (defined beside the GPU in
+// ws_state.cpp, so that the GPU and the interpreter below the engine link it): its
 // settings, the bookkeeping the GPU writes for the 4:3 decision and the background phase,
 // the decision's evidence, the ordering-table pre-pass results and the native-wide
-// switches. The GPU, the interpreter's widescreen steps and the engine's own sources read
-// and write it; it holds only plain values, so that every one of them can include it.
+// switches. The GPU, the interpreter and the engine's own sources (runtime/widescreen)
+// read and write it; it holds only plain values, so that every one of them can include it.
 #pragma once
 
 #include "runtime/machine/psx_types.h"

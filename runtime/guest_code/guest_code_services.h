@@ -1,14 +1,13 @@
 // What the RAM-code dispatcher, the interpreter and the overlay loader call in other
 // modules: the native overlay loader and its fingerprint log (declared in its own header),
-// function-level lockstep and its site records, the diagnostics hooks, the mods'
-// function-entry hook, and the widescreen engine's predicates and value functions (also
-// handed to native overlay libraries through their services table). Each owner defines
-// these names in its own module; the diagnostics and the mods are reached through the
-// machine's hooks (runtime/machine/machine_hooks.h), inert while unfilled (nothing armed), and
-// the instruction-log freeze watch lives in dirty_ram_state.cpp. The widescreen engine's
-// site predicates and value functions are defined in runtime/gpu (ws_cull_sites.cpp,
-// ws_aspect_cone.cpp, ws_engine.cpp, ws_native_wide.cpp, ws_backdrop_values.cpp,
-// ws_sprite_tags.cpp).
+// function-level lockstep and its site records, the diagnostics hooks and the mods'
+// function-entry hook. Each owner defines these names in its own module; the diagnostics
+// and the mods are reached through the machine's hooks (runtime/machine/machine_hooks.h),
+// inert while unfilled (nothing armed), and the instruction-log freeze watch lives in
+// dirty_ram_state.cpp. The widescreen engine (runtime/widescreen), which sits above guest
+// code, is reached through its hooks record (runtime/gpu/ws_hooks.h): the interpreter's
+// substitutions at widened sites and the value functions handed to native overlay
+// libraries through their services table; its mode, g_ws.mode, is read here directly.
 #pragma once
 
 #include "runtime/gpu/ws_state.h"
@@ -72,49 +71,3 @@ void debug_server_wait_if_paused();
 // ---- Mods ----
 // The function-entry plugins registered at the address.
 extern "C" void psx_mod_function_entry(CPUState* ctx, u32 pc);
-
-// ---- Widescreen engine (predicates compare pc in its physical bits) ----
-extern u32 g_ws_backdrop_lo;
-extern u32 g_ws_backdrop_hi;
-extern i32 g_ws_bd_from_interp;
-int psx_ws_x_margin();
-u32 psx_ws_activation_margin();
-int psx_ws_auto_cull_on();
-int psx_ws_backdrop_preload();
-u32 psx_ws_backdrop_value(u32 base, int wide_side, i32 amount);
-void psx_ws_backdrop_ring_note(u32 pc, i32 kind, i32 amount, u32 base, u32 value, i32 s7, i32 scroll, u32 byte,
-                               u32 s4, u32 s0);
-int psx_ws_backdrop_x(int x);
-int psx_ws_angle_site(u32 pc, u32 word, u32* out);
-int psx_ws_aspect_cone_site(CPUState* ctx, u32 pc, u32 word, u32 result, int* out);
-int psx_ws_cull_keep_site(u32 pc, u32 word, u32 result, int* out);
-int psx_ws_cull_bltz(u32 v);
-int psx_ws_cull_bltz_at(const u32* words, int count, int index);
-int psx_ws_func_has_screen_cull(const u32* words, int count);
-int psx_ws_cull_slti(u32 rs, u32 imm);
-int psx_ws_cull_slti_lower(u32 rs, u32 imm);
-int psx_ws_cull_sltiu(u32 rs, u32 imm);
-int psx_ws_cull_vxrange(u32 rs, u32 imm);
-int psx_ws_depth_bound(i32 simm);
-int psx_ws_is_cull_bias_site(u32 pc);
-int psx_ws_is_cull_slti_site(u32 pc);
-int psx_ws_is_cull_slti_lower_site(u32 pc);
-int psx_ws_is_cull_negsub_site(u32 pc);
-int psx_ws_is_cull_vxrange_site(u32 pc);
-int psx_ws_is_cull_depth_site(u32 pc);
-int psx_ws_is_cull_range_site(u32 pc);
-int psx_ws_is_cull_plane_nx_site(u32 pc);
-int psx_ws_is_cull_xclip_load_site(u32 pc);
-int psx_ws_is_backdrop_site(u32 pc);
-int psx_ws_is_cull_w_imm(u32 imm);
-int psx_ws_is_signed_x_bound_site(u32 pc, u32 word);
-int psx_ws_plane_nx(int v);
-int psx_ws_player_x_bound(int v);
-int psx_ws_xclip_bound(int bound);
-// Called by native overlay code at its fix-up sites.
-void psx_ws_sprite_tag(CPUState* ctx);
-int psx_ws_cull_keep_result(int vanilla, int configured);
-int psx_ws_aspect_cone_result(u32 pc, int vanilla, u32 obj, int x, int z, int y);
-u32 psx_ws_angle_widen(u32 angle);
-// While the widescreen mode (g_ws.mode: 0 off, 1 squash, 2 native-wide) is 0 every function
-// above changes nothing, so the interpreter does not ask them.

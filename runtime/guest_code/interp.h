@@ -7,7 +7,8 @@
 // the first 64 KiB of RAM; a branch runs its delay slot inside the branch; a call into any
 // other code (translated, native, BIOS) is a nested host call that must come back to the
 // return address with the stack pointer intact; arithmetic overflow never traps; and the
-// widescreen engine may replace single results at configured sites (ws_interp.h).
+// widescreen engine may replace single results at configured sites (through its hooks
+// record, runtime/gpu/ws_hooks.h; the substitutions live in runtime/widescreen/ws_interp.h).
 //
 // An exception raised by a delay-slot instruction wins over its branch: EPC is the
 // branch's address, Cause.BD is set, and the branch leaves the pc slot at the vector.
@@ -29,6 +30,7 @@
 #include "runtime/machine/psx_icache.h"
 #include "runtime/machine/psx_timing.h"
 #include "runtime/gpu/pgxp.h"
+#include "runtime/gpu/ws_hooks.h"
 #include "runtime/guest_code/dirty_ram_state.h"
 #include "runtime/guest_code/guest_code_services.h"
 
@@ -96,18 +98,8 @@ void op_swc2(CPUState* ctx, u32 pc, u32 word);
 int exec_with_pending(CPUState* ctx, u32 pc, u32 word, u32* next);
 int exec_modelled_load(CPUState* ctx, u32 pc, u32 word, u32* next);
 void icache_first_fetch(CPUState* ctx, u32 pc);
-// Widescreen substitutions (ws_interp.cpp); asked only while widescreen is on.
-int ws_backdrop_step(CPUState* ctx, u32 pc, u32 word);
-u32 ws_sub(CPUState* ctx, u32 pc, u32 word, u32 rs_v, u32 rt_v);
-u32 ws_slt(CPUState* ctx, u32 pc, u32 word, u32 r);
-u32 ws_sltu(u32 pc, u32 word, u32 r);
-bool ws_bltz(u32 pc, u32 rs_v);
-u32 ws_addi(u32 pc, u32 word, u32 rs_v);
-u32 ws_slti(CPUState* ctx, u32 pc, u32 word, u32 rs_v);
-u32 ws_sltiu(u32 pc, u32 word, u32 rs_v);
-u32 ws_lui(u32 pc, u32 word);
-u32 ws_lw(u32 pc, u32 value);
-u32 ws_sh(u32 pc, u32 value);
+// The widescreen substitutions are g_ws_hooks.interp_* (runtime/gpu/ws_hooks.h), asked
+// only while widescreen is on.
 
 // The step's dispatch index of a SPECIAL instruction: kSpecial + its funct (every other
 // instruction: its primary opcode).
@@ -378,7 +370,7 @@ template <bool kSlot, bool kMayDelay, bool kPlain>
     if (ws_on_t<kPlain>()) [[unlikely]] {
         u32 funct = word & 0x3F;
         bool site = op == 0x08 || op == 0x09 || (op == 0 && (funct == 0x21 || funct == 0x25));
-        if (site && ws_backdrop_step(ctx, pc, word))
+        if (site && g_ws_hooks.interp_backdrop_step(ctx, pc, word))
             return 0;
     }
     u32* r = ctx->gpr;
@@ -508,7 +500,7 @@ template <bool kSlot, bool kMayDelay, bool kPlain>
     }
     case kSpecial + 0x22:
     case kSpecial + 0x23: {
-        u32 v = (rs == 0 && ws_on_t<kPlain>()) ? ws_sub(ctx, pc, word, a, b) : a - b;
+        u32 v = (rs == 0 && ws_on_t<kPlain>()) ? g_ws_hooks.interp_sub(ctx, pc, word, a, b) : a - b;
         set_reg(r, rd, v);
         pgxp_alu_t<kPlain>(ctx, word, v, a, b);
         return 0;
@@ -531,14 +523,14 @@ template <bool kSlot, bool kMayDelay, bool kPlain>
     case kSpecial + 0x2A: {
         u32 v = static_cast<i32>(a) < static_cast<i32>(b) ? 1u : 0u;
         if (ws_on_t<kPlain>()) [[unlikely]]
-            v = ws_slt(ctx, pc, word, v);
+            v = g_ws_hooks.interp_slt(ctx, pc, word, v);
         set_reg(r, rd, v);
         return 0;
     }
     case kSpecial + 0x2B: {
         u32 v = a < b ? 1u : 0u;
         if (ws_on_t<kPlain>()) [[unlikely]]
-            v = ws_sltu(pc, word, v);
+            v = g_ws_hooks.interp_sltu(pc, word, v);
         set_reg(r, rd, v);
         return 0;
     }
@@ -548,7 +540,7 @@ template <bool kSlot, bool kMayDelay, bool kPlain>
         case 0x00:
             taken = static_cast<i32>(a) < 0;
             if (ws_on_t<kPlain>()) [[unlikely]]
-                taken = ws_bltz(pc, a);
+                taken = g_ws_hooks.interp_bltz(pc, a);
             break;
         case 0x01:
             taken = static_cast<i32>(a) >= 0;
@@ -580,18 +572,19 @@ template <bool kSlot, bool kMayDelay, bool kPlain>
         return branch<kSlot, kMayDelay>(ctx, pc, static_cast<i32>(r[rs]) > 0, pc + 4 + (sext16(word) << 2));
     case 0x08:
     case 0x09: {
-        u32 v = ws_on_t<kPlain>() ? ws_addi(pc, word, a) : a + sext16(word);
+        u32 v = ws_on_t<kPlain>() ? g_ws_hooks.interp_addi(pc, word, a) : a + sext16(word);
         set_reg(r, rt, v);
         pgxp_alu_t<kPlain>(ctx, word, v, a, sext16(word));
         return 0;
     }
     case 0x0A: {
-        u32 v = ws_on_t<kPlain>() ? ws_slti(ctx, pc, word, a) : (static_cast<i32>(a) < static_cast<i32>(sext16(word)) ? 1u : 0u);
+        u32 v = ws_on_t<kPlain>() ? g_ws_hooks.interp_slti(ctx, pc, word, a)
+                                  : (static_cast<i32>(a) < static_cast<i32>(sext16(word)) ? 1u : 0u);
         set_reg(r, rt, v);
         return 0;
     }
     case 0x0B: {
-        u32 v = ws_on_t<kPlain>() ? ws_sltiu(pc, word, a) : (a < sext16(word) ? 1u : 0u);
+        u32 v = ws_on_t<kPlain>() ? g_ws_hooks.interp_sltiu(pc, word, a) : (a < sext16(word) ? 1u : 0u);
         set_reg(r, rt, v);
         return 0;
     }
@@ -608,7 +601,7 @@ template <bool kSlot, bool kMayDelay, bool kPlain>
         set_reg(r, rt, r[rs] ^ (word & 0xFFFF));
         return 0;
     case 0x0F: {
-        u32 v = ws_on_t<kPlain>() ? ws_lui(pc, word) : word << 16;
+        u32 v = ws_on_t<kPlain>() ? g_ws_hooks.interp_lui(pc, word) : word << 16;
         set_reg(r, rt, v);
         pgxp_alu_t<kPlain>(ctx, word, v, 0, 0);
         return 0;
@@ -655,7 +648,7 @@ template <bool kSlot, bool kMayDelay, bool kPlain>
             return address_error(ctx, pc, address, kExcAdel);
         u32 v = psx_cyc_load_word(ctx, address, rt, mask);
         if (ws_on_t<kPlain>()) [[unlikely]]
-            v = ws_lw(pc, v);
+            v = g_ws_hooks.interp_lw(pc, v);
         set_reg(r, rt, v);
         if (pgxp_on_t<kPlain>()) [[unlikely]]
             psx_pgxp_load(ctx, word, address, v);
@@ -694,7 +687,7 @@ template <bool kSlot, bool kMayDelay, bool kPlain>
             return address_error(ctx, pc, address, kExcAdes);
         u32 v = r[rt] & 0xFFFF;
         if (ws_on_t<kPlain>()) [[unlikely]]
-            v = ws_sh(pc, v);
+            v = g_ws_hooks.interp_sh(pc, v);
         g_debug_last_store_pc = pc;
         ctx->write_half(address, v);
         if (pgxp_on_t<kPlain>()) [[unlikely]]

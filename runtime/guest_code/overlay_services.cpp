@@ -1,6 +1,7 @@
 // The services table handed to every overlay library, the two services that are the
 // loader's own (the guest call from native code and the refusal of a call), and the
-// loader's message buffer.
+// loader's message buffer. The widescreen entries are copied from the engine's hooks record
+// when the table is filled (overlay_loader_init, after start-up installed the engine).
 #include <cstdarg>
 #include <cstdio>
 
@@ -14,6 +15,7 @@
 #include "runtime/gpu/gte.h"
 #include "runtime/gpu/gte_precision.h"
 #include "runtime/gpu/pgxp.h"
+#include "runtime/gpu/ws_hooks.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/guest_code_services.h"
 #include "runtime/guest_code/overlay_loader.h"
@@ -92,10 +94,10 @@ void fill_services_table()
     s.call_bail = &g_psx_call_bail;
     s.bail_first = &g_psx_bail_first;
     s.bail_resolved = &g_psx_bail_resolved;
-    s.ws_backdrop_x = psx_ws_backdrop_x;
-    s.ws_x_margin = psx_ws_x_margin;
-    s.ws_sprite_tag = psx_ws_sprite_tag;
-    s.ws_backdrop_value = psx_ws_backdrop_value;
+    s.ws_backdrop_x = g_ws_hooks.backdrop_x;
+    s.ws_x_margin = g_ws_hooks.x_margin;
+    s.ws_sprite_tag = g_ws_hooks.sprite_tag;
+    s.ws_backdrop_value = g_ws_hooks.backdrop_value;
     s.native_bad_entry = psx_native_bad_entry;
     s.load_word_slow = psx_cyc_load_word_slow;
     s.load_half_slow = psx_cyc_load_half_slow;
@@ -114,14 +116,14 @@ void fill_services_table()
     s.gte_write_data = gte_write_data;
     s.gte_write_ctrl = gte_write_ctrl;
     s.rfe_mark_escape = psx_rfe_mark_escape;
-    s.ws_player_x_bound = psx_ws_player_x_bound;
+    s.ws_player_x_bound = g_ws_hooks.player_x_bound;
     s.gte_precision_store_word = gte_precision_store_word;
-    s.ws_depth_bound = psx_ws_depth_bound;
-    s.ws_plane_nx = psx_ws_plane_nx;
-    s.ws_xclip_bound = psx_ws_xclip_bound;
-    s.ws_cull_keep_result = psx_ws_cull_keep_result;
-    s.ws_aspect_cone_result = psx_ws_aspect_cone_result;
-    s.ws_angle_widen = psx_ws_angle_widen;
+    s.ws_depth_bound = g_ws_hooks.depth_bound;
+    s.ws_plane_nx = g_ws_hooks.plane_nx;
+    s.ws_xclip_bound = g_ws_hooks.xclip_bound;
+    s.ws_cull_keep_result = g_ws_hooks.cull_keep_result;
+    s.ws_aspect_cone_result = g_ws_hooks.aspect_cone_result;
+    s.ws_angle_widen = g_ws_hooks.angle_widen;
     s.pgxp = &kPgxpHooks;
     s.reserved43 = nullptr;
 }

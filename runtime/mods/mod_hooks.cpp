@@ -13,6 +13,7 @@
 #include "runtime/machine/memory.h"
 #include "runtime/disc/iso_reader.h"
 #include "runtime/guest_code/guest_code_services.h"
+#include "runtime/widescreen/ws_engine.h"
 #include "runtime/mods/mod_plugin_api.h"
 #include "runtime/mods/mod_registry.h"
 #include "runtime/mods/mod_runtime.h"

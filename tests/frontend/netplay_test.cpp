@@ -21,7 +21,7 @@
 #include "runtime/machine/cpu_state.h"
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/gpu/gpu_render.h"
-#include "runtime/gpu/ws_engine_state.h"
+#include "runtime/widescreen/ws_engine_state.h"
 #include "runtime/host_input/pad_sampling.h"
 #include "tests/frontend/frontend_fixture.h"
 

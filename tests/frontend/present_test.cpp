@@ -15,7 +15,7 @@
 #include "frontend/runtime_paths.h"
 #include "frontend/screenshot.h"
 #include "runtime/gpu/gpu.h"
-#include "runtime/gpu/ws_engine.h"
+#include "runtime/widescreen/ws_engine.h"
 #include "tests/frontend/host_frame_rig.h"
 #include "tests/support/test_support.h"
 

@@ -11,7 +11,7 @@
 #include "runtime/gpu/gpu.h"
 #include "runtime/mods/mod_registry.h"
 #include "runtime/mods/mod_runtime.h"
-#include "runtime/gpu/ws_engine.h"
+#include "runtime/widescreen/ws_engine.h"
 #include "runtime/host_input/pad_sampling.h"
 #include "runtime/sound_host/audio_pump.h"
 #include "tests/frontend/host_frame_rig.h"

@@ -10,7 +10,7 @@
 #include "frontend/runtime_options.h"
 #include "frontend/widescreen_handoff.h"
 #include "runtime/config/text_xlate.h"
-#include "runtime/guest_code/guest_code_services.h"
+#include "runtime/widescreen/ws_engine.h"
 #include "runtime/machine/code_pages.h"
 #include "tests/frontend/frontend_fixture.h"
 #include "tests/support/test_support.h"

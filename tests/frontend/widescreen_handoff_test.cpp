@@ -7,7 +7,7 @@
 #include "runtime/config/config_loader.h"
 #include "runtime/gpu/gte_precision.h"
 #include "runtime/guest_code/guest_code_services.h"
-#include "runtime/gpu/ws_engine.h"
+#include "runtime/widescreen/ws_engine.h"
 
 namespace {
 

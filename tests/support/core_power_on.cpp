@@ -14,6 +14,7 @@
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/game_dispatch.h"
 #include "runtime/sio/sio.h"
+#include "runtime/widescreen/ws_install.h"
 
 namespace core_rig {
 
@@ -36,9 +37,10 @@ void power_on(CPUState* ctx, const PsxBiosBackend* backend)
     sio_init();
     interrupts_init();
     psx_set_idle_skip_enabled(0);
-    // Power-on links the RAM-code dispatcher the way start-up does (a rig with a double of
-    // it fills the hook again afterwards).
+    // Power-on links the RAM-code dispatcher and the widescreen engine the way start-up does
+    // (a rig with a double of either fills the hook again afterwards).
     guest_code_install_hooks();
+    widescreen_install_hooks();
     bios_code_reset();
     if (backend != nullptr)
         psx_bios_activate(backend);

@@ -31,7 +31,7 @@
 #include "runtime/gpu/gte_precision.h"
 #include "runtime/gpu/pgxp.h"
 #include "runtime/platform/host_files.h"
-#include "runtime/gpu/ws_engine.h"
+#include "runtime/widescreen/ws_engine.h"
 
 namespace {
 

@@ -28,8 +28,8 @@
 #include "runtime/gpu/gpu_gl_renderer.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_vk_renderer.h"
-#include "runtime/gpu/ws_engine.h"
-#include "runtime/gpu/ws_engine_state.h"
+#include "runtime/widescreen/ws_engine.h"
+#include "runtime/widescreen/ws_engine_state.h"
 #include "runtime/gpu/ws_render_services.h"
 
 namespace {

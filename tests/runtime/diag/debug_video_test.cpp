@@ -16,7 +16,7 @@
 #include "runtime/machine/present_ring_entry.h"
 #include "runtime/gpu/gte_precision.h"
 #include "runtime/gpu/gpu_render.h"
-#include "runtime/gpu/ws_engine.h"
+#include "runtime/widescreen/ws_engine.h"
 #include "tests/runtime/diag/served_machine.h"
 
 namespace fs = std::filesystem;

@@ -8,6 +8,7 @@
 #include "runtime/gpu/gpu_gl_api.h"
 #include "runtime/gpu/gpu_gl_internal.h"
 #include "tests/runtime/gpu/render_doubles.h"
+#include "runtime/gpu/ws_hooks.h"
 #include "runtime/machine/machine_hooks.h"
 
 namespace gl_doubles {
@@ -129,20 +130,15 @@ void latency_ring_mark(int stage)
         gl_doubles::on_latency(stage);
 }
 
-void psx_ws_dbg_gate_frame_snapshot()
-{
-    ++gl_doubles::gate_snapshots;
-}
-
-int gpu_ws_nw_flat_backdrop_enabled()
-{
-    return gl_doubles::flat_backdrop;
-}
-
-int psx_ws_prim_is_tagged()
-{
-    return gl_doubles::tagged;
-}
+// The OpenGL back end reaches these through the widescreen engine's hooks record.
+namespace {
+[[maybe_unused]] const bool s_ws_hooks_filled = [] {
+    g_ws_hooks.dbg_gate_frame_snapshot = [] { ++gl_doubles::gate_snapshots; };
+    g_ws_hooks.nw_flat_backdrop_enabled = [] { return gl_doubles::flat_backdrop; };
+    g_ws_hooks.prim_is_tagged = [] { return gl_doubles::tagged; };
+    return true;
+}();
+} // namespace
 
 void gpu_get_display_info(GpuDisplayInfo* out)
 {

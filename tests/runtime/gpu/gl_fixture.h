@@ -44,9 +44,9 @@ extern int vsync_owns_cadence;  // psx_present_vsync_owns_cadence
 extern std::string shot_path;   // pending screenshot path ("" none); taken by the swap
 extern std::vector<int> shot_results;  // present_shot_done calls
 extern std::vector<int> latency_marks;  // latency_ring_mark stages
-extern int gate_snapshots;      // psx_ws_dbg_gate_frame_snapshot calls
-extern int flat_backdrop;       // gpu_ws_nw_flat_backdrop_enabled
-extern int tagged;              // psx_ws_prim_is_tagged
+extern int gate_snapshots;      // g_ws_hooks.dbg_gate_frame_snapshot calls
+extern int flat_backdrop;       // g_ws_hooks.nw_flat_backdrop_enabled
+extern int tagged;              // g_ws_hooks.prim_is_tagged
 // Called at every latency mark after the stage is recorded (null: nothing).
 extern std::function<void(int)> on_latency;
 void reset();

@@ -13,6 +13,8 @@
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/gpu/gpu_hooks.h"
+#include "runtime/gpu/ws_hooks.h"
+#include "runtime/widescreen/ws_install.h"
 
 namespace gpu_test {
 
@@ -285,17 +287,20 @@ int gte_precision_load_word(u32 address, u32, i32* x, i32* y, u16* z)
 }
 void pgxp_set_enabled(int on) { pgxp_enable_calls.push_back(on); }
 
-// The GPU reaches them through its hooks record.
+// The GPU reaches them through its hooks records: the widescreen engine's, filled with the
+// real engine first as start-up fills it, and the precision layer's.
 [[maybe_unused]] const bool s_gpu_hooks_filled = [] {
+    widescreen_install_hooks();
+    WsHooks& w = g_ws_hooks;
+    w.present_native_43 = gpu_ws_present_native_43;
+    w.prim_is_tagged = psx_ws_prim_is_tagged;
+    w.nw_offset = ws_nw_offset;
+    w.nw_hud_shift = ws_nw_hud_shift;
+    w.nw_hud_shift_vertices = ws_nw_hud_shift_vertices;
+    w.tagged_anchor = ws_tagged_anchor;
+    w.sprt_fixed_transform = ws_sprt_fixed_transform;
+    w.nw_sync_target = ws_nw_sync_target;
     GpuHooks& h = g_gpu_hooks;
-    h.gpu_ws_present_native_43 = gpu_ws_present_native_43;
-    h.psx_ws_prim_is_tagged = psx_ws_prim_is_tagged;
-    h.ws_nw_offset = ws_nw_offset;
-    h.ws_nw_hud_shift = ws_nw_hud_shift;
-    h.ws_nw_hud_shift_vertices = ws_nw_hud_shift_vertices;
-    h.ws_tagged_anchor = ws_tagged_anchor;
-    h.ws_sprt_fixed_transform = ws_sprt_fixed_transform;
-    h.ws_nw_sync_target = ws_nw_sync_target;
     h.gte_geometry_correction_enabled = gte_geometry_correction_enabled;
     h.pgxp_get_precise_vertex = pgxp_get_precise_vertex;
     h.gte_precision_load_word = gte_precision_load_word;

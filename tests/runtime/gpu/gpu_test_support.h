@@ -73,14 +73,14 @@ void send(const std::vector<uint32_t>& words);
 
 // What the doubles answer and what they saw.
 namespace gpu_doubles {
-extern int native_43;          // gpu_ws_present_native_43
-extern int nw_offset;          // ws_nw_offset
-extern int hud_shift;          // ws_nw_hud_shift
-extern int tagged;             // psx_ws_prim_is_tagged
-extern int anchor_valid;       // ws_tagged_anchor
+extern int native_43;          // g_ws_hooks.present_native_43
+extern int nw_offset;          // g_ws_hooks.nw_offset
+extern int hud_shift;          // g_ws_hooks.nw_hud_shift
+extern int tagged;             // g_ws_hooks.prim_is_tagged
+extern int anchor_valid;       // g_ws_hooks.tagged_anchor
 extern int32_t anchor;
-extern int sprt_fixed_width;   // ws_sprt_fixed_transform's answer
-extern int sync_target_calls;  // ws_nw_sync_target
+extern int sprt_fixed_width;   // g_ws_hooks.sprt_fixed_transform's answer
+extern int sync_target_calls;  // g_ws_hooks.nw_sync_target
 extern int geometry_correction;
 // pgxp_get_precise_vertex: address -> precise (x, y) in 16.16; every query is kept.
 extern std::map<uint32_t, std::pair<int32_t, int32_t>> precise;

@@ -1,6 +1,6 @@
 #include "tests/runtime/gpu/gte_doubles.h"
 
-#include "runtime/gpu/gpu_hooks.h"
+#include "runtime/gpu/ws_hooks.h"
 
 namespace gte_doubles {
 
@@ -34,11 +34,11 @@ int gpu_ws_precise_nclip_enabled()
     return precise_nclip;
 }
 
-// The GTE reaches them through the GPU's hooks record.
+// The GTE reaches them through the widescreen engine's hooks record.
 [[maybe_unused]] const bool s_hooks_filled = [] {
-    g_gpu_hooks.psx_ws_note_gte_project = psx_ws_note_gte_project;
-    g_gpu_hooks.gpu_ws_present_native_43 = gpu_ws_present_native_43;
-    g_gpu_hooks.gpu_ws_precise_nclip_enabled = gpu_ws_precise_nclip_enabled;
+    g_ws_hooks.note_gte_project = psx_ws_note_gte_project;
+    g_ws_hooks.present_native_43 = gpu_ws_present_native_43;
+    g_ws_hooks.precise_nclip_enabled = gpu_ws_precise_nclip_enabled;
     return true;
 }();
 

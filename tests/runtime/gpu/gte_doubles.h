@@ -5,11 +5,11 @@
 
 namespace gte_doubles {
 
-extern int ws_project_calls;        // psx_ws_note_gte_project calls
+extern int ws_project_calls;        // g_ws_hooks.note_gte_project calls
 extern int ws_projected_vertices;   // sum of their counts
-extern int present_native_43;       // answer of gpu_ws_present_native_43
+extern int present_native_43;       // answer of g_ws_hooks.present_native_43
 extern int present_native_43_asks;
-extern int precise_nclip;           // answer of gpu_ws_precise_nclip_enabled
+extern int precise_nclip;           // answer of g_ws_hooks.precise_nclip_enabled
 
 void reset();
 

@@ -1,6 +1,7 @@
 #include "tests/runtime/gpu/render_doubles.h"
 
 #include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/ws_hooks.h"
 #include "runtime/gpu/ws_render_services.h"
 
 namespace render_doubles {
@@ -16,10 +17,18 @@ void reset()
     g_ws_bd_stretch_on = 1;
     g_ws_bd_stretch_pct = 0;
 }
-} // namespace render_doubles
 
-int psx_ws_prim_in_backdrop()
+namespace {
+int prim_in_backdrop()
 {
-    ++render_doubles::backdrop_calls;
-    return render_doubles::backdrop_answer;
+    ++backdrop_calls;
+    return backdrop_answer;
 }
+
+// The renderers reach it through the widescreen engine's hooks record.
+[[maybe_unused]] const bool s_hooks_filled = [] {
+    g_ws_hooks.prim_in_backdrop = prim_in_backdrop;
+    return true;
+}();
+} // namespace
+} // namespace render_doubles

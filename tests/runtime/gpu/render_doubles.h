@@ -9,7 +9,7 @@ namespace render_doubles {
 
 // What gl_backend_get() returns (null: OpenGL unavailable).
 extern const GrBackend* gl_table;
-// What psx_ws_prim_in_backdrop() answers, and how often it was asked.
+// What g_ws_hooks.prim_in_backdrop() answers, and how often it was asked.
 extern int backdrop_answer;
 extern int backdrop_calls;
 

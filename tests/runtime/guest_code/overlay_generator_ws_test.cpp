@@ -26,10 +26,10 @@
 #include "runtime/guest_code/guest_code_services.h"
 #include "runtime/guest_code/overlay_capture.h"
 #include "runtime/guest_code/overlay_loader.h"
-#include "runtime/gpu/ws_engine.h"
+#include "runtime/widescreen/ws_engine.h"
 #include "tests/runtime/core/test_bios.h"
 #include "tests/runtime/guest_code/pipeline/pipeline_support.h"
-#include "tests/runtime/gpu/ws_test_support.h"
+#include "tests/runtime/widescreen/ws_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
