@@ -149,11 +149,8 @@ struct MachineHooks {
     void (*psx_selfcheck_finish_frame)(int multitap_flag);
     int (*psx_selfcheck_resim_active)();
     int (*psx_selfcheck_input_locked)();
-    // The self-check's record of a pad sample.
-    void (*psx_selfcheck_note_pad)(int port, u16 buttons, u8 lx, u8 ly, u8 rx, u8 ry, int analog);
-    // ---- Machine state: its overlays (no image when not shown) ----
-    bool (*psx_rewind_needs_present)();
-    bool (*psx_savestate_menu_needs_present)();
+    // ---- Machine state: its overlays, which the GPU's presenter draws (no image when not
+    // shown) ----
     bool (*psx_rewind_overlay_image)(const u32** pixels, int* width, int* height);
     bool (*psx_savestate_menu_overlay_image)(const u32** pixels, int* width, int* height);
     float (*psx_rewind_slide)();

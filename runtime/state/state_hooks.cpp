@@ -1,5 +1,7 @@
 #include "runtime/state/state_hooks.h"
 
+#include "runtime/host_input/host_input_services.h"
+#include "runtime/host_input/host_osd_overlays.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/state/psx_rewind.h"
 #include "runtime/state/psx_savestate_menu.h"
@@ -29,10 +31,16 @@ void state_install_machine_hooks()
     h.psx_selfcheck_finish_frame = psx_selfcheck_finish_frame;
     h.psx_selfcheck_resim_active = psx_selfcheck_resim_active;
     h.psx_selfcheck_input_locked = psx_selfcheck_input_locked;
-    h.psx_selfcheck_note_pad = psx_selfcheck_note_pad;
-    h.psx_rewind_needs_present = psx_rewind_needs_present;
-    h.psx_savestate_menu_needs_present = psx_savestate_menu_needs_present;
     h.psx_rewind_overlay_image = psx_rewind_overlay_image;
     h.psx_savestate_menu_overlay_image = psx_savestate_menu_overlay_image;
     h.psx_rewind_slide = psx_rewind_slide;
+    // Host input's on-screen display draws the rewind strip and the slot menu, and its pad
+    // sampling feeds the self-check's record.
+    HostOsdOverlays& o = g_host_osd_overlays;
+    o.rewind_needs_present = psx_rewind_needs_present;
+    o.rewind_image = psx_rewind_overlay_image;
+    o.rewind_slide = psx_rewind_slide;
+    o.slot_menu_needs_present = psx_savestate_menu_needs_present;
+    o.slot_menu_image = psx_savestate_menu_overlay_image;
+    g_host_input_hooks.psx_selfcheck_note_pad = psx_selfcheck_note_pad;
 }

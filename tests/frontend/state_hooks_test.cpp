@@ -8,6 +8,7 @@
 #include "frontend/frontend_seams.h"
 #include "frontend/frame_speed.h"
 #include "frontend/runtime_options.h"
+#include "runtime/host_input/host_osd_overlays.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/sound_host/audio_pump.h"
 #include "runtime/state/psx_savestate_menu.h"
@@ -39,7 +40,7 @@ TEST_F(StateHooks, TheMenuReachedThroughTheHooksIsMachineStatesAndItsNotificatio
     int w = -1, h = -1;
     EXPECT_FALSE(g_machine_hooks.psx_savestate_menu_overlay_image(&pixels, &w, &h));
     g_machine_hooks.psx_savestate_menu_set_state(1, 4);
-    EXPECT_TRUE(g_machine_hooks.psx_savestate_menu_needs_present());
+    EXPECT_TRUE(g_host_osd_overlays.slot_menu_needs_present());
     ASSERT_TRUE(g_machine_hooks.psx_savestate_menu_overlay_image(&pixels, &w, &h));
     EXPECT_NE(pixels, nullptr);
     EXPECT_EQ(w, 640);

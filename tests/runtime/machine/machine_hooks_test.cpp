@@ -25,7 +25,6 @@ TEST(MachineHooks, UnfilledHooksAnswerNone)
     EXPECT_EQ(none.savestate_request_save(3), 0);
     EXPECT_EQ(none.savestate_slot_exists(3), 0);
     EXPECT_EQ(none.psx_selfcheck_enabled(), 0);
-    EXPECT_FALSE(none.psx_rewind_needs_present());
     EXPECT_EQ(none.psx_rewind_slide(), 0.0f);
     EXPECT_EQ(none.mod_runtime_on_dispatch, nullptr) << "the per-dispatch hook is tested, not called";
     EXPECT_EQ(none.fntrace_record, nullptr) << "the dispatch loop runs the entry steps itself";
