@@ -1,7 +1,7 @@
 // What host input and the on-screen display use of their neighbours. None of these are
 // defined in this folder: the frontend and the audio output provide them, and the tests
 // link doubles in their place. Machine state, which stands above host input, is reached
-// through the machine's hooks (runtime/machine/machine_hooks.h) only.
+// through host input's own records only (g_host_input_hooks below, host_osd_overlays.h).
 #pragma once
 
 #include <cstdint>
