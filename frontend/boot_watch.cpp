@@ -7,7 +7,7 @@
 #include "frontend/startup.h"
 #include "runtime/guest_code/bios_code_dispatch.h"
 #include "runtime/host_input/host_osd.h"
-#include "runtime/machine/machine_hooks.h"
+#include "runtime/diag/trace/diag_entries.h"
 
 namespace fs = std::filesystem;
 
@@ -54,7 +54,7 @@ void boot_watch_tick()
         failure = failure || entries[s_watch.seen].kernel_call == kBootFailureReport;
     // The game's own code is past the boot: whatever it calls is not the BIOS's verdict on
     // the disc.
-    if (!failure || g_machine_hooks.fntrace_is_game_started())
+    if (!failure || g_diag_entries.fntrace_is_game_started())
         return;
     s_watch.failed = true;
     const std::string title = "Disc Did Not Start";

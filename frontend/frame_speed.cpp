@@ -22,6 +22,7 @@
 #include "runtime/sound_host/psx_sdl_audio.h"
 #include "runtime/sound/spu.h"
 #include "runtime/machine/machine_hooks.h"
+#include "runtime/diag/trace/diag_entries.h"
 
 int g_turbo_audio_sink_active = 0;
 uint64_t g_turbo_loads_frames = 0;
@@ -88,7 +89,7 @@ void fade_out_block()
 
 bool load_accel_update(bool resim)
 {
-    const bool loading = g_machine_hooks.fntrace_is_game_started() && (cdrom_load_in_progress() || cdrom_savestate_cd_wait_active());
+    const bool loading = g_diag_entries.fntrace_is_game_started() && (cdrom_load_in_progress() || cdrom_savestate_cd_wait_active());
     return load_accel_step(loading, !g_turbo_loads_enabled || resim, cdrom_data_read_active() != 0,
                            psx_bios_hle_boot_turbo_active() != 0);
 }
@@ -175,7 +176,7 @@ void sdl_audio_update(bool fmv_skipping, bool accelerated)
         if (!g.muted) {
             fade_out_block();
             g.muted = 1;
-            g_machine_hooks.audio_trace_event(kTraceMuteStart, 1, 0);
+            g_diag_entries.audio_trace_event(kTraceMuteStart, 1, 0);
         }
         s_audio_gate = 1;
         g.hangover = kMuteHangover;
@@ -188,12 +189,12 @@ void sdl_audio_update(bool fmv_skipping, bool accelerated)
         }
         g.muted = 0;
         arm_fade_in();
-        g_machine_hooks.audio_trace_event(kTraceMuteEnd, 1, 0);
+        g_diag_entries.audio_trace_event(kTraceMuteEnd, 1, 0);
     }
     if (accelerated && g_turbo_audio_sink_enabled) {
         if (!g.sink_was_active) {
             g.sink_was_active = 1;
-            g_machine_hooks.audio_trace_event(kTraceMuteStart, 2, 0);
+            g_diag_entries.audio_trace_event(kTraceMuteStart, 2, 0);
         }
         s_audio_gate = 2;
         g_turbo_audio_sink_active = 1;
@@ -205,7 +206,7 @@ void sdl_audio_update(bool fmv_skipping, bool accelerated)
     if (g.sink_was_active) {
         g.sink_was_active = 0;
         arm_fade_in();
-        g_machine_hooks.audio_trace_event(kTraceMuteEnd, 2, 0);
+        g_diag_entries.audio_trace_event(kTraceMuteEnd, 2, 0);
     }
     sdl_audio_pump(false);
 }
@@ -256,7 +257,7 @@ bool fast_forward_step(bool& paced)
         const uint64_t t = runtime_perf_now();
         frame_pacer_wait(&g_host_frame_state.s_frame_pacer, g_frame_period_ms / double(m));
         runtime_perf_add(PerfTotal::pacer, t);
-        g_machine_hooks.latency_ring_mark(1);
+        g_diag_entries.latency_ring_mark(1);
     }
     const int divider = m > 0 && m <= 4 ? 2 : 4;
     s_turbo_present_skip = (s_turbo_present_skip + 1) % divider;
@@ -276,7 +277,7 @@ bool load_accel_pacing_step(bool accelerated, bool& paced)
         frame_pacer_wait(&g_host_frame_state.s_frame_pacer, g_frame_period_ms / double(g_turbo_load_wall_multiplier));
         runtime_perf_add(PerfTotal::pacer, t);
         paced = true;
-        g_machine_hooks.latency_ring_mark(1);
+        g_diag_entries.latency_ring_mark(1);
     }
     return g_turbo_loads_frames % kAcceleratedPresentEvery != 0;
 }

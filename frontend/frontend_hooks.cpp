@@ -1,6 +1,7 @@
 // The frontend's entries of the hooks records other subsystems read it through: the
-// machine's upward hooks the frontend owns (netplay, the present hand-off, the mod
-// plugins' setters, the on-screen display), machine state's record of frontend services,
+// upward hooks the frontend owns (netplay, the present hand-off, the mod plugins'
+// setters, the on-screen display, the debug server's commands) in the records of
+// the libraries that call them, machine state's record of frontend services,
 // and the diagnostics' record (stack profile, presenter and audio counters, load
 // transitions, the renderer's VRAM readback). Filling them names the host frame's parts,
 // so this file stands above them; the parts call out through frontend_seams.h, below.
@@ -15,18 +16,24 @@
 #include "frontend/runtime_options.h"
 #include "frontend/runtime_paths.h"
 #include "frontend/screenshot.h"
+#include "runtime/cdrom/cdrom_hooks.h"
 #include "runtime/config/config_services.h"
+#include "runtime/core/core_hooks.h"
 #include "runtime/machine/machine_hooks.h"
+#include "runtime/diag/debug_server/debug_server_hooks.h"
 #include "runtime/diag/trace/crash_trace.h"
 #include "runtime/diag/trace/diag_hooks.h"
 #include "runtime/diag/trace/diag_install.h"
 #include "runtime/gpu/gl_render_services.h"
+#include "runtime/gpu/gpu_host_hooks.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/host_input/host_input_services.h"
 #include "runtime/host_input/host_osd.h"
 #include "runtime/sound_host/audio_pump.h"
+#include "runtime/mods/mod_frontend_hooks.h"
 #include "runtime/sound_host/host_audio_output.h"
 #include "runtime/state/state_hooks.h"
+#include "runtime/state/savestate.h"
 #include "runtime/state/state_services.h"
 
 namespace {
@@ -79,7 +86,7 @@ void seam_diag_hooks_fill()
     };
 }
 // ---- Machine state ----
-// Machine state fills its own entries of the machine's hooks; what it calls back in the
+// Machine state fills its own entries of its callers' hooks; what it calls back in the
 // frontend (the post-load handling, the netplay host check) goes through its record.
 void seam_state_install_hooks()
 {
@@ -91,41 +98,49 @@ void seam_state_install_hooks()
     f.psx_netplay_is_host = psx_netplay_is_host;
 }
 
-// ---- The machine's upward hooks that the frontend owns ----
+// ---- The upward hooks that the frontend owns, in their callers' records ----
 void frontend_install_hooks()
 {
     seam_state_install_hooks();
+    // Netplay, asked by the machine, the run layer and the CD-ROM controller.
     MachineHooks& h = g_machine_hooks;
     h.psx_netplay_active = psx_netplay_active;
-    h.psx_netplay_rb_recover_null_pc = psx_netplay_rb_recover_null_pc;
-    h.psx_netplay_cd_bisect_active = psx_netplay_cd_bisect_active;
-    h.psx_netplay_sim_tick = psx_netplay_sim_tick;
     h.psx_netplay_is_resimulating = psx_netplay_is_resimulating;
     h.psx_netplay_rb_sticky_bb_pc = psx_netplay_rb_sticky_bb_pc;
-    h.psx_netplay_poll_snap = psx_netplay_poll_snap;
-    h.present_shot_take = present_shot_take;
-    h.present_shot_pending = present_shot_pending;
-    h.present_shot_done = present_shot_done;
-    h.psx_present_vsync_owns_cadence = psx_present_vsync_owns_cadence;
-    h.debug_get_fmv_config = debug_get_fmv_config;
-    h.frontend_turbo_switches = turbo_switches;
-    h.psx_video_set_scanlines = psx_video_set_scanlines;
-    h.psx_video_get_scanlines = psx_video_get_scanlines;
-    h.psx_ws_set_native_wide = psx_ws_set_native_wide;
-    h.psx_ws_get_native_wide = psx_ws_get_native_wide;
-    h.present_shot_request = present_shot_request;
-    h.present_shot_seq = present_shot_seq;
-    h.present_shot_ok = present_shot_ok;
-    h.present_ring_total = present_ring_total;
-    h.present_ring_get = present_ring_get;
-    h.psx_mod_set_disc_speed = psx_mod_set_disc_speed;
-    h.psx_mod_set_load_acceleration = psx_mod_set_load_acceleration;
-    h.psx_mod_set_bezel_artwork = psx_mod_set_bezel_artwork;
-    // The on-screen display belongs to host input, which the frontend links.
-    h.host_osd_needs_present = host_osd_needs_present;
-    h.host_osd_present_done = host_osd_present_done;
-    h.host_osd_image = host_osd_image;
-    h.host_osd_volume_image = host_osd_volume_image;
+    g_core_hooks.psx_netplay_rb_recover_null_pc = psx_netplay_rb_recover_null_pc;
+    g_core_hooks.psx_netplay_poll_snap = psx_netplay_poll_snap;
+    g_cdrom_hooks.psx_netplay_cd_bisect_active = psx_netplay_cd_bisect_active;
+    g_cdrom_hooks.psx_netplay_sim_tick = psx_netplay_sim_tick;
+    // The GPU's presenters: the screenshot hand-off, the present cadence and the on-screen
+    // display, which belongs to host input (the frontend links it).
+    GpuHostHooks& g = g_gpu_host_hooks;
+    g.present_shot_take = present_shot_take;
+    g.present_shot_pending = present_shot_pending;
+    g.present_shot_done = present_shot_done;
+    g.psx_present_vsync_owns_cadence = psx_present_vsync_owns_cadence;
+    g.host_osd_needs_present = host_osd_needs_present;
+    g.host_osd_present_done = host_osd_present_done;
+    g.host_osd_image = host_osd_image;
+    g.host_osd_volume_image = host_osd_volume_image;
+    // The debug server's commands, with machine state's slot requests among them.
+    DebugServerHooks& d = g_debug_server_hooks;
+    d.debug_get_fmv_config = debug_get_fmv_config;
+    d.frontend_turbo_switches = turbo_switches;
+    d.psx_video_set_scanlines = psx_video_set_scanlines;
+    d.psx_video_get_scanlines = psx_video_get_scanlines;
+    d.psx_ws_set_native_wide = psx_ws_set_native_wide;
+    d.psx_ws_get_native_wide = psx_ws_get_native_wide;
+    d.present_shot_request = present_shot_request;
+    d.present_shot_seq = present_shot_seq;
+    d.present_shot_ok = present_shot_ok;
+    d.present_ring_total = present_ring_total;
+    d.present_ring_get = present_ring_get;
+    d.savestate_request_save = savestate_request_save;
+    d.savestate_request_load = savestate_request_load;
+    // The built-in mod plugins' setters.
+    g_mod_frontend_hooks.psx_mod_set_disc_speed = psx_mod_set_disc_speed;
+    g_mod_frontend_hooks.psx_mod_set_load_acceleration = psx_mod_set_load_acceleration;
+    g_mod_frontend_hooks.psx_mod_set_bezel_artwork = psx_mod_set_bezel_artwork;
     // Host input's folder of the executable and the Start-button diagnostics.
     g_host_input_hooks.exe_dir_from_argv = exe_dir_from_argv;
     g_host_input_hooks.psx_start_consumer_enabled = psx_start_consumer_enabled;

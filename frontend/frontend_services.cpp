@@ -18,7 +18,7 @@
 #include "runtime/host_input/host_osd.h"
 #include "runtime/host_input/pad_sampling.h"
 #include "runtime/sound_host/audio_pump.h"
-#include "runtime/machine/machine_hooks.h"
+#include "runtime/state/state_entries.h"
 
 namespace {
 
@@ -255,7 +255,7 @@ void psx_frontend_on_savestate_notify(int is_load, int slot, int ok)
 {
     const int shown = slot + 1;
     if (!is_load && ok) {
-        g_machine_hooks.psx_savestate_menu_note_slots_changed();
+        g_state_entries.psx_savestate_menu_note_slots_changed();
         osd("Saved slot %d", shown, 2000);
     } else if (is_load && ok) {
         set_savestate_input_guard();

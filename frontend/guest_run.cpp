@@ -37,7 +37,7 @@
 #include "runtime/host_input/host_keymap.h"
 #include "runtime/sio/memcard.h"
 #include "runtime/sound_host/host_audio_output.h"
-#include "runtime/machine/machine_hooks.h"
+#include "runtime/state/state_entries.h"
 
 namespace fs = std::filesystem;
 
@@ -152,7 +152,7 @@ void configure_machine_state(const Startup& s)
         if (slot >= 0 && slot <= 11) {
             if (s.netplay.enabled)
                 psx_log_info("PSX_LOAD_SLOT=%d ignored (use the save-state menu after netplay starts)", slot);
-            else if (g_machine_hooks.savestate_request_load(slot))
+            else if (g_state_entries.savestate_request_load(slot))
                 psx_log_info("PSX_LOAD_SLOT=%d staged", slot);
         }
     }

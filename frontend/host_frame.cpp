@@ -41,6 +41,8 @@
 #include "runtime/sio/pad.h"
 #include "runtime/host_input/pad_sampling.h"
 #include "runtime/machine/machine_hooks.h"
+#include "runtime/diag/trace/diag_entries.h"
+#include "runtime/state/state_entries.h"
 
 namespace {
 
@@ -66,7 +68,7 @@ void osd_text(const char* fmt, const char* word, int ms)
 
 void toggle_save_state_menu(int key)
 {
-    if (g_machine_hooks.psx_rewind_is_open())
+    if (g_state_entries.psx_rewind_is_open())
         return;
     if (savestate_menu_open)
         savestate_menu_close();
@@ -104,7 +106,7 @@ bool key_down(const SDL_KeyboardEvent& k)
     if (key == SDLK_ESCAPE && psx_netplay_active())
         return netplay_end_session("netplay_escape") != 0;
     if (!repeat && match(HOTKEY_REWIND)) {
-        g_machine_hooks.psx_rewind_toggle();
+        g_state_entries.psx_rewind_toggle();
     } else if (!repeat && match(HOTKEY_SAVE_STATE_MENU)) {
         toggle_save_state_menu(key);
     } else if (key == SDLK_c && (mods & KMOD_CTRL)) {
@@ -171,17 +173,17 @@ void pad_chords()
 {
     const bool menu = hotkey_pad_binding_down(g_hotkey_pad_save_state_menu);
     const bool rewind = hotkey_pad_binding_down(g_hotkey_pad_rewind);
-    if (menu && !s_menu_chord_prev && !g_machine_hooks.psx_rewind_is_open())
+    if (menu && !s_menu_chord_prev && !g_state_entries.psx_rewind_is_open())
         toggle_save_state_menu(0);
-    if (rewind && !s_rewind_chord_prev && !g_machine_hooks.psx_rewind_is_open())
-        g_machine_hooks.psx_rewind_toggle();
+    if (rewind && !s_rewind_chord_prev && !g_state_entries.psx_rewind_is_open())
+        g_state_entries.psx_rewind_toggle();
     s_menu_chord_prev = menu;
     s_rewind_chord_prev = rewind;
 }
 
 void local_input()
 {
-    if (g_offline_pad_count > 2 && g_machine_hooks.fntrace_is_game_started()) {
+    if (g_offline_pad_count > 2 && g_diag_entries.fntrace_is_game_started()) {
         if (!sio_get_multitap())
             sio_set_multitap(1);
         for (int port = 0; port < 2; ++port) {
@@ -191,9 +193,9 @@ void local_input()
             }
         }
     }
-    if (!g_machine_hooks.psx_selfcheck_replay_input()) {
+    if (!g_state_entries.psx_selfcheck_replay_input()) {
         uint16_t word = 0;
-        if (g_machine_hooks.psx_selfcheck_mash_override(&word)) {
+        if (g_state_entries.psx_selfcheck_mash_override(&word)) {
             apply_input_override_to_sio(word);
         } else if (g_headless) {
             sio_set_pad_state_slot(0, kPadReleased);
@@ -202,7 +204,7 @@ void local_input()
             sample_pad_into_sio();
         }
     }
-    g_machine_hooks.psx_selfcheck_finish_frame(g_offline_pad_count > 2 && !sio_get_multitap() ? 1 : 0);
+    g_state_entries.psx_selfcheck_finish_frame(g_offline_pad_count > 2 && !sio_get_multitap() ? 1 : 0);
 }
 
 bool rumble_trace()
@@ -340,16 +342,16 @@ void pace_frame()
 
 void sample_again_after_wait()
 {
-    if (!g_low_latency_input || g_machine_hooks.psx_selfcheck_input_locked())
+    if (!g_low_latency_input || g_state_entries.psx_selfcheck_input_locked())
         return;
     SDL_GameControllerUpdate();
     SDL_PumpEvents();
     uint16_t word = 0;
-    if (g_machine_hooks.psx_selfcheck_mash_override(&word))
+    if (g_state_entries.psx_selfcheck_mash_override(&word))
         apply_input_override_to_sio(word);
     else
         sample_pad_into_sio();
-    g_machine_hooks.latency_ring_restamp_input();
+    g_diag_entries.latency_ring_restamp_input();
 }
 
 } // namespace
@@ -443,11 +445,11 @@ void sdl_vblank_present_body(HostFrameResult* result)
             return;
         }
         pad_chords();
-        g_machine_hooks.psx_rewind_note_frame();
-        g_machine_hooks.psx_rewind_present_tick(SDL_GetTicks());
+        g_state_entries.psx_rewind_note_frame();
+        g_state_entries.psx_rewind_present_tick(SDL_GetTicks());
         if (savestate_menu_open)
             savestate_menu_run();
-        if (g_machine_hooks.psx_rewind_is_open())
+        if (g_state_entries.psx_rewind_is_open())
             rewind_browser_run();
     }
 
@@ -464,15 +466,15 @@ void sdl_vblank_present_body(HostFrameResult* result)
     }
 
     // 9-12. Latency, the CD boost, load acceleration, FMV skipping, audio.
-    const bool selfcheck_resim = g_machine_hooks.psx_selfcheck_resim_active() != 0;
+    const bool selfcheck_resim = g_state_entries.psx_selfcheck_resim_active() != 0;
     const bool resim = selfcheck_resim || psx_netplay_is_resimulating();
-    g_machine_hooks.latency_ring_frame_begin();
+    g_diag_entries.latency_ring_frame_begin();
     if (!resim)
         cdrom_savestate_boost_vblank();
     accelerated = load_accel_update(resim || netplay);
     const bool skipping = fmv_skip_update(g_auto_skip_fmv && !netplay && !resim);
     if (!resim) {
-        g_machine_hooks.audio_trace_note_frame(s_frame_count);
+        g_diag_entries.audio_trace_note_frame(s_frame_count);
         sdl_audio_update(skipping, accelerated);
     }
 
@@ -509,7 +511,7 @@ void sdl_vblank_present_body(HostFrameResult* result)
     if (!netplay && !selfcheck_resim) {
         if (!paced) {
             pace_frame();
-            g_machine_hooks.latency_ring_mark(1);
+            g_diag_entries.latency_ring_mark(1);
         }
         sample_again_after_wait();
     }
@@ -526,7 +528,7 @@ void sdl_vblank_present()
 {
     HostFrameResult r{};
     sdl_vblank_present_body(&r);
-    g_machine_hooks.psx_selfcheck_flush_load();
+    g_state_entries.psx_selfcheck_flush_load();
     if (!r.netplay_active)
         return;
     if (!psx_return_to_lobby_requested() && psx_netplay_active())
@@ -540,7 +542,7 @@ void sdl_vblank_present()
         return;
     }
     pace_frame();
-    g_machine_hooks.latency_ring_mark(1);
+    g_diag_entries.latency_ring_mark(1);
 }
 
 void host_frame_reset_statics()

@@ -2,8 +2,8 @@
 // machine state and diagnostics: save-state slots, the rewind browser and its overlay,
 // the determinism self-check, the input-to-present latency ring, the audio trace and the
 // freeze watchdog. One declaration each, with the owner's names; the frontend calls them
-// through the machine's hooks (runtime/machine/machine_hooks.h), which answer as if the
-// feature were idle until their owner fills them.
+// through their libraries' records (state_entries.h, diag_entries.h, which start filled
+// with the real functions) and the watchdog's heartbeat through the machine's hooks.
 #pragma once
 
 #include <cstdint>

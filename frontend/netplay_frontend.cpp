@@ -29,6 +29,7 @@
 #include "runtime/host_input/pad_sampling.h"
 #include "runtime/host_input/psx_keybinds.h"
 #include "runtime/machine/machine_hooks.h"
+#include "runtime/diag/trace/diag_entries.h"
 
 namespace {
 
@@ -213,7 +214,7 @@ void netplay_local_pad(PsxNetPad* out)
 
 int netplay_end_session(const char* origin)
 {
-    g_machine_hooks.psx_crash_trace_set_exit_origin(origin);
+    g_diag_entries.psx_crash_trace_set_exit_origin(origin);
     if (g_netplay_vsync_forced_off) {
         g_netplay_vsync_forced_off = 0;
         apply_present_cadence();

@@ -26,7 +26,8 @@
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/widescreen/ws_engine.h"
 #include "runtime/host_input/host_osd.h"
-#include "runtime/machine/machine_hooks.h"
+#include "runtime/diag/trace/diag_entries.h"
+#include "runtime/state/state_entries.h"
 
 int g_ws_projection_mode = -1;
 int g_ws_projection_num = 4;
@@ -213,11 +214,11 @@ void sdl_clear_black()
 // SDL_RenderPresent between latency marks 2 and 3, timed for the slow-present rule.
 void sdl_present_timed()
 {
-    g_machine_hooks.latency_ring_mark(2);
+    g_diag_entries.latency_ring_mark(2);
     const uint64_t t0 = SDL_GetPerformanceCounter();
     SDL_RenderPresent(sdl_renderer);
     const uint64_t t1 = SDL_GetPerformanceCounter();
-    g_machine_hooks.latency_ring_mark(3);
+    g_diag_entries.latency_ring_mark(3);
     netplay_note_present();
     const uint64_t freq = SDL_GetPerformanceFrequency();
     present_note_sdl_present_ms(freq ? double(t1 - t0) * 1000.0 / double(freq) : 0.0);
@@ -504,7 +505,7 @@ int present_frame()
 {
     if (g_ws_engaged) {
         refresh_widescreen_projection();
-    } else if (g_machine_hooks.fntrace_is_game_started()) {
+    } else if (g_diag_entries.fntrace_is_game_started()) {
         g_ws_engaged = true;
         g_ws_projection_mode = -1;
         refresh_widescreen_projection();
@@ -565,7 +566,7 @@ int present_frame()
 
 void rewind_pause_present()
 {
-    g_machine_hooks.psx_rewind_present_tick(SDL_GetTicks());
+    g_state_entries.psx_rewind_present_tick(SDL_GetTicks());
     if (g_gl_active) {
         gl_renderer_set_interpolation_suspended(1);
         gl_renderer_present_hold_last();

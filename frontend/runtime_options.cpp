@@ -25,7 +25,7 @@
 #include "runtime/host_input/pad_sampling.h"
 #include "runtime/sound_host/psx_sdl_audio.h"
 #include "runtime/sound/spu_shadow.h"
-#include "runtime/machine/machine_hooks.h"
+#include "runtime/gpu/gpu_host_hooks.h"
 
 namespace fs = std::filesystem;
 using DUREzavorV4::UserSettings;
@@ -176,8 +176,8 @@ void apply_game_config(Startup& s)
 
     // 3. Text translation, languages, disc speed (bring-up applies it).
     text_xlate_init(g.project_root.string().c_str(), rc.language.c_str());
-    // The GPU hands its finished VRAM uploads to the text translation through the machine's hooks.
-    g_machine_hooks.text_xlate_vram_upload = text_xlate_vram_upload;
+    // The GPU hands its finished VRAM uploads to the text translation through its hooks.
+    g_gpu_host_hooks.text_xlate_vram_upload = text_xlate_vram_upload;
     s.language = rc.language;
     s.language_codes.clear();
     s.language_labels.clear();

@@ -13,7 +13,7 @@
 #include "runtime/sio/memcard.h"
 #include "runtime/host_input/pad_sampling.h"
 #include "runtime/sound_host/host_audio_output.h"
-#include "runtime/machine/machine_hooks.h"
+#include "runtime/diag/trace/diag_entries.h"
 
 void (*g_runtime_exit)(int status) = nullptr;
 
@@ -53,7 +53,7 @@ void runtime_quit(const char* origin)
 
 void runtime_quit_status(const char* origin, int status)
 {
-    g_machine_hooks.psx_crash_trace_set_exit_origin(origin);
+    g_diag_entries.psx_crash_trace_set_exit_origin(origin);
     shutdown_runtime();
     (g_runtime_exit ? g_runtime_exit : std::exit)(status);
 }

@@ -20,6 +20,7 @@
 #include "runtime/host_input/pad_sampling.h"
 #include "runtime/host_input/psx_keybinds.h"
 #include "runtime/machine/machine_hooks.h"
+#include "runtime/state/state_entries.h"
 
 int savestate_menu_open = 0;
 int savestate_menu_slot = 0;
@@ -68,7 +69,7 @@ void controllers_changed(const SDL_Event& e)
 void select_slot(int slot)
 {
     savestate_menu_slot = ((slot % kSaveStateSlots) + kSaveStateSlots) % kSaveStateSlots;
-    g_machine_hooks.psx_savestate_menu_set_state(savestate_menu_open, savestate_menu_slot);
+    g_state_entries.psx_savestate_menu_set_state(savestate_menu_open, savestate_menu_slot);
 }
 
 int slot_for_key(SDL_Keycode key)
@@ -97,7 +98,7 @@ int netplay_request(int save, int slot)
 void save_directly()
 {
     const int accepted = psx_netplay_active() ? netplay_request(1, savestate_menu_slot)
-                                              : g_machine_hooks.savestate_request_save(savestate_menu_slot);
+                                              : g_state_entries.savestate_request_save(savestate_menu_slot);
     if (accepted && savestate_menu_open)
         savestate_menu_close();
 }
@@ -265,13 +266,13 @@ void savestate_menu_show(int key)
     savestate_menu_open = 1;
     savestate_menu_open_key = key;
     savestate_menu_ignore_toggle_release = 1;
-    g_machine_hooks.psx_savestate_menu_set_state(1, savestate_menu_slot);
+    g_state_entries.psx_savestate_menu_set_state(1, savestate_menu_slot);
 }
 
 void savestate_menu_close()
 {
     savestate_menu_open = 0;
-    g_machine_hooks.psx_savestate_menu_set_state(0, savestate_menu_slot);
+    g_state_entries.psx_savestate_menu_set_state(0, savestate_menu_slot);
     host_osd_push("Save states closed", 800);
 }
 
@@ -280,20 +281,20 @@ void savestate_menu_submit(int save)
     const int slot = savestate_menu_slot;
     int accepted = 0;
     if (save) {
-        accepted = psx_netplay_active() ? netplay_request(1, slot) : g_machine_hooks.savestate_request_save(slot);
+        accepted = psx_netplay_active() ? netplay_request(1, slot) : g_state_entries.savestate_request_save(slot);
     } else {
-        if (!g_machine_hooks.savestate_slot_exists(slot)) {
+        if (!g_state_entries.savestate_slot_exists(slot)) {
             char text[32];
             std::snprintf(text, sizeof text, "Slot %d is empty", slot + 1);
             host_osd_push(text, 1200);
             return;
         }
         set_savestate_input_guard();
-        accepted = psx_netplay_active() ? netplay_request(0, slot) : g_machine_hooks.savestate_request_load(slot);
+        accepted = psx_netplay_active() ? netplay_request(0, slot) : g_state_entries.savestate_request_load(slot);
     }
     if (accepted && savestate_menu_open) {
         savestate_menu_open = 0;
-        g_machine_hooks.psx_savestate_menu_set_state(0, slot);
+        g_state_entries.psx_savestate_menu_set_state(0, slot);
     }
 }
 
@@ -330,12 +331,12 @@ void savestate_menu_run()
 
 void rewind_browser_run()
 {
-    if (!g_machine_hooks.psx_rewind_is_open())
+    if (!g_state_entries.psx_rewind_is_open())
         return;
     seam_freeze_watch_hold(true);
-    while (g_machine_hooks.psx_rewind_is_open()) {
+    while (g_state_entries.psx_rewind_is_open()) {
         if (host_exit_requested()) {
-            g_machine_hooks.psx_rewind_toggle();
+            g_state_entries.psx_rewind_toggle();
             break;
         }
         SDL_Event e;
@@ -347,9 +348,9 @@ void rewind_browser_run()
             else if (e.type == SDL_KEYDOWN && !e.key.repeat &&
                      host_keymap_match_event(HOTKEY_REWIND, e.key.keysym.sym, e.key.keysym.scancode,
                                              e.key.keysym.mod))
-                g_machine_hooks.psx_rewind_toggle();
+                g_state_entries.psx_rewind_toggle();
         }
-        if (!g_machine_hooks.psx_rewind_is_open())
+        if (!g_state_entries.psx_rewind_is_open())
             break;
         SDL_GameControllerUpdate();
         const uint8_t* keys = SDL_GetKeyboardState(nullptr);
@@ -359,8 +360,8 @@ void rewind_browser_run()
         int cancel = keys[SDL_SCANCODE_ESCAPE] || keys[SDL_SCANCODE_BACKSPACE] || keys[SDL_SCANCODE_X] ||
                      keys[SDL_SCANCODE_B];
         rewind_pad_held(left, right, confirm, cancel);
-        g_machine_hooks.psx_rewind_nav_held(left, right, confirm, cancel, SDL_GetTicks());
-        if (!g_machine_hooks.psx_rewind_is_open())
+        g_state_entries.psx_rewind_nav_held(left, right, confirm, cancel, SDL_GetTicks());
+        if (!g_state_entries.psx_rewind_is_open())
             break;
         pass_end();
     }

@@ -17,6 +17,7 @@
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/machine/device_ports.h"
 #include "runtime/cdrom/cdrom_device_row.h"
+#include "runtime/cdrom/cdrom_hooks.h"
 
 namespace cdrom_detail {
 
@@ -213,7 +214,7 @@ void raise_attempt(bool firing)
     psx_irq_raise(kCdIrqLine, cd.irq_flag);
     cd.cdrom_intc_request_latched = 1;
     cd.cdrom_intc_latched_generation = cd.cdrom_irq_generation;
-    g_machine_hooks.event_ring_record(3, 2);
+    g_cdrom_hooks.event_ring_record(3, 2);
     diag_trace('F', 0, cd.irq_flag, 0);
     if (cd.irq_flag == CD_INT_DATA_READY && dg.timing_irq_seq >= 0)
         diag_timing_stamp_raised(dg.timing_irq_seq);
@@ -333,7 +334,7 @@ void join_bytes(char* out, size_t size, const u8* bytes, int count)
 
 void netplay_command_log(const char* tag, u8 cmd, const u8* params, int count, int tracks, int td_lba)
 {
-    if (!g_machine_hooks.psx_netplay_cd_bisect_active())
+    if (!g_cdrom_hooks.psx_netplay_cd_bisect_active())
         return;
     char param_text[64];
     char resp_text[64];
@@ -343,7 +344,7 @@ void netplay_command_log(const char* tag, u8 cmd, const u8* params, int count, i
                  "durezavor: rb cd-cmd %s sim=%u cyc=%llu csv=%u cmd=%02x n=%d params=%s stat=%02x rn=%d resp=%s "
                  "irq_f=%02x mode=%02x reading=%d pend=%d/%d pend_cmd=%02x seek=%02d:%02d:%02d lba=%d "
                  "rMSF=%02d:%02d:%02d tracks=%d td_lba=%d resim=%d\n",
-                 tag, g_machine_hooks.psx_netplay_sim_tick(), (unsigned long long)cd_now(), interrupts_get_cycles_since_vblank(), cmd,
+                 tag, g_cdrom_hooks.psx_netplay_sim_tick(), (unsigned long long)cd_now(), interrupts_get_cycles_since_vblank(), cmd,
                  count, param_text, cd.stat_reg, cd.response_count, resp_text, cd.irq_flag, cd.mode_reg, cd.reading,
                  cd.pending.active, cycles_until(cd.pending.active ? cd.pending.due : 0), cd.pending.cmd, cd.seek_min,
                  cd.seek_sec, cd.seek_sect, seek_target_lba(), cd.read_min, cd.read_sec, cd.read_sect, tracks, td_lba,

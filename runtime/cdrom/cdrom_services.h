@@ -1,7 +1,8 @@
 // What the CD-ROM controller uses of the subsystems beside the machine core: the SPU's
 // CD-audio input, the diagnostics rings, and the netplay layer's CD trace switch. None of
 // them is defined in this folder: the SPU is linked below the controller, the diagnostics
-// and netplay are reached through the machine's hooks (runtime/machine/machine_hooks.h) that
+// and netplay are reached through the machine's hooks and the controller's own
+// (machine_hooks.h, cdrom_hooks.h) that
 // their owners fill, and test programs fill them with recording doubles. Nothing the drive
 // computes depends on what the diagnostics and netplay calls do.
 #pragma once

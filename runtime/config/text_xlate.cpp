@@ -10,7 +10,6 @@
 
 #include "runtime/config/config_toml.h"
 #include "runtime/config/text_xlate_state.h"
-#include "runtime/machine/machine_hooks.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/platform/hex_text.h"
 #include "runtime/platform/host_env.h"
@@ -349,12 +348,10 @@ std::vector<fs::path> table_files(const fs::path& dir, Problems& problems)
     return files;
 }
 
-// The dispatch reaches on_dispatch_active through the machine's hook while one of the
-// text translation's watch bits is set, so the hook is filled before a bit is.
+// The dispatch calls on_dispatch_active while one of the text translation's watch bits is
+// set.
 void watch_dispatches(u32 bit, bool on)
 {
-    if (on)
-        g_machine_hooks.text_xlate_on_dispatch = on_dispatch_active;
     psx_dispatch_watch(bit, on);
 }
 

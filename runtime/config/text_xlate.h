@@ -32,9 +32,9 @@ void on_dispatch_active(CPUState* ctx, uint32_t pc);
 
 // A guest function entry, before the function runs: argument registers a0-a3 pointing at
 // translated text are pointed at the translation. With translation and capture both off it
-// costs the two flag loads. The dispatch does not call this: it reaches on_dispatch_active
-// through the machine's hook while a text-translation bit of the dispatch watch is set
-// (psx_text_on_dispatch); this is the entry for callers that run the step directly.
+// costs the two flag loads. The dispatch does not call this: it calls on_dispatch_active
+// while a text-translation bit of the dispatch watch is set (psx_text_on_dispatch); this
+// is the entry for callers that run the step directly.
 inline void text_xlate_on_dispatch(CPUState* ctx, uint32_t pc)
 {
     // Both flags read at once: one test for the two (a relaxed load shows nothing).

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "runtime/machine/cpu_state.h"
+#include "runtime/config/text_xlate.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/machine/machine_state.h"
@@ -17,13 +18,13 @@
     return mod_entry_check == g_mod_entry_settled.check && *g_mod_entry_settled.entry_handled;
 }
 
-// The text translation at a dispatched function entry, through its hook while it has
-// something to do (tables to apply or strings to capture): with both off it costs the one
-// load of the dispatch watch.
+// The text translation at a dispatched function entry, while it has something to do
+// (tables to apply or strings to capture): with both off it costs the one load of the
+// dispatch watch.
 [[gnu::always_inline]] inline void psx_text_on_dispatch(CPUState* ctx, u32 pc)
 {
     if ((psx_dispatch_watched() & kDispatchWatchText) != 0) [[unlikely]]
-        g_machine_hooks.text_xlate_on_dispatch(ctx, pc);
+        text_xlate_detail::on_dispatch_active(ctx, pc);
 }
 
 // What a dispatch's entry runs when no diagnostics recorder is installed: the mod runtime's

@@ -17,6 +17,7 @@
 #include "runtime/machine/host_shares.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/sio/sio_card_handoff.h"
+#include "runtime/core/core_hooks.h"
 
 u64 g_exc_setjmp_epoch = 0;
 void* g_exception_owner_fiber = nullptr;
@@ -160,10 +161,10 @@ void run_polls(CPUState* ctx, u32 pc)
     // dispatch table cannot enter: the polls wait for a check at a pc that has a row.
     if (s_check_without_row)
         return;
-    g_machine_hooks.savestate_poll(ctx, pc);
-    g_machine_hooks.psx_netplay_poll_snap(ctx, pc);
-    g_machine_hooks.psx_selfcheck_poll(ctx, pc);
-    g_machine_hooks.psx_rewind_poll(ctx, pc);
+    g_core_hooks.savestate_poll(ctx, pc);
+    g_core_hooks.psx_netplay_poll_snap(ctx, pc);
+    g_core_hooks.psx_selfcheck_poll(ctx, pc);
+    g_core_hooks.psx_rewind_poll(ctx, pc);
 }
 
 void note_check_site(u32 pc)
@@ -205,7 +206,7 @@ bool perform_deferred_switch(CPUState* ctx)
     u32 from = s_chk.s_defer_switch_from;
     u32 target = s_chk.s_defer_switch_target;
     if (!psx_hle_scheduler_enabled() || from == 0 || target == 0 || current_tcb(ctx) != from) {
-        g_machine_hooks.debug_server_log_thread_event(kThreadSwitchDropped, ctx, current_tcb(ctx), target);
+        g_core_hooks.debug_server_log_thread_event(kThreadSwitchDropped, ctx, current_tcb(ctx), target);
         g_irq_check.defer_switch_pending = 0;
         s_chk.s_defer_switch_from = s_chk.s_defer_switch_target = 0;
         return true;
@@ -213,13 +214,13 @@ bool perform_deferred_switch(CPUState* ctx)
     u32 pc = g_irq_check.last_check_pc;
     if (pc == 0 || !word_aligned(pc) || !psx_is_dispatchable(pc) || s_check_without_row || g_cosim_dirty_pump_site != 0)
         return true;  // stays pending for a check at a better place
-    if (g_machine_hooks.overlay_loader_shadow_native_thread_switch_bail())
+    if (g_core_hooks.overlay_loader_shadow_native_thread_switch_bail())
         return false;
     g_irq_check.defer_switch_pending = 0;
     s_chk.s_defer_switch_from = s_chk.s_defer_switch_target = 0;
     psx_sched_save_context(ctx, from, pc);
     psx_sched_set_current_tcb(ctx, target);
-    g_machine_hooks.debug_server_log_thread_event(kThreadSwitchPerformed, ctx, from, target);
+    g_core_hooks.debug_server_log_thread_event(kThreadSwitchPerformed, ctx, from, target);
     switch_thread_now(target);
 }
 
@@ -270,7 +271,7 @@ u32 handler_address(CPUState* ctx)
             target = ctx->pc;
             continue;
         }
-        g_machine_hooks.debug_server_log_restore_event(kEscapeRfe, ctx->pc, kEscapeRfe);
+        g_core_hooks.debug_server_log_restore_event(kEscapeRfe, ctx->pc, kEscapeRfe);
         return kEscapeRfe;
     }
 }
@@ -363,7 +364,7 @@ void thread_switch_after_handler(CPUState* ctx, u32 epc, u32 entry_tcb, u32 sr_b
         return;
     if (ctx->read_word(now_tcb) != kTcbStatusInUse)
         return;
-    if (g_machine_hooks.overlay_loader_shadow_native_thread_switch_bail())
+    if (g_core_hooks.overlay_loader_shadow_native_thread_switch_bail())
         return;
     bool nested_in_host = g_psx_dispatch_depth != 0 || g_call_unit_depth != 0;
     // Switching now would leave the old thread to be resumed at the check's pc; where that
@@ -379,10 +380,10 @@ void thread_switch_after_handler(CPUState* ctx, u32 epc, u32 entry_tcb, u32 sr_b
         s_chk.s_defer_switch_from = entry_tcb;
         s_chk.s_defer_switch_target = now_tcb;
         g_irq_compiled_resume_pc = 0;
-        g_machine_hooks.debug_server_log_thread_event(kThreadSwitchDeferred, ctx, entry_tcb, now_tcb);
+        g_core_hooks.debug_server_log_thread_event(kThreadSwitchDeferred, ctx, entry_tcb, now_tcb);
         return;
     }
-    g_machine_hooks.debug_server_log_thread_event(kThreadSwitchNow, ctx, entry_tcb, now_tcb);
+    g_core_hooks.debug_server_log_thread_event(kThreadSwitchNow, ctx, entry_tcb, now_tcb);
     switch_thread_now(now_tcb);
 }
 
@@ -723,7 +724,7 @@ void psx_rfe_escape_check(CPUState* ctx)
     g_rfe_escape_pending = 0;
     if (g_exc_escape_reason == kEscReasonSentinel)
         g_exc_escape_reason = kEscReasonRfe;
-    g_machine_hooks.overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch, ctx->pc);
+    g_core_hooks.overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch, ctx->pc);
     std::longjmp(s_exc.exception_jmpbuf, kEscapeRfe);
 }
 
@@ -732,14 +733,14 @@ int psx_restore_state_escape()
     if (!g_irq_check.in_exception)
         return 0;
     u32 pc = debug_cpu_ptr ? debug_cpu_ptr->pc : 0;
-    g_machine_hooks.debug_server_log_restore_event(1, pc, kEscapeRestore);
+    g_core_hooks.debug_server_log_restore_event(1, pc, kEscapeRestore);
     deferred_exception_longjmp(kEscapeRestore, pc);
 }
 
 void psx_exception_longjmp()
 {
     u32 pc = debug_cpu_ptr ? debug_cpu_ptr->pc : 0;
-    g_machine_hooks.debug_server_log_restore_event(2, pc, kEscapeRfe);
+    g_core_hooks.debug_server_log_restore_event(2, pc, kEscapeRfe);
     deferred_exception_longjmp(kEscapeRfe, pc);
 }
 
@@ -747,7 +748,7 @@ void deferred_exception_longjmp(int status, u32 pc)
 {
     if (s_exc.exception_nest_depth <= 0)
         trap_crashf("exception escape (status %d, pc 0x%08X) with no exception handler running", status, pc);
-    g_machine_hooks.overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch, pc);
+    g_core_hooks.overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch, pc);
     void* owner = g_exception_owner_fiber;
     if (owner != nullptr && owner != psx_fiber_current()) {
         // The frame lives on the owner fiber's stack: the owner takes the jump itself

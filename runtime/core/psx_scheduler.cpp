@@ -15,6 +15,7 @@
 #include "runtime/platform/host_env.h"
 #include "runtime/machine/host_shares.h"
 #include "runtime/machine/machine_hooks.h"
+#include "runtime/core/core_hooks.h"
 
 PsxSchedEscapeRecord g_sched_escape = {};
 i32 g_in_scheduler_run = 0;
@@ -69,7 +70,7 @@ u32 frame_now()
 
 void log_event(u32 kind, CPUState* ctx, u32 current, u32 target)
 {
-    g_machine_hooks.debug_server_log_thread_event(kind, ctx, current, target);
+    g_core_hooks.debug_server_log_thread_event(kind, ctx, current, target);
 }
 
 u32 sr_push(u32 sr)
@@ -145,7 +146,7 @@ void take_pending_escape()
 // would have put back.
 void regain_control()
 {
-    g_machine_hooks.overlay_loader_shadow_scheduler_escape_fixup();
+    g_core_hooks.overlay_loader_shadow_scheduler_escape_fixup();
     g_psx_call_bail = 0;
     g_psx_dispatch_depth = 0;
     psx_set_device_service(0);
@@ -217,7 +218,7 @@ i32 change_thread_deterministic(CPUState* ctx, u32 current, u32 target)
         log_event(kEvTargetNotInUse, ctx, current, target);
         return change_thread_fallback(ctx, false);
     }
-    if (g_machine_hooks.overlay_loader_shadow_native_thread_switch_bail())
+    if (g_core_hooks.overlay_loader_shadow_native_thread_switch_bail())
         return 1;
     if (ctx->read_word(current + kTcbStatus) == kTcbInUse)
         psx_save_context_to_tcb(ctx, current, ctx->gpr[kRegRa]);
@@ -226,8 +227,8 @@ i32 change_thread_deterministic(CPUState* ctx, u32 current, u32 target)
     g_sched_return_tcb = current;
     record_switch(ctx, kEvSwitching, current, target);
     log_event(kEvSwitching, ctx, current, target);
-    if (g_machine_hooks.parity_trace_is_armed())
-        g_machine_hooks.parity_trace_record(kEvSwitching, ctx->pc, ctx->gpr[kRegRa], ctx->gpr[kRegSp], target, traps_parity_rw, ctx);
+    if (g_core_hooks.parity_trace_is_armed())
+        g_core_hooks.parity_trace_record(kEvSwitching, ctx->pc, ctx->gpr[kRegRa], ctx->gpr[kRegSp], target, traps_parity_rw, ctx);
     escape_to_recovery();
 }
 
@@ -245,7 +246,7 @@ i32 change_thread_fibers(CPUState* ctx, u32 current, u32 target)
         g_psx_pc0_reason = 1;
         return 0;
     }
-    if (g_machine_hooks.overlay_loader_shadow_native_thread_switch_bail())
+    if (g_core_hooks.overlay_loader_shadow_native_thread_switch_bail())
         return 1;
     if (s_main_fiber == nullptr) {
         s_main_fiber = psx_fiber_convert_thread();
@@ -523,7 +524,7 @@ void psx_scheduler_run(CPUState* ctx)
             continue;
         }
         u32 recover_pc = 0;
-        if (g_machine_hooks.psx_netplay_rb_recover_null_pc(ctx, &recover_pc) && recover_pc != 0) {
+        if (g_core_hooks.psx_netplay_rb_recover_null_pc(ctx, &recover_pc) && recover_pc != 0) {
             g_sched_escape = PsxSchedEscapeRecord{PsxSchedEscape::ResumeAt, 0, recover_pc};
             continue;
         }

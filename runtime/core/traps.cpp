@@ -13,6 +13,7 @@
 #include "runtime/diag/fatal/fatal.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/machine/machine_hooks.h"
+#include "runtime/core/core_hooks.h"
 
 u32 g_bail_first_site_ra = 0;
 u32 g_bail_first_site_sp = 0;
@@ -174,12 +175,12 @@ KernelCallText unrouted_call(const CPUState* ctx, u32 address)
              "  COP0_EPC:     0x%08X\n  COP0_SR:      0x%08X\n  COP0_Cause:   0x%08X\n",
              address & ~3u, physical, ctx->pc, r[kRegRa], r[kRegT9], r[kRegV0], r[kRegA0], r[kRegA1],
              r[kRegA2], r[kRegA3], ctx->cop0[kCop0Epc], ctx->cop0[kCop0Sr], ctx->cop0[kCop0Cause]);
-    u64 seq = g_machine_hooks.crash_trace_dispatch_seq_get();
+    u64 seq = g_core_hooks.crash_trace_dispatch_seq_get();
     u32 tail = seq < kDispatchTailEntries ? static_cast<u32>(seq) : kDispatchTailEntries;
     text.add("\n  dispatch_tail (last %d of %llu):\n", static_cast<int>(tail), static_cast<unsigned long long>(seq));
     for (u32 i = 0; i < tail; ++i)
         text.add("    [%3d] 0x%08X\n", static_cast<int>(i),
-                 g_machine_hooks.crash_trace_dispatch_ring_get(static_cast<u32>(seq - tail + i)));
+                 g_core_hooks.crash_trace_dispatch_ring_get(static_cast<u32>(seq - tail + i)));
     scan_ram_for(text, address);
     scan_ram_for(text, address & ~3u);
     std::fputs(buffer, stderr);
@@ -307,10 +308,10 @@ void psx_unknown_dispatch(CPUState* ctx, u32 address, u32 physical)
     ++s_unknown_count;
     s_last_unknown = address;
     const u32* r = ctx->gpr;
-    g_machine_hooks.psx_unknown_dispatch_record(address, physical, r[kRegRa], r[kRegA0], r[kRegA1]);
+    g_core_hooks.psx_unknown_dispatch_record(address, physical, r[kRegRa], r[kRegA0], r[kRegA1]);
     if (fail_fast_on()) {
         const KernelCallText call = unrouted_call(ctx, address);
-        g_machine_hooks.psx_crash_trace_dump("fail_fast_unknown_dispatch", nullptr);
+        g_core_hooks.psx_crash_trace_dump("fail_fast_unknown_dispatch", nullptr);
         trap_crashf("FAIL-FAST unknown dispatch: %s%saddr=0x%08X phys=0x%08X ra=0x%08X a0=0x%08X a1=0x%08X — see "
                     "psx_last_run_report.json\n  (add a translated routine for this address to the BIOS or game "
                     "sources and rebuild, or set PSX_FAIL_FAST_UNKNOWN_DISPATCH=0 to log and continue)",

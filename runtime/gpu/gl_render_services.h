@@ -4,7 +4,7 @@
 // machine-state overlays, the diagnostics latency ring; and what the wide pass asks of
 // the widescreen engine (ws_render_services.h). Each owner defines these names in its own
 // module; the presenters call the frontend, machine state, diagnostics and the on-screen
-// display through the machine's hooks (runtime/machine/machine_hooks.h), which answer as if
+// display through the GPU's upward hooks (gpu_host_hooks.h), which answer as if
 // the feature were idle until their owners fill them.
 #pragma once
 

@@ -20,6 +20,7 @@
 #include "runtime/gpu/gpu_device_row.h"
 #include "runtime/machine/host_shares.h"
 #include "runtime/machine/machine_hooks.h"
+#include "runtime/gpu/gpu_host_hooks.h"
 
 namespace {
 
@@ -650,7 +651,7 @@ void gp0_commit_cpu_to_vram()
     }
     g.gp0_state = GP0_WAIT_COMMAND;
     g.vram_write_remaining = 0;
-    g_machine_hooks.text_xlate_vram_upload(x, y, w, h);
+    g_gpu_host_hooks.text_xlate_vram_upload(x, y, w, h);
 }
 
 namespace {

@@ -22,8 +22,8 @@
 #include "runtime/gpu/gpu_gl_api.h"
 #include "runtime/gpu/gpu_gl_internal.h"
 #include "runtime/gpu/gpu_gl_renderer.h"
+#include "runtime/gpu/gpu_host_hooks.h"
 #include "runtime/gpu/ws_hooks.h"
-#include "runtime/machine/machine_hooks.h"
 
 // What the per-present hook publishes: the frame's backdrop counters and the wide state.
 int g_bdg_applied = 0;
@@ -227,10 +227,10 @@ void interp_present_source_interval()
     float alpha = 0.0f;
     while (frame_interpolation_schedule_next(&s_interp_schedule, g_interp_clock.counter(), &t, &alpha)) {
         wait_until(t, frequency);
-        g_machine_hooks.latency_ring_mark(2);
+        g_gpu_host_hooks.latency_ring_mark(2);
         if (interp_active() && s_interp_valid > 0)
             draw_blended(alpha);
-        g_machine_hooks.latency_ring_mark(3);
+        g_gpu_host_hooks.latency_ring_mark(3);
     }
     wait_until(frame_interpolation_schedule_end(&s_interp_schedule), frequency);
     cadence_message(g_interp_clock.counter(), frequency);

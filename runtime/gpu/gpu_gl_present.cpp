@@ -18,6 +18,7 @@
 #include "runtime/gpu/gpu_gl_internal.h"
 #include "runtime/gpu/gpu_gl_renderer.h"
 #include "runtime/machine/machine_hooks.h"
+#include "runtime/gpu/gpu_host_hooks.h"
 
 namespace gl {
 
@@ -153,9 +154,9 @@ void hold_capture_native_fbo(unsigned fbo, int x, int y, int w, int h, int force
 void capture_and_swap()
 {
     hold_capture_drawable();
-    g_machine_hooks.latency_ring_mark(2);
+    g_gpu_host_hooks.latency_ring_mark(2);
     gl_swap_with_osd();
-    g_machine_hooks.latency_ring_mark(3);
+    g_gpu_host_hooks.latency_ring_mark(3);
     ++s_probe_swap;
 }
 
@@ -198,9 +199,9 @@ void tiles_clear(int y0, int y1, uint64_t bits)
 // pending screenshot is taken at the swap, so it needs one too).
 bool nothing_else_wants_a_present()
 {
-    return g_state.s_force_present_remaining <= 0 && !g_machine_hooks.host_osd_needs_present() &&
-           !g_machine_hooks.present_shot_pending() &&
-           !g_machine_hooks.psx_present_vsync_owns_cadence() && !interp_active();
+    return g_state.s_force_present_remaining <= 0 && !g_gpu_host_hooks.host_osd_needs_present() &&
+           !g_gpu_host_hooks.present_shot_pending() &&
+           !g_gpu_host_hooks.psx_present_vsync_owns_cadence() && !interp_active();
 }
 
 } // namespace
@@ -515,9 +516,9 @@ int present_hold_last()
         // Shown once, the window image is held from now on.
         hold_capture_drawable();
     }
-    g_machine_hooks.latency_ring_mark(2);
+    g_gpu_host_hooks.latency_ring_mark(2);
     gl_swap_with_osd();
-    g_machine_hooks.latency_ring_mark(3);
+    g_gpu_host_hooks.latency_ring_mark(3);
     ++s_probe_swap;
     return 1;
 }

@@ -15,7 +15,7 @@
 #include "runtime/gpu/gl_render_services.h"
 #include "runtime/gpu/gpu_gl_api.h"
 #include "runtime/gpu/gpu_gl_internal.h"
-#include "runtime/machine/machine_hooks.h"
+#include "runtime/gpu/gpu_host_hooks.h"
 
 namespace gl {
 
@@ -64,21 +64,21 @@ void draw_overlays(int W, int H)
     const int m = 8 * k;
     const uint32_t* pixels = nullptr;
     int w = 0, h = 0;
-    if (g_machine_hooks.host_osd_image(&pixels, &w, &h))
+    if (g_gpu_host_hooks.host_osd_image(&pixels, &w, &h))
         gl_draw_osd_image(pixels, w, h, k * w, k * h, m, m, W, H);
-    if (g_machine_hooks.host_osd_volume_image(&pixels, &w, &h)) {
+    if (g_gpu_host_hooks.host_osd_volume_image(&pixels, &w, &h)) {
         const int x = k * w + m >= W ? m : W - k * w - m;
         const int y = H <= k * h ? m : (H - k * h) / 2;
         gl_draw_osd_image(pixels, w, h, k * w, k * h, x, y, W, H);
     }
-    if (g_machine_hooks.psx_rewind_overlay_image(&pixels, &w, &h) && w > 0 && h > 0) {
+    if (g_gpu_host_hooks.psx_rewind_overlay_image(&pixels, &w, &h) && w > 0 && h > 0) {
         // The browser rises from the bottom edge as it slides in.
         const uint64_t tall = uint64_t(uint32_t(H)) * uint32_t(h);
         const int strip = tall < 3840 ? h : int(tall / 480);
-        const int y = H - int(float(strip) * g_machine_hooks.psx_rewind_slide() + 0.5f);
+        const int y = H - int(float(strip) * g_gpu_host_hooks.psx_rewind_slide() + 0.5f);
         gl_draw_osd_image(pixels, w, h, W, strip, 0, y, W, H);
     }
-    if (g_machine_hooks.psx_savestate_menu_overlay_image(&pixels, &w, &h))
+    if (g_gpu_host_hooks.psx_savestate_menu_overlay_image(&pixels, &w, &h))
         gl_draw_osd_image(pixels, w, h, W, H, 0, 0, W, H);
 }
 
@@ -123,10 +123,10 @@ void gl_swap_with_osd()
         drawable_size(&W, &H);
     if (g_state.s_present_prog.id && g_state.s_ctx && W >= 1 && H >= 1)
         draw_overlays(W, H);
-    g_machine_hooks.host_osd_present_done();
+    g_gpu_host_hooks.host_osd_present_done();
     char path[kShotPathBytes];
-    if (g_machine_hooks.present_shot_take(path, kShotPathBytes))
-        g_machine_hooks.present_shot_done(g_state.s_ctx && write_screenshot(path) ? 1 : 0);
+    if (g_gpu_host_hooks.present_shot_take(path, kShotPathBytes))
+        g_gpu_host_hooks.present_shot_done(g_state.s_ctx && write_screenshot(path) ? 1 : 0);
     if (g_state.s_win)
         SDL_GL_SwapWindow(g_state.s_win);
 }

@@ -20,6 +20,7 @@
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/host_time.h"
 #include "runtime/machine/machine_hooks.h"
+#include "runtime/core/core_hooks.h"
 
 struct PreparedLibrary {
     void* module = nullptr;
@@ -318,9 +319,9 @@ int overlay_loader_init(const char* cache_root, const char* game_id, u32 config_
         seed_native_block(block);
     read_switches();
     // 8.
-    g_machine_hooks.overlay_loader_shadow_escape_fixup = escape_fixup_hook;
-    g_machine_hooks.overlay_loader_shadow_native_thread_switch_bail = thread_switch_bail_impl;
-    g_machine_hooks.overlay_loader_shadow_scheduler_escape_fixup = scheduler_escape_fixup_impl;
+    g_core_hooks.overlay_loader_shadow_escape_fixup = escape_fixup_hook;
+    g_core_hooks.overlay_loader_shadow_native_thread_switch_bail = thread_switch_bail_impl;
+    g_core_hooks.overlay_loader_shadow_scheduler_escape_fixup = scheduler_escape_fixup_impl;
     g_machine_hooks.overlay_loader_note_code_write = note_code_write_impl;
     g_machine_hooks.overlay_loader_active_write_check = active_write_check_impl;
     g_machine_hooks.overlay_loader_resync_validation_after_restore = resync_validation_impl;
@@ -332,9 +333,9 @@ void overlay_loader_reset()
 {
     g_loader.s_active = false;
     const MachineHooks none = machine_hooks_none();
-    g_machine_hooks.overlay_loader_shadow_escape_fixup = none.overlay_loader_shadow_escape_fixup;
-    g_machine_hooks.overlay_loader_shadow_native_thread_switch_bail = none.overlay_loader_shadow_native_thread_switch_bail;
-    g_machine_hooks.overlay_loader_shadow_scheduler_escape_fixup = none.overlay_loader_shadow_scheduler_escape_fixup;
+    g_core_hooks.overlay_loader_shadow_escape_fixup = core_hooks_none().overlay_loader_shadow_escape_fixup;
+    g_core_hooks.overlay_loader_shadow_native_thread_switch_bail = core_hooks_none().overlay_loader_shadow_native_thread_switch_bail;
+    g_core_hooks.overlay_loader_shadow_scheduler_escape_fixup = core_hooks_none().overlay_loader_shadow_scheduler_escape_fixup;
     g_machine_hooks.overlay_loader_note_code_write = none.overlay_loader_note_code_write;
     g_machine_hooks.overlay_loader_active_write_check = none.overlay_loader_active_write_check;
     g_machine_hooks.overlay_loader_resync_validation_after_restore = none.overlay_loader_resync_validation_after_restore;

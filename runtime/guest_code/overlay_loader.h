@@ -169,6 +169,6 @@ int overlay_loader_dump_lazy_at(u32 pc, char* text, size_t capacity);
 // overlay_loader_active_write_check, overlay_loader_note_code_write,
 // overlay_loader_resync_validation_after_restore, overlay_loader_shadow_escape_fixup,
 // overlay_loader_shadow_native_thread_switch_bail and
-// overlay_loader_shadow_scheduler_escape_fixup through the machine's hooks
-// (runtime/machine/machine_hooks.h); g_overlay_flush_pending_cycles and g_call_unit_depth are
+// overlay_loader_shadow_scheduler_escape_fixup through the machine's and the run layer's
+// hooks (machine_hooks.h, core_hooks.h); g_overlay_flush_pending_cycles and g_call_unit_depth are
 // declared in runtime/machine/machine_state.h.

@@ -268,8 +268,9 @@ struct LoaderState {
 extern LoaderState g_loader;
 
 // ---- What the machine core calls (through the hooks record the loader installs) ----
-// The code pages, the interrupt check and the scheduler reach the loader through the
-// machine's hooks (machine_hooks.h), which overlay_loader_init fills with these.
+// The code pages reach the loader through the machine's hooks (machine_hooks.h), the
+// interrupt check and the scheduler through the run layer's (core_hooks.h), which
+// overlay_loader_init fills with these.
 void note_code_write_impl();
 void active_write_check_impl(u32 address, u32 size);
 void resync_validation_impl();

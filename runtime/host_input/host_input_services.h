@@ -1,7 +1,7 @@
 // What host input and the on-screen display use of their neighbours. None of these are
 // defined in this folder: the frontend and the audio output provide them, and the tests
 // link doubles in their place. Machine state, which stands above host input, is reached
-// through the machine's hooks (runtime/machine/machine_hooks.h) only.
+// through host input's own records only (g_host_input_hooks below, host_osd_overlays.h).
 #pragma once
 
 #include <cstdint>
@@ -29,14 +29,18 @@ void psx_start_consumer_note(int port, u32 frame, u16 buttons);
 int host_volume_get();
 void host_volume_set(int volume);
 
-// ---- The hooks host input reaches the frontend through ----
-// The frontend fills them at start-up (frontend_install_hooks); unfilled, the executable's
-// folder is unknown (input.ini is looked for in the working folder) and the Start-button
-// diagnostics are off.
+// ---- The hooks host input reaches the frontend and machine state through ----
+// The frontend fills them at start-up (frontend_install_hooks), machine state its entry
+// (state_install_machine_hooks); unfilled, the executable's folder is unknown (input.ini is
+// looked for in the working folder), the Start-button diagnostics are off and no pad sample
+// is recorded.
 struct HostInputHooks {
     std::string (*exe_dir_from_argv)(const char* program_path);
     int (*psx_start_consumer_enabled)();
     u32 (*psx_start_consumer_offline_frame)();
     void (*psx_start_consumer_note)(int port, u32 frame, u16 buttons);
+    // Machine state's self-check, which keeps a record of every pad sample; machine state
+    // fills it (state_install_hooks).
+    void (*psx_selfcheck_note_pad)(int port, u16 buttons, u8 lx, u8 ly, u8 rx, u8 ry, int analog);
 };
 extern HostInputHooks g_host_input_hooks;

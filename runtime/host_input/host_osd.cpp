@@ -11,7 +11,7 @@
 #include "runtime/host_input/host_input_clock.h"
 #include "runtime/host_input/host_input_services.h"
 #include "runtime/host_input/host_osd_font.h"
-#include "runtime/machine/machine_hooks.h"
+#include "runtime/host_input/host_osd_overlays.h"
 #include "runtime/machine/psx_types.h"
 
 namespace {
@@ -317,7 +317,7 @@ int host_volume_adjust(int step)
 
 int host_osd_needs_present()
 {
-    if (g_machine_hooks.psx_rewind_needs_present() || g_machine_hooks.psx_savestate_menu_needs_present())
+    if (g_host_osd_overlays.rewind_needs_present() || g_host_osd_overlays.slot_menu_needs_present())
         return 1;
     u32 now = host_input_ticks();
     if (s_notice_active) {
@@ -432,13 +432,13 @@ void host_osd_draw_sdl(SDL_Renderer* renderer)
     if (!s_notice_active && !s_active && !s_status_active && !s_vol_active)
         s_needs_clear = 0;
 
-    if (g_machine_hooks.psx_rewind_overlay_image(&pixels, &w, &h) && pixels && w > 0 && h > 0) {
+    if (g_host_osd_overlays.rewind_image(&pixels, &w, &h) && pixels && w > 0 && h > 0) {
         int strip = i64(height) * h < 3840 ? h : int(i64(height) * h / 480);
-        float slide = std::clamp(g_machine_hooks.psx_rewind_slide(), 0.0f, 1.0f);
+        float slide = std::clamp(g_host_osd_overlays.rewind_slide(), 0.0f, 1.0f);
         int y = height - int(float(strip) * slide + 0.5f);
         draw_image(s_rewind_texture, renderer, pixels, w, h, SDL_Rect{0, y, width, strip});
     }
-    if (g_machine_hooks.psx_savestate_menu_overlay_image(&pixels, &w, &h) && pixels && w > 0 && h > 0)
+    if (g_host_osd_overlays.slot_menu_image(&pixels, &w, &h) && pixels && w > 0 && h > 0)
         draw_image(s_menu_texture, renderer, pixels, w, h, SDL_Rect{0, 0, width, height});
 }
 

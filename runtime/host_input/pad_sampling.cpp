@@ -266,7 +266,7 @@ void write_port(int port, u16 buttons, const u8 sticks[4], bool analog)
     sio_set_pad_state_slot(port, buttons);
     sio_set_pad_sticks(port, sticks[0], sticks[1], sticks[2], sticks[3]);
     sio_request_pad_type(port, analog ? 1 : 0);
-    g_machine_hooks.psx_selfcheck_note_pad(port, buttons, sticks[0], sticks[1], sticks[2], sticks[3], analog ? 1 : 0);
+    g_host_input_hooks.psx_selfcheck_note_pad(port, buttons, sticks[0], sticks[1], sticks[2], sticks[3], analog ? 1 : 0);
 }
 
 } // namespace
@@ -426,7 +426,7 @@ void apply_input_override_to_sio(u16 buttons)
     }
     sio_set_pad_sticks(0, sticks[0], sticks[1], sticks[2], sticks[3]);
     sio_request_pad_type(0, analog ? 1 : 0);
-    g_machine_hooks.psx_selfcheck_note_pad(0, buttons, sticks[0], sticks[1], sticks[2], sticks[3], analog ? 1 : 0);
+    g_host_input_hooks.psx_selfcheck_note_pad(0, buttons, sticks[0], sticks[1], sticks[2], sticks[3], analog ? 1 : 0);
 }
 
 int capture_pad_slot_exclusive(int player_index, PsxNetPad* out, int port)

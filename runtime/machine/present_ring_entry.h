@@ -1,5 +1,5 @@
 // One record of the frontend's present history ring: what each presented frame showed.
-// The frontend fills the ring; the debug server reads it through the machine's hooks.
+// The frontend fills the ring; the debug server reads it through its own hooks (debug_server_hooks.h).
 #pragma once
 
 #include <cstdint>

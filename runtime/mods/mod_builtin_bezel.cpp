@@ -4,7 +4,7 @@
 #include "runtime/mods/mod_plugin_api.h"
 #include "runtime/mods/mod_services.h"
 #include "runtime/platform/log.h"
-#include "runtime/machine/machine_hooks.h"
+#include "runtime/mods/mod_frontend_hooks.h"
 
 namespace DUREzavorV4 {
 
@@ -12,7 +12,7 @@ void builtin_bezel_activate()
 {
     char path[1024] = {};
     if (psx_mod_current_resource_path("artwork", path, sizeof path) == 1) {
-        (void)g_machine_hooks.psx_mod_set_bezel_artwork(path);
+        (void)g_mod_frontend_hooks.psx_mod_set_bezel_artwork(path);
         return;
     }
     psx_log_info("bezel artwork enabled with no image selected");

@@ -8,7 +8,7 @@
 #include "runtime/mods/mod_builtin_plugins.h"
 #include "runtime/mods/mod_plugin_api.h"
 #include "runtime/mods/mod_services.h"
-#include "runtime/machine/machine_hooks.h"
+#include "runtime/mods/mod_frontend_hooks.h"
 
 namespace DUREzavorV4 {
 
@@ -53,22 +53,22 @@ void builtin_cd_speed_activate()
     uint32_t count = 0;
     if (option_is_true(kCdSpeedPackage, kCdSpeedFeature, "instant")) {
         const bool given = option_count(kCdSpeedPackage, kCdSpeedFeature, "instant_budget", count);
-        (void)g_machine_hooks.psx_mod_set_disc_speed(0, given ? count : kDefaultInstantBudget);
+        (void)g_mod_frontend_hooks.psx_mod_set_disc_speed(0, given ? count : kDefaultInstantBudget);
         return;
     }
     const bool given = option_count(kCdSpeedPackage, kCdSpeedFeature, "multiplier", count);
-    (void)g_machine_hooks.psx_mod_set_disc_speed(given ? count : kDefaultDivisor, 0);
+    (void)g_mod_frontend_hooks.psx_mod_set_disc_speed(given ? count : kDefaultDivisor, 0);
 }
 
 void builtin_fast_loading_activate()
 {
     if (option_is_true(kFastLoadingPackage, kFastLoadingFeature, "uncapped")) {
-        (void)g_machine_hooks.psx_mod_set_load_acceleration(0, 0);
+        (void)g_mod_frontend_hooks.psx_mod_set_load_acceleration(0, 0);
         return;
     }
     uint32_t count = 0;
     const bool given = option_count(kFastLoadingPackage, kFastLoadingFeature, "multiplier", count);
-    (void)g_machine_hooks.psx_mod_set_load_acceleration(given ? count : kDefaultLoadMultiplier, 0);
+    (void)g_mod_frontend_hooks.psx_mod_set_load_acceleration(given ? count : kDefaultLoadMultiplier, 0);
 }
 
 void psx_register_builtin_speed_plugins()

@@ -20,6 +20,7 @@
 #include "runtime/mods/mod_services.h"
 #include "runtime/core/dispatch_steps.h"
 #include "runtime/machine/machine_hooks.h"
+#include "runtime/diag/trace/diag_entries.h"
 
 namespace DUREzavorV4 {
 
@@ -372,7 +373,7 @@ int psx_mod_current_resource_path(const char* resource_id, char* out, uint32_t c
 
 int psx_mod_game_started(void)
 {
-    return g_machine_hooks.fntrace_is_game_started() ? 1 : 0;
+    return g_diag_entries.fntrace_is_game_started() ? 1 : 0;
 }
 
 uint8_t psx_mod_read_byte(uint32_t address)

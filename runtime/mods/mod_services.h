@@ -1,7 +1,7 @@
 // What the mod code uses of its neighbours. The machine core's guest memory and code-page
 // marks and the GTE/GPU precision switches come from their own headers; the front end's
 // setters that the built-in plugins call are declared here. The front end defines them and
-// fills the machine's hooks with them (the plugins call through the hooks); unfilled, the
+// fills the mods' record with them (mod_frontend_hooks.h, which the plugins call through); unfilled, the
 // hooks refuse quietly (as a front end would that takes no mod settings); the mod tests
 // fill them with recording doubles.
 #pragma once

@@ -19,6 +19,7 @@
 #include "runtime/machine/device_ports.h"
 #include "runtime/sio/sio_device_row.h"
 #include "runtime/machine/psx_types.h"
+#include "runtime/sio/sio_hooks.h"
 
 int g_sio_timing_active = 0;
 i32 g_sio_status_repeats_enabled = 1;
@@ -406,7 +407,7 @@ u32 sio_read(u32 address)
         value = p.sio_rx_data;
         p.sio_stat &= u16(~SIO_STAT_RX_READY);
         if (p.active_device == DEVICE_CARD)
-            g_machine_hooks.card_data_writes_arm(p.sio_rx_data, g_card.live.state, g_card.live.data_idx, g_card.mc_slot);
+            g_sio_hooks.card_data_writes_arm(p.sio_rx_data, g_card.live.state, g_card.live.data_idx, g_card.mc_slot);
         break;
     case SIO_REG_STAT:
         value = p.sio_stat;

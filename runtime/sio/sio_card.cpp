@@ -12,8 +12,8 @@
 #include "runtime/sio/sio.h"
 #include "runtime/sio/sio_core_services.h"
 #include "runtime/sio/sio_internal.h"
-#include "runtime/machine/machine_hooks.h"
 #include "runtime/machine/psx_types.h"
+#include "runtime/sio/sio_hooks.h"
 
 namespace sio_detail {
 
@@ -315,7 +315,7 @@ void mc_process_byte(u8 b)
         ack = false;
         c.state = MC_IDLE;
         ++g_card.sio_mc_read_done;
-        g_machine_hooks.card_read_summary_record(g_card.mc_slot, c.cmd, c.sector, c.checksum, c.data_idx, c.data);
+        g_sio_hooks.card_read_summary_record(g_card.mc_slot, c.cmd, c.sector, c.checksum, c.data_idx, c.data);
         break;
     case MC_WRITE_FIRST:
         c.data[0] = b;

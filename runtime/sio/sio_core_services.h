@@ -23,7 +23,8 @@
 #include "runtime/machine/machine_state.h"
 // debug_server_poll (the port calls it once every 1,024 accesses), event_ring_record_aux
 // (kinds 9, acknowledge armed, and 10, interrupt raised, with device 28) and the card
-// records card_data_writes_arm and card_read_summary_record, through the machine's hooks.
+// records card_data_writes_arm and card_read_summary_record, through the machine's hooks and
+// the port's own (sio_hooks.h).
 // Recording only: nothing the port computes depends on them.
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/machine/psx_types.h"

@@ -9,8 +9,8 @@
 #include "runtime/sound_host/psx_sdl_audio.h"
 #include "runtime/sound/spu.h"
 #include "runtime/sound/spu_diag_services.h"
-#include "runtime/machine/machine_hooks.h"
 #include "runtime/machine/psx_types.h"
+#include "runtime/diag/trace/diag_entries.h"
 
 u32 sdl_audio_device = 0;
 RabRing s_drc{};
@@ -51,12 +51,12 @@ Route choose_route(bool sink, u32* trace_aux)
         const u32 queued = psx_sdl_audio_queued_size(sdl_audio_device);
         *trace_aux = queued;
         if (queued > kAudioLegacyQueueLimit) {
-            g_machine_hooks.audio_trace_event(kTraceLegacyOverLimit, i32(queued), 0);
+            g_diag_entries.audio_trace_event(kTraceLegacyOverLimit, i32(queued), 0);
             return Route::kDiscard;
         }
         if (queued == 0 && had_audio) {
             ++g_legacy_underruns;
-            g_machine_hooks.audio_trace_event(kTraceUnderrun, i32(g_legacy_underruns), 0);
+            g_diag_entries.audio_trace_event(kTraceUnderrun, i32(g_legacy_underruns), 0);
         }
         return Route::kDeliver;
     }
@@ -69,7 +69,7 @@ Route choose_route(bool sink, u32* trace_aux)
         prev_underruns = stats.underrun_frames;
         g_audio_unmute_resync = 0;
     } else if (stats.underrun_frames > prev_underruns) {
-        g_machine_hooks.audio_trace_event(kTraceUnderrun, i32(stats.underrun_frames - prev_underruns), 1);
+        g_diag_entries.audio_trace_event(kTraceUnderrun, i32(stats.underrun_frames - prev_underruns), 1);
         prev_underruns = stats.underrun_frames;
     }
     return Route::kDeliver;
@@ -143,11 +143,11 @@ void sdl_audio_pump(bool sink)
         frames = kAudioPumpMaxFrames;
     }
     const i32 n = i32(frames);
-    g_machine_hooks.audio_trace_event(kTracePump, n, trace_aux);
+    g_diag_entries.audio_trace_event(kTracePump, n, trace_aux);
     spu_render(sdl_audio_buf, n);
     if (sink) {
         g_turbo_audio_sink_frames += u64(n);
-        g_machine_hooks.audio_trace_event(kTraceSink, n, 0);
+        g_diag_entries.audio_trace_event(kTraceSink, n, 0);
     }
     if (route == Route::kDiscard)
         return;
@@ -156,7 +156,7 @@ void sdl_audio_pump(bool sink)
     apply_volume(sdl_audio_buf, n);
 
     if (audio_legacy_mode()) {
-        g_machine_hooks.audio_trace_pcm(kTapHostOutput, sdl_audio_buf, n);
+        g_diag_entries.audio_trace_pcm(kTapHostOutput, sdl_audio_buf, n);
         psx_sdl_audio_queue(sdl_audio_device, sdl_audio_buf, u32(n) * 4);
         had_audio = true;
     } else {
@@ -186,7 +186,7 @@ void sdl_drc_callback(void*, u8* stream, int len)
     rab_pull(&s_drc, out, frames);
     // A length that is not whole frames leaves a tail nobody fills otherwise.
     std::memset(stream + size_t(frames) * 4, 0, size_t(len - frames * 4));
-    g_machine_hooks.audio_trace_pcm(kTapHostOutput, out, frames);
+    g_diag_entries.audio_trace_pcm(kTapHostOutput, out, frames);
 }
 
 void sdl_audio_pump_reset()

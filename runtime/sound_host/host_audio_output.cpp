@@ -4,8 +4,8 @@
 #include "runtime/sound_host/psx_sdl_audio.h"
 #include "runtime/sound_host/resampling_ring.h"
 #include "runtime/sound/spu_core_services.h"
-#include "runtime/machine/machine_hooks.h"
 #include "runtime/machine/psx_types.h"
+#include "runtime/diag/trace/diag_entries.h"
 
 namespace {
 constexpr double kSpuRate = 44100.0;
@@ -77,7 +77,7 @@ u32 sdl_audio_open_output()
             s_drc_ready.store(rab_init(&s_drc, &cfg) == RAB_OK);
         }
         g_audio_host_rate = have.frequency;
-        g_machine_hooks.audio_trace_set_tap_rate(kTapHostOutput, have.frequency);
+        g_diag_entries.audio_trace_set_tap_rate(kTapHostOutput, have.frequency);
         psx_sdl_audio_resume(sdl_audio_device);
     }
     psx_set_midframe_audio_pump(sdl_audio_pump_midframe);

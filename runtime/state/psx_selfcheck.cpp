@@ -24,6 +24,7 @@
 #include "runtime/state/netplay_state_digest.h"
 #include "runtime/state/savestate.h"
 #include "runtime/state/state_services.h"
+#include "runtime/diag/trace/diag_entries.h"
 
 namespace {
 
@@ -601,7 +602,7 @@ void psx_selfcheck_finish_frame(int hold_off)
     ++s_boundary;
     switch (s_phase) {
     case 1:
-        if (s_boundary >= s_next_window && !hold_off && g_machine_hooks.fntrace_is_game_started() && !gpu_display_is_depth24() &&
+        if (s_boundary >= s_next_window && !hold_off && g_diag_entries.fntrace_is_game_started() && !gpu_display_is_depth24() &&
             !savestate_pending()) {
             ++s_window_no;
             std::memset(s_staged, 0, sizeof s_staged);

@@ -53,6 +53,8 @@
 #include "runtime/state/savestate.h"
 #include "runtime/sio/pad.h"
 #include "tests/translated_bios/bootable_image.h"
+#include "runtime/state/state_entries.h"
+#include "runtime/diag/trace/diag_entries.h"
 #include "translated_bios/kernel_service_addresses.h"
 #include "translated_bios/virezazi_backend.h"
 #include "translated_game/game_mode_addresses.h"
@@ -231,10 +233,10 @@ void arm_script()
         words >> e.argument >> e.count;
         s_script.push_back(e);
     }
-    s_next_note_frame = g_machine_hooks.audio_trace_note_frame;
-    g_machine_hooks.audio_trace_note_frame = note_frame;
-    s_next_mash_override = g_machine_hooks.psx_selfcheck_mash_override;
-    g_machine_hooks.psx_selfcheck_mash_override = scripted_pad;
+    s_next_note_frame = g_diag_entries.audio_trace_note_frame;
+    g_diag_entries.audio_trace_note_frame = note_frame;
+    s_next_mash_override = g_state_entries.psx_selfcheck_mash_override;
+    g_state_entries.psx_selfcheck_mash_override = scripted_pad;
 }
 
 void dispatch(CPUState* ctx, u32 pc)

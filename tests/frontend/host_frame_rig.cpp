@@ -25,6 +25,9 @@
 #include "runtime/host_input/pad_sampling.h"
 #include "runtime/sio/sio.h"
 #include "runtime/machine/machine_hooks.h"
+#include "runtime/state/state_entries.h"
+#include "runtime/diag/trace/diag_entries.h"
+#include "runtime/gpu/gpu_host_hooks.h"
 
 namespace host_rig {
 World world;
@@ -32,13 +35,14 @@ World world;
 
 using host_rig::world;
 
-// The doubles of the hooks' owners, filled into the machine's hooks below. They have no
+// The doubles of the hooks' owners, filled into the hooks records below (machine state's
+// and diagnostics' own records of what the host frame calls among them). They have no
 // linkage, so the real owners linked into the frontend never meet them.
 namespace {
 
 // ---- Machine state ----
 // In a namespace of their own: the frontend links machine state, whose functions have the
-// same names; these reach the host frame only through the hooks.
+// same names; these reach the host frame only through machine state's record.
 namespace state_doubles {
 int savestate_request_save(int slot)
 {
@@ -395,37 +399,42 @@ bool HostFrameTest::osd_shows(const char* text)
     return w == w2 && h == h2 && std::equal(now.begin(), now.end(), pixels);
 }
 
-// These doubles answer through the machine's hooks, as the owners' functions would.
+// These doubles answer through the hooks records, as the owners' functions would.
 namespace {
 [[maybe_unused]] const bool s_hooks_filled = [] {
+    // The host frame calls the recorders through diagnostics' record, the devices below it
+    // through the machine's hooks: both get the same doubles.
     g_machine_hooks.fntrace_is_game_started = fntrace_is_game_started;
+    g_diag_entries.fntrace_is_game_started = fntrace_is_game_started;
     g_machine_hooks.starvation_watchdog_heartbeat = starvation_watchdog_heartbeat;
     g_machine_hooks.audio_trace_event = audio_trace_event;
-    g_machine_hooks.audio_trace_note_frame = audio_trace_note_frame;
-    g_machine_hooks.psx_crash_trace_set_exit_origin = psx_crash_trace_set_exit_origin;
-    g_machine_hooks.latency_ring_frame_begin = latency_ring_frame_begin;
-    g_machine_hooks.latency_ring_mark = latency_ring_mark;
-    g_machine_hooks.latency_ring_restamp_input = latency_ring_restamp_input;
+    g_diag_entries.audio_trace_event = audio_trace_event;
+    g_diag_entries.audio_trace_note_frame = audio_trace_note_frame;
+    g_diag_entries.psx_crash_trace_set_exit_origin = psx_crash_trace_set_exit_origin;
+    g_diag_entries.latency_ring_frame_begin = latency_ring_frame_begin;
+    g_diag_entries.latency_ring_mark = latency_ring_mark;
+    g_gpu_host_hooks.latency_ring_mark = latency_ring_mark;
+    g_diag_entries.latency_ring_restamp_input = latency_ring_restamp_input;
     // The screenshot hand-off is the frontend's own, as the program installs it.
-    g_machine_hooks.present_shot_take = present_shot_take;
-    g_machine_hooks.present_shot_pending = present_shot_pending;
-    g_machine_hooks.present_shot_done = present_shot_done;
-    g_machine_hooks.savestate_request_save = state_doubles::savestate_request_save;
-    g_machine_hooks.savestate_request_load = state_doubles::savestate_request_load;
-    g_machine_hooks.savestate_slot_exists = state_doubles::savestate_slot_exists;
-    g_machine_hooks.psx_savestate_menu_set_state = state_doubles::psx_savestate_menu_set_state;
-    g_machine_hooks.psx_savestate_menu_note_slots_changed = state_doubles::psx_savestate_menu_note_slots_changed;
-    g_machine_hooks.psx_rewind_toggle = state_doubles::psx_rewind_toggle;
-    g_machine_hooks.psx_rewind_is_open = state_doubles::psx_rewind_is_open;
-    g_machine_hooks.psx_rewind_note_frame = state_doubles::psx_rewind_note_frame;
-    g_machine_hooks.psx_rewind_present_tick = state_doubles::psx_rewind_present_tick;
-    g_machine_hooks.psx_rewind_nav_held = state_doubles::psx_rewind_nav_held;
-    g_machine_hooks.psx_selfcheck_flush_load = state_doubles::psx_selfcheck_flush_load;
-    g_machine_hooks.psx_selfcheck_replay_input = state_doubles::psx_selfcheck_replay_input;
-    g_machine_hooks.psx_selfcheck_mash_override = state_doubles::psx_selfcheck_mash_override;
-    g_machine_hooks.psx_selfcheck_finish_frame = state_doubles::psx_selfcheck_finish_frame;
-    g_machine_hooks.psx_selfcheck_resim_active = state_doubles::psx_selfcheck_resim_active;
-    g_machine_hooks.psx_selfcheck_input_locked = state_doubles::psx_selfcheck_input_locked;
+    g_gpu_host_hooks.present_shot_take = present_shot_take;
+    g_gpu_host_hooks.present_shot_pending = present_shot_pending;
+    g_gpu_host_hooks.present_shot_done = present_shot_done;
+    g_state_entries.savestate_request_save = state_doubles::savestate_request_save;
+    g_state_entries.savestate_request_load = state_doubles::savestate_request_load;
+    g_state_entries.savestate_slot_exists = state_doubles::savestate_slot_exists;
+    g_state_entries.psx_savestate_menu_set_state = state_doubles::psx_savestate_menu_set_state;
+    g_state_entries.psx_savestate_menu_note_slots_changed = state_doubles::psx_savestate_menu_note_slots_changed;
+    g_state_entries.psx_rewind_toggle = state_doubles::psx_rewind_toggle;
+    g_state_entries.psx_rewind_is_open = state_doubles::psx_rewind_is_open;
+    g_state_entries.psx_rewind_note_frame = state_doubles::psx_rewind_note_frame;
+    g_state_entries.psx_rewind_present_tick = state_doubles::psx_rewind_present_tick;
+    g_state_entries.psx_rewind_nav_held = state_doubles::psx_rewind_nav_held;
+    g_state_entries.psx_selfcheck_flush_load = state_doubles::psx_selfcheck_flush_load;
+    g_state_entries.psx_selfcheck_replay_input = state_doubles::psx_selfcheck_replay_input;
+    g_state_entries.psx_selfcheck_mash_override = state_doubles::psx_selfcheck_mash_override;
+    g_state_entries.psx_selfcheck_finish_frame = state_doubles::psx_selfcheck_finish_frame;
+    g_state_entries.psx_selfcheck_resim_active = state_doubles::psx_selfcheck_resim_active;
+    g_state_entries.psx_selfcheck_input_locked = state_doubles::psx_selfcheck_input_locked;
     return true;
 }();
 } // namespace

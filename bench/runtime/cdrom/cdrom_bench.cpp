@@ -19,6 +19,7 @@
 #include "runtime/cdrom/cdrom_xa.h"
 #include "runtime/disc/mod_disc_patch.h"
 #include "runtime/machine/machine_hooks.h"
+#include "runtime/cdrom/cdrom_hooks.h"
 
 // ---- Doubles of the services the drive calls beside the machine core ----------------------
 // (The interrupt controller, DMA state and vertical-blank distance are the core's own.)
@@ -242,12 +243,12 @@ BENCHMARK(BM_CdromXaSectorDecode)->Arg(1)->Arg(0)->Arg(3)->Arg(2);
 // These doubles answer through the machine's hooks, as the owners' functions would.
 namespace {
 [[maybe_unused]] const bool s_hooks_filled = [] {
-    g_machine_hooks.event_ring_record = event_ring_record;
+    g_cdrom_hooks.event_ring_record = event_ring_record;
     g_machine_hooks.event_ring_record_aux = event_ring_record_aux;
     g_machine_hooks.audio_trace_event = audio_trace_event;
     g_machine_hooks.audio_trace_pcm = audio_trace_pcm;
-    g_machine_hooks.psx_netplay_cd_bisect_active = psx_netplay_cd_bisect_active;
-    g_machine_hooks.psx_netplay_sim_tick = psx_netplay_sim_tick;
+    g_cdrom_hooks.psx_netplay_cd_bisect_active = psx_netplay_cd_bisect_active;
+    g_cdrom_hooks.psx_netplay_sim_tick = psx_netplay_sim_tick;
     g_machine_hooks.psx_netplay_is_resimulating = psx_netplay_is_resimulating;
     return true;
 }();

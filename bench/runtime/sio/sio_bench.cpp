@@ -14,6 +14,7 @@
 #include "runtime/sio/sio_card_handoff.h"
 #include "runtime/sio/sio_core_services.h"
 #include "runtime/machine/machine_hooks.h"
+#include "runtime/sio/sio_hooks.h"
 
 // The port runs on the real machine core (interrupt controller, clock, bus); only the
 // diagnostics hooks it records to are stand-ins here.
@@ -149,8 +150,8 @@ BENCHMARK(BM_CardSaveOfOneBlock)->Unit(benchmark::kMillisecond);
 // These doubles answer through the machine's hooks, as the owners' functions would.
 namespace {
 [[maybe_unused]] const bool s_hooks_filled = [] {
-    g_machine_hooks.card_data_writes_arm = card_data_writes_arm;
-    g_machine_hooks.card_read_summary_record = card_read_summary_record;
+    g_sio_hooks.card_data_writes_arm = card_data_writes_arm;
+    g_sio_hooks.card_read_summary_record = card_read_summary_record;
     return true;
 }();
 } // namespace

@@ -27,7 +27,6 @@ u32 g_psx_cyc_batch = 0;
 void psx_irq_raise(u32, i32) {}
 void audio_trace_event(u16, i32, u32) {}
 void audio_trace_pcm(int, const int16_t*, int) {}
-void audio_trace_set_tap_rate(int, int32_t) {}
 
 namespace {
 
@@ -217,7 +216,6 @@ namespace {
 [[maybe_unused]] const bool s_hooks_filled = [] {
     g_machine_hooks.audio_trace_event = audio_trace_event;
     g_machine_hooks.audio_trace_pcm = audio_trace_pcm;
-    g_machine_hooks.audio_trace_set_tap_rate = audio_trace_set_tap_rate;
     return true;
 }();
 } // namespace

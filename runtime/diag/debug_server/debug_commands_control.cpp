@@ -18,6 +18,8 @@
 #include "runtime/diag/debug_server/debug_server.h"
 #include "runtime/diag/debug_server/debug_server_internal.h"
 #include "runtime/guest_code/lockstep_compare.h"
+#include "runtime/diag/debug_server/debug_server_hooks.h"
+#include "runtime/diag/trace/diag_entries.h"
 
 namespace dbgcmd {
 
@@ -81,7 +83,7 @@ void cmd_quit(int id, const char*)
     char text[64];
     int n = std::snprintf(text, sizeof text, "{\"id\":%d,\"ok\":true}", id);
     debug_server_send_raw(text, static_cast<size_t>(n));
-    g_machine_hooks.psx_crash_trace_set_exit_origin("tcp_quit");
+    g_diag_entries.psx_crash_trace_set_exit_origin("tcp_quit");
     debug_server_finish_command();
     debug_server_shutdown();
     std::exit(0);
@@ -227,8 +229,8 @@ void cmd_savestate(int id, const char* request)
         return debug_reply_error(id, "op must be save|load");
     if (g_machine_hooks.psx_netplay_active() != 0)
         return debug_reply_error(id, "savestate refused (netplay guest; host-only)");
-    const int accepted = slot <= 11 && (save ? g_machine_hooks.savestate_request_save(slot)
-                                             : g_machine_hooks.savestate_request_load(slot));
+    const int accepted = slot <= 11 && (save ? g_debug_server_hooks.savestate_request_save(slot)
+                                             : g_debug_server_hooks.savestate_request_load(slot));
     s_savestate.generation++;
     s_savestate.last_ok = accepted ? 1 : 0;
     s_savestate.last_op = save ? "save" : "load";

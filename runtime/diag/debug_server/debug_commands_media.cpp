@@ -12,7 +12,6 @@
 #include "runtime/core/data_shards.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/load_accel.h"
-#include "runtime/machine/machine_hooks.h"
 #include "runtime/diag/debug_server/debug_commands.h"
 #include "runtime/diag/debug_server/debug_server.h"
 #include "runtime/diag/debug_server/debug_server_internal.h"
@@ -23,6 +22,7 @@
 #include "runtime/gpu/mdec_diag.h"
 #include "runtime/sio/pad.h"
 #include "runtime/sound/spu.h"
+#include "runtime/diag/debug_server/debug_server_hooks.h"
 
 namespace {
 
@@ -275,7 +275,7 @@ void cmd_fmv_state(int id, const char*)
     int enabled = 0;
     u32 total_table = 0, movie_id = 0, no_xa_hold = 0;
     const char* path = nullptr;
-    g_machine_hooks.debug_get_fmv_config(&enabled, &total_table, &movie_id, &no_xa_hold, &path);
+    g_debug_server_hooks.debug_get_fmv_config(&enabled, &total_table, &movie_id, &no_xa_hold, &path);
     char escaped[1024];
     json_escape_string(escaped, path ? path : "(null)");
     MdecDebugState s{};
@@ -296,7 +296,7 @@ void cmd_turbo_loads(int id, const char* request)
 {
     u32 n = 0;
     FrontendTurboReport r{};
-    g_machine_hooks.frontend_turbo_switches(switch_value(request, "n", &n) ? i32(n) : -1, -1, &r);
+    g_debug_server_hooks.frontend_turbo_switches(switch_value(request, "n", &n) ? i32(n) : -1, -1, &r);
     debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"enabled\":%d,\"load_active\":%d,\"game_started\":%d,"
                           "\"turbo_frames\":%llu}\n",
                           id, r.loads_enabled, cdrom_load_in_progress(), fntrace_is_game_started(),
@@ -307,7 +307,7 @@ void cmd_turbo_audio_sink(int id, const char* request)
 {
     u32 n = 0;
     FrontendTurboReport r{};
-    g_machine_hooks.frontend_turbo_switches(-1, switch_value(request, "n", &n) ? i32(n) : -1, &r);
+    g_debug_server_hooks.frontend_turbo_switches(-1, switch_value(request, "n", &n) ? i32(n) : -1, &r);
     debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"enabled\":%d,\"active\":%d,\"discarded_spu_frames\":%llu}\n", id,
                           r.sink_enabled, r.sink_active, ull(r.sink_frames));
 }

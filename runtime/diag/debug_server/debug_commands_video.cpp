@@ -16,7 +16,6 @@
 
 #include <SDL2/SDL_timer.h>
 
-#include "runtime/machine/machine_hooks.h"
 #include "runtime/machine/present_ring_entry.h"
 #include "runtime/diag/debug_server/debug_commands.h"
 #include "runtime/diag/debug_server/debug_server.h"
@@ -31,6 +30,7 @@
 #include "runtime/widescreen/ws_engine.h"
 #include "runtime/widescreen/ws_engine_state.h"
 #include "runtime/gpu/ws_render_services.h"
+#include "runtime/diag/debug_server/debug_server_hooks.h"
 
 namespace {
 
@@ -442,11 +442,11 @@ void cmd_ws_nw(int id, const char* request)
 {
     const i32 on = field(request, "on");
     if (on >= 0)
-        g_machine_hooks.psx_ws_set_native_wide(on);
+        g_debug_server_hooks.psx_ws_set_native_wide(on);
     WsDebug d{};
     gpu_ws_get_debug(&d);
     debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"native_wide\":%d,\"mode\":%d,\"nw_extra\":%d}", id,
-                          g_machine_hooks.psx_ws_get_native_wide(), d.mode, ws_nw_extra());
+                          g_debug_server_hooks.psx_ws_get_native_wide(), d.mode, ws_nw_extra());
 }
 
 void cmd_ws_census(int id, const char* request)
@@ -564,15 +564,15 @@ void cmd_qmv6_freshfix(int id, const char* request)
 void cmd_scanline(int id, const char* request)
 {
     float strength = 0;
-    int on = g_machine_hooks.psx_video_get_scanlines(&strength);
+    int on = g_debug_server_hooks.psx_video_get_scanlines(&strength);
     const i32 want_on = json_get_int(request, "on", -1), pct = json_get_int(request, "pct", -1);
     if (want_on >= 0)
         on = want_on ? 1 : 0;
     if (pct >= 0 && pct <= 100)
         strength = float(pct) / 100.0f;
     if (want_on >= 0 || (pct >= 0 && pct <= 100))
-        g_machine_hooks.psx_video_set_scanlines(on, strength);
-    on = g_machine_hooks.psx_video_get_scanlines(&strength);
+        g_debug_server_hooks.psx_video_set_scanlines(on, strength);
+    on = g_debug_server_hooks.psx_video_get_scanlines(&strength);
     debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"scanlines\":%d,\"strength_pct\":%d}", id, on ? 1 : 0,
                           int(std::lround(strength * 100.0f)));
 }
@@ -582,7 +582,7 @@ void cmd_present_shot(int id, const char* request)
     std::string path;
     if (!shot_path(id, request, "psx_present_shot.png", &path))
         return;
-    if (!g_machine_hooks.present_shot_request(path.c_str())) {
+    if (!g_debug_server_hooks.present_shot_request(path.c_str())) {
         debug_reply_error(id, "present_shot unavailable (headless, or the Vulkan backend which has no present "
                               "readback)");
         return;
@@ -590,26 +590,26 @@ void cmd_present_shot(int id, const char* request)
     char escaped[1024];
     json_escape_string(escaped, path.c_str());
     debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"path\":\"%s\",\"staged\":true,\"seq\":%u}", id, escaped,
-                          g_machine_hooks.present_shot_seq());
+                          g_debug_server_hooks.present_shot_seq());
 }
 
 void cmd_present_shot_seq(int id, const char*)
 {
-    debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"seq\":%u,\"wrote\":%d}", id, g_machine_hooks.present_shot_seq(),
-                          g_machine_hooks.present_shot_ok());
+    debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"seq\":%u,\"wrote\":%d}", id, g_debug_server_hooks.present_shot_seq(),
+                          g_debug_server_hooks.present_shot_ok());
 }
 
 void cmd_present_ring(int id, const char* request)
 {
     const u32 n = u32(clamped(request, "n", 300, 1, 4096));
-    const u64 total = g_machine_hooks.present_ring_total();
+    const u64 total = g_debug_server_hooks.present_ring_total();
     const u64 first = total > n ? total - n : 0;
     std::string reply;
     debug_appendf(reply, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"events\":[", id, ull(total));
     bool any = false;
     for (u64 seq = first; seq < total; ++seq) {
         PresentRingEntry e{};
-        if (!g_machine_hooks.present_ring_get(seq, &e))
+        if (!g_debug_server_hooks.present_ring_get(seq, &e))
             continue;
         debug_appendf(reply, "%s[%llu,%u,\"%s\",%u,%u,%u,%u,%u,0,%d,%u,%u,%u]", any ? "," : "", ull(seq), e.frame,
                       frontend_present_path(e.kind), e.source_w, e.display_w, e.display_h, e.gameplay, e.native43,

@@ -22,6 +22,7 @@
 #include "runtime/diag/debug_server/debug_thread_traces.h"
 #include "runtime/diag/trace/fntrace.h"
 #include "runtime/sio/sio_inspect.h"
+#include "runtime/core/core_hooks.h"
 
 namespace {
 
@@ -238,15 +239,14 @@ void debug_thread_traces_start()
 {
     if (s_sreg_trace == nullptr)
         s_sreg_trace = static_cast<SregEvent*>(std::calloc(kSregEntries, sizeof(SregEvent)));
-    g_machine_hooks.debug_server_log_thread_event = debug_server_log_thread_event;
-    g_machine_hooks.debug_server_log_restore_event = debug_server_log_restore_event;
+    g_core_hooks.debug_server_log_thread_event = debug_server_log_thread_event;
+    g_core_hooks.debug_server_log_restore_event = debug_server_log_restore_event;
 }
 
 void debug_thread_traces_stop()
 {
-    const MachineHooks none = machine_hooks_none();
-    g_machine_hooks.debug_server_log_thread_event = none.debug_server_log_thread_event;
-    g_machine_hooks.debug_server_log_restore_event = none.debug_server_log_restore_event;
+    g_core_hooks.debug_server_log_thread_event = core_hooks_none().debug_server_log_thread_event;
+    g_core_hooks.debug_server_log_restore_event = core_hooks_none().debug_server_log_restore_event;
 }
 
 namespace dbgcmd {

@@ -1,5 +1,5 @@
 // The debug server's thread-event, restore-event and probe traces, the recorders the
-// scheduler and the interrupt check call through the machine's hooks, and the thread-event
+// scheduler and the interrupt check call through the run layer's hooks, and the thread-event
 // JSON writer the freeze report shares.
 #pragma once
 

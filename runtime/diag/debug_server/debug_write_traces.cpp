@@ -24,6 +24,7 @@
 #include "runtime/diag/debug_server/debug_write_traces.h"
 #include "runtime/diag/trace/fntrace.h"
 #include "runtime/diag/trace/trace_rings.h"
+#include "runtime/diag/trace/diag_entries.h"
 
 namespace {
 
@@ -232,7 +233,7 @@ void debug_server_trace_write_check(u32 address, u32 old_value, u32 new_value, u
                             static_cast<u8>(width)};
         ++s_wtrace_trans_seq;
     }
-    if (s_wtrace_boot != nullptr && !g_machine_hooks.fntrace_is_game_started()) {
+    if (s_wtrace_boot != nullptr && !g_diag_entries.fntrace_is_game_started()) {
         if (s_wtrace_boot_count < kWtraceBootEntries) {
             s_wtrace_boot[s_wtrace_boot_count] = make_entry(s_wtrace_boot_total, address, old_value, new_value, width);
             ++s_wtrace_boot_count;

@@ -10,6 +10,7 @@
 #include "runtime/cdrom/cdrom_diag.h"
 #include "tests/runtime/cdrom/cdrom_fixture.h"
 #include "tests/runtime/cdrom/cdrom_rig.h"
+#include "runtime/cdrom/cdrom_hooks.h"
 
 using namespace cdrig;
 
@@ -338,6 +339,16 @@ TEST(CdromDiag, CommandHistoryRecordsTheDriveAroundEachCommand)
     EXPECT_GT(h[0].cycle, kBootCycle - 1);
     cdrom_debug_clear_command_history();
     EXPECT_EQ(cdrom_debug_get_command_history(nullptr), 0u);
+}
+
+// The controller's own hooks while no owner filled them: the event ring answers translated
+// code (1), netplay is off.
+TEST(CdromHooks, UnfilledHooksAnswerNone)
+{
+    const CdromHooks none = cdrom_hooks_none();
+    EXPECT_EQ(none.event_ring_record(5, 1), 1) << "the mode recorded: translated code";
+    EXPECT_EQ(none.psx_netplay_cd_bisect_active(), 0);
+    EXPECT_EQ(none.psx_netplay_sim_tick(), 0u);
 }
 
 } // namespace

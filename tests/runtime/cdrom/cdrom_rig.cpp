@@ -12,6 +12,7 @@
 #include "runtime/cdrom/cdrom_services.h"
 #include "runtime/disc/mod_disc_patch.h"
 #include "runtime/machine/machine_hooks.h"
+#include "runtime/cdrom/cdrom_hooks.h"
 
 // The machine core is real here: the interrupt controller raises the drive's line, the
 // DMA controller moves channel 3, the vertical blank counts. What they report to the
@@ -279,12 +280,12 @@ u8 bcd(int v)
 namespace {
 [[maybe_unused]] const bool s_hooks_filled = [] {
     g_machine_hooks.device_trace_note = device_trace_note;
-    g_machine_hooks.event_ring_record = event_ring_record;
+    g_cdrom_hooks.event_ring_record = event_ring_record;
     g_machine_hooks.event_ring_record_aux = event_ring_record_aux;
     g_machine_hooks.audio_trace_event = audio_trace_event;
     g_machine_hooks.audio_trace_pcm = audio_trace_pcm;
-    g_machine_hooks.psx_netplay_cd_bisect_active = psx_netplay_cd_bisect_active;
-    g_machine_hooks.psx_netplay_sim_tick = psx_netplay_sim_tick;
+    g_cdrom_hooks.psx_netplay_cd_bisect_active = psx_netplay_cd_bisect_active;
+    g_cdrom_hooks.psx_netplay_sim_tick = psx_netplay_sim_tick;
     g_machine_hooks.psx_netplay_is_resimulating = psx_netplay_is_resimulating;
     return true;
 }();

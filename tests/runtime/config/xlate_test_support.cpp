@@ -8,6 +8,7 @@
 #include "runtime/config/text_xlate.h"
 #include "runtime/machine/memory.h"
 #include "runtime/machine/machine_hooks.h"
+#include "runtime/gpu/gpu_host_hooks.h"
 
 namespace fs = std::filesystem;
 
@@ -252,7 +253,7 @@ std::string init(const fs::path& root, const char* language)
 {
     testing::internal::CaptureStderr();
     text_xlate_init(root.c_str(), language);
-    g_machine_hooks.text_xlate_vram_upload = text_xlate_vram_upload;
+    g_gpu_host_hooks.text_xlate_vram_upload = text_xlate_vram_upload;
     return testing::internal::GetCapturedStderr();
 }
 

@@ -3,6 +3,7 @@
 #include "runtime/machine/cpu_state.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/machine/machine_hooks.h"
+#include "runtime/core/core_hooks.h"
 
 namespace ddoubles {
 
@@ -82,11 +83,11 @@ static void double_debug_server_log_thread_event(u32 kind, CPUState*, u32 curren
 namespace {
 [[maybe_unused]] const bool s_hooks_filled = [] {
     g_machine_hooks.fntrace_record = double_fntrace_record;
-    g_machine_hooks.debug_server_log_thread_event = double_debug_server_log_thread_event;
-    g_machine_hooks.psx_unknown_dispatch_record = double_psx_unknown_dispatch_record;
-    g_machine_hooks.psx_crash_trace_dump = double_psx_crash_trace_dump;
-    g_machine_hooks.crash_trace_dispatch_seq_get = double_crash_trace_dispatch_seq_get;
-    g_machine_hooks.crash_trace_dispatch_ring_get = double_crash_trace_dispatch_ring_get;
+    g_core_hooks.debug_server_log_thread_event = double_debug_server_log_thread_event;
+    g_core_hooks.psx_unknown_dispatch_record = double_psx_unknown_dispatch_record;
+    g_core_hooks.psx_crash_trace_dump = double_psx_crash_trace_dump;
+    g_core_hooks.crash_trace_dispatch_seq_get = double_crash_trace_dispatch_seq_get;
+    g_core_hooks.crash_trace_dispatch_ring_get = double_crash_trace_dispatch_ring_get;
     return true;
 }();
 } // namespace

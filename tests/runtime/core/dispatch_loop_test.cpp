@@ -17,6 +17,7 @@
 #include "tests/runtime/kit/kit_routines.h"
 #include "tests/runtime/core/test_bios.h"
 #include "tests/support/test_support.h"
+#include "runtime/core/core_hooks.h"
 
 using namespace kit;
 
@@ -449,6 +450,18 @@ TEST(BiosRegistry, ARoutineClaimingAnotherOnesAddressStopsTheMachine)
         ::testing::ExitedWithCode(1),
         "KitTest routines: guest 0x00003000 \\(key 0x00003000\\) is claimed by twin at 0x00003000 and "
         "KitTest_func_00003000 at 0x00003000");
+}
+
+// The run layer's hooks while no owner filled them answer as the feature would while off.
+TEST(CoreHooks, UnfilledHooksAnswerNone)
+{
+    const CoreHooks none = core_hooks_none();
+    EXPECT_EQ(none.crash_trace_dispatch_seq_get(), 0u);
+    EXPECT_EQ(none.parity_trace_is_armed(), 0);
+    EXPECT_EQ(none.overlay_loader_shadow_native_thread_switch_bail(), 0);
+    u32 pc = 0x1234;
+    EXPECT_EQ(none.psx_netplay_rb_recover_null_pc(nullptr, &pc), 0);
+    EXPECT_EQ(pc, 0x1234u) << "no recovery pc is handed out";
 }
 
 } // namespace

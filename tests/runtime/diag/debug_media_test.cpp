@@ -15,6 +15,7 @@
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/sound/spu.h"
 #include "tests/runtime/diag/served_machine.h"
+#include "runtime/diag/debug_server/debug_server_hooks.h"
 
 namespace {
 
@@ -49,8 +50,8 @@ protected:
     void SetUp() override
     {
         ServedMachine::SetUp();
-        g_machine_hooks.debug_get_fmv_config = FrontendDouble::fmv;
-        g_machine_hooks.frontend_turbo_switches = FrontendDouble::turbo;
+        g_debug_server_hooks.debug_get_fmv_config = FrontendDouble::fmv;
+        g_debug_server_hooks.frontend_turbo_switches = FrontendDouble::turbo;
         FrontendDouble::loads = 0;
         FrontendDouble::sink = 1;
         FrontendDouble::calls = 0;
@@ -59,6 +60,7 @@ protected:
     {
         ServedMachine::TearDown();
         machine_hooks_reset();
+        debug_server_hooks_reset();
     }
     // Voice 3 plays a looping block of silence from SPU RAM 0x1000, keyed on through the
     // registers, and the SPU renders a frame's worth.
@@ -161,7 +163,7 @@ TEST_F(DebugMedia, TheMdecCommandsShowItsCommandAndAnEmptyTrace)
               std::string::npos)
         << fmv;
     EXPECT_EQ(member(fmv, "pad1").size(), 8u) << fmv;
-    g_machine_hooks.debug_get_fmv_config = machine_hooks_none().debug_get_fmv_config;
+    g_debug_server_hooks.debug_get_fmv_config = debug_server_hooks_none().debug_get_fmv_config;
     EXPECT_EQ(member(ask("fmv_state"), "config_path"), "\"(null)\"") << "the inert frontend has no configuration";
 }
 

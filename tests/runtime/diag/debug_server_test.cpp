@@ -33,6 +33,7 @@
 #include "tests/runtime/diag/debug_client.h"
 #include "tests/runtime/guest_code/guest_program.h"
 #include "tests/support/test_support.h"
+#include "runtime/diag/debug_server/debug_server_hooks.h"
 
 static std::string talk(int port, const std::string& text)
 {
@@ -182,7 +183,7 @@ protected:
         stop_pump();
         debug_server_shutdown();
         debug_server_set_cpu(nullptr);
-        g_machine_hooks.savestate_request_save = machine_hooks_none().savestate_request_save;
+        g_debug_server_hooks.savestate_request_save = debug_server_hooks_none().savestate_request_save;
     }
 
     // A stand-in for the guest thread's poll points.
@@ -513,7 +514,7 @@ TEST_F(DebugServerTest, WithoutPollsTheClientHearsBusyAndALateReplyNeverReachesT
     // client's request arrives, and that client must get its own reply.
     static std::atomic<int> saves{0};
     saves = 0;
-    g_machine_hooks.savestate_request_save = [](int) -> int {
+    g_debug_server_hooks.savestate_request_save = [](int) -> int {
         ++saves;
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));
         return 1;
@@ -762,7 +763,7 @@ TEST_F(DebugGuest, SavestateRequestsAndReports)
 {
     static int asked_slot = -1;
     asked_slot = -1;
-    g_machine_hooks.savestate_request_save = [](int slot) -> int {
+    g_debug_server_hooks.savestate_request_save = [](int slot) -> int {
         asked_slot = slot;
         return 1;
     };
@@ -830,6 +831,19 @@ TEST_F(DebugGuest, AWatchedWriteOfTheRunningGuestIsTraced)
     EXPECT_EQ(ask("wtrace_clear", 8), "{\"id\":8,\"ok\":true}\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(contains(ask("wtrace_stats", 9), "\"total\":0,"));
+}
+
+// The debug server's upward hooks while the frontend has not filled them refuse.
+TEST(DebugServerHooks, UnfilledHooksRefuse)
+{
+    const DebugServerHooks none = debug_server_hooks_none();
+    EXPECT_EQ(none.savestate_request_save(3), 0);
+    EXPECT_EQ(none.savestate_request_load(3), 0);
+    EXPECT_EQ(none.present_shot_request("x.png"), 0);
+    FrontendTurboReport r{1, 2, 3, 4, 5};
+    none.frontend_turbo_switches(1, 1, &r);
+    EXPECT_EQ(r.loads_enabled, 0);
+    EXPECT_EQ(r.sink_frames, 0u);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/widescreen/ws_engine.h"
 #include "tests/runtime/diag/served_machine.h"
+#include "runtime/diag/debug_server/debug_server_hooks.h"
 
 namespace fs = std::filesystem;
 
@@ -72,19 +73,20 @@ protected:
     void SetUp() override
     {
         ServedMachine::SetUp();
-        g_machine_hooks.psx_video_set_scanlines = FrontendDouble::set_scan;
-        g_machine_hooks.psx_video_get_scanlines = FrontendDouble::get_scan;
-        g_machine_hooks.present_shot_request = FrontendDouble::request;
-        g_machine_hooks.present_shot_seq = [] { return u32(41); };
-        g_machine_hooks.present_ring_total = FrontendDouble::ring_total;
-        g_machine_hooks.present_ring_get = FrontendDouble::ring_get;
-        g_machine_hooks.psx_ws_set_native_wide = [](int on) { return FrontendDouble::native_wide = on; };
-        g_machine_hooks.psx_ws_get_native_wide = [] { return FrontendDouble::native_wide; };
+        g_debug_server_hooks.psx_video_set_scanlines = FrontendDouble::set_scan;
+        g_debug_server_hooks.psx_video_get_scanlines = FrontendDouble::get_scan;
+        g_debug_server_hooks.present_shot_request = FrontendDouble::request;
+        g_debug_server_hooks.present_shot_seq = [] { return u32(41); };
+        g_debug_server_hooks.present_ring_total = FrontendDouble::ring_total;
+        g_debug_server_hooks.present_ring_get = FrontendDouble::ring_get;
+        g_debug_server_hooks.psx_ws_set_native_wide = [](int on) { return FrontendDouble::native_wide = on; };
+        g_debug_server_hooks.psx_ws_get_native_wide = [] { return FrontendDouble::native_wide; };
     }
     void TearDown() override
     {
         ServedMachine::TearDown();
         machine_hooks_reset();
+        debug_server_hooks_reset();
     }
     // A 320 x 240 15-bit display at VRAM (0, 0): a red left half and a blue right half,
     // drawn with GP0 fill commands.
@@ -224,7 +226,7 @@ TEST_F(DebugVideo, PresentationGoesThroughTheFrontend)
     EXPECT_EQ(member(shot, "staged"), "true") << shot;
     EXPECT_EQ(member(shot, "seq"), "41") << shot;
     EXPECT_EQ(fs::path(FrontendDouble::shot), out_dir() / "next.png");
-    g_machine_hooks.present_shot_request = machine_hooks_none().present_shot_request;
+    g_debug_server_hooks.present_shot_request = debug_server_hooks_none().present_shot_request;
     EXPECT_EQ(error_of(ask("present_shot")),
               "\"present_shot unavailable (headless, or the Vulkan backend which has no present readback)\"");
 

@@ -19,6 +19,7 @@
 #include "runtime/diag/trace/fntrace_internal.h"
 #include "runtime/diag/trace/trace_rings.h"
 #include "runtime/guest_code/guest_code_services.h"
+#include "runtime/core/core_hooks.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ protected:
     {
         g_diag_hooks.on_game_started = nullptr;
         machine_hooks_reset();
+        core_hooks_reset();
         g_insn_log_frozen = 0;
         unsetenv("PSX_FNTRACE_ALL");
     }
@@ -106,7 +108,7 @@ TEST_F(FnTrace, TheMachineReachesTheRecordersOnceTheyAreInstalled)
     const u64 events = event_ring_total();
     g_machine_hooks.event_ring_record_aux(24, 1, 7);
     EXPECT_EQ(event_ring_total(), events + 1);
-    g_machine_hooks.psx_unknown_dispatch_record(0x80001234, 0x1234, 0, 0, 0);
+    g_core_hooks.psx_unknown_dispatch_record(0x80001234, 0x1234, 0, 0, 0);
     EXPECT_GE(crash_trace_unknown_seq_get(), 1u);
 }
 

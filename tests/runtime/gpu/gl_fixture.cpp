@@ -10,6 +10,7 @@
 #include "tests/runtime/gpu/render_doubles.h"
 #include "runtime/gpu/ws_hooks.h"
 #include "runtime/machine/machine_hooks.h"
+#include "runtime/gpu/gpu_host_hooks.h"
 
 namespace gl_doubles {
 GpuDisplayInfo display{};
@@ -336,19 +337,19 @@ std::vector<GlCohRecord> GlTest::coh_since(uint64_t mark, int kind)
 // These doubles answer through the machine's hooks, as the owners' functions would.
 namespace {
 [[maybe_unused]] const bool s_hooks_filled = [] {
-    g_machine_hooks.latency_ring_mark = latency_ring_mark;
+    g_gpu_host_hooks.latency_ring_mark = latency_ring_mark;
     g_machine_hooks.psx_netplay_active = psx_netplay_active;
-    g_machine_hooks.present_shot_take = present_shot_take;
-    g_machine_hooks.present_shot_pending = present_shot_pending;
-    g_machine_hooks.present_shot_done = present_shot_done;
-    g_machine_hooks.psx_present_vsync_owns_cadence = psx_present_vsync_owns_cadence;
-    g_machine_hooks.psx_rewind_overlay_image = psx_rewind_overlay_image;
-    g_machine_hooks.psx_savestate_menu_overlay_image = psx_savestate_menu_overlay_image;
-    g_machine_hooks.psx_rewind_slide = psx_rewind_slide;
-    g_machine_hooks.host_osd_needs_present = host_osd_needs_present;
-    g_machine_hooks.host_osd_present_done = host_osd_present_done;
-    g_machine_hooks.host_osd_image = host_osd_image;
-    g_machine_hooks.host_osd_volume_image = host_osd_volume_image;
+    g_gpu_host_hooks.present_shot_take = present_shot_take;
+    g_gpu_host_hooks.present_shot_pending = present_shot_pending;
+    g_gpu_host_hooks.present_shot_done = present_shot_done;
+    g_gpu_host_hooks.psx_present_vsync_owns_cadence = psx_present_vsync_owns_cadence;
+    g_gpu_host_hooks.psx_rewind_overlay_image = psx_rewind_overlay_image;
+    g_gpu_host_hooks.psx_savestate_menu_overlay_image = psx_savestate_menu_overlay_image;
+    g_gpu_host_hooks.psx_rewind_slide = psx_rewind_slide;
+    g_gpu_host_hooks.host_osd_needs_present = host_osd_needs_present;
+    g_gpu_host_hooks.host_osd_present_done = host_osd_present_done;
+    g_gpu_host_hooks.host_osd_image = host_osd_image;
+    g_gpu_host_hooks.host_osd_volume_image = host_osd_volume_image;
     return true;
 }();
 } // namespace

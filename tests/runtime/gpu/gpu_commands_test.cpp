@@ -13,6 +13,7 @@
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/gpu_services.h"
 #include "tests/runtime/gpu/gpu_test_support.h"
+#include "runtime/gpu/gpu_host_hooks.h"
 
 using namespace gpu_test;
 
@@ -715,6 +716,30 @@ TEST_F(Commands, LinkedListNodesCountTheOrderingTableRank)
     gpu_set_gp0_linked_list_node(0x1004, 3);
     gpu_set_gp0_linked_list_node(0x1008, 0);
     EXPECT_EQ(g_gpu.gp0_ot_rank, 1);
+}
+
+// The GPU's upward hooks while no owner filled them: no screenshot is pending and nothing is
+// drawn over the picture; the image hooks hand out no image (null pixels, 0 x 0).
+TEST(GpuHostHooks, UnfilledHooksAnswerNone)
+{
+    const GpuHostHooks none = gpu_host_hooks_none();
+    char shot[8] = "x";
+    EXPECT_EQ(none.present_shot_take(shot, sizeof shot), 0);
+    EXPECT_EQ(none.present_shot_pending(), 0);
+    EXPECT_EQ(none.host_osd_needs_present(), 0);
+    EXPECT_EQ(none.psx_rewind_slide(), 0.0f);
+    const u32 dummy = 0;
+    const u32* pixels = &dummy;
+    int w = 5, h = 5;
+    EXPECT_FALSE(none.psx_rewind_overlay_image(&pixels, &w, &h));
+    EXPECT_EQ(pixels, nullptr);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+    pixels = &dummy;
+    w = h = 5;
+    EXPECT_EQ(none.host_osd_image(&pixels, &w, &h), 0);
+    EXPECT_EQ(pixels, nullptr);
+    EXPECT_EQ(none.host_osd_volume_image(nullptr, nullptr, nullptr), 0) << "null outputs are allowed";
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/gpu/gpu_hooks.h"
+#include "runtime/gpu/gpu_host_hooks.h"
 #include "runtime/gpu/ws_hooks.h"
 #include "runtime/widescreen/ws_install.h"
 
@@ -356,7 +357,7 @@ void GpuFixture::TearDown()
 // These doubles answer through the machine's hooks, as the owners' functions would.
 namespace {
 [[maybe_unused]] const bool s_hooks_filled = [] {
-    g_machine_hooks.text_xlate_vram_upload = text_xlate_vram_upload;
+    g_gpu_host_hooks.text_xlate_vram_upload = text_xlate_vram_upload;
     g_machine_hooks.event_ring_record_aux = event_ring_record_aux;
     g_machine_hooks.mod_runtime_on_vblank = mod_runtime_on_vblank;
     g_machine_hooks.psx_netplay_active = psx_netplay_active;

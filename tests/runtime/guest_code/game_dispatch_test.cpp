@@ -23,6 +23,7 @@
 #include "runtime/guest_code/lockstep_compare.h"
 #include "tests/runtime/core/test_bios.h"
 #include "tests/support/test_support.h"
+#include "runtime/core/core_hooks.h"
 
 using namespace kit;
 
@@ -322,6 +323,7 @@ protected:
     struct Saved {
         MachineHooks hooks;
         i32 phase;
+        CoreHooks core;
     };
     // A run of the flags chain through `tier`, up to its observers: a fresh machine whose
     // changed function is interpreted, the tier, the game-start mark inert.
@@ -332,7 +334,7 @@ protected:
         s_ran.clear();
         s_flags_seen.clear();
         psx_write_word(kChainChanged, 0x03E00008);  // jr ra (and the nop after it): interpreted
-        const Saved saved{g_machine_hooks, g_exec_phase};
+        const Saved saved{g_machine_hooks, g_exec_phase, g_core_hooks};
         g_machine_hooks.game_text_dispatch = tier;
         machine_hooks_set_game_start_mark(machine_hooks_none().fntrace_maybe_mark_game_started);
         return saved;
@@ -366,13 +368,13 @@ protected:
                                            psx_irq_raise(kIrqLineVblank, 0);
                                            c->pc = c->gpr[RA];
                                        }});
-        const Saved saved{g_machine_hooks, g_exec_phase};
+        const Saved saved{g_machine_hooks, g_exec_phase, g_core_hooks};
         g_machine_hooks.game_text_dispatch = tier;
         g_machine_hooks.fntrace_record = nullptr;
         g_machine_hooks.mod_runtime_on_dispatch = nullptr;
         machine_hooks_set_game_start_mark(machine_hooks_none().fntrace_maybe_mark_game_started);
         if (polls) {
-            g_machine_hooks.savestate_poll = [](CPUState* c, u32 pc) {
+            g_core_hooks.savestate_poll = [](CPUState* c, u32 pc) {
                 s_polls_seen.push_back(PollSeen{pc, c->pc, g_dirty_interp_active, g_exec_phase, g_mixed_depth});
             };
         }
@@ -397,6 +399,7 @@ protected:
     void end_quiet_round(const Saved& saved)
     {
         machine_hooks_restore(saved.hooks);
+        g_core_hooks = saved.core;
         g_on_interrupt = nullptr;
         g_exec_phase = saved.phase;
         i_mask = 0;

@@ -28,6 +28,7 @@
 #include "tests/runtime/core/test_bios.h"
 #include "tests/runtime/guest_code/guest_program.h"
 #include "tests/support/test_support.h"
+#include "runtime/core/core_hooks.h"
 
 using namespace kit;
 
@@ -1484,7 +1485,7 @@ TEST_F(Interp, KeptLoopsLeaveWhatTheGeneralStepLeaves)
         }
         s_polls.clear();
         s_turns.clear();
-        g_machine_hooks.savestate_poll = record_poll;
+        g_core_hooks.savestate_poll = record_poll;
         g_machine_hooks.debug_server_poll = record_turn;
         const u64 insns = g_dirty_ram_insns_run, cycles = psx_get_cycle_count(), mmio = g_mmio_access_count;
         const u64 none_exits = g_irq_check.fast_none_exits, sr_exits = g_irq_check.fast_sr_exits;
@@ -1511,7 +1512,7 @@ TEST_F(Interp, KeptLoopsLeaveWhatTheGeneralStepLeaves)
         o.epc = word(kIrqLastEpc);
         o.hi = ctx->hi;
         o.lo = ctx->lo;
-        g_machine_hooks.savestate_poll = machine_hooks_none().savestate_poll;
+        g_core_hooks.savestate_poll = core_hooks_none().savestate_poll;
         g_machine_hooks.debug_server_poll = machine_hooks_none().debug_server_poll;
         g_on_interrupt = nullptr;
         psx_set_idle_skip_enabled(0);

@@ -6,6 +6,7 @@
 
 #include "runtime/host_input/host_input_clock.h"
 #include "runtime/host_input/host_input_services.h"
+#include "runtime/host_input/host_osd_overlays.h"
 #include "runtime/machine/machine_hooks.h"
 
 namespace doubles {
@@ -137,12 +138,12 @@ float psx_rewind_slide()
 namespace {
 [[maybe_unused]] const bool s_hooks_filled = [] {
     g_machine_hooks.psx_netplay_active = psx_netplay_active;
-    g_machine_hooks.psx_selfcheck_note_pad = psx_selfcheck_note_pad;
-    g_machine_hooks.psx_rewind_needs_present = psx_rewind_needs_present;
-    g_machine_hooks.psx_savestate_menu_needs_present = psx_savestate_menu_needs_present;
-    g_machine_hooks.psx_rewind_overlay_image = psx_rewind_overlay_image;
-    g_machine_hooks.psx_savestate_menu_overlay_image = psx_savestate_menu_overlay_image;
-    g_machine_hooks.psx_rewind_slide = psx_rewind_slide;
+    g_host_input_hooks.psx_selfcheck_note_pad = psx_selfcheck_note_pad;
+    g_host_osd_overlays.rewind_needs_present = psx_rewind_needs_present;
+    g_host_osd_overlays.slot_menu_needs_present = psx_savestate_menu_needs_present;
+    g_host_osd_overlays.rewind_image = psx_rewind_overlay_image;
+    g_host_osd_overlays.slot_menu_image = psx_savestate_menu_overlay_image;
+    g_host_osd_overlays.rewind_slide = psx_rewind_slide;
     return true;
 }();
 } // namespace

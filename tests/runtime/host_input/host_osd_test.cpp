@@ -12,6 +12,7 @@
 
 #include "runtime/host_input/host_osd.h"
 #include "runtime/host_input/host_osd_font.h"
+#include "runtime/host_input/host_osd_overlays.h"
 #include "runtime/host_input/host_input_services.h"
 #include "tests/runtime/host_input/host_input_doubles.h"
 
@@ -482,6 +483,24 @@ TEST_F(Osd, ComposedScreenForALook)
     EXPECT_EQ(target.at(600, 120), OSD_FRAME);
     EXPECT_EQ(target.at(0, 432), 0xFF3060A0u);
     write_png("screen_640x480.png", static_cast<const uint32_t*>(target.surface->pixels), 640, 480);
+}
+
+// Before machine state fills the overlays' record neither overlay is shown: no present is
+// asked for, the strip stays hidden and the image answers hand out no image.
+TEST(OsdOverlays, UnfilledOverlaysShowNothing)
+{
+    const HostOsdOverlays none = host_osd_overlays_none();
+    EXPECT_FALSE(none.rewind_needs_present());
+    EXPECT_FALSE(none.slot_menu_needs_present());
+    EXPECT_EQ(none.rewind_slide(), 0.0f);
+    const u32 dummy = 0;
+    const u32* pixels = &dummy;
+    int w = 5, h = 5;
+    EXPECT_FALSE(none.rewind_image(&pixels, &w, &h));
+    EXPECT_EQ(pixels, nullptr);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+    EXPECT_FALSE(none.slot_menu_image(nullptr, nullptr, nullptr)) << "null outputs are allowed";
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "tests/runtime/kit/kit_sample.h"
 #include "tests/runtime/core/test_bios.h"
 #include "tests/support/test_support.h"
+#include "runtime/core/core_hooks.h"
 
 using namespace kit;
 
@@ -597,8 +598,8 @@ TEST_F(MachineTest, ACheckAtABlockStartWithoutARowTakesNoSnapshotThere)
 {
     static std::vector<u32> s_polled;
     s_polled.clear();
-    const MachineHooks saved = g_machine_hooks;
-    g_machine_hooks.savestate_poll = [](CPUState*, u32 pc) { s_polled.push_back(pc); };
+    const CoreHooks saved = g_core_hooks;
+    g_core_hooks.savestate_poll = [](CPUState*, u32 pc) { s_polled.push_back(pc); };
     struct Case {
         PsxTranslatedFn fn;
         u32 after_branch;
@@ -620,7 +621,7 @@ TEST_F(MachineTest, ACheckAtABlockStartWithoutARowTakesNoSnapshotThere)
         else
             EXPECT_TRUE(s_polled.empty()) << "polled at 0x" << std::hex << (s_polled.empty() ? 0 : s_polled[0]);
     }
-    machine_hooks_restore(saved);
+    g_core_hooks = saved;
 }
 
 TEST_F(MachineTest, AFallThroughIsABlockEndWithItsCheck)

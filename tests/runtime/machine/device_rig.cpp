@@ -20,6 +20,7 @@
 #include "runtime/machine/device_ports.h"
 #include "runtime/sio/sio.h"
 #include "runtime/sound/spu.h"
+#include "runtime/core/core_hooks.h"
 
 namespace rig {
 
@@ -370,7 +371,7 @@ namespace {
 [[maybe_unused]] const bool s_hooks_filled = [] {
     g_machine_hooks.dirty_ram_dispatch = dirty_ram_dispatch;
     g_machine_hooks.device_trace_note = device_trace_note;
-    g_machine_hooks.savestate_poll = savestate_poll;
+    g_core_hooks.savestate_poll = savestate_poll;
     return true;
 }();
 } // namespace

@@ -29,6 +29,7 @@
 #include "runtime/gpu/mdec_device_row.h"
 #include "runtime/sound/spu.h"
 #include "runtime/sound/spu_device_row.h"
+#include "runtime/sio/sio_hooks.h"
 
 namespace doubles {
 
@@ -282,8 +283,8 @@ namespace {
     g_machine_hooks.debug_server_trace_write_check = debug_server_trace_write_check;
     g_machine_hooks.parity_trace_note_write = parity_trace_note_write;
     g_machine_hooks.card_data_writes_check = card_data_writes_check;
-    g_machine_hooks.card_data_writes_arm = card_data_writes_arm;
-    g_machine_hooks.card_read_summary_record = card_read_summary_record;
+    g_sio_hooks.card_data_writes_arm = card_data_writes_arm;
+    g_sio_hooks.card_read_summary_record = card_read_summary_record;
     g_machine_hooks.starvation_watchdog_check = starvation_watchdog_check;
     g_machine_hooks.starvation_ring_pc_sample = starvation_ring_pc_sample;
     g_machine_hooks.psx_netplay_active = psx_netplay_active;

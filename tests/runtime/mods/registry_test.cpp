@@ -11,6 +11,7 @@
 #include "runtime/mods/mod_registry.h"
 #include "runtime/mods/mod_runtime.h"
 #include "runtime/machine/machine_hooks.h"
+#include "runtime/mods/mod_frontend_hooks.h"
 
 using namespace DUREzavorV4;
 
@@ -170,6 +171,15 @@ TEST(ModRegistry, SpeedPlugins)
     state() = RuntimeMods();
 }
 
+// The plugins' setters refuse while the frontend has not filled them.
+TEST(ModRegistry, UnfilledSettersRefuse)
+{
+    const ModFrontendHooks none = mod_frontend_hooks_none();
+    EXPECT_EQ(none.psx_mod_set_disc_speed(2, 0), 0);
+    EXPECT_EQ(none.psx_mod_set_load_acceleration(4, 0), 0);
+    EXPECT_EQ(none.psx_mod_set_bezel_artwork("/bezel.png"), 0);
+}
+
 TEST(ModRegistry, PgxpAndBezelPlugins)
 {
     for (const auto& [value, mode] : {std::pair{"true", 1}, std::pair{"yes", 0}}) {
@@ -202,9 +212,9 @@ TEST(ModRegistry, PgxpAndBezelPlugins)
 // These doubles answer through the machine's hooks, as the owners' functions would.
 namespace {
 [[maybe_unused]] const bool s_hooks_filled = [] {
-    g_machine_hooks.psx_mod_set_disc_speed = psx_mod_set_disc_speed;
-    g_machine_hooks.psx_mod_set_load_acceleration = psx_mod_set_load_acceleration;
-    g_machine_hooks.psx_mod_set_bezel_artwork = psx_mod_set_bezel_artwork;
+    g_mod_frontend_hooks.psx_mod_set_disc_speed = psx_mod_set_disc_speed;
+    g_mod_frontend_hooks.psx_mod_set_load_acceleration = psx_mod_set_load_acceleration;
+    g_mod_frontend_hooks.psx_mod_set_bezel_artwork = psx_mod_set_bezel_artwork;
     return true;
 }();
 } // namespace

@@ -7,6 +7,7 @@
 #include "runtime/sio/sio_card_handoff.h"
 #include "runtime/sio/sio_core_services.h"
 #include "runtime/machine/machine_hooks.h"
+#include "runtime/sio/sio_hooks.h"
 
 // ---- Doubles of the machine core --------------------------------------------------------
 // The port alone: the core's interrupt registers, clock and bus are replaced by these
@@ -191,8 +192,8 @@ std::vector<uint8_t> received(const std::vector<Exchange>& lines)
 namespace {
 [[maybe_unused]] const bool s_hooks_filled = [] {
     g_machine_hooks.debug_server_poll = debug_server_poll;
-    g_machine_hooks.card_data_writes_arm = card_data_writes_arm;
-    g_machine_hooks.card_read_summary_record = card_read_summary_record;
+    g_sio_hooks.card_data_writes_arm = card_data_writes_arm;
+    g_sio_hooks.card_read_summary_record = card_read_summary_record;
     g_machine_hooks.event_ring_record_aux = event_ring_record_aux;
     return true;
 }();

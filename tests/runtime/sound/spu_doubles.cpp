@@ -1,5 +1,6 @@
 // Recording doubles for the machine core and diagnostics services the SPU calls
-// (spu_core_services.h, spu_diag_services.h); the diagnostics ones fill the machine's hooks. The shadow mixer is the real one.
+// (spu_core_services.h, spu_diag_services.h); the diagnostics ones fill the machine's hooks
+// (the host audio's tests fill diagnostics' own record with them too, host_audio_support). The shadow mixer is the real one.
 #include <cstdint>
 
 #include "runtime/sound/spu_core_services.h"
@@ -40,9 +41,11 @@ void device_trace_note(u32 line, u32 detail)
         spu_test::doubles().irqs.push_back({line, i32(detail)});
 }
 
+namespace spu_test {
+
 void audio_trace_event(u16 kind, i32 a, u32 b)
 {
-    spu_test::doubles().events.push_back({kind, a, b});
+    doubles().events.push_back({kind, a, b});
 }
 
 void audio_trace_pcm(int tap, const int16_t* frames, int count)
@@ -51,27 +54,28 @@ void audio_trace_pcm(int tap, const int16_t* frames, int count)
         return;
     if (tap == 2) {
         // The host output tap is fed from SDL's audio thread too.
-        spu_test::host_output_tap_frames().fetch_add(uint64_t(count));
+        host_output_tap_frames().fetch_add(uint64_t(count));
         return;
     }
-    spu_test::doubles().pcm_frames[size_t(tap)] += uint64_t(count);
+    doubles().pcm_frames[size_t(tap)] += uint64_t(count);
     if (tap == 3)
-        spu_test::doubles().tap3.insert(spu_test::doubles().tap3.end(), frames, frames + 2 * count);
+        doubles().tap3.insert(doubles().tap3.end(), frames, frames + 2 * count);
 }
 
 void audio_trace_set_tap_rate(int tap, int32_t rate)
 {
     if (tap >= 0 && tap <= 3)
-        spu_test::doubles().tap_rates[size_t(tap)] = rate;
+        doubles().tap_rates[size_t(tap)] = rate;
 }
+
+} // namespace spu_test
 
 // These doubles answer through the machine's hooks, as the owners' functions would.
 namespace {
 [[maybe_unused]] const bool s_hooks_filled = [] {
     g_machine_hooks.device_trace_note = device_trace_note;
-    g_machine_hooks.audio_trace_event = audio_trace_event;
-    g_machine_hooks.audio_trace_pcm = audio_trace_pcm;
-    g_machine_hooks.audio_trace_set_tap_rate = audio_trace_set_tap_rate;
+    g_machine_hooks.audio_trace_event = spu_test::audio_trace_event;
+    g_machine_hooks.audio_trace_pcm = spu_test::audio_trace_pcm;
     return true;
 }();
 } // namespace

@@ -40,6 +40,11 @@ Doubles& doubles();
 // Frames handed to PCM tap 2 (host output), which SDL's audio thread feeds.
 std::atomic<uint64_t>& host_output_tap_frames();
 void reset_doubles();
+// The audio trace's recording doubles (the SPU reaches them through the machine's hooks,
+// the host audio through diagnostics' record).
+void audio_trace_event(u16 kind, i32 a, u32 b);
+void audio_trace_pcm(int tap, const int16_t* frames, int count);
+void audio_trace_set_tap_rate(int tap, int32_t rate);
 
 // ---- Fixture ---------------------------------------------------------------------------
 

@@ -7,10 +7,12 @@
 #include <cstring>
 #include <sstream>
 
+#include "runtime/diag/trace/diag_entries.h"
 #include "runtime/machine/interrupts.h"
 #include "runtime/machine/psx_cycles.h"
 #include "runtime/sound_host/audio_pump.h"
 #include "runtime/sound_host/host_audio_output.h"
+#include "tests/runtime/sound/spu_test_support.h"
 #include "runtime/sound_host/host_volume.h"
 #include "runtime/sound_host/psx_sdl_audio.h"
 #include "runtime/sound/spu.h"
@@ -146,3 +148,13 @@ std::vector<int16_t> HostAudioTest::close_and_read()
 }
 
 } // namespace host_audio_test
+
+// The host audio calls the audio trace through diagnostics' record: the SPU tests' doubles.
+namespace {
+[[maybe_unused]] const bool s_diag_entries_filled = [] {
+    g_diag_entries.audio_trace_event = spu_test::audio_trace_event;
+    g_diag_entries.audio_trace_pcm = spu_test::audio_trace_pcm;
+    g_diag_entries.audio_trace_set_tap_rate = spu_test::audio_trace_set_tap_rate;
+    return true;
+}();
+} // namespace

@@ -24,6 +24,7 @@
 #include "tests/runtime/state/container_decoder.h"
 #include "tests/runtime/state/state_rig.h"
 #include "tests/support/test_support.h"
+#include "runtime/diag/trace/diag_entries.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ protected:
         // The game counts as started from the first frame (the function-entry trace is
         // not part of this machine).
         g_machine_hooks.fntrace_is_game_started = [] { return 1; };
+        g_diag_entries.fntrace_is_game_started = [] { return 1; };
         vblank_cycles = kFrameCycles;
         run.program = load_guest_program("state_probe");
         gpu_set_vblank_callback(host_frame);
@@ -74,6 +76,7 @@ protected:
     {
         gpu_set_vblank_callback(nullptr);
         g_machine_hooks.fntrace_is_game_started = machine_hooks_none().fntrace_is_game_started;
+        g_diag_entries.fntrace_is_game_started = diag_entries_real().fntrace_is_game_started;
         psx_selfcheck_reset_for_tests();
         psx_rewind_reset_for_tests();
         savestate_reset_for_tests();

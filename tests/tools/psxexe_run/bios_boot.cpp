@@ -18,6 +18,7 @@
 #include "runtime/disc/crc32.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/guest_code/bios_code_dispatch.h"
+#include "runtime/core/core_hooks.h"
 
 namespace exe_run {
 
@@ -149,8 +150,8 @@ BootResult boot_bios(CPUState* ctx, const PsxBiosBackend& backend, const std::ve
     }
     s_watch = Watch{&result, stop_at_entry, frames, 0, 0};
     psx_bios_hle_hook_set(watch_dispatch);
-    const auto saved_record = g_machine_hooks.psx_unknown_dispatch_record;
-    g_machine_hooks.psx_unknown_dispatch_record = unresolved;
+    const auto saved_record = g_core_hooks.psx_unknown_dispatch_record;
+    g_core_hooks.psx_unknown_dispatch_record = unresolved;
     gpu_set_vblank_callback(count_frame);
     const uint64_t start_frames = g_vblank_raise_count;
     const uint64_t start_cycles = psx_get_cycle_count();
@@ -162,7 +163,7 @@ BootResult boot_bios(CPUState* ctx, const PsxBiosBackend& backend, const std::ve
     psx_clear_return_to_lobby();
     gpu_set_vblank_callback(nullptr);
     psx_bios_hle_hook_set(nullptr);
-    g_machine_hooks.psx_unknown_dispatch_record = saved_record;
+    g_core_hooks.psx_unknown_dispatch_record = saved_record;
     result.frames = g_vblank_raise_count - start_frames;
     result.cycles = psx_get_cycle_count() - start_cycles;
     result.interpreted = static_cast<uint32_t>(bios_code_entries().size() - start_interpreted);
