@@ -4,7 +4,7 @@
 // double instead of replacing the function at link time.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct GpuHooks {
     // ---- Widescreen engine ----

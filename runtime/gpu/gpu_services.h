@@ -6,7 +6,7 @@
 #pragma once
 
 #include "runtime/gpu/ws_state.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // psx_irq_raise: the GPU raises line 0 at every vertical blank.
 #include "runtime/machine/interrupts.h"

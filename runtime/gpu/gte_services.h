@@ -1,7 +1,7 @@
 // What the GTE and PGXP call in the GPU and the widescreen engine (runtime/gpu/ws_*).
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "runtime/gpu/gpu.h"          // gpu_pgxp_rederive_enable
 #include "runtime/gpu/gpu_services.h" // gpu_ws_present_native_43 (the widescreen engine)
 

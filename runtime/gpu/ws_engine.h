@@ -24,7 +24,7 @@
 // runtime/gpu/gpu_services.h and runtime/gpu/gte_services.h; this header declares the rest.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct CPUState;
 

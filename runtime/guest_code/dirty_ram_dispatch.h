@@ -10,7 +10,7 @@
 // a call that would nest the host stack too deep and unwinds to the dispatch loop instead.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "runtime/guest_code/dirty_ram_state.h"
 
 struct CPUState;

@@ -11,7 +11,7 @@
 // widescreen mode is not 0.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // Whether the code around pc contains a screen cull (cached per pc).
 int ws_cull_site(u32 pc);

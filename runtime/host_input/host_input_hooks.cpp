@@ -1,6 +1,6 @@
 // The inert answers of host input's hooks into the frontend.
 #include "runtime/host_input/host_input_services.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 HostInputHooks g_host_input_hooks = {
     .exe_dir_from_argv = [](const char*) { return std::string(); },

@@ -13,7 +13,7 @@
 #include "runtime/sio/sio_core_services.h"
 #include "runtime/sio/sio_internal.h"
 #include "runtime/machine/machine_hooks.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace sio_detail {
 

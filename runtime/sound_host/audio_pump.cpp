@@ -10,7 +10,7 @@
 #include "runtime/sound/spu.h"
 #include "runtime/sound/spu_diag_services.h"
 #include "runtime/machine/machine_hooks.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 u32 sdl_audio_device = 0;
 RabRing s_drc{};

@@ -5,7 +5,7 @@
 #include "runtime/sound_host/resampling_ring.h"
 #include "runtime/sound/spu_core_services.h"
 #include "runtime/machine/machine_hooks.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace {
 constexpr double kSpuRate = 44100.0;
