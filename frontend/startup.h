@@ -6,7 +6,7 @@
 #include <string>
 
 #include "frontend/runtime_options.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct CPUState;
 

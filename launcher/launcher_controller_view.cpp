@@ -13,10 +13,10 @@
 
 #include "launcher/launcher_console_ops.h"
 #include "launcher/launcher_files.h"
-#include "launcher/launcher_mod_provider.h"
 #include "launcher/launcher_screen_kit.h"
 #include "launcher/launcher_screens.h"
 #include "launcher/other_console_binds.h"
+#include "runtime/mods/mod_provider.h"
 
 using namespace screen_kit;
 

@@ -2,7 +2,7 @@
 // option, all drawn from the mod provider table every frame.
 #pragma once
 
-#include "launcher/launcher_mod_provider.h"
+#include "runtime/mods/mod_provider.h"
 
 struct LauncherModel;
 struct LauncherTheme;

@@ -8,10 +8,10 @@
 #include <imgui_internal.h>
 
 #include "launcher/launcher_files.h"
-#include "launcher/launcher_mod_provider.h"
 #include "launcher/launcher_netplay.h"
 #include "launcher/launcher_netplay_view.h"
 #include "launcher/launcher_screens.h"
+#include "runtime/mods/mod_provider.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "launcher/launcher_files.h"
-#include "launcher/launcher_mod_provider.h"
 #include "launcher/launcher_netplay.h"
 #include "launcher/launcher_screens.h"
 #include "launcher/launcher_udp_port.h"
+#include "runtime/mods/mod_provider.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "launcher/launcher_files.h"
-#include "launcher/launcher_mod_provider.h"
 #include "launcher/launcher_netplay.h"
 #include "launcher/launcher_pickers.h"
 #include "launcher/launcher_screens.h"
+#include "runtime/mods/mod_provider.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // registers, RAM words and ROM texts they use. Shared by the routines and their tests.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "translated_bios/kernel_calls.h"  // the kernel calls and kernel addresses several areas share
 
 namespace virezazi {

@@ -5,7 +5,7 @@
 // they call, the transfer words of a port, the descriptor's mode and the listing record).
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "translated_bios/card_fs_addresses.h"
 
 namespace virezazi::cardfs::ops {

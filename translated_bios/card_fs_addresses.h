@@ -3,7 +3,7 @@
 // tests. A port index is the unit divided by 16, rounded toward zero.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "translated_bios/device_layer_addresses.h"
 #include "translated_bios/kernel_calls.h"  // the kernel calls and kernel addresses several areas share
 #include "translated_bios/kernel_service_addresses.h"

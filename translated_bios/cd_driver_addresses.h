@@ -4,7 +4,7 @@
 #pragma once
 
 #include "runtime/kit/guest_values.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "translated_bios/io_registers.h"  // the I/O registers several areas drive
 #include "translated_bios/boot_addresses.h"  // the memory-control registers
 #include "translated_bios/kernel_calls.h"  // the kernel calls and kernel addresses several areas share

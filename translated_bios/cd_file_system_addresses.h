@@ -5,7 +5,7 @@
 // tests.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "translated_bios/cd_driver_addresses.h"
 #include "translated_bios/device_layer_addresses.h"
 #include "translated_bios/kernel_calls.h"  // the kernel calls and kernel addresses several areas share

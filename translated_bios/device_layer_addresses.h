@@ -5,7 +5,7 @@
 // numbers they make. Shared by the routines and their tests.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "translated_bios/kernel_calls.h"  // the kernel calls and kernel addresses several areas share
 #include "translated_bios/library_addresses.h"
 #include "translated_bios/service_addresses.h"

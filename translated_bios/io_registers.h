@@ -4,7 +4,7 @@
 // each is written once.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace virezazi {
 

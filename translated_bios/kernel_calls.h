@@ -8,7 +8,7 @@
 // with the ROM image. A call is named here as the routines' descriptions name it.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace virezazi::kernel_calls {
 

@@ -2,7 +2,7 @@
 // copy of its ROM image) that its routines and their tests share.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "translated_bios/io_registers.h"  // the I/O registers several areas drive
 
 namespace virezazi::shell {

@@ -2,7 +2,7 @@
 // dispatch tables and names that come with the shell image, and the drive's registers.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "translated_bios/io_registers.h"  // the I/O registers several areas drive
 #include "translated_bios/kernel_calls.h"  // the kernel calls and kernel addresses several areas share
 

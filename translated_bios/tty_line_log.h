@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "translated_bios/tty_line_note.h"
 
 namespace virezazi {

@@ -3,7 +3,7 @@
 // string header it does not use.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace virezazi {
 

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "runtime/kit/game_entries.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "translated_game/homing_and_burst_addresses.h"  // the marker's and the chain's fields
 #include "translated_game/object_addresses.h"
 #include "translated_game/player_addresses.h"

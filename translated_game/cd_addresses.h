@@ -10,7 +10,7 @@
 
 #include "runtime/kit/game_entries.h"
 #include "runtime/kit/guest_values.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "translated_game/interrupt_addresses.h"
 #include "translated_game/timing_addresses.h"
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "runtime/kit/game_entries.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "translated_game/screen_transition_addresses.h"  // `fade_set_all`, `fade_set_level`
 
 namespace game {

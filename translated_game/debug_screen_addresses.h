@@ -6,7 +6,7 @@
 #pragma once
 
 #include "runtime/kit/game_entries.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "translated_game/game_mode_addresses.h"  // the item flags and the progress record the pages edit
 #include "translated_game/player_addresses.h"     // the buttons the pages read
 

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "runtime/kit/game_entries.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "translated_game/enemy_kind_addresses.h"  // `fx_spawn_group`
 #include "translated_game/object_addresses.h"
 #include "translated_game/spawn_addresses.h"  // the per-bank palette and VRAM slot tables

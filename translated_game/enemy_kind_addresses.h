@@ -7,7 +7,7 @@
 #pragma once
 
 #include "runtime/kit/game_entries.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "translated_game/aimer_and_variant_addresses.h"  // the defeat outcomes and the fall
 #include "translated_game/pickup_addresses.h"  // `fx_burst_random`
 #include "translated_game/tile_map_addresses.h"  // the map contact bits

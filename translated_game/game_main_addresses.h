@@ -6,7 +6,7 @@
 #pragma once
 
 #include "runtime/kit/game_entries.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "translated_game/cd_request_addresses.h"  // the CD start-up and reset, `cd_read_state`
 #include "translated_game/game_sound_addresses.h"  // the sound start-up and the stops of the restart
 #include "translated_game/gpu_addresses.h"  // the library routines the frame code calls

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "runtime/kit/game_entries.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "translated_game/card_menu_addresses.h"  // the card menu the title starts
 #include "translated_game/game_main_addresses.h"  // the pad words and the button configuration
 #include "translated_game/renderer_addresses.h"  // the message window, frame and line array the renderer draws

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "runtime/kit/game_entries.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "translated_game/tile_map_addresses.h"  // the box bytes, shared with the probe boxes
 
 namespace game {

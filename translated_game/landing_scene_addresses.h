@@ -8,7 +8,7 @@
 #pragma once
 
 #include "runtime/kit/game_entries.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "translated_game/enemy_kind_addresses.h"  // `fx_spawn_group` (a0 the parent, a1 the group)
 #include "translated_game/metered_object_addresses.h"  // `script_cue`
 #include "translated_game/object_addresses.h"

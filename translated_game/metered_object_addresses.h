@@ -7,7 +7,7 @@
 #pragma once
 
 #include "runtime/kit/game_entries.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "translated_game/aimer_and_variant_addresses.h"
 #include "translated_game/camera_addresses.h"
 #include "translated_game/cd_request_addresses.h"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "runtime/kit/game_entries.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "translated_game/cd_request_addresses.h"  // `cd_file_table`, `sound_output_mode`
 
 namespace game {

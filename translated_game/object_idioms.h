@@ -1,7 +1,7 @@
 // What the bodies of the object services share beside their addresses.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace game {
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "runtime/kit/game_entries.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "translated_game/camera_addresses.h"     // the camera the exit sequence holds still
 #include "translated_game/game_main_addresses.h"  // the source palette the selection colours patch
 #include "translated_game/game_mode_addresses.h"  // the stage flags and the stage byte the player reads

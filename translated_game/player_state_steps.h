@@ -4,7 +4,7 @@
 // draw the random sound of a pose cue or a drop.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "translated_game/guest_frames.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/player_addresses.h"

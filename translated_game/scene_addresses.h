@@ -5,7 +5,7 @@
 #pragma once
 
 #include "runtime/kit/game_entries.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "translated_game/game_main_addresses.h"  // `scene_task`'s entry, which the root task chains to
 #include "translated_game/renderer_addresses.h"   // `obj_draw_all`, which the frame calls
 #include "translated_game/tile_map_addresses.h"   // `tile_layers_draw`, which the frame calls

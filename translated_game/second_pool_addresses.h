@@ -14,7 +14,7 @@
 #pragma once
 
 #include "runtime/kit/game_entries.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "translated_game/player_addresses.h"  // kVariantLiveCounts
 #include "translated_game/spawn_addresses.h"   // the per-bank tables
 #include "translated_game/tile_map_addresses.h"  // the map collision and the tile attribute

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "runtime/kit/game_entries.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "translated_game/camera_addresses.h"     // layer 0, the camera
 #include "translated_game/game_main_addresses.h"  // the pad words, the source palette
 #include "translated_game/game_mode_addresses.h"  // `mode_state`, `mode_set`, the runner's entry (kPause)

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "runtime/kit/game_entries.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "translated_game/camera_addresses.h"
 #include "translated_game/homing_and_burst_addresses.h"  // kFxKind24Spawn, bank 41's slot and palette
 #include "translated_game/object_addresses.h"

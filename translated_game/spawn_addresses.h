@@ -5,7 +5,7 @@
 #pragma once
 
 #include "runtime/kit/game_entries.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "translated_game/hit_solid_addresses.h"
 #include "translated_game/game_sound_addresses.h"  // `bgm_request`, which the phase object calls
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "runtime/kit/game_entries.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "translated_game/game_main_addresses.h"  // the upload list and the source palette
 #include "translated_game/game_mode_addresses.h"  // the stage byte and the area's set-up numbers
 #include "translated_game/object_addresses.h"     // the records' places, which the scene reset clears

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "runtime/kit/game_entries.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "translated_game/player_addresses.h"       // the stage and item flags, the variant records
 #include "translated_game/save_file_addresses.h"    // the RAM the demo buffer shares with the save image
 #include "translated_game/special_record_addresses.h"  // the per-kind flag clear's entry

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "runtime/kit/game_entries.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "translated_game/object_addresses.h"
 #include "translated_game/player_addresses.h"
 #include "translated_game/second_pool_addresses.h"  // `attach_to_player_frame`

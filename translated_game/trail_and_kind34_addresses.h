@@ -7,7 +7,7 @@
 #pragma once
 
 #include "runtime/kit/game_entries.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "translated_game/camera_addresses.h"      // kPlayFrameCounter
 #include "translated_game/enemy_kind_addresses.h"  // kFxSpawnGroup
 #include "translated_game/game_sound_addresses.h"  // kSfxPlay

@@ -5,7 +5,7 @@
 // in a register; the same poll behind a read of GPUSTAT.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace benchwaits {
 

@@ -7,7 +7,7 @@
 // in cdrom_diag.h.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // ---- Timing ------------------------------------------------------------------------------
 inline constexpr u32 kCdSectorCyclesSingle = 451584;  // 1/75 s

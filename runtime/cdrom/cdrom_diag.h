@@ -5,7 +5,7 @@
 // guest sees. All of it lives in fixed static rings and is touched on the guest thread.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 inline constexpr int kCdromTraceEntries = 65536;
 inline constexpr int kCdromCommandHistoryEntries = 8192;

@@ -4,7 +4,7 @@
 // at start-up; unfilled, nothing is recorded and netplay is off.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct CdromHooks {
     // Answers the execution mode recorded (the inert answer is 1, translated code); the

@@ -2,7 +2,7 @@
 // Only cdrom.cpp and cdrom_diag.cpp include this.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "runtime/cdrom/cdrom_diag.h"
 #include "runtime/cdrom/cdrom_xa.h"
 #include "runtime/disc/iso_reader_c.h"

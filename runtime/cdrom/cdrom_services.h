@@ -7,7 +7,7 @@
 // computes depends on what the diagnostics and netplay calls do.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // ---- Sound: the SPU's CD-audio input (spu_cd_audio_push, spu_cd_audio_reset) -------------
 #include "runtime/sound/spu.h"

@@ -4,7 +4,7 @@
 // sectors of one stream.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace cdrom_xa {
 

@@ -16,7 +16,7 @@
 #pragma once
 
 #include "runtime/machine/machine_state.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct CPUState;
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "runtime/machine/data_shards_bus.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct CPUState;
 

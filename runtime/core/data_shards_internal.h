@@ -5,7 +5,7 @@
 
 #include "runtime/core/data_shards.h"
 #include "runtime/machine/data_shards_capture.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct CPUState;
 

@@ -10,7 +10,7 @@
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/core/psx_bios_backend.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // True when calling mod_entry_check (a filled hook) now would return at once.
 [[gnu::always_inline]] inline bool psx_mod_entry_check_returns_at_once(void (*mod_entry_check)(u32 pc))

@@ -11,8 +11,8 @@
 
 #include <cstddef>
 
-#include "runtime/machine/psx_types.h"
 #include "runtime/platform/diag_ring.h"
+#include "runtime/platform/psx_types.h"
 
 struct CPUState;
 

@@ -8,7 +8,7 @@
 // the declarations; tests may register doubles at run time with the same record.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct CPUState;
 using PsxTranslatedFn = void (*)(CPUState* ctx);

@@ -21,8 +21,8 @@
 #include "runtime/machine/irq_check_state.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/machine/psx_cycles.h"
-#include "runtime/machine/psx_types.h"
 #include "runtime/platform/diag_ring.h"
+#include "runtime/platform/psx_types.h"
 
 // ---- Guest-side constants ----
 inline constexpr u32 kExceptionVector = 0x80000080;

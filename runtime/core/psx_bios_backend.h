@@ -16,7 +16,7 @@
 
 #include "runtime/core/guest_routines.h"
 #include "runtime/machine/machine_state.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct CPUState;
 

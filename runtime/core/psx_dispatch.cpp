@@ -7,6 +7,7 @@
 #include "runtime/machine/cpu_state.h"
 #include "runtime/machine/host_shares.h"
 #include "runtime/core/dispatch_steps.h"
+#include "runtime/core/dispatch_tiers.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/machine/memory.h"
@@ -14,8 +15,6 @@
 #include "runtime/machine/psx_timing.h"
 #include "runtime/core/traps.h"
 #include "runtime/core/wait_passes.h"
-#include "runtime/guest_code/dirty_ram_dispatch.h"
-#include "runtime/guest_code/game_dispatch.h"
 
 namespace {
 
@@ -66,9 +65,9 @@ inline bool run_call_stub(CPUState* ctx, u32 pc, u32 p)
 // as it was.
 inline void game_text_rest(CPUState* ctx, u32 pc, u32 return_pc)
 {
-    if (g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
+    if (g_dispatch_tiers.dirty_ram_dispatch(ctx, pc, return_pc))
         return;
-    if (!dirty_ram_is_dirty(pc & kRamMask) || !g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
+    if (!dirty_ram_is_dirty(pc & kRamMask) || !g_dispatch_tiers.dirty_ram_dispatch(ctx, pc, return_pc))
         psx_unknown_dispatch(ctx, pc, pc & kRamMask);
 }
 
@@ -129,7 +128,7 @@ template <bool kCleared>
 // A pc whose row may not run, or that has none: the RAM-code dispatcher decides.
 [[gnu::always_inline]] inline void no_row_runs(CPUState* ctx, u32 pc, u32 return_pc, u32 key)
 {
-    if (!g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
+    if (!g_dispatch_tiers.dirty_ram_dispatch(ctx, pc, return_pc))
         psx_unknown_dispatch(ctx, pc, key);
 }
 
@@ -149,7 +148,7 @@ template <bool kCleared>
     }
     // No row at all: BIOS code of the image that no routine covers runs interpreted.
     const u32 key = found.key;
-    if (check == bios_table::kCheckNoRow && g_machine_hooks.bios_code_dispatch(ctx, pc, return_pc))
+    if (check == bios_table::kCheckNoRow && g_dispatch_tiers.bios_code_dispatch(ctx, pc, return_pc))
         return;
     no_row_runs(ctx, pc, return_pc, key);
 }
@@ -187,11 +186,11 @@ template <bool kCleared>
         if (bios_table::g_table.no_text_rows) {
             // The dispatcher's first tier is asked straight away: most game text settles
             // there (and it may go on with the game text after it, as this loop would).
-            if (!g_machine_hooks.game_text_dispatch(ctx, pc, return_pc))
+            if (!g_dispatch_tiers.game_text_dispatch(ctx, pc, return_pc))
                 game_text_rest(ctx, pc, return_pc);
             return;
         }
-        if (dirty_ram_is_dirty(pc & kRamMask) && g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
+        if (dirty_ram_is_dirty(pc & kRamMask) && g_dispatch_tiers.dirty_ram_dispatch(ctx, pc, return_pc))
             return;
     } else {
         // A cached answer for a pc outside the call stubs needs nothing else first.
@@ -241,7 +240,15 @@ template <bool kCleared>
     tiers<false>(ctx, pc, return_pc);
 }
 
+// A tier no one filled declines, and the loop treats the code as unresolved.
+int tier_declines(CPUState*, u32, u32)
+{
+    return 0;
+}
+
 } // namespace
+
+constinit PsxDispatchTiers g_dispatch_tiers = {tier_declines, tier_declines, tier_declines};
 
 u32 g_psx_last_kernel_call = 0;
 

@@ -13,8 +13,8 @@
 // (snapshot restore, rewind, self-check) and the return to the launcher.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
 #include "runtime/platform/diag_ring.h"
+#include "runtime/platform/psx_types.h"
 
 struct CPUState;
 

@@ -35,7 +35,7 @@
 #pragma once
 
 #include "runtime/machine/cpu_state.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // What every dispatch tests: the pc the slow path wants to see, and how many dispatches
 // until it looks anyway.

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace PS1 {
 

@@ -10,7 +10,7 @@
 
 #include "runtime/disc/cd_ecc.h"
 #include "runtime/disc/chd_huffman.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace PS1 {
 

@@ -8,7 +8,7 @@
 
 #include "runtime/disc/chd_codecs.h"
 #include "runtime/disc/chd_huffman.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace PS1 {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 #include <string>
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace PS1 {
 

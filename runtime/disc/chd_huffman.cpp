@@ -1,7 +1,7 @@
 #include "runtime/disc/chd_huffman.h"
 
 #include <algorithm>
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace PS1 {
 

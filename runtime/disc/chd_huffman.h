@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace PS1 {
 

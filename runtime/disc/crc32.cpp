@@ -5,7 +5,7 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #endif
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // Running register after the bytes; no preset and no final inversion, so calls chain:
 // start from 0xFFFFFFFF and invert the last result. A count of 0 returns the register.

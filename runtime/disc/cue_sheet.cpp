@@ -5,7 +5,7 @@
 #include <fstream>
 #include <limits>
 #include <optional>
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace DUREzavorV4 {
 

@@ -7,7 +7,7 @@
 
 #include "runtime/disc/chd_file.h"
 #include "runtime/disc/cue_sheet.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace PS1 {
 

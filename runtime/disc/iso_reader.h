@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace PS1 {
 

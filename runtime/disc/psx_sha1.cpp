@@ -1,7 +1,7 @@
 #include "runtime/disc/psx_sha1.h"
 
 #include <cstring>
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace {
 

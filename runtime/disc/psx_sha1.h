@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // Compression of one 64-byte block into the five state words.
 void psx_sha1_block(u32 state[5], const u8 block[64]);

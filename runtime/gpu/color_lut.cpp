@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 const ColorPrimaries kCrtPrimaries = {0.63, 0.34, 0.31, 0.595, 0.155, 0.07, 0.3127, 0.329};
 const ColorPrimaries kTrinitronPrimaries = {0.625, 0.34, 0.28, 0.595, 0.155, 0.07, 0.3127, 0.329};

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // Screen kinds: 0 "raw" (pass-through), 1 "crt", 2 "composite", 3 "trinitron".
 enum : u32 { SCREEN_RAW = 0, SCREEN_CRT = 1, SCREEN_COMPOSITE = 2, SCREEN_TRINITRON = 3 };

@@ -7,7 +7,7 @@
 // runs on the guest thread.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct ColorLut;
 

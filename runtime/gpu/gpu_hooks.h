@@ -5,7 +5,7 @@
 // engine's own record (ws_hooks.h).
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct GpuHooks {
     // ---- GTE precision layer and PGXP ----

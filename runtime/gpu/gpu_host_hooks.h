@@ -7,7 +7,7 @@
 // nothing is recorded.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct GpuHostHooks {
     // ---- The frontend: the host frame's screenshot hand-off and present cadence ----

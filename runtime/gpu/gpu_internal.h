@@ -2,7 +2,7 @@
 // execution steps and the widescreen questions asked on every primitive.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/gpu_services.h"
 #include "runtime/gpu/gpu_hooks.h"

@@ -6,19 +6,19 @@
 #pragma once
 
 #include "runtime/gpu/ws_state.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // psx_irq_raise: the GPU raises line 0 at every vertical blank.
 #include "runtime/machine/interrupts.h"
 // psx_get_in_exception, psx_compiled_irq_resume_pc, psx_last_irq_check_pc: where the
-// guest would resume, for the deferred present.
-#include "runtime/core/irq_check.h"
+// guest would resume, for the deferred present (the interrupt check's state, which the
+// machine keeps; the check itself is the run layer's).
+#include "runtime/machine/irq_check_state.h"
 // psx_read_word, memory_get_ram_ptr, memory_get_scratchpad_ptr: guest memory for the
 // diagnostic records (stack scans, census camera words).
 #include "runtime/machine/memory.h"
 // g_debug_last_store_pc, g_debug_current_func_addr: copied into diagnostic records.
 #include "runtime/machine/cpu_state.h"
-#include "runtime/core/psx_bios_backend.h"
 // debug_cpu_ptr (cpu_state.h above) and event_ring_record_aux, through the machine's
 // hooks: the GPU's diagnostic records; s_frame_count: the host frame counter that stamps
 // them.

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "runtime/machine/cpu_state.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace DUREzavor::GTE {
 

@@ -2,7 +2,7 @@
 // includes this.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "runtime/gpu/gte.h"
 
 // Set while any widescreen rule (squash, dome expansion, depth probe) may touch a projection;

@@ -7,7 +7,7 @@
 // Guest thread only.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // ---- Widescreen ----
 // Squash X by 4·den : 3·num (reduced); 1:1 when either is not positive.

@@ -3,7 +3,7 @@
 // (runtime/gpu/ws_hooks.h).
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "runtime/gpu/gpu.h"          // gpu_pgxp_rederive_enable
 #include "runtime/gpu/gpu_services.h"
 

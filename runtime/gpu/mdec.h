@@ -12,7 +12,7 @@
 
 #include <cstddef>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // The whole device state, one record.
 struct MdecState {

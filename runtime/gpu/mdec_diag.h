@@ -3,7 +3,7 @@
 // never calls them.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct MdecDebugState {
     u32 command, expected_halfwords, input_count, output_size, output_pos, output_depth, output_signed,

@@ -8,7 +8,7 @@
 // the game's own values. Tests fill single entries with their doubles.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct CPUState;
 

@@ -6,7 +6,7 @@
 // read and write it; it holds only plain values, so that every one of them can include it.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // Stamps start this far in the past, so that nothing counts as recent at start.
 inline constexpr u32 kWsStampNever = u32(-1000);

@@ -21,7 +21,7 @@
 
 #include <cstddef>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // ---- Configuration (the overlay set-up, in this order) ----
 // A gcc-family compiler ("gcc", "cc" or "clang") is on the PATH; computed once.

@@ -3,7 +3,7 @@
 // build has one provider, backed by automatic compilation (autocompile.h).
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct CodeProvider {
     const char* name;

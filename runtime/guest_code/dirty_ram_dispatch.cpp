@@ -13,6 +13,7 @@
 #include "runtime/machine/host_shares.h"
 #include "runtime/machine/memory.h"
 #include "runtime/core/dispatch_steps.h"
+#include "runtime/core/dispatch_tiers.h"
 #include "runtime/machine/interrupts.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/machine/lockstep.h"
@@ -735,9 +736,9 @@ const DirtyPcStats* dirty_ram_pc_stats(u32 physical)
 
 void guest_code_install_hooks()
 {
-    g_machine_hooks.dirty_ram_dispatch = dirty_ram_dispatch;
-    g_machine_hooks.game_text_dispatch = game_text_dispatch_run;
-    g_machine_hooks.bios_code_dispatch = bios_code_dispatch;
+    g_dispatch_tiers.dirty_ram_dispatch = dirty_ram_dispatch;
+    g_dispatch_tiers.game_text_dispatch = game_text_dispatch_run;
+    g_dispatch_tiers.bios_code_dispatch = bios_code_dispatch;
     g_machine_hooks.psx_slice_block_impl = psx_slice_block_impl;
     g_machine_hooks.dirty_ram_ld_delay_discard = dirty_ram_ld_delay_discard;
     g_machine_hooks.dirty_ram_irq_ambient_resync_after_restore = dirty_ram_irq_ambient_resync_after_restore;

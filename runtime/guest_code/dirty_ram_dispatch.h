@@ -10,7 +10,7 @@
 // a call that would nest the host stack too deep and unwinds to the dispatch loop instead.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "runtime/guest_code/dirty_ram_state.h"
 
 struct CPUState;
@@ -21,9 +21,10 @@ struct CPUState;
 int dirty_ram_dispatch(CPUState* ctx, u32 pc, u32 stop_pc);
 // (Its first tier alone, for game text whose translation stands, is the game text's
 // dispatch: game_text_dispatch.h.)
-// Fills the machine's hooks this layer owns: the dispatch loop hands RAM code to the
-// dispatcher above, translated block starts offer themselves to the precise slicer, and a
-// state restore resyncs the interpreter. Start-up calls it before
+// Fills the dispatch loop's tiers (runtime/core/dispatch_tiers.h: the loop hands RAM code,
+// standing game text and uncovered BIOS code to the dispatcher above) and the machine's
+// hooks this layer owns: translated block starts offer themselves to the precise slicer, and
+// a state restore resyncs the interpreter. Start-up calls it before
 // the first dispatch; without it the loop treats RAM code as unresolved.
 void guest_code_install_hooks();
 // Runs the game's translated code for pc from interpreted code. 0: not possible (no entry,

@@ -4,7 +4,7 @@
 // links a double of the dispatcher still gets the real state.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct DirtyRamState {
     // The interpreter's pending load of the load-delay model (one level for the whole

@@ -4,8 +4,8 @@
 // instruction log's marker.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
 #include "runtime/platform/diag_ring.h"
+#include "runtime/platform/psx_types.h"
 
 inline constexpr u32 kCallretRingEntries = 64;
 

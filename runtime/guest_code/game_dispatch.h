@@ -19,7 +19,7 @@
 #include "runtime/core/irq_check.h"
 #include "runtime/core/load_accel.h"
 #include "runtime/core/psx_bios_backend.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // One entry: a function entry (resume_pc 0) or a resume point (resume_pc = guest_pc), both
 // naming the function that contains them and its code ranges.

@@ -5,7 +5,7 @@
 // loop. Anything else, and anything the loop decides itself, goes back to the loop.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct CPUState;
 

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "runtime/gpu/ws_state.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct CPUState;
 

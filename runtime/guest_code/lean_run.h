@@ -15,7 +15,7 @@
 #include "runtime/machine/memory.h"
 #include "runtime/machine/psx_icache.h"
 #include "runtime/gpu/ws_state.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "runtime/guest_code/dirty_ram_state.h"
 #include "runtime/guest_code/interp.h"
 

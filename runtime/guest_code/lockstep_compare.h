@@ -18,7 +18,7 @@
 #include <cstddef>
 
 #include "runtime/machine/lockstep.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct CPUState;
 

@@ -17,7 +17,7 @@
 // and the final write run on the guest thread.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // ---- Configuration ----
 // 1, or 0 when the path is longer than 767 bytes (the old path stays). Null or empty:

@@ -14,7 +14,7 @@
 
 #include "runtime/machine/code_pages.h"
 #include "runtime/machine/memory.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "runtime/guest_code/overlay_abi.h"
 #include "runtime/guest_code/overlay_loader.h"
 #include "runtime/guest_code/overlay_manifest.h"

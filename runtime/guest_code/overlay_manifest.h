@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 inline constexpr int kManifestMaxRanges = 16;
 inline constexpr int kManifestMaxLine = 128;

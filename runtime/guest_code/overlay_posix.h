@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // Creates the root (mode 0700, parents as the system makes them) when it does not exist,
 // then checks it and gives its canonical path. False with a reason when it cannot be made

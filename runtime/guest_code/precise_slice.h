@@ -8,7 +8,7 @@
 // from. With slicing off a block pays the one test of g_psx_precise_slice.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct CPUState;
 

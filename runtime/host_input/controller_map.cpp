@@ -18,7 +18,7 @@
 #include "runtime/sio/pad.h"
 #include "runtime/host_input/psx_keybinds.h"
 #include "runtime/host_input/psx_stick.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 i32 controller_deadzone = PLAYER_DEFAULT_DEADZONE;
 i32 controller_anti_deadzone = 0;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "runtime/host_input/player_input.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct _SDL_GameController;
 

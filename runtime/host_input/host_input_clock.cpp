@@ -1,7 +1,7 @@
 #include "runtime/host_input/host_input_clock.h"
 
 #include <SDL2/SDL.h>
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace {
 u32 (*s_tick_source)() = nullptr;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 u32 host_input_ticks();
 // null restores SDL's counter.

@@ -1,7 +1,7 @@
 // The inert answers of host input's hooks into the frontend and machine state.
 #include "runtime/host_input/host_input_services.h"
 #include "runtime/host_input/host_osd_overlays.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace {
 

@@ -15,7 +15,7 @@ std::string exe_dir_from_argv(const char* program_path);
 
 // Whether a netplay session runs (the ports then belong to netplay).
 #include "runtime/machine/netplay_active.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // Start-button diagnostics: recording only, nothing here depends on them.
 int psx_start_consumer_enabled();

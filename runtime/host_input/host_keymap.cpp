@@ -12,7 +12,7 @@
 #include "runtime/platform/log.h"
 #include "runtime/host_input/input_ini_io.h"
 #include "runtime/host_input/pad_sampling.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "runtime/host_input/host_input_services.h"
 #include "runtime/host_input/host_osd_font.h"
 #include "runtime/host_input/host_osd_overlays.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace {
 

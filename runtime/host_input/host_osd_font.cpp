@@ -1,6 +1,6 @@
 // The glyphs are the public-domain 8x8 font derived from the IBM PC character set.
 #include "runtime/host_input/host_osd_font.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 const u8 FONT8X8[FONT8X8_LAST - FONT8X8_FIRST + 1][8] = {
     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, // space

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 constexpr int FONT8X8_FIRST = 32;
 constexpr int FONT8X8_LAST = 126;

@@ -5,7 +5,7 @@
 // is shown: no present is asked for, no image is answered and the strip stays hidden.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct HostOsdOverlays {
     // ---- The rewind strip ----

@@ -19,7 +19,7 @@
 #include "runtime/host_input/psx_keybinds.h"
 #include "runtime/host_input/psx_stick.h"
 #include "runtime/machine/machine_hooks.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 PlayerInput g_players[2];
 i32 g_offline_pad_count = 2;

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "runtime/host_input/player_input.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // Player 1 and player 2; the frontend fills them from its configuration.
 extern PlayerInput g_players[2];

@@ -14,7 +14,7 @@
 #include "runtime/platform/host_files.h"
 #include "runtime/host_input/input_ini_io.h"
 #include "runtime/sio/pad.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace {
 

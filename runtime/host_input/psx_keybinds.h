@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // Bind codes: 0 unbound, 1-511 an SDL scancode, 513-517 mouse buttons 1-5 (left, middle,
 // right, X1, X2).

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace {
 

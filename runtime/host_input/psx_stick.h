@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // x, y: SDL axis values (-32768..32767; positive y is down). Deflections up to `deadzone`
 // give the centre 0x80, 0x80; past it the length is rescaled so that the smallest

@@ -4,7 +4,7 @@
 // headers take them from here, so each is written once.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace kit {
 

@@ -4,7 +4,7 @@
 // can be held equal both ways) and a count of the times it was taken.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // A block end whose run starts with a load's credit still live (the run's first
 // instructions overlap the load): settled at once as the run's steps and the check's fast

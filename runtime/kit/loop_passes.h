@@ -24,7 +24,7 @@
 #pragma once
 
 #include "runtime/machine/cpu_state.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "runtime/core/wait_passes.h"
 
 // Whether the ends inside a guest handler that runs with interrupts disabled are shown to this

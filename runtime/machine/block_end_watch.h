@@ -5,7 +5,7 @@
 // setter, which keeps the flag and its bit together.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 extern u32 g_psx_block_end_watch;
 

@@ -5,7 +5,7 @@
 // where anything they read could differ.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 inline constexpr u32 kBusWatchReads = 16;
 

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 inline constexpr u32 kPageShift = 12;
 inline constexpr u32 kPageCount = 512;

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 using PsxReadFn = u32 (*)(u32 address);
 using PsxWriteFn = void (*)(u32 address, u32 value);

@@ -3,7 +3,7 @@
 // defines down here so the bus links them wherever it goes.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // ---- Tracked space: RAM at offsets 0-0x1FFFFF, the scratchpad at 0x200000-0x2003FF ----
 inline constexpr u32 kDsRamBytes = 0x200000;

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "runtime/machine/data_shards_bus.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct CPUState;
 

@@ -8,7 +8,7 @@
 // nobody filled answers as an absent device: reads 0, takes nothing, is never ready.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // The drive's sector buffer: the last sector it delivered (lba -1 before any), the
 // buffer's size and read position, the mode register and whether unread bytes remain.

@@ -12,8 +12,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "runtime/machine/psx_types.h"
 #include "runtime/machine/snapshot_codec.h"
+#include "runtime/platform/psx_types.h"
 
 // Physical addresses, both ends inside.
 struct PsxDeviceRange {

@@ -18,7 +18,7 @@
 #include <cstddef>
 
 #include "runtime/machine/dma_gpu_ll.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // ---- Register map ----
 inline constexpr u32 kDmaChannels = 7;

@@ -13,7 +13,7 @@
 // (5 + n for the last one, after which the walk finishes).
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 inline constexpr u32 kGpuLlEndMarker = 0xFFFFFF;
 inline constexpr u32 kGpuLlNodeLimit = 0x40000;  // headers a channel-2 walk may read

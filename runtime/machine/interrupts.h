@@ -12,7 +12,7 @@
 #include <cstddef>
 
 #include "runtime/machine/memory.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // ---- Lines (bit numbers of I_STAT and I_MASK) ----
 inline constexpr u32 kIrqLineVblank = 0;

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // The check's hot state, together so the fast exit touches one cache line of its own.
 struct alignas(64) PsxIrqCheckHot {

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "runtime/machine/block_end_watch.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // ---- Modes ----
 extern i32 g_ls_mode;             // 0 off, 1 record, 2 replay

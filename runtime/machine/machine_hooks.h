@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct CPUState;
 
@@ -80,17 +80,8 @@ struct MachineHooks {
     // calls it; it stays a hook because the kit's test rigs stand in for the devices and
     // the scheduler at link time and cannot take the guest-code library whole ----
     int (*psx_slice_block_impl)(CPUState* ctx, u32 block_pc, u32 block_instructions, int force);
-    // ---- The RAM-code dispatcher: runs what lives at pc (0: ran nothing) ----
-    int (*dirty_ram_dispatch)(CPUState* ctx, u32 pc, u32 return_pc);
-    // The same dispatcher's first tier, for game text: runs the static translation when its
-    // bytes are unchanged, with the dispatcher's whole bookkeeping (1); else does nothing
-    // that shows (0), and the dispatcher is asked in full. After a run it may take the
-    // loop's steps for the next pcs itself (dispatch_steps.h), as the loop would.
-    int (*game_text_dispatch)(CPUState* ctx, u32 pc, u32 return_pc);
-    // BIOS code of the image that no translated routine covers (the ROM, the kernel's RAM
-    // copy, the intro shell's RAM while it holds the image's bytes), asked where the BIOS
-    // table has no row: runs it interpreted (1), or declines (0).
-    int (*bios_code_dispatch)(CPUState* ctx, u32 pc, u32 return_pc);
+    // (The dispatch loop's tiers above it are the run layer's own record:
+    // runtime/core/dispatch_tiers.h.)
 
     // ---- Overlay capture: CD-ROM DMA blocks written into RAM ----
     void (*overlay_capture_before_dma)(u32 address, u32 length);

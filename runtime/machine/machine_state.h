@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // ---- The active BIOS backend's image and kernel bodies (the run layer fills them, the code
 // pages compare against them) ----

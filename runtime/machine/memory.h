@@ -13,8 +13,8 @@
 #include <cstddef>
 
 #include "runtime/machine/plain_ram.h"
-#include "runtime/machine/psx_types.h"
 #include "runtime/platform/diag_ring.h"
+#include "runtime/platform/psx_types.h"
 
 // ---- Sizes and address map ----
 inline constexpr u32 kRamSize = 0x200000;

@@ -2,6 +2,6 @@
 // the GPU and host input all ask, through this one declaration.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 i32 psx_netplay_active();

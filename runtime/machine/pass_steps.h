@@ -28,7 +28,7 @@
 // it counts (no device event, no interrupt), and charges their time itself.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // A pass that calls routines (a wait asking the blank count and the drive's state each pass)
 // runs to some hundred instructions and a dozen transfers.

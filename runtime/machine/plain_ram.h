@@ -3,7 +3,7 @@
 // same on every path. Light, for the headers translated code includes.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 inline constexpr u32 kRamMask = 0x1FFFFF;
 inline constexpr u32 kRamDecodeMask = 0x1F800000;  // bits 23-28 clear: RAM (mirrored)

@@ -10,7 +10,7 @@
 
 #include "runtime/machine/cpu_state.h"
 #include "runtime/machine/lockstep.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // ---- Clock state (guest thread only) ----
 extern u64 psx_cycle_count;         // the clock without the open batch

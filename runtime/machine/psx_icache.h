@@ -8,7 +8,7 @@
 #include "runtime/machine/cpu_state.h"
 #include "runtime/machine/lockstep.h"
 #include "runtime/machine/psx_cycles.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 inline constexpr int kIcacheWords = 1024;
 // A tag no aligned fetch address equals.

@@ -30,7 +30,7 @@
 #include <cstddef>
 #include <type_traits>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct CPUState;
 

@@ -9,7 +9,7 @@
 #include <cstddef>
 
 #include "runtime/machine/memory.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // The block starts at kTimersBase (memory.h); counter i at kTimersBase + 16 * i.
 inline constexpr u32 kTimersLast = 0x1F80112F;

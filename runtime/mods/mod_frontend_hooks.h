@@ -3,7 +3,7 @@
 // (frontend_install_hooks); unfilled, every setter refuses (answers 0).
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct ModFrontendHooks {
     int (*psx_mod_set_disc_speed)(u32 divisor, u32 instant_budget);

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "launcher/launcher_mod_provider.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/mods/mod_image_hash.h"
 #include "runtime/mods/mod_packages.h"
+#include "runtime/mods/mod_provider.h"
 
 namespace DUREzavorV4 {
 

@@ -25,7 +25,7 @@
 
 #include "runtime/platform/host_files.h"
 #include "runtime/platform/log.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 constexpr size_t MEMCARD_BYTES = 131072;
 constexpr int MEMCARD_SECTOR_BYTES = 128;

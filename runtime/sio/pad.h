@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // Pad button word: active low, 0xFFFF = nothing pressed.
 constexpr u16 PAD_BTN_SELECT = 1u << 0;

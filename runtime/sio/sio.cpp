@@ -18,7 +18,7 @@
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/machine/device_ports.h"
 #include "runtime/sio/sio_device_row.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "runtime/sio/sio_hooks.h"
 
 int g_sio_timing_active = 0;

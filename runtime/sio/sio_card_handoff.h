@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // The three guest words of the stuck pattern: W1 not negative and W3 = 0; a pulse also
 // needs W2 not 0.

@@ -27,7 +27,7 @@
 // the port's own (sio_hooks.h).
 // Recording only: nothing the port computes depends on them.
 #include "runtime/machine/machine_hooks.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // The detail the port hands psx_irq_raise with interrupt 7 (it only reaches the device
 // trace): which of its paths raised it.

@@ -3,7 +3,7 @@
 // at start-up (diag_install_machine_hooks); unfilled, nothing is recorded.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct SioHooks {
     void (*card_data_writes_arm)(u8 received_byte, u16 card_state, u8 data_index, u8 slot);

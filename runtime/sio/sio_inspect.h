@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 constexpr size_t SIO_TRACE_CAP = 1048576;
 constexpr size_t SIO_IRQ_RING_CAP = 1048576;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "runtime/sio/sio_inspect.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace sio_detail {
 

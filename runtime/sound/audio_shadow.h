@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 inline constexpr u32 kShadowWindowFrames = 64;
 inline constexpr u32 kShadowHistoryWindows = 1024;

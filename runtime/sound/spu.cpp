@@ -28,7 +28,7 @@
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/machine/device_ports.h"
 #include "runtime/sound/spu_device_row.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace {
 

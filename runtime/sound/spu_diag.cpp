@@ -3,7 +3,7 @@
 
 #include "runtime/platform/diag_ring.h"
 #include "runtime/sound/spu.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace {
 

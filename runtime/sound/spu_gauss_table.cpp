@@ -2,7 +2,7 @@
 // fraction i/256; the other three weights of the same fraction sit at 255 - i, 256 + i
 // and 511 - i, so each group of four adds up to just under unity (0x7F80).
 #include "runtime/sound/spu_gauss_table.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 const i16 spu_gauss_table[512] = {
         -1,     -1,     -1,     -1,     -1,     -1,     -1,     -1,

@@ -4,6 +4,6 @@
 
 #include <cstdint>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 extern const i16 spu_gauss_table[512];

@@ -13,7 +13,7 @@
 #include "runtime/platform/log.h"
 #include "runtime/sound/spu.h"
 #include "runtime/sound/spu_render_paths.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace {
 

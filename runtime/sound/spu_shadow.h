@@ -13,7 +13,7 @@
 
 #include "runtime/sound/audio_shadow.h"
 #include "runtime/sound/spu_shadow_services.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct SpuShadowInfo {
     i32 enabled;

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // Whether the shadow mixer runs; asked once per render call.
 bool spu_shadow_enabled();

@@ -9,7 +9,7 @@
 #include "runtime/sound_host/psx_sdl_audio.h"
 #include "runtime/sound/spu.h"
 #include "runtime/sound/spu_diag_services.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "runtime/diag/trace/diag_entries.h"
 
 u32 sdl_audio_device = 0;

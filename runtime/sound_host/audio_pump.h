@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "runtime/sound_host/resampling_ring.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 inline constexpr i32 kAudioPumpMaxFrames = 2048;        // one pump renders at most this
 inline constexpr u32 kAudioCyclesPerFrame = 768;       // guest cycles per 44,100 Hz frame

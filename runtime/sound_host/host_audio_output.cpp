@@ -4,7 +4,7 @@
 #include "runtime/sound_host/psx_sdl_audio.h"
 #include "runtime/sound_host/resampling_ring.h"
 #include "runtime/sound/spu_core_services.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "runtime/diag/trace/diag_entries.h"
 
 namespace {

@@ -8,7 +8,7 @@
 // the device has no callback and the guest thread queues the SPU's frames on it.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // Output state: ring mode with the ring set up reports the ring's fill, its 180 ms target,
 // its underrun and overflow frames and its rate correction (returns 1); otherwise the

@@ -3,7 +3,7 @@
 #include <SDL.h>
 
 #include "runtime/platform/log.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 i32 g_audio_freq = 44100;
 i32 g_audio_host_rate = 44100;

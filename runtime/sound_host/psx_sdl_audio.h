@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 using PsxAudioCallback = void (*)(void* userdata, u8* stream, int len);
 

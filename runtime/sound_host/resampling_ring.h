@@ -11,7 +11,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct RabConfig {
     i32 channels;        // 1 or 2

@@ -28,7 +28,7 @@
 // interpreter's substitutions are in runtime/widescreen/ws_interp.h.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct CPUState;
 

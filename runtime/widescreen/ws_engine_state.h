@@ -6,7 +6,7 @@
 
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/machine/memory.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/gpu_services.h"
 #include "runtime/gpu/ws_state.h"

@@ -11,7 +11,7 @@
 // g_ws_hooks.interp_* (runtime/gpu/ws_hooks.h) only while the widescreen mode is not 0.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct CPUState;
 

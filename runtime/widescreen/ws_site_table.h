@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <array>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 inline constexpr u32 kWsSitePhysMask = 0x1FFFFFFF;
 

@@ -4,7 +4,7 @@
 // middle its centre.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // One collected primitive as grouping sees it. x is relative to the displayed picture's
 // left edge; grouping writes anchor (0, disp_w / 2 or disp_w) and root (the index of the

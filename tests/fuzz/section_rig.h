@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "runtime/machine/memory.h"
-#include "runtime/machine/psx_types.h"
 #include "runtime/machine/snapshot_codec.h"
+#include "runtime/platform/psx_types.h"
 #include "tests/fuzz/driver/fuzz_target.h"
 
 struct CPUState;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "launcher/launcher_files.h"
-#include "launcher/launcher_mod_provider.h"
 #include "launcher/launcher_netplay.h"
+#include "runtime/mods/mod_provider.h"
 #include "tests/launcher/launcher_test_support.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "launcher/launcher_file_picker.h"
-#include "launcher/launcher_mod_provider.h"
 #include "launcher/launcher_ng_capi.h"
+#include "runtime/mods/mod_provider.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/window_support.h"
 #include "tests/launcher/x_keys.h"

@@ -11,10 +11,10 @@
 
 #include "launcher/launcher_controller_view.h"
 #include "launcher/launcher_files.h"
-#include "launcher/launcher_mod_provider.h"
 #include "launcher/launcher_screens.h"
 #include "launcher/launcher_settings_view.h"
 #include "launcher/psx_pad_binds.h"
+#include "runtime/mods/mod_provider.h"
 #include "tests/launcher/launcher_test_support.h"
 
 namespace fs = std::filesystem;

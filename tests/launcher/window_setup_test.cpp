@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "launcher/launcher_mod_provider.h"
 #include "launcher/launcher_netplay.h"
 #include "launcher/launcher_ng_capi.h"
+#include "runtime/mods/mod_provider.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/window_support.h"
 #include "tests/launcher/xvfb_display.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "tests/support/test_support.h"
 
 namespace biostest {

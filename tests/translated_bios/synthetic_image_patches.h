@@ -7,7 +7,7 @@
 #include <array>
 #include <vector>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace biostest {
 

@@ -4,7 +4,7 @@
 // the intro shell's RAM copy by the ROM address it is stored at.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace biostest {
 

@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace gametest {
 

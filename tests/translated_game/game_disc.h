@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "tests/translated_game/game_disc_numbers.h"
 #include "tests/translated_game/game_image.h"
 #include "tests/translated_game/movie_oracle.h"

@@ -4,7 +4,7 @@
 // request tables, the code modules' file table) and the file table agree.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace gametest::disc_file {
 

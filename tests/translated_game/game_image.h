@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace gametest {
 

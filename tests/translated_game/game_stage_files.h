@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "tests/translated_game/game_image.h"
 
 namespace gametest {

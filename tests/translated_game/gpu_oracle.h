@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace gametest::gpu {
 

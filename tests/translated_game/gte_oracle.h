@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "tests/translated_game/game_records.h"
 
 namespace gametest::gte {

@@ -4,7 +4,7 @@
 // uninitialised-data area, which only the program start touches (it zero-fills it).
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace gametest {
 

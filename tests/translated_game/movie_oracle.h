@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "tests/translated_game/game_records.h"
 
 namespace gametest::movie {

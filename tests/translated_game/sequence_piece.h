@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/sound_fixtures.h"
 #include "translated_game/sound_addresses.h"

@@ -32,7 +32,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace gametest {
 

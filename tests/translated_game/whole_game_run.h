@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "tests/translated_game/game_disc.h"
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/sequence_piece.h"

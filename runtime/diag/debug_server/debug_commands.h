@@ -3,7 +3,7 @@
 // reply text.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace dbgcmd {
 

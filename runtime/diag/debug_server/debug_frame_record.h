@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 // ---- Frame history: the record and its ring are in debug_history.h ----
 #include "runtime/diag/debug_server/debug_history.h"

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 inline constexpr u32 kFnRingEntries = 262144;
 inline constexpr u32 kFrameHistoryEntries = 36000;

@@ -2,7 +2,7 @@
 // recorders the bus calls through the machine's hooks.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 inline constexpr u32 kIoTraceEntries = 262144;
 inline constexpr u32 kRecRecords = 400000;

@@ -2,7 +2,7 @@
 // translated function it enters, and the call-focus trace.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct CPUState;
 

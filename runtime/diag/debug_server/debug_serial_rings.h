@@ -5,7 +5,7 @@
 // s mod 65,536.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 inline constexpr u32 kSioCtrlRegTraceEntries = 65536;
 inline constexpr u32 kCardMgrTraceEntries = 65536;

@@ -5,7 +5,7 @@
 // Unfilled, each answers as the feature would while off (no value, 0, a refusal).
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct PresentRingEntry;
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct CPUState;
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct CPUState;
 

@@ -2,7 +2,7 @@
 // recorder, which the bus calls through the machine's hooks while the traces are armed.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 inline constexpr u32 kWtraceEntries = 262144;
 inline constexpr u32 kWtraceAllEntries = 4194304;

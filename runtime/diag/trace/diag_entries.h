@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct DiagEntries {
     // ---- Game start ----

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "runtime/diag/fatal/diag_text.h"
 
 struct DiagHooks {

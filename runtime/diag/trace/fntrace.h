@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "runtime/machine/psx_types.h"
 #include "runtime/platform/diag_ring.h"
+#include "runtime/platform/psx_types.h"
 
 struct CPUState;
 

@@ -1,7 +1,7 @@
 // Recording doubles for the GPU and widescreen services the GTE calls.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace gte_doubles {
 

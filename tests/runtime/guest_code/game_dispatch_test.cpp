@@ -9,6 +9,7 @@
 #include "runtime/machine/interrupts.h"
 #include "runtime/core/bios_hle_plan.h"
 #include "runtime/core/exec_probes.h"
+#include "runtime/core/dispatch_tiers.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/load_accel.h"
 #include "runtime/machine/machine_state.h"
@@ -322,6 +323,7 @@ protected:
     // What a run of the flags chain gives back: the machine's hooks and the phase.
     struct Saved {
         MachineHooks hooks;
+        PsxDispatchTiers tiers;
         i32 phase;
         CoreHooks core;
     };
@@ -334,8 +336,8 @@ protected:
         s_ran.clear();
         s_flags_seen.clear();
         psx_write_word(kChainChanged, 0x03E00008);  // jr ra (and the nop after it): interpreted
-        const Saved saved{g_machine_hooks, g_exec_phase, g_core_hooks};
-        g_machine_hooks.game_text_dispatch = tier;
+        const Saved saved{g_machine_hooks, g_dispatch_tiers, g_exec_phase, g_core_hooks};
+        g_dispatch_tiers.game_text_dispatch = tier;
         machine_hooks_set_game_start_mark(machine_hooks_none().fntrace_maybe_mark_game_started);
         return saved;
     }
@@ -368,8 +370,8 @@ protected:
                                            psx_irq_raise(kIrqLineVblank, 0);
                                            c->pc = c->gpr[RA];
                                        }});
-        const Saved saved{g_machine_hooks, g_exec_phase, g_core_hooks};
-        g_machine_hooks.game_text_dispatch = tier;
+        const Saved saved{g_machine_hooks, g_dispatch_tiers, g_exec_phase, g_core_hooks};
+        g_dispatch_tiers.game_text_dispatch = tier;
         g_machine_hooks.fntrace_record = nullptr;
         g_machine_hooks.mod_runtime_on_dispatch = nullptr;
         machine_hooks_set_game_start_mark(machine_hooks_none().fntrace_maybe_mark_game_started);
@@ -400,6 +402,7 @@ protected:
     {
         machine_hooks_restore(saved.hooks);
         g_core_hooks = saved.core;
+        g_dispatch_tiers = saved.tiers;
         g_on_interrupt = nullptr;
         g_exec_phase = saved.phase;
         i_mask = 0;
@@ -684,7 +687,8 @@ TEST_F(GameDispatch, GameTextBackToBackGetsTheLoopsStepsForEveryDispatch)
         LoopRecord rec{};
         s_record = &rec;
         const auto saved = g_machine_hooks;
-        g_machine_hooks.game_text_dispatch = tier;
+        const PsxDispatchTiers saved_tiers = g_dispatch_tiers;
+        g_dispatch_tiers.game_text_dispatch = tier;
         g_machine_hooks.fntrace_record = [](CPUState* c, u32 pc) {
             s_record->entries.push_back(pc);
             psx_dispatch_entry_without_diagnostics(c, pc);
@@ -700,6 +704,7 @@ TEST_F(GameDispatch, GameTextBackToBackGetsTheLoopsStepsForEveryDispatch)
         ctx->gpr[SP] = 0x801FFF00;
         psx_dispatch_call(ctx, kChainCaller, 0x800C9000);
         machine_hooks_restore(saved);
+        g_dispatch_tiers = saved_tiers;
         psx_bios_hle_hook_set(nullptr);
         rec.ran = s_ran;
         rec.logged = log_words();
@@ -753,6 +758,7 @@ TEST_F(GameDispatch, GameTextBackToBackShowsItsFlagsBetweenRunsAsTheLoopLeavesTh
         EXPECT_EQ(g_exec_phase, 2);
         EXPECT_EQ(g_dirty_interp_active, outer_active);
         machine_hooks_restore(saved.hooks);
+        g_dispatch_tiers = saved.tiers;
         g_exec_phase = saved.phase;
         return std::pair{rec, s_flags_seen};
     };
@@ -802,6 +808,7 @@ TEST_F(GameDispatch, GameTextBackToBackAsksAnInterceptionTheRecorderInstalled)
         rec.depth = g_psx_dispatch_depth;
         rec.mixed_depth = g_mixed_depth;
         machine_hooks_restore(saved.hooks);
+        g_dispatch_tiers = saved.tiers;
         psx_bios_hle_hook_set(nullptr);
         g_exec_phase = saved.phase;
         return std::pair{rec, s_flags_seen};
@@ -852,6 +859,7 @@ TEST_F(GameDispatch, GameTextBackToBackGivesAWindowSetBetweenRunsEveryLaterEntry
         Record rec{ls_func_counters().skipped_disabled, s_flags_seen, ctx->pc};
         ls_func_set_window(0, 0);
         machine_hooks_restore(saved.hooks);
+        g_dispatch_tiers = saved.tiers;
         g_exec_phase = saved.phase;
         return rec;
     };

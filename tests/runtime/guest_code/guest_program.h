@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 struct GuestProgram {
     u32 pc = 0;

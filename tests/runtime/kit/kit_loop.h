@@ -5,7 +5,7 @@
 // description level.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace kitloop {
 

@@ -1,7 +1,7 @@
 // Game routines written with the kit for its own tests (kit_routines.cpp).
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace kitgame {
 

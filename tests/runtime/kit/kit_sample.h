@@ -5,7 +5,7 @@
 // to compile and how much host code it makes per guest instruction.
 #pragma once
 
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace kitsample {
 

@@ -4,6 +4,7 @@
 
 #include "runtime/machine/dma.h"
 #include "runtime/machine/interrupts.h"
+#include "runtime/core/dispatch_tiers.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/machine/memory.h"
@@ -366,10 +367,11 @@ void psx_scheduler_switch_to(u32 target)
     std::longjmp(state.sched.recovery, 1);
 }
 
-// These doubles answer through the machine's hooks, as the owners' functions would.
+// These doubles answer through the machine's hooks and the dispatch loop's tiers, as the
+// owners' functions would.
 namespace {
 [[maybe_unused]] const bool s_hooks_filled = [] {
-    g_machine_hooks.dirty_ram_dispatch = dirty_ram_dispatch;
+    g_dispatch_tiers.dirty_ram_dispatch = dirty_ram_dispatch;
     g_machine_hooks.device_trace_note = device_trace_note;
     g_core_hooks.savestate_poll = savestate_poll;
     return true;

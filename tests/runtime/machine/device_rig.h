@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "runtime/machine/cpu_state.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 #include "tests/runtime/machine/doubles.h"
 
 namespace rig {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "launcher/launcher_mod_provider.h"
+#include "runtime/mods/mod_provider.h"
 #include "runtime/mods/mod_runtime.h"
 #include "tests/runtime/mods/mod_disc_support.h"
 #include "tests/runtime/mods/mod_test_support.h"

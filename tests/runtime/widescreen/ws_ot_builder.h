@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "runtime/machine/memory.h"
-#include "runtime/machine/psx_types.h"
+#include "runtime/platform/psx_types.h"
 
 namespace ws_test {
 

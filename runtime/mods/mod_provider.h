@@ -3,7 +3,7 @@
    diagnostics, edits the selection, installs archives and commits the plan. The launcher
    is a C library that knows nothing of packages: it reaches them only through this table,
    which the mod runtime serves, so the layout is fixed (sizes and offsets are checked
-   below). Text fields hold NUL-terminated UTF-8 cut to fit; whatever a getter does not
+   below). The table is the mods' own (the launcher above includes it from here). Text fields hold NUL-terminated UTF-8 cut to fit; whatever a getter does not
    fill reads as zero. Every callback takes the table's `user` value first; ids and texts
    passed in are NUL-terminated UTF-8; a getter returns 1 when it filled the record and 0
    for a missing argument, a negative index or no match (the record is then untouched). */
