@@ -442,11 +442,17 @@ void heartbeat_thread_body()
     stack_t ss{};
     ss.ss_sp = alt;
     ss.ss_size = sizeof alt;
-    sigaltstack(&ss, nullptr);
+    // The thread's own signal stack is put back before the thread ends: whatever set it up
+    // (the sanitizer's runtime maps one for every thread) takes it down at the thread's end,
+    // and must not find this static buffer there instead.
+    stack_t before{};
+    const bool swapped = sigaltstack(&ss, &before) == 0;
     for (;;) {
         s_writing.store(true);
         if (s_stop.load()) {
             s_writing.store(false);
+            if (swapped)
+                sigaltstack(&before, nullptr);
             return;
         }
         heartbeat_write();
