@@ -10,6 +10,7 @@
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/core/traps.h"
+#include "runtime/core/vblank_listeners.h"
 #include "runtime/core/wait_passes.h"
 #include "runtime/diag/fatal/fatal.h"
 #include "runtime/platform/host_env.h"
@@ -32,7 +33,10 @@ namespace {
 // The interrupt controller resets and resyncs this check through the machine's hooks.
 [[maybe_unused]] const bool s_hooks_filled = [] {
     g_machine_hooks.irq_check_reset_for_boot = irq_check_reset_for_boot;
-    g_machine_hooks.irq_check_resync_after_restore = irq_check_resync_after_restore;
+    g_machine_hooks.irq_check_resync_after_restore = [] {
+        irq_check_resync_after_restore();
+        psx_vblank_clear_deferred_present();
+    };
     return true;
 }();
 } // namespace

@@ -666,7 +666,6 @@ namespace {
     g_device_ports.gpu_set_gp0_linked_list_node = gpu_set_gp0_linked_list_node;
     g_device_ports.gpu_list_words_read_host_state = gpu_list_words_read_host_state;
     g_device_ports.gpu_vblank_tick = gpu_vblank_tick;
-    g_device_ports.gpu_vblank_clear_deferred_present = gpu_vblank_clear_deferred_present;
     return true;
 }();
 } // namespace

@@ -157,8 +157,6 @@ struct GpuDisplayInfo {
     i32 disabled;
 };
 
-using GpuVblankCallback = void (*)();
-
 // ---- The GPU's state ----------------------------------------------------------------
 // One record; the widescreen engine reads the drawing area, the display ranges, the
 // display buffers, the split-screen ages, the command source and the ordering-table rank
@@ -211,11 +209,6 @@ struct GpuState {
     GpuSplitTrace split_trace_this;
     u16 split_recent_display_w, split_recent_display_h;
     u8 split_recent_left_age, split_recent_right_age;
-
-    // Host frame and its deferral.
-    GpuVblankCallback vblank_callback;
-    i32 s_present_pending;
-    i32 s_flushing_present;
 
     // Colour model of display reads.
     u32 s_screen_kind_cfg;
@@ -292,14 +285,10 @@ u64 gpu_read_repeats(u32 port);
 // What n such reads leave (the status poll count n on).
 void gpu_reads_repeated(u32 port, u64 n);
 
-// Once per guest frame (the interrupt controller's vertical-blank event).
+// Once per guest frame (the interrupt controller's vertical-blank event): the GPU's own
+// part of it (its field, its per-frame counts). The line is the controller's to raise; who
+// else hears the blank is in runtime/core/vblank_listeners.h.
 void gpu_vblank_tick();
-void gpu_set_vblank_callback(GpuVblankCallback fn);
-void gpu_vblank_flush_present();
-void gpu_vblank_clear_deferred_present();
-void gpu_vblank_release_present_flush_guard();
-i32 gpu_vblank_arm_deferred_present();
-int gpu_vblank_present_pending();
 
 void gpu_get_display_info(GpuDisplayInfo* out);
 
