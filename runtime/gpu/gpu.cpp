@@ -22,6 +22,9 @@
 
 namespace {
 
+// The BIOS's GP0 copy loop: the word it sends comes from the packet at a0 - 4.
+constexpr u32 kBiosGp0CopyLoopPc = 0xBFC38B1C;
+
 constexpr GpuState power_on_state()
 {
     GpuState s{};
@@ -516,6 +519,15 @@ void gpu_write_gp0(u32 w)
     });
 }
 
+void gpu_write_gp0_port(u32 port, u32 word)
+{
+    i32 source = static_cast<i32>(port);
+    if (g_debug_last_store_pc == kBiosGp0CopyLoopPc && debug_cpu_ptr) [[unlikely]]
+        source = static_cast<i32>((debug_cpu_ptr->gpr[kRegA0] - 4) & 0x1FFFFC);
+    g_gpu.gp0_next_source_addr = source;
+    gpu_write_gp0(word);
+}
+
 void gpu_write_gp0_words(u32 address, const u32* words, u32 count)
 {
     host_share_run(HostShare::gpu, [=] {
@@ -658,7 +670,7 @@ namespace {
 // of the program.
 [[maybe_unused]] const bool s_ports_filled = [] {
     g_device_ports.gpu_read_gpuread = gpu_read_gpuread;
-    psx_device_register(gpu_device_row<gpu_read_gpuread, gpu_read_gpustat, memory_gp0_port_write, gpu_write_gp1,
+    psx_device_register(gpu_device_row<gpu_read_gpuread, gpu_read_gpustat, gpu_write_gp0_port, gpu_write_gp1,
                                        gpu_read_repeats, gpu_reads_repeated>());
     g_device_ports.gpu_write_gp0 = gpu_write_gp0;
     g_device_ports.gpu_set_gp0_source = gpu_set_gp0_source;

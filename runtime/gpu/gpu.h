@@ -250,8 +250,11 @@ void gpu_init();
 void gpu_reset_state(int clear_vram);
 u16* gpu_get_vram();
 
-// The GP0 port (bus, block DMA and the linked-list walker, each after
-// gpu_set_gp0_source).
+// A guest store of `word` to the GP0 port (the GPU's device row): its source is the port,
+// but for the BIOS's GP0 copy loop (the store pc the CPU context names), whose word comes
+// from the packet at a0 - 4.
+void gpu_write_gp0_port(u32 port, u32 word);
+// The GP0 port (block DMA and the linked-list walker, each after gpu_set_gp0_source).
 void gpu_write_gp0(u32 word);
 // Guest address the next GP0 word was read from (-1: none).
 void gpu_set_gp0_source(i32 address);

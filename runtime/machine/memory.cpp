@@ -50,9 +50,6 @@ constexpr u32 kExpansion1End = 0x1F7FFFFF;
 constexpr u32 kBelowModMemory = 0x1EFFFFFF;
 constexpr u32 kExpansion1ReadValue = 0xFFFFFFFF;
 
-// The BIOS's GP0 copy loop: the word it sends comes from the packet at a0 - 4.
-constexpr u32 kBiosGp0CopyLoopPc = 0xBFC38B1C;
-
 // Word stores to the low boot scratch that are dropped once the game has started.
 constexpr u32 kBootScratchStorePc = 0xBFC10A00;
 constexpr u32 kBootScratchBytes = 16;
@@ -229,15 +226,6 @@ u32 io_read(u32 p, u32 width)
 }
 
 } // namespace
-
-void memory_gp0_port_write(u32 p, u32 value)
-{
-    i32 source = static_cast<i32>(p);
-    if (g_debug_last_store_pc == kBiosGp0CopyLoopPc && debug_cpu_ptr)
-        source = static_cast<i32>((debug_cpu_ptr->gpr[kRegA0] - 4) & 0x1FFFFC);
-    g_device_ports.gpu_set_gp0_source(source);
-    g_device_ports.gpu_write_gp0(value);
-}
 
 namespace {
 

@@ -113,9 +113,6 @@ u32 psx_guest_read_byte(u32 address);
 // image; a missing or short file ends the process with status 1.
 void memory_init(const char* bios_path);
 void memory_set_sr_ptr(u32* sr);
-// A word store to the GP0 port: the GPU learns where the word came from (the BIOS copy loop's
-// source address), then takes it. The GPU's device-table row writes through it.
-void memory_gp0_port_write(u32 address, u32 value);
 u32 memory_get_sr();  // 0 while no SR pointer is set
 u8* memory_get_ram_ptr();
 u8* memory_get_scratchpad_ptr();
