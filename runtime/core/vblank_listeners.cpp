@@ -1,5 +1,6 @@
 #include "runtime/core/vblank_listeners.h"
 
+#include "runtime/core/known_addresses.h"
 #include "runtime/machine/irq_check_state.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/sio/sio_card_handoff.h"
@@ -65,9 +66,9 @@ void psx_vblank_flush_present()
             pc = psx_last_irq_check_pc();
         if (!pc)
             pc = g_machine_hooks.psx_netplay_rb_sticky_bb_pc();
-        // Two places in the game where presenting would break its frame hand-off.
-        if (pc == 0x8006CD54u || pc == 0x800768C8u)
-            return;
+        for (u32 hold : kPresentHoldPcs)
+            if (pc == hold)
+                return;
     }
     v.flushing_present = 1;
     while (v.present && v.present_pending > 0) {

@@ -22,9 +22,6 @@
 
 namespace {
 
-// The BIOS's GP0 copy loop: the word it sends comes from the packet at a0 - 4.
-constexpr u32 kBiosGp0CopyLoopPc = 0xBFC38B1C;
-
 constexpr GpuState power_on_state()
 {
     GpuState s{};
@@ -522,7 +519,7 @@ void gpu_write_gp0(u32 w)
 void gpu_write_gp0_port(u32 port, u32 word)
 {
     i32 source = static_cast<i32>(port);
-    if (g_debug_last_store_pc == kBiosGp0CopyLoopPc && debug_cpu_ptr) [[unlikely]]
+    if (g_debug_last_store_pc == g_gpu_bios_gp0_copy_loop_pc && debug_cpu_ptr) [[unlikely]]
         source = static_cast<i32>((debug_cpu_ptr->gpr[kRegA0] - 4) & 0x1FFFFC);
     g_gpu.gp0_next_source_addr = source;
     gpu_write_gp0(word);

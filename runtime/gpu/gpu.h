@@ -254,6 +254,10 @@ u16* gpu_get_vram();
 // but for the BIOS's GP0 copy loop (the store pc the CPU context names), whose word comes
 // from the packet at a0 - 4.
 void gpu_write_gp0_port(u32 port, u32 word);
+// The copy loop's store pc, as the run layer's start-up tells it (gpu_bios_addresses.cpp,
+// apart so that telling it links no more of the GPU; none until then: no store pc is odd).
+extern u32 g_gpu_bios_gp0_copy_loop_pc;
+void gpu_set_bios_gp0_copy_loop_pc(u32 pc);
 // The GP0 port (block DMA and the linked-list walker, each after gpu_set_gp0_source).
 void gpu_write_gp0(u32 word);
 // Guest address the next GP0 word was read from (-1: none).

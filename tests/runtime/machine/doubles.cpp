@@ -7,6 +7,7 @@
 #include "runtime/machine/code_pages.h"
 #include "runtime/machine/cpu_state.h"
 #include "runtime/core/data_shards.h"
+#include "runtime/core/known_addresses.h"
 #include "runtime/machine/dma.h"
 #include "runtime/machine/interrupts.h"
 #include "runtime/machine/lockstep.h"
@@ -271,6 +272,8 @@ void dirty_ram_irq_ambient_resync_after_restore() { record("dirty_ram_irq_ambien
 // These doubles answer through the machine's hooks, as the owners' functions would.
 namespace {
 [[maybe_unused]] const bool s_hooks_filled = [] {
+    // The stores the run layer's start-up guards.
+    memory_set_guarded_stores(kGuardedStores);
     g_machine_hooks.overlay_loader_note_code_write = overlay_loader_note_code_write;
     g_machine_hooks.overlay_loader_active_write_check = overlay_loader_active_write_check;
     g_machine_hooks.overlay_loader_resync_validation_after_restore = overlay_loader_resync_validation_after_restore;
