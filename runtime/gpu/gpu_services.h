@@ -10,13 +10,14 @@
 
 // psx_irq_raise: the GPUSTAT poll's stand-in vertical blank raises line 0.
 #include "runtime/machine/interrupts.h"
-#include "runtime/core/irq_check.h"
+// psx_get_in_exception and the clock: what the diagnostic records stamp.
+#include "runtime/machine/irq_check_state.h"
+#include "runtime/machine/psx_cycles.h"
 // psx_read_word, memory_get_ram_ptr, memory_get_scratchpad_ptr: guest memory for the
 // diagnostic records (stack scans, census camera words).
 #include "runtime/machine/memory.h"
 // g_debug_last_store_pc, g_debug_current_func_addr: copied into diagnostic records.
 #include "runtime/machine/cpu_state.h"
-#include "runtime/core/psx_bios_backend.h"
 // debug_cpu_ptr (cpu_state.h above) and event_ring_record_aux, through the machine's
 // hooks: the GPU's diagnostic records; s_frame_count: the host frame counter that stamps
 // them.
