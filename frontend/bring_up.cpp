@@ -37,6 +37,7 @@
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/disc/disc_path.h"
 #include "runtime/gpu/gpu.h"
+#include "runtime/core/vblank_listeners.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/widescreen/ws_install.h"
 #include "runtime/gpu/gte_precision.h"
@@ -323,7 +324,7 @@ int bring_up(Startup& s, const fs::path& bios, const fs::path& disc)
     host_frame_reset_statics();
     present_cadence_reset();
     sdl_audio_fadein_left = 0;
-    gpu_vblank_clear_deferred_present();
+    psx_vblank_clear_deferred_present();
     psx_netplay_cold_reset();
     s_frame_count = 0;
     g_debug_current_func_addr = 0;
@@ -494,6 +495,6 @@ int bring_up(Startup& s, const fs::path& bios, const fs::path& disc)
         runtime_show_unshown_messages();
     }
     // 44. From now on every guest vertical blank runs the host frame.
-    gpu_set_vblank_callback(sdl_vblank_present);
+    psx_set_vblank_present(sdl_vblank_present);
     return kContinue;
 }

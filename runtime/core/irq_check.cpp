@@ -9,7 +9,9 @@
 #include "runtime/machine/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_scheduler.h"
+#include "runtime/core/known_addresses.h"
 #include "runtime/core/traps.h"
+#include "runtime/core/vblank_listeners.h"
 #include "runtime/core/wait_passes.h"
 #include "runtime/diag/fatal/fatal.h"
 #include "runtime/platform/host_env.h"
@@ -30,10 +32,16 @@ u64 g_irq_deliver_count = 0;
 u64 g_vblank_deliver_count = 0;
 
 namespace {
-// The interrupt controller resets and resyncs this check through the machine's hooks.
+// The interrupt controller resets and resyncs this check through the machine's hooks; and
+// whatever runs the interrupt check runs the devices, which are told the BIOS's and the
+// game's addresses they act on.
 [[maybe_unused]] const bool s_hooks_filled = [] {
+    psx_known_addresses_tell_devices();
     g_machine_hooks.irq_check_reset_for_boot = irq_check_reset_for_boot;
-    g_machine_hooks.irq_check_resync_after_restore = irq_check_resync_after_restore;
+    g_machine_hooks.irq_check_resync_after_restore = [] {
+        irq_check_resync_after_restore();
+        psx_vblank_clear_deferred_present();
+    };
     return true;
 }();
 } // namespace

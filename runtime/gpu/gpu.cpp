@@ -518,6 +518,15 @@ void gpu_write_gp0(u32 w)
     });
 }
 
+void gpu_write_gp0_port(u32 port, u32 word)
+{
+    i32 source = static_cast<i32>(port);
+    if (g_debug_last_store_pc == g_gpu_bios_gp0_copy_loop_pc && debug_cpu_ptr) [[unlikely]]
+        source = static_cast<i32>((debug_cpu_ptr->gpr[kRegA0] - 4) & 0x1FFFFC);
+    g_gpu.gp0_next_source_addr = source;
+    gpu_write_gp0(word);
+}
+
 void gpu_write_gp0_words(u32 address, const u32* words, u32 count)
 {
     host_share_run(HostShare::gpu, [=] {
@@ -660,7 +669,7 @@ namespace {
 // of the program.
 [[maybe_unused]] const bool s_ports_filled = [] {
     g_device_ports.gpu_read_gpuread = gpu_read_gpuread;
-    psx_device_register(gpu_device_row<gpu_read_gpuread, gpu_read_gpustat, memory_gp0_port_write, gpu_write_gp1,
+    psx_device_register(gpu_device_row<gpu_read_gpuread, gpu_read_gpustat, gpu_write_gp0_port, gpu_write_gp1,
                                        gpu_read_repeats, gpu_reads_repeated>());
     g_device_ports.gpu_write_gp0 = gpu_write_gp0;
     g_device_ports.gpu_set_gp0_source = gpu_set_gp0_source;
@@ -668,7 +677,6 @@ namespace {
     g_device_ports.gpu_set_gp0_linked_list_node = gpu_set_gp0_linked_list_node;
     g_device_ports.gpu_list_words_read_host_state = gpu_list_words_read_host_state;
     g_device_ports.gpu_vblank_tick = gpu_vblank_tick;
-    g_device_ports.gpu_vblank_clear_deferred_present = gpu_vblank_clear_deferred_present;
     return true;
 }();
 } // namespace

@@ -157,8 +157,6 @@ struct GpuDisplayInfo {
     i32 disabled;
 };
 
-using GpuVblankCallback = void (*)();
-
 // ---- The GPU's state ----------------------------------------------------------------
 // One record; the widescreen engine reads the drawing area, the display ranges, the
 // display buffers, the split-screen ages, the command source and the ordering-table rank
@@ -212,11 +210,6 @@ struct GpuState {
     u16 split_recent_display_w, split_recent_display_h;
     u8 split_recent_left_age, split_recent_right_age;
 
-    // Host frame and its deferral.
-    GpuVblankCallback vblank_callback;
-    i32 s_present_pending;
-    i32 s_flushing_present;
-
     // Colour model of display reads.
     u32 s_screen_kind_cfg;
     ColorLut* s_screen_lut;
@@ -257,8 +250,15 @@ void gpu_init();
 void gpu_reset_state(int clear_vram);
 u16* gpu_get_vram();
 
-// The GP0 port (bus, block DMA and the linked-list walker, each after
-// gpu_set_gp0_source).
+// A guest store of `word` to the GP0 port (the GPU's device row): its source is the port,
+// but for the BIOS's GP0 copy loop (the store pc the CPU context names), whose word comes
+// from the packet at a0 - 4.
+void gpu_write_gp0_port(u32 port, u32 word);
+// The copy loop's store pc, as the run layer's start-up tells it (gpu_bios_addresses.cpp,
+// apart so that telling it links no more of the GPU; none until then: no store pc is odd).
+extern u32 g_gpu_bios_gp0_copy_loop_pc;
+void gpu_set_bios_gp0_copy_loop_pc(u32 pc);
+// The GP0 port (block DMA and the linked-list walker, each after gpu_set_gp0_source).
 void gpu_write_gp0(u32 word);
 // Guest address the next GP0 word was read from (-1: none).
 void gpu_set_gp0_source(i32 address);
@@ -292,14 +292,10 @@ u64 gpu_read_repeats(u32 port);
 // What n such reads leave (the status poll count n on).
 void gpu_reads_repeated(u32 port, u64 n);
 
-// Once per guest frame (the interrupt controller's vertical-blank event).
+// Once per guest frame (the interrupt controller's vertical-blank event): the GPU's own
+// part of it (its field, its per-frame counts). The line is the controller's to raise; who
+// else hears the blank is in runtime/core/vblank_listeners.h.
 void gpu_vblank_tick();
-void gpu_set_vblank_callback(GpuVblankCallback fn);
-void gpu_vblank_flush_present();
-void gpu_vblank_clear_deferred_present();
-void gpu_vblank_release_present_flush_guard();
-i32 gpu_vblank_arm_deferred_present();
-int gpu_vblank_present_pending();
 
 void gpu_get_display_info(GpuDisplayInfo* out);
 

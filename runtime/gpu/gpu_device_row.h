@@ -1,6 +1,6 @@
 // The GPU's row of the machine's device table, over its port functions: gpu.cpp registers
-// it with its own, a test with its doubles. GP0 words go through the bus's GP0 writer
-// (memory_gp0_port_write), which tells the GPU where each word came from.
+// it with its own, a test with its doubles. A GP0 store goes from the bus through the row to
+// the GPU's port writer, which tells from the store where the word came from.
 #pragma once
 
 #include "runtime/machine/device_table.h"

@@ -1,5 +1,5 @@
 // The display side of the GPU: the GP1 control port, GPUSTAT and GPUREAD, the
-// vertical-blank event with the host frame, the display description, 24-bit display
+// vertical blank's GPU part, the display description, 24-bit display
 // rows, display pixel reads through the CRT colour tables, and the split-screen detector.
 #include <algorithm>
 #include <cstring>
@@ -365,72 +365,6 @@ void gpu_vblank_tick()
     g_doff_cnt_last = s_doff_cnt;
     s_doff_min = s_doff_max = 0;
     s_doff_cnt = 0;
-
-    g_machine_hooks.mod_runtime_on_vblank();
-    sio_zul_card_unstick_pump();
-    psx_irq_raise(0, 0);
-    if (g.vblank_callback) {
-        if (!g_machine_hooks.psx_netplay_active())
-            g.vblank_callback();
-        else if (g.s_present_pending <= 0)
-            g.s_present_pending = 1;
-    }
-}
-
-void gpu_set_vblank_callback(GpuVblankCallback fn)
-{
-    g_gpu.vblank_callback = fn;
-}
-
-void gpu_vblank_flush_present()
-{
-    GpuState& g = g_gpu;
-    if (g.s_flushing_present || g.s_present_pending <= 0 || psx_get_in_exception())
-        return;
-    if (g_machine_hooks.psx_netplay_active()) {
-        if (sio_hold_present_for_card())
-            return;
-        u32 pc = psx_compiled_irq_resume_pc();
-        if (!pc)
-            pc = psx_last_irq_check_pc();
-        if (!pc)
-            pc = g_machine_hooks.psx_netplay_rb_sticky_bb_pc();
-        // Two places in the game where presenting would break its frame hand-off.
-        if (pc == 0x8006CD54u || pc == 0x800768C8u)
-            return;
-    }
-    g.s_flushing_present = 1;
-    while (g.vblank_callback && g.s_present_pending > 0) {
-        --g.s_present_pending;
-        g.vblank_callback();
-    }
-    if (!g.vblank_callback && g.s_present_pending > 0)
-        g.s_present_pending = 0;
-    g.s_flushing_present = 0;
-}
-
-void gpu_vblank_clear_deferred_present()
-{
-    g_gpu.s_present_pending = 0;
-    g_gpu.s_flushing_present = 0;
-}
-
-void gpu_vblank_release_present_flush_guard()
-{
-    g_gpu.s_flushing_present = 0;
-}
-
-i32 gpu_vblank_arm_deferred_present()
-{
-    const i32 previous = g_gpu.s_present_pending;
-    if (previous <= 0)
-        g_gpu.s_present_pending = 1;
-    return previous;
-}
-
-int gpu_vblank_present_pending()
-{
-    return g_gpu.s_present_pending > 0 ? 1 : 0;
 }
 
 // ---- Display geometry ---------------------------------------------------------------------

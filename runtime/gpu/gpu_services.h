@@ -8,12 +8,11 @@
 #include "runtime/gpu/ws_state.h"
 #include "runtime/platform/psx_types.h"
 
-// psx_irq_raise: the GPU raises line 0 at every vertical blank.
+// psx_irq_raise: the GPUSTAT poll's stand-in vertical blank raises line 0.
 #include "runtime/machine/interrupts.h"
-// psx_get_in_exception, psx_compiled_irq_resume_pc, psx_last_irq_check_pc: where the
-// guest would resume, for the deferred present (the interrupt check's state, which the
-// machine keeps; the check itself is the run layer's).
+// psx_get_in_exception and the clock: what the diagnostic records stamp.
 #include "runtime/machine/irq_check_state.h"
+#include "runtime/machine/psx_cycles.h"
 // psx_read_word, memory_get_ram_ptr, memory_get_scratchpad_ptr: guest memory for the
 // diagnostic records (stack scans, census camera words).
 #include "runtime/machine/memory.h"
@@ -25,23 +24,13 @@
 #include "runtime/machine/machine_hooks.h"
 // g_exec_phase: the phase profiler's word, set while the GPU runs a command.
 #include "runtime/machine/machine_state.h"
-// sio_zul_card_unstick_pump (every vertical blank), sio_hold_present_for_card.
-#include "runtime/sio/sio_card_handoff.h"
 // The census ring shared with the widescreen engine.
 #include "runtime/platform/diag_ring.h"
-
-// ---- Mods -----------------------------------------------------------------------------
-// Runs every committed plugin's vertical-blank callback.
-extern "C" void mod_runtime_on_vblank();
 
 // ---- Text translation -----------------------------------------------------------------
 // After a CPU-to-VRAM upload: applies the translation table's glyph patches that fall in
 // the rectangle.
 // (text_xlate_vram_upload is reached through the machine hooks, machine_hooks.h.)
-
-// ---- Netplay --------------------------------------------------------------------------
-// Guest PC noted by the rollback layer (0 while no session runs).
-u32 psx_netplay_rb_sticky_bb_pc();
 
 // ---- Widescreen engine ----------------------------------------------------------------
 // The settings the GPU reads and the bookkeeping it writes for the engine's 4:3 decision

@@ -35,7 +35,6 @@ constexpr PsxDevicePorts s_none = {
     .gpu_set_gp0_linked_list_node = [](u32, u32) -> void {},
     .gpu_list_words_read_host_state = []() -> int { return 0; },
     .gpu_vblank_tick = []() -> void {},
-    .gpu_vblank_clear_deferred_present = []() -> void {},
     .mdec_dma_write_ready = []() -> bool { return false; },
     .mdec_dma_write_word = [](u32) -> void {},
     .mdec_dma_write_words = [](const u32*, u32) -> u32 { return 0; },

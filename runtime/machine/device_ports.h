@@ -54,7 +54,6 @@ struct PsxDevicePorts {
     // over at its own steps' pace (dma.h, g_dma_walker_lazy_enabled).
     int (*gpu_list_words_read_host_state)();
     void (*gpu_vblank_tick)();
-    void (*gpu_vblank_clear_deferred_present)();
     // ---- MDEC ----
     bool (*mdec_dma_write_ready)();
     void (*mdec_dma_write_word)(u32 word);

@@ -100,6 +100,7 @@ void fire_due_vblanks()
         ++g_vblank_raise_count;
         g_machine_hooks.event_ring_record_aux(kEventIstatRaised, kEventSourceVblank, 0);
         g_device_ports.gpu_vblank_tick();
+        g_machine_hooks.vblank_listeners();
         if (s_irq.midframe_audio_pump)
             s_irq.midframe_audio_pump();
     }
@@ -305,7 +306,6 @@ void interrupts_resync_after_restore()
     s_irq.last_sio_seq_seen = *g_device_ports.sio_seq;
     s_irq.last_sio_progress_cycle = psx_get_cycle_count();
     g_machine_hooks.irq_check_resync_after_restore();
-    g_device_ports.gpu_vblank_clear_deferred_present();
 }
 
 // ---- Diagnostics ----

@@ -53,7 +53,6 @@ struct MachineHooks {
     // The one hook that is null while unfilled: the dispatch loop tests it on every
     // dispatch, which costs less than a call.
     void (*mod_runtime_on_dispatch)(u32 pc);
-    void (*mod_runtime_on_vblank)();
     void (*psx_mod_function_entry)(CPUState* ctx, u32 address);
 
     // ---- Frontend: netplay ----
@@ -65,8 +64,12 @@ struct MachineHooks {
     i32 (*psx_selfcheck_enabled)();
 
     // ---- The interrupt check: reset with the interrupt controller, resync after a restore ----
+    // (the resync also drops a host frame a netplay session owed: the restored machine owes none)
     void (*irq_check_reset_for_boot)();
     void (*irq_check_resync_after_restore)();
+    // ---- The vertical blank's listeners (runtime/core/vblank_listeners.h), in their order,
+    // after the controller raised the line and the GPU did its own part ----
+    void (*vblank_listeners)();
     // ---- The interpreter: what a state restore does to it (the clock's resync) ----
     void (*dirty_ram_ld_delay_discard)();
     void (*dirty_ram_irq_ambient_resync_after_restore)();

@@ -1,6 +1,7 @@
 #include "runtime/machine/memory.h"
 #include "runtime/machine/memory_plain_store.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,16 +51,14 @@ constexpr u32 kExpansion1End = 0x1F7FFFFF;
 constexpr u32 kBelowModMemory = 0x1EFFFFFF;
 constexpr u32 kExpansion1ReadValue = 0xFFFFFFFF;
 
-// The BIOS's GP0 copy loop: the word it sends comes from the packet at a0 - 4.
-constexpr u32 kBiosGp0CopyLoopPc = 0xBFC38B1C;
-
-// Word stores to the low boot scratch that are dropped once the game has started.
-constexpr u32 kBootScratchStorePc = 0xBFC10A00;
+// The low boot scratch's bytes that the boot scratch store guards.
 constexpr u32 kBootScratchBytes = 16;
-constexpr u32 kWord0StorePcs[] = {0x80012434, 0x800125AC, 0xBFC04E90, 0xBFC04EF0, 0xBFC05164,
-                                  0xBFC0D634, 0xBFC3EEB4, 0xBFC405E4, 0xBFC40788, 0xBFC41C50};
-// The BIOS store that would set a memory-card event's status back from ready to busy.
-constexpr u32 kCardEventStorePc = 0xBFC117E4;
+// No store pc is odd: a guard told none.
+constexpr u32 kNoStorePc = 1;
+// The guarded stores as the run layer told them, and the lowest pc of those that guard a
+// word other than word 0 (a store below it to any other word is none of them).
+constinit MemoryGuardedStores s_guarded = {kNoStorePc, nullptr, 0, kNoStorePc};
+constinit u32 s_guarded_lowest_pc = 0xFFFFFFFF;
 constexpr u32 kCardEventReady = 0x4000;
 constexpr u32 kCardEventClass = 0xF0000011;
 constexpr u32 kCardEventSpecs[] = {0x4, 0x8000, 0x100, 0x200, 0x2000};
@@ -230,15 +229,6 @@ u32 io_read(u32 p, u32 width)
 
 } // namespace
 
-void memory_gp0_port_write(u32 p, u32 value)
-{
-    i32 source = static_cast<i32>(p);
-    if (g_debug_last_store_pc == kBiosGp0CopyLoopPc && debug_cpu_ptr)
-        source = static_cast<i32>((debug_cpu_ptr->gpr[kRegA0] - 4) & 0x1FFFFC);
-    g_device_ports.gpu_set_gp0_source(source);
-    g_device_ports.gpu_write_gp0(value);
-}
-
 namespace {
 
 void io_write_device(const PsxDevice* device, u32 p, u32 value, u32 width)
@@ -323,18 +313,18 @@ bool card_event_status_rollback(u32 r, u32 value)
 inline bool word_store_protected(u32 r, u32 value)
 {
     u32 pc = g_debug_last_store_pc;
-    // Every protected store is made by BIOS code or stores to word 0.
-    if (pc < 0xBFC00000 && r != 0) [[likely]]
+    if (pc < s_guarded_lowest_pc && r != 0) [[likely]]
         return false;
+    const MemoryGuardedStores& g = s_guarded;
     bool candidate = false;
-    if (r < kBootScratchBytes && pc == kBootScratchStorePc)
+    if (r < kBootScratchBytes && pc == g.boot_scratch_pc)
         candidate = true;
     if (!candidate && r == 0) {
-        for (u32 known : kWord0StorePcs)
-            if (pc == known)
+        for (u32 i = 0; i < g.word0_count; ++i)
+            if (pc == g.word0_pcs[i])
                 candidate = true;
     }
-    if (!candidate && pc == kCardEventStorePc)
+    if (!candidate && pc == g.card_event_pc)
         candidate = card_event_status_rollback(r, value);
     return candidate && g_machine_hooks.fntrace_is_game_started();
 }
@@ -727,6 +717,12 @@ void memory_init(const char* bios_path)
     for (u32 off = 0; off < kBiosRomSize; off += 4)
         sum += load_le(g_psx_memory.bios_rom + off, 4);
     s_bios_checksum = sum;
+}
+
+void memory_set_guarded_stores(const MemoryGuardedStores& stores)
+{
+    s_guarded = stores;
+    s_guarded_lowest_pc = std::min(stores.boot_scratch_pc, stores.card_event_pc);
 }
 
 void memory_set_sr_ptr(u32* sr)

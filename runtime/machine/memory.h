@@ -118,9 +118,17 @@ u32 psx_guest_read_byte(u32 address);
 // image; a missing or short file ends the process with status 1.
 void memory_init(const char* bios_path);
 void memory_set_sr_ptr(u32* sr);
-// A word store to the GP0 port: the GPU learns where the word came from (the BIOS copy loop's
-// source address), then takes it. The GPU's device-table row writes through it.
-void memory_gp0_port_write(u32 address, u32 value);
+// The word stores the game must not see once it has started, by the pc that makes them: the
+// BIOS's to the first 16 bytes of RAM, the stores of word 0, and the BIOS's that would set a
+// memory-card event's status back from ready to busy. The run layer tells them at start-up
+// (runtime/core/known_addresses.h); until then none is guarded. An odd pc names none.
+struct MemoryGuardedStores {
+    u32 boot_scratch_pc;
+    const u32* word0_pcs;
+    u32 word0_count;
+    u32 card_event_pc;
+};
+void memory_set_guarded_stores(const MemoryGuardedStores& stores);
 u32 memory_get_sr();  // 0 while no SR pointer is set
 u8* memory_get_ram_ptr();
 u8* memory_get_scratchpad_ptr();

@@ -19,6 +19,7 @@
 #include "runtime/mods/mod_runtime.h"
 #include "runtime/mods/mod_services.h"
 #include "runtime/core/dispatch_steps.h"
+#include "runtime/core/vblank_listeners.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/diag/trace/diag_entries.h"
 
@@ -201,7 +202,7 @@ void mod_runtime_install_hooks(void)
     g_machine_hooks.mod_runtime_on_dispatch = mod_runtime_on_dispatch;
     // The check returns at once while the entry is handled: a dispatch may read that itself.
     g_mod_entry_settled = PsxModEntrySettled{mod_runtime_on_dispatch, &state().entry_handled.value};
-    g_machine_hooks.mod_runtime_on_vblank = mod_runtime_on_vblank;
+    psx_vblank_listener_set(PsxVblankListener::mods, mod_runtime_on_vblank);
     g_machine_hooks.psx_mod_function_entry = psx_mod_function_entry;
     g_disc_sector_patch_hook = mod_runtime_patch_disc_sector;
 }

@@ -17,6 +17,7 @@
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/core/traps.h"
 #include "runtime/gpu/gpu.h"
+#include "runtime/core/vblank_listeners.h"
 #include "runtime/guest_code/overlay_loader.h"
 #include "runtime/sio/pad.h"
 #include "runtime/sound/spu.h"
@@ -255,8 +256,8 @@ void restore(const char* via)
     overlay_loader_clear_lazy_miss();
     spu_cd_audio_reset();
     g_state_frontend.psx_frontend_on_rb_snap_loaded();
-    gpu_vblank_release_present_flush_guard();
-    gpu_vblank_clear_deferred_present();
+    psx_vblank_release_present_flush_guard();
+    psx_vblank_clear_deferred_present();
     s_replay_idx = 0;
     if (s_warming) {
         s_phase = 5;

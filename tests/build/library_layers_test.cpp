@@ -18,13 +18,9 @@ std::string read_file(const std::filesystem::path& path)
     return text.str();
 }
 
-// Includes that climb today and that changes under way elsewhere remove; each entry goes
-// when its change lands (an entry whose include is gone fails the check, so none lingers).
-const std::vector<library_layers::KnownBreak> kKnownBreaks = {
-    // The vertical blank's listeners (the memory cards' pump among them), registered from
-    // above the machine.
-    {"runtime/gpu/gpu_services.h", "runtime/sio/sio_card_handoff.h"},
-};
+// Includes that climb and that a change under way removes, each with the change named; an
+// entry whose include is gone fails the check, so none lingers. None stand.
+const std::vector<library_layers::KnownBreak> kKnownBreaks = {};
 
 size_t layer_of(const library_layers::Layers& layers, const std::string& name)
 {

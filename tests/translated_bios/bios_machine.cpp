@@ -18,6 +18,7 @@
 #include "runtime/core/traps.h"
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/gpu/gpu.h"
+#include "runtime/core/vblank_listeners.h"
 #include "runtime/sio/sio.h"
 #include "tests/support/core_power_on.h"
 #include "translated_bios/boot_addresses.h"
@@ -264,7 +265,7 @@ BiosMachine::~BiosMachine()
     ctx->write_word = s_bus_write_word;
     ctx->write_half = s_bus_write_half;
     ctx->write_byte = s_bus_write_byte;
-    gpu_set_vblank_callback(nullptr);
+    psx_set_vblank_present(nullptr);
     psx_bios_hle_hook_set(nullptr);
     s_current = nullptr;
 }
@@ -452,7 +453,7 @@ End BiosMachine::run_from(u32 pc, u32 frames, bool fresh)
     frames_run_ = 0;
     psx_bios_hle_hook_set(&MachineHooks::dispatch);
     g_psx_bios_hle_quiet = {&MachineHooks::dispatch, &MachineHooks::quiet, &MachineHooks::recorded};
-    gpu_set_vblank_callback(&MachineHooks::vblank);
+    psx_set_vblank_present(&MachineHooks::vblank);
     ctx->pc = pc;
     // A boot or a call is no resume. On entry the scheduler resumes the thread the kernel's
     // process record names (as it must after a thread switch), and after a reset or a boot
@@ -467,7 +468,7 @@ End BiosMachine::run_from(u32 pc, u32 frames, bool fresh)
     }
     psx_scheduler_run(ctx);
     restore_process_word();
-    gpu_set_vblank_callback(nullptr);
+    psx_set_vblank_present(nullptr);
     psx_bios_hle_hook_set(nullptr);
     psx_clear_return_to_lobby();
     return end_;

@@ -743,3 +743,29 @@ TEST(GpuHostHooks, UnfilledHooksAnswerNone)
 }
 
 } // namespace
+
+// A store to the GP0 port: the word's source is the port, but for the BIOS's GP0 copy loop,
+// whose word comes from the packet at a0 - 4 (the store pc and a registered CPU context).
+TEST_F(Commands, Gp0StoreSourceIsThePacketWordForTheBiosCopyLoop)
+{
+    CPUState ctx{};
+    ctx.gpr[kRegA0] = 0x80012348;
+    const u32 saved_pc = g_debug_last_store_pc;
+    std::vector<i32> sources;
+    const u64 taken = g_gpu.gp0_write_count;
+    const auto store = [&](u32 pc, u32 word) {
+        g_debug_last_store_pc = pc;
+        gpu_write_gp0_port(kGpuGp0, word);
+        sources.push_back(g_gpu.gp0_cmd_source_addr);
+    };
+    debug_cpu_ptr = &ctx;
+    store(0xBFC38B1C, 0xE1000000);
+    store(0xBFC38B20, 0xE2000000);
+    debug_cpu_ptr = nullptr;
+    store(0xBFC38B1C, 0xE3000000);
+    g_debug_last_store_pc = saved_pc;
+    EXPECT_EQ(sources[0], 0x012344);
+    EXPECT_EQ(sources[1], static_cast<i32>(kGpuGp0));
+    EXPECT_EQ(sources[2], static_cast<i32>(kGpuGp0)) << "no registered context: the port address";
+    EXPECT_EQ(g_gpu.gp0_write_count - taken, 3u);
+}

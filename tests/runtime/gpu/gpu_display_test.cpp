@@ -11,6 +11,7 @@
 #include "runtime/core/irq_check.h"
 #include "runtime/gpu/color_lut.h"
 #include "runtime/gpu/gpu.h"
+#include "runtime/core/vblank_listeners.h"
 #include "runtime/gpu/gpu_services.h"
 #include "tests/runtime/gpu/gpu_test_support.h"
 
@@ -222,41 +223,51 @@ TEST_F(Display, UnknownGp1CommandsAreIgnored)
     EXPECT_EQ(gpu_read_gpustat(), before);
 }
 
+// A whole vertical blank as the interrupt controller fires it: the line, the GPU's part,
+// then the listeners (the mods, the card pump, the host frame).
+namespace {
+void machine_vblank()
+{
+    interrupts_set_cycles_since_vblank(vblank_cycles);
+    interrupts_service_scheduled_events();
+}
+} // namespace
+
 TEST_F(Display, VerticalBlankRaisesTheInterruptAndRunsTheHostFrame)
 {
     static int frames;
     frames = 0;
-    gpu_set_vblank_callback([] { ++frames; });
+    psx_set_vblank_present([] { ++frames; });
     gpu_write_gp1(gp1(0x08, kInterlace | kVres480));
     const u32 lcf = g_gpu.lcf;
-    gpu_vblank_tick();
+    machine_vblank();
     EXPECT_EQ(i_stat & 1, 1u);
     EXPECT_EQ(frames, 1);
     EXPECT_EQ(gpu_doubles::mod_vblanks, 1);
     EXPECT_EQ(g_gpu.lcf, lcf ^ 1);
     EXPECT_EQ(g_gpu.interlace_field, lcf & 1);
-    gpu_vblank_tick();
+    machine_vblank();
     EXPECT_EQ(g_gpu.interlace_field, (lcf ^ 1) & 1);
     EXPECT_EQ((gpu_read_gpustat() >> 31) & 1, lcf);
 
     // In a netplay session the present is owed and flushed later, except at the two
     // resume points where the game cannot present.
     gpu_doubles::netplay_active = 1;
-    gpu_vblank_tick();
+    machine_vblank();
     EXPECT_EQ(frames, 2);
-    EXPECT_EQ(gpu_vblank_present_pending(), 1);
+    EXPECT_EQ(psx_vblank_present_pending(), 1);
     psx_irq_arm_compiled_resume_pc(0x8006CD54);
-    gpu_vblank_flush_present();
+    psx_vblank_flush_present();
     EXPECT_EQ(frames, 2);
     psx_irq_clear_resume_latches();
-    gpu_vblank_flush_present();
+    psx_vblank_flush_present();
     EXPECT_EQ(frames, 3);
-    EXPECT_EQ(gpu_vblank_present_pending(), 0);
-    gpu_vblank_tick();
-    gpu_vblank_clear_deferred_present();
-    gpu_vblank_flush_present();
+    EXPECT_EQ(psx_vblank_present_pending(), 0);
+    machine_vblank();
+    psx_vblank_clear_deferred_present();
+    psx_vblank_flush_present();
     EXPECT_EQ(frames, 3);
-    gpu_set_vblank_callback(nullptr);
+    psx_set_vblank_present(nullptr);
 }
 
 TEST_F(Display, Depth24UploadEdgeAndPresentHold)

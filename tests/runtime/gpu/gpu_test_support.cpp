@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runtime/machine/interrupts.h"
+#include "runtime/core/vblank_listeners.h"
 #include "runtime/diag/trace/diag_services.h"
 #include "runtime/gpu/color_lut.h"
 #include "runtime/gpu/gpu_diag.h"
@@ -359,7 +360,7 @@ namespace {
 [[maybe_unused]] const bool s_hooks_filled = [] {
     g_gpu_host_hooks.text_xlate_vram_upload = text_xlate_vram_upload;
     g_machine_hooks.event_ring_record_aux = event_ring_record_aux;
-    g_machine_hooks.mod_runtime_on_vblank = mod_runtime_on_vblank;
+    psx_vblank_listener_set(PsxVblankListener::mods, mod_runtime_on_vblank);
     g_machine_hooks.psx_netplay_active = psx_netplay_active;
     return true;
 }();

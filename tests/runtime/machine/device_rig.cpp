@@ -265,7 +265,6 @@ void gpu_vblank_tick()
     ++state.gpu.vblank_ticks;
     state.gpu.vblank_tick_cycles.push_back(psx_get_cycle_count());
 }
-void gpu_vblank_clear_deferred_present() {}
 
 // ---- Widescreen announcements ----
 void gpu_ws_begin_linked_list() { ++state.gpu.ws_begins; }
@@ -388,7 +387,6 @@ namespace {
     g_device_ports.cdrom_get_setloc_lba = cdrom_get_setloc_lba;
     g_device_ports.gpu_set_gp0_linked_list_node = gpu_set_gp0_linked_list_node;
     g_device_ports.gpu_vblank_tick = gpu_vblank_tick;
-    g_device_ports.gpu_vblank_clear_deferred_present = gpu_vblank_clear_deferred_present;
     g_device_ports.mdec_dma_write_ready = mdec_dma_write_ready;
     g_device_ports.mdec_dma_write_word = mdec_dma_write_word;
     g_device_ports.mdec_dma_write_words = mdec_dma_write_words;

@@ -79,6 +79,13 @@ u32 gpuread()
 {
     return static_cast<u32>(s_gpu.words);
 }
+// A store to GP0: the GPU's port writer, through the two ports the walker's words take.
+void gp0_port(u32 port, u32 word)
+{
+    gpu_source(static_cast<i32>(port));
+    gpu_word(word);
+}
+
 void gp1(u32 value)
 {
     take(5, value);
@@ -299,7 +306,7 @@ Seen run(const Shape& shape, bool lazy, u32 seed)
     g_device_ports.gpu_write_gp0 = gpu_word;
     g_device_ports.gpu_set_gp0_linked_list_node = gpu_node;
     g_machine_hooks.device_trace_note = note_raise;
-    const PsxDeviceRegistration gpu(gpu_device_row<gpuread, gpustat, memory_gp0_port_write, gp1>());
+    const PsxDeviceRegistration gpu(gpu_device_row<gpuread, gpustat, gp0_port, gp1>());
     i_mask = 0x7FF;
     psx_write_word(kDmaDpcrAddress, kDmaDpcrReset | dpcr_enable_bit(kDmaChGpu));
     psx_write_word(kDmaDicrAddress, 0x00840000);

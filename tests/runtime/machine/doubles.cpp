@@ -7,6 +7,7 @@
 #include "runtime/machine/code_pages.h"
 #include "runtime/machine/cpu_state.h"
 #include "runtime/core/data_shards.h"
+#include "runtime/core/known_addresses.h"
 #include "runtime/machine/dma.h"
 #include "runtime/machine/interrupts.h"
 #include "runtime/machine/lockstep.h"
@@ -232,6 +233,7 @@ void spu_write(u32 a, u32 v) { record("spu_write", a, v); }
 
 void gpu_set_gp0_source(i32 a) { record("gpu_set_gp0_source", static_cast<u32>(a)); }
 void gpu_write_gp0(u32 w) { record("gpu_write_gp0", w); }
+void gpu_write_gp0_port(u32 p, u32 w) { record("gpu_write_gp0_port", p, w); }
 void gpu_write_gp1(u32 w) { record("gpu_write_gp1", w); }
 u32 gpu_read_gpuread() { record("gpu_read_gpuread"); return device_read(); }
 u32 gpu_read_gpustat() { record("gpu_read_gpustat"); return device_read(); }
@@ -271,6 +273,8 @@ void dirty_ram_irq_ambient_resync_after_restore() { record("dirty_ram_irq_ambien
 // These doubles answer through the machine's hooks, as the owners' functions would.
 namespace {
 [[maybe_unused]] const bool s_hooks_filled = [] {
+    // The stores the run layer's start-up guards.
+    memory_set_guarded_stores(kGuardedStores);
     g_machine_hooks.overlay_loader_note_code_write = overlay_loader_note_code_write;
     g_machine_hooks.overlay_loader_active_write_check = overlay_loader_active_write_check;
     g_machine_hooks.overlay_loader_resync_validation_after_restore = overlay_loader_resync_validation_after_restore;
@@ -298,7 +302,7 @@ namespace {
 namespace {
 [[maybe_unused]] const bool s_ports_filled = [] {
     psx_device_register(cdrom_device_row<cdrom_read, cdrom_write, cdrom_advance, cdrom_cycles_to_irq>());
-    psx_device_register(gpu_device_row<gpu_read_gpuread, gpu_read_gpustat, memory_gp0_port_write, gpu_write_gp1>());
+    psx_device_register(gpu_device_row<gpu_read_gpuread, gpu_read_gpustat, gpu_write_gp0_port, gpu_write_gp1>());
     psx_device_register(mdec_device_row<mdec_read, mdec_write>());
     psx_device_register(spu_device_row<spu_read, spu_write>());
     g_device_ports.gpu_read_gpuread = gpu_read_gpuread;

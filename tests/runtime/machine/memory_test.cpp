@@ -286,8 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
         IoCase{"WordDma", true, 4, 0x1F8010F0, 0x7654321, {{"dma_write", 0x1F8010F0, 0x7654321}}},
         IoCase{"WordTimers", true, 4, 0x1F801114, 0x58, {{"timers_write", 0x1F801114, 0x58}}},
         IoCase{"WordCdrom", true, 4, 0x1F801803, 0x1F, {{"cdrom_write", 0x1F801803, 0x1F}}},
-        IoCase{"WordGp0", true, 4, 0x1F801810, 0xE1000000,
-               {{"gpu_set_gp0_source", 0x1F801810}, {"gpu_write_gp0", 0xE1000000}}},
+        IoCase{"WordGp0", true, 4, 0x1F801810, 0xE1000000, {{"gpu_write_gp0_port", 0x1F801810, 0xE1000000}}},
         IoCase{"WordGp1", true, 4, 0x1F801814, 0x08000000, {{"gpu_write_gp1", 0x08000000}}},
         IoCase{"WordMdec", true, 4, 0x1F801820, 0x30000000, {{"mdec_write", 0x1F801820, 0x30000000}}},
         IoCase{"WordSpu", true, 4, 0x1F801DAA, 0xC000, {{"spu_write", 0x1F801DAA, 0xC000}}},
@@ -384,25 +383,6 @@ TEST_F(BusTest, MemoryControlAndRamSizeRegistersStoreLanesAsWritten)
     EXPECT_EQ(psx_read_half(0x1F801062), 0x1200u);
     EXPECT_EQ(psx_read_byte(0x1F801061), 0x08u);
     EXPECT_EQ(psx_read_word(0x1F801062), 0u) << "the word register answers only at its address";
-}
-
-TEST_F(BusTest, Gp0SourceIsThePacketWordForTheBiosCopyLoop)
-{
-    CPUState ctx{};
-    ctx.gpr[kRegA0] = 0x80012348;
-    debug_cpu_ptr = &ctx;
-    g_debug_last_store_pc = 0xBFC38B1C;
-    psx_write_word(0x1F801810, 0x01000000);
-    g_debug_last_store_pc = 0xBFC38B20;
-    psx_write_word(0x1F801810, 0x02000000);
-    debug_cpu_ptr = nullptr;
-    g_debug_last_store_pc = 0xBFC38B1C;
-    psx_write_word(0x1F801810, 0x03000000);
-    auto sources = doubles::calls_of("gpu_set_gp0_source");
-    ASSERT_EQ(sources.size(), 3u);
-    EXPECT_EQ(sources[0].a, 0x012344u);
-    EXPECT_EQ(sources[1].a, 0x1F801810u);
-    EXPECT_EQ(sources[2].a, 0x1F801810u) << "no registered context: the port address";
 }
 
 // ---- Interrupt registers ----
@@ -549,7 +529,7 @@ TEST_F(BusTest, IsolatedCacheDropsEveryStoreButCountsIt)
     EXPECT_EQ(ram_word(0x1000), 0x52001000u);
     EXPECT_EQ(psx_read_word(0x1F800000), 0x53500000u);
     EXPECT_EQ(g_psx_bus.i_mask, 0u);
-    EXPECT_EQ(doubles::count("gpu_write_gp0"), 0u);
+    EXPECT_EQ(doubles::count("gpu_write_gp0_port"), 0u);
     EXPECT_EQ(g_guest_store_count, stores + 4);
     psx_write_word(0xFFFE0130, 0x1E988);
     EXPECT_EQ(psx_read_word(0xFFFE0130), 0x1E988u) << "cache control is written before the isolation test";

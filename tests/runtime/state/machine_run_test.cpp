@@ -16,6 +16,7 @@
 #include "runtime/machine/memory.h"
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/gpu/gpu.h"
+#include "runtime/core/vblank_listeners.h"
 #include "runtime/state/psx_rewind.h"
 #include "runtime/state/psx_selfcheck.h"
 #include "runtime/state/savestate.h"
@@ -69,12 +70,12 @@ protected:
         g_diag_entries.fntrace_is_game_started = [] { return 1; };
         vblank_cycles = kFrameCycles;
         run.program = load_guest_program("state_probe");
-        gpu_set_vblank_callback(host_frame);
+        psx_set_vblank_present(host_frame);
         s_run = &run;
     }
     void TearDown() override
     {
-        gpu_set_vblank_callback(nullptr);
+        psx_set_vblank_present(nullptr);
         g_machine_hooks.fntrace_is_game_started = machine_hooks_none().fntrace_is_game_started;
         g_diag_entries.fntrace_is_game_started = diag_entries_real().fntrace_is_game_started;
         psx_selfcheck_reset_for_tests();

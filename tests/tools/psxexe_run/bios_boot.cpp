@@ -17,6 +17,7 @@
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/disc/crc32.h"
 #include "runtime/gpu/gpu.h"
+#include "runtime/core/vblank_listeners.h"
 #include "runtime/guest_code/bios_code_dispatch.h"
 #include "runtime/core/core_hooks.h"
 
@@ -152,7 +153,7 @@ BootResult boot_bios(CPUState* ctx, const PsxBiosBackend& backend, const std::ve
     psx_bios_hle_hook_set(watch_dispatch);
     const auto saved_record = g_core_hooks.psx_unknown_dispatch_record;
     g_core_hooks.psx_unknown_dispatch_record = unresolved;
-    gpu_set_vblank_callback(count_frame);
+    psx_set_vblank_present(count_frame);
     const uint64_t start_frames = g_vblank_raise_count;
     const uint64_t start_cycles = psx_get_cycle_count();
     const uint64_t start_unresolved = psx_unknown_dispatch_count();
@@ -161,7 +162,7 @@ BootResult boot_bios(CPUState* ctx, const PsxBiosBackend& backend, const std::ve
     ctx->cop0[12] = kBootSr;
     psx_scheduler_run(ctx);
     psx_clear_return_to_lobby();
-    gpu_set_vblank_callback(nullptr);
+    psx_set_vblank_present(nullptr);
     psx_bios_hle_hook_set(nullptr);
     g_core_hooks.psx_unknown_dispatch_record = saved_record;
     result.frames = g_vblank_raise_count - start_frames;

@@ -19,6 +19,7 @@
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/gpu/gpu.h"
+#include "runtime/core/vblank_listeners.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/interp.h"
 #include "tests/tools/psxexe_run/exe_machine.h"
@@ -152,12 +153,12 @@ RunResult run_frames_lean(CPUState* ctx, uint64_t frames)
     g_precise_mode = 0;
     s_lean_start = g_vblank_raise_count;
     s_lean_frames = frames;
-    gpu_set_vblank_callback(lean_vblank);
+    psx_set_vblank_present(lean_vblank);
     const u64 unsupported_before = g_dirty_ram_unsupported_midblock;
     psx_clear_return_to_lobby();
     psx_scheduler_run(ctx);
     psx_clear_return_to_lobby();
-    gpu_set_vblank_callback(nullptr);
+    psx_set_vblank_present(nullptr);
     psx_bios_hle_hook_set(nullptr);
     // An instruction the interpreter met inside a run and could not take ends the run there.
     if (result.kind == RunResult::kFrames && g_dirty_ram_unsupported_midblock != unsupported_before) {
