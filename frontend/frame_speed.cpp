@@ -255,7 +255,7 @@ bool fast_forward_step(bool& paced)
     turbo_was_down = 1;
     if (m > 0 && g_frame_period_ms > 0.0) {
         const uint64_t t = runtime_perf_now();
-        frame_pacer_wait(&g_host_frame_state.s_frame_pacer, g_frame_period_ms / double(m));
+        frame_pacer_wait(&g_host_frame_state.frame_pacer, g_frame_period_ms / double(m));
         runtime_perf_add(PerfTotal::pacer, t);
         g_diag_entries.latency_ring_mark(1);
     }
@@ -274,7 +274,7 @@ bool load_accel_pacing_step(bool accelerated, bool& paced)
     ++g_turbo_loads_frames;
     if (g_turbo_load_wall_multiplier > 1 && g_frame_period_ms > 0.0) {
         const uint64_t t = runtime_perf_now();
-        frame_pacer_wait(&g_host_frame_state.s_frame_pacer, g_frame_period_ms / double(g_turbo_load_wall_multiplier));
+        frame_pacer_wait(&g_host_frame_state.frame_pacer, g_frame_period_ms / double(g_turbo_load_wall_multiplier));
         runtime_perf_add(PerfTotal::pacer, t);
         paced = true;
         g_diag_entries.latency_ring_mark(1);

@@ -271,16 +271,16 @@ void psx_frontend_on_savestate_loaded()
 {
     HostFrameState& st = g_host_frame_state;
     seam_mods_on_savestate_loaded();
-    st.s_disabled_frame_presented = 0;
-    st.s_force_present_after_load = 1;
+    st.disabled_frame_presented = 0;
+    st.force_present_after_load = 1;
     smooth_60_reset();
-    st.s_frame_pacer.deadline = 0;
+    st.frame_pacer.deadline = 0;
     host_frame_fps_restart();
     g_audio_cycle_resync = 1;
     gpu_depth24_on_savestate_loaded();
-    st.s_d24_cutover_blank = 0;
-    st.s_d24_saw_gap = 0;
-    st.s_d24_prev_mdec = gpu_display_is_depth24() ? 1 : 0;
+    st.d24_cutover_blank = 0;
+    st.d24_saw_gap = 0;
+    st.d24_prev_mdec = gpu_display_is_depth24() ? 1 : 0;
     gl_renderer_restage_vram_after_savestate();
     gl_renderer_invalidate_present();
     post_load_probe_arm_from_env();
@@ -293,12 +293,12 @@ void psx_frontend_on_rb_snap_loaded()
                        cdrom_xa_stream_active();
     g_audio_cycle_resync = 1;
     gpu_depth24_on_savestate_loaded();
-    st.s_d24_cutover_blank = 0;
+    st.d24_cutover_blank = 0;
     if (movie) {
-        st.s_d24_saw_gap = 0;
-        st.s_d24_prev_mdec = gpu_display_is_depth24() || mdec_recently_active(8) ? 1 : 0;
-        st.s_disabled_frame_presented = 0;
-        st.s_force_present_after_load = 1;
+        st.d24_saw_gap = 0;
+        st.d24_prev_mdec = gpu_display_is_depth24() || mdec_recently_active(8) ? 1 : 0;
+        st.disabled_frame_presented = 0;
+        st.force_present_after_load = 1;
     }
     gl_renderer_restage_vram_after_savestate();
     gl_renderer_invalidate_present();

@@ -244,18 +244,18 @@ void fps_readout_tick()
         return;
     HostFrameState& st = g_host_frame_state;
     const uint64_t now = SDL_GetPerformanceCounter();
-    if (st.s_fps_last_time == 0) {
-        st.s_fps_last_time = now;
-        st.s_fps_base_frame = s_frame_count;
+    if (st.fps_last_time == 0) {
+        st.fps_last_time = now;
+        st.fps_base_frame = s_frame_count;
         if (sdl_window != nullptr && s_fps_base_title.empty())
             s_fps_base_title = SDL_GetWindowTitle(sdl_window);
         return;
     }
     const uint64_t freq = SDL_GetPerformanceFrequency();
-    if (freq == 0 || now - st.s_fps_last_time < freq)
+    if (freq == 0 || now - st.fps_last_time < freq)
         return;
-    const double secs = double(now - st.s_fps_last_time) / double(freq);
-    const double fps = double(s_frame_count - st.s_fps_base_frame) / secs;
+    const double secs = double(now - st.fps_last_time) / double(freq);
+    const double fps = double(s_frame_count - st.fps_base_frame) / secs;
     const double speed = fps / 59.94;
     double display = 0.0;
     if (g_frame_interpolation && g_gl_active)
@@ -280,22 +280,22 @@ void fps_readout_tick()
     if (netplay_timing_enabled() && timing.frames > 0) {
         const double n = double(timing.frames);
         const double replay = double(psx_netplay_rb_take_replay_ticks()) * 100.0 / n;
-        std::sort(st.s_present_gaps_ms, st.s_present_gaps_ms + st.s_present_gaps_n);
-        const uint32_t p95 = st.s_present_gaps_n ? st.s_present_gaps_ms[(st.s_present_gaps_n * 95 - 95) / 100] : 0;
-        const uint32_t max = st.s_present_gaps_n ? st.s_present_gaps_ms[st.s_present_gaps_n - 1] : 0;
+        std::sort(st.present_gaps_ms, st.present_gaps_ms + st.present_gaps_n);
+        const uint32_t p95 = st.present_gaps_n ? st.present_gaps_ms[(st.present_gaps_n * 95 - 95) / 100] : 0;
+        const uint32_t max = st.present_gaps_n ? st.present_gaps_ms[st.present_gaps_n - 1] : 0;
         std::fprintf(stderr,
                      "[FPS] game: %.1f fps (%.2fx) | frames: %llu | guest=%.2f ms/f admit=%.2f ms/f replay=%.0f%% "
                      "present_gap_p95=%u ms max=%u ms (n=%llu)\n",
                      fps, speed, ull(s_frame_count), double(timing.guest_ticks) / kNetplayCounterTicksPerMs / n,
                      double(timing.admit_ticks) / kNetplayCounterTicksPerMs / n, replay, p95, max,
-                     ull(st.s_present_gaps_n));
-        st.s_present_gaps_n = 0;
+                     ull(st.present_gaps_n));
+        st.present_gaps_n = 0;
         netplay_barrier_timing_clear(false);
     } else {
         std::fprintf(stderr, "[FPS] game: %.1f fps (%.2fx) | frames: %llu\n", fps, speed, ull(s_frame_count));
     }
-    st.s_fps_last_time = now;
-    st.s_fps_base_frame = s_frame_count;
+    st.fps_last_time = now;
+    st.fps_base_frame = s_frame_count;
 }
 
 void adaptive_view()
@@ -336,7 +336,7 @@ void pace_frame()
     if (g_frame_period_ms <= 0.0)
         return;
     const uint64_t t = runtime_perf_now();
-    frame_pacer_wait(&g_host_frame_state.s_frame_pacer, g_frame_period_ms);
+    frame_pacer_wait(&g_host_frame_state.frame_pacer, g_frame_period_ms);
     runtime_perf_add(PerfTotal::pacer, t);
 }
 
@@ -552,7 +552,7 @@ void host_frame_reset_statics()
     s_fps_base_title.clear();
     s_menu_chord_prev = false;
     s_rewind_chord_prev = false;
-    g_host_frame_state.s_frame_pacer.deadline = 0;
+    g_host_frame_state.frame_pacer.deadline = 0;
     frame_speed_reset();
     present_paths_reset();
     netplay_barrier_timing_clear(true);

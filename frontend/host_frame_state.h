@@ -15,27 +15,27 @@ inline constexpr int kPresentGapSlots = 128;
 
 struct HostFrameState {
     // The host frame's pacer; a state load restarts it by zeroing the deadline.
-    FramePacer s_frame_pacer{};
+    FramePacer frame_pacer{};
 
     // 24-bit cut-over: staged frames still to blank (0..2), a pause in movie decoding was
     // seen, movie decoding was active last frame.
-    int s_d24_cutover_blank = 0;
-    int s_d24_saw_gap = 0;
-    int s_d24_prev_mdec = 0;
+    int d24_cutover_blank = 0;
+    int d24_saw_gap = 0;
+    int d24_prev_mdec = 0;
 
     // The blank of a disabled display was presented; the next frame must be presented
     // whatever it shows (set after a state load).
-    int s_disabled_frame_presented = 0;
-    int s_force_present_after_load = 0;
+    int disabled_frame_presented = 0;
+    int force_present_after_load = 0;
 
     // Milliseconds between netplay presents, for the FPS readout's timing report.
-    uint32_t s_present_gaps_ms[kPresentGapSlots] = {};
-    int s_present_gaps_n = 0;
+    uint32_t present_gaps_ms[kPresentGapSlots] = {};
+    int present_gaps_n = 0;
 
     // The FPS readout's measurement: counter time of the last report (0 starts a new
     // measurement) and the frame number then.
-    uint64_t s_fps_last_time = 0;
-    uint64_t s_fps_base_frame = 0;
+    uint64_t fps_last_time = 0;
+    uint64_t fps_base_frame = 0;
 };
 
 extern HostFrameState g_host_frame_state;

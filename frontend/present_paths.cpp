@@ -371,25 +371,25 @@ void depth24_cutover_update(bool depth24)
 {
     HostFrameState& st = g_host_frame_state;
     if (!depth24) {
-        st.s_d24_prev_mdec = 0;
-        st.s_d24_cutover_blank = 0;
-        st.s_d24_saw_gap = 1;
+        st.d24_prev_mdec = 0;
+        st.d24_cutover_blank = 0;
+        st.d24_saw_gap = 1;
         return;
     }
     const bool m3 = mdec_recently_active(3);
     const bool m30 = mdec_recently_active(30);
     bool trigger;
     if (!m30) {
-        st.s_d24_saw_gap = 1;
+        st.d24_saw_gap = 1;
         trigger = m3;
     } else {
-        trigger = m3 && st.s_d24_saw_gap;
+        trigger = m3 && st.d24_saw_gap;
     }
-    if (trigger && !st.s_d24_prev_mdec) {
-        st.s_d24_cutover_blank = 2;
-        st.s_d24_saw_gap = 0;
+    if (trigger && !st.d24_prev_mdec) {
+        st.d24_cutover_blank = 2;
+        st.d24_saw_gap = 0;
     }
-    st.s_d24_prev_mdec = m3 ? 1 : 0;
+    st.d24_prev_mdec = m3 ? 1 : 0;
 }
 
 int depth24_stage_scanout(const GpuDisplayInfo* info, uint32_t* buffer, int pitch, size_t capacity_px)
@@ -408,7 +408,7 @@ int depth24_stage_scanout(const GpuDisplayInfo* info, uint32_t* buffer, int pitc
         gpu_depth24_present_row(info, info->source_top + i, buffer + size_t(top + i) * size_t(pitch), pitch);
     if (pitch < 8)
         return out_h;
-    if (int& blank = g_host_frame_state.s_d24_cutover_blank; blank > 0) {
+    if (int& blank = g_host_frame_state.d24_cutover_blank; blank > 0) {
         --blank;
         std::fill(buffer + size_t(top) * size_t(pitch), buffer + size_t(top + rows) * size_t(pitch), kOpaqueBlack);
         return out_h;
@@ -511,7 +511,7 @@ int present_frame()
         refresh_widescreen_projection();
     }
     HostFrameState& st = g_host_frame_state;
-    if (st.s_force_present_after_load && g_gl_active)
+    if (st.force_present_after_load && g_gl_active)
         gl_renderer_flush_cpu_uploads();
     GpuDisplayInfo info{};
     gpu_get_display_info(&info);
@@ -520,15 +520,15 @@ int present_frame()
     if (info.disabled || info.width <= 0 || info.height <= 0) {
         smooth_60_reset();
         present_ring_commit(0, uint16_t(std::max(info.width, 0)), uint16_t(std::max(info.height, 0)), 0);
-        if (!st.s_disabled_frame_presented || st.s_force_present_after_load) {
-            st.s_disabled_frame_presented = 1;
-            st.s_force_present_after_load = 0;
+        if (!st.disabled_frame_presented || st.force_present_after_load) {
+            st.disabled_frame_presented = 1;
+            st.force_present_after_load = 0;
             present_blank_frame();
         }
         return 1;
     }
-    st.s_disabled_frame_presented = 0;
-    st.s_force_present_after_load = 0;
+    st.disabled_frame_presented = 0;
+    st.force_present_after_load = 0;
 
     PresentPlan plan = make_plan(info);
     PresentRingEntry* entry =
@@ -582,8 +582,8 @@ void netplay_note_present()
         return;
     const uint64_t now = uint64_t(psx_host_mono_ms());
     HostFrameState& st = g_host_frame_state;
-    if (s_present_last_ms != 0 && s_present_last_ms <= now && st.s_present_gaps_n < kPresentGapSlots)
-        st.s_present_gaps_ms[st.s_present_gaps_n++] = uint32_t(now - s_present_last_ms);
+    if (s_present_last_ms != 0 && s_present_last_ms <= now && st.present_gaps_n < kPresentGapSlots)
+        st.present_gaps_ms[st.present_gaps_n++] = uint32_t(now - s_present_last_ms);
     s_present_last_ms = now != 0 ? now : 1;
 }
 
@@ -615,11 +615,11 @@ void present_paths_reset()
     g_ws_projection_num = 4;
     g_ws_projection_den = 3;
     HostFrameState& st = g_host_frame_state;
-    st.s_d24_cutover_blank = 0;
-    st.s_d24_saw_gap = 0;
-    st.s_d24_prev_mdec = 0;
-    st.s_disabled_frame_presented = 0;
-    st.s_force_present_after_load = 0;
+    st.d24_cutover_blank = 0;
+    st.d24_saw_gap = 0;
+    st.d24_prev_mdec = 0;
+    st.disabled_frame_presented = 0;
+    st.force_present_after_load = 0;
     s_sw_hold_valid = 0;
     s_sw_scale_nearest = -1;
     smooth_60_reset();
@@ -629,5 +629,5 @@ void present_paths_reset()
     blend_cfg = -1;
     s_hold_last_ms = 0;
     s_present_last_ms = 0;
-    st.s_present_gaps_n = 0;
+    st.present_gaps_n = 0;
 }

@@ -443,9 +443,9 @@ void gpu_reset_state(int clear_vram)
     g.split_recent_display_w = g.split_recent_display_h = 0;
     g.split_recent_left_age = g.split_recent_right_age = 255;
 
-    g.s_d24_upload_x1 = 0;
-    g.s_d24_present_hold = 0;
-    g.s_d24_prev_disp_h = 0;
+    g.d24_upload_x1 = 0;
+    g.d24_present_hold = 0;
+    g.d24_prev_disp_h = 0;
 
     g_ws.fmv_frame_cache = 0xFFFFFFFFu;
     g_ws.fmv_cached = 0;
@@ -474,7 +474,7 @@ void gpu_set_gp0_linked_list_node(u32, u32 count)
 // the CPU runs meanwhile) or the precision layer looks vertices up (from the GTE's work).
 int gpu_list_words_read_host_state()
 {
-    return g_ws.mode != 0 || g_ws.precise_nclip_cfg != 0 || g_gpu.s_texture_correction_enabled != 0 ||
+    return g_ws.mode != 0 || g_ws.precise_nclip_cfg != 0 || g_gpu.texture_correction_enabled != 0 ||
                    g_gpu_hooks.gte_geometry_correction_enabled() != 0 || pgxp_enabled() != 0
                ? 1
                : 0;
@@ -653,10 +653,10 @@ void gp0_commit_cpu_to_vram()
         }
     }
     gr_vram_transfer_in(x, y, w, h, vram_write_pixels);
-    if (gpu_display_is_depth24() && w >= 256 && g.s_d24_present_hold <= 0) {
+    if (gpu_display_is_depth24() && w >= 256 && g.d24_present_hold <= 0) {
         const u32 edge = u32(std::min(x + w, kGpuVramWidth));
-        if (g.s_d24_upload_x1 < edge)
-            g.s_d24_upload_x1 = edge;
+        if (g.d24_upload_x1 < edge)
+            g.d24_upload_x1 = edge;
     }
     g.gp0_state = GP0_WAIT_COMMAND;
     g.vram_write_remaining = 0;

@@ -201,9 +201,9 @@ struct GpuState {
     u32 ws_fb_n;
 
     // 24-bit display.
-    u32 s_d24_upload_x1;
-    i32 s_d24_present_hold;
-    u32 s_d24_prev_disp_h;
+    u32 d24_upload_x1;
+    i32 d24_present_hold;
+    u32 d24_prev_disp_h;
 
     // Vertical split-screen detection.
     GpuSplitTrace split_trace_this;
@@ -211,9 +211,9 @@ struct GpuState {
     u8 split_recent_left_age, split_recent_right_age;
 
     // Colour model of display reads.
-    u32 s_screen_kind_cfg;
-    ColorLut* s_screen_lut;
-    u32 s_screen_lut_init;
+    u32 screen_kind_cfg;
+    ColorLut* screen_lut;
+    u32 screen_lut_init;
 
     // Counters.
     u64 gp0_write_count, gp0_nop_count, gp0_fill_count, gp0_draw_count, gp0_env_count,
@@ -224,8 +224,8 @@ struct GpuState {
     u64 gp0_stray_count, gp1_stray_count;
 
     // Perspective texturing.
-    u32 s_texture_correction_enabled;
-    u64 s_texcorr[5];  // calls, hits, disabled, no source, misses
+    u32 texture_correction_enabled;
+    u64 texcorr[5];  // calls, hits, disabled, no source, misses
 
     // Shaded-quad capture.
     u32 sq_cap_armed, sq_cap_count;

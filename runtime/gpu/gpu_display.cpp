@@ -79,18 +79,18 @@ bool screen_env_kind(u32* kind)
 
 void build_screen_lut(GpuState& g)
 {
-    g.s_screen_lut_init = 1;
-    color_lut_destroy(g.s_screen_lut);
-    g.s_screen_lut = nullptr;
-    u32 kind = g.s_screen_kind_cfg;
+    g.screen_lut_init = 1;
+    color_lut_destroy(g.screen_lut);
+    g.screen_lut = nullptr;
+    u32 kind = g.screen_kind_cfg;
     screen_env_kind(&kind);
     if (kind == 0)
         return;
     const ColorLutRequest request{kind, -1.0, 0};
-    g.s_screen_lut = color_lut_create(&request);
-    if (g.s_screen_lut && color_lut_is_passthrough(g.s_screen_lut)) {
-        color_lut_destroy(g.s_screen_lut);
-        g.s_screen_lut = nullptr;
+    g.screen_lut = color_lut_create(&request);
+    if (g.screen_lut && color_lut_is_passthrough(g.screen_lut)) {
+        color_lut_destroy(g.screen_lut);
+        g.screen_lut = nullptr;
     }
 }
 
@@ -118,14 +118,14 @@ void gp1_display_range_v(GpuState& g, u32 word)
     const u32 y1 = word & 0x3FF, y2 = (word >> 10) & 0x3FF;
     const bool d24 = g.display_depth & 1;
     if (y1 < y2) {
-        if (d24 && g.s_d24_prev_disp_h != 0 && g.s_d24_prev_disp_h != y2 - y1) {
-            g.s_d24_upload_x1 = 0;
-            g.s_d24_present_hold = 3;
+        if (d24 && g.d24_prev_disp_h != 0 && g.d24_prev_disp_h != y2 - y1) {
+            g.d24_upload_x1 = 0;
+            g.d24_present_hold = 3;
         }
-        g.s_d24_prev_disp_h = y2 - y1;
-    } else if (d24 && g.s_d24_prev_disp_h != 0) {
-        g.s_d24_upload_x1 = 0;
-        g.s_d24_present_hold = 3;
+        g.d24_prev_disp_h = y2 - y1;
+    } else if (d24 && g.d24_prev_disp_h != 0) {
+        g.d24_upload_x1 = 0;
+        g.d24_present_hold = 3;
     }
     g.v_display_y1 = y1;
     g.v_display_y2 = y2;
@@ -138,7 +138,7 @@ void gp1_display_mode(GpuState& g, u32 word)
     g.video_mode = (word >> 3) & 1;
     const u32 depth = (word >> 4) & 1;
     if (depth != g.display_depth)
-        g.s_d24_upload_x1 = 0;
+        g.d24_upload_x1 = 0;
     g.display_depth = depth;
     g.vertical_interlace = (word >> 5) & 1;
     if (!g.vertical_interlace)
@@ -439,21 +439,21 @@ int gpu_depth24_rgb_limit(int x, int count)
     if (!(g.display_depth & 1) || count == 0)
         return count;
     const u32 column = u32(x) & 0x3FF;
-    if (column >= g.s_d24_upload_x1)
+    if (column >= g.d24_upload_x1)
         return 0;
-    const u32 bytes = (g.s_d24_upload_x1 - column) * 2;
+    const u32 bytes = (g.d24_upload_x1 - column) * 2;
     return bytes >= 3 ? std::min(count, int(bytes / 3)) : 0;
 }
 
 void gpu_depth24_upload_span_reset()
 {
-    g_gpu.s_d24_upload_x1 = 0;
+    g_gpu.d24_upload_x1 = 0;
 }
 
 int gpu_depth24_present_hold_tick()
 {
-    if (g_gpu.s_d24_present_hold > 0) {
-        --g_gpu.s_d24_present_hold;
+    if (g_gpu.d24_present_hold > 0) {
+        --g_gpu.d24_present_hold;
         return 1;
     }
     return 0;
@@ -461,7 +461,7 @@ int gpu_depth24_present_hold_tick()
 
 void gpu_depth24_on_savestate_loaded()
 {
-    g_gpu.s_d24_present_hold = 0;
+    g_gpu.d24_present_hold = 0;
 }
 
 void gpu_depth24_present_row(const GpuDisplayInfo* info, int row, u32* out, int count)
@@ -499,10 +499,10 @@ void gpu_display_pixel_rgb(const GpuDisplayInfo* info, int x, int y, u8* r, u8* 
     } else {
         const u16 p = vram[size_t(u32(info->display_y + y) & 0x1FF) * kGpuVramWidth +
                            (u32(info->display_x + x) & 0x3FF)];
-        if (!g.s_screen_lut_init)
+        if (!g.screen_lut_init)
             build_screen_lut(g);
-        if (g.s_screen_lut) {
-            color_lut_map555(g.s_screen_lut, p, &rr, &gg, &bb);
+        if (g.screen_lut) {
+            color_lut_map555(g.screen_lut, p, &rr, &gg, &bb);
         } else {
             rr = u8((p & 0x1F) << 3);
             gg = u8(((p >> 5) & 0x1F) << 3);
@@ -528,9 +528,9 @@ void gpu_set_screen_kind(u32 kind)
 {
     if (kind > 3)
         kind = 0;
-    if (kind != g_gpu.s_screen_kind_cfg)
-        g_gpu.s_screen_lut_init = 0;
-    g_gpu.s_screen_kind_cfg = kind;
+    if (kind != g_gpu.screen_kind_cfg)
+        g_gpu.screen_lut_init = 0;
+    g_gpu.screen_kind_cfg = kind;
 }
 
 // ---- Vertical split-screen detection -----------------------------------------------------------

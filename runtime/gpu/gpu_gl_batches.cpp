@@ -77,7 +77,7 @@ inline float channel(uint16_t color, int shift)
 // The semi-transparency mode of a primitive drawn now, -1 when it is opaque.
 inline int current_semi_mode()
 {
-    return g_state.s_semi_en ? g_state.s_semi_mode : -1;
+    return g_state.semi_en ? g_state.semi_mode : -1;
 }
 
 // ---- The wide pass -------------------------------------------------------------------
@@ -90,7 +90,7 @@ int textured_gate(float min_x, float max_x)
     if (g_ws_bd_phase_mode)
         return g_ws_hooks.prim_in_backdrop();
     const int inner = wide_inner_width();
-    const int base = g_state.g_wide_cur_base, slack = g_ws_bd_phase_thresh;
+    const int base = g_state.wide_cur_base, slack = g_ws_bd_phase_thresh;
     return inner > 0 && !g_ws_hooks.prim_is_tagged() && min_x >= float(base - slack) &&
                    max_x <= float(base + inner + slack)
                ? 1
@@ -99,14 +99,14 @@ int textured_gate(float min_x, float max_x)
 
 bool backdrop_stretching()
 {
-    return g_state.g_wide_w > 0 && g_ws_bd_stretch_on;
+    return g_state.wide_w > 0 && g_ws_bd_stretch_on;
 }
 
 // Whether the wide pass runs after a draw; untextured draws skip it while a full-width
 // rectangle draws its own.
 bool wide_pass_runs(bool untextured)
 {
-    return g_state.g_wide_cur && g_state.s_ws_ablate != 1 && !(untextured && g_state.s_wide_suppress);
+    return g_state.wide_cur && g_state.ws_ablate != 1 && !(untextured && g_state.wide_suppress);
 }
 
 // Fast centre mode: a draw with no stretch that lies wholly inside the display columns
@@ -114,8 +114,8 @@ bool wide_pass_runs(bool untextured)
 bool wide_pass_redundant(const XRange& x, bool no_stretch)
 {
     const int inner = wide_inner_width();
-    const int base = g_state.g_wide_cur_base;
-    return g_state.s_wide_fast && no_stretch && inner > 0 && std::floor(x.lo) >= float(base) &&
+    const int base = g_state.wide_cur_base;
+    return g_state.wide_fast && no_stretch && inner > 0 && std::floor(x.lo) >= float(base) &&
            std::ceil(x.hi) < float(base + inner);
 }
 
@@ -125,15 +125,15 @@ bool wide_pass_redundant(const XRange& x, bool no_stretch)
 template <class Draw>
 void wide_pass(int gate, const WideUniforms& u, Draw&& draw)
 {
-    g_state.s_bd_gate = gate;
-    wide_target_begin(g_state.g_wide_off - g_state.g_wide_cur_base, u.xoff, u.xhalf);
+    g_state.bd_gate = gate;
+    wide_target_begin(g_state.wide_off - g_state.wide_cur_base, u.xoff, u.xhalf);
     wide_set_bd_scale(u.xscale, u.xcenter);
-    if (g_state.s_ws_ablate != 2)
+    if (g_state.ws_ablate != 2)
         draw();
     restore_canonical_wide_uniforms(u);
-    g_state.s_bd_gate = 0;
-    if (g_state.s_ws_ablate != 3)
-        glBindFramebuffer(GL_FRAMEBUFFER, g_state.s_hr_fbo);
+    g_state.bd_gate = 0;
+    if (g_state.ws_ablate != 3)
+        glBindFramebuffer(GL_FRAMEBUFFER, g_state.hr_fbo);
 }
 
 // Grows the pack region by the primitive's box and records it; sub-pixel vertices may
@@ -153,16 +153,16 @@ void mark_prim_dirty(const float* xs, const float* ys, int n, bool precise)
         ++x1;
         ++y1;
     }
-    x0 = std::max({x0, g_state.s_area_x1, 0});
-    y0 = std::max({y0, g_state.s_area_y1, 0});
-    x1 = std::min({x1, g_state.s_area_x2, kGpuVramWidth - 1});
-    y1 = std::min({y1, g_state.s_area_y2, kGpuVramHeight - 1});
+    x0 = std::max({x0, g_state.area_x1, 0});
+    y0 = std::max({y0, g_state.area_y1, 0});
+    x1 = std::min({x1, g_state.area_x2, kGpuVramWidth - 1});
+    y1 = std::min({y1, g_state.area_y2, kGpuVramHeight - 1});
     if (x0 <= x1 && y0 <= y1)
         grow_pack_region(x0, y0, x1, y1);
     note_gpu_drawing();
     coh_record(kCohPrimitive, x0, y0, x1, y1);
-    ++g_state.s_scene_prims;
-    ++g_state.s_bdg_prims;
+    ++g_state.scene_prims;
+    ++g_state.bdg_prims;
 }
 
 // The wrap rule: a range that stays inside one 256-texel span keeps its place in it, one
@@ -228,7 +228,7 @@ void rect_axis_limits(int& a, int& b, int& lo, int& hi)
 // Inclusive spans [a, a + n) of VRAM columns (wrapping at 1024) and rows [r0, r1].
 bool span_hits_pack(int x, int n, int r0, int r1)
 {
-    const Rect& p = g_state.s_pack_dirty;
+    const Rect& p = g_state.pack_dirty;
     if (r1 < p.y0 || r0 > p.y1)
         return false;
     x &= kGpuVramWidth - 1;
@@ -243,7 +243,7 @@ bool span_hits_pack(int x, int n, int r0, int r1)
 // brought up to date: its texture page and, when indexed, its palette row.
 bool samples_pack_region(uint16_t tpage, uint16_t clut_x, uint16_t clut_y)
 {
-    if (!g_state.s_pack_dirty_valid)
+    if (!g_state.pack_dirty_valid)
         return false;
     const int depth = (tpage >> 7) & 3;
     const int page_x = (tpage & 15) * 64;
@@ -259,14 +259,14 @@ bool samples_pack_region(uint16_t tpage, uint16_t clut_x, uint16_t clut_y)
 
 void tex_batch_draw_passes(int n, int key)
 {
-    const TexProgram& p = g_state.s_tex_prog;
+    const TexProgram& p = g_state.tex_prog;
     glUniform1i(p.semimode, key < 0 ? 0 : key);
     if (key == -1) {
         glDisable(GL_BLEND);
-        apply_untextured_stencil(s_tb_mask, g_state.s_mask_check);
+        apply_untextured_stencil(s_tb_mask, g_state.mask_check);
         glUniform1i(p.semipass, 0);
         glDrawArrays(GL_TRIANGLES, 0, n);
-        if (g_state.s_mask_check) {
+        if (g_state.mask_check) {
             // Texels with bit 15 wrote alpha 1: give those pixels their stencil bit too.
             glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
             glStencilFunc(GL_EQUAL, 0, 1);
@@ -275,7 +275,7 @@ void tex_batch_draw_passes(int n, int key)
             glDrawArrays(GL_TRIANGLES, 0, n);
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         } else if (!s_tb_mask) {
-            g_state.s_stencil_valid = 0;
+            g_state.stencil_valid = 0;
         }
     } else if (key == 4) {
         glEnable(GL_BLEND);
@@ -288,17 +288,17 @@ void tex_batch_draw_passes(int n, int key)
             glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
         } else {
             glDisable(GL_STENCIL_TEST);
-            g_state.s_stencil_valid = 0;
+            g_state.stencil_valid = 0;
         }
         glUniform1i(p.semipass, 0);
         glDrawArrays(GL_TRIANGLES, 0, n);
     } else {
         glDisable(GL_BLEND);
-        apply_untextured_stencil(s_tb_mask, g_state.s_mask_check);
+        apply_untextured_stencil(s_tb_mask, g_state.mask_check);
         glUniform1i(p.semipass, 1);
         glDrawArrays(GL_TRIANGLES, 0, n);
         apply_psx_blend(key);
-        apply_mask_bit_source_stencil(g_state.s_mask_check);
+        apply_mask_bit_source_stencil(g_state.mask_check);
         glUniform1i(p.semipass, 2);
         glDrawArrays(GL_TRIANGLES, 0, n);
     }
@@ -306,7 +306,7 @@ void tex_batch_draw_passes(int n, int key)
 
 void flush_tex_batch_for(int reason)
 {
-    ++g_state.s_batch_reason[reason];
+    ++g_state.batch_reason[reason];
     flush_tex_batch();
 }
 
@@ -321,20 +321,20 @@ void gpu_textured_triangle(TexTriangle t, const TexLimits* given, bool triangle)
         triangle_axis_limits(t, t.u, lim.u_min, lim.u_max);
         triangle_axis_limits(t, t.v, lim.v_min, lim.v_max);
     }
-    ++g_state.s_scene_prims_tex;
+    ++g_state.scene_prims_tex;
     flush_pending_uploads();
     if (samples_pack_region(t.tpage, t.clut_x, t.clut_y)) {
         flush_flat_batch();
         flush_tex_batch();
-        if (g_state.s_pack_dirty_valid)
+        if (g_state.pack_dirty_valid)
             pack_flush();
     }
 
-    const bool precise = triangle && g_state.s_pc_valid;
+    const bool precise = triangle && g_state.pc_valid;
     float xs[3], ys[3];
     for (int i = 0; i < 3; ++i) {
-        xs[i] = precise ? g_state.s_pc_x[i] : float(t.x[i]);
-        ys[i] = precise ? g_state.s_pc_y[i] : float(t.y[i]);
+        xs[i] = precise ? g_state.pc_x[i] : float(t.x[i]);
+        ys[i] = precise ? g_state.pc_y[i] : float(t.y[i]);
     }
     mark_prim_dirty(xs, ys, 3, precise);
     flush_flat_batch();
@@ -349,35 +349,35 @@ void gpu_textured_triangle(TexTriangle t, const TexLimits* given, bool triangle)
         if (s_tb_n) {
             if (s_tb_semi != -1)
                 flush_tex_batch_for(kReasonOpacity);
-            else if (g_state.s_mask_set != s_tb_mask)
+            else if (g_state.mask_set != s_tb_mask)
                 flush_tex_batch_for(kReasonMaskSet);
-            else if (g_state.s_tex_filter != s_tb_filter)
+            else if (g_state.tex_filter != s_tb_filter)
                 flush_tex_batch_for(kReasonFilter);
             else if (gate != s_tb_gate)
                 flush_tex_batch_for(kReasonGate);
-            else if (g_state.s_tw_mask_x != s_tb_twin[0] || g_state.s_tw_mask_y != s_tb_twin[1] ||
-                     g_state.s_tw_off_x != s_tb_twin[2] || g_state.s_tw_off_y != s_tb_twin[3])
+            else if (g_state.tw_mask_x != s_tb_twin[0] || g_state.tw_mask_y != s_tb_twin[1] ||
+                     g_state.tw_off_x != s_tb_twin[2] || g_state.tw_off_y != s_tb_twin[3])
                 flush_tex_batch_for(kReasonWindow);
         }
         if (s_tb_n > kBatchFlushAt)
             flush_tex_batch_for(kReasonFull);
     } else {
-        key = (!g_state.s_mask_check && mode != 2) ? 4 : mode;
+        key = (!g_state.mask_check && mode != 2) ? 4 : mode;
         if (s_tb_n)
             flush_tex_batch_for(kReasonSemi);
     }
     if (s_tb_n == 0) {
         s_tb_semi = key;
-        s_tb_mask = g_state.s_mask_set;
-        s_tb_filter = g_state.s_tex_filter;
+        s_tb_mask = g_state.mask_set;
+        s_tb_filter = g_state.tex_filter;
         s_tb_gate = gate;
-        s_tb_twin[0] = g_state.s_tw_mask_x;
-        s_tb_twin[1] = g_state.s_tw_mask_y;
-        s_tb_twin[2] = g_state.s_tw_off_x;
-        s_tb_twin[3] = g_state.s_tw_off_y;
+        s_tb_twin[0] = g_state.tw_mask_x;
+        s_tb_twin[1] = g_state.tw_mask_y;
+        s_tb_twin[2] = g_state.tw_off_x;
+        s_tb_twin[3] = g_state.tw_off_y;
     }
 
-    const bool weighted = triangle && g_state.s_pq_valid;
+    const bool weighted = triangle && g_state.pq_valid;
     const float page_x = float((t.tpage & 15) * 64);
     const float page_y = (t.tpage & 16) ? 256.0f : 0.0f;
     const int depth = std::min((t.tpage >> 7) & 3, 2);
@@ -403,7 +403,7 @@ void gpu_textured_triangle(TexTriangle t, const TexLimits* given, bool triangle)
         v.u_max = float(lim.u_max);
         v.v_max = float(lim.v_max);
         v.semi = mode < 0 ? 0.0f : float(mode + 1);
-        v.q = weighted ? g_state.s_pq[i] : 0.0f;
+        v.q = weighted ? g_state.pq[i] : 0.0f;
     }
     // Each semi-transparent textured triangle is drawn by itself.
     if (mode >= 0)
@@ -415,21 +415,21 @@ void add_untextured(const int* x, const int* y, const uint16_t* colors, bool tri
 {
     flush_tex_batch();
     flush_pending_uploads();
-    const bool precise = triangle && g_state.s_pc_valid;
+    const bool precise = triangle && g_state.pc_valid;
     float xs[3], ys[3];
     for (int i = 0; i < 3; ++i) {
-        xs[i] = precise ? g_state.s_pc_x[i] : float(x[i]);
-        ys[i] = precise ? g_state.s_pc_y[i] : float(y[i]);
+        xs[i] = precise ? g_state.pc_x[i] : float(x[i]);
+        ys[i] = precise ? g_state.pc_y[i] : float(y[i]);
     }
     mark_prim_dirty(xs, ys, 3, precise);
     const int mode = current_semi_mode();
-    if (s_fb_n && (mode != s_fb_semi || g_state.s_mask_set != s_fb_mask))
+    if (s_fb_n && (mode != s_fb_semi || g_state.mask_set != s_fb_mask))
         flush_flat_batch();
     if (s_fb_n > kBatchFlushAt)
         flush_flat_batch();
     s_fb_semi = mode;
-    s_fb_mask = g_state.s_mask_set;
-    const float alpha = g_state.s_mask_set ? 1.0f : 0.0f;
+    s_fb_mask = g_state.mask_set;
+    const float alpha = g_state.mask_set ? 1.0f : 0.0f;
     for (int i = 0; i < 3; ++i) {
         s_fb_x.add(xs[i]);
         GeoVertex& v = s_fb[s_fb_n++];
@@ -445,8 +445,8 @@ void add_untextured(const int* x, const int* y, const uint16_t* colors, bool tri
 // A triangle's sub-pixel vertices and weights describe that triangle only.
 inline void triangle_done()
 {
-    g_state.s_pc_valid = 0;
-    g_state.s_pq_valid = 0;
+    g_state.pc_valid = 0;
+    g_state.pq_valid = 0;
 }
 
 void draw_line_now(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1)
@@ -458,16 +458,16 @@ void draw_line_now(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1)
     flush_flat_batch();
 
     hr_begin(true);
-    apply_untextured_state(current_semi_mode(), g_state.s_mask_set);
-    const float alpha = g_state.s_mask_set ? 1.0f : 0.0f;
+    apply_untextured_state(current_semi_mode(), g_state.mask_set);
+    const float alpha = g_state.mask_set ? 1.0f : 0.0f;
     const GeoVertex line[2] = {
         {xs[0], ys[0], channel(c0, 0), channel(c0, 5), channel(c0, 10), alpha},
         {xs[1], ys[1], channel(c1, 0), channel(c1, 5), channel(c1, 10), alpha},
     };
-    glLineWidth(float(g_state.s_scale));
-    glUseProgram(g_state.s_geo_prog.id);
-    glBindVertexArray(g_state.s_geo_vao);
-    glBindBuffer(GL_ARRAY_BUFFER, g_state.s_geo_vbo);
+    glLineWidth(float(g_state.scale));
+    glUseProgram(g_state.geo_prog.id);
+    glBindVertexArray(g_state.geo_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g_state.geo_vbo);
     glBufferData(GL_ARRAY_BUFFER, sizeof line, line, GL_STREAM_DRAW);
     glDrawArrays(GL_LINES, 0, 2);
     if (wide_pass_runs(true)) {
@@ -476,7 +476,7 @@ void draw_line_now(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1)
             int gate = 0;
             if (backdrop_stretching())
                 gate = g_ws_hooks.nw_flat_backdrop_enabled() ? 1 : textured_gate(x.lo, x.hi);
-            wide_pass(gate, g_state.s_geo_prog.wide, [] { glDrawArrays(GL_LINES, 0, 2); });
+            wide_pass(gate, g_state.geo_prog.wide, [] { glDrawArrays(GL_LINES, 0, 2); });
         }
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -486,30 +486,30 @@ void draw_line_now(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1)
 // An untextured rectangle across the whole current wide target, rows [y0, y1).
 void draw_full_width_rect(int y0, int y1, uint16_t color)
 {
-    const int s = g_state.s_scale;
-    glBindFramebuffer(GL_FRAMEBUFFER, g_state.g_wide_cur);
-    glViewport(0, 0, g_state.g_wide_w * s, kGpuVramHeight * s);
+    const int s = g_state.scale;
+    glBindFramebuffer(GL_FRAMEBUFFER, g_state.wide_cur);
+    glViewport(0, 0, g_state.wide_w * s, kGpuVramHeight * s);
     glEnable(GL_SCISSOR_TEST);
-    glScissor(0, 0, g_state.g_wide_w * s, kGpuVramHeight * s);
-    apply_untextured_state(current_semi_mode(), g_state.s_mask_set);
+    glScissor(0, 0, g_state.wide_w * s, kGpuVramHeight * s);
+    apply_untextured_state(current_semi_mode(), g_state.mask_set);
     const float r = channel(color, 0), g = channel(color, 5), b = channel(color, 10);
-    const float a = g_state.s_mask_set ? 1.0f : 0.0f;
-    const float x0 = 0.0f, x1 = float(g_state.g_wide_w), top = float(y0), bottom = float(y1);
+    const float a = g_state.mask_set ? 1.0f : 0.0f;
+    const float x0 = 0.0f, x1 = float(g_state.wide_w), top = float(y0), bottom = float(y1);
     const GeoVertex quad[6] = {
         {x0, top, r, g, b, a}, {x1, top, r, g, b, a}, {x0, bottom, r, g, b, a},
         {x1, top, r, g, b, a}, {x0, bottom, r, g, b, a}, {x1, bottom, r, g, b, a},
     };
-    const WideUniforms& u = g_state.s_geo_prog.wide;
-    glUseProgram(g_state.s_geo_prog.id);
+    const WideUniforms& u = g_state.geo_prog.wide;
+    glUseProgram(g_state.geo_prog.id);
     glUniform1f(u.xoff, 0.0f);
-    glUniform1f(u.xhalf, float(g_state.g_wide_w) * 0.5f);
-    glBindVertexArray(g_state.s_geo_vao);
-    glBindBuffer(GL_ARRAY_BUFFER, g_state.s_geo_vbo);
+    glUniform1f(u.xhalf, float(g_state.wide_w) * 0.5f);
+    glBindVertexArray(g_state.geo_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g_state.geo_vbo);
     glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLES, 0, 6);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     restore_canonical_wide_uniforms(u);
-    glBindFramebuffer(GL_FRAMEBUFFER, g_state.s_hr_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, g_state.hr_fbo);
     restore_default_state();
 }
 
@@ -517,12 +517,12 @@ TexTriangle modulated_triangle(int x0, int y0, int u0, int v0, int x1, int y1, i
                                int y2, int u2, int v2, uint16_t clut_x, uint16_t clut_y,
                                uint16_t tpage)
 {
-    TexTriangle t{{x0, x1, x2}, {y0, y1, y2}, {u0, u1, u2}, {v0, v1, v2}, {}, {}, {}, g_state.s_mod_raw,
+    TexTriangle t{{x0, x1, x2}, {y0, y1, y2}, {u0, u1, u2}, {v0, v1, v2}, {}, {}, {}, g_state.mod_raw,
                   clut_x, clut_y, tpage};
     for (int i = 0; i < 3; ++i) {
-        t.r[i] = float(g_state.s_mod_r) / 255.0f;
-        t.g[i] = float(g_state.s_mod_g) / 255.0f;
-        t.b[i] = float(g_state.s_mod_b) / 255.0f;
+        t.r[i] = float(g_state.mod_r) / 255.0f;
+        t.g[i] = float(g_state.mod_g) / 255.0f;
+        t.b[i] = float(g_state.mod_b) / 255.0f;
     }
     return t;
 }
@@ -569,7 +569,7 @@ void apply_untextured_state(int mode, int set_mask)
         glDisable(GL_BLEND);
     else
         apply_psx_blend(mode);
-    apply_untextured_stencil(set_mask, g_state.s_mask_check);
+    apply_untextured_stencil(set_mask, g_state.mask_check);
 }
 
 void apply_mask_bit_source_stencil(int check_mask)
@@ -634,13 +634,13 @@ void flush_flat_batch()
     s_fb_x.reset();
     hr_begin(true);
     apply_untextured_state(mode, set_mask);
-    glUseProgram(g_state.s_geo_prog.id);
-    glBindVertexArray(g_state.s_geo_vao);
-    glBindBuffer(GL_ARRAY_BUFFER, g_state.s_geo_vbo);
+    glUseProgram(g_state.geo_prog.id);
+    glBindVertexArray(g_state.geo_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g_state.geo_vbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n) * GLsizeiptr(sizeof(GeoVertex)), s_fb, GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLES, 0, n);
     if (wide_pass_runs(true) && !wide_pass_redundant(x, !g_ws_bd_stretch_on))
-        wide_pass(0, g_state.s_geo_prog.wide, [n] { glDrawArrays(GL_TRIANGLES, 0, n); });
+        wide_pass(0, g_state.geo_prog.wide, [n] { glDrawArrays(GL_TRIANGLES, 0, n); });
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     restore_default_state();
 }
@@ -654,22 +654,22 @@ void flush_tex_batch()
     const XRange x = s_tb_x;
     s_tb_n = 0;
     s_tb_x.reset();
-    ++g_state.s_batch_total;
+    ++g_state.batch_total;
     ++s_cw_batches;
     const bool outermost = s_cw_flush_depth++ == 0;
     const uint64_t start = outermost ? SDL_GetPerformanceCounter() : 0;
 
     hr_begin(true);
-    const TexProgram& p = g_state.s_tex_prog;
+    const TexProgram& p = g_state.tex_prog;
     glUseProgram(p.id);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, g_state.s_raw_tex);
+    glBindTexture(GL_TEXTURE_2D, g_state.raw_tex);
     glUniform1i(p.vram, 0);
     glUniform4i(p.twin, s_tb_twin[0], s_tb_twin[1], s_tb_twin[2], s_tb_twin[3]);
     glUniform1i(p.maskset, s_tb_mask);
     glUniform1i(p.filter, s_tb_filter);
-    glBindVertexArray(g_state.s_tex_vao);
-    glBindBuffer(GL_ARRAY_BUFFER, g_state.s_tex_vbo);
+    glBindVertexArray(g_state.tex_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g_state.tex_vbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n) * GLsizeiptr(sizeof(TexVertex)), s_tb, GL_STREAM_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     tex_batch_draw_passes(n, key);
@@ -699,7 +699,7 @@ void reset_batches()
     s_fb_n = 0;
     s_fb_semi = -2;
     s_fb_mask = -1;
-    g_state.s_stencil_valid = 1;
+    g_state.stencil_valid = 1;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -709,21 +709,21 @@ void glb_set_mask_bits(int set, int check)
 {
     // A batch is drawn with the mask-check state current when it is flushed, so whatever
     // was issued under the old state is drawn first.
-    if ((check != 0) != (g_state.s_mask_check != 0))
+    if ((check != 0) != (g_state.mask_check != 0))
         flush_batches();
-    if (check && !g_state.s_mask_check) {
+    if (check && !g_state.mask_check) {
         flush_pending_uploads();
-        if (g_state.s_raster_ok && !g_state.s_stencil_valid) {
-            const int s = g_state.s_scale;
-            rebuild_target_stencil(g_state.s_hr_fbo, kGpuVramWidth * s, kGpuVramHeight * s);
+        if (g_state.raster_ok && !g_state.stencil_valid) {
+            const int s = g_state.scale;
+            rebuild_target_stencil(g_state.hr_fbo, kGpuVramWidth * s, kGpuVramHeight * s);
             for (int i = 0; i < kWideSlots; ++i)
-                if (g_state.s_wide_fbo[i])
-                    rebuild_target_stencil(g_state.s_wide_fbo[i], g_state.g_wide_w * s, kGpuVramHeight * s);
-            g_state.s_stencil_valid = 1;
+                if (g_state.wide_fbo[i])
+                    rebuild_target_stencil(g_state.wide_fbo[i], g_state.wide_w * s, kGpuVramHeight * s);
+            g_state.stencil_valid = 1;
         }
     }
-    g_state.s_mask_check = check != 0;
-    g_state.s_mask_set = set != 0;
+    g_state.mask_check = check != 0;
+    g_state.mask_set = set != 0;
     sw_set_mask_bits(set, check);
 }
 
@@ -731,7 +731,7 @@ void glb_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint
 {
     if (software_draws())
         sw_draw_flat_triangle(x0, y0, x1, y1, x2, y2, color);
-    if (!g_state.s_raster_ok) {
+    if (!g_state.raster_ok) {
         triangle_done();
         return;
     }
@@ -746,7 +746,7 @@ void glb_draw_gouraud_triangle(int x0, int y0, uint16_t c0, int x1, int y1, uint
 {
     if (software_draws())
         sw_draw_gouraud_triangle(x0, y0, c0, x1, y1, c1, x2, y2, c2);
-    if (!g_state.s_raster_ok) {
+    if (!g_state.raster_ok) {
         triangle_done();
         return;
     }
@@ -762,7 +762,7 @@ void glb_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, 
 {
     if (software_draws())
         sw_draw_textured_triangle(x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x, clut_y, tpage);
-    if (!g_state.s_raster_ok) {
+    if (!g_state.raster_ok) {
         triangle_done();
         return;
     }
@@ -780,7 +780,7 @@ void glb_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, uint32_t 
     if (software_draws())
         sw_draw_shaded_textured_triangle(x0, y0, u0, v0, rgb0, x1, y1, u1, v1, rgb1, x2, y2, u2, v2,
                                          rgb2, clut_x, clut_y, tpage, raw);
-    if (!g_state.s_raster_ok) {
+    if (!g_state.raster_ok) {
         triangle_done();
         return;
     }
@@ -800,15 +800,15 @@ void glb_draw_flat_rect(int x, int y, int w, int h, uint16_t color)
 {
     if (software_draws())
         sw_draw_flat_rect(x, y, w, h, color);
-    if (!g_state.s_raster_ok || w < 1 || h < 1)
+    if (!g_state.raster_ok || w < 1 || h < 1)
         return;
     const int right = x + w, bottom = y + h;
     const uint16_t cs[3] = {color, color, color};
     const int xa[3] = {x, right, x}, ya[3] = {y, y, bottom};
     const int xb[3] = {right, x, right}, yb[3] = {y, bottom, bottom};
     const int inner = wide_inner_width();
-    const int base = g_state.g_wide_cur_base;
-    const bool full_width = g_state.g_wide_cur && inner > 0 && x <= base && right - base >= inner;
+    const int base = g_state.wide_cur_base;
+    const bool full_width = g_state.wide_cur && inner > 0 && x <= base && right - base >= inner;
     if (!full_width) {
         add_untextured(xa, ya, cs, false);
         add_untextured(xb, yb, cs, false);
@@ -819,12 +819,12 @@ void glb_draw_flat_rect(int x, int y, int w, int h, uint16_t color)
     // rectangle itself goes to the VRAM target alone and then across the wide target.
     flush_tex_batch();
     flush_flat_batch();
-    g_state.s_wide_suppress = 1;
+    g_state.wide_suppress = 1;
     add_untextured(xa, ya, cs, false);
     add_untextured(xb, yb, cs, false);
     flush_flat_batch();
-    g_state.s_wide_suppress = 0;
-    if (g_state.s_ws_ablate == 1)
+    g_state.wide_suppress = 0;
+    if (g_state.ws_ablate == 1)
         return;
     draw_full_width_rect(y, bottom, color);
 }
@@ -834,7 +834,7 @@ void glb_draw_textured_rect(int x, int y, int w, int h, int u, int v, uint16_t c
 {
     if (software_draws())
         sw_draw_textured_rect(x, y, w, h, u, v, clut_x, clut_y, tpage);
-    if (!g_state.s_raster_ok || w < 1 || h < 1)
+    if (!g_state.raster_ok || w < 1 || h < 1)
         return;
     add_textured_rect(x, y, w, h, u, v, u + w, v + h, clut_x, clut_y, tpage);
 }
@@ -844,7 +844,7 @@ void glb_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, i
 {
     if (software_draws())
         sw_draw_textured_rect_scaled(x, y, w, h, u0, v0, u1, v1, clut_x, clut_y, tpage);
-    if (!g_state.s_raster_ok || w < 1 || h < 1)
+    if (!g_state.raster_ok || w < 1 || h < 1)
         return;
     add_textured_rect(x, y, w, h, u0, v0, u1, v1, clut_x, clut_y, tpage);
 }
@@ -853,7 +853,7 @@ void glb_draw_line(int x0, int y0, int x1, int y1, uint16_t color)
 {
     if (software_draws())
         sw_draw_line(x0, y0, x1, y1, color);
-    if (!g_state.s_raster_ok)
+    if (!g_state.raster_ok)
         return;
     draw_line_now(x0, y0, color, x1, y1, color);
 }
@@ -862,7 +862,7 @@ void glb_draw_shaded_line(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t 
 {
     if (software_draws())
         sw_draw_shaded_line(x0, y0, c0, x1, y1, c1);
-    if (!g_state.s_raster_ok)
+    if (!g_state.raster_ok)
         return;
     draw_line_now(x0, y0, c0, x1, y1, c1);
 }

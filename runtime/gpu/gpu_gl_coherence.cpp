@@ -63,8 +63,8 @@ void mark_present_tiles(int x0, int y0, int x1, int y1)
     const int c0 = x0 >> 4, c1 = x1 >> 4;
     const uint64_t bits = (c1 - c0 == 63 ? ~uint64_t(0) : ((uint64_t(1) << (c1 - c0 + 1)) - 1)) << c0;
     for (int r = y0 >> 4; r <= y1 >> 4; ++r)
-        g_state.s_present_dirty[r] |= bits;
-    ++g_state.s_probe_dirty_marks;
+        g_state.present_dirty[r] |= bits;
+    ++g_state.probe_dirty_marks;
 }
 
 void append_record(int kind, int x0, int y0, int x1, int y1)
@@ -119,9 +119,9 @@ void drop_uploads_inside_band()
 {
     const Rect band = scanout_band();
     Rect pending[kMaxUploadRects];
-    const int n = g_state.s_up_nrects;
-    std::copy(g_state.s_up_rects, g_state.s_up_rects + n, pending);
-    g_state.s_up_nrects = 0;
+    const int n = g_state.up_nrects;
+    std::copy(g_state.up_rects, g_state.up_rects + n, pending);
+    g_state.up_nrects = 0;
     bool dropped = false;
     for (int i = 0; i < n; ++i) {
         const Rect& r = pending[i];
@@ -150,9 +150,9 @@ void clear_band_on_card()
 {
     flush_batches();
     const Rect& b = s_d24_skip_fb;
-    const int s = g_state.s_scale;
+    const int s = g_state.scale;
     const int w = b.x1 - b.x0 + 1, h = b.y1 - b.y0 + 1;
-    glBindFramebuffer(GL_FRAMEBUFFER, g_state.s_hr_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, g_state.hr_fbo);
     glViewport(0, 0, kGpuVramWidth * s, kGpuVramHeight * s);
     glDisable(GL_BLEND);
     glDisable(GL_STENCIL_TEST);
@@ -164,10 +164,10 @@ void clear_band_on_card()
     glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    std::memset(g_state.s_conv, 0, size_t(w) * size_t(h) * sizeof(uint16_t));
-    glBindTexture(GL_TEXTURE_2D, g_state.s_raw_tex);
+    std::memset(g_state.conv, 0, size_t(w) * size_t(h) * sizeof(uint16_t));
+    glBindTexture(GL_TEXTURE_2D, g_state.raw_tex);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, b.x0, b.y0, w, h, GL_RED_INTEGER, GL_UNSIGNED_SHORT, g_state.s_conv);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, b.x0, b.y0, w, h, GL_RED_INTEGER, GL_UNSIGNED_SHORT, g_state.conv);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glBindTexture(GL_TEXTURE_2D, 0);
     grow_pack_region(b.x0, b.y0, b.x1, b.y1);
@@ -184,7 +184,7 @@ void depth24_upload_policy()
         synchronise();
         drop_uploads_inside_band();
     } else if (!now && s_depth24_skip_up) {
-        if (g_state.s_raster_ok) {
+        if (g_state.raster_ok) {
             if (s_d24_skip_fb_valid)
                 clear_band_on_card();
             flush_pending_uploads();
@@ -238,32 +238,32 @@ void coh_record(int kind, int x0, int y0, int x1, int y1)
 
 void grow_pack_region(int x0, int y0, int x1, int y1)
 {
-    if (!g_state.s_pack_dirty_valid) {
-        g_state.s_pack_dirty = Rect{x0, y0, x1, y1};
-        g_state.s_pack_dirty_valid = 1;
+    if (!g_state.pack_dirty_valid) {
+        g_state.pack_dirty = Rect{x0, y0, x1, y1};
+        g_state.pack_dirty_valid = 1;
         return;
     }
-    Rect& p = g_state.s_pack_dirty;
+    Rect& p = g_state.pack_dirty;
     p = Rect{std::min(p.x0, x0), std::min(p.y0, y0), std::max(p.x1, x1), std::max(p.y1, y1)};
 }
 
 void pack_flush()
 {
-    const Rect p = g_state.s_pack_dirty;
+    const Rect p = g_state.pack_dirty;
     coh_record(kCohPack, p.x0, p.y0, p.x1, p.y1);
-    g_state.s_pack_dirty_valid = 0;
-    glBindFramebuffer(GL_FRAMEBUFFER, g_state.s_raw_fbo);
+    g_state.pack_dirty_valid = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, g_state.raw_fbo);
     glViewport(0, 0, kGpuVramWidth, kGpuVramHeight);
     glEnable(GL_SCISSOR_TEST);
     glScissor(p.x0, p.y0, p.x1 - p.x0 + 1, p.y1 - p.y0 + 1);
     glDisable(GL_BLEND);
     glDisable(GL_STENCIL_TEST);
-    glUseProgram(g_state.s_pack_prog.id);
+    glUseProgram(g_state.pack_prog.id);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, g_state.s_hr_tex);
-    glUniform1i(g_state.s_pack_prog.hr, 0);
-    glUniform1i(g_state.s_pack_prog.scale, g_state.s_scale);
-    glBindVertexArray(g_state.s_empty_vao);
+    glBindTexture(GL_TEXTURE_2D, g_state.hr_tex);
+    glUniform1i(g_state.pack_prog.hr, 0);
+    glUniform1i(g_state.pack_prog.scale, g_state.scale);
+    glBindVertexArray(g_state.empty_vao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindTexture(GL_TEXTURE_2D, 0);
     glUseProgram(0);
@@ -278,8 +278,8 @@ void up_add(int x0, int y0, int x1, int y1)
     y1 = std::min(y1, kMaxY);
     if (x1 < x0 || y1 < y0)
         return;
-    for (int i = 0; i < g_state.s_up_nrects; ++i) {
-        Rect& e = g_state.s_up_rects[i];
+    for (int i = 0; i < g_state.up_nrects; ++i) {
+        Rect& e = g_state.up_rects[i];
         if (e.x0 <= x0 && e.y0 <= y0 && e.x1 >= x1 && e.y1 >= y1)
             return;
         if (x0 <= e.x0 && y0 <= e.y0 && x1 >= e.x1 && y1 >= e.y1) {
@@ -297,22 +297,22 @@ void up_add(int x0, int y0, int x1, int y1)
             return;
         }
     }
-    if (g_state.s_up_nrects == kMaxUploadRects) {
-        if (g_state.s_raster_ok) {
+    if (g_state.up_nrects == kMaxUploadRects) {
+        if (g_state.raster_ok) {
             flush_cpu_upload();
         } else {
             Rect box{x0, y0, x1, y1};
-            for (int i = 0; i < g_state.s_up_nrects; ++i) {
-                const Rect& e = g_state.s_up_rects[i];
+            for (int i = 0; i < g_state.up_nrects; ++i) {
+                const Rect& e = g_state.up_rects[i];
                 box = Rect{std::min(box.x0, e.x0), std::min(box.y0, e.y0), std::max(box.x1, e.x1),
                            std::max(box.y1, e.y1)};
             }
-            g_state.s_up_rects[0] = box;
-            g_state.s_up_nrects = 1;
+            g_state.up_rects[0] = box;
+            g_state.up_nrects = 1;
             return;
         }
     }
-    g_state.s_up_rects[g_state.s_up_nrects++] = Rect{x0, y0, x1, y1};
+    g_state.up_rects[g_state.up_nrects++] = Rect{x0, y0, x1, y1};
 }
 
 void up_add_transfer(int x, int y, int w, int h)
@@ -336,14 +336,14 @@ void flush_cpu_upload()
 {
     flush_batches();
     Rect rects[kMaxUploadRects];
-    const int n = g_state.s_up_nrects;
-    std::copy(g_state.s_up_rects, g_state.s_up_rects + n, rects);
-    g_state.s_up_nrects = 0;
+    const int n = g_state.up_nrects;
+    std::copy(g_state.up_rects, g_state.up_rects + n, rects);
+    g_state.up_nrects = 0;
 
     const bool diag = perf_diag_on();
     if (diag) {
-        ++g_state.s_rt_up_diag[0];
-        g_state.s_rt_up_diag[1] += uint64_t(n);
+        ++g_state.rt_up_diag[0];
+        g_state.rt_up_diag[1] += uint64_t(n);
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (int i = 0; i < n; ++i) {
@@ -351,9 +351,9 @@ void flush_cpu_upload()
         const int w = r.x1 - r.x0 + 1, h = r.y1 - r.y0 + 1;
         coh_record(kCohUpload, r.x0, r.y0, r.x1, r.y1);
         uint64_t t0 = ticks_if(diag);
-        uint8_t* out = g_state.s_conv;
+        uint8_t* out = g_state.conv;
         for (int y = r.y0; y <= r.y1; ++y) {
-            const uint16_t* row = g_state.s_vram + size_t(y) * kGpuVramWidth;
+            const uint16_t* row = g_state.vram + size_t(y) * kGpuVramWidth;
             for (int x = r.x0; x <= r.x1; ++x) {
                 const uint16_t word = row[x];
                 out[0] = uint8_t((word & 31) << 3);
@@ -364,17 +364,17 @@ void flush_cpu_upload()
             }
         }
         uint64_t t1 = ticks_if(diag);
-        glBindTexture(GL_TEXTURE_2D, g_state.s_up_tex);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, r.x0, r.y0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, g_state.s_conv);
-        glBindTexture(GL_TEXTURE_2D, g_state.s_raw_tex);
+        glBindTexture(GL_TEXTURE_2D, g_state.up_tex);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, r.x0, r.y0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, g_state.conv);
+        glBindTexture(GL_TEXTURE_2D, g_state.raw_tex);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, kGpuVramWidth);
         glTexSubImage2D(GL_TEXTURE_2D, 0, r.x0, r.y0, w, h, GL_RED_INTEGER, GL_UNSIGNED_SHORT,
-                        g_state.s_vram + size_t(r.y0) * kGpuVramWidth + size_t(r.x0));
+                        g_state.vram + size_t(r.y0) * kGpuVramWidth + size_t(r.x0));
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         if (diag) {
-            g_state.s_rt_up_diag[2] += uint64_t(w) * uint64_t(h);
-            g_state.s_rt_up_diag[3] += t1 - t0;
-            g_state.s_rt_up_diag[4] += ticks_if(true) - t1;
+            g_state.rt_up_diag[2] += uint64_t(w) * uint64_t(h);
+            g_state.rt_up_diag[3] += t1 - t0;
+            g_state.rt_up_diag[4] += ticks_if(true) - t1;
         }
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -383,20 +383,20 @@ void flush_cpu_upload()
     // Each word becomes an S x S block with its mask bit in alpha and in stencil bit 0; the
     // mask check does not apply to CPU writes.
     const uint64_t blit_start = ticks_if(diag);
-    const int s = g_state.s_scale;
-    glBindFramebuffer(GL_FRAMEBUFFER, g_state.s_hr_fbo);
+    const int s = g_state.scale;
+    glBindFramebuffer(GL_FRAMEBUFFER, g_state.hr_fbo);
     glViewport(0, 0, kGpuVramWidth * s, kGpuVramHeight * s);
     glEnable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
-    glUseProgram(g_state.s_blit_prog.id);
+    glUseProgram(g_state.blit_prog.id);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, g_state.s_up_tex);
-    glUniform1i(g_state.s_blit_prog.src, 0);
-    glUniform1i(g_state.s_blit_prog.maskset, 0);
-    glUniform1i(g_state.s_blit_prog.src_div, s);
-    glUniform2i(g_state.s_blit_prog.src_off, 0, 0);
-    glBindVertexArray(g_state.s_blit_vao);
-    glBindBuffer(GL_ARRAY_BUFFER, g_state.s_blit_vbo);
+    glBindTexture(GL_TEXTURE_2D, g_state.up_tex);
+    glUniform1i(g_state.blit_prog.src, 0);
+    glUniform1i(g_state.blit_prog.maskset, 0);
+    glUniform1i(g_state.blit_prog.src_div, s);
+    glUniform2i(g_state.blit_prog.src_off, 0, 0);
+    glBindVertexArray(g_state.blit_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g_state.blit_vbo);
     glEnable(GL_STENCIL_TEST);
     glStencilMask(1);
     glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
@@ -407,78 +407,78 @@ void flush_cpu_upload()
         const float quad[12] = {x0, y0, x1, y0, x0, y1, x1, y0, x0, y1, x1, y1};
         glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
         glStencilFunc(GL_ALWAYS, 0, 1);
-        glUniform1i(g_state.s_blit_prog.stp_pass, 1);
+        glUniform1i(g_state.blit_prog.stp_pass, 1);
         glDrawArrays(GL_TRIANGLES, 0, 6);
         glStencilFunc(GL_ALWAYS, 1, 1);
-        glUniform1i(g_state.s_blit_prog.stp_pass, 2);
+        glUniform1i(g_state.blit_prog.stp_pass, 2);
         glDrawArrays(GL_TRIANGLES, 0, 6);
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
     restore_default_state();
     if (diag)
-        g_state.s_rt_up_diag[5] += ticks_if(true) - blit_start;
+        g_state.rt_up_diag[5] += ticks_if(true) - blit_start;
 }
 
 void flush_pending_uploads()
 {
-    if (g_state.s_raster_ok && g_state.s_up_nrects)
+    if (g_state.raster_ok && g_state.up_nrects)
         flush_cpu_upload();
 }
 
 void ensure_cpu()
 {
     flush_batches();
-    if (!g_state.s_raster_ok || !g_state.s_vram)
+    if (!g_state.raster_ok || !g_state.vram)
         return;
     flush_pending_uploads();
-    if (g_state.s_pack_dirty_valid)
+    if (g_state.pack_dirty_valid)
         pack_flush();
     // The band of a 24-bit display holds words that were never uploaded: the CPU copy
     // is the only one that has them.
     const bool keep_band = s_d24_skip_fb_valid != 0;
     const Rect band = s_d24_skip_fb;
     const int band_w = band.x1 - band.x0 + 1;
-    auto* saved = reinterpret_cast<uint16_t*>(g_state.s_conv);
+    auto* saved = reinterpret_cast<uint16_t*>(g_state.conv);
     if (keep_band)
         for (int y = band.y0; y <= band.y1; ++y)
-            std::memcpy(saved + size_t(y - band.y0) * band_w, g_state.s_vram + size_t(y) * kGpuVramWidth + band.x0,
+            std::memcpy(saved + size_t(y - band.y0) * band_w, g_state.vram + size_t(y) * kGpuVramWidth + band.x0,
                         size_t(band_w) * sizeof(uint16_t));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, g_state.s_raw_fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g_state.raw_fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 2);
-    glReadPixels(0, 0, kGpuVramWidth, kGpuVramHeight, GL_RED_INTEGER, GL_UNSIGNED_SHORT, g_state.s_vram);
+    glReadPixels(0, 0, kGpuVramWidth, kGpuVramHeight, GL_RED_INTEGER, GL_UNSIGNED_SHORT, g_state.vram);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     if (keep_band)
         for (int y = band.y0; y <= band.y1; ++y)
-            std::memcpy(g_state.s_vram + size_t(y) * kGpuVramWidth + band.x0, saved + size_t(y - band.y0) * band_w,
+            std::memcpy(g_state.vram + size_t(y) * kGpuVramWidth + band.x0, saved + size_t(y - band.y0) * band_w,
                         size_t(band_w) * sizeof(uint16_t));
     gpu_vram_dirty_mark_all();
-    g_state.s_gpu_dirty = 0;
+    g_state.gpu_dirty = 0;
     coh_record(kCohReadBack, 0, 0, kMaxX, kMaxY);
 }
 
 void synchronise()
 {
-    if (!g_state.s_raster_ok || !g_state.s_gpu_dirty)
+    if (!g_state.raster_ok || !g_state.gpu_dirty)
         return;
-    if (g_state.s_cpu_auth_dual || g_machine_hooks.psx_netplay_active())
-        g_state.s_gpu_dirty = 0;
+    if (g_state.cpu_auth_dual || g_machine_hooks.psx_netplay_active())
+        g_state.gpu_dirty = 0;
     else
         ensure_cpu();
 }
 
 void note_gpu_drawing()
 {
-    if (!g_state.s_cpu_auth_dual)
-        g_state.s_gpu_dirty = 1;
+    if (!g_state.cpu_auth_dual)
+        g_state.gpu_dirty = 1;
 }
 
 bool software_draws()
 {
-    if (!g_state.s_raster_ok)
+    if (!g_state.raster_ok)
         return true;
-    if (!g_state.s_cpu_auth_dual)
+    if (!g_state.cpu_auth_dual)
         return false;
     flush_pending_uploads();
     return true;
@@ -486,18 +486,18 @@ bool software_draws()
 
 void reset_coherence_for_pipeline()
 {
-    g_state.s_up_nrects = 0;
-    g_state.s_pack_dirty_valid = 0;
+    g_state.up_nrects = 0;
+    g_state.pack_dirty_valid = 0;
     up_add(0, 0, kMaxX, kMaxY);
-    g_state.s_gpu_dirty = 0;
+    g_state.gpu_dirty = 0;
 }
 
 void reset_present_state()
 {
-    std::fill(std::begin(g_state.s_present_dirty), std::end(g_state.s_present_dirty), ~uint64_t(0));
-    g_state.s_last_present_path = -1;
-    g_state.s_force_present_remaining = 8;
-    g_state.s_hold_kind = 0;
+    std::fill(std::begin(g_state.present_dirty), std::end(g_state.present_dirty), ~uint64_t(0));
+    g_state.last_present_path = -1;
+    g_state.force_present_remaining = 8;
+    g_state.hold_kind = 0;
 }
 
 void reset_depth24_state()
@@ -513,15 +513,15 @@ void glb_fill_rect(int x, int y, int w, int h, uint16_t color)
 {
     if (software_draws())
         sw_fill_rect(x, y, w, h, color);
-    if (!g_state.s_raster_ok || w <= 0 || h <= 0)
+    if (!g_state.raster_ok || w <= 0 || h <= 0)
         return;
     flush_batches();
     flush_pending_uploads();
     const int x0 = x & kMaxX, y0 = y & kMaxY;
     w = std::min(w, kGpuVramWidth);
     h = std::min(h, kGpuVramHeight);
-    const int s = g_state.s_scale;
-    glBindFramebuffer(GL_FRAMEBUFFER, g_state.s_hr_fbo);
+    const int s = g_state.scale;
+    glBindFramebuffer(GL_FRAMEBUFFER, g_state.hr_fbo);
     glViewport(0, 0, kGpuVramWidth * s, kGpuVramHeight * s);
     glEnable(GL_SCISSOR_TEST);
     glClearColor(float(color & 31) / 31.0f, float((color >> 5) & 31) / 31.0f,
@@ -554,7 +554,7 @@ void glb_copy_rect(int src_x, int src_y, int dst_x, int dst_y, int w, int h)
 {
     if (software_draws())
         sw_copy_rect(src_x, src_y, dst_x, dst_y, w, h);
-    if (!g_state.s_raster_ok || w < 1 || h < 1)
+    if (!g_state.raster_ok || w < 1 || h < 1)
         return;
     flush_batches();
     flush_pending_uploads();
@@ -567,38 +567,38 @@ void glb_copy_rect(int src_x, int src_y, int dst_x, int dst_y, int w, int h)
     h = std::min({h, kGpuVramHeight - src_y, kGpuVramHeight - dst_y});
     if (w <= 0 || h <= 0)
         return;
-    const int s = g_state.s_scale;
+    const int s = g_state.scale;
     // Through the scratch texture, so overlapping source and destination copy correctly.
     glDisable(GL_SCISSOR_TEST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, g_state.s_hr_fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g_state.s_scratch_fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g_state.hr_fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g_state.scratch_fbo);
     glBlitFramebuffer(src_x * s, src_y * s, (src_x + w) * s, (src_y + h) * s, src_x * s, src_y * s,
                       (src_x + w) * s, (src_y + h) * s, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, g_state.s_hr_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, g_state.hr_fbo);
     glViewport(0, 0, kGpuVramWidth * s, kGpuVramHeight * s);
     glEnable(GL_SCISSOR_TEST);
     glScissor(dst_x * s, dst_y * s, w * s, h * s);
     glDisable(GL_BLEND);
-    glUseProgram(g_state.s_blit_prog.id);
+    glUseProgram(g_state.blit_prog.id);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, g_state.s_scratch_tex);
-    glUniform1i(g_state.s_blit_prog.src, 0);
-    glUniform1i(g_state.s_blit_prog.maskset, g_state.s_mask_set);
-    glUniform1i(g_state.s_blit_prog.src_div, 1);
-    glUniform2i(g_state.s_blit_prog.src_off, s * (src_x - dst_x), s * (src_y - dst_y));
+    glBindTexture(GL_TEXTURE_2D, g_state.scratch_tex);
+    glUniform1i(g_state.blit_prog.src, 0);
+    glUniform1i(g_state.blit_prog.maskset, g_state.mask_set);
+    glUniform1i(g_state.blit_prog.src_div, 1);
+    glUniform2i(g_state.blit_prog.src_off, s * (src_x - dst_x), s * (src_y - dst_y));
     const float x0 = float(dst_x), y0 = float(dst_y), x1 = float(dst_x + w), y1 = float(dst_y + h);
     const float quad[12] = {x0, y0, x1, y0, x0, y1, x1, y0, x0, y1, x1, y1};
-    glBindVertexArray(g_state.s_blit_vao);
-    glBindBuffer(GL_ARRAY_BUFFER, g_state.s_blit_vbo);
+    glBindVertexArray(g_state.blit_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g_state.blit_vbo);
     glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     // Source words without the mask bit follow the set-mask and mask-check rules of
     // untextured primitives; those with it always write it.
-    apply_untextured_stencil(g_state.s_mask_set, g_state.s_mask_check);
-    glUniform1i(g_state.s_blit_prog.stp_pass, 1);
+    apply_untextured_stencil(g_state.mask_set, g_state.mask_check);
+    glUniform1i(g_state.blit_prog.stp_pass, 1);
     glDrawArrays(GL_TRIANGLES, 0, 6);
-    apply_mask_bit_source_stencil(g_state.s_mask_check);
-    glUniform1i(g_state.s_blit_prog.stp_pass, 2);
+    apply_mask_bit_source_stencil(g_state.mask_check);
+    glUniform1i(g_state.blit_prog.stp_pass, 2);
     glDrawArrays(GL_TRIANGLES, 0, 6);
     glBindTexture(GL_TEXTURE_2D, 0);
     restore_default_state();
@@ -657,14 +657,14 @@ using namespace gl;
 
 void gl_renderer_set_cpu_auth_dual(int on)
 {
-    g_state.s_cpu_auth_dual = on != 0;
-    if (g_state.s_cpu_auth_dual)
-        g_state.s_gpu_dirty = 0;
+    g_state.cpu_auth_dual = on != 0;
+    if (g_state.cpu_auth_dual)
+        g_state.gpu_dirty = 0;
 }
 
 int gl_renderer_cpu_auth_dual()
 {
-    return g_state.s_cpu_auth_dual;
+    return g_state.cpu_auth_dual;
 }
 
 void gl_renderer_sync_cpu()
@@ -674,7 +674,7 @@ void gl_renderer_sync_cpu()
 
 void gl_renderer_flush_cpu_uploads()
 {
-    if (!g_state.s_raster_ok)
+    if (!g_state.raster_ok)
         return;
     flush_batches();
     flush_pending_uploads();
@@ -682,9 +682,9 @@ void gl_renderer_flush_cpu_uploads()
 
 void gl_renderer_restage_vram_after_savestate()
 {
-    if (!g_state.s_raster_ok || !g_state.s_vram)
+    if (!g_state.raster_ok || !g_state.vram)
         return;
-    g_state.s_up_nrects = 0;
+    g_state.up_nrects = 0;
     s_d24_skip_fb_valid = 0;
     s_depth24_skip_up = 0;
     up_add(0, 0, kMaxX, kMaxY);
@@ -693,13 +693,13 @@ void gl_renderer_restage_vram_after_savestate()
         s_depth24_skip_up = 1;
         depth24_mark_scanout_band();
     }
-    if (g_state.s_cpu_auth_dual)
-        g_state.s_gpu_dirty = 0;
+    if (g_state.cpu_auth_dual)
+        g_state.gpu_dirty = 0;
 }
 
 int gl_renderer_present_rect_dirty(int x, int y, int w, int h)
 {
-    if (!g_state.s_raster_ok || w <= 0 || h <= 0)
+    if (!g_state.raster_ok || w <= 0 || h <= 0)
         return 0;
     const int x0 = std::max(x, 0), y0 = std::max(y, 0);
     const int x1 = std::min(x + w - 1, kMaxX), y1 = std::min(y + h - 1, kMaxY);
@@ -707,7 +707,7 @@ int gl_renderer_present_rect_dirty(int x, int y, int w, int h)
         return 0;
     for (int r = y0 >> 4; r <= y1 >> 4; ++r)
         for (int c = x0 >> 4; c <= x1 >> 4; ++c)
-            if (g_state.s_present_dirty[r] >> c & 1)
+            if (g_state.present_dirty[r] >> c & 1)
                 return 1;
     return 0;
 }

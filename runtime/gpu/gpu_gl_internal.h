@@ -76,84 +76,84 @@ inline constexpr int kWideSlots = 4;
 // only one source uses stays file-local in that source.
 struct RendererState {
     // Context and drawing state (gpu_gl_renderer.cpp).
-    SDL_Window* s_win = nullptr;
-    void* s_ctx = nullptr;
-    int s_raster_ok = 0;       // the whole pipeline is built
-    int s_swap_interval = 1;   // applied at context creation (negative: adaptive)
-    int s_req_scale = 1;       // requested internal scale, used at the next creation
-    int s_scale = 1;           // effective internal scale S
-    uint16_t* s_vram = nullptr;  // the CPU-visible VRAM
-    int s_semi_en = 0, s_semi_mode = 0;
-    int s_mask_set = 0, s_mask_check = 0;
-    int s_tw_mask_x = 0, s_tw_mask_y = 0, s_tw_off_x = 0, s_tw_off_y = 0;
-    int s_mod_r = 128, s_mod_g = 128, s_mod_b = 128, s_mod_raw = 0;
-    int s_tex_filter = 0;
-    int s_area_x1 = 0, s_area_y1 = 0, s_area_x2 = kGpuVramWidth - 1, s_area_y2 = kGpuVramHeight - 1;
-    float s_pc_x[3] = {}, s_pc_y[3] = {};
-    int s_pc_valid = 0;
-    float s_pq[3] = {};
-    int s_pq_valid = 0;
+    SDL_Window* win = nullptr;
+    void* ctx = nullptr;
+    int raster_ok = 0;       // the whole pipeline is built
+    int swap_interval = 1;   // applied at context creation (negative: adaptive)
+    int req_scale = 1;       // requested internal scale, used at the next creation
+    int scale = 1;           // effective internal scale S
+    uint16_t* vram = nullptr;  // the CPU-visible VRAM
+    int semi_en = 0, semi_mode = 0;
+    int mask_set = 0, mask_check = 0;
+    int tw_mask_x = 0, tw_mask_y = 0, tw_off_x = 0, tw_off_y = 0;
+    int mod_r = 128, mod_g = 128, mod_b = 128, mod_raw = 0;
+    int tex_filter = 0;
+    int area_x1 = 0, area_y1 = 0, area_x2 = kGpuVramWidth - 1, area_y2 = kGpuVramHeight - 1;
+    float pc_x[3] = {}, pc_y[3] = {};
+    int pc_valid = 0;
+    float pq[3] = {};
+    int pq_valid = 0;
 
     // GPU objects (gpu_gl_renderer.cpp).
-    unsigned s_hr_tex = 0, s_hr_fbo = 0;      // VRAM at scale S, mask in alpha and stencil
-    unsigned s_raw_tex = 0, s_raw_fbo = 0;    // VRAM at scale 1 as raw 16-bit words
-    unsigned s_up_tex = 0;                    // CPU writes as RGBA8, source of the upload blit
-    unsigned s_scratch_tex = 0, s_scratch_fbo = 0;  // copy source for copies and stencil rebuilds
-    unsigned s_geo_vao = 0, s_geo_vbo = 0, s_tex_vao = 0, s_tex_vbo = 0, s_blit_vao = 0, s_blit_vbo = 0;
-    unsigned s_empty_vao = 0;                 // attribute-less full-screen triangles
-    uint8_t* s_conv = nullptr;                // 1024 x 512 x 4 bytes of conversion room
-    GeoProgram s_geo_prog;
-    TexProgram s_tex_prog;
-    BlitProgram s_blit_prog;
-    PackProgram s_pack_prog;
-    PresentProgram s_present_prog;
-    InterpProgram s_interp_prog;
+    unsigned hr_tex = 0, hr_fbo = 0;      // VRAM at scale S, mask in alpha and stencil
+    unsigned raw_tex = 0, raw_fbo = 0;    // VRAM at scale 1 as raw 16-bit words
+    unsigned up_tex = 0;                    // CPU writes as RGBA8, source of the upload blit
+    unsigned scratch_tex = 0, scratch_fbo = 0;  // copy source for copies and stencil rebuilds
+    unsigned geo_vao = 0, geo_vbo = 0, tex_vao = 0, tex_vbo = 0, blit_vao = 0, blit_vbo = 0;
+    unsigned empty_vao = 0;                 // attribute-less full-screen triangles
+    uint8_t* conv = nullptr;                // 1024 x 512 x 4 bytes of conversion room
+    GeoProgram geo_prog;
+    TexProgram tex_prog;
+    BlitProgram blit_prog;
+    PackProgram pack_prog;
+    PresentProgram present_prog;
+    InterpProgram interp_prog;
 
     // Primitive batches (gpu_gl_batches.cpp).
-    int s_stencil_valid = 1;
-    uint64_t s_batch_reason[7] = {};
-    uint64_t s_batch_total = 0;
-    uint64_t s_scene_prims = 0, s_scene_prims_tex = 0;
-    uint64_t s_bdg_prims = 0;  // primitives and lines marked since the last present
+    int stencil_valid = 1;
+    uint64_t batch_reason[7] = {};
+    uint64_t batch_total = 0;
+    uint64_t scene_prims = 0, scene_prims_tex = 0;
+    uint64_t bdg_prims = 0;  // primitives and lines marked since the last present
 
     // Coherence (gpu_gl_coherence.cpp).
-    int s_cpu_auth_dual = 0;
-    int s_gpu_dirty = 0;
-    Rect s_up_rects[kMaxUploadRects] = {};
-    int s_up_nrects = 0;
-    Rect s_pack_dirty = {};
-    int s_pack_dirty_valid = 0;
-    uint64_t s_present_dirty[32] = {};
-    uint64_t s_probe_dirty_marks = 0;
+    int cpu_auth_dual = 0;
+    int gpu_dirty = 0;
+    Rect up_rects[kMaxUploadRects] = {};
+    int up_nrects = 0;
+    Rect pack_dirty = {};
+    int pack_dirty_valid = 0;
+    uint64_t present_dirty[32] = {};
+    uint64_t probe_dirty_marks = 0;
     // Upload diagnostics: flushes, rectangles, pixels, and ticks converting, uploading and
     // blitting; gathered only while PSX_RUNTIME_PERF_DIAG is on.
-    uint64_t s_rt_up_diag[6] = {};
+    uint64_t rt_up_diag[6] = {};
 
     // Wide targets (gpu_gl_wide.cpp).
-    int g_wide_w = 0;            // wide width W in native pixels; 0 = native-wide off
-    int g_wide_off = 0;          // margin M on each side
-    unsigned g_wide_cur = 0;     // current wide target, 0 = none
-    int g_wide_cur_base = 0;     // base (VRAM x) of the display buffer it belongs to
-    unsigned s_wide_fbo[kWideSlots] = {}, s_wide_tex[kWideSlots] = {};
-    int s_wide_fast = 1;         // fast centre mode
-    int s_ws_ablate = 0;         // diagnostic switch 0-3
-    int s_bd_gate = 0;           // backdrop kind of the batch being drawn into the wide target
-    int s_wide_suppress = 0;     // no wide pass for untextured flushes (full-width rectangles)
-    uint64_t s_bdg_applied = 0;  // batches drawn with a backdrop stretch since the last present
-    uint64_t s_cw_fbo_creates = 0;
+    int wide_w = 0;            // wide width W in native pixels; 0 = native-wide off
+    int wide_off = 0;          // margin M on each side
+    unsigned wide_cur = 0;     // current wide target, 0 = none
+    int wide_cur_base = 0;     // base (VRAM x) of the display buffer it belongs to
+    unsigned wide_fbo[kWideSlots] = {}, wide_tex[kWideSlots] = {};
+    int wide_fast = 1;         // fast centre mode
+    int ws_ablate = 0;         // diagnostic switch 0-3
+    int bd_gate = 0;           // backdrop kind of the batch being drawn into the wide target
+    int wide_suppress = 0;     // no wide pass for untextured flushes (full-width rectangles)
+    uint64_t bdg_applied = 0;  // batches drawn with a backdrop stretch since the last present
+    uint64_t cw_fbo_creates = 0;
 
     // Presentation (gpu_gl_present.cpp).
-    unsigned s_present_tex = 0, s_present_vao = 0;
-    int s_present_w = 0, s_present_h = 0;   // size of the CPU-frame texture, 0 = none yet
-    int s_last_present_path = -1;           // -1 none
-    int s_force_present_remaining = 0;      // presents still forced
-    int s_hold_kind = 0;                    // 0 none, 1 window capture, 2 native capture
-    int s_hold_tw = 0, s_hold_th = 0;
-    int s_aspect_num = 4, s_aspect_den = 3;
+    unsigned present_tex = 0, present_vao = 0;
+    int present_w = 0, present_h = 0;   // size of the CPU-frame texture, 0 = none yet
+    int last_present_path = -1;           // -1 none
+    int force_present_remaining = 0;      // presents still forced
+    int hold_kind = 0;                    // 0 none, 1 window capture, 2 native capture
+    int hold_tw = 0, hold_th = 0;
+    int aspect_num = 4, aspect_den = 3;
 
     // Swap with the on-screen overlays (gpu_gl_swap.cpp).
-    unsigned s_osd_tex = 0;
-    int s_osd_tw = 0, s_osd_th = 0;
+    unsigned osd_tex = 0;
+    int osd_tw = 0, osd_th = 0;
 };
 extern RendererState g_state;
 
@@ -282,7 +282,7 @@ void reset_depth24_state();
 // Inner (canonical display) width W - 2M.
 inline int wide_inner_width()
 {
-    return g_state.g_wide_w - 2 * g_state.g_wide_off;
+    return g_state.wide_w - 2 * g_state.wide_off;
 }
 // The target of a base, created in the first free slot when it has none; 0 when native-wide
 // is off, all four slots are taken or the target cannot be made.

@@ -110,7 +110,7 @@ void draw_blended(float alpha)
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     }
-    const InterpProgram& p = g_state.s_interp_prog;
+    const InterpProgram& p = g_state.interp_prog;
     glUseProgram(p.id);
     glUniform1i(p.prev, 0);
     glUniform1i(p.curr, 1);
@@ -118,7 +118,7 @@ void draw_blended(float alpha)
     glUniform1i(p.blend_mode, s_interp_blend_mode);
     glUniform4f(p.uv_rect, 0.0f, 0.0f, 1.0f, 1.0f);
     present_set_scanline(p.scanline, float(s_interp_h), float(s_interp_h), float(fit.h));
-    glBindVertexArray(g_state.s_present_vao);
+    glBindVertexArray(g_state.present_vao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
     glUseProgram(0);
@@ -156,7 +156,7 @@ void cadence_message(uint64_t now, uint64_t frequency)
 
 bool interp_active()
 {
-    return g_state.s_ctx && s_interp_enabled && !s_interp_suspended;
+    return g_state.ctx && s_interp_enabled && !s_interp_suspended;
 }
 
 void interp_cancel()
@@ -185,7 +185,7 @@ void forget_interp_objects()
 
 void interp_capture(unsigned fbo, int x, int y, int w, int h, int smooth, int force_4_3, int path)
 {
-    const int s = g_state.s_scale;
+    const int s = g_state.scale;
     const int cw = w * s, ch = h * s;
     if (cw != s_interp_w || ch != s_interp_h || path != s_interp_source_path ||
         (force_4_3 != 0) != (s_interp_force_4_3 != 0)) {
@@ -238,16 +238,16 @@ void interp_present_source_interval()
 
 void gl_perf_present_enter()
 {
-    g_bdg_applied = int(g_state.s_bdg_applied);
-    g_state.s_bdg_applied = 0;
-    g_bdg_prims = int(g_state.s_bdg_prims);
-    g_state.s_bdg_prims = 0;
+    g_bdg_applied = int(g_state.bdg_applied);
+    g_state.bdg_applied = 0;
+    g_bdg_prims = int(g_state.bdg_prims);
+    g_state.bdg_prims = 0;
     g_bdg_clearx = s_bdg_clearx;
     s_bdg_clearx = -999999;
-    g_bdg_cur = g_state.g_wide_cur != 0;
-    g_bdg_base = g_state.g_wide_cur_base;
-    g_bdg_w = g_state.g_wide_w;
-    g_bdg_off = g_state.g_wide_off;
+    g_bdg_cur = g_state.wide_cur != 0;
+    g_bdg_base = g_state.wide_cur_base;
+    g_bdg_w = g_state.wide_w;
+    g_bdg_off = g_state.wide_off;
     g_ws_hooks.dbg_gate_frame_snapshot();
 }
 
@@ -260,7 +260,7 @@ void read_native(int x, int y, int w, int h, uint16_t* out, int kind)
     grow_pack_region(x, y, x + w - 1, y + h - 1);
     pack_flush();
     coh_record(kind, x, y, x + w - 1, y + h - 1);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, g_state.s_raw_fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g_state.raw_fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 2);
     glReadPixels(x, y, w, h, GL_RED_INTEGER, GL_UNSIGNED_SHORT, out);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -333,19 +333,19 @@ void gl_renderer_runtime_diag(GlRuntimeDiag* out)
 {
     if (!out)
         return;
-    out->upload_flushes = g_state.s_rt_up_diag[0];
-    out->upload_rects = g_state.s_rt_up_diag[1];
-    out->upload_pixels = g_state.s_rt_up_diag[2];
-    out->convert_ticks = g_state.s_rt_up_diag[3];
-    out->upload_ticks = g_state.s_rt_up_diag[4];
-    out->blit_ticks = g_state.s_rt_up_diag[5];
+    out->upload_flushes = g_state.rt_up_diag[0];
+    out->upload_rects = g_state.rt_up_diag[1];
+    out->upload_pixels = g_state.rt_up_diag[2];
+    out->convert_ticks = g_state.rt_up_diag[3];
+    out->upload_ticks = g_state.rt_up_diag[4];
+    out->blit_ticks = g_state.rt_up_diag[5];
 }
 
 uint64_t gl_renderer_perf_prim_split(double* textured_fraction)
 {
-    const uint64_t prims = g_state.s_scene_prims;
+    const uint64_t prims = g_state.scene_prims;
     if (textured_fraction)
-        *textured_fraction = prims ? double(g_state.s_scene_prims_tex) / double(prims) : 0.0;
+        *textured_fraction = prims ? double(g_state.scene_prims_tex) / double(prims) : 0.0;
     return prims;
 }
 
@@ -359,13 +359,13 @@ int gl_renderer_perf_aggregate(int /*filter*/, void* record, size_t size)
 void gl_renderer_diag(int* gpu_dirty, GlUploadSummary* uploads, GlPackSummary* pack)
 {
     if (gpu_dirty)
-        *gpu_dirty = g_state.s_gpu_dirty;
+        *gpu_dirty = g_state.gpu_dirty;
     if (uploads) {
-        *uploads = GlUploadSummary{g_state.s_up_nrects, 0, 0, 0, 0};
-        if (g_state.s_up_nrects) {
-            Rect box = g_state.s_up_rects[0];
-            for (int i = 1; i < g_state.s_up_nrects; ++i) {
-                const Rect& r = g_state.s_up_rects[i];
+        *uploads = GlUploadSummary{g_state.up_nrects, 0, 0, 0, 0};
+        if (g_state.up_nrects) {
+            Rect box = g_state.up_rects[0];
+            for (int i = 1; i < g_state.up_nrects; ++i) {
+                const Rect& r = g_state.up_rects[i];
                 box = Rect{std::min(box.x0, r.x0), std::min(box.y0, r.y0), std::max(box.x1, r.x1),
                            std::max(box.y1, r.y1)};
             }
@@ -376,15 +376,15 @@ void gl_renderer_diag(int* gpu_dirty, GlUploadSummary* uploads, GlPackSummary* p
         }
     }
     if (pack) {
-        const Rect& p = g_state.s_pack_dirty;
-        *pack = g_state.s_pack_dirty_valid ? GlPackSummary{1, p.x0, p.y0, p.x1, p.y1}
+        const Rect& p = g_state.pack_dirty;
+        *pack = g_state.pack_dirty_valid ? GlPackSummary{1, p.x0, p.y0, p.x1, p.y1}
                                            : GlPackSummary{0, 0, 0, 0, 0};
     }
 }
 
 int gl_renderer_fbo_peek(int x, int y, int w, int h, uint16_t* out)
 {
-    if (!g_state.s_raster_ok || !g_state.s_ctx || !out || x < 0 || y < 0 || w <= 0 || h <= 0 ||
+    if (!g_state.raster_ok || !g_state.ctx || !out || x < 0 || y < 0 || w <= 0 || h <= 0 ||
         x + w > kGpuVramWidth || y + h > kGpuVramHeight)
         return 0;
     read_native(x, y, w, h, out, kCohPeek);
@@ -393,7 +393,7 @@ int gl_renderer_fbo_peek(int x, int y, int w, int h, uint16_t* out)
 
 int gl_renderer_vram_diff(uint32_t* count, int32_t box[4], int32_t positions[16], uint32_t values[8])
 {
-    if (!g_state.s_raster_ok || !g_state.s_ctx || !g_state.s_vram)
+    if (!g_state.raster_ok || !g_state.ctx || !g_state.vram)
         return 0;
     std::unique_ptr<uint16_t[]> card(new (std::nothrow) uint16_t[size_t(kGpuVramWidth) * kGpuVramHeight]);
     if (!card)
@@ -403,7 +403,7 @@ int gl_renderer_vram_diff(uint32_t* count, int32_t box[4], int32_t positions[16]
     int32_t b[4] = {kGpuVramWidth, kGpuVramHeight, -1, -1};
     int samples = 0;
     for (int y = 0; y < kGpuVramHeight; ++y) {
-        const uint16_t* cpu = g_state.s_vram + size_t(y) * kGpuVramWidth;
+        const uint16_t* cpu = g_state.vram + size_t(y) * kGpuVramWidth;
         const uint16_t* gpu = card.get() + size_t(y) * kGpuVramWidth;
         for (int x = 0; x < kGpuVramWidth; ++x) {
             if (cpu[x] == gpu[x])

@@ -68,7 +68,7 @@ void present_target_quad(unsigned tex, int tw, int th, int x, int y, int w, int 
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, tex);
     set_filter(smooth);
-    const PresentProgram& p = g_state.s_present_prog;
+    const PresentProgram& p = g_state.present_prog;
     glUseProgram(p.id);
     glUniform1i(p.tex, 0);
     glUniform1i(p.sharp, 0);
@@ -82,7 +82,7 @@ void present_target_quad(unsigned tex, int tw, int th, int x, int y, int w, int 
         glUniform4f(p.uv_rect, u0, top, u1, bottom);
     else
         glUniform4f(p.uv_rect, u0, bottom, u1, top);
-    glBindVertexArray(g_state.s_present_vao);
+    glBindVertexArray(g_state.present_vao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
     glUseProgram(0);
@@ -95,9 +95,9 @@ void hold_ensure_tex(int w, int h)
     if (!s_hold_tex) {
         glGenTextures(1, &s_hold_tex);
         glGenFramebuffers(1, &s_hold_fbo);
-        g_state.s_hold_tw = g_state.s_hold_th = 0;
+        g_state.hold_tw = g_state.hold_th = 0;
     }
-    if (w == g_state.s_hold_tw && h == g_state.s_hold_th)
+    if (w == g_state.hold_tw && h == g_state.hold_th)
         return;
     glBindTexture(GL_TEXTURE_2D, s_hold_tex);
     set_nearest_clamp();
@@ -106,15 +106,15 @@ void hold_ensure_tex(int w, int h)
     glBindFramebuffer(GL_FRAMEBUFFER, s_hold_fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s_hold_tex, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    g_state.s_hold_tw = w;
-    g_state.s_hold_th = h;
+    g_state.hold_tw = w;
+    g_state.hold_th = h;
 }
 
 // The frame just drawn in the window (before the overlays are added) as the hold frame.
 void hold_capture_drawable()
 {
     int dw = 0, dh = 0;
-    if (!g_state.s_ctx || !g_state.s_win)
+    if (!g_state.ctx || !g_state.win)
         return;
     drawable_size(&dw, &dh);
     if (dw <= 0 || dh <= 0)
@@ -125,7 +125,7 @@ void hold_capture_drawable()
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s_hold_fbo);
     glBlitFramebuffer(0, 0, dw, dh, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    g_state.s_hold_kind = 1;
+    g_state.hold_kind = 1;
     s_hold_force_4_3 = 0;
     s_hold_linear = 0;
 }
@@ -134,9 +134,9 @@ void hold_capture_drawable()
 // scale, to be fitted and filtered as the present it came from.
 void hold_capture_native_fbo(unsigned fbo, int x, int y, int w, int h, int force_4_3, int smooth)
 {
-    if (!g_state.s_ctx || !fbo || w <= 0 || h <= 0)
+    if (!g_state.ctx || !fbo || w <= 0 || h <= 0)
         return;
-    const int s = std::max(1, g_state.s_scale);
+    const int s = std::max(1, g_state.scale);
     hold_ensure_tex(w * s, h * s);
     glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
@@ -144,7 +144,7 @@ void hold_capture_native_fbo(unsigned fbo, int x, int y, int w, int h, int force
     glBlitFramebuffer(x * s, y * s, (x + w) * s, (y + h) * s, 0, 0, w * s, h * s, GL_COLOR_BUFFER_BIT,
                       GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    g_state.s_hold_kind = 2;
+    g_state.hold_kind = 2;
     s_hold_force_4_3 = force_4_3 != 0;
     s_hold_linear = smooth != 0;
 }
@@ -163,9 +163,9 @@ void capture_and_swap()
 // A present made: one forced present less, and what the cache compares the next one with.
 void remember_present(int path, int x, int y, int w, int h)
 {
-    if (g_state.s_force_present_remaining > 0)
-        --g_state.s_force_present_remaining;
-    g_state.s_last_present_path = path;
+    if (g_state.force_present_remaining > 0)
+        --g_state.force_present_remaining;
+    g_state.last_present_path = path;
     s_last_dx = x;
     s_last_dy = y;
     s_last_dw = w;
@@ -184,7 +184,7 @@ uint64_t tile_bits(int c0, int c1)
 bool tiles_set(int y0, int y1, uint64_t bits)
 {
     for (int r = y0 >> 4; r <= y1 >> 4; ++r)
-        if (g_state.s_present_dirty[r] & bits)
+        if (g_state.present_dirty[r] & bits)
             return true;
     return false;
 }
@@ -192,14 +192,14 @@ bool tiles_set(int y0, int y1, uint64_t bits)
 void tiles_clear(int y0, int y1, uint64_t bits)
 {
     for (int r = y0 >> 4; r <= y1 >> 4; ++r)
-        g_state.s_present_dirty[r] &= ~bits;
+        g_state.present_dirty[r] &= ~bits;
 }
 
 // What a skip needs besides an unchanged picture: nothing else asks for a present (a
 // pending screenshot is taken at the swap, so it needs one too).
 bool nothing_else_wants_a_present()
 {
-    return g_state.s_force_present_remaining <= 0 && !g_gpu_host_hooks.host_osd_needs_present() &&
+    return g_state.force_present_remaining <= 0 && !g_gpu_host_hooks.host_osd_needs_present() &&
            !g_gpu_host_hooks.present_shot_pending() &&
            !g_gpu_host_hooks.psx_present_vsync_owns_cadence() && !interp_active();
 }
@@ -209,13 +209,13 @@ bool nothing_else_wants_a_present()
 void drawable_size(int* w, int* h)
 {
     *w = *h = 0;
-    if (g_state.s_win)
-        SDL_GL_GetDrawableSize(g_state.s_win, w, h);
+    if (g_state.win)
+        SDL_GL_GetDrawableSize(g_state.win, w, h);
 }
 
 WinRect fit_picture(int dw, int dh, bool force_4_3)
 {
-    const int64_t num = force_4_3 ? 4 : g_state.s_aspect_num, den = force_4_3 ? 3 : g_state.s_aspect_den;
+    const int64_t num = force_4_3 ? 4 : g_state.aspect_num, den = force_4_3 ? 3 : g_state.aspect_den;
     int64_t vh = int64_t(dw) * den / num;
     if (vh > dh) {
         const int64_t vw = int64_t(dh) * num / den;
@@ -257,13 +257,13 @@ void upload_bgra(const uint32_t* pixels, int w, int h, int& tex_w, int& tex_h)
 
 void present_whole_texture()
 {
-    const PresentProgram& p = g_state.s_present_prog;
+    const PresentProgram& p = g_state.present_prog;
     glUseProgram(p.id);
     glUniform1i(p.tex, 0);
     glUniform1i(p.sharp, 0);
     present_set_scanline(p.scanline, 0.0f, 0.0f, 0.0f);
     glUniform4f(p.uv_rect, 0.0f, 0.0f, 1.0f, 1.0f);
-    glBindVertexArray(g_state.s_present_vao);
+    glBindVertexArray(g_state.present_vao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
     glUseProgram(0);
@@ -320,9 +320,9 @@ void pres_record(int path, int sx, int sy, int sw, int sh, const WinRect& target
             glReadPixels(target.x + target.w / 2, target.y + target.h / 2, 1, 1, GL_RGB, GL_UNSIGNED_BYTE,
                          r.window_rgb);
         }
-        if (path == GL_PRES_VRAM && sw > 0 && sh > 0 && g_state.s_hr_fbo) {
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, g_state.s_hr_fbo);
-            const int s = g_state.s_scale;
+        if (path == GL_PRES_VRAM && sw > 0 && sh > 0 && g_state.hr_fbo) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, g_state.hr_fbo);
+            const int s = g_state.scale;
             glReadPixels(s * (sx + sw / 2), s * (sy + sh / 2), 1, 1, GL_RGB, GL_UNSIGNED_BYTE, r.source_rgb);
             r.source_valid = 1;
         }
@@ -334,11 +334,11 @@ void pres_record(int path, int sx, int sy, int sw, int sh, const WinRect& target
 
 void forget_present_objects()
 {
-    g_state.s_present_tex = g_state.s_present_vao = 0;
-    g_state.s_present_w = g_state.s_present_h = 0;
+    g_state.present_tex = g_state.present_vao = 0;
+    g_state.present_w = g_state.present_h = 0;
     s_hold_tex = s_hold_fbo = 0;
-    g_state.s_hold_tw = g_state.s_hold_th = 0;
-    g_state.s_hold_kind = 0;
+    g_state.hold_tw = g_state.hold_th = 0;
+    g_state.hold_kind = 0;
     s_bezel_tex = 0;
 }
 
@@ -347,7 +347,7 @@ void forget_present_objects()
 
 void present_vram(int x, int y, int w, int h, int smooth, int force_4_3)
 {
-    if (!g_state.s_ctx || !g_state.s_raster_ok)
+    if (!g_state.ctx || !g_state.raster_ok)
         return;
     flush_batches();
     flush_pending_uploads();
@@ -355,7 +355,7 @@ void present_vram(int x, int y, int w, int h, int smooth, int force_4_3)
     const int x1 = std::min(x + w - 1, kGpuVramWidth - 1), y1 = std::min(y + h - 1, kGpuVramHeight - 1);
     const bool empty = x0 > x1 || y0 > y1;
     const uint64_t bits = empty ? 0 : tile_bits(x0 >> 4, x1 >> 4);
-    const bool same = g_state.s_last_present_path == GL_PRES_VRAM && s_last_dx == x && s_last_dy == y &&
+    const bool same = g_state.last_present_path == GL_PRES_VRAM && s_last_dx == x && s_last_dy == y &&
                       s_last_dw == w && s_last_dh == h;
     if (same && (empty || !tiles_set(y0, y1, bits)) && nothing_else_wants_a_present()) {
         ++s_probe_skip;
@@ -368,13 +368,13 @@ void present_vram(int x, int y, int w, int h, int smooth, int force_4_3)
     drawable_size(&dw, &dh);
     const WinRect fit = fit_picture(dw, dh, force_4_3 != 0);
     clear_window_around(fit, dw, dh);
-    if (interp_active() && g_state.s_hr_fbo && w > 0 && h > 0) {
-        interp_capture(g_state.s_hr_fbo, x, y, w, h, smooth, force_4_3, GL_PRES_VRAM);
-        hold_capture_native_fbo(g_state.s_hr_fbo, x, y, w, h, force_4_3, smooth);
+    if (interp_active() && g_state.hr_fbo && w > 0 && h > 0) {
+        interp_capture(g_state.hr_fbo, x, y, w, h, smooth, force_4_3, GL_PRES_VRAM);
+        hold_capture_native_fbo(g_state.hr_fbo, x, y, w, h, force_4_3, smooth);
         interp_present_source_interval();
     } else {
         present_bezel_around(fit, dw, dh);
-        present_target_quad(g_state.s_hr_tex, kGpuVramWidth, kGpuVramHeight, x, y, w, h, smooth != 0, fit, true);
+        present_target_quad(g_state.hr_tex, kGpuVramWidth, kGpuVramHeight, x, y, w, h, smooth != 0, fit, true);
         pres_record(GL_PRES_VRAM, x, y, w, h, fit);
         capture_and_swap();
         coh_record(kCohPresent, x, y, x + w - 1, y + h - 1);
@@ -386,17 +386,17 @@ void present_vram(int x, int y, int w, int h, int smooth, int force_4_3)
 
 int present_wide_fbo(int base, int y, int h, int smooth)
 {
-    if (!g_state.s_ctx || !g_state.s_raster_ok || g_state.g_wide_w <= 0)
+    if (!g_state.ctx || !g_state.raster_ok || g_state.wide_w <= 0)
         return 0;
     const int slot = wide_slot_of(base);
     if (slot < 0)
         return 0;
-    const unsigned fbo = g_state.s_wide_fbo[slot];
+    const unsigned fbo = g_state.wide_fbo[slot];
     flush_batches();
     flush_pending_uploads();
     const int y0 = std::max(y, 0), y1 = std::min(y + h - 1, kGpuVramHeight - 1);
-    const bool same = g_state.s_last_present_path == GL_PRES_WIDE && s_last_dx == base && s_last_dy == y &&
-                      s_last_dw == g_state.g_wide_w && s_last_dh == h;
+    const bool same = g_state.last_present_path == GL_PRES_WIDE && s_last_dx == base && s_last_dy == y &&
+                      s_last_dw == g_state.wide_w && s_last_dh == h;
     if (same && (y0 > y1 || !tiles_set(y0, y1, tile_bits(-1, 0))) && nothing_else_wants_a_present()) {
         ++s_probe_skip;
         gl_perf_present_enter();
@@ -409,13 +409,13 @@ int present_wide_fbo(int base, int y, int h, int smooth)
     const WinRect fit = fit_picture(dw, dh, false);
     wide_blit_center(fbo, base);
     clear_window_around(fit, dw, dh);
-    const int wide_w = g_state.g_wide_w;
+    const int wide_w = g_state.wide_w;
     if (interp_active() && wide_w > 0 && h > 0) {
         interp_capture(fbo, 0, y, wide_w, h, smooth, 0, GL_PRES_WIDE);
         hold_capture_native_fbo(fbo, 0, y, wide_w, h, 0, smooth);
         interp_present_source_interval();
     } else {
-        present_target_quad(g_state.s_wide_tex[slot], wide_w, kGpuVramHeight, 0, y, wide_w, h, smooth != 0, fit,
+        present_target_quad(g_state.wide_tex[slot], wide_w, kGpuVramHeight, 0, y, wide_w, h, smooth != 0, fit,
                             true);
         pres_record(GL_PRES_WIDE, base, y, wide_w, h, fit);
         capture_and_swap();
@@ -429,7 +429,7 @@ int present_wide_fbo(int base, int y, int h, int smooth)
 
 void present_cpu(const uint32_t* pixels, int w, int h, int smooth, int force_4_3, int /*content_width*/)
 {
-    if (!g_state.s_ctx)
+    if (!g_state.ctx)
         return;
     interp_cancel();
     int dw, dh;
@@ -448,11 +448,11 @@ void present_cpu(const uint32_t* pixels, int w, int h, int smooth, int force_4_3
 
     if (pixels && w > 0 && h > 0) {
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, g_state.s_present_tex);
-        upload_bgra(pixels, w, h, g_state.s_present_w, g_state.s_present_h);
+        glBindTexture(GL_TEXTURE_2D, g_state.present_tex);
+        upload_bgra(pixels, w, h, g_state.present_w, g_state.present_h);
         set_filter(linear);
         glViewport(target.x, target.y, target.w, target.h);
-        const PresentProgram& p = g_state.s_present_prog;
+        const PresentProgram& p = g_state.present_prog;
         glUseProgram(p.id);
         glUniform1i(p.tex, 0);
         if (p.sharp >= 0) {
@@ -466,7 +466,7 @@ void present_cpu(const uint32_t* pixels, int w, int h, int smooth, int force_4_3
         }
         present_set_scanline(p.scanline, float(h), float(h), float(target.h));
         glUniform4f(p.uv_rect, 0.5f / float(w), 0.5f / float(h), 1.0f - 0.5f / float(w), 1.0f - 0.5f / float(h));
-        glBindVertexArray(g_state.s_present_vao);
+        glBindVertexArray(g_state.present_vao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glBindVertexArray(0);
         glUseProgram(0);
@@ -479,7 +479,7 @@ void present_cpu(const uint32_t* pixels, int w, int h, int smooth, int force_4_3
 
 void present_blank()
 {
-    if (!g_state.s_ctx)
+    if (!g_state.ctx)
         return;
     interp_cancel();
     int dw, dh;
@@ -494,11 +494,11 @@ int present_hold_last()
 {
     int dw, dh;
     drawable_size(&dw, &dh);
-    if (!g_state.s_ctx || !g_state.s_win || g_state.s_hold_kind == 0 || !s_hold_tex || dw <= 0 || dh <= 0)
+    if (!g_state.ctx || !g_state.win || g_state.hold_kind == 0 || !s_hold_tex || dw <= 0 || dh <= 0)
         return 0;
     clear_window(dw, dh);
-    const int tw = g_state.s_hold_tw, th = g_state.s_hold_th;
-    if (g_state.s_hold_kind == 1) {
+    const int tw = g_state.hold_tw, th = g_state.hold_th;
+    if (g_state.hold_kind == 1) {
         // A window image keeps its own aspect.
         WinRect target{0, 0, dw, dh};
         const int64_t lhs = int64_t(tw) * dh, rhs = int64_t(th) * dw;
@@ -525,12 +525,12 @@ int present_hold_last()
 
 int set_bezel(const uint8_t* rgba, int w, int h)
 {
-    if (s_bezel_tex && g_state.s_ctx)
+    if (s_bezel_tex && g_state.ctx)
         glDeleteTextures(1, &s_bezel_tex);
     s_bezel_tex = 0;
     if (!rgba || w <= 0 || h <= 0)
         return 1;
-    if (!g_state.s_ctx || !g_state.s_raster_ok)
+    if (!g_state.ctx || !g_state.raster_ok)
         return 0;
     glGenTextures(1, &s_bezel_tex);
     if (!s_bezel_tex)
@@ -549,12 +549,12 @@ int set_bezel(const uint8_t* rgba, int w, int h)
 
 void set_swap_interval(int interval)
 {
-    g_state.s_swap_interval = interval;
-    if (!g_state.s_ctx)
+    g_state.swap_interval = interval;
+    if (!g_state.ctx)
         return;
     if (SDL_GL_SetSwapInterval(interval) != 0 && interval < 0) {
         SDL_GL_SetSwapInterval(1);
-        g_state.s_swap_interval = 1;
+        g_state.swap_interval = 1;
     }
 }
 
@@ -623,11 +623,11 @@ int gl_renderer_get_scanlines(float* strength)
 void gl_renderer_set_display_aspect(int num, int den)
 {
     if (num > 0 && den > 0) {
-        g_state.s_aspect_num = num;
-        g_state.s_aspect_den = den;
+        g_state.aspect_num = num;
+        g_state.aspect_den = den;
     } else {
-        g_state.s_aspect_num = 4;
-        g_state.s_aspect_den = 3;
+        g_state.aspect_num = 4;
+        g_state.aspect_den = 3;
     }
 }
 
@@ -649,7 +649,7 @@ void gl_renderer_set_swap_interval(int interval)
 void gl_renderer_present_probe_reset()
 {
     s_probe_skip = s_probe_swap = 0;
-    g_state.s_probe_dirty_marks = 0;
+    g_state.probe_dirty_marks = 0;
 }
 
 void gl_renderer_present_probe_take(uint64_t* skipped, uint64_t* swapped, uint64_t* dirty_marks, int* forced_left)
@@ -659,11 +659,11 @@ void gl_renderer_present_probe_take(uint64_t* skipped, uint64_t* swapped, uint64
     if (swapped)
         *swapped = s_probe_swap;
     if (dirty_marks)
-        *dirty_marks = g_state.s_probe_dirty_marks;
+        *dirty_marks = g_state.probe_dirty_marks;
     if (forced_left)
-        *forced_left = g_state.s_force_present_remaining;
+        *forced_left = g_state.force_present_remaining;
     s_probe_skip = s_probe_swap = 0;
-    g_state.s_probe_dirty_marks = 0;
+    g_state.probe_dirty_marks = 0;
 }
 
 uint64_t gl_renderer_pres_total()

@@ -145,17 +145,17 @@ ScanlineUniforms scanline_uniforms(GLuint program)
 // blending program with its capture textures.
 bool build_presentation()
 {
-    g_state.s_present_tex = 0;
-    glGenTextures(1, &g_state.s_present_tex);
-    glBindTexture(GL_TEXTURE_2D, g_state.s_present_tex);
+    g_state.present_tex = 0;
+    glGenTextures(1, &g_state.present_tex);
+    glBindTexture(GL_TEXTURE_2D, g_state.present_tex);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindTexture(GL_TEXTURE_2D, 0);
-    glGenVertexArrays(1, &g_state.s_present_vao);
+    glGenVertexArrays(1, &g_state.present_vao);
     interp_create_textures();
-    PresentProgram& p = g_state.s_present_prog;
+    PresentProgram& p = g_state.present_prog;
     p.id = build_program_ex(shaders::kPresentVertex, shaders::kPresentFragment, false);
-    InterpProgram& b = g_state.s_interp_prog;
+    InterpProgram& b = g_state.interp_prog;
     b.id = build_program_ex(shaders::kPresentVertex, shaders::kInterpFragment, false);
     if (!p.id || !b.id)
         return false;
@@ -176,29 +176,29 @@ bool build_presentation()
 
 bool build_drawing_programs()
 {
-    g_state.s_geo_prog.id = build_program_ex(shaders::kGeoVertex, shaders::kGeoFragment, false);
-    g_state.s_tex_prog.id = build_program_ex(shaders::kTexVertex, shaders::kTexFragment, true);
-    g_state.s_blit_prog.id = build_program_ex(shaders::kBlitVertex, shaders::kBlitFragment, false);
-    g_state.s_pack_prog.id = build_program_ex(shaders::kFullScreenVertex, shaders::kPackFragment, false);
+    g_state.geo_prog.id = build_program_ex(shaders::kGeoVertex, shaders::kGeoFragment, false);
+    g_state.tex_prog.id = build_program_ex(shaders::kTexVertex, shaders::kTexFragment, true);
+    g_state.blit_prog.id = build_program_ex(shaders::kBlitVertex, shaders::kBlitFragment, false);
+    g_state.pack_prog.id = build_program_ex(shaders::kFullScreenVertex, shaders::kPackFragment, false);
     s_stencil_prog.id = build_program_ex(shaders::kFullScreenVertex, shaders::kStencilFragment, false);
-    return g_state.s_geo_prog.id && g_state.s_tex_prog.id && g_state.s_blit_prog.id && g_state.s_pack_prog.id &&
+    return g_state.geo_prog.id && g_state.tex_prog.id && g_state.blit_prog.id && g_state.pack_prog.id &&
            s_stencil_prog.id;
 }
 
 bool build_targets()
 {
-    const int s = g_state.s_scale;
-    g_state.s_conv = static_cast<uint8_t*>(std::malloc(size_t(kGpuVramWidth) * kGpuVramHeight * 4));
-    if (!g_state.s_conv)
+    const int s = g_state.scale;
+    g_state.conv = static_cast<uint8_t*>(std::malloc(size_t(kGpuVramWidth) * kGpuVramHeight * 4));
+    if (!g_state.conv)
         return false;
-    g_state.s_hr_tex = make_texture(GL_RGBA8, kGpuVramWidth * s, kGpuVramHeight * s, GL_RGBA, GL_UNSIGNED_BYTE);
-    g_state.s_scratch_tex = make_texture(GL_RGBA8, kGpuVramWidth * s, kGpuVramHeight * s, GL_RGBA, GL_UNSIGNED_BYTE);
-    g_state.s_up_tex = make_texture(GL_RGBA8, kGpuVramWidth, kGpuVramHeight, GL_RGBA, GL_UNSIGNED_BYTE);
-    g_state.s_raw_tex = make_texture(GL_R16UI, kGpuVramWidth, kGpuVramHeight, GL_RED_INTEGER, GL_UNSIGNED_SHORT);
+    g_state.hr_tex = make_texture(GL_RGBA8, kGpuVramWidth * s, kGpuVramHeight * s, GL_RGBA, GL_UNSIGNED_BYTE);
+    g_state.scratch_tex = make_texture(GL_RGBA8, kGpuVramWidth * s, kGpuVramHeight * s, GL_RGBA, GL_UNSIGNED_BYTE);
+    g_state.up_tex = make_texture(GL_RGBA8, kGpuVramWidth, kGpuVramHeight, GL_RGBA, GL_UNSIGNED_BYTE);
+    g_state.raw_tex = make_texture(GL_R16UI, kGpuVramWidth, kGpuVramHeight, GL_RED_INTEGER, GL_UNSIGNED_SHORT);
     const uint32_t zero = 0;
-    glBindTexture(GL_TEXTURE_2D, g_state.s_up_tex);
+    glBindTexture(GL_TEXTURE_2D, g_state.up_tex);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &zero);
-    glBindTexture(GL_TEXTURE_2D, g_state.s_raw_tex);
+    glBindTexture(GL_TEXTURE_2D, g_state.raw_tex);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RED_INTEGER, GL_UNSIGNED_SHORT, &zero);
     glBindTexture(GL_TEXTURE_2D, 0);
     glFinish();
@@ -206,15 +206,15 @@ bool build_targets()
     glBindRenderbuffer(GL_RENDERBUFFER, s_hr_rb);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kGpuVramWidth * s, kGpuVramHeight * s);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    return make_fbo(&g_state.s_hr_fbo, g_state.s_hr_tex, s_hr_rb) &&
-           make_fbo(&g_state.s_raw_fbo, g_state.s_raw_tex, 0) &&
-           make_fbo(&g_state.s_scratch_fbo, g_state.s_scratch_tex, 0);
+    return make_fbo(&g_state.hr_fbo, g_state.hr_tex, s_hr_rb) &&
+           make_fbo(&g_state.raw_fbo, g_state.raw_tex, 0) &&
+           make_fbo(&g_state.scratch_fbo, g_state.scratch_tex, 0);
 }
 
 void look_up_uniforms()
 {
-    g_state.s_geo_prog.wide = wide_uniforms(g_state.s_geo_prog.id);
-    TexProgram& t = g_state.s_tex_prog;
+    g_state.geo_prog.wide = wide_uniforms(g_state.geo_prog.id);
+    TexProgram& t = g_state.tex_prog;
     t.wide = wide_uniforms(t.id);
     t.vram = glGetUniformLocation(t.id, "u_vram");
     t.semipass = glGetUniformLocation(t.id, "u_semipass");
@@ -222,15 +222,15 @@ void look_up_uniforms()
     t.twin = glGetUniformLocation(t.id, "u_twin");
     t.maskset = glGetUniformLocation(t.id, "u_maskset");
     t.filter = glGetUniformLocation(t.id, "u_filter");
-    BlitProgram& b = g_state.s_blit_prog;
+    BlitProgram& b = g_state.blit_prog;
     b.shift = glGetUniformLocation(b.id, "u_shift");
     b.src = glGetUniformLocation(b.id, "u_src");
     b.stp_pass = glGetUniformLocation(b.id, "u_stp_pass");
     b.maskset = glGetUniformLocation(b.id, "u_maskset");
     b.src_div = glGetUniformLocation(b.id, "u_src_div");
     b.src_off = glGetUniformLocation(b.id, "u_src_off");
-    g_state.s_pack_prog.hr = glGetUniformLocation(g_state.s_pack_prog.id, "u_hr");
-    g_state.s_pack_prog.scale = glGetUniformLocation(g_state.s_pack_prog.id, "u_scale");
+    g_state.pack_prog.hr = glGetUniformLocation(g_state.pack_prog.id, "u_hr");
+    g_state.pack_prog.scale = glGetUniformLocation(g_state.pack_prog.id, "u_scale");
     s_stencil_prog.src = glGetUniformLocation(s_stencil_prog.id, "u_src");
     s_stencil_prog.src_off = glGetUniformLocation(s_stencil_prog.id, "u_src_off");
 }
@@ -245,17 +245,17 @@ void attribute(GLuint location, GLint components, GLsizei stride, size_t offset)
 
 void build_vertex_arrays()
 {
-    glGenVertexArrays(1, &g_state.s_geo_vao);
-    glGenBuffers(1, &g_state.s_geo_vbo);
-    glBindVertexArray(g_state.s_geo_vao);
-    glBindBuffer(GL_ARRAY_BUFFER, g_state.s_geo_vbo);
+    glGenVertexArrays(1, &g_state.geo_vao);
+    glGenBuffers(1, &g_state.geo_vbo);
+    glBindVertexArray(g_state.geo_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g_state.geo_vbo);
     attribute(0, 2, sizeof(GeoVertex), offsetof(GeoVertex, x));
     attribute(1, 4, sizeof(GeoVertex), offsetof(GeoVertex, r));
 
-    glGenVertexArrays(1, &g_state.s_tex_vao);
-    glGenBuffers(1, &g_state.s_tex_vbo);
-    glBindVertexArray(g_state.s_tex_vao);
-    glBindBuffer(GL_ARRAY_BUFFER, g_state.s_tex_vbo);
+    glGenVertexArrays(1, &g_state.tex_vao);
+    glGenBuffers(1, &g_state.tex_vbo);
+    glBindVertexArray(g_state.tex_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g_state.tex_vbo);
     attribute(0, 2, sizeof(TexVertex), offsetof(TexVertex, x));
     attribute(1, 2, sizeof(TexVertex), offsetof(TexVertex, u));
     attribute(2, 4, sizeof(TexVertex), offsetof(TexVertex, r));
@@ -267,57 +267,57 @@ void build_vertex_arrays()
     attribute(8, 1, sizeof(TexVertex), offsetof(TexVertex, semi));
     attribute(9, 1, sizeof(TexVertex), offsetof(TexVertex, q));
 
-    glGenVertexArrays(1, &g_state.s_blit_vao);
-    glGenBuffers(1, &g_state.s_blit_vbo);
-    glBindVertexArray(g_state.s_blit_vao);
-    glBindBuffer(GL_ARRAY_BUFFER, g_state.s_blit_vbo);
+    glGenVertexArrays(1, &g_state.blit_vao);
+    glGenBuffers(1, &g_state.blit_vbo);
+    glBindVertexArray(g_state.blit_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g_state.blit_vbo);
     attribute(0, 2, 2 * sizeof(float), 0);
 
-    glGenVertexArrays(1, &g_state.s_empty_vao);
+    glGenVertexArrays(1, &g_state.empty_vao);
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 float shift_for_scale()
 {
-    return 0.5f / float(g_state.s_scale) - 1.0f / 64.0f;
+    return 0.5f / float(g_state.scale) - 1.0f / 64.0f;
 }
 
 // Forgets every card object name and program (the context that held them is gone or
 // about to go).
 void forget_objects()
 {
-    g_state.s_hr_tex = s_hr_rb = g_state.s_hr_fbo = 0;
-    g_state.s_raw_tex = g_state.s_raw_fbo = 0;
-    g_state.s_up_tex = 0;
-    g_state.s_scratch_tex = g_state.s_scratch_fbo = 0;
-    g_state.s_geo_vao = g_state.s_geo_vbo = 0;
-    g_state.s_tex_vao = g_state.s_tex_vbo = 0;
-    g_state.s_blit_vao = g_state.s_blit_vbo = 0;
-    g_state.s_empty_vao = 0;
-    g_state.s_geo_prog = {};
-    g_state.s_tex_prog = {};
-    g_state.s_blit_prog = {};
-    g_state.s_pack_prog = {};
+    g_state.hr_tex = s_hr_rb = g_state.hr_fbo = 0;
+    g_state.raw_tex = g_state.raw_fbo = 0;
+    g_state.up_tex = 0;
+    g_state.scratch_tex = g_state.scratch_fbo = 0;
+    g_state.geo_vao = g_state.geo_vbo = 0;
+    g_state.tex_vao = g_state.tex_vbo = 0;
+    g_state.blit_vao = g_state.blit_vbo = 0;
+    g_state.empty_vao = 0;
+    g_state.geo_prog = {};
+    g_state.tex_prog = {};
+    g_state.blit_prog = {};
+    g_state.pack_prog = {};
     s_stencil_prog = {};
-    g_state.s_present_prog = {};
-    g_state.s_interp_prog = {};
+    g_state.present_prog = {};
+    g_state.interp_prog = {};
     forget_present_objects();
     forget_interp_objects();
     reset_wide_state();
-    g_state.s_osd_tex = 0;
-    g_state.s_osd_tw = g_state.s_osd_th = 0;
+    g_state.osd_tex = 0;
+    g_state.osd_tw = g_state.osd_th = 0;
 }
 
 // Any failure of the pipeline build: the context goes, and with it every object made so far.
 int pipeline_failed()
 {
     psx_log_info("GL pipeline init failed \u2014 falling back to software renderer");
-    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(g_state.s_ctx));
-    g_state.s_ctx = nullptr;
-    g_state.s_raster_ok = 0;
-    std::free(g_state.s_conv);
-    g_state.s_conv = nullptr;
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(g_state.ctx));
+    g_state.ctx = nullptr;
+    g_state.raster_ok = 0;
+    std::free(g_state.conv);
+    g_state.conv = nullptr;
     forget_objects();
     unload_functions();
     return 0;
@@ -326,15 +326,15 @@ int pipeline_failed()
 // The drawing state's start values, as the software renderer's init sets its own.
 void reset_drawing_state()
 {
-    g_state.s_semi_en = g_state.s_semi_mode = 0;
-    g_state.s_mask_set = g_state.s_mask_check = 0;
-    g_state.s_tw_mask_x = g_state.s_tw_mask_y = g_state.s_tw_off_x = g_state.s_tw_off_y = 0;
-    g_state.s_mod_r = g_state.s_mod_g = g_state.s_mod_b = 128;
-    g_state.s_mod_raw = 0;
-    g_state.s_tex_filter = 0;
-    g_state.s_area_x1 = g_state.s_area_y1 = 0;
-    g_state.s_area_x2 = kGpuVramWidth - 1;
-    g_state.s_area_y2 = kGpuVramHeight - 1;
+    g_state.semi_en = g_state.semi_mode = 0;
+    g_state.mask_set = g_state.mask_check = 0;
+    g_state.tw_mask_x = g_state.tw_mask_y = g_state.tw_off_x = g_state.tw_off_y = 0;
+    g_state.mod_r = g_state.mod_g = g_state.mod_b = 128;
+    g_state.mod_raw = 0;
+    g_state.tex_filter = 0;
+    g_state.area_x1 = g_state.area_y1 = 0;
+    g_state.area_x2 = kGpuVramWidth - 1;
+    g_state.area_y2 = kGpuVramHeight - 1;
 }
 
 } // namespace
@@ -357,14 +357,14 @@ void set_canonical_wide_uniforms(unsigned program, const WideUniforms& u)
 
 void rebuild_target_stencil(unsigned fbo, int width, int height)
 {
-    const int strip = kGpuVramWidth * g_state.s_scale;  // the scratch texture's width
+    const int strip = kGpuVramWidth * g_state.scale;  // the scratch texture's width
     glDisable(GL_BLEND);
     glActiveTexture(GL_TEXTURE0);
     for (int x0 = 0; x0 < width; x0 += strip) {
         const int w = std::min(strip, width - x0);
         glDisable(GL_SCISSOR_TEST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g_state.s_scratch_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g_state.scratch_fbo);
         glBlitFramebuffer(x0, 0, x0 + w, height, 0, 0, w, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glViewport(0, 0, width, height);
@@ -378,10 +378,10 @@ void rebuild_target_stencil(unsigned fbo, int width, int height)
         glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
         glUseProgram(s_stencil_prog.id);
-        glBindTexture(GL_TEXTURE_2D, g_state.s_scratch_tex);
+        glBindTexture(GL_TEXTURE_2D, g_state.scratch_tex);
         glUniform1i(s_stencil_prog.src, 0);
         glUniform2i(s_stencil_prog.src_off, x0, 0);
-        glBindVertexArray(g_state.s_empty_vao);
+        glBindVertexArray(g_state.empty_vao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glDisable(GL_STENCIL_TEST);
@@ -401,91 +401,91 @@ void glb_init(uint16_t* vram)
     // The software renderer resets its drawing state here; this copy follows it, after
     // drawing what was issued under the old state.
     flush_batches();
-    g_state.s_vram = vram;
+    g_state.vram = vram;
     reset_drawing_state();
     sw_renderer_init(vram);
 }
 
 void glb_set_scale(int scale)
 {
-    g_state.s_req_scale = std::clamp(scale, 1, 4);
+    g_state.req_scale = std::clamp(scale, 1, 4);
     sw_renderer_set_scale(1);
 }
 
 int glb_scale()
 {
-    return g_state.s_scale;
+    return g_state.scale;
 }
 
 void glb_set_texture_filter(int on)
 {
-    g_state.s_tex_filter = on != 0;
+    g_state.tex_filter = on != 0;
     sw_set_texture_filter(on);
 }
 
 int glb_texture_filter()
 {
-    return g_state.s_tex_filter;
+    return g_state.tex_filter;
 }
 
 void glb_set_semi_transparency(int enabled, int mode)
 {
-    g_state.s_semi_en = enabled != 0;
-    g_state.s_semi_mode = mode & 3;
+    g_state.semi_en = enabled != 0;
+    g_state.semi_mode = mode & 3;
     sw_set_semi_transparency(enabled, mode);
 }
 
 void glb_set_texture_window(uint32_t word)
 {
-    g_state.s_tw_mask_x = int(word & 31);
-    g_state.s_tw_mask_y = int((word >> 5) & 31);
-    g_state.s_tw_off_x = int((word >> 10) & 31);
-    g_state.s_tw_off_y = int((word >> 15) & 31);
+    g_state.tw_mask_x = int(word & 31);
+    g_state.tw_mask_y = int((word >> 5) & 31);
+    g_state.tw_off_x = int((word >> 10) & 31);
+    g_state.tw_off_y = int((word >> 15) & 31);
     sw_set_texture_window(word);
 }
 
 void glb_set_color_modulation(int r, int g, int b, int raw)
 {
-    g_state.s_mod_r = r;
-    g_state.s_mod_g = g;
-    g_state.s_mod_b = b;
-    g_state.s_mod_raw = raw;
+    g_state.mod_r = r;
+    g_state.mod_g = g;
+    g_state.mod_b = b;
+    g_state.mod_raw = raw;
     sw_set_color_modulation(r, g, b, raw);
 }
 
 int glb_set_precise_triangle(int valid, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2,
                              int32_t y2)
 {
-    g_state.s_pc_valid = valid != 0;
-    if (g_state.s_pc_valid) {
+    g_state.pc_valid = valid != 0;
+    if (g_state.pc_valid) {
         const int32_t xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
         for (int i = 0; i < 3; ++i) {
-            g_state.s_pc_x[i] = float(xs[i]) / 65536.0f;
-            g_state.s_pc_y[i] = float(ys[i]) / 65536.0f;
+            g_state.pc_x[i] = float(xs[i]) / 65536.0f;
+            g_state.pc_y[i] = float(ys[i]) / 65536.0f;
         }
     }
     sw_set_precise_triangle(valid, x0, y0, x1, y1, x2, y2);
-    return g_state.s_pc_valid;
+    return g_state.pc_valid;
 }
 
 int glb_set_perspective_triangle(int valid, float q0, float q1, float q2)
 {
-    g_state.s_pq[0] = q0;
-    g_state.s_pq[1] = q1;
-    g_state.s_pq[2] = q2;
-    g_state.s_pq_valid = valid && q0 > 0.0f && q1 > 0.0f && q2 > 0.0f;
+    g_state.pq[0] = q0;
+    g_state.pq[1] = q1;
+    g_state.pq[2] = q2;
+    g_state.pq_valid = valid && q0 > 0.0f && q1 > 0.0f && q2 > 0.0f;
     sw_set_perspective_triangle(valid, q0, q1, q2);
-    return g_state.s_pq_valid;
+    return g_state.pq_valid;
 }
 
 void glb_set_draw_area(int x1, int y1, int x2, int y2)
 {
     flush_batches();
     // Clamped as the software renderer clamps it: the scissor is made from these values.
-    g_state.s_area_x1 = std::clamp(x1, 0, kGpuVramWidth - 1);
-    g_state.s_area_y1 = std::clamp(y1, 0, kGpuVramHeight - 1);
-    g_state.s_area_x2 = std::clamp(x2, 0, kGpuVramWidth - 1);
-    g_state.s_area_y2 = std::clamp(y2, 0, kGpuVramHeight - 1);
+    g_state.area_x1 = std::clamp(x1, 0, kGpuVramWidth - 1);
+    g_state.area_y1 = std::clamp(y1, 0, kGpuVramHeight - 1);
+    g_state.area_x2 = std::clamp(x2, 0, kGpuVramWidth - 1);
+    g_state.area_y2 = std::clamp(y2, 0, kGpuVramHeight - 1);
     sw_set_draw_area(x1, y1, x2, y2);
 }
 
@@ -507,8 +507,8 @@ namespace {
 
 int init_context(SDL_Window* window)
 {
-    g_state.s_present_w = g_state.s_present_h = 0;
-    g_state.s_win = window;
+    g_state.present_w = g_state.present_h = 0;
+    g_state.win = window;
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GLContext context = SDL_GL_CreateContext(window);
@@ -521,10 +521,10 @@ int init_context(SDL_Window* window)
         SDL_GL_DeleteContext(context);
         return 0;
     }
-    g_state.s_ctx = context;
-    if (SDL_GL_SetSwapInterval(g_state.s_swap_interval) != 0 && g_state.s_swap_interval < 0) {
+    g_state.ctx = context;
+    if (SDL_GL_SetSwapInterval(g_state.swap_interval) != 0 && g_state.swap_interval < 0) {
         SDL_GL_SetSwapInterval(1);
-        g_state.s_swap_interval = 1;
+        g_state.swap_interval = 1;
     }
 
     if (!load_base_functions())
@@ -539,20 +539,20 @@ int init_context(SDL_Window* window)
     load_optional_functions();
     if (!build_presentation())
         return pipeline_failed();
-    g_state.s_scale = g_state.s_req_scale;
+    g_state.scale = g_state.req_scale;
     if (!build_drawing_programs() || !build_targets())
         return pipeline_failed();
 
     look_up_uniforms();
-    set_canonical_wide_uniforms(g_state.s_geo_prog.id, g_state.s_geo_prog.wide);
-    set_canonical_wide_uniforms(g_state.s_tex_prog.id, g_state.s_tex_prog.wide);
-    glUseProgram(g_state.s_blit_prog.id);
-    glUniform1f(g_state.s_blit_prog.shift, shift_for_scale());
+    set_canonical_wide_uniforms(g_state.geo_prog.id, g_state.geo_prog.wide);
+    set_canonical_wide_uniforms(g_state.tex_prog.id, g_state.tex_prog.wide);
+    glUseProgram(g_state.blit_prog.id);
+    glUniform1f(g_state.blit_prog.shift, shift_for_scale());
     glUseProgram(0);
     build_vertex_arrays();
 
-    glBindFramebuffer(GL_FRAMEBUFFER, g_state.s_hr_fbo);
-    glViewport(0, 0, kGpuVramWidth * g_state.s_scale, kGpuVramHeight * g_state.s_scale);
+    glBindFramebuffer(GL_FRAMEBUFFER, g_state.hr_fbo);
+    glViewport(0, 0, kGpuVramWidth * g_state.scale, kGpuVramHeight * g_state.scale);
     glDisable(GL_SCISSOR_TEST);
     glStencilMask(0xFF);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
@@ -565,13 +565,13 @@ int init_context(SDL_Window* window)
     reset_present_state();
     reset_wide_state();
     interp_cancel();
-    g_state.s_raster_ok = 1;
-    if (g_state.s_cpu_auth_dual)
+    g_state.raster_ok = 1;
+    if (g_state.cpu_auth_dual)
         psx_log_info("GL GPU pipeline ready (dual-raster, internal scale %dx, SW@1x authority, no FBO readback)",
-                     g_state.s_scale);
+                     g_state.scale);
     else
         psx_log_info("GL GPU pipeline ready (internal scale %dx, mask-bit stencil, texture window, GPU copy/upload)",
-                     g_state.s_scale);
+                     g_state.scale);
     return 1;
 }
 
@@ -579,18 +579,18 @@ int init_context(SDL_Window* window)
 
 void shutdown()
 {
-    if (g_state.s_ctx) {
+    if (g_state.ctx) {
         flush_batches();
         synchronise();
-        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(g_state.s_ctx));
-        g_state.s_ctx = nullptr;
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(g_state.ctx));
+        g_state.ctx = nullptr;
     }
     reset_batches();
-    std::free(g_state.s_conv);
-    g_state.s_conv = nullptr;
-    g_state.s_raster_ok = 0;
-    g_state.s_present_w = g_state.s_present_h = 0;
-    g_state.s_hold_kind = 0;
+    std::free(g_state.conv);
+    g_state.conv = nullptr;
+    g_state.raster_ok = 0;
+    g_state.present_w = g_state.present_h = 0;
+    g_state.hold_kind = 0;
     interp_cancel();
     reset_depth24_state();
     forget_objects();
@@ -603,7 +603,7 @@ using namespace gl;
 
 int gl_renderer_init_context(SDL_Window* window)
 {
-    if (g_state.s_ctx)
+    if (g_state.ctx)
         shutdown();
     return init_context(window);
 }
@@ -620,9 +620,9 @@ void gl_renderer_batch_diag(GlBatchDiag* out)
 {
     if (!out)
         return;
-    out->total = g_state.s_batch_total;
+    out->total = g_state.batch_total;
     for (int i = 0; i < 7; ++i)
-        out->reason[i] = g_state.s_batch_reason[i];
+        out->reason[i] = g_state.batch_reason[i];
 }
 
 // ---------------------------------------------------------------------------------------

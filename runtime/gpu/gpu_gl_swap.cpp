@@ -88,17 +88,17 @@ void gl_draw_osd_image(const uint32_t* pixels, int image_w, int image_h, int tar
                        int target_x, int target_y, int window_w, int window_h)
 {
     if (!pixels || image_w <= 0 || image_h <= 0 || target_w <= 0 || target_h <= 0 || window_w <= 0 ||
-        window_h <= 0 || !g_state.s_present_prog.id)
+        window_h <= 0 || !g_state.present_prog.id)
         return;
     glActiveTexture(GL_TEXTURE0);
-    if (!g_state.s_osd_tex) {
-        glGenTextures(1, &g_state.s_osd_tex);
-        glBindTexture(GL_TEXTURE_2D, g_state.s_osd_tex);
+    if (!g_state.osd_tex) {
+        glGenTextures(1, &g_state.osd_tex);
+        glBindTexture(GL_TEXTURE_2D, g_state.osd_tex);
         set_nearest_clamp();
-        g_state.s_osd_tw = g_state.s_osd_th = 0;
+        g_state.osd_tw = g_state.osd_th = 0;
     }
-    glBindTexture(GL_TEXTURE_2D, g_state.s_osd_tex);
-    upload_bgra(pixels, image_w, image_h, g_state.s_osd_tw, g_state.s_osd_th);
+    glBindTexture(GL_TEXTURE_2D, g_state.osd_tex);
+    upload_bgra(pixels, image_w, image_h, g_state.osd_tw, g_state.osd_th);
     // What reaches past the window's right or bottom edge is squeezed into what remains.
     const int vis_w = std::min(target_w, window_w - target_x);
     const int vis_h = std::min(target_h, window_h - target_y);
@@ -119,16 +119,16 @@ void gl_draw_osd_image(const uint32_t* pixels, int image_w, int image_h, int tar
 void gl_swap_with_osd()
 {
     int W = 0, H = 0;
-    if (g_state.s_ctx)
+    if (g_state.ctx)
         drawable_size(&W, &H);
-    if (g_state.s_present_prog.id && g_state.s_ctx && W >= 1 && H >= 1)
+    if (g_state.present_prog.id && g_state.ctx && W >= 1 && H >= 1)
         draw_overlays(W, H);
     g_gpu_host_hooks.host_osd_present_done();
     char path[kShotPathBytes];
     if (g_gpu_host_hooks.present_shot_take(path, kShotPathBytes))
-        g_gpu_host_hooks.present_shot_done(g_state.s_ctx && write_screenshot(path) ? 1 : 0);
-    if (g_state.s_win)
-        SDL_GL_SwapWindow(g_state.s_win);
+        g_gpu_host_hooks.present_shot_done(g_state.ctx && write_screenshot(path) ? 1 : 0);
+    if (g_state.win)
+        SDL_GL_SwapWindow(g_state.win);
 }
 
 } // namespace gl

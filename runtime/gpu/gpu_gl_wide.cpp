@@ -55,34 +55,34 @@ int max_target_size()
 
 void delete_slot(int i)
 {
-    if (g_state.s_wide_fbo[i])
-        glDeleteFramebuffers(1, &g_state.s_wide_fbo[i]);
-    if (g_state.s_wide_tex[i])
-        glDeleteTextures(1, &g_state.s_wide_tex[i]);
+    if (g_state.wide_fbo[i])
+        glDeleteFramebuffers(1, &g_state.wide_fbo[i]);
+    if (g_state.wide_tex[i])
+        glDeleteTextures(1, &g_state.wide_tex[i]);
     if (s_wide_rb[i])
         glDeleteRenderbuffers(1, &s_wide_rb[i]);
-    g_state.s_wide_fbo[i] = g_state.s_wide_tex[i] = s_wide_rb[i] = 0;
+    g_state.wide_fbo[i] = g_state.wide_tex[i] = s_wide_rb[i] = 0;
     s_wide_base[i] = -1;
 }
 
 // Builds the target of slot i; false (slot left free) when it cannot be made.
 bool create_slot(int i, int base)
 {
-    const int w = g_state.g_wide_w * g_state.s_scale, h = kGpuVramHeight * g_state.s_scale;
+    const int w = g_state.wide_w * g_state.scale, h = kGpuVramHeight * g_state.scale;
     // Beyond the driver's limit the texture could not be made at all.
     if (w > max_target_size())
         return false;
-    ++g_state.s_cw_fbo_creates;
-    g_state.s_wide_tex[i] = make_texture(GL_RGBA8, w, h, GL_RGBA, GL_UNSIGNED_BYTE);
+    ++g_state.cw_fbo_creates;
+    g_state.wide_tex[i] = make_texture(GL_RGBA8, w, h, GL_RGBA, GL_UNSIGNED_BYTE);
     glGenRenderbuffers(1, &s_wide_rb[i]);
     glBindRenderbuffer(GL_RENDERBUFFER, s_wide_rb[i]);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    if (!make_fbo(&g_state.s_wide_fbo[i], g_state.s_wide_tex[i], s_wide_rb[i])) {
+    if (!make_fbo(&g_state.wide_fbo[i], g_state.wide_tex[i], s_wide_rb[i])) {
         delete_slot(i);
         return false;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, g_state.s_wide_fbo[i]);
+    glBindFramebuffer(GL_FRAMEBUFFER, g_state.wide_fbo[i]);
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glStencilMask(0xFF);
@@ -106,7 +106,7 @@ void set_clear_colour(uint16_t color)
 // Texel rows [first, end) of VRAM rows y .. y + h - 1, inside the target.
 bool target_rows(int y, int h, int& first, int& end)
 {
-    const int64_t s = g_state.s_scale;
+    const int64_t s = g_state.scale;
     first = int(std::max<int64_t>(0, int64_t(y) * s));
     end = int(std::min<int64_t>((int64_t(y) + h) * s, int64_t(kGpuVramHeight) * s));
     return first < end;
@@ -116,7 +116,7 @@ bool target_rows(int y, int h, int& first, int& end)
 void clear_columns(unsigned fbo, const int (*cols)[2], int n, int first, int end)
 {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glViewport(0, 0, g_state.g_wide_w * g_state.s_scale, kGpuVramHeight * g_state.s_scale);
+    glViewport(0, 0, g_state.wide_w * g_state.scale, kGpuVramHeight * g_state.scale);
     glDisable(GL_STENCIL_TEST);
     glEnable(GL_SCISSOR_TEST);
     for (int i = 0; i < n; ++i) {
@@ -131,7 +131,7 @@ void clear_columns(unsigned fbo, const int (*cols)[2], int n, int first, int end
 // row cut to the pitch), alpha forced to 255. Pixels written, 0 when memory is short.
 int read_target_rows(unsigned fbo, int first, int rows, uint32_t* dst, size_t pitch)
 {
-    const int width = g_state.g_wide_w * g_state.s_scale;
+    const int width = g_state.wide_w * g_state.scale;
     std::unique_ptr<uint32_t[]> tmp(new (std::nothrow) uint32_t[size_t(width) * size_t(rows)]);
     if (!tmp)
         return 0;
@@ -153,16 +153,16 @@ int read_target_rows(unsigned fbo, int first, int rows, uint32_t* dst, size_t pi
 // pending uploads and the centre copy on the card. 0 when there is nothing to read.
 unsigned prepare_read(int base)
 {
-    if (!g_state.s_raster_ok || !g_state.s_ctx || g_state.g_wide_w <= 0)
+    if (!g_state.raster_ok || !g_state.ctx || g_state.wide_w <= 0)
         return 0;
     const int slot = wide_slot_of(base);
     if (slot < 0)
         return 0;
     flush_batches();
     flush_pending_uploads();
-    wide_blit_center(g_state.s_wide_fbo[slot], base);
+    wide_blit_center(g_state.wide_fbo[slot], base);
     glFinish();
-    return g_state.s_wide_fbo[slot];
+    return g_state.wide_fbo[slot];
 }
 
 } // namespace
@@ -170,20 +170,20 @@ unsigned prepare_read(int base)
 int wide_slot_of(int base)
 {
     for (int i = 0; i < kWideSlots; ++i)
-        if (g_state.s_wide_fbo[i] && s_wide_base[i] == base)
+        if (g_state.wide_fbo[i] && s_wide_base[i] == base)
             return i;
     return -1;
 }
 
 unsigned wide_fbo_for(int base)
 {
-    if (g_state.g_wide_w <= 0)
+    if (g_state.wide_w <= 0)
         return 0;
     if (const int slot = wide_slot_of(base); slot >= 0)
-        return g_state.s_wide_fbo[slot];
+        return g_state.wide_fbo[slot];
     for (int i = 0; i < kWideSlots; ++i)
-        if (!g_state.s_wide_fbo[i])
-            return create_slot(i, base) ? g_state.s_wide_fbo[i] : 0;
+        if (!g_state.wide_fbo[i])
+            return create_slot(i, base) ? g_state.wide_fbo[i] : 0;
     return 0;
 }
 
@@ -191,70 +191,70 @@ void wide_free_all()
 {
     for (int i = 0; i < kWideSlots; ++i)
         delete_slot(i);
-    g_state.g_wide_cur = 0;
+    g_state.wide_cur = 0;
 }
 
 void reset_wide_state()
 {
-    g_state.g_wide_w = g_state.g_wide_off = 0;
-    g_state.g_wide_cur = 0;
-    g_state.g_wide_cur_base = 0;
+    g_state.wide_w = g_state.wide_off = 0;
+    g_state.wide_cur = 0;
+    g_state.wide_cur_base = 0;
     for (int i = 0; i < kWideSlots; ++i) {
-        g_state.s_wide_fbo[i] = g_state.s_wide_tex[i] = s_wide_rb[i] = 0;
+        g_state.wide_fbo[i] = g_state.wide_tex[i] = s_wide_rb[i] = 0;
         s_wide_base[i] = -1;
     }
-    g_state.s_bd_gate = 0;
-    g_state.s_wide_suppress = 0;
+    g_state.bd_gate = 0;
+    g_state.wide_suppress = 0;
 }
 
 void hr_begin(bool scissor)
 {
-    const int s = g_state.s_scale;
-    glBindFramebuffer(GL_FRAMEBUFFER, g_state.s_hr_fbo);
+    const int s = g_state.scale;
+    glBindFramebuffer(GL_FRAMEBUFFER, g_state.hr_fbo);
     glViewport(0, 0, kGpuVramWidth * s, kGpuVramHeight * s);
     glEnable(GL_SCISSOR_TEST);
     if (scissor)
-        glScissor(g_state.s_area_x1 * s, g_state.s_area_y1 * s,
-                  std::max(0, g_state.s_area_x2 - g_state.s_area_x1 + 1) * s,
-                  std::max(0, g_state.s_area_y2 - g_state.s_area_y1 + 1) * s);
+        glScissor(g_state.area_x1 * s, g_state.area_y1 * s,
+                  std::max(0, g_state.area_x2 - g_state.area_x1 + 1) * s,
+                  std::max(0, g_state.area_y2 - g_state.area_y1 + 1) * s);
 }
 
 void wide_target_begin(int xoff, int loc_xoff, int loc_xhalf)
 {
-    const int s = g_state.s_scale;
-    if (g_state.s_ws_ablate != 3)
-        glBindFramebuffer(GL_FRAMEBUFFER, g_state.g_wide_cur);
-    glViewport(0, 0, s * g_state.g_wide_w, kGpuVramHeight * s);
+    const int s = g_state.scale;
+    if (g_state.ws_ablate != 3)
+        glBindFramebuffer(GL_FRAMEBUFFER, g_state.wide_cur);
+    glViewport(0, 0, s * g_state.wide_w, kGpuVramHeight * s);
     glEnable(GL_SCISSOR_TEST);
     // Only the drawing area's rows apply: the wide target keeps what lies left and right
     // of it.
-    const int first = std::max(g_state.s_area_y1, 0), last = std::min(g_state.s_area_y2, kGpuVramHeight - 1);
-    glScissor(0, first * s, s * g_state.g_wide_w, std::max(0, last - first + 1) * s);
+    const int first = std::max(g_state.area_y1, 0), last = std::min(g_state.area_y2, kGpuVramHeight - 1);
+    glScissor(0, first * s, s * g_state.wide_w, std::max(0, last - first + 1) * s);
     glUniform1f(loc_xoff, float(xoff));
-    glUniform1f(loc_xhalf, float(g_state.g_wide_w) * 0.5f);
+    glUniform1f(loc_xhalf, float(g_state.wide_w) * 0.5f);
 }
 
 void wide_set_bd_scale(int loc_xscale, int loc_xcenter)
 {
     const int inner = wide_inner_width();
-    if (g_state.s_bd_gate == 0 || !g_ws_bd_stretch_on || g_state.g_wide_w <= 0 || inner <= 0) {
+    if (g_state.bd_gate == 0 || !g_ws_bd_stretch_on || g_state.wide_w <= 0 || inner <= 0) {
         glUniform1f(loc_xscale, 1.0f);
         glUniform1f(loc_xcenter, 0.0f);
         return;
     }
     float scale = g_ws_bd_stretch_pct > 0 ? float(g_ws_bd_stretch_pct) / 100.0f
-                                          : float(g_state.g_wide_w) / float(inner);
-    const float centre = float(g_state.g_wide_cur_base) + float(inner) * 0.5f;
-    if (g_state.s_bd_gate == 1) {
+                                          : float(g_state.wide_w) / float(inner);
+    const float centre = float(g_state.wide_cur_base) + float(inner) * 0.5f;
+    if (g_state.bd_gate == 1) {
         glUniform1f(loc_xscale, scale);
         if (scale != 1.0f)
-            ++g_state.s_bdg_applied;
+            ++g_state.bdg_applied;
     } else {
         // A negative scale keeps the centre band and pushes what lies beyond it outward.
         if (g_ws_tex_edge_pct > 0)
             scale = float(g_ws_tex_edge_pct) / 100.0f;
         glUniform1f(loc_xscale, -scale);
-        ++g_state.s_bdg_applied;
+        ++g_state.bdg_applied;
     }
     glUniform1f(loc_xcenter, centre);
 }
@@ -262,16 +262,16 @@ void wide_set_bd_scale(int loc_xscale, int loc_xcenter)
 void wide_blit_center(unsigned fbo, int base)
 {
     const int inner = wide_inner_width();
-    if (!g_state.s_wide_fast || g_state.g_wide_w <= 0 || inner <= 0 || !fbo)
+    if (!g_state.wide_fast || g_state.wide_w <= 0 || inner <= 0 || !fbo)
         return;
-    const int s = g_state.s_scale;
+    const int s = g_state.scale;
     // Display columns beyond the VRAM edge have nothing to copy.
     const int src0 = std::max(base, 0), src1 = std::min(base + inner, kGpuVramWidth);
     if (src0 >= src1)
         return;
-    const int dst0 = g_state.g_wide_off + (src0 - base);
+    const int dst0 = g_state.wide_off + (src0 - base);
     glDisable(GL_SCISSOR_TEST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, g_state.s_hr_fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g_state.hr_fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
     glBlitFramebuffer(src0 * s, 0, src1 * s, kGpuVramHeight * s, dst0 * s, 0, (dst0 + src1 - src0) * s,
                       kGpuVramHeight * s, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -285,41 +285,41 @@ void wide_blit_center(unsigned fbo, int base)
 
 void glb_wide_configure(int width, int margin)
 {
-    if (!g_state.s_raster_ok)
+    if (!g_state.raster_ok)
         return;
     ++s_cw_wide_cfgs;
     WideTimer timer;
     flush_batches();
     if (width <= 0) {
         wide_free_all();
-        g_state.g_wide_w = g_state.g_wide_off = 0;
+        g_state.wide_w = g_state.wide_off = 0;
         return;
     }
-    if (width != g_state.g_wide_w)
+    if (width != g_state.wide_w)
         wide_free_all();
-    g_state.g_wide_w = width;
-    g_state.g_wide_off = margin;
+    g_state.wide_w = width;
+    g_state.wide_off = margin;
 }
 
 void* glb_wide_set_target(int base)
 {
-    if (!g_state.s_raster_ok) {
-        g_state.g_wide_cur = 0;
+    if (!g_state.raster_ok) {
+        g_state.wide_cur = 0;
         return nullptr;
     }
     ++s_cw_wide_sets;
     WideTimer timer;
     flush_batches();
-    g_state.g_wide_cur = wide_fbo_for(base);
-    g_state.g_wide_cur_base = base;
-    const int slot = g_state.g_wide_cur ? wide_slot_of(base) : -1;
-    return slot >= 0 ? &g_state.s_wide_fbo[slot] : nullptr;
+    g_state.wide_cur = wide_fbo_for(base);
+    g_state.wide_cur_base = base;
+    const int slot = g_state.wide_cur ? wide_slot_of(base) : -1;
+    return slot >= 0 ? &g_state.wide_fbo[slot] : nullptr;
 }
 
 void glb_wide_disable_target()
 {
     flush_batches();
-    g_state.g_wide_cur = 0;
+    g_state.wide_cur = 0;
 }
 
 namespace {
@@ -338,7 +338,7 @@ unsigned begin_wide_clear(int base, int y, int h, int& first, int& end)
 
 void glb_wide_clear(int base, int y, int h, uint16_t color)
 {
-    if (!g_state.s_raster_ok || g_state.s_ws_ablate == 1)
+    if (!g_state.raster_ok || g_state.ws_ablate == 1)
         return;
     WideTimer timer;
     int first, end;
@@ -346,20 +346,20 @@ void glb_wide_clear(int base, int y, int h, uint16_t color)
     if (!fbo)
         return;
     set_clear_colour(color);
-    const int cols[1][2] = {{0, g_state.g_wide_w * g_state.s_scale}};
+    const int cols[1][2] = {{0, g_state.wide_w * g_state.scale}};
     clear_columns(fbo, cols, 1, first, end);
 }
 
 void glb_wide_clear_margins(int base, int y, int h, uint16_t color, int sides)
 {
-    if (!g_state.s_raster_ok || g_state.s_ws_ablate == 1 || g_state.g_wide_off <= 0)
+    if (!g_state.raster_ok || g_state.ws_ablate == 1 || g_state.wide_off <= 0)
         return;
     WideTimer timer;
     int first, end;
     const unsigned fbo = begin_wide_clear(base, y, h, first, end);
     if (!fbo)
         return;
-    const int width = g_state.g_wide_w * g_state.s_scale, margin = g_state.g_wide_off * g_state.s_scale;
+    const int width = g_state.wide_w * g_state.scale, margin = g_state.wide_off * g_state.scale;
     if (2 * margin >= width)
         return;
     int cols[2][2];
@@ -383,8 +383,8 @@ int glb_render_wide_display(uint32_t* dst, int pitch, int base, int y, int h)
     const unsigned fbo = prepare_read(base);
     if (!fbo)
         return 0;
-    const int first = std::max(0, y * g_state.s_scale);
-    const int rows = std::min(h * g_state.s_scale, kGpuVramHeight * g_state.s_scale - first);
+    const int first = std::max(0, y * g_state.scale);
+    const int rows = std::min(h * g_state.scale, kGpuVramHeight * g_state.scale - first);
     if (rows <= 0)
         return 0;
     return read_target_rows(fbo, first, rows, dst, size_t(pitch));
@@ -397,9 +397,9 @@ int glb_wide_dump_full(uint32_t* dst, int capacity, int32_t* out_width, int32_t*
     const unsigned fbo = prepare_read(base);
     if (!fbo)
         return 0;
-    const int width = g_state.g_wide_w * g_state.s_scale;
-    const int64_t whole = int64_t(width) * kGpuVramHeight * g_state.s_scale;
-    const int rows = capacity < whole ? capacity / width : kGpuVramHeight * g_state.s_scale;
+    const int width = g_state.wide_w * g_state.scale;
+    const int64_t whole = int64_t(width) * kGpuVramHeight * g_state.scale;
+    const int rows = capacity < whole ? capacity / width : kGpuVramHeight * g_state.scale;
     if (rows < 1)
         return 0;
     const int n = read_target_rows(fbo, 0, rows, dst, size_t(width) * 4);
@@ -416,21 +416,21 @@ using namespace gl;
 
 void gl_renderer_set_wide_fast(int on)
 {
-    g_state.s_wide_fast = on != 0;
+    g_state.wide_fast = on != 0;
 }
 
 int gl_renderer_get_wide_fast()
 {
-    return g_state.s_wide_fast;
+    return g_state.wide_fast;
 }
 
 int gl_renderer_set_ws_ablate(int mode)
 {
-    g_state.s_ws_ablate = (mode >= 0 && mode <= 3) ? mode : 0;
+    g_state.ws_ablate = (mode >= 0 && mode <= 3) ? mode : 0;
     return 0;
 }
 
 int gl_renderer_get_ws_ablate()
 {
-    return g_state.s_ws_ablate;
+    return g_state.ws_ablate;
 }

@@ -191,13 +191,13 @@ void prepare_texture_triangle(int i0, int i1, int i2)
 {
     GpuState& g = g_gpu;
     gr_set_perspective_triangle(0, 0.0f, 0.0f, 0.0f);
-    ++g.s_texcorr[0];
-    if (!g.s_texture_correction_enabled) {
-        ++g.s_texcorr[2];
+    ++g.texcorr[0];
+    if (!g.texture_correction_enabled) {
+        ++g.texcorr[2];
         return;
     }
     if (g.gp0_cmd_source_addr == -1) {
-        ++g.s_texcorr[3];
+        ++g.texcorr[3];
         return;
     }
     const int idx[3] = {i0, i1, i2};
@@ -207,12 +207,12 @@ void prepare_texture_triangle(int i0, int i1, int i2)
         u16 z = 0;
         const u32 address = (u32(g.gp0_cmd_source_addr) + 4u * u32(idx[k])) & 0x1FFFFCu;
         if (!g_gpu_hooks.gte_precision_load_word(address, g.gp0_cmd_buf[idx[k]], &x, &y, &z) || z == 0) {
-            ++g.s_texcorr[4];
+            ++g.texcorr[4];
             return;
         }
         w[k] = 1.0f / float(z);
     }
-    ++g.s_texcorr[1];
+    ++g.texcorr[1];
     const float m = std::max({w[0], w[1], w[2]});
     gr_set_perspective_triangle(1, w[0] / m, w[1] / m, w[2] / m);
 }
@@ -714,18 +714,18 @@ void gp0_exec_fixed_rect(u8 op)
 
 void gpu_texture_correction_set(int on)
 {
-    g_gpu.s_texture_correction_enabled = on != 0 ? 1 : 0;
+    g_gpu.texture_correction_enabled = on != 0 ? 1 : 0;
     gpu_pgxp_rederive_enable();
 }
 
 int gpu_texture_correction_enabled()
 {
-    return int(g_gpu.s_texture_correction_enabled);
+    return int(g_gpu.texture_correction_enabled);
 }
 
 void gpu_pgxp_rederive_enable()
 {
-    const bool needed = g_gpu.s_texture_correction_enabled || g_gpu_hooks.gte_geometry_correction_enabled() ||
+    const bool needed = g_gpu.texture_correction_enabled || g_gpu_hooks.gte_geometry_correction_enabled() ||
                         g_ws.precise_nclip_cfg;
     g_gpu_hooks.pgxp_set_enabled(needed ? 1 : 0);
 }
@@ -737,7 +737,7 @@ int gpu_texture_correction_hits()
 
 void gpu_texture_correction_stats(u64* calls, u64* hits, u64* disabled, u64* no_source, u64* misses)
 {
-    const u64* c = g_gpu.s_texcorr;
+    const u64* c = g_gpu.texcorr;
     if (calls)
         *calls = c[0];
     if (hits)

@@ -138,9 +138,9 @@ constexpr SectionField kFields[] = {
     GPU_FIELD(vram_read_active, 4, flag), GPU_FIELD(vram_read_x, 2, BOUND(0, 1023)),
     GPU_FIELD(vram_read_y, 2, BOUND(0, 511)), GPU_FIELD(vram_read_w, 2, read_w), GPU_FIELD(vram_read_h, 2, read_h),
     GPU_FIELD(vram_read_col, 2, read_col), GPU_FIELD(vram_read_row, 2, read_row),
-    SectionField{"s_d24_upload_x1", 4, 1, offsetof(GpuState, s_d24_upload_x1), false, false, BOUND(0, 1024)},
-    SectionField{"s_d24_present_hold", 4, 1, offsetof(GpuState, s_d24_present_hold), false, true, BOUND(0, 3)},
-    SectionField{"s_d24_prev_disp_h", 4, 1, offsetof(GpuState, s_d24_prev_disp_h), false, false, BOUND(0, 0x3FF)},
+    SectionField{"s_d24_upload_x1", 4, 1, offsetof(GpuState, d24_upload_x1), false, false, BOUND(0, 1024)},
+    SectionField{"s_d24_present_hold", 4, 1, offsetof(GpuState, d24_present_hold), false, true, BOUND(0, 3)},
+    SectionField{"s_d24_prev_disp_h", 4, 1, offsetof(GpuState, d24_prev_disp_h), false, false, BOUND(0, 0x3FF)},
 };
 #undef GPU_SIGNED
 #undef GPU_FIELD

@@ -119,7 +119,7 @@ inline int boundary_tail(CPUState* ctx, u32 pc)
 {
     if (g_psx_cyc_batch != 0 || !psx_irq_check_quiet(ctx) || psx_irq_next_fast_exit_owes_upkeep())
         return -1;
-    g_dirty_ram_state.s_last_dirty_irq_pump_insns = g_dirty_ram_insns_run;
+    g_dirty_ram_state.last_dirty_irq_pump_insns = g_dirty_ram_insns_run;
     psx_irq_fast_exit_count();  // never owes the upkeep here (tested above)
     return boundary_tail(ctx, pc);
 }
@@ -244,7 +244,7 @@ void ram_dispatch_detail::recursion_guard_in_full()
 
 void ram_dispatch_detail::exit_pump_check(CPUState* ctx)
 {
-    g_dirty_ram_state.s_last_dirty_irq_pump_insns = g_dirty_ram_insns_run;
+    g_dirty_ram_state.last_dirty_irq_pump_insns = g_dirty_ram_insns_run;
     ++g_dirty_pump_count;
     const u32 before = ctx->pc;
     const i32 site = g_cosim_dirty_pump_site;
@@ -506,8 +506,8 @@ template <bool kKernelRun>
         dirty_ram_ld_delay_flush(ctx->gpr);
         if (run.native_tried)
             overlay_fp_log(run.entry, run.snapshot, ctx, 0);
-        if (g_dirty_ram_insns_run - g_dirty_ram_state.s_last_dirty_irq_pump_insns > kInterpPumpGap) {
-            g_dirty_ram_state.s_last_dirty_irq_pump_insns = g_dirty_ram_insns_run;
+        if (g_dirty_ram_insns_run - g_dirty_ram_state.last_dirty_irq_pump_insns > kInterpPumpGap) {
+            g_dirty_ram_state.last_dirty_irq_pump_insns = g_dirty_ram_insns_run;
             const u32 saved = g_dirty_safe_resume_pc;
             const i32 site = g_cosim_dirty_pump_site;
             g_dirty_safe_resume_pc = cur;
@@ -532,7 +532,7 @@ int dirty_ram_pump_boundary(CPUState* ctx, u32 pc, int kind)
     int quiet = boundary_quiet(ctx, pc);
     if (quiet >= 0)
         return quiet;
-    g_dirty_ram_state.s_last_dirty_irq_pump_insns = g_dirty_ram_insns_run;
+    g_dirty_ram_state.last_dirty_irq_pump_insns = g_dirty_ram_insns_run;
     // The check runs at every interpreted transfer, so it takes the inline fast exit of
     // translated code's block-end check whenever nothing can be due; only a check that may
     // do work is skipped when one was made at this cycle and pc already.
@@ -641,10 +641,10 @@ int dispatch_body(CPUState* ctx, u32 pc, u32 stop_pc)
     if (entry_poll_enabled()) {
         u32 sr = ctx->cop0[kCop0Sr];
         bool deliverable = (i_stat & i_mask) != 0 && !psx_get_in_exception() && (sr & kSrIec) && (sr & kSrIm2);
-        ++g_dirty_ram_state.s_interp_entry_poll;
-        if (deliverable || (g_dirty_ram_state.s_interp_entry_poll & 63) == 0) {
+        ++g_dirty_ram_state.interp_entry_poll;
+        if (deliverable || (g_dirty_ram_state.interp_entry_poll & 63) == 0) {
             ctx->pc = pc;
-            g_dirty_ram_state.s_last_dirty_irq_pump_insns = g_dirty_ram_insns_run;
+            g_dirty_ram_state.last_dirty_irq_pump_insns = g_dirty_ram_insns_run;
             psx_check_interrupts_at(ctx, pc);
             if (ctx->pc == 0)
                 ctx->pc = pc;

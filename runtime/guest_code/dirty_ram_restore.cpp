@@ -6,14 +6,14 @@
 
 void dirty_ram_ld_delay_discard()
 {
-    g_dirty_ram_state.s_ld_pend_armed = 0;
-    g_dirty_ram_state.s_ld_pend_age = 0;
-    g_dirty_ram_state.s_ld_pend_rt = 0;
-    g_dirty_ram_state.s_ld_pend_val = 0;
+    g_dirty_ram_state.ld_pend_armed = 0;
+    g_dirty_ram_state.ld_pend_age = 0;
+    g_dirty_ram_state.ld_pend_rt = 0;
+    g_dirty_ram_state.ld_pend_val = 0;
 }
 
 void dirty_ram_irq_ambient_resync_after_restore()
 {
-    g_dirty_ram_state.s_interp_entry_poll = 0;
-    g_dirty_ram_state.s_last_dirty_irq_pump_insns = g_dirty_ram_insns_run;
+    g_dirty_ram_state.interp_entry_poll = 0;
+    g_dirty_ram_state.last_dirty_irq_pump_insns = g_dirty_ram_insns_run;
 }

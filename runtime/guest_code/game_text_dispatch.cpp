@@ -137,7 +137,7 @@ namespace {
 // exit pump due or longer gap to note. Reads only.
 [[gnu::always_inline]] inline bool ran_quietly(u32 slot, u32 return_pc)
 {
-    const u64 gap = g_dirty_ram_insns_run - g_dirty_ram_state.s_last_dirty_irq_pump_insns;
+    const u64 gap = g_dirty_ram_insns_run - g_dirty_ram_state.last_dirty_irq_pump_insns;
     if ((psx_dispatch_watched_by_dispatch() | g_rfe_escape_pending | static_cast<u32>(g_psx_call_bail)) != 0)
         return false;
     return slot != 0 && slot != return_pc && gap <= g_dirty_pump_max_gap_insns && gap <= kInterpPumpGap;
@@ -211,7 +211,7 @@ namespace {
 {
     if (psx_irq_check_busy() != 0 && g_dispatch_at_once_in_handler_enabled == 0) [[unlikely]]
         return nullptr;
-    const u64 gap = g_dirty_ram_insns_run - g_dirty_ram_state.s_last_dirty_irq_pump_insns;
+    const u64 gap = g_dirty_ram_insns_run - g_dirty_ram_state.last_dirty_irq_pump_insns;
     const uintptr_t calls = reinterpret_cast<uintptr_t>(g_machine_hooks.fntrace_record) |
                             reinterpret_cast<uintptr_t>(g_machine_hooks.mod_runtime_on_dispatch) |
                             reinterpret_cast<uintptr_t>(g_overlay_flush_pending_cycles);

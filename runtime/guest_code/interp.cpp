@@ -128,13 +128,13 @@ int interp_call(CPUState* ctx, u32 pc, u32 target, u32 ret, bool is_jal, bool ch
 u32 dirty_ram_ld_delay_flush(u32* gpr)
 {
     DirtyRamState& ld = g_dirty_ram_state;
-    if (!ld.s_ld_pend_armed)
+    if (!ld.ld_pend_armed)
         return 0;
-    u32 rt = ld.s_ld_pend_rt;
-    ld.s_ld_pend_armed = 0;
-    ld.s_ld_pend_age = 0;
+    u32 rt = ld.ld_pend_rt;
+    ld.ld_pend_armed = 0;
+    ld.ld_pend_age = 0;
     if (rt != 0)
-        gpr[rt] = ld.s_ld_pend_val;
+        gpr[rt] = ld.ld_pend_val;
     gpr[0] = 0;
     return rt;
 }
@@ -160,13 +160,13 @@ int run_modelled(CPUState* ctx, u32 pc, u32 word, u32* next)
     if (loaded == old)
         return result;
     DirtyRamState& ld = g_dirty_ram_state;
-    if (ld.s_ld_pend_armed && ld.s_ld_pend_rt != rt && ld.s_ld_pend_rt != 0)
+    if (ld.ld_pend_armed && ld.ld_pend_rt != rt && ld.ld_pend_rt != 0)
         commit_pending(r);
     r[rt] = old;
-    ld.s_ld_pend_armed = 1;
-    ld.s_ld_pend_age = 0;
-    ld.s_ld_pend_rt = rt;
-    ld.s_ld_pend_val = loaded;
+    ld.ld_pend_armed = 1;
+    ld.ld_pend_age = 0;
+    ld.ld_pend_rt = rt;
+    ld.ld_pend_val = loaded;
     r[0] = 0;
     return result;
 }
@@ -177,21 +177,21 @@ int exec_with_pending(CPUState* ctx, u32 pc, u32 word, u32* next)
 {
     u32* r = ctx->gpr;
     DirtyRamState& ld = g_dirty_ram_state;
-    if (ld.s_ld_pend_armed && ld.s_ld_pend_age == 1)
+    if (ld.ld_pend_armed && ld.ld_pend_age == 1)
         commit_pending(r);
-    if (ld.s_ld_pend_armed) {
+    if (ld.ld_pend_armed) {
         u32 rt = (word >> 16) & 31;
-        if ((word & 0xEC000000u) == 0x88000000u && rt == ld.s_ld_pend_rt) {
+        if ((word & 0xEC000000u) == 0x88000000u && rt == ld.ld_pend_rt) {
             // An LWL/LWR merging into the pending register works on the loaded value.
             if (rt != 0)
-                r[rt] = ld.s_ld_pend_val;
-            ld.s_ld_pend_armed = 0;
-            ld.s_ld_pend_age = 0;
+                r[rt] = ld.ld_pend_val;
+            ld.ld_pend_armed = 0;
+            ld.ld_pend_age = 0;
             r[0] = 0;
             if (rt == 0)
                 return interp_exec(ctx, pc, word, next);
         } else {
-            ld.s_ld_pend_age = 1;
+            ld.ld_pend_age = 1;
         }
     }
     if (modelled_load(pc, word))

@@ -754,7 +754,7 @@ template <bool kSlot, bool kMayDelay>
 template <bool kSlot, bool kMayDelay>
 [[gnu::always_inline]] inline int interp_step_t(CPUState* ctx, u32 pc, u32 word, u32* next)
 {
-    if (g_dirty_ram_state.s_ld_pend_armed) [[unlikely]]
+    if (g_dirty_ram_state.ld_pend_armed) [[unlikely]]
         return call_through(exec_with_pending, ctx, pc, word, next);
     if constexpr (kMayDelay) {
         u32 op = word >> 26;

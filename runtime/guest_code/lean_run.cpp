@@ -841,7 +841,7 @@ done:
 #undef KEPT_OP
 #undef KEPT_LOAD
     if (!at_tail)
-        g_dirty_ram_state.s_last_dirty_irq_pump_insns = clock + ilc;
+        g_dirty_ram_state.last_dirty_irq_pump_insns = clock + ilc;
     if (reads != 0 && passes != 0) {
         g_mmio_access_count += reads * passes;
         loop.read_made = true;
@@ -1726,7 +1726,7 @@ slot_done:
             ((exits + 1) & (kIrqPollInterval - 1)) != 0) [[likely]] {                                                \
             --pairs_less;                                                                                           \
             ++exits;                                                                                                \
-            g_dirty_ram_state.s_last_dirty_irq_pump_insns = clock + insns_less_clock;                               \
+            g_dirty_ram_state.last_dirty_irq_pump_insns = clock + insns_less_clock;                               \
             pp = ram_page + (dest & (kPageOffsetBits & ~3u)); /* the range's page and segment */                    \
             then_;                                                                                                  \
         }                                                                                                           \
@@ -1740,7 +1740,7 @@ slot_done:
             goto left_;                                                                                             \
         --pairs_less;                                                                                               \
         ++exits;                                                                                                    \
-        g_dirty_ram_state.s_last_dirty_irq_pump_insns = clock + insns_less_clock;                                   \
+        g_dirty_ram_state.last_dirty_irq_pump_insns = clock + insns_less_clock;                                   \
         if (dest_page != known_page) {                                                                              \
             known_page = dest_page;                                                                                 \
             ram_page = ram + (dest & (kRamMask & ~kPageOffsetBits));                                                \
@@ -1870,7 +1870,7 @@ kept_run: {
         exits = counts.exits;
         if (counts.passes != 0) {
             counted.miss_head = 1;
-            g_dirty_ram_state.s_last_dirty_irq_pump_insns = clock + insns_less_clock;
+            g_dirty_ram_state.last_dirty_irq_pump_insns = clock + insns_less_clock;
         }
         keep_state = kKeepNone;
         if (!lean_scoreboard_idle(ctx))

@@ -43,7 +43,7 @@ struct LeanRun {
 // The modes the lean run needs; nothing it runs changes them.
 [[gnu::always_inline]] inline bool lean_state(u32 cur, u32 known_page)
 {
-    u32 off = static_cast<u32>(g_dirty_ram_state.s_ld_pend_armed | g_ws.mode | g_pgxp_active |
+    u32 off = static_cast<u32>(g_dirty_ram_state.ld_pend_armed | g_ws.mode | g_pgxp_active |
                                g_ls_replay_active | g_event_step_conservative | g_psx_call_bail |
                                g_unsupported_seen) |
               g_rfe_escape_pending;

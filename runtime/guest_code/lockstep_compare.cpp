@@ -98,16 +98,16 @@ struct InterpRecords {
     static InterpRecords save()
     {
         const DirtyRamState& ld = g_dirty_ram_state;
-        return InterpRecords{ld.s_ld_pend_armed, ld.s_ld_pend_age, ld.s_ld_pend_rt, ld.s_ld_pend_val,
+        return InterpRecords{ld.ld_pend_armed, ld.ld_pend_age, ld.ld_pend_rt, ld.ld_pend_val,
                              g_unsupported_seen, g_unsupported_pc, g_unsupported_insn, g_unsupported_reason,
                              g_dirty_ram_aborts, g_dirty_ram_insns_run};
     }
     void restore() const
     {
-        g_dirty_ram_state.s_ld_pend_armed = armed;
-        g_dirty_ram_state.s_ld_pend_age = age;
-        g_dirty_ram_state.s_ld_pend_rt = rt;
-        g_dirty_ram_state.s_ld_pend_val = val;
+        g_dirty_ram_state.ld_pend_armed = armed;
+        g_dirty_ram_state.ld_pend_age = age;
+        g_dirty_ram_state.ld_pend_rt = rt;
+        g_dirty_ram_state.ld_pend_val = val;
         g_unsupported_seen = unsupported_seen;
         g_unsupported_pc = unsupported_pc;
         g_unsupported_insn = unsupported_insn;

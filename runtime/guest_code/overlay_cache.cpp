@@ -67,13 +67,13 @@ std::string codegen_tag()
 {
     char tag[64];
     std::snprintf(tag, sizeof tag, "cg%u_%08x_gc%08x_f%u", kOverlayCodegenVersion, kOverlayGeneratorTag,
-                  g_loader.s_config_hash, kOverlayCodegenFlags);
+                  g_loader.config_hash, kOverlayCodegenFlags);
     return tag;
 }
 
 std::string compiler_dir(const char* compiler)
 {
-    return g_loader.s_canonical_root + "/" + g_loader.s_game_id + "/" + compiler + "/" + kOverlayArchTag;
+    return g_loader.canonical_root + "/" + g_loader.game_id + "/" + compiler + "/" + kOverlayArchTag;
 }
 
 std::string cache_dir(u8 kind)
@@ -105,7 +105,7 @@ void lazy_clear()
 {
     s_lazy_man_n = 0;
     std::fill(std::begin(s_lazy_hash_head), std::end(s_lazy_hash_head), -1);
-    s_bundle_head.assign(g_loader.s_cache_idx.size(), -1);
+    s_bundle_head.assign(g_loader.cache_idx.size(), -1);
     s_lazy_pages.clear();
     s_lazy_overflow = false;
 }
@@ -148,7 +148,7 @@ int lazy_man_matches(int li)
     if (l.state == 0 && sum == l.val_gen)
         return 1;
     const u32 crc = overlay_code_crc(l.man.range_start, l.man.range_len, l.man.nranges);
-    g_loader.s_last_crc = crc;
+    g_loader.last_crc = crc;
     l.val_gen = sum;
     if (crc != l.man.crc) {
         l.state = 1;
@@ -161,7 +161,7 @@ int lazy_man_matches(int li)
 
 bool bundle_complete_and_matching(int ci)
 {
-    const CacheIndexEntry& e = g_loader.s_cache_idx[ci];
+    const CacheIndexEntry& e = g_loader.cache_idx[ci];
     if (e.funcs <= 0 || e.funcs != e.indexed)
         return false;
     for (int li = s_bundle_head[ci]; li >= 0; li = s_lazy_man[li].next_bundle) {
@@ -180,7 +180,7 @@ bool better_library(int a, int b)
 {
     if (b < 0)
         return true;
-    const CacheIndexEntry &x = g_loader.s_cache_idx[a], &y = g_loader.s_cache_idx[b];
+    const CacheIndexEntry &x = g_loader.cache_idx[a], &y = g_loader.cache_idx[b];
     if (x.kind != y.kind)
         return x.kind > y.kind;
     if (x.mtime != y.mtime)
@@ -218,7 +218,7 @@ void index_directory(u8 kind)
         const std::string path = dir + "/" + d.name;
         if (path.size() > kPathMax || cache_index_find(path) >= 0)
             continue;
-        if (static_cast<int>(g_loader.s_cache_idx.size()) >= kCacheIdxCap) {
+        if (static_cast<int>(g_loader.cache_idx.size()) >= kCacheIdxCap) {
             loader_log("*** CACHE INDEX FULL (%d): further DLLs in %s are being IGNORED \xE2\x80\x94 their regions will "
                        "run interpreted. Raise CACHE_IDX_CAP.",
                        kCacheIdxCap, dir.c_str());
@@ -231,7 +231,7 @@ void index_directory(u8 kind)
         e.kind = kind;
         e.path = path;
         e.bios_resident = bios_resident(path) ? 1 : 0;
-        g_loader.s_cache_idx.push_back(std::move(e));
+        g_loader.cache_idx.push_back(std::move(e));
     }
 }
 
@@ -263,9 +263,9 @@ void abi_preflight_sweep(u8 kind)
         ++rejected;
         int ci = cache_index_find(path);
         if (ci >= 0) {
-            if (ci != static_cast<int>(g_loader.s_cache_idx.size()) - 1)
-                g_loader.s_cache_idx[ci] = std::move(g_loader.s_cache_idx.back());
-            g_loader.s_cache_idx.pop_back();
+            if (ci != static_cast<int>(g_loader.cache_idx.size()) - 1)
+                g_loader.cache_idx[ci] = std::move(g_loader.cache_idx.back());
+            g_loader.cache_idx.pop_back();
         }
     }
     if (rejected > 0) {
@@ -299,7 +299,7 @@ void warn_on_cgtag_mismatch(const char* compiler)
 
 void index_manifest(int ci)
 {
-    CacheIndexEntry& e = g_loader.s_cache_idx[ci];
+    CacheIndexEntry& e = g_loader.cache_idx[ci];
     e.funcs = e.indexed = 0;
     e.has_manifest = 0;
     if (!ends_with(e.path, kOverlayLibrarySuffix))
@@ -354,7 +354,7 @@ struct WarmJob {
 void warm_main(std::vector<WarmJob> jobs)
 {
     setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
-    while (host_mono_ns() < g_loader.s_warm_start_ns.load() && !s_warm_stop.load())
+    while (host_mono_ns() < g_loader.warm_start_ns.load() && !s_warm_stop.load())
         host_sleep_ns(10000000);
     for (WarmJob& job : jobs) {
         if (!s_warm_stop.load() && job.slot->state.load() == 1) {
@@ -389,8 +389,8 @@ void warm_main(std::vector<WarmJob> jobs)
 
 int cache_index_find(const std::string& path)
 {
-    for (size_t i = 0; i < g_loader.s_cache_idx.size(); ++i) {
-        if (g_loader.s_cache_idx[i].path == path)
+    for (size_t i = 0; i < g_loader.cache_idx.size(); ++i) {
+        if (g_loader.cache_idx[i].path == path)
             return static_cast<int>(i);
     }
     return -1;
@@ -419,23 +419,23 @@ void scan_cache_dir()
     abi_preflight_sweep(2);
     index_directory(1);
     abi_preflight_sweep(1);
-    for (CacheIndexEntry& e : g_loader.s_cache_idx)
+    for (CacheIndexEntry& e : g_loader.cache_idx)
         e.bios_resident = bios_resident(e.path) ? 1 : 0;
     exact_bitmap_clear();
     lazy_clear();
-    for (size_t ci = 0; ci < g_loader.s_cache_idx.size(); ++ci)
+    for (size_t ci = 0; ci < g_loader.cache_idx.size(); ++ci)
         index_manifest(static_cast<int>(ci));
-    for (int i = 0; i < g_loader.s_cand_n; ++i)
-        exact_entry_bit_set(g_loader.s_cand[i].entry);
-    if (g_loader.s_cache_idx.empty()) {
+    for (int i = 0; i < g_loader.cand_n; ++i)
+        exact_entry_bit_set(g_loader.cand[i].entry);
+    if (g_loader.cache_idx.empty()) {
         warn_on_cgtag_mismatch("gcc");
         warn_on_cgtag_mismatch("tcc");
     }
     if (host_env_flag("PSX_OVERLAY_CACHE_INVENTORY")) {
         psx_log_line(true, "", "overlay cache scan: %d shared library file(s) indexed [arch=%s]",
-                     static_cast<int>(g_loader.s_cache_idx.size()), kOverlayArchTag);
-        for (size_t i = 0; i < g_loader.s_cache_idx.size(); ++i) {
-            const CacheIndexEntry& e = g_loader.s_cache_idx[i];
+                     static_cast<int>(g_loader.cache_idx.size()), kOverlayArchTag);
+        for (size_t i = 0; i < g_loader.cache_idx.size(); ++i) {
+            const CacheIndexEntry& e = g_loader.cache_idx[i];
             const size_t slash = e.path.rfind('/');
             psx_log_line(true, "", "  [%d] %s (region=0x%08X, functions=%d%s)", static_cast<int>(i),
                          e.path.c_str() + (slash == std::string::npos ? 0 : slash + 1), e.region, e.indexed,
@@ -468,23 +468,23 @@ int try_load_region(u32 p)
 {
     const u32 region = recover_region(p);
     bool listed = false;
-    for (int i = 0; i < g_loader.s_checked_n; ++i)
-        listed = listed || g_loader.s_checked[i] == region;
-    if (!listed && g_loader.s_checked_n < kCheckedCap)
-        g_loader.s_checked[g_loader.s_checked_n++] = region;
+    for (int i = 0; i < g_loader.checked_n; ++i)
+        listed = listed || g_loader.checked[i] == region;
+    if (!listed && g_loader.checked_n < kCheckedCap)
+        g_loader.checked[g_loader.checked_n++] = region;
 
-    for (size_t attempt = 0; attempt < g_loader.s_cache_idx.size(); ++attempt) {
+    for (size_t attempt = 0; attempt < g_loader.cache_idx.size(); ++attempt) {
         int region_pick = -1, bundle_pick = -1;
         auto compete = [&](int li) {
             const int ci = s_lazy_man[li].bundle;
-            if (g_loader.s_cache_idx[ci].region == region && better_library(ci, region_pick))
+            if (g_loader.cache_idx[ci].region == region && better_library(ci, region_pick))
                 region_pick = ci;
             if (bundle_complete_and_matching(ci) && better_library(ci, bundle_pick))
                 bundle_pick = ci;
         };
         for (int li = s_lazy_hash_head[lazy_bucket(p)]; li >= 0; li = s_lazy_man[li].next_hash) {
             const LazyManifestEntry& l = s_lazy_man[li];
-            if ((l.man.entry & kPhysMask) == p && entry_loadable(g_loader.s_cache_idx[l.bundle]) &&
+            if ((l.man.entry & kPhysMask) == p && entry_loadable(g_loader.cache_idx[l.bundle]) &&
                 lazy_man_matches(li))
                 compete(li);
         }
@@ -492,40 +492,40 @@ int try_load_region(u32 p)
             for (int k = s_lazy_pages.head[p >> kPageShift]; k >= 0; k = s_lazy_pages.links[k].next) {
                 const int li = s_lazy_pages.links[k].item;
                 const LazyManifestEntry& l = s_lazy_man[li];
-                if ((l.man.entry & kPhysMask) == p || g_loader.s_cache_idx[l.bundle].region != region ||
-                    !entry_loadable(g_loader.s_cache_idx[l.bundle]) || !lazy_contains(l, p))
+                if ((l.man.entry & kPhysMask) == p || g_loader.cache_idx[l.bundle].region != region ||
+                    !entry_loadable(g_loader.cache_idx[l.bundle]) || !lazy_contains(l, p))
                     continue;
                 if (lazy_man_matches(li))
                     compete(li);
             }
         }
         int chosen = bundle_pick;
-        const std::vector<CacheIndexEntry>& idx = g_loader.s_cache_idx;
+        const std::vector<CacheIndexEntry>& idx = g_loader.cache_idx;
         if (chosen < 0 || (region_pick >= 0 && idx[region_pick].kind > idx[bundle_pick].kind))
             chosen = region_pick;
         if (chosen < 0)
             return 0;
-        CacheIndexEntry& e = g_loader.s_cache_idx[chosen];
+        CacheIndexEntry& e = g_loader.cache_idx[chosen];
         if (!entry_loadable(e) || e.funcs <= 0)
             return 0;
         i32 queued = 1;
         e.warm->state.compare_exchange_strong(queued, 3);
-        g_loader.s_file_found = true;
-        if (g_loader.s_ndlls >= kMaxLoadedDlls) {
+        g_loader.file_found = true;
+        if (g_loader.ndlls >= kMaxLoadedDlls) {
             log_loaded_table_full(e.path);
             e.load_failed = 1;
             continue;
         }
         const std::string path = e.path;
         if (load_one_dll(path, nullptr) > 0) {
-            drop_warm_mapping(g_loader.s_cache_idx[chosen]);
+            drop_warm_mapping(g_loader.cache_idx[chosen]);
             return 1;
         }
         // The index may have been reordered meanwhile: find the entry by its path.
         const int again = cache_index_find(path);
         if (again >= 0) {
-            g_loader.s_cache_idx[again].load_failed = 1;
-            drop_warm_mapping(g_loader.s_cache_idx[again]);
+            g_loader.cache_idx[again].load_failed = 1;
+            drop_warm_mapping(g_loader.cache_idx[again]);
         }
     }
     return 0;
@@ -534,11 +534,11 @@ int try_load_region(u32 p)
 int load_bios_resident_shards()
 {
     int loaded = 0, candidates = 0;
-    for (size_t i = 0; i < g_loader.s_cache_idx.size(); ++i) {
-        CacheIndexEntry& e = g_loader.s_cache_idx[i];
+    for (size_t i = 0; i < g_loader.cache_idx.size(); ++i) {
+        CacheIndexEntry& e = g_loader.cache_idx[i];
         if (!e.bios_resident || e.funcs <= 0 || e.funcs != e.indexed || e.suppressed || path_is_loaded(e.path))
             continue;
-        if (g_loader.s_ndlls >= kMaxLoadedDlls) {
+        if (g_loader.ndlls >= kMaxLoadedDlls) {
             log_loaded_table_full(e.path);
             continue;
         }
@@ -556,22 +556,22 @@ int load_bios_resident_shards()
 
 int cache_entry_suppress_for_shortfall(int index, int needed)
 {
-    if (index < 0 || index >= static_cast<int>(g_loader.s_cache_idx.size()) || needed <= 0)
+    if (index < 0 || index >= static_cast<int>(g_loader.cache_idx.size()) || needed <= 0)
         return 0;
-    CacheIndexEntry& e = g_loader.s_cache_idx[index];
+    CacheIndexEntry& e = g_loader.cache_idx[index];
     if (e.suppressed)
         return 1;
-    const int free_slots = kCandCap - g_loader.s_cand_n;
+    const int free_slots = kCandCap - g_loader.cand_n;
     if (free_slots >= needed)
         return 0;
     if (free_slots == 0 && !s_capacity_drop_done) {
-        for (CacheIndexEntry& other : g_loader.s_cache_idx)
+        for (CacheIndexEntry& other : g_loader.cache_idx)
             drop_warm_mapping(other);
         s_capacity_drop_done = true;
     } else {
         drop_warm_mapping(e);
     }
-    g_loader.s_candidate_overflow += static_cast<u64>(needed);
+    g_loader.candidate_overflow += static_cast<u64>(needed);
     e.suppressed = 1;
     loader_log("*** CANDIDATE TABLE SHORTFALL (%d): suppressing %s (%d manifest candidates, %d slots remain); native "
                "coverage is falling back to the interpreter",
@@ -582,12 +582,12 @@ int cache_entry_suppress_for_shortfall(int index, int needed)
 void warm_seed_boot_text()
 {
     std::vector<WarmJob> jobs;
-    for (CacheIndexEntry& e : g_loader.s_cache_idx) {
+    for (CacheIndexEntry& e : g_loader.cache_idx) {
         if (e.region != kBootTextRegion || e.suppressed || e.funcs < 1 || e.funcs > 8)
             continue;
         jobs.push_back(WarmJob{e.warm, e.path});
     }
-    if (!g_loader.s_warm_enabled || s_capacity_drop_done || g_loader.s_cand_n >= kCandCap || jobs.empty())
+    if (!g_loader.warm_enabled || s_capacity_drop_done || g_loader.cand_n >= kCandCap || jobs.empty())
         return;
     std::vector<WarmJob> queued;
     for (WarmJob& job : jobs) {
@@ -620,17 +620,17 @@ void warm_wait_idle()
 void cache_reset()
 {
     warm_wait_idle();
-    for (CacheIndexEntry& e : g_loader.s_cache_idx) {
+    for (CacheIndexEntry& e : g_loader.cache_idx) {
         void* module = e.warm->module.exchange(nullptr);
         psx_overlay_posix_library_close(module);
     }
-    g_loader.s_cache_idx.clear();
+    g_loader.cache_idx.clear();
     lazy_clear();
     exact_bitmap_clear();
     s_capacity_drop_done = false;
-    g_loader.s_checked_n = 0;
-    g_loader.s_file_found = false;
-    g_loader.s_warm_enabled = true;
+    g_loader.checked_n = 0;
+    g_loader.file_found = false;
+    g_loader.warm_enabled = true;
     g_overlay_image_warm_loaded.store(0);
 }
 
@@ -660,7 +660,7 @@ int psx_overlay_cache_name_parse(const char* name, u32* first, u32* second)
 
 int overlay_loader_is_candidate(u32 physical)
 {
-    if (!g_loader.s_active || (physical & 3) != 0 || physical >= kRamSize)
+    if (!g_loader.active || (physical & 3) != 0 || physical >= kRamSize)
         return 0;
     const u32 word = physical >> 2;
     return (s_exact_entry_bitmap[word >> 5] >> (word & 31)) & 1;
@@ -686,8 +686,8 @@ int overlay_loader_lazy_manifest_overflow()
 
 int overlay_loader_has_cached_crc(u32 region, u32 name_tag)
 {
-    for (size_t ci = 0; ci < g_loader.s_cache_idx.size(); ++ci) {
-        const CacheIndexEntry& e = g_loader.s_cache_idx[ci];
+    for (size_t ci = 0; ci < g_loader.cache_idx.size(); ++ci) {
+        const CacheIndexEntry& e = g_loader.cache_idx[ci];
         if (e.region != region || e.name_tag != name_tag || !e.has_manifest || e.load_failed || e.funcs <= 0 ||
             e.funcs != e.indexed)
             continue;
@@ -715,7 +715,7 @@ int overlay_loader_dump_lazy_at(u32 pc, char* text, size_t capacity)
             continue;
         if (!out.room(320))
             break;
-        const CacheIndexEntry& e = g_loader.s_cache_idx[l.bundle];
+        const CacheIndexEntry& e = g_loader.cache_idx[l.bundle];
         const size_t slash = e.path.rfind('/');
         const u32 live = overlay_code_crc(l.man.range_start, l.man.range_len, l.man.nranges);
         out.add("%s{\"li\":%d,\"ci\":%d,\"region\":\"0x%08X\",\"file\":\"%s\",\"funcs\":%d,\"indexed\":%d,\"loaded\":%d,"

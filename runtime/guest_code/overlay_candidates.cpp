@@ -125,14 +125,14 @@ bool bytes_match(const OverlayCandidate& c, u32* crc_out)
 
 void lower_valid_count()
 {
-    if (g_loader.s_valid_count > 0)
-        --g_loader.s_valid_count;
+    if (g_loader.valid_count > 0)
+        --g_loader.valid_count;
 }
 
 // The common core of every check; exact: count a revalidation on the exact path.
 bool validate(int i, bool exact)
 {
-    OverlayCandidate& c = g_loader.s_cand[i];
+    OverlayCandidate& c = g_loader.cand[i];
     if (c.state == kCandBlacklisted)
         return false;
     const i32 sum = static_cast<i32>(cand_pagegen_sum(c));
@@ -145,11 +145,11 @@ bool validate(int i, bool exact)
     u32 crc;
     const bool match = bytes_match(c, &crc);
     ++s_rehashes;
-    g_loader.s_last_crc = crc;
+    g_loader.last_crc = crc;
     c.val_gen = sum;
     if (match) {
         if (c.state != kCandValid) {
-            ++g_loader.s_valid_count;
+            ++g_loader.valid_count;
             if (exact)
                 ++s_revalidations;
         }
@@ -170,7 +170,7 @@ bool validate(int i, bool exact)
 // mismatch leaves the state as it was.
 bool recheck(int i)
 {
-    OverlayCandidate& c = g_loader.s_cand[i];
+    OverlayCandidate& c = g_loader.cand[i];
     if (c.state == kCandBlacklisted)
         return false;
     const i32 sum = static_cast<i32>(cand_pagegen_sum(c));
@@ -180,7 +180,7 @@ bool recheck(int i)
     if (!bytes_match(c, &crc))
         return false;
     if (c.state != kCandValid)
-        ++g_loader.s_valid_count;
+        ++g_loader.valid_count;
     c.state = kCandValid;
     c.val_gen = sum;
     return true;
@@ -196,7 +196,7 @@ u32 lowest_range_start(const OverlayCandidate& c)
 
 bool range_candidate_matches(int i, u32 p)
 {
-    const OverlayCandidate& c = g_loader.s_cand[i];
+    const OverlayCandidate& c = g_loader.cand[i];
     if (c.state == kCandBlacklisted || c.nranges <= 0 || !range_contains(c, p) || c.entry != lowest_range_start(c))
         return false;
     return validate(i, false);
@@ -206,14 +206,14 @@ bool better(int a, int b)
 {
     if (b < 0)
         return true;
-    if (g_loader.s_cand[a].kind != g_loader.s_cand[b].kind)
-        return g_loader.s_cand[a].kind > g_loader.s_cand[b].kind;
+    if (g_loader.cand[a].kind != g_loader.cand[b].kind)
+        return g_loader.cand[a].kind > g_loader.cand[b].kind;
     return a > b;
 }
 
 int overlay_find_by_range(u32 p)
 {
-    if (!g_loader.s_active || p >= kRamSize)
+    if (!g_loader.active || p >= kRamSize)
         return -1;
     const bool probing = s_probe.armed && s_probe.pc == p;
     PcCacheSlot& slot = s_range_pc_cache[hash_slot(p) & (kRangePcSlots - 1)];
@@ -227,7 +227,7 @@ int overlay_find_by_range(u32 p)
                 best = i;
         };
         if (s_range_index.overflow) {
-            for (int i = 0; i < g_loader.s_cand_n; ++i)
+            for (int i = 0; i < g_loader.cand_n; ++i)
                 consider(i);
         } else {
             for (int l = s_range_index.head[p >> kPageShift]; l >= 0; l = s_range_index.links[l].next)
@@ -239,13 +239,13 @@ int overlay_find_by_range(u32 p)
         ++s_probe.count;
         s_probe.candidate = best;
         s_probe.in_range = 0;
-        for (int i = 0; i < g_loader.s_cand_n; ++i) {
-            if (g_loader.s_cand[i].state != kCandBlacklisted && range_contains(g_loader.s_cand[i], p))
+        for (int i = 0; i < g_loader.cand_n; ++i) {
+            if (g_loader.cand[i].state != kCandBlacklisted && range_contains(g_loader.cand[i], p))
                 ++s_probe.in_range;
         }
-        s_probe.found_entry = best >= 0 ? g_loader.s_cand[best].entry : 0;
-        s_probe.ranges = best >= 0 ? g_loader.s_cand[best].nranges : -1;
-        s_probe.match = best >= 0 ? (g_loader.s_cand[best].state == kCandValid ? 1 : 0) : -1;
+        s_probe.found_entry = best >= 0 ? g_loader.cand[best].entry : 0;
+        s_probe.ranges = best >= 0 ? g_loader.cand[best].nranges : -1;
+        s_probe.match = best >= 0 ? (g_loader.cand[best].state == kCandValid ? 1 : 0) : -1;
         s_probe.outcome = best >= 0 ? -1 : 0;
     }
     return best;
@@ -292,7 +292,7 @@ int index_slot_for(u32 physical, bool insert)
 
 void index_insert(int i)
 {
-    OverlayCandidate& c = g_loader.s_cand[i];
+    OverlayCandidate& c = g_loader.cand[i];
     int slot = index_slot_for(c.entry, true);
     if (slot < 0)
         return;
@@ -303,12 +303,12 @@ void index_insert(int i)
         c.next_same_entry = -1;
         return;
     }
-    if (g_loader.s_cand[s.first].kind <= c.kind) {
+    if (g_loader.cand[s.first].kind <= c.kind) {
         c.next_same_entry = s.first;
         s.first = i;
         return;
     }
-    OverlayCandidate* cand = g_loader.s_cand;
+    OverlayCandidate* cand = g_loader.cand;
     int prev = s.first;
     while (cand[prev].next_same_entry >= 0 && cand[cand[prev].next_same_entry].kind > c.kind)
         prev = cand[prev].next_same_entry;
@@ -318,7 +318,7 @@ void index_insert(int i)
 
 void range_link(int i)
 {
-    const OverlayCandidate& c = g_loader.s_cand[i];
+    const OverlayCandidate& c = g_loader.cand[i];
     for (int r = 0; r < c.nranges; ++r) {
         if (!s_range_index.link(i, c.range_start[r], c.range_len[r]))
             return;
@@ -340,8 +340,8 @@ bool parse_export(const std::string& name, u32* value)
 
 bool diff_gate(int i, u32 pc)
 {
-    return g_loader.s_diff_mode && pc > 0xFFFF && !g_loader.s_in_shadow && cand_selected_for_diff(i) &&
-           (g_loader.s_diff_addr != 0 || g_loader.s_cand[i].diff_passes < static_cast<u32>(kDiffPassesToTrust));
+    return g_loader.diff_mode && pc > 0xFFFF && !g_loader.in_shadow && cand_selected_for_diff(i) &&
+           (g_loader.diff_addr != 0 || g_loader.cand[i].diff_passes < static_cast<u32>(kDiffPassesToTrust));
 }
 
 int miss(u32 p, bool clean_below)
@@ -357,9 +357,9 @@ int miss(u32 p, bool clean_below)
 
 int native_call(CPUState* ctx, int i, u32 address)
 {
-    OverlayCandidate& c = g_loader.s_cand[i];
+    OverlayCandidate& c = g_loader.cand[i];
     const u32 ring = native_ring_begin(address, c.crc);
-    ++g_loader.s_native_calls_total;
+    ++g_loader.native_calls_total;
     const u32 prev_inprogress = s_inprogress;
     s_inprogress = c.entry;
     if (hot_counting())
@@ -374,8 +374,8 @@ int native_call(CPUState* ctx, int i, u32 address)
         --s_active_depth;
     s_inprogress = prev_inprogress;
     native_ring_returned(ring);
-    if (g_loader.g_native_bad_entry) {
-        g_loader.g_native_bad_entry = 0;
+    if (g_loader.native_bad_entry) {
+        g_loader.native_bad_entry = 0;
         --s_native_dispatches;
         ++s_interp_dispatches;
         return 0;
@@ -385,26 +385,26 @@ int native_call(CPUState* ctx, int i, u32 address)
 
 int exact_use(CPUState* ctx, int i, u32 pc)
 {
-    OverlayCandidate& c = g_loader.s_cand[i];
+    OverlayCandidate& c = g_loader.cand[i];
     if (c.device_touch) {
         ++s_interp_dispatches;
         return 0;
     }
     if (diff_gate(i, pc)) {
         if (psx_get_in_exception()) {
-            ++g_loader.s_diff_gated;
+            ++g_loader.diff_gated;
             return 0;
         }
         run_shadow_diff(ctx, i, pc);
         return 1;
     }
-    if (!g_loader.s_native_exec) {
-        ++g_loader.s_would_run_native;
+    if (!g_loader.native_exec) {
+        ++g_loader.would_run_native;
         return 0;
     }
     if (s_native_block_n > 0 && block_listed(c.entry)) {
         ++s_native_block_hits;
-        ++g_loader.s_would_run_native;
+        ++g_loader.would_run_native;
         return 0;
     }
     // An entry at the function's start: the pc slot names no resume point.
@@ -414,27 +414,27 @@ int exact_use(CPUState* ctx, int i, u32 pc)
 
 int range_use(CPUState* ctx, int i, u32 pc, u32 p)
 {
-    OverlayCandidate& c = g_loader.s_cand[i];
+    OverlayCandidate& c = g_loader.cand[i];
     if (c.device_touch) {
         probe_outcome(p, 3);
         ++s_interp_dispatches;
         return 0;
     }
-    if (g_loader.s_in_shadow && g_loader.s_shadow_cand == i) {
+    if (g_loader.in_shadow && g_loader.shadow_cand == i) {
         // The native side of this candidate's comparison resumes inside it.
         ctx->pc = pc;
         probe_outcome(p, 2);
         return native_call(ctx, i, pc);
     }
     if (diff_gate(i, pc)) {
-        ++g_loader.s_diff_gated;
+        ++g_loader.diff_gated;
         probe_outcome(p, 5);
         return 0;
     }
-    if (!g_loader.s_native_exec || (s_native_block_n > 0 && (block_listed(c.entry) || block_listed(p)))) {
-        if (g_loader.s_native_exec)
+    if (!g_loader.native_exec || (s_native_block_n > 0 && (block_listed(c.entry) || block_listed(p)))) {
+        if (g_loader.native_exec)
             ++s_native_block_hits;
-        ++g_loader.s_would_run_native;
+        ++g_loader.would_run_native;
         probe_outcome(p, 4);
         return 0;
     }
@@ -451,7 +451,7 @@ void call_host_fn(const OverlayCandidate& c, CPUState* ctx)
     OverlayFlushFn outer = g_overlay_flush_pending_cycles;
     if (outer != nullptr)
         outer();  // the cycles of an outer native function
-    g_overlay_flush_pending_cycles = c.dll >= 0 && c.dll < kOwnerCap ? g_loader.s_dll_flush[c.dll] : nullptr;
+    g_overlay_flush_pending_cycles = c.dll >= 0 && c.dll < kOwnerCap ? g_loader.dll_flush[c.dll] : nullptr;
     g_exec_phase = 2;
     c.host_fn(ctx);
     if (g_overlay_flush_pending_cycles != nullptr)
@@ -504,7 +504,7 @@ void active_trim_after_escape(u64 epoch, bool all)
         --keep;
     if (keep < s_active_depth && keep < kActiveCap) {
         s_active_depth = keep;
-        s_inprogress = keep > 0 ? g_loader.s_cand[s_active_stack[keep - 1].candidate].entry : 0;
+        s_inprogress = keep > 0 ? g_loader.cand[s_active_stack[keep - 1].candidate].entry : 0;
     }
 }
 
@@ -530,12 +530,12 @@ int register_library_candidates(void* module, const std::vector<std::string>& ex
             continue;
         auto found = by_entry.find(value);
         if (found == by_entry.end()) {
-            ++g_loader.s_no_manifest_exports;
+            ++g_loader.no_manifest_exports;
             continue;
         }
-        if (g_loader.s_cand_n >= kCandCap) {
+        if (g_loader.cand_n >= kCandCap) {
             ++*dropped;
-            ++g_loader.s_candidate_overflow;
+            ++g_loader.candidate_overflow;
             continue;
         }
         const ManifestEntry& e = entries[found->second];
@@ -544,8 +544,8 @@ int register_library_candidates(void* module, const std::vector<std::string>& ex
         auto fn = reinterpret_cast<OverlayEntryFn>(psx_overlay_posix_library_symbol(module, name.c_str()));
         if (fn == nullptr)
             continue;
-        const int i = g_loader.s_cand_n++;
-        OverlayCandidate& c = g_loader.s_cand[i];
+        const int i = g_loader.cand_n++;
+        OverlayCandidate& c = g_loader.cand[i];
         c = OverlayCandidate{};
         c.entry = value & kPhysMask;
         c.host_fn = fn;
@@ -562,14 +562,14 @@ int register_library_candidates(void* module, const std::vector<std::string>& ex
         c.val_gen = static_cast<i32>(cand_pagegen_sum(c));
         u32 crc;
         c.state = bytes_match(c, &crc) ? kCandValid : kCandStale;
-        g_loader.s_last_crc = crc;
+        g_loader.last_crc = crc;
         index_insert(i);
         if ((c.entry & 3) == 0 && c.entry < kRamSize)
             exact_entry_bit_set(c.entry);
         range_link(i);
         advance_candidate_generation();
         if (c.state == kCandValid)
-            ++g_loader.s_valid_count;
+            ++g_loader.valid_count;
         ++registered;
     }
     return registered;
@@ -577,12 +577,12 @@ int register_library_candidates(void* module, const std::vector<std::string>& ex
 
 void candidates_reset()
 {
-    g_loader.s_cand_n = 0;
-    g_loader.s_valid_count = 0;
-    g_loader.s_native_exec = true;
-    g_loader.s_native_calls_total = g_loader.s_would_run_native = g_loader.s_diff_gated = 0;
-    g_loader.s_last_crc = 0;
-    g_loader.s_blacklistings = 0;
+    g_loader.cand_n = 0;
+    g_loader.valid_count = 0;
+    g_loader.native_exec = true;
+    g_loader.native_calls_total = g_loader.would_run_native = g_loader.diff_gated = 0;
+    g_loader.last_crc = 0;
+    g_loader.blacklistings = 0;
     std::memset(s_idx, 0, sizeof s_idx);
     clear_range_index();
     s_range_candidate_generation = 1;
@@ -607,7 +607,7 @@ using namespace overlay_detail;
 
 int overlay_loader_dispatch(CPUState* ctx, u32 pc)
 {
-    if (!g_loader.s_active)
+    if (!g_loader.active)
         return 0;
     const u32 p = pc & kPhysMask;
     const bool clean_below = p >= 0x10000 && p < g_overlay_region_floor && p < kRamSize && !dirty_ram_is_dirty(p);
@@ -621,13 +621,13 @@ int overlay_loader_dispatch(CPUState* ctx, u32 pc)
     }
     bool attempted = false;
     auto may_load = [&] {
-        return !attempted && !clean_below && !g_loader.s_load_frozen &&
+        return !attempted && !clean_below && !g_loader.load_frozen &&
                !g_machine_hooks.psx_netplay_is_resimulating();
     };
     for (;;) {
         const int first = entry_index_first(p);
         if (first >= 0) {
-            for (int i = first; i >= 0; i = g_loader.s_cand[i].next_same_entry) {
+            for (int i = first; i >= 0; i = g_loader.cand[i].next_same_entry) {
                 if (validate(i, true))
                     return exact_use(ctx, i, pc);
             }
@@ -645,7 +645,7 @@ int overlay_loader_dispatch(CPUState* ctx, u32 pc)
                 found = -1;
             }
             if (found >= 0) {
-                if (g_loader.s_cand[found].device_touch && lazy_exact && may_load() && try_load_region(p)) {
+                if (g_loader.cand[found].device_touch && lazy_exact && may_load() && try_load_region(p)) {
                     attempted = true;
                     continue;
                 }
@@ -669,7 +669,7 @@ void active_write_check_impl(u32 address, u32 size)
     const u32 a = address & kPhysMask;
     const int recorded = s_active_depth < kActiveCap ? s_active_depth : kActiveCap;
     for (int k = 0; k < recorded; ++k) {
-        OverlayCandidate& c = g_loader.s_cand[s_active_stack[k].candidate];
+        OverlayCandidate& c = g_loader.cand[s_active_stack[k].candidate];
         if (c.state == kCandBlacklisted)
             continue;
         bool hit = false;
@@ -680,7 +680,7 @@ void active_write_check_impl(u32 address, u32 size)
         if (c.state == kCandValid)
             lower_valid_count();
         c.state = kCandBlacklisted;
-        ++g_loader.s_blacklistings;
+        ++g_loader.blacklistings;
         s_bl_write_addr = address;
         s_bl_write_size = size;
         s_bl_store_pc = g_debug_last_store_pc;
@@ -698,8 +698,8 @@ void note_code_write_impl()
 
 void resync_validation_impl()
 {
-    for (int i = 0; i < g_loader.s_cand_n; ++i) {
-        OverlayCandidate& c = g_loader.s_cand[i];
+    for (int i = 0; i < g_loader.cand_n; ++i) {
+        OverlayCandidate& c = g_loader.cand[i];
         c.val_gen = static_cast<i32>(static_cast<u32>(c.val_gen) + 0x80000000u);
     }
 }
@@ -718,13 +718,13 @@ u32 overlay_loader_get_inprogress()
 
 int overlay_loader_set_native_exec(int on)
 {
-    g_loader.s_native_exec = on != 0;
-    return g_loader.s_native_exec ? 1 : 0;
+    g_loader.native_exec = on != 0;
+    return g_loader.native_exec ? 1 : 0;
 }
 
 int overlay_loader_get_native_exec()
 {
-    return g_loader.s_native_exec ? 1 : 0;
+    return g_loader.native_exec ? 1 : 0;
 }
 
 int overlay_loader_native_block_add(u32 address)
@@ -790,11 +790,11 @@ void overlay_loader_get_counters(int* libraries, u32* invalidations, u32* no_man
                                  u32* revalidations)
 {
     if (libraries)
-        *libraries = g_loader.s_ndlls;
+        *libraries = g_loader.ndlls;
     if (invalidations)
         *invalidations = s_invalidations;
     if (no_manifest)
-        *no_manifest = g_loader.s_no_manifest_exports;
+        *no_manifest = g_loader.no_manifest_exports;
     if (native_dispatches)
         *native_dispatches = s_native_dispatches;
     if (interpreted_dispatches)
@@ -808,7 +808,7 @@ void overlay_loader_get_counters(int* libraries, u32* invalidations, u32* no_man
     if (last_write_size)
         *last_write_size = s_bl_write_size;
     if (libraries_again)
-        *libraries_again = g_loader.s_ndlls;
+        *libraries_again = g_loader.ndlls;
     if (revalidations)
         *revalidations = s_revalidations;
 }
@@ -817,21 +817,21 @@ void overlay_loader_get_reload_debug(int* valid_count, u32* blacklistings, int* 
                                      u32* last_crc, u32* rehashes, u32* rehash_misses, u32* last_crc_again)
 {
     if (valid_count)
-        *valid_count = g_loader.s_valid_count;
+        *valid_count = g_loader.valid_count;
     if (blacklistings)
-        *blacklistings = g_loader.s_blacklistings;
+        *blacklistings = g_loader.blacklistings;
     if (candidates)
-        *candidates = g_loader.s_cand_n;
+        *candidates = g_loader.cand_n;
     if (libraries)
-        *libraries = g_loader.s_ndlls;
+        *libraries = g_loader.ndlls;
     if (last_crc)
-        *last_crc = g_loader.s_last_crc;
+        *last_crc = g_loader.last_crc;
     if (rehashes)
         *rehashes = s_rehashes;
     if (rehash_misses)
         *rehash_misses = s_rehash_misses;
     if (last_crc_again)
-        *last_crc_again = g_loader.s_last_crc;
+        *last_crc_again = g_loader.last_crc;
 }
 
 int overlay_loader_take_hot_native(u32* entry, u64* count)
@@ -856,7 +856,7 @@ int overlay_loader_take_hot_native(u32* entry, u64* count)
 
 int overlay_loader_registered_count()
 {
-    return g_loader.s_valid_count;
+    return g_loader.valid_count;
 }
 
 u64 overlay_loader_gen_fastpath()

@@ -72,13 +72,13 @@ void release(void* module)
 
 void* map_library(const std::string& path, std::string* why)
 {
-    if (!g_loader.s_canonical_root_ready.load(std::memory_order_acquire)) {
+    if (!g_loader.canonical_root_ready.load(std::memory_order_acquire)) {
         *why = "refusing overlay library " + path + ": no trusted cache root";
         return nullptr;
     }
     OverlayTrustedFile file;
     std::string reason;
-    if (!psx_overlay_posix_open_trusted(g_loader.s_canonical_root, path, &file, &reason)) {
+    if (!psx_overlay_posix_open_trusted(g_loader.canonical_root, path, &file, &reason)) {
         *why = "refusing overlay library " + reason;
         return nullptr;
     }
@@ -111,7 +111,7 @@ int load_one_dll(const std::string& path, void* module)
     u8 kind = path_component_eq(path.c_str(), "gcc") ? 2 : path_component_eq(path.c_str(), "tcc") ? 1 : 0;
     const int ci = cache_index_find(path);
     if (ci >= 0)
-        kind = g_loader.s_cache_idx[ci].kind;
+        kind = g_loader.cache_idx[ci].kind;
     // 2-3. The manifest.
     const i64 started = host_mono_ns();
     const std::string manifest_path = ends_with(path, kOverlayLibrarySuffix)
@@ -130,8 +130,8 @@ int load_one_dll(const std::string& path, void* module)
     // 4. Room in the candidate table.
     if (!duplicate && ci >= 0) {
         int need = count;
-        if (g_loader.s_cand_n >= kCandCap) {
-            const CacheIndexEntry& e = g_loader.s_cache_idx[ci];
+        if (g_loader.cand_n >= kCandCap) {
+            const CacheIndexEntry& e = g_loader.cache_idx[ci];
             if (e.suppressed) {
                 release(module);
                 return 0;
@@ -144,7 +144,7 @@ int load_one_dll(const std::string& path, void* module)
         }
     }
     // 5-6. Owner and mapping.
-    const int owner = g_loader.s_ndlls;
+    const int owner = g_loader.ndlls;
     if (module == nullptr) {
         std::string why;
         module = map_library(path, &why);
@@ -205,8 +205,8 @@ int load_one_dll(const std::string& path, void* module)
             release(module);
             return 0;
         }
-        if (kCandCap - g_loader.s_cand_n < count) {
-            g_loader.s_candidate_overflow += static_cast<u64>(count);
+        if (kCandCap - g_loader.cand_n < count) {
+            g_loader.candidate_overflow += static_cast<u64>(count);
             loader_log("*** CANDIDATE TABLE SHORTFALL (%d): rejecting complete %s pair (%d manifest candidates); "
                        "native coverage is falling back to the interpreter",
                        kCandCap, path.c_str(), count);
@@ -220,15 +220,15 @@ int load_one_dll(const std::string& path, void* module)
             return 0;
         }
         // 16-17. A library that writes the last store pc gets its address.
-        init(&g_loader.s_callbacks);
+        init(&g_loader.callbacks);
         if (auto bind = reinterpret_cast<OverlayBindStorePcFn>(
                 psx_overlay_posix_library_symbol(module, "overlay_bind_store_pc")))
             bind(&g_debug_last_store_pc);
-        g_loader.s_dll_flush[owner] = flush;
+        g_loader.dll_flush[owner] = flush;
         s_dll_module[owner] = module;
         if (exports.empty())
             loader_log("loaded %s -> %d candidates (%u no-manifest)", path.c_str(), 0,
-                       g_loader.s_no_manifest_exports);
+                       g_loader.no_manifest_exports);
         result = register_library_candidates(module, exports, m.entries.data(), count, owner, kind, &dropped);
         // 18. Remember a complete pair so that a second copy of it is recognised.
         if (pair_known && count >= 1 && result == count && static_cast<int>(s_loaded_pairs.size()) < kLoadedPairCap &&
@@ -237,13 +237,13 @@ int load_one_dll(const std::string& path, void* module)
         // 19-20.
         if (dropped == 0)
             loader_log("loaded %s -> %d candidates (%u no-manifest)", path.c_str(), result,
-                       g_loader.s_no_manifest_exports);
+                       g_loader.no_manifest_exports);
         else
             loader_log("*** CANDIDATE TABLE FULL (%d): loaded %s -> %d registered, %llu dropped; native coverage is "
                        "falling back to the interpreter. Raise CAND_CAP.",
                        kCandCap, path.c_str(), result, static_cast<unsigned long long>(dropped));
         if (result == 0) {
-            g_loader.s_dll_flush[owner] = nullptr;
+            g_loader.dll_flush[owner] = nullptr;
             s_dll_module[owner] = nullptr;
             release(module);
         }
@@ -259,7 +259,7 @@ int load_one_dll(const std::string& path, void* module)
         if (static_cast<int>(s_loaded_paths.size()) < kLoadedPathCap && s_loaded_path_set.insert(path).second)
             s_loaded_paths.push_back(path);
         if (result > 0)
-            ++g_loader.s_ndlls;
+            ++g_loader.ndlls;
     }
     return result;
 }
@@ -269,12 +269,12 @@ void libraries_reset()
     for (int i = 0; i < kOwnerCap; ++i) {
         release(s_dll_module[i]);
         s_dll_module[i] = nullptr;
-        g_loader.s_dll_flush[i] = nullptr;
+        g_loader.dll_flush[i] = nullptr;
     }
-    g_loader.s_ndlls = 0;
+    g_loader.ndlls = 0;
     s_pair_aliases = 0;
-    g_loader.s_candidate_overflow = 0;
-    g_loader.s_no_manifest_exports = 0;
+    g_loader.candidate_overflow = 0;
+    g_loader.no_manifest_exports = 0;
     s_loaded_pairs.clear();
     s_loaded_paths.clear();
     s_loaded_path_set.clear();
@@ -292,7 +292,7 @@ u32 overlay_loader_pair_aliases()
 
 u64 overlay_loader_candidate_overflow()
 {
-    return g_loader.s_candidate_overflow;
+    return g_loader.candidate_overflow;
 }
 
 void overlay_loader_get_load_timing(u64* total_us, u64* max_us, u64* last_us)

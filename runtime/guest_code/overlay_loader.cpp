@@ -102,7 +102,7 @@ const char* file_name_of(const std::string& path)
 // library file name.
 bool publishable(const char* canonical)
 {
-    if (!cache_path_has_root(canonical, g_loader.s_canonical_root.c_str()))
+    if (!cache_path_has_root(canonical, g_loader.canonical_root.c_str()))
         return false;
     return psx_overlay_cache_name_parse(file_name_of(canonical), nullptr, nullptr) != 0;
 }
@@ -130,45 +130,45 @@ void seed_native_block(const char* text)
 void read_switches()
 {
     if (host_env_flag("PSX_OVERLAY_NATIVE_OFF")) {
-        g_loader.s_native_exec = false;
+        g_loader.native_exec = false;
         loader_log("PSX_OVERLAY_NATIVE_OFF set: native overlay exec OFF from boot");
     }
     const bool suppress = host_env_flag("PSX_OVERLAY_IRQ_SUPPRESS");
     if (suppress) {
-        g_loader.s_irq.suppress = true;
-        g_loader.s_irq.rate_limit = 0;
+        g_loader.irq.suppress = true;
+        g_loader.irq.rate_limit = 0;
         loader_log("PSX_OVERLAY_IRQ_SUPPRESS set: native overlay IRQ checks suppressed from boot");
     }
     if (!suppress && non_empty("PSX_OVERLAY_IRQ_RATELIMIT")) {
         u32 n = env_number("PSX_OVERLAY_IRQ_RATELIMIT");
-        g_loader.s_irq.suppress = true;
-        g_loader.s_irq.rate_limit = n == 0 ? 1 : n;
+        g_loader.irq.suppress = true;
+        g_loader.irq.rate_limit = n == 0 ? 1 : n;
         loader_log("PSX_OVERLAY_IRQ_RATELIMIT set: native overlay IRQ checks every %u call(s)",
-                   g_loader.s_irq.rate_limit);
+                   g_loader.irq.rate_limit);
     }
     if (non_empty("PSX_OVERLAY_IRQ_BUDGET")) {
-        g_loader.s_irq.budget = env_number("PSX_OVERLAY_IRQ_BUDGET");
+        g_loader.irq.budget = env_number("PSX_OVERLAY_IRQ_BUDGET");
         loader_log("PSX_OVERLAY_IRQ_BUDGET set: native overlay IRQ checks every %u guest cycle(s)",
-                   g_loader.s_irq.budget);
+                   g_loader.irq.budget);
     }
     if (host_env_flag("PSX_OVERLAY_IRQ_NO_CDROM")) {
-        g_loader.s_irq.no_cdrom = true;
+        g_loader.irq.no_cdrom = true;
         loader_log("PSX_OVERLAY_IRQ_NO_CDROM set: native overlay CDROM-only IRQ checks suppressed");
     }
     if (host_env_flag("PSX_OVERLAY_IRQ_DEFER_CDROM")) {
-        g_loader.s_irq.defer_cdrom = true;
+        g_loader.irq.defer_cdrom = true;
         loader_log("PSX_OVERLAY_IRQ_DEFER_CDROM set: native overlay CDROM IRQ delivery deferred");
     }
     if (host_env_flag("PSX_OVERLAY_IRQ_POST_PUMP")) {
-        g_loader.s_irq.post_pump = true;
+        g_loader.irq.post_pump = true;
         loader_log("PSX_OVERLAY_IRQ_POST_PUMP set: native overlay dispatch-return IRQ pump enabled");
     }
     if (host_env_flag("PSX_OVERLAY_DIFF")) {
-        g_loader.s_diff_mode = true;
+        g_loader.diff_mode = true;
         loader_log("PSX_OVERLAY_DIFF set: native/interp shadow diff ON from boot");
     }
     if (non_empty("PSX_OVERLAY_DIFF_ADDR")) {
-        g_loader.s_diff_addr = env_number("PSX_OVERLAY_DIFF_ADDR") & kPhysMask;
+        g_loader.diff_addr = env_number("PSX_OVERLAY_DIFF_ADDR") & kPhysMask;
         loader_log("PSX_OVERLAY_DIFF_ADDR set: shadow diff restricted to 0x%08X", env_number("PSX_OVERLAY_DIFF_ADDR"));
     }
 }
@@ -180,9 +180,9 @@ bool ci_gate(CPUState* ctx)
         ++s_ci.unit;
         return false;
     }
-    IrqSettings& irq = g_loader.s_irq;
+    IrqSettings& irq = g_loader.irq;
     const bool rate_skip = irq.suppress && (irq.rate_limit == 0 || (++irq.calls % irq.rate_limit) != 0);
-    if (g_loader.s_in_shadow || rate_skip || (irq.no_cdrom && (i_stat & i_mask) == kCdromBit)) {
+    if (g_loader.in_shadow || rate_skip || (irq.no_cdrom && (i_stat & i_mask) == kCdromBit)) {
         ++s_ci.suppressed;
         ++irq.suppressed;
         return false;
@@ -218,7 +218,7 @@ struct CdromDeferral {
     bool hidden = false;
     CdromDeferral()
     {
-        if (g_loader.s_irq.defer_cdrom && (i_stat & kCdromBit) != 0) {
+        if (g_loader.irq.defer_cdrom && (i_stat & kCdromBit) != 0) {
             hidden = true;
             i_stat &= ~kCdromBit;
             psx_irq_refresh_cause_ip2();
@@ -237,8 +237,8 @@ struct CdromDeferral {
 
 void overlay_post_dispatch_irq_pump(CPUState* ctx)
 {
-    IrqSettings& irq = g_loader.s_irq;
-    if (!irq.post_pump || g_loader.s_in_shadow)
+    IrqSettings& irq = g_loader.irq;
+    if (!irq.post_pump || g_loader.in_shadow)
         return;
     if (irq.budget != 0) {
         const u64 now = psx_get_cycle_count();
@@ -278,7 +278,7 @@ using namespace overlay_detail;
 
 int overlay_loader_init(const char* cache_root, const char* game_id, u32 config_hash)
 {
-    if (g_loader.s_active || g_loader.s_canonical_root_ready.load())
+    if (g_loader.active || g_loader.canonical_root_ready.load())
         overlay_loader_reset();
     // 1.
     candidates_reset();
@@ -301,18 +301,18 @@ int overlay_loader_init(const char* cache_root, const char* game_id, u32 config_
         return 0;
     }
     s_cache_root = cache_root;
-    g_loader.s_canonical_root = canonical;
-    g_loader.s_canonical_root_ready.store(true, std::memory_order_release);
-    g_loader.s_game_id = game_id;
-    g_loader.s_config_hash = config_hash;
+    g_loader.canonical_root = canonical;
+    g_loader.canonical_root_ready.store(true, std::memory_order_release);
+    g_loader.game_id = game_id;
+    g_loader.config_hash = config_hash;
     ds_init(cache_root, game_id);
     // 3-4.
     fill_services_table();
     scan_cache_dir();
     load_bios_resident_shards();
     // 5.
-    g_loader.s_warm_enabled = !starts_off(host_env_text("PSX_OVERLAY_IMAGE_WARM"));
-    g_loader.s_warm_start_ns.store(host_mono_ns() + 5000000000LL);
+    g_loader.warm_enabled = !starts_off(host_env_text("PSX_OVERLAY_IMAGE_WARM"));
+    g_loader.warm_start_ns.store(host_mono_ns() + 5000000000LL);
     warm_seed_boot_text();
     // 6-7.
     if (const char* block = host_env_text("PSX_NATIVE_BLOCK"); block != nullptr && block[0] != '\0')
@@ -325,13 +325,13 @@ int overlay_loader_init(const char* cache_root, const char* game_id, u32 config_
     g_machine_hooks.overlay_loader_note_code_write = note_code_write_impl;
     g_machine_hooks.overlay_loader_active_write_check = active_write_check_impl;
     g_machine_hooks.overlay_loader_resync_validation_after_restore = resync_validation_impl;
-    g_loader.s_active = true;
+    g_loader.active = true;
     return 1;
 }
 
 void overlay_loader_reset()
 {
-    g_loader.s_active = false;
+    g_loader.active = false;
     const MachineHooks none = machine_hooks_none();
     g_core_hooks.overlay_loader_shadow_escape_fixup = core_hooks_none().overlay_loader_shadow_escape_fixup;
     g_core_hooks.overlay_loader_shadow_native_thread_switch_bail = core_hooks_none().overlay_loader_shadow_native_thread_switch_bail;
@@ -344,18 +344,18 @@ void overlay_loader_reset()
     libraries_reset();
     shadow_reset();
     bad_entry_reset();
-    g_loader.s_irq = IrqSettings{};
+    g_loader.irq = IrqSettings{};
     s_ci = CiCounters{};
     s_unit_n = 0;
     s_unit_defer = -1;
     g_call_unit_depth = 0;
     g_overlay_flush_pending_cycles = nullptr;
-    g_loader.s_load_frozen = false;
-    g_loader.s_canonical_root_ready.store(false);
+    g_loader.load_frozen = false;
+    g_loader.canonical_root_ready.store(false);
     s_cache_root.clear();
-    g_loader.s_canonical_root.clear();
-    g_loader.s_game_id.clear();
-    g_loader.s_config_hash = 0;
+    g_loader.canonical_root.clear();
+    g_loader.game_id.clear();
+    g_loader.config_hash = 0;
 }
 
 // ---- Interrupt checks of native code ----
@@ -375,7 +375,7 @@ void overlay_ci_at_wrapper(CPUState* ctx, u32 pc)
     bool idle_note = ((pc ^ ctx->gpr[kRegRa]) & kPhysMask) == 0;
     const int innermost = active_innermost();
     if (!idle_note && innermost >= 0)
-        idle_note = range_contains(g_loader.s_cand[innermost], pc & kPhysMask);
+        idle_note = range_contains(g_loader.cand[innermost], pc & kPhysMask);
     CdromDeferral deferral;
     if (idle_note)
         ++g_idle_note_suppress;
@@ -386,20 +386,20 @@ void overlay_ci_at_wrapper(CPUState* ctx, u32 pc)
 
 void overlay_loader_set_irq_suppress(int on, u32 rate_limit)
 {
-    g_loader.s_irq.calls = 0;
-    g_loader.s_irq.suppressed = 0;
-    g_loader.s_irq.suppress = on != 0;
-    g_loader.s_irq.rate_limit = rate_limit;
+    g_loader.irq.calls = 0;
+    g_loader.irq.suppressed = 0;
+    g_loader.irq.suppress = on != 0;
+    g_loader.irq.rate_limit = rate_limit;
 }
 
 void overlay_loader_get_irq_suppress(int* on, u32* rate_limit, u64* suppressed)
 {
     if (on)
-        *on = g_loader.s_irq.suppress ? 1 : 0;
+        *on = g_loader.irq.suppress ? 1 : 0;
     if (rate_limit)
-        *rate_limit = g_loader.s_irq.rate_limit;
+        *rate_limit = g_loader.irq.rate_limit;
     if (suppressed)
-        *suppressed = g_loader.s_irq.suppressed;
+        *suppressed = g_loader.irq.suppressed;
 }
 
 void overlay_loader_get_ci_skip_diag(u64* unit, u64* suppressed, u64* nothing_pending, u64* masked, u64* no_delivery,
@@ -435,7 +435,7 @@ int overlay_loader_call_unit_depth()
 
 int overlay_loader_call_native(CPUState* ctx, u32 target)
 {
-    if (!g_loader.s_active || !g_loader.s_native_exec)
+    if (!g_loader.active || !g_loader.native_exec)
         return 0;
     const u32 p = target & kPhysMask;
     if (entry_index_first(p) < 0 && !lazy_has_exact_entry(p))
@@ -467,9 +467,9 @@ int overlay_loader_call_native(CPUState* ctx, u32 target)
 
 PreparedLibrary* overlay_loader_prepare_published(const char* path)
 {
-    if (!g_loader.s_active || path == nullptr || path[0] == '\0')
+    if (!g_loader.active || path == nullptr || path[0] == '\0')
         return nullptr;
-    if (!g_loader.s_canonical_root_ready.load(std::memory_order_acquire)) {
+    if (!g_loader.canonical_root_ready.load(std::memory_order_acquire)) {
         loader_log("publication rejected: cache root %s does not canonicalize", s_cache_root.c_str());
         return nullptr;
     }
@@ -481,7 +481,7 @@ PreparedLibrary* overlay_loader_prepare_published(const char* path)
         return nullptr;
     OverlayTrustedFile file;
     std::string why;
-    if (!psx_overlay_posix_open_trusted(g_loader.s_canonical_root, canonical, &file, &why))
+    if (!psx_overlay_posix_open_trusted(g_loader.canonical_root, canonical, &file, &why))
         return nullptr;
     char again[1024];
     PreparedLibrary* prepared = nullptr;
@@ -510,7 +510,7 @@ int overlay_loader_commit_published(PreparedLibrary* prepared)
         overlay_loader_discard_prepared(prepared);
         return 0;
     };
-    if (g_loader.s_load_frozen || g_machine_hooks.psx_netplay_is_resimulating() || !g_loader.s_active ||
+    if (g_loader.load_frozen || g_machine_hooks.psx_netplay_is_resimulating() || !g_loader.active ||
         prepared->path.empty())
         return refuse();
     char canonical[1024];
@@ -519,7 +519,7 @@ int overlay_loader_commit_published(PreparedLibrary* prepared)
         return refuse();
     if (path_is_loaded(prepared->path))
         return refuse();
-    if (g_loader.s_ndlls >= kMaxLoadedDlls) {
+    if (g_loader.ndlls >= kMaxLoadedDlls) {
         loader_log("*** LOADED-DLL TABLE FULL (%d): refusing %s -- its region stays interpreted. Raise MAX_LOADED_DLLS.",
                    kMaxLoadedDlls, prepared->path.c_str());
         return refuse();
@@ -533,28 +533,28 @@ int overlay_loader_commit_published(PreparedLibrary* prepared)
 
 void overlay_loader_rescan()
 {
-    if (!g_loader.s_active || g_loader.s_load_frozen || g_machine_hooks.psx_netplay_is_resimulating())
+    if (!g_loader.active || g_loader.load_frozen || g_machine_hooks.psx_netplay_is_resimulating())
         return;
     scan_cache_dir();
     load_bios_resident_shards();
     advance_loader_generation();
-    g_loader.s_checked_n = 0;
+    g_loader.checked_n = 0;
 }
 
 void overlay_loader_clear_lazy_miss()
 {
     advance_loader_generation();
-    g_loader.s_checked_n = 0;
+    g_loader.checked_n = 0;
 }
 
 void overlay_loader_set_load_freeze(int frozen)
 {
-    g_loader.s_load_frozen = frozen != 0;
+    g_loader.load_frozen = frozen != 0;
 }
 
 int overlay_loader_load_frozen()
 {
-    return g_loader.s_load_frozen ? 1 : 0;
+    return g_loader.load_frozen ? 1 : 0;
 }
 
 void overlay_loader_check_cache() {}
@@ -571,21 +571,21 @@ void overlay_loader_get_status(int* active, int* valid_count, int* checked_count
         out[n] = '\0';
     };
     if (active)
-        *active = g_loader.s_active ? 1 : 0;
+        *active = g_loader.active ? 1 : 0;
     if (valid_count)
-        *valid_count = g_loader.s_valid_count;
+        *valid_count = g_loader.valid_count;
     if (checked_count)
-        *checked_count = g_loader.s_checked_n;
+        *checked_count = g_loader.checked_n;
     copy_text(s_cache_root, root, root_capacity);
-    copy_text(g_loader.s_game_id, game_id, game_id_capacity);
+    copy_text(g_loader.game_id, game_id, game_id_capacity);
     if (checked != nullptr && listed != nullptr) {
-        const int n = g_loader.s_checked_n < checked_capacity ? g_loader.s_checked_n : checked_capacity;
+        const int n = g_loader.checked_n < checked_capacity ? g_loader.checked_n : checked_capacity;
         for (int i = 0; i < n; ++i)
-            checked[i] = g_loader.s_checked[i];
+            checked[i] = g_loader.checked[i];
         *listed = n > 0 ? n : 0;
     }
     if (last_crc)
-        *last_crc = g_loader.s_last_crc;
+        *last_crc = g_loader.last_crc;
     if (file_found)
-        *file_found = g_loader.s_file_found ? 1 : 0;
+        *file_found = g_loader.file_found ? 1 : 0;
 }

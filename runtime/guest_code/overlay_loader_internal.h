@@ -224,46 +224,46 @@ void units_trim_after_escape(u64 epoch, bool all);
 // the record stays in zero-filled storage instead of adding megabytes of data to the program.
 struct LoaderState {
     // Start-up and control (overlay_loader.cpp).
-    bool& s_active = g_overlay_loader_on;  // the flag overlay_loader_active reads
-    bool s_load_frozen = false;
-    std::string s_canonical_root;          // the trusted, canonical form every load checks
-    std::atomic<bool> s_canonical_root_ready{false};
-    std::string s_game_id;
-    u32 s_config_hash = 0;
-    IrqSettings s_irq;
+    bool& active = g_overlay_loader_on;  // the flag overlay_loader_active reads
+    bool load_frozen = false;
+    std::string canonical_root;          // the trusted, canonical form every load checks
+    std::atomic<bool> canonical_root_ready{false};
+    std::string game_id;
+    u32 config_hash = 0;
+    IrqSettings irq;
 
     // Libraries (overlay_library.cpp, overlay_services.cpp).
-    OverlayServices s_callbacks{};
-    OverlayFlushFn s_dll_flush[kOwnerCap];
-    int s_ndlls = 0;
-    u64 s_candidate_overflow = 0;  // candidates dropped for want of slots
-    u32 s_no_manifest_exports = 0;
-    i32 g_native_bad_entry = 0;
+    OverlayServices callbacks{};
+    OverlayFlushFn dll_flush[kOwnerCap];
+    int ndlls = 0;
+    u64 candidate_overflow = 0;  // candidates dropped for want of slots
+    u32 no_manifest_exports = 0;
+    i32 native_bad_entry = 0;
 
     // Candidates (overlay_candidates.cpp).
-    OverlayCandidate s_cand[kCandCap];
-    int s_cand_n = 0;
-    int s_valid_count = 0;
-    bool s_native_exec = true;
-    u64 s_native_calls_total = 0;
-    u64 s_would_run_native = 0;
-    u64 s_diff_gated = 0;
-    u32 s_last_crc = 0;
-    u32 s_blacklistings = 0;
+    OverlayCandidate cand[kCandCap];
+    int cand_n = 0;
+    int valid_count = 0;
+    bool native_exec = true;
+    u64 native_calls_total = 0;
+    u64 would_run_native = 0;
+    u64 diff_gated = 0;
+    u32 last_crc = 0;
+    u32 blacklistings = 0;
 
     // Cache index and lazy manifest index (overlay_cache.cpp).
-    std::vector<CacheIndexEntry> s_cache_idx;
-    bool s_warm_enabled = true;
-    int s_checked_n = 0;
-    u32 s_checked[kCheckedCap];
-    bool s_file_found = false;
-    std::atomic<i64> s_warm_start_ns{0};
+    std::vector<CacheIndexEntry> cache_idx;
+    bool warm_enabled = true;
+    int checked_n = 0;
+    u32 checked[kCheckedCap];
+    bool file_found = false;
+    std::atomic<i64> warm_start_ns{0};
 
     // Shadow comparison (overlay_shadow.cpp).
-    bool s_diff_mode = false;
-    u32 s_diff_addr = 0;
-    bool s_in_shadow = false;
-    int s_shadow_cand = -1;
+    bool diff_mode = false;
+    u32 diff_addr = 0;
+    bool in_shadow = false;
+    int shadow_cand = -1;
 };
 extern LoaderState g_loader;
 

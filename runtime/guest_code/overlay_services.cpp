@@ -64,7 +64,7 @@ void bad_entry_reset()
     s_bad_entry_count = 0;
     s_bad_entry_owner = 0;
     s_bad_entry_pc = 0;
-    g_loader.g_native_bad_entry = 0;
+    g_loader.native_bad_entry = 0;
     s_last_msg[0] = '\0';
 }
 
@@ -80,7 +80,7 @@ void bad_entry_stats(u32* owner, u32* pc, u64* count)
 
 void fill_services_table()
 {
-    OverlayServices& s = g_loader.s_callbacks;
+    OverlayServices& s = g_loader.callbacks;
     s = OverlayServices{};
     s.dispatch_call = overlay_dispatch_call_probed;
     s.check_interrupts = overlay_ci_wrapper;
@@ -145,14 +145,14 @@ void overlay_dispatch_call_probed(CPUState* ctx, u32 target, u32 return_pc)
 void psx_native_bad_entry(CPUState*, u32 owner, u32 pc)
 {
     ++s_bad_entry_count;
-    g_loader.g_native_bad_entry = 1;
+    g_loader.native_bad_entry = 1;
     s_bad_entry_owner = owner;
     s_bad_entry_pc = pc;
 }
 
 const OverlayServices* overlay_loader_services()
 {
-    return &g_loader.s_callbacks;
+    return &g_loader.callbacks;
 }
 
 const char* overlay_loader_arch_abi()

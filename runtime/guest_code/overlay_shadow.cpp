@@ -178,17 +178,17 @@ bool trace_touched_device(int entries)
 
 void restore_saved()
 {
-    g_loader.s_irq.suppress = s_saved.suppress;
-    g_loader.s_irq.rate_limit = s_saved.rate_limit;
-    g_loader.s_native_exec = s_saved.native_exec;
+    g_loader.irq.suppress = s_saved.suppress;
+    g_loader.irq.rate_limit = s_saved.rate_limit;
+    g_loader.native_exec = s_saved.native_exec;
     g_exec_phase = s_saved.phase;
 }
 
 void restore_after_native_side()
 {
     g_debug_current_func_addr = s_saved.current_func;
-    g_loader.s_irq.calls = s_saved.irq_calls;
-    g_loader.s_irq.suppressed = s_saved.irq_suppressed;
+    g_loader.irq.calls = s_saved.irq_calls;
+    g_loader.irq.suppressed = s_saved.irq_suppressed;
     g_psx_call_bail = s_saved.call_bail;
 }
 
@@ -258,15 +258,15 @@ struct Trace {
 void record_divergence(int ci, const Difference& d, const Trace& t, u64 native_cycles, u64 interp_cycles,
                        const CPUState& native, const CPUState& interp)
 {
-    OverlayCandidate& c = g_loader.s_cand[ci];
+    OverlayCandidate& c = g_loader.cand[ci];
     ++s_divergences;
     c.diff_passes = 0;
     c.device_touch = 1;
     if (s_sched_bail && c.state != kCandBlacklisted) {
-        if (c.state == kCandValid && g_loader.s_valid_count > 0)
-            --g_loader.s_valid_count;
+        if (c.state == kCandValid && g_loader.valid_count > 0)
+            --g_loader.valid_count;
         c.state = kCandBlacklisted;
-        ++g_loader.s_blacklistings;
+        ++g_loader.blacklistings;
         loader_log("blacklist shadow scheduler divergence 0x%08X", c.entry);
     }
     if (!s_detail.captured) {
@@ -309,8 +309,8 @@ void record_divergence(int ci, const Difference& d, const Trace& t, u64 native_c
 
 void escape_cleanup()
 {
-    if (g_loader.s_shadow_cand >= 0) {
-        OverlayCandidate& c = g_loader.s_cand[g_loader.s_shadow_cand];
+    if (g_loader.shadow_cand >= 0) {
+        OverlayCandidate& c = g_loader.cand[g_loader.shadow_cand];
         c.diff_passes = 0;
         c.device_touch = 1;
         ++s_escapes_native;
@@ -321,8 +321,8 @@ void escape_cleanup()
     psx_icache_shadow_abort();
     ls_shadow_abort();
     ++s_escapes;
-    g_loader.s_in_shadow = false;
-    g_loader.s_shadow_cand = -1;
+    g_loader.in_shadow = false;
+    g_loader.shadow_cand = -1;
     restore_after_native_side();
     restore_saved();
 }
@@ -351,14 +351,14 @@ u32 words_crc(const u32* words)
 
 int cand_selected_for_diff(int ci)
 {
-    if (g_loader.s_diff_addr == 0)
+    if (g_loader.diff_addr == 0)
         return 1;
-    const OverlayCandidate& c = g_loader.s_cand[ci];
-    const u32 a = g_loader.s_diff_addr & kPhysMask;
+    const OverlayCandidate& c = g_loader.cand[ci];
+    const u32 a = g_loader.diff_addr & kPhysMask;
     if (a == c.entry || range_contains(c, a))
         return 1;
-    for (int j = 0; j < g_loader.s_cand_n; ++j) {
-        const OverlayCandidate& o = g_loader.s_cand[j];
+    for (int j = 0; j < g_loader.cand_n; ++j) {
+        const OverlayCandidate& o = g_loader.cand[j];
         if (j == ci || o.entry != a)
             continue;
         for (int r = 0; r < o.nranges; ++r) {
@@ -375,14 +375,14 @@ int cand_selected_for_diff(int ci)
 void run_shadow_diff(CPUState* ctx, int ci, u32 pc)
 {
     // 1. Enter: no interrupt is taken by native code and nothing else runs natively.
-    g_loader.s_in_shadow = true;
+    g_loader.in_shadow = true;
     s_shadow_epoch = psx_exception_setjmp_epoch();
-    const IrqSettings& irq = g_loader.s_irq;
-    s_saved = Saved{irq.suppress,    irq.rate_limit,            g_loader.s_native_exec, g_exec_phase,
+    const IrqSettings& irq = g_loader.irq;
+    s_saved = Saved{irq.suppress,    irq.rate_limit,            g_loader.native_exec, g_exec_phase,
                     g_psx_call_bail, g_debug_current_func_addr, irq.calls,              irq.suppressed};
-    g_loader.s_irq.suppress = true;
-    g_loader.s_irq.rate_limit = 0;
-    g_loader.s_native_exec = false;
+    g_loader.irq.suppress = true;
+    g_loader.irq.rate_limit = 0;
+    g_loader.native_exec = false;
     s_sched_bail = false;
     psx_cyc_batch_flush();
     const CPUState pre = *ctx;
@@ -405,7 +405,7 @@ void run_shadow_diff(CPUState* ctx, int ci, u32 pc)
         trace_touched_device(entries)) {
         ++s_skipped_device;
         psx_icache_shadow_abort();
-        g_loader.s_in_shadow = false;
+        g_loader.in_shadow = false;
         restore_saved();
         return;
     }
@@ -421,9 +421,9 @@ void run_shadow_diff(CPUState* ctx, int ci, u32 pc)
     bool replay_ok = ls_started && icache_started && cycles_started && gte_started;
     u64 native_end = start;
     if (replay_ok) {
-        g_loader.s_shadow_cand = ci;
+        g_loader.shadow_cand = ci;
         copy.pc = 0;
-        call_host_fn(g_loader.s_cand[ci], &copy);
+        call_host_fn(g_loader.cand[ci], &copy);
         for (int n = 0; copy.pc != 0 && ((copy.pc ^ ret) & kPhysMask) != 0 && !g_psx_call_bail && n < kContinuationCap;
              ++n) {
             const u32 next = copy.pc;
@@ -433,7 +433,7 @@ void run_shadow_diff(CPUState* ctx, int ci, u32 pc)
             psx_dispatch_call(&copy, next, ret);
             g_exec_phase = phase;
         }
-        g_loader.s_shadow_cand = -1;
+        g_loader.shadow_cand = -1;
     }
     int index = 0, kind = 0, tpc = 0, taddr = 0, texp = 0, tact = 0;
     if (ls_started)
@@ -462,14 +462,14 @@ void run_shadow_diff(CPUState* ctx, int ci, u32 pc)
     else
         d = compare(copy, *ctx, native_cycles, interp_cycles, s_sched_bail);
     if (d.kind == 0) {
-        if (g_loader.s_cand[ci].diff_passes < static_cast<u32>(kDiffPassesToTrust))
-            ++g_loader.s_cand[ci].diff_passes;
+        if (g_loader.cand[ci].diff_passes < static_cast<u32>(kDiffPassesToTrust))
+            ++g_loader.cand[ci].diff_passes;
     } else {
         record_divergence(ci, d, trace, native_cycles, interp_cycles, copy, *ctx);
     }
 
     // 8. Leave; the context keeps the interpreter's result.
-    g_loader.s_in_shadow = false;
+    g_loader.in_shadow = false;
     restore_saved();
 }
 
@@ -487,10 +487,10 @@ void native_ring_returned(u32 slot)
 
 void shadow_reset()
 {
-    g_loader.s_diff_mode = false;
-    g_loader.s_diff_addr = 0;
-    g_loader.s_in_shadow = false;
-    g_loader.s_shadow_cand = -1;
+    g_loader.diff_mode = false;
+    g_loader.diff_addr = 0;
+    g_loader.in_shadow = false;
+    g_loader.shadow_cand = -1;
     s_comparisons = s_divergences = s_skipped_device = 0;
     s_escapes = s_escapes_native = 0;
     s_sched_bail = false;
@@ -514,13 +514,13 @@ void escape_fixup_impl(u64 epoch)
     flush_and_clear_pending_hook();
     active_trim_after_escape(epoch, false);
     units_trim_after_escape(epoch, false);
-    if (g_loader.s_in_shadow && s_shadow_epoch >= epoch)
+    if (g_loader.in_shadow && s_shadow_epoch >= epoch)
         escape_cleanup();
     // The jump lands in a delivery frame above a native call that goes on running: its
     // library's counted cycles must still reach the clock before its stores and at its end.
     const int running = active_innermost();
-    if (running >= 0 && g_loader.s_cand[running].dll >= 0 && g_loader.s_cand[running].dll < kOwnerCap)
-        g_overlay_flush_pending_cycles = g_loader.s_dll_flush[g_loader.s_cand[running].dll];
+    if (running >= 0 && g_loader.cand[running].dll >= 0 && g_loader.cand[running].dll < kOwnerCap)
+        g_overlay_flush_pending_cycles = g_loader.dll_flush[g_loader.cand[running].dll];
 }
 
 void scheduler_escape_fixup_impl()
@@ -528,13 +528,13 @@ void scheduler_escape_fixup_impl()
     flush_and_clear_pending_hook();
     active_trim_after_escape(0, true);
     units_trim_after_escape(0, true);
-    if (g_loader.s_in_shadow)
+    if (g_loader.in_shadow)
         escape_cleanup();
 }
 
 int thread_switch_bail_impl()
 {
-    if (g_loader.s_shadow_cand < 0)
+    if (g_loader.shadow_cand < 0)
         return 0;
     s_sched_bail = true;
     g_psx_call_bail = 1;
@@ -547,13 +547,13 @@ int thread_switch_bail_impl()
 
 int overlay_loader_set_diff_mode(int on)
 {
-    g_loader.s_diff_mode = on != 0;
-    return g_loader.s_diff_mode ? 1 : 0;
+    g_loader.diff_mode = on != 0;
+    return g_loader.diff_mode ? 1 : 0;
 }
 
 void overlay_loader_set_diff_addr(u32 address)
 {
-    g_loader.s_diff_addr = address & kPhysMask;
+    g_loader.diff_addr = address & kPhysMask;
 }
 
 void overlay_loader_get_shadow_summary(u64* comparisons, u64* divergences, u32* captured_addr)
@@ -653,10 +653,10 @@ int overlay_loader_dump_shadow(char* text, size_t capacity)
     JsonOut out(text, capacity);
     out.add("{\"diff_mode\":%d,\"shadow_calls\":%llu,\"divergences\":%llu,\"skipped_device\":%llu,\"interior_gated\":%llu,"
             "\"in_shadow\":%d,\"native_exec\":%d,\"escapes\":%u,\"escapes_native\":%u,\"records\":[",
-            g_loader.s_diff_mode ? 1 : 0, static_cast<unsigned long long>(s_comparisons),
+            g_loader.diff_mode ? 1 : 0, static_cast<unsigned long long>(s_comparisons),
             static_cast<unsigned long long>(s_divergences), static_cast<unsigned long long>(s_skipped_device),
-            static_cast<unsigned long long>(g_loader.s_diff_gated), g_loader.s_in_shadow ? 1 : 0,
-            g_loader.s_native_exec ? 1 : 0, s_escapes, s_escapes_native);
+            static_cast<unsigned long long>(g_loader.diff_gated), g_loader.in_shadow ? 1 : 0,
+            g_loader.native_exec ? 1 : 0, s_escapes, s_escapes_native);
     for (int k = 0; k < s_sdiv_n && out.room(200); ++k) {
         const ShadowDivergence& r = s_sdiv[k];
         out.add("%s{\"seq\":%llu,\"addr\":\"0x%08X\",\"kind\":%d,\"index\":%d,\"reg\":%d,\"reg_native\":\"0x%08X\","
@@ -696,8 +696,8 @@ int overlay_loader_dump_native_ring(char* text, size_t capacity)
 {
     JsonOut out(text, capacity);
     out.add("{\"native_exec\":%d,\"calls_total\":%llu,\"would_run\":%llu,\"in_progress\":\"0x%08X\",\"recent\":[",
-            g_loader.s_native_exec ? 1 : 0, static_cast<unsigned long long>(g_loader.s_native_calls_total),
-            static_cast<unsigned long long>(g_loader.s_would_run_native), overlay_loader_native_inprogress());
+            g_loader.native_exec ? 1 : 0, static_cast<unsigned long long>(g_loader.native_calls_total),
+            static_cast<unsigned long long>(g_loader.would_run_native), overlay_loader_native_inprogress());
     for (u32 k = 0; k < s_nring.size() && out.room(140); ++k) {
         const NativeCallRecord& r = *s_nring.newest(k);
         out.add("%s{\"addr\":\"0x%08X\",\"crc\":\"0x%08X\",\"frame\":%u,\"seq\":%llu,\"returned\":%d}", k == 0 ? "" : ",",
@@ -711,7 +711,7 @@ namespace {
 
 void candidate_fields(JsonOut& out, int i)
 {
-    const OverlayCandidate& c = g_loader.s_cand[i];
+    const OverlayCandidate& c = g_loader.cand[i];
     const u32 live = overlay_code_crc(c.range_start, c.range_len, c.nranges);
     out.add("\"addr\":\"0x%08X\",\"state\":%d,\"nranges\":%d,\"crc\":\"0x%08X\",\"live\":\"0x%08X\",\"match\":%d,"
             "\"val_gen\":%d,\"gen\":%u,\"dll\":%d,\"diff_passes\":%u",
@@ -725,7 +725,7 @@ int overlay_loader_dump_candidates(char* text, size_t capacity)
 {
     JsonOut out(text, capacity);
     out.add("[");
-    for (int i = 0; i < g_loader.s_cand_n && out.room(160); ++i) {
+    for (int i = 0; i < g_loader.cand_n && out.room(160); ++i) {
         out.add("%s{", i == 0 ? "" : ",");
         candidate_fields(out, i);
         out.add("}");
@@ -740,14 +740,14 @@ int overlay_loader_dump_candidates_at(u32 address, char* text, size_t capacity)
     const u32 p = address & kPhysMask;
     out.add("[");
     bool first = true;
-    for (int i = 0; i < g_loader.s_cand_n; ++i) {
-        if (g_loader.s_cand[i].entry != p)
+    for (int i = 0; i < g_loader.cand_n; ++i) {
+        if (g_loader.cand[i].entry != p)
             continue;
         if (!out.room(180))
             break;
         out.add("%s{\"index\":%d,", first ? "" : ",", i);
         candidate_fields(out, i);
-        out.add(",\"device_touch\":%u}", g_loader.s_cand[i].device_touch);
+        out.add(",\"device_touch\":%u}", g_loader.cand[i].device_touch);
         first = false;
     }
     out.add("]");

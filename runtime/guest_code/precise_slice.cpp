@@ -69,7 +69,7 @@ void deliver(CPUState* ctx, u32 cur)
     g_dirty_safe_resume_pc = cur;
     const i32 site = g_cosim_dirty_pump_site;
     g_cosim_dirty_pump_site = kPumpSiteSlice;
-    g_dirty_ram_state.s_last_dirty_irq_pump_insns = g_dirty_ram_insns_run;
+    g_dirty_ram_state.last_dirty_irq_pump_insns = g_dirty_ram_insns_run;
     psx_check_interrupts(ctx);
     g_cosim_dirty_pump_site = site;
     g_dirty_safe_resume_pc = 0;

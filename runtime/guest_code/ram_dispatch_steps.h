@@ -31,7 +31,7 @@ extern i32 g_recursion_limit;
 
 [[gnu::always_inline]] inline void exit_pump(CPUState* ctx)
 {
-    u64 gap = g_dirty_ram_insns_run - g_dirty_ram_state.s_last_dirty_irq_pump_insns;
+    u64 gap = g_dirty_ram_insns_run - g_dirty_ram_state.last_dirty_irq_pump_insns;
     if (gap > g_dirty_pump_max_gap_insns)
         g_dirty_pump_max_gap_insns = gap;
     if (gap <= kInterpPumpGap) [[likely]]

@@ -144,7 +144,7 @@ void kbless_note_store(u32 r)
 {
     if (!kbless_on() || g_code_page_state.verdict_count == 0 || !kbless_body_count_ok())
         return;
-    if (r - g_code_page_state.s_kb_lo >= g_code_page_state.s_kb_span)
+    if (r - g_code_page_state.kb_lo >= g_code_page_state.kb_span)
         return;
     u32 w = r >> 2;
     if (!((g_code_page_state.verdict_words[w >> 5] >> (w & 31)) & 1))
@@ -166,14 +166,14 @@ void kbless_first_use()
 {
     bool on = host_env_flag_default_on("PSX_KERNEL_BLESS") &&
               psx_bios_kernel_body_count <= kMaxKernelBodies;
-    g_code_page_state.s_kb_lo = psx_bios_image.kbless_ram_lo;
-    g_code_page_state.s_kb_span = psx_bios_image.kbless_ram_hi - psx_bios_image.kbless_ram_lo;
-    g_code_page_state.s_kb_rom_off = psx_bios_image.kbless_rom_off;
+    g_code_page_state.kb_lo = psx_bios_image.kbless_ram_lo;
+    g_code_page_state.kb_span = psx_bios_image.kbless_ram_hi - psx_bios_image.kbless_ram_lo;
+    g_code_page_state.kb_rom_off = psx_bios_image.kbless_rom_off;
     if (on && psx_bios_image.kbless_ram_hi == psx_bios_image.kbless_ram_lo)
         on = false;
-    if (on && static_cast<u64>(g_code_page_state.s_kb_rom_off) + g_code_page_state.s_kb_span > kBiosRomSize) {
+    if (on && static_cast<u64>(g_code_page_state.kb_rom_off) + g_code_page_state.kb_span > kBiosRomSize) {
         psx_log_line(true, "", "FATAL: psx_bios_image kbless window [0x%X,+0x%X) exceeds the %u-byte ROM",
-                     g_code_page_state.s_kb_rom_off, g_code_page_state.s_kb_span, kBiosRomSize);
+                     g_code_page_state.kb_rom_off, g_code_page_state.kb_span, kBiosRomSize);
         std::exit(1);
     }
     g_code_page_state.kbless_enabled = on ? 1 : 0;
@@ -183,8 +183,8 @@ void kbless_first_use()
 // can never be shown equal to the ROM.
 bool body_inside_window(const PsxKernelBody& body)
 {
-    u64 lo = g_code_page_state.s_kb_lo;
-    u64 hi = lo + g_code_page_state.s_kb_span;
+    u64 lo = g_code_page_state.kb_lo;
+    u64 hi = lo + g_code_page_state.kb_span;
     return body.body_start <= body.body_end && body.body_start >= lo && body.body_end <= hi &&
            body.body_end <= kRamSize;
 }
@@ -350,8 +350,8 @@ void dirty_ram_mark_executable_range(u32 r, u32 length)
 {
     if (kbless_on() && length != 0) {
         u64 end = std::min<u64>(static_cast<u64>(r) + length, 0xFFFFFFFFull);
-        u64 lo = g_code_page_state.s_kb_lo;
-        if (r < lo + g_code_page_state.s_kb_span && end > lo)
+        u64 lo = g_code_page_state.kb_lo;
+        if (r < lo + g_code_page_state.kb_span && end > lo)
             kbless_drop_all(true);
     }
     u32 first, last;
@@ -619,7 +619,7 @@ int psx_kernel_bless_dispatchable_at(u32 entry, u32 index)
 {
     if (g_code_page_state.kbless_enabled < 0)
         kbless_first_use();
-    if (!kbless_on() || entry - g_code_page_state.s_kb_lo >= g_code_page_state.s_kb_span)
+    if (!kbless_on() || entry - g_code_page_state.kb_lo >= g_code_page_state.kb_span)
         return 0;
     if (!kbless_body_count_ok() || index >= psx_bios_kernel_body_count || psx_bios_kernel_bodies[index].entry != entry)
         return 0;
@@ -634,7 +634,7 @@ int psx_kernel_bless_dispatchable_at(u32 entry, u32 index)
     ++g_code_page_state.kbless_verifies;
     bool equal = false;
     if (body_inside_window(body)) {
-        u32 rom_off = g_code_page_state.s_kb_rom_off + (body.body_start - g_code_page_state.s_kb_lo);
+        u32 rom_off = g_code_page_state.kb_rom_off + (body.body_start - g_code_page_state.kb_lo);
         equal = std::memcmp(g_psx_memory.ram + body.body_start, g_psx_memory.bios_rom + rom_off,
                             body.body_end - body.body_start) == 0;
     }
@@ -654,8 +654,8 @@ void psx_kernel_bless_note_range(u32 start, u32 length)
     if (length == 0 || !kbless_on() || !kbless_body_count_ok())
         return;
     u64 end = std::min<u64>(static_cast<u64>(start) + length, 0xFFFFFFFFull);
-    u64 lo = g_code_page_state.s_kb_lo;
-    if (start >= lo + g_code_page_state.s_kb_span || end <= lo)
+    u64 lo = g_code_page_state.kb_lo;
+    if (start >= lo + g_code_page_state.kb_span || end <= lo)
         return;
     kbless_drop_all(true);
 }
@@ -688,9 +688,9 @@ void psx_kernel_bless_resync_after_restore()
 void psx_kernel_bless_reset_for_boot()
 {
     psx_kernel_bless_resync_after_restore();
-    g_code_page_state.s_kb_lo = 0;
-    g_code_page_state.s_kb_span = 0;
-    g_code_page_state.s_kb_rom_off = 0;
+    g_code_page_state.kb_lo = 0;
+    g_code_page_state.kb_span = 0;
+    g_code_page_state.kb_rom_off = 0;
     g_code_page_state.kbless_enabled = -1;
 }
 

@@ -39,9 +39,9 @@ struct CodePageState {
     u32 text_ref_hi;
 
     i32 kbless_enabled = -1;
-    u32 s_kb_lo;
-    u32 s_kb_span;
-    u32 s_kb_rom_off;
+    u32 kb_lo;
+    u32 kb_span;
+    u32 kb_rom_off;
     u8 kbless_state[kMaxKernelBodies];
     // One bit per word of the kernel's 64 KiB: set where some body with a verdict lies, so
     // a store outside every verified body costs one bit test.

@@ -40,7 +40,7 @@ u32 ticks_to_target(const RootCounter& t)
 void interrupt_condition(u32 i)
 {
     RootCounter& t = g_root_counters.timers[i];
-    ++g_root_counters.g_timer_irq_fired[i];
+    ++g_root_counters.timer_irq_fired[i];
     if (t.mode & kTimerIrqToggle) {
         t.toggle_state ^= 1;
         if (t.toggle_state) {
@@ -339,7 +339,7 @@ void timers_get_debug(u32 index, u16* out_count, u16* out_target, u32* out_mode,
     if (out_mode)
         *out_mode = t.mode;
     if (out_irq_count)
-        *out_irq_count = g_root_counters.g_timer_irq_fired[index];
+        *out_irq_count = g_root_counters.timer_irq_fired[index];
 }
 
 // ---- Snapshot section 5 ----

@@ -47,7 +47,7 @@ struct RootCounter {
 struct RootCounterState {
     RootCounter timers[kTimerCount];
     u32 timer_frac[kTimerCount];     // cycles not yet turned into ticks (divided clocks)
-    u64 g_timer_irq_fired[kTimerCount];
+    u64 timer_irq_fired[kTimerCount];
 };
 extern RootCounterState g_root_counters;
 

@@ -165,7 +165,7 @@ void apply_parameter(PadPort& pp, int k, u8 b)
             pp.pad_rumble_map[k - 2] = b;
         }
     }
-    if (g_pad.g_pad_legacy_cfg)
+    if (g_pad.pad_legacy_cfg)
         return;
     if (cmd == CMD_CONFIG_MODE && k == 2) {
         pp.pad_in_config = b == 0x01 ? 1 : 0;
@@ -233,7 +233,7 @@ void pad_process_byte(u8 b)
             m.pad_state = PAD_IDLE;
             break;
         }
-        int len = build_reply(m.port[port], b, m.g_pad_legacy_cfg != 0);
+        int len = build_reply(m.port[port], b, m.pad_legacy_cfg != 0);
         if (len == 0) {
             m.pad_state = PAD_IDLE;
             break;
@@ -388,14 +388,14 @@ void sio_get_pad_sticks(int port, u8 out_sticks[4])
 
 void sio_set_legacy_cfg(int legacy)
 {
-    g_pad.g_pad_legacy_cfg = legacy ? 1 : 0;
+    g_pad.pad_legacy_cfg = legacy ? 1 : 0;
     g_pad.port[0].pad_in_config = 0;
     g_pad.port[1].pad_in_config = 0;
 }
 
 int sio_get_legacy_cfg()
 {
-    return g_pad.g_pad_legacy_cfg;
+    return g_pad.pad_legacy_cfg;
 }
 
 void sio_netplay_canonicalize_session_pads()

@@ -120,7 +120,7 @@ void ack_fire()
     SioPortState& p = g_port;
     p.sio_pending_ack = 0;
     p.sio_ack_remaining = 0;
-    ++g_port_counters.s_pace_ack_fires;
+    ++g_port_counters.pace_ack_fires;
     p.sio_ack_visible_reads = 2;
     p.sio_stat |= SIO_STAT_ACK;
 
@@ -149,7 +149,7 @@ void shift_complete()
     SioPortState& p = g_port;
     u8 b = p.sio_shift_byte;
     if (b == 0x01 && p.active_device == DEVICE_CARD && g_card.live.state >= 10 && g_card.live.state <= 12)
-        ++g_port_counters.s_pace_pad_byte_processed_in_card_data;
+        ++g_port_counters.pace_pad_byte_processed_in_card_data;
 
     sio_process_byte(b);
 
@@ -163,7 +163,7 @@ void shift_complete()
     }
     // The ACK level shows only when the ACK event fires.
     p.sio_stat &= u16(~SIO_STAT_ACK);
-    ++g_port_counters.s_pace_shift_completes;
+    ++g_port_counters.pace_shift_completes;
 
     if (p.sio_tx_buffered) {
         p.sio_shift_byte = p.sio_tx_buffer;
@@ -175,9 +175,9 @@ void shift_complete()
         p.sio_tx_buffer_ack_irq_en = 0;
         ++p.sio_bus_byte_index;
         p.sio_stat |= SIO_STAT_RX_READY | SIO_STAT_TX_DONE;
-        ++g_port_counters.s_pace_tx_buffer_promoted;
+        ++g_port_counters.pace_tx_buffer_promoted;
         if (p.active_device == DEVICE_CARD)
-            ++g_port_counters.s_pace_tx_buffer_promoted_during_card;
+            ++g_port_counters.pace_tx_buffer_promoted_during_card;
     } else {
         p.sio_stat |= STAT_EXCHANGED_BITS;
     }
@@ -287,9 +287,9 @@ void data_write(u8 b)
         p.sio_stat &= u16(~SIO_STAT_TX_DONE);
         p.sio_tx_buffer_ack_irq_en = ack_irq_en;
         p.sio_tx_buffered = 1;
-        ++g_port_counters.s_pace_tx_writes_buffered;
+        ++g_port_counters.pace_tx_writes_buffered;
     } else {
-        ++g_port_counters.s_pace_tx_writes_dropped_busy;
+        ++g_port_counters.pace_tx_writes_dropped_busy;
     }
     sio_tick(0);
 }
@@ -509,12 +509,12 @@ void sio_advance(i64 cycles)
 {
     if (cycles == 0)
         return;
-    ++g_port_counters.s_sio_advance_called;
+    ++g_port_counters.sio_advance_called;
     if (g_memcard_writes_waiting)
         memcard_advance(cycles);
     if (!g_sio_timing_active)
         return;
-    ++g_port_counters.s_sio_advance_with_work;
+    ++g_port_counters.sio_advance_with_work;
     pace_step(cycles);
 }
 

@@ -366,12 +366,12 @@ void sio_get_burst_stats(SioBurstStats* out)
 
 u64 sio_get_advance_called()
 {
-    return g_port_counters.s_sio_advance_called;
+    return g_port_counters.sio_advance_called;
 }
 
 u64 sio_get_advance_with_work()
 {
-    return g_port_counters.s_sio_advance_with_work;
+    return g_port_counters.sio_advance_with_work;
 }
 
 void sio_get_pace_state(SioPaceState* out)
@@ -390,12 +390,12 @@ void sio_get_pace_state(SioPaceState* out)
     out->ack_remaining = u64(i64(p.sio_ack_remaining));
     out->bus_owner = u64(p.sio_bus_owner);
     out->bus_byte_index = p.sio_bus_byte_index;
-    out->tx_writes_buffered = c.s_pace_tx_writes_buffered;
-    out->tx_writes_dropped_busy = c.s_pace_tx_writes_dropped_busy;
+    out->tx_writes_buffered = c.pace_tx_writes_buffered;
+    out->tx_writes_dropped_busy = c.pace_tx_writes_dropped_busy;
     out->tx_writes_dropped_cross_device = 0;
-    out->tx_buffer_promoted = c.s_pace_tx_buffer_promoted;
-    out->tx_buffer_promoted_during_card = c.s_pace_tx_buffer_promoted_during_card;
-    out->pad_byte_processed_in_card_data = c.s_pace_pad_byte_processed_in_card_data;
+    out->tx_buffer_promoted = c.pace_tx_buffer_promoted;
+    out->tx_buffer_promoted_during_card = c.pace_tx_buffer_promoted_during_card;
+    out->pad_byte_processed_in_card_data = c.pace_pad_byte_processed_in_card_data;
     out->cross_device_pad_during_card = 0;
 }
 

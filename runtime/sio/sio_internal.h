@@ -61,15 +61,15 @@ struct SioPortCounters {
     u32 sio_tx_writes;
     u32 sio_tx_gated;
     u32 sio_last_ctrl_on_tx;
-    u64 s_pace_tx_writes_buffered;
-    u64 s_pace_tx_writes_dropped_busy;
-    u64 s_pace_tx_buffer_promoted;
-    u64 s_pace_tx_buffer_promoted_during_card;
-    u64 s_pace_shift_completes;
-    u64 s_pace_ack_fires;
-    u64 s_pace_pad_byte_processed_in_card_data;
-    u64 s_sio_advance_called;
-    u64 s_sio_advance_with_work;
+    u64 pace_tx_writes_buffered;
+    u64 pace_tx_writes_dropped_busy;
+    u64 pace_tx_buffer_promoted;
+    u64 pace_tx_buffer_promoted_during_card;
+    u64 pace_shift_completes;
+    u64 pace_ack_fires;
+    u64 pace_pad_byte_processed_in_card_data;
+    u64 sio_advance_called;
+    u64 sio_advance_with_work;
     u64 sio_debug_poll_counter;
 };
 
@@ -92,7 +92,7 @@ constexpr int PAD_RESPONSE_USED = 8;
 struct PadModel {
     PadPort port[2];
     u8 pad_connected;
-    int g_pad_legacy_cfg;
+    int pad_legacy_cfg;
     int sio_multitap_analog_hack;
     // One transaction at a time.
     int pad_state; // 0 idle, 1 addressed, 2 streaming a reply

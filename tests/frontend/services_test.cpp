@@ -308,34 +308,34 @@ TEST_F(Services, AStateLoadResetsWhatMustNotSurviveIt)
 {
     HostFrameState& st = g_host_frame_state;
     set_display(240, true);
-    st.s_frame_pacer.deadline = 12345;
-    st.s_d24_cutover_blank = 2;
-    st.s_d24_saw_gap = 1;
+    st.frame_pacer.deadline = 12345;
+    st.d24_cutover_blank = 2;
+    st.d24_saw_gap = 1;
     g_audio_cycle_resync = 0;
-    st.s_force_present_after_load = 0;
-    st.s_disabled_frame_presented = 1;
+    st.force_present_after_load = 0;
+    st.disabled_frame_presented = 1;
     psx_frontend_on_savestate_loaded();
-    EXPECT_EQ(st.s_frame_pacer.deadline, 0u);
-    EXPECT_EQ(st.s_force_present_after_load, 1);
-    EXPECT_EQ(st.s_disabled_frame_presented, 0);
+    EXPECT_EQ(st.frame_pacer.deadline, 0u);
+    EXPECT_EQ(st.force_present_after_load, 1);
+    EXPECT_EQ(st.disabled_frame_presented, 0);
     EXPECT_EQ(g_audio_cycle_resync, 1);
-    EXPECT_EQ(st.s_d24_cutover_blank, 0);
-    EXPECT_EQ(st.s_d24_saw_gap, 0);
-    EXPECT_EQ(st.s_d24_prev_mdec, 1) << "the display is 24-bit now";
+    EXPECT_EQ(st.d24_cutover_blank, 0);
+    EXPECT_EQ(st.d24_saw_gap, 0);
+    EXPECT_EQ(st.d24_prev_mdec, 1) << "the display is 24-bit now";
 
     // A rollback snapshot outside a movie leaves the pacer and the present flags alone.
     set_display(240, false);
-    st.s_frame_pacer.deadline = 999;
-    st.s_force_present_after_load = 0;
-    st.s_d24_cutover_blank = 1;
+    st.frame_pacer.deadline = 999;
+    st.force_present_after_load = 0;
+    st.d24_cutover_blank = 1;
     g_audio_cycle_resync = 0;
     psx_frontend_on_rb_snap_loaded();
-    EXPECT_EQ(st.s_frame_pacer.deadline, 999u);
-    EXPECT_EQ(st.s_force_present_after_load, 0);
-    EXPECT_EQ(st.s_d24_cutover_blank, 0);
+    EXPECT_EQ(st.frame_pacer.deadline, 999u);
+    EXPECT_EQ(st.force_present_after_load, 0);
+    EXPECT_EQ(st.d24_cutover_blank, 0);
     EXPECT_EQ(g_audio_cycle_resync, 1);
     // Inside a movie it forces the next present.
     set_display(240, true);
     psx_frontend_on_rb_snap_loaded();
-    EXPECT_EQ(st.s_force_present_after_load, 1);
+    EXPECT_EQ(st.force_present_after_load, 1);
 }

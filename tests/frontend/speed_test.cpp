@@ -129,7 +129,7 @@ TEST_F(Speed, AcceleratedFramesPaceToTheMultiplierAndPresentOneInThirty)
         if (!load_accel_pacing_step(true, paced))
             ++presented;
         EXPECT_TRUE(paced);
-        deadlines.push_back(g_host_frame_state.s_frame_pacer.deadline);
+        deadlines.push_back(g_host_frame_state.frame_pacer.deadline);
     }
     EXPECT_EQ(presented, 2);
     EXPECT_EQ(deadlines[10] - deadlines[9], 4000u) << "a quarter of the period";
@@ -247,7 +247,7 @@ TEST_F(Speed, FastForwardPacesAndDividesPresents)
         SCOPED_TRACE(c.env);
         setenv("PSX_FAST_FORWARD_SPEED", c.env, 1);
         frame_speed_reset();
-        g_host_frame_state.s_frame_pacer.deadline = 0;
+        g_host_frame_state.frame_pacer.deadline = 0;
         keys[SDL_SCANCODE_TAB] = 1;
         std::vector<int> presented;
         std::vector<uint64_t> deadlines;
@@ -255,7 +255,7 @@ TEST_F(Speed, FastForwardPacesAndDividesPresents)
             bool paced = false;
             const bool skipped = fast_forward_step(paced);
             presented.push_back(skipped ? 0 : 1);
-            deadlines.push_back(g_host_frame_state.s_frame_pacer.deadline);
+            deadlines.push_back(g_host_frame_state.frame_pacer.deadline);
             if (i == 0) {
                 EXPECT_TRUE(osd_shows(c.osd));
             }

@@ -77,8 +77,8 @@ TEST_F(GlTest, MissingRequiredEntryPointsFallBackAndMissingTimerQueriesDoNot)
         const bool fell_back =
             out.find("durezavor: GL pipeline init failed \u2014 falling back to software renderer\n") != std::string::npos;
         EXPECT_EQ(fell_back, c.ready == 0) << c.hidden << ": " << out;
-        EXPECT_EQ(gl::g_state.s_ctx != nullptr, c.ready == 1) << c.hidden;
-        EXPECT_EQ(gl::g_state.s_raster_ok, c.ready) << c.hidden;
+        EXPECT_EQ(gl::g_state.ctx != nullptr, c.ready == 1) << c.hidden;
+        EXPECT_EQ(gl::g_state.raster_ok, c.ready) << c.hidden;
     }
     // The last case left a working pipeline; the rig's hook goes back on for tear-down.
     stop();
@@ -96,17 +96,17 @@ TEST_F(GlTest, WithoutAPipelineEveryOperationIsTheSoftwareOne)
     // Uploads still queue; a full list collapses into one bounding box.
     for (int i = 0; i < 17; ++i)
         gr_vram_write(i * 20, i, uint16_t(0x8000 | i));
-    ASSERT_EQ(gl::g_state.s_up_nrects, 1);
-    EXPECT_EQ(gl::g_state.s_up_rects[0].x0, 0);
-    EXPECT_EQ(gl::g_state.s_up_rects[0].y0, 0);
-    EXPECT_EQ(gl::g_state.s_up_rects[0].x1, 320);
-    EXPECT_EQ(gl::g_state.s_up_rects[0].y1, 16);
+    ASSERT_EQ(gl::g_state.up_nrects, 1);
+    EXPECT_EQ(gl::g_state.up_rects[0].x0, 0);
+    EXPECT_EQ(gl::g_state.up_rects[0].y0, 0);
+    EXPECT_EQ(gl::g_state.up_rects[0].x1, 320);
+    EXPECT_EQ(gl::g_state.up_rects[0].y1, 16);
     // Pipeline start takes the whole CPU copy to the card, so what was drawn before it is
     // still there when the card is read back after drawing on it.
     ASSERT_TRUE(start(2));
-    ASSERT_EQ(gl::g_state.s_up_nrects, 1);
-    EXPECT_EQ(gl::g_state.s_up_rects[0].x1, 1023);
-    EXPECT_EQ(gl::g_state.s_up_rects[0].y1, 511);
+    ASSERT_EQ(gl::g_state.up_nrects, 1);
+    EXPECT_EQ(gl::g_state.up_rects[0].x1, 1023);
+    EXPECT_EQ(gl::g_state.up_rects[0].y1, 511);
     gr_draw_flat_rect(500, 500, 2, 2, bgr15(3, 3, 3));
     const std::vector<uint16_t> back = read_all();
     EXPECT_EQ(back[11 * kW + 11], bgr15(7, 8, 9));
@@ -121,7 +121,7 @@ TEST_F(GlTest, ScaleRequestsAreClampedAndTakeEffectAtTheNextContext)
     } cases[] = {{0, 1}, {-3, 1}, {2, 2}, {7, 4}};
     for (const Case& c : cases) {
         gr_set_scale(c.request);
-        EXPECT_EQ(gl::g_state.s_req_scale, c.stored) << c.request;
+        EXPECT_EQ(gl::g_state.req_scale, c.stored) << c.request;
         EXPECT_EQ(gr_scale(), 1) << "the context in use keeps its scale";
         EXPECT_EQ(sw_renderer_scale(), 1) << "the software copy always draws at scale 1";
     }
@@ -136,7 +136,7 @@ TEST_F(GlTest, ShutdownBringsTheCpuCopyUpToDateFirst)
     EXPECT_EQ(px(41, 41), 0) << "drawn on the card only";
     stop();
     EXPECT_EQ(px(41, 41), bgr15(31, 0, 0));
-    EXPECT_EQ(gl::g_state.s_ctx, nullptr);
+    EXPECT_EQ(gl::g_state.ctx, nullptr);
 }
 
 TEST_F(GlTest, ResetReturnsTheDrawingStateToItsStart)

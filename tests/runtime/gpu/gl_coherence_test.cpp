@@ -92,7 +92,7 @@ TEST_F(GlCoherence, NetplayAndDualRasterNeverReadBack)
     dirty_the_card();
     gl_renderer_sync_cpu();
     EXPECT_EQ(count_kind(mark, GL_COH_READ_BACK), 0);
-    EXPECT_EQ(gl::g_state.s_gpu_dirty, 0) << "the flag is dropped instead";
+    EXPECT_EQ(gl::g_state.gpu_dirty, 0) << "the flag is dropped instead";
     gl_doubles::netplay = 0;
 
     gl_renderer_set_cpu_auth_dual(1);
@@ -157,8 +157,8 @@ TEST_F(GlCoherence, UploadsMergeAlongRowsAndColumnsAndSplitAtTheEdge)
     // Seventeen disjoint writes: the seventeenth finds the list full and flushes it first.
     for (int i = 0; i < 17; ++i)
         gr_vram_write(i * 40, 300, 1);
-    EXPECT_EQ(gl::g_state.s_up_nrects, 1);
-    EXPECT_EQ(gl::g_state.s_up_rects[0], (R{640, 300, 640, 300}));
+    EXPECT_EQ(gl::g_state.up_nrects, 1);
+    EXPECT_EQ(gl::g_state.up_rects[0], (R{640, 300, 640, 300}));
 }
 
 TEST_F(GlCoherence, AFillCrossingBothEdgesClearsFourSegments)
@@ -233,7 +233,7 @@ TEST_F(GlCoherence, PresentTilesFollowWhatChangedOnTheCard)
         {"upload, once flushed", [] { uint16_t w = 1; gr_vram_transfer_in(700, 10, 1, 1, &w); gl_renderer_flush_cpu_uploads(); }, 700, 10, 1, 1, 720, 10},
     };
     for (const Case& c : cases) {
-        std::fill(std::begin(gl::g_state.s_present_dirty), std::end(gl::g_state.s_present_dirty), 0);
+        std::fill(std::begin(gl::g_state.present_dirty), std::end(gl::g_state.present_dirty), 0);
         c.op();
         EXPECT_EQ(gl_renderer_present_rect_dirty(c.x, c.y, c.w, c.h), 1) << c.what;
         EXPECT_EQ(gl_renderer_present_rect_dirty(c.cx, c.cy, 16, 16), 0) << c.what;
@@ -318,11 +318,11 @@ TEST_F(GlDepth24, LeavingClearsTheBandOnTheCardAndForcesPresents)
     switch_display(1);
     const std::vector<uint16_t> movie = frame(480, 240, 5);
     gr_vram_transfer_in(0, 0, 480, 240, movie.data());
-    gl::g_state.s_force_present_remaining = 0;
-    std::fill(std::begin(gl::g_state.s_present_dirty), std::end(gl::g_state.s_present_dirty), 0);
+    gl::g_state.force_present_remaining = 0;
+    std::fill(std::begin(gl::g_state.present_dirty), std::end(gl::g_state.present_dirty), 0);
     switch_display(0);
     EXPECT_EQ(gl_doubles::span_resets, 1);
-    EXPECT_EQ(gl::g_state.s_force_present_remaining, 8);
+    EXPECT_EQ(gl::g_state.force_present_remaining, 8);
     EXPECT_EQ(gl_renderer_present_rect_dirty(900, 500, 16, 8), 1);
     dirty_the_card();
     const std::vector<uint16_t> back = read_all();
@@ -378,9 +378,9 @@ TEST_F(GlCoherence, MaskCheckProtectsTexelsThatCarriedBit15)
     gr_set_color_modulation(128, 128, 128, 1);
     gr_draw_textured_rect(10, 10, 2, 1, 0, 0, 0, 0, 12 | 16 | (2 << 7));
     gl_renderer_flush_cpu_uploads();
-    EXPECT_EQ(gl::g_state.s_stencil_valid, 0);
+    EXPECT_EQ(gl::g_state.stencil_valid, 0);
     gr_set_mask_bits(0, 1);
-    EXPECT_EQ(gl::g_state.s_stencil_valid, 1);
+    EXPECT_EQ(gl::g_state.stencil_valid, 1);
     gr_draw_flat_rect(0, 0, 32, 32, bgr15(5, 5, 5));
     const std::vector<uint16_t> back = read_all();
     EXPECT_EQ(back[10 * kW + 10], 0x8000 | bgr15(31, 0, 0));

@@ -267,7 +267,7 @@ std::vector<uint32_t> GlTest::read_window()
 
 void GlTest::TearDown()
 {
-    if (gl::g_state.s_ctx && gl::glGetError) {
+    if (gl::g_state.ctx && gl::glGetError) {
         const GLenum error = gl::glGetError();
         EXPECT_EQ(error, GLenum(GL_NO_ERROR)) << "GL error 0x" << std::hex << error;
     }

@@ -236,9 +236,9 @@ TEST_F(GlInterp, ABlendedFrameIsHeldAtTheInternalScaleAndShownFitted)
     quietly([] { gl_renderer_set_interpolation(1, 120, 0, 60, 0); });
     gr_fill_rect(0, 0, 320, 240, bgr15(0, 0, 31));
     gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
-    EXPECT_EQ(gl::g_state.s_hold_kind, 2) << "the capture, not the window";
-    EXPECT_EQ(gl::g_state.s_hold_tw, 640);
-    EXPECT_EQ(gl::g_state.s_hold_th, 480);
+    EXPECT_EQ(gl::g_state.hold_kind, 2) << "the capture, not the window";
+    EXPECT_EQ(gl::g_state.hold_tw, 640);
+    EXPECT_EQ(gl::g_state.hold_th, 480);
     gl_renderer_set_interpolation_suspended(1);
     // The window wiped: what comes back is drawn from the held capture.
     gl::glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -250,8 +250,8 @@ TEST_F(GlInterp, ABlendedFrameIsHeldAtTheInternalScaleAndShownFitted)
     EXPECT_EQ(win[32 * 64 + 32], uint32_t(shown(31)));
     EXPECT_EQ(win[7 * 64 + 32], 0u);
     EXPECT_EQ(win[56 * 64 + 32], 0u);
-    EXPECT_EQ(gl::g_state.s_hold_kind, 1) << "once shown, the window image is held";
-    EXPECT_EQ(gl::g_state.s_hold_tw, 64);
+    EXPECT_EQ(gl::g_state.hold_kind, 1) << "once shown, the window image is held";
+    EXPECT_EQ(gl::g_state.hold_tw, 64);
 }
 
 TEST_F(GlInterp, TheCadenceMessageComesEveryFiveSecondsWhenAskedFor)
@@ -360,7 +360,7 @@ TEST_F(GlInterp, TheDiagnosticsReportPendingWorkAndThePrimitiveSplit)
     EXPECT_EQ(std::vector<int>({pack.x0, pack.y0, pack.x1, pack.y1}), (std::vector<int>{200, 10, 208, 14}));
     gl_renderer_diag(nullptr, nullptr, nullptr);
 
-    gl::g_state.s_scene_prims = gl::g_state.s_scene_prims_tex = 0;
+    gl::g_state.scene_prims = gl::g_state.scene_prims_tex = 0;
     double fraction = -1;
     EXPECT_EQ(gl_renderer_perf_prim_split(&fraction), 0u);
     EXPECT_EQ(fraction, 0.0);
@@ -383,7 +383,7 @@ TEST_F(GlInterp, EveryVramOrWidePresentPublishesTheFramesBackdropCounters)
     std::vector<uint16_t> texels(64 * 8, bgr15(3, 3, 3));
     gr_vram_transfer_in(512, 256, 64, 8, texels.data());
     const uint16_t tpage = 8 | 16 | (2 << 7);
-    gl::g_state.s_bdg_prims = 0;
+    gl::g_state.bdg_prims = 0;
     gr_draw_textured_rect(0, 0, 64, 8, 0, 0, 0, 0, tpage);
     gr_draw_flat_rect(0, 300, 1, 1, 0);
     const int snapshots = gl_doubles::gate_snapshots;
@@ -395,7 +395,7 @@ TEST_F(GlInterp, EveryVramOrWidePresentPublishesTheFramesBackdropCounters)
     EXPECT_EQ(g_bdg_w, 448);
     EXPECT_EQ(g_bdg_off, 64);
     EXPECT_EQ(gl_doubles::gate_snapshots, snapshots + 1);
-    EXPECT_EQ(gl::g_state.s_bdg_applied, 0u) << "restarted for the next frame";
+    EXPECT_EQ(gl::g_state.bdg_applied, 0u) << "restarted for the next frame";
     gr_wide_disable_target();
     gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
     EXPECT_EQ(g_bdg_applied, 0);

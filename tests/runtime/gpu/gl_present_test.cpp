@@ -104,8 +104,8 @@ TEST_F(GlPresent, ThePictureIsFittedByItsAspectAndTheRestIsBlack)
         EXPECT_EQ(r.dst_h, c.h);
     }
     gl_renderer_set_display_aspect(0, 9);
-    EXPECT_EQ(gl::g_state.s_aspect_num, 4);
-    EXPECT_EQ(gl::g_state.s_aspect_den, 3);
+    EXPECT_EQ(gl::g_state.aspect_num, 4);
+    EXPECT_EQ(gl::g_state.aspect_den, 3);
 }
 
 TEST_F(GlPresent, FramesComposedInMemoryShorterThanAFrameKeepTheirProportion)
@@ -332,7 +332,7 @@ TEST_F(GlPresent, TheWidePresentShowsTheWholeWideTargetByTheDisplayAspect)
     EXPECT_EQ(gl_renderer_present_wide_fbo(320, 0, 240, 0), 0) << "no target for that base";
     gr_draw_flat_rect(-64, 0, 16, 240, bgr15(31, 0, 0));  // the left margin's first columns
     gr_fill_rect(0, 0, 320, 240, bgr15(0, 31, 0));       // the display: copied to the centre
-    gl::g_state.s_force_present_remaining = 0;  // the presents forced after start are not looked at here
+    gl::g_state.force_present_remaining = 0;  // the presents forced after start are not looked at here
     swaps();
     EXPECT_EQ(gl_renderer_present_wide_fbo(0, 0, 240, 1), 1);
     EXPECT_EQ(swaps(), 1u);
@@ -555,14 +555,14 @@ TEST_F(GlPresent, TheRingKeepsTheNewest4096Records)
 TEST_F(GlPresent, SwapIntervalsTheDriverRefusesFallBackToOne)
 {
     gl_renderer_set_swap_interval(-1);  // adaptive: refused by the offscreen driver
-    EXPECT_EQ(gl::g_state.s_swap_interval, 1);
+    EXPECT_EQ(gl::g_state.swap_interval, 1);
     gl_renderer_set_swap_interval(0);
-    EXPECT_EQ(gl::g_state.s_swap_interval, 0);
+    EXPECT_EQ(gl::g_state.swap_interval, 0);
     stop();
     gl_renderer_set_swap_interval(-1);
-    EXPECT_EQ(gl::g_state.s_swap_interval, -1) << "stored until a context exists";
+    EXPECT_EQ(gl::g_state.swap_interval, -1) << "stored until a context exists";
     ASSERT_TRUE(start(1));
-    EXPECT_EQ(gl::g_state.s_swap_interval, 1);
+    EXPECT_EQ(gl::g_state.swap_interval, 1);
     gl_renderer_set_swap_interval(1);
 }
 

@@ -54,11 +54,11 @@ protected:
     std::vector<uint32_t> dump(int base, int* width = nullptr)
     {
         const int s = gr_scale();
-        std::vector<uint32_t> out(size_t(gl::g_state.g_wide_w) * s * 512 * s, 0);
+        std::vector<uint32_t> out(size_t(gl::g_state.wide_w) * s * 512 * s, 0);
         int32_t w = 0, h = 0;
         const int n = gr_wide_dump_full(out.data(), int(out.size()), &w, &h, base);
         EXPECT_EQ(n, int(out.size()));
-        EXPECT_EQ(w, gl::g_state.g_wide_w * s);
+        EXPECT_EQ(w, gl::g_state.wide_w * s);
         EXPECT_EQ(h, 512 * s);
         if (width)
             *width = w;
@@ -100,42 +100,42 @@ TEST_F(GlWide, TargetsSurviveANewMarginAndGoWithANewWidth)
 {
     gr_wide_configure(448, 64);
     gr_wide_set_target(0);
-    ASSERT_NE(gl::g_state.g_wide_cur, 0u);
-    const unsigned first = gl::g_state.g_wide_cur;
-    EXPECT_EQ(gl::g_state.s_cw_fbo_creates, 1u);
+    ASSERT_NE(gl::g_state.wide_cur, 0u);
+    const unsigned first = gl::g_state.wide_cur;
+    EXPECT_EQ(gl::g_state.cw_fbo_creates, 1u);
     gr_wide_clear(0, 0, 512, bgr15(31, 0, 0));
 
     gr_wide_configure(448, 32);  // same width: the target and its picture stay
-    EXPECT_EQ(gl::g_state.g_wide_off, 32);
+    EXPECT_EQ(gl::g_state.wide_off, 32);
     ASSERT_EQ(gl::wide_slot_of(0), 0);
-    EXPECT_EQ(gl::g_state.s_wide_fbo[0], first);
+    EXPECT_EQ(gl::g_state.wide_fbo[0], first);
     int w = 0;
     std::vector<uint32_t> pic = dump(0, &w);
     EXPECT_EQ(at(pic, w, 5, 5), cleared(bgr15(31, 0, 0)));
     EXPECT_EQ(at(pic, w, 447, 511), cleared(bgr15(31, 0, 0)));
 
     gr_wide_configure(400, 40);  // a new width: every target goes
-    for (unsigned fbo : gl::g_state.s_wide_fbo)
+    for (unsigned fbo : gl::g_state.wide_fbo)
         EXPECT_EQ(fbo, 0u);
-    EXPECT_EQ(gl::g_state.g_wide_cur, 0u);
+    EXPECT_EQ(gl::g_state.wide_cur, 0u);
     gr_wide_set_target(0);
     pic = dump(0, &w);
     EXPECT_EQ(w, 400);
     EXPECT_EQ(at(pic, w, 5, 5), kBlack) << "a fresh target is transparent black";
-    EXPECT_EQ(gl::g_state.s_cw_fbo_creates, 2u);
+    EXPECT_EQ(gl::g_state.cw_fbo_creates, 2u);
 
     gr_wide_configure(0, 99);
-    EXPECT_EQ(gl::g_state.g_wide_w, 0);
-    EXPECT_EQ(gl::g_state.g_wide_off, 0);
-    EXPECT_EQ(gl::g_state.s_wide_fbo[0], 0u);
+    EXPECT_EQ(gl::g_state.wide_w, 0);
+    EXPECT_EQ(gl::g_state.wide_off, 0);
+    EXPECT_EQ(gl::g_state.wide_fbo[0], 0u);
     EXPECT_EQ(gr_wide_supported(), 1);
 
     // Without a pipeline nothing is configured.
     stop();
     gr_wide_configure(448, 64);
-    EXPECT_EQ(gl::g_state.g_wide_w, 0);
+    EXPECT_EQ(gl::g_state.wide_w, 0);
     gr_wide_set_target(0);
-    EXPECT_EQ(gl::g_state.g_wide_cur, 0u);
+    EXPECT_EQ(gl::g_state.wide_cur, 0u);
     ASSERT_TRUE(start(1));
 }
 
@@ -145,11 +145,11 @@ TEST_F(GlWide, AFifthBaseGetsNoTargetAndDrawsIntoVramOnly)
     const int bases[] = {0, 320, 640, 384, 700};
     for (int i = 0; i < 4; ++i) {
         gr_wide_set_target(bases[i]);
-        EXPECT_NE(gl::g_state.g_wide_cur, 0u) << bases[i];
+        EXPECT_NE(gl::g_state.wide_cur, 0u) << bases[i];
     }
     ASSERT_NE(g_b->wide_set_target, nullptr);
     EXPECT_EQ(g_b->wide_set_target(bases[4]), nullptr);
-    EXPECT_EQ(gl::g_state.g_wide_cur, 0u);
+    EXPECT_EQ(gl::g_state.wide_cur, 0u);
     gr_draw_flat_rect(700, 10, 20, 4, bgr15(0, 31, 0));
     EXPECT_EQ(read_all()[12 * 1024 + 705], bgr15(0, 31, 0));
     std::vector<uint32_t> row(448, 0x12345678u);
@@ -165,7 +165,7 @@ TEST_F(GlWide, ClearsCoverTheirRowsAndCarryTheMaskBitInAlphaAndStencil)
 {
     gr_wide_configure(448, 64);
     gr_wide_set_target(0);
-    const unsigned fbo = gl::g_state.g_wide_cur;
+    const unsigned fbo = gl::g_state.wide_cur;
     struct Case {
         const char* what;
         int y, h;
@@ -301,10 +301,10 @@ TEST_F(GlWide, BackdropsAreStretchedAboutTheDisplayCentre)
         gl_doubles::tagged = c.tagged;
         g_ws_tex_edge_pct = c.edge_pct;
         g_ws_bd_stretch_pct = c.stretch_pct;
-        gl::g_state.s_bdg_applied = 0;
+        gl::g_state.bdg_applied = 0;
         gr_draw_textured_rect(c.x0, 100, 320 - c.x0, 8, 0, 0, 0, 0, tpage);
         gr_draw_flat_rect(0, 0, 1, 1, 0);  // draws the textured batch
-        EXPECT_EQ(gl::g_state.s_bdg_applied, c.applied);
+        EXPECT_EQ(gl::g_state.bdg_applied, c.applied);
         int w = 0;
         const std::vector<uint32_t> pic = dump(0, &w);
         auto lit = [&](int x) { return (at(pic, w, x, 104) & 0xFFFFFF) != 0; };

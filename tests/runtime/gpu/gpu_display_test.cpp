@@ -277,12 +277,12 @@ TEST_F(Display, Depth24UploadEdgeAndPresentHold)
     std::vector<uint32_t> upload = {cmd(0xA0), V(0, 0), 0x00010100};
     upload.resize(upload.size() + 128, 0);
     send(upload);
-    EXPECT_EQ(g_gpu.s_d24_upload_x1, 256u);
+    EXPECT_EQ(g_gpu.d24_upload_x1, 256u);
     EXPECT_EQ(gpu_depth24_rgb_limit(0, 1000), 170);
     EXPECT_EQ(gpu_depth24_rgb_limit(250, 1000), 4);
     EXPECT_EQ(gpu_depth24_rgb_limit(300, 5), 0);
     gpu_write_gp1(v_range(16, 200));  // a new display height
-    EXPECT_EQ(g_gpu.s_d24_upload_x1, 0u);
+    EXPECT_EQ(g_gpu.d24_upload_x1, 0u);
     std::vector<int> holds;
     for (int i = 0; i < 4; ++i)
         holds.push_back(gpu_depth24_present_hold_tick());
@@ -326,7 +326,7 @@ TEST_F(Display, PixelReadsGoThroughTheScreenColourTable)
     gpu_set_screen_kind(SCREEN_CRT);
     EXPECT_EQ(gpu_display_pixel_argb(&info, 0, 0), 0xFFF6F6F6u) << "CRT white is (246, 246, 246)";
     gpu_set_screen_kind(9);
-    EXPECT_EQ(g_gpu.s_screen_kind_cfg, 0u);
+    EXPECT_EQ(g_gpu.screen_kind_cfg, 0u);
     EXPECT_EQ(gpu_display_pixel_argb(&info, 0, 0), 0xFFF8F8F8u);
 }
 

@@ -89,8 +89,8 @@ const LayoutField kLayout[] = {
     U16_FIELD(vram_write_y), U16_FIELD(vram_write_w), U16_FIELD(vram_write_h), U16_FIELD(vram_write_col),
     U16_FIELD(vram_write_row), U32_FIELD(vram_write_remaining), U32_FIELD(vram_read_active),
     U16_FIELD(vram_read_x), U16_FIELD(vram_read_y), U16_FIELD(vram_read_w), U16_FIELD(vram_read_h),
-    U16_FIELD(vram_read_col), U16_FIELD(vram_read_row), U32_FIELD(s_d24_upload_x1),
-    U32_FIELD(s_d24_present_hold), U32_FIELD(s_d24_prev_disp_h),
+    U16_FIELD(vram_read_col), U16_FIELD(vram_read_row), U32_FIELD(d24_upload_x1),
+    U32_FIELD(d24_present_hold), U32_FIELD(d24_prev_disp_h),
 };
 #undef U32_FIELD
 #undef U16_FIELD

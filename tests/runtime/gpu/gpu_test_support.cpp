@@ -338,7 +338,7 @@ void GpuFixture::SetUp()
     // read them turn them on as the debug server does.
     gpu_diag_set_recording(false);
     gpu_diag_power_on();
-    color_lut_destroy(g_gpu.s_screen_lut);
+    color_lut_destroy(g_gpu.screen_lut);
     g_gpu = gpu_power_on_state();
     s_frame_count = 0;
     debug_cpu_ptr = nullptr;

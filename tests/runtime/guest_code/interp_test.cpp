@@ -734,7 +734,7 @@ TEST_F(Interp, LeanRunGivesWhatTheGeneralStepGives)
         o.fast_exits = g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits - exits;
         o.blocks = g_dirty_ram_blocks_run - blocks;
         o.pumps = g_dirty_pump_count - pumps;
-        o.since_last_check = g_dirty_ram_insns_run - g_dirty_ram_state.s_last_dirty_irq_pump_insns;
+        o.since_last_check = g_dirty_ram_insns_run - g_dirty_ram_state.last_dirty_irq_pump_insns;
         o.stores = g_guest_store_count - stores;
         o.last_store_pc = g_debug_last_store_pc;
         return o;
