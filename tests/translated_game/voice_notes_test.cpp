@@ -867,6 +867,48 @@ TEST(VoiceVolumeRefresh, TheTracksVoicesOfAProgram)
     }
 }
 
+// The voice scan in guest cycles, loads untimed, the selection stood in (at no cost, result
+// 0): a voice of another track is one pass of the owner's test (one load) and the step (the
+// count's load, re-read); one of another program also runs the program's test (one load
+// more), one of another bank the bank's (one more). 24 voices cost their 23 passes more than
+// one voice of another track; none is given volumes.
+TEST(VoiceVolumeRefresh, TheScansPassesCostTheirTests)
+{
+    constexpr u16 kKey = (1 << 8) | 2;
+    constexpr u32 kOwnerTest = 0x800CC8F4, kProgramTest = 0x800CC90C, kBankTest = 0x800CC918,
+                  kVoiceSet = 0x800CC924, kStep = 0x800CCBA4, kEnd = 0x800CCBB8;
+    GameMachine g;
+    sound::lay_voices(g);
+    g.record_calls(kBankProgSelect);
+    g.time_loads(false);
+    g.put_word(kSeqTable + 4 * 2, kTracks);
+    g.m.fill(kVoiceDirty, kSoundVoices, 0x40);
+    for (u32 v = 0; v < kSoundVoices; ++v) {
+        g.put_half(entry_of(v) + kVeOwner, v % 3 == 0 ? kKey + 1 : kKey);
+        g.put_half(entry_of(v) + kVeProgram, v % 3 == 1 ? 2 : 1);
+        g.put_half(entry_of(v) + kVeBank, v % 3 == 2 ? 4 : 3);
+    }
+    const auto cycles_of = [&](u32 count) {
+        put_byte(g, kVoiceCount, static_cast<u8>(count));
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            EXPECT_EQ(g.call(kVoiceVolumes, {kKey, 3, 1, 127}, {64}), End::Returned);
+        }
+        EXPECT_EQ(g.r[kV0], 0u);
+        EXPECT_EQ(g.calls_of(kBankProgSelect).size(), 1u);
+        return g.cycles();
+    };
+    const u64 one = cycles_of(1);
+    u64 passes = 0;
+    for (u32 v = 1; v < kSoundVoices; ++v) {
+        const u32 tests_end = v % 3 == 0 ? kProgramTest : v % 3 == 1 ? kBankTest : kVoiceSet;
+        passes += instructions_of({{kOwnerTest, tests_end}, {kStep, kEnd}}) - (2 + v % 3);
+    }
+    EXPECT_EQ(cycles_of(kSoundVoices) - one, passes);
+    for (u32 v = 0; v < kSoundVoices; ++v)
+        EXPECT_EQ(byte_at(g, kVoiceDirty + v), 0x40) << v;
+}
+
 // The description's worked example, with its numbers: velocity 100 on a full channel, full
 // bank, program and tone, a full track pair, centred tone and program, channel pan 32.
 TEST(VoiceVolumeRefresh, TheWorkedExample)
