@@ -158,7 +158,7 @@ TEST(SpuHardwareSetUp, BothModesWriteTheRegistersInTheirOrderAndSetTheStateWords
     }
 }
 
-// The full set-up's part in guest cycles, loads untimed, as mode 0's cost over mode 1's with
+// What the full set-up adds in guest cycles, loads untimed, as mode 0's cost over mode 1's with
 // the upload stood in (at no cost): the eight clearing writes (each loads the register
 // block's address) and the upload's call, the block's address for the voice loop, 24 voice
 // passes (stores alone), the key-on (three loads) and the key-off (three loads), each
