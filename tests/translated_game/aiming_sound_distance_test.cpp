@@ -99,6 +99,57 @@ TEST(AimingSoundDistance, TheSquareRootResumedAtEachBlockStart)
     EXPECT_EQ(check_resumes(g, starts, std::size(ns), run), (std::vector<u32>{0x80105554, 0x80105564, 0x8010556C}));
 }
 
+// The checks around the division, which no n reaches from the entry (every estimate stays at
+// 1 or more), entered at their own block starts with the registers they would have: a0 = n,
+// v1 = the estimate g, t1 = the count k = 40 and LO the quotient as the console's divider
+// leaves it (by 0: -1 for n >= 0, else 1; 0x80000000 by -1: 0x80000000). Each check only
+// goes on (the breaks are the compiler's and stop nothing here), so from there the root runs
+// its steps on: e = (q + g) >> 1, e = g ends it, else k - 1 and g = e, on while k >= 0.
+TEST(AimingSoundDistance, TheDivisionsChecksGoOnIntoTheIteration)
+{
+    const auto quotient = [](i32 n, i32 d) -> i32 {
+        if (d == 0)
+            return n >= 0 ? -1 : 1;
+        if (n == INT32_MIN && d == -1)
+            return INT32_MIN;
+        return n / d;
+    };
+    const auto root_from = [&](i32 n, i32 g, i32 k) {
+        i32 q = quotient(n, g);
+        for (;;) {
+            const i32 e = static_cast<i32>(static_cast<u32>(q) + static_cast<u32>(g)) >> 1;
+            if (e == g || --k < 0)
+                return static_cast<u32>(e);
+            g = e;
+            q = quotient(n, g);
+        }
+    };
+    struct Case {
+        const char* what;
+        u32 at;
+        i32 n, g;
+    } const cases[] = {
+        {"by 0, n 100", 0x80105554, 100, 0},
+        {"by 0, n 1", 0x80105554, 1, 0},
+        {"by 0, n -7", 0x80105554, -7, 0},
+        {"by -1, n 100", 0x80105564, 100, -1},
+        {"by -1, n -50", 0x80105564, -50, -1},
+        {"0x80000000 by -1", 0x8010556C, INT32_MIN, -1},
+    };
+    GameMachine g;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g.r[4] = static_cast<u32>(c.n);
+        g.r[3] = static_cast<u32>(c.g);
+        g.r[9] = 40;
+        g.ctx->lo = static_cast<u32>(quotient(c.n, c.g));
+        ASSERT_EQ(g.call(c.at, {static_cast<u32>(c.n)}), End::Returned);
+        EXPECT_EQ(g.r[kV0], root_from(c.n, c.g, 40));
+        EXPECT_EQ(g.r[29], kStack);
+    }
+    EXPECT_EQ(root_from(100, 0, 40), static_cast<u32>(-10)) << "100 from 0: the estimates -1, -51, ... settle on -10";
+}
+
 TEST(AimingSoundDistance, TheSquareRootOfNothingCostsItsTwoBlocks)
 {
     constexpr Block kEntry{0x80105514, 0x8010551C}, kZero{0x80105594, 0x8010559C};

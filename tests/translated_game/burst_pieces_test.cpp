@@ -151,6 +151,35 @@ TEST(BurstPieceBehaviour, APiecesStartTakesItsLookFromItsParameterAndThrowsItAtR
     }
 }
 
+// The sideways draw's delay-slot word entered on its own (its frame and the record in s0 as
+// the start leaves them): the draw masked to 15 bits and taken the positive way, vx = that x 8,
+// then the upward speed from one more draw, the gravity, s0 and ra from the frame and the
+// frame released.
+TEST(BurstPieceBehaviour, TheDrawsMaskingEnteredOnItsOwnThrowsThePositiveWay)
+{
+    const u32 draws[] = {0x00012345, 0xFFFF8000, 0x00007FFF, 0x00008001, 0};
+    GameMachine g;
+    put_item_data(g);
+    const u32 rec = record_of(kPoolFx, 3);
+    for (u32 draw : draws) {
+        SCOPED_TRACE(draw);
+        g.put_bytes(rec, std::string(64, '\0'));
+        g.put_word(kRngState, 0x2468ACE1);
+        g.put_word(kStack + 16, 0x5A5A0016);
+        g.put_word(kStack + 20, kSentinel);
+        g.r[2] = draw;
+        g.r[16] = rec;
+        ASSERT_EQ(g.call(kFxPieceMaskSlot), End::Returned);
+        u32 state = 0x2468ACE1;
+        EXPECT_EQ(g.word(rec + kObjVx), (draw & 0x7FFF) << 3);
+        EXPECT_EQ(g.word(rec + kObjVy), 0x30000 + ((rng_step(state) & 0x7FFF) << 3));
+        EXPECT_EQ(g.word(rec + kObjAy), 0x4000u);
+        EXPECT_EQ(g.word(kRngState), state) << "one draw";
+        EXPECT_EQ(g.r[16], 0x5A5A0016u);
+        EXPECT_EQ(g.r[29], kStack + 24);
+    }
+}
+
 TEST(BurstPieceBehaviour, ThePiecesStartsResumesLeaveWhatItsStraightRunLeaves)
 {
     GameMachine g;

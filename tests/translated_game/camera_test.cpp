@@ -97,6 +97,10 @@ TEST(Camera, ClampsToTheLimitsOrASlope)
         {kCameraClampSlope4, 5, 0, 400, -100, 0, 0, 1000, 5, 1001},
         {kCameraClampSlope3, 900, 0, 600, -100, 0, 0, -7, 600, 193},  // y from the clamped x
         {kCameraClampSlope4, -900, 0, 600, -100, 0, 0, 0, -100, -25},
+        {kCameraClampSlope3, -900, 0, 600, -100, 0, 0, 50, -100, 17},   // -100 / 3 toward 0, + 50
+        {kCameraClampSlope4, 900, 0, 600, -100, 0, 0, -7, 600, 143},    // 600 / 4 - 7
+        {kCameraClampSlope3, -101, 0, 600, -101, 0, 0, 0, -101, -33},   // at the minimum: kept
+        {kCameraClampSlope4, 601, 0, 601, -100, 0, 0, 0, 601, 150},     // at the maximum: kept
     };
     for (const Case& c : cases) {
         GameMachine g;

@@ -159,6 +159,39 @@ TEST(GteStartUp, PatchResumedInItsCopyLoopGoesOnFromTheRegisters)
               (std::vector<u32>{kFlushCacheStub, kLeaveCriticalSection, kSentinel}));
 }
 
+// The patch's copy loop in guest cycles, loads untimed, resumed at its head as above with the
+// flush and the section's end stood in (at no cost): a word is one pass (its load untimed),
+// then the flush's call, the section's end call and the return (the saved ra's load).
+TEST(GteStartUp, PatchsCopyLoopCostsAPassAWord)
+{
+    GameMachine g;
+    constexpr u32 kTarget = 0x80100000, kT1 = 9, kT2 = 10, kEnd = kExceptionPatch + kExceptionPatchBytes;
+    g.record_calls(kFlushCacheStub);
+    g.record_calls(kLeaveCriticalSection);
+    g.time_loads(false);
+    for (u32 words : {1u, 3u, kGteExceptionPatchCount}) {
+        SCOPED_TRACE(words);
+        for (int warm = 0; warm < 2; ++warm) {
+            g.m.fill(kTarget, 4 * kGteExceptionPatchCount + 4, 0);
+            g.put_word(kExceptionPatchSavedRa, kSentinel);
+            g.r[kT2] = kGteExceptionPatchWords + 4 * (kGteExceptionPatchCount - words);
+            g.r[kT1] = kGteExceptionPatchWords + 4 * kGteExceptionPatchCount;
+            g.r[kV0] = kTarget;
+            g.forget_calls();
+            ASSERT_EQ(g.call(0x800D787C), End::Returned);
+        }
+        EXPECT_EQ(g.cycles(), words * (instructions_of({{0x800D787C, 0x800D7890}}) - 1) +
+                                  instructions_of({{0x800D7890, kEnd}}) - 1);
+        for (u32 i = 0; i < words; ++i)
+            EXPECT_EQ(g.word(kTarget + 4 * i),
+                      g.image().word_at(kGteExceptionPatchWords + 4 * (kGteExceptionPatchCount - words + i)))
+                << i;
+        EXPECT_EQ(g.word(kTarget + 4 * words), 0u);
+        EXPECT_EQ(g.calls_of(kFlushCacheStub).size(), 1u);
+        EXPECT_EQ(g.calls_of(kLeaveCriticalSection).size(), 1u);
+    }
+}
+
 TEST(GteMatrices, ProductsOverATableOfMatrices)
 {
     GameMachine g;

@@ -986,8 +986,9 @@ TEST(ScreenTransitions, TheEmptyRoutineChangesNothing)
     }
     EXPECT_EQ(g.cycles(), 2u);
     for (u32 i = 1; i < 32; ++i) {
-        if ((i < 4 || i > 7) && i != 29 && i != 31)
+        if ((i < 4 || i > 7) && i != 29 && i != 31) {
             EXPECT_EQ(g.r[i], 0x1000 * i + 7) << "register " << i;
+        }
     }
     EXPECT_EQ(g.r[4], 0x11u);
     EXPECT_EQ(g.r[7], 0x44u);

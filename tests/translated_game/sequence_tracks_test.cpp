@@ -315,6 +315,35 @@ TEST(SequenceTracks, StopKeysOffAndRewinds)
     EXPECT_EQ(g.bytes(r, kTrackBytes), expected);
 }
 
+// The stop in guest cycles, loads untimed, the key-off stood in (at no cost): the entry and
+// the four flag changes (the record's address and its flags, once and then three times
+// again), the record's start values after the call (the record's address and four words),
+// sixteen passes of the channel loop (stores alone), and the saved pair and the return (the
+// three saved registers).
+TEST(SequenceTracks, StopsChannelLoopCostsSixteenPasses)
+{
+    GameMachine g;
+    lay_work_table(g);
+    g.time_loads(false);
+    g.record_calls(kVoiceKeyOffOwner);
+    const u32 r = record_of(2, 3);
+    for (int warm = 0; warm < 2; ++warm) {
+        g.m.fill(r, kTrackBytes, 0xEE);
+        g.forget_calls();
+        ASSERT_EQ(g.call(kTrackStop, {2, 3}), End::Returned);
+    }
+    ASSERT_EQ(g.calls_of(kVoiceKeyOffOwner).size(), 1u);
+    const u64 want = instructions_of({{kTrackStop, 0x800C6704}}) - (2 + 3 * 2 + 5) +
+                     kTrChannels * instructions_of({{0x800C6704, 0x800C6724}}) + instructions_of({{0x800C6724, kSeqStop}}) - 3;
+    EXPECT_EQ(g.cycles(), want);
+    for (u32 n = 0; n < kTrChannels; ++n) {
+        EXPECT_EQ(g.bytes(r + kTrProgram + n, 1)[0], static_cast<char>(n)) << n;
+        EXPECT_EQ(g.bytes(r + kTrPan + n, 1)[0], 64) << n;
+        EXPECT_EQ(g.half(r + kTrVolume + 2 * n), 127u) << n;
+    }
+    EXPECT_EQ(g.bytes(r + kTrVolume + 2 * kTrChannels, 2), std::string(2, '\xEE')) << "past the sixteenth channel";
+}
+
 // Every entry point narrows its arguments as its worker takes them (the sequence-number
 // forms track 0) and comes back from it to its caller.
 TEST(SequenceTracks, EntryPointsNarrowTheirArguments)

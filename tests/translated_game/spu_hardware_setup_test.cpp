@@ -158,6 +158,43 @@ TEST(SpuHardwareSetUp, BothModesWriteTheRegistersInTheirOrderAndSetTheStateWords
     }
 }
 
+// What the full set-up adds in guest cycles, loads untimed, as mode 0's cost over mode 1's with
+// the upload stood in (at no cost): the eight clearing writes (each loads the register
+// block's address) and the upload's call, the block's address for the voice loop, 24 voice
+// passes (stores alone), the key-on (three loads) and the key-off (three loads), each
+// followed by four delay loops: a set-up of its own and 240 passes of the body, whose three
+// loads (the work word, the counter twice) go untimed.
+TEST(SpuHardwareSetUp, TheFullSetUpsVoiceAndDelayLoopsCostTheirPasses)
+{
+    GameMachine g;
+    g.time_loads(false);
+    g.record_calls(kSpuFifoUpload);
+    u64 cycles[2] = {};
+    for (u32 mode : {0u, 1u}) {
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            ASSERT_EQ(g.call(kSpuHardwareSetUp, {mode}), End::Returned);
+        }
+        cycles[mode] = g.cycles();
+        EXPECT_EQ(g.calls_of(kSpuFifoUpload).size(), mode == 0 ? 1u : 0u);
+        EXPECT_EQ(g.word(kSpuWaitCounter), 0u) << "the status wait passed at once";
+    }
+    struct Delay {
+        u32 set_up, body, after;  // the set-up's block (0: the key write's), the body, the block after
+    } const delays[] = {{0, 0x800C0FA4, 0x800C0FDC},          {0x800C0FDC, 0x800C0FE8, 0x800C1020},
+                        {0x800C1020, 0x800C102C, 0x800C1064}, {0x800C1064, 0x800C1070, 0x800C10A8},
+                        {0, 0x800C10D8, 0x800C1110},          {0x800C1110, 0x800C111C, 0x800C1154},
+                        {0x800C1154, 0x800C1160, 0x800C1198}, {0x800C1198, 0x800C11A4, 0x800C11DC}};
+    u64 want = instructions_of({{0x800C0EB8, 0x800C0F4C}}) - 9 + kSpuVoices * instructions_of({{0x800C0F4C, 0x800C0F74}}) +
+               instructions_of({{0x800C0F74, 0x800C0FA4}}) - 3 + instructions_of({{0x800C10A8, 0x800C10D8}}) - 3;
+    for (const Delay& d : delays) {
+        if (d.set_up != 0)
+            want += instructions_of({{d.set_up, d.body}});
+        want += kSpuDelayPasses * (instructions_of({{d.body, d.after}}) - 3);
+    }
+    EXPECT_EQ(cycles[0] - cycles[1], want);
+}
+
 // With the register block in RAM, a status that never clears: the set-up's wait reads it
 // 5,001 times, prints its message once and goes on; the same status read clear passes at
 // once.

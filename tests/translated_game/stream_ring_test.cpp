@@ -747,6 +747,67 @@ TEST(StreamDmaStart, ABusyChannelIsReadAgainThenReportedAndStartedAnyway)
     }
 }
 
+// A busy channel's reads in guest cycles, loads untimed, the message stood in (at no cost):
+// busy throughout costs more than idle at once by the reads' set-up, 65,536 passes of the
+// read again (one load), its test and the count's test, and the message's block (the
+// control word's load); the rest of the start is the same path. Between the calls the
+// channel is stopped by a control word of 0 rather than waited for, so that no other code
+// evicts the two paths' lines from the instruction cache.
+TEST(StreamDmaStart, TheBusyReadsCost65536Passes)
+{
+    constexpr u32 kEarlier = 0x80140000, kDest = 0x80140100;
+    GameMachine g;
+    g.time_loads(false);
+    g.record_calls(kPrintfStub);
+    const u32 dpcr = psx_read_word(0x1F8010F0);
+    const auto start = [&](bool busy) {
+        ScriptedDrive d;
+        for (u32 i = 0; i < 2 * kStreamHeaderWords; ++i)
+            d.data.push_back(0xB0000000 + 0x0101 * i);
+        g.forget_calls();
+        g.guest_store_word(0x1F8010F0, busy ? dpcr & ~kCdDpcrChannel3 : dpcr | kCdDpcrChannel3);
+        if (busy) {
+            g.guest_store_word(0x1F8010B0, kEarlier);
+            g.guest_store_word(0x1F8010B4, kStreamHeaderWords);
+            g.guest_store_word(0x1F8010B8, kCdDmaStartToMemory);
+        }
+        EXPECT_EQ(psx_read_word(0x1F8010B8) & kCdDmaBusy, busy ? kCdDmaBusy : 0u);
+        EXPECT_EQ(g.call(kStreamDmaStart, {kCdDmaChannel, kDest, 0, kStreamHeaderWords}, {kCdDmaStartToMemory, 0, 0}, 60),
+                  End::Returned);
+        const u64 cycles = g.cycles();
+        EXPECT_EQ(g.calls_of(kPrintfStub).size(), busy ? 1u : 0u);
+        if (busy) {
+            EXPECT_EQ(g.calls_of(kPrintfStub)[0].a[1] & kCdDmaBusy, kCdDmaBusy) << "the control word read last";
+        }
+        g.guest_store_word(0x1F8010B8, 0);
+        return cycles;
+    };
+    u64 cycles[2] = {};
+    for (bool busy : {false, true})
+        for (int warm = 0; warm < 2; ++warm)
+            cycles[busy] = start(busy);
+    EXPECT_EQ(cycles[1] - cycles[0], instructions_of({{0x800D2040, 0x800D2048}}) +
+                                         kStreamDmaBusySpins * (instructions_of({{0x800D2048, 0x800D2068}}) - 1) +
+                                         instructions_of({{0x800D2068, 0x800D2078}}) - 1);
+    g.guest_store_word(0x1F8010F0, dpcr);
+}
+
+// The word copy in guest cycles, loads untimed: the entry and the count's test, one pass per
+// word (the source word's load untimed), and the return.
+TEST(StreamWordCopy, EachWordIsOnePass)
+{
+    GameMachine g;
+    g.time_loads(false);
+    for (u32 words : {0u, 1u, 8u, kStreamSlotWords}) {
+        SCOPED_TRACE(words);
+        for (int warm = 0; warm < 2; ++warm)
+            ASSERT_EQ(g.call(kStreamWordCopy, {0x80140000, 0x80150000, words, 1}), End::Returned);
+        EXPECT_EQ(g.cycles(), instructions_of({{kStreamWordCopy, 0x800D1FC4}, {0x800D1FE0, 0x800D1FE8}}) +
+                                  words * (instructions_of({{0x800D1FC4, 0x800D1FE0}}) - 1));
+        EXPECT_EQ(g.r[kV0 + 1], words) << "v1 the words copied";
+    }
+}
+
 // The word copy: the count's words in ascending order, none for 0.
 TEST(StreamWordCopy, CopiesTheCountsWords)
 {

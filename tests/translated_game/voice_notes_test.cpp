@@ -184,6 +184,49 @@ TEST(VoicePick, NoVoicesCostsItsBlocks)
                               6);
 }
 
+// The scan in guest cycles, loads untimed, against the pick with no voices: every voice busy
+// above the tone's priority is one pass of the scan's head (the count's load), the state's
+// test (one load), the priority's test (one load), the equal test and the step back; none is
+// taken. All voices free, voice 0 is taken at once and the ageing pass runs once per voice
+// (the age's load and the count's, re-read): k voices cost k - 1 such passes more than one,
+// and one its blocks.
+TEST(VoicePick, ScanAndAgeingPassesCostTheirBlocks)
+{
+    GameMachine g;
+    sound::lay_voices(g);
+    g.time_loads(false);
+    g.record_calls(kNoiseEnableUpdate);
+    put_byte(g, kNpPriority, 50);
+    const auto cycles_of = [&](u32 count, const Voice& voice) {
+        for (int warm = 0; warm < 2; ++warm) {
+            lay_pick_voices(g, std::vector<Voice>(kSoundVoices, voice));
+            put_byte(g, kVoiceCount, static_cast<u8>(count));
+            EXPECT_EQ(g.call(kNoteVoicePick), End::Returned);
+        }
+        return g.cycles();
+    };
+    const u64 none = instructions_of({{kNoteVoicePick, 0x800C9004}, {0x800C90B0, 0x800C90DC}, {0x800C913C, kNoteVoiceStart}}) - 6;
+    const u64 scan_pass =
+        instructions_of({{0x800C8FF8, 0x800C901C}, {0x800C9030, 0x800C9040}, {0x800C905C, 0x800C9064}, {0x800C90A4, 0x800C90B0}}) - 3;
+    const u64 ageing_pass = instructions_of({{0x800C90E0, 0x800C9104}}) - 2;
+    for (u32 count : {1u, 2u, 7u, 24u}) {
+        SCOPED_TRACE(count);
+        EXPECT_EQ(cycles_of(count, Voice{1, 0x2000, 60, 10}), none + count * scan_pass);
+        EXPECT_EQ(g.r[kV0], count) << "nothing taken";
+        EXPECT_EQ(g.half(entry_of(0) + kVeAge), 10u);
+        const u64 one = cycles_of(1, kFree);
+        // The free voice 0 taken: the entry and the scan's first pass up to the free voice
+        // (the priority, the count, the state and the level), the choice (the count), one
+        // ageing pass, the claim (the priority and the state) and the return (two loads).
+        EXPECT_EQ(one, instructions_of({{kNoteVoicePick, 0x800C9030}, {0x800C90B0, 0x800C90BC}, {0x800C90CC, 0x800C90E0},
+                                        {0x800C9104, 0x800C9128}, {0x800C913C, kNoteVoiceStart}}) -
+                           9 + ageing_pass);
+        EXPECT_EQ(cycles_of(count, kFree) - one, (count - 1) * ageing_pass);
+        EXPECT_EQ(g.r[kV0], 0u);
+        EXPECT_EQ(g.half(entry_of(count - 1) + kVeAge), count == 1 ? 0u : 1u);
+    }
+}
+
 // Interrupted on its return from the noise switch, the pick leaves what it leaves without.
 TEST(VoicePick, ResumedAfterTheNoiseSwitch)
 {
@@ -325,6 +368,34 @@ TEST(NoteSampleEnvelope, StartSlotEnvelopeAndRing)
             EXPECT_EQ(byte_at(g, kVoiceDirty + v), v == c.voice ? 0x78 : 0x40) << v;
         }
         EXPECT_EQ(g.r[29], kStack);
+    }
+}
+
+// The ring's sixteen words in guest cycles, loads untimed: the entry and the voice's test (one
+// load), the two numbers recorded and the level (two loads), sixteen passes each re-reading the
+// voice and the ring word (two loads), the start slot and both envelope words (thirteen loads:
+// the sample, the program table, the slot, the voice x 8, the voice and its dirty byte, the
+// tone table, the block, the tone, the two envelope words, the offset and the dirty byte
+// again), and the return. A voice past the table runs the entry and the return alone.
+TEST(NoteSampleEnvelope, TheRingsSixteenPassesCostTheirBlocks)
+{
+    GameMachine g;
+    sound::lay_voices(g);
+    lay_selection(g, 1);
+    g.time_loads(false);
+    put_byte(g, kNpTone, 3);
+    g.put_half(kNpSample, 5);
+    for (u32 voice : {0u, 23u, 24u}) {
+        SCOPED_TRACE(voice);
+        g.put_half(kNpVoice, static_cast<u16>(voice));
+        for (int warm = 0; warm < 2; ++warm)
+            ASSERT_EQ(g.call(kNoteSampleEnvelope), End::Returned);
+        const u64 want = voice < kSoundVoices
+                             ? instructions_of({{kNoteSampleEnvelope, 0x800C9798}}) - 3 +
+                                   kEnvZeroRingWords * (instructions_of({{0x800C9798, 0x800C97BC}}) - 2) +
+                                   instructions_of({{0x800C97BC, kNoiseNoteStart}}) - 13
+                             : instructions_of({{kNoteSampleEnvelope, 0x800C9760}, {0x800C9844, kNoiseNoteStart}}) - 1;
+        EXPECT_EQ(g.cycles(), want);
     }
 }
 
@@ -650,6 +721,43 @@ TEST(NoiseVoiceStart, NoVoicesCostsItsBlocks)
     EXPECT_EQ(g.cycles(), instructions_of({{kNoiseVoiceStart, 0x800C9E3C}, {0x800C9E60, 0x800C9EB0}}) - 8);
 }
 
+// The downgrade loop of both noise starts in guest cycles, loads untimed, against the same
+// start with no voices: each voice below the count is one pass of the loop's head (the
+// count's load) and its body (the state's load), the head's last test left out.
+TEST(NoiseVoiceStart, DowngradePassesCostTheirBlocks)
+{
+    struct Case {
+        u32 entry;
+        u32 head, body, after;
+    } const cases[] = {{kNoiseNoteStart, 0x800C9C54, 0x800C9C60, 0x800C9C84},
+                       {kNoiseVoiceStart, 0x800C9E30, 0x800C9E3C, 0x800C9E60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        GameMachine g;
+        sound::lay_voices(g);
+        g.time_loads(false);
+        lay_tone_note(g, ToneNote{}, 4);
+        const auto cycles_of = [&](u32 count) {
+            for (int warm = 0; warm < 2; ++warm) {
+                for (u32 v = 0; v < kSoundVoices; ++v)
+                    put_byte(g, entry_of(v) + kVeState, 3);
+                put_byte(g, kVoiceCount, static_cast<u8>(count));
+                EXPECT_EQ(g.call(c.entry, {4, 0x100, 0x200}), End::Returned);
+            }
+            return g.cycles();
+        };
+        const u64 none = cycles_of(0);
+        const u64 pass = instructions_of({{c.head, c.body}, {c.body, c.after}}) - 2;
+        for (u32 count : {1u, 3u, 24u}) {
+            SCOPED_TRACE(count);
+            EXPECT_EQ(cycles_of(count) - none, count * pass);
+            for (u32 v = 0; v < kSoundVoices; ++v)
+                EXPECT_EQ(byte_at(g, entry_of(v) + kVeState), v == 4 ? kVoiceNoise : v < count ? 1 : 3) << v;
+        }
+    }
+    spu_write(kSpuConsoleBase + kSpuControlReg, kSpuControlOn);
+}
+
 // ---- Volume refresh ----
 
 // Programs 0-4, each with two tones; every volume and pan its own, so that a record read
@@ -757,6 +865,48 @@ TEST(VoiceVolumeRefresh, TheTracksVoicesOfAProgram)
             EXPECT_EQ(byte_at(g, kVoiceDirty + v), set ? 0x43 : 0x40) << v;
         }
     }
+}
+
+// The voice scan in guest cycles, loads untimed, the selection stood in (at no cost, result
+// 0): a voice of another track is one pass of the owner's test (one load) and the step (the
+// count's load, re-read); one of another program also runs the program's test (one load
+// more), one of another bank the bank's (one more). 24 voices cost their 23 passes more than
+// one voice of another track; none is given volumes.
+TEST(VoiceVolumeRefresh, TheScansPassesCostTheirTests)
+{
+    constexpr u16 kKey = (1 << 8) | 2;
+    constexpr u32 kOwnerTest = 0x800CC8F4, kProgramTest = 0x800CC90C, kBankTest = 0x800CC918,
+                  kVoiceSet = 0x800CC924, kStep = 0x800CCBA4, kEnd = 0x800CCBB8;
+    GameMachine g;
+    sound::lay_voices(g);
+    g.record_calls(kBankProgSelect);
+    g.time_loads(false);
+    g.put_word(kSeqTable + 4 * 2, kTracks);
+    g.m.fill(kVoiceDirty, kSoundVoices, 0x40);
+    for (u32 v = 0; v < kSoundVoices; ++v) {
+        g.put_half(entry_of(v) + kVeOwner, v % 3 == 0 ? kKey + 1 : kKey);
+        g.put_half(entry_of(v) + kVeProgram, v % 3 == 1 ? 2 : 1);
+        g.put_half(entry_of(v) + kVeBank, v % 3 == 2 ? 4 : 3);
+    }
+    const auto cycles_of = [&](u32 count) {
+        put_byte(g, kVoiceCount, static_cast<u8>(count));
+        for (int warm = 0; warm < 2; ++warm) {
+            g.forget_calls();
+            EXPECT_EQ(g.call(kVoiceVolumes, {kKey, 3, 1, 127}, {64}), End::Returned);
+        }
+        EXPECT_EQ(g.r[kV0], 0u);
+        EXPECT_EQ(g.calls_of(kBankProgSelect).size(), 1u);
+        return g.cycles();
+    };
+    const u64 one = cycles_of(1);
+    u64 passes = 0;
+    for (u32 v = 1; v < kSoundVoices; ++v) {
+        const u32 tests_end = v % 3 == 0 ? kProgramTest : v % 3 == 1 ? kBankTest : kVoiceSet;
+        passes += instructions_of({{kOwnerTest, tests_end}, {kStep, kEnd}}) - (2 + v % 3);
+    }
+    EXPECT_EQ(cycles_of(kSoundVoices) - one, passes);
+    for (u32 v = 0; v < kSoundVoices; ++v)
+        EXPECT_EQ(byte_at(g, kVoiceDirty + v), 0x40) << v;
 }
 
 // The description's worked example, with its numbers: velocity 100 on a full channel, full
