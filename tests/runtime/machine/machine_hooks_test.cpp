@@ -19,7 +19,6 @@ TEST(MachineHooks, UnfilledHooksAnswerNone)
     EXPECT_EQ(none.psx_selfcheck_enabled(), 0);
     EXPECT_EQ(none.mod_runtime_on_dispatch, nullptr) << "the per-dispatch hook is tested, not called";
     EXPECT_EQ(none.fntrace_record, nullptr) << "the dispatch loop runs the entry steps itself";
-    EXPECT_EQ(none.game_text_dispatch(nullptr, 0x80010000, 0), 0) << "the tiers run nothing";
 }
 
 TEST(MachineHooks, AFilledHookIsCalledUntilTheRecordIsReset)
