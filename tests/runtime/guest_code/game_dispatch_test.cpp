@@ -1185,7 +1185,8 @@ TEST_F(GameDispatch, GameTextBackToBackLeavesTheProbesCallWatchItsCalls)
         for (u32 i = 0; i < std::size(kProbeInterpretedWords); ++i)
             psx_write_word(kProbeInterpreted + 4 * i, kProbeInterpretedWords[i]);
         const auto saved = g_machine_hooks;
-        g_machine_hooks.game_text_dispatch = tier;
+        const PsxDispatchTiers saved_tiers = g_dispatch_tiers;
+        g_dispatch_tiers.game_text_dispatch = tier;
         g_machine_hooks.fntrace_record = nullptr;
         g_machine_hooks.mod_runtime_on_dispatch = nullptr;
         machine_hooks_set_game_start_mark(machine_hooks_none().fntrace_maybe_mark_game_started);
@@ -1204,6 +1205,7 @@ TEST_F(GameDispatch, GameTextBackToBackLeavesTheProbesCallWatchItsCalls)
                 rec.calls.push_back(*e);
         g_callret_lo = g_callret_hi = 0;
         machine_hooks_restore(saved);
+        g_dispatch_tiers = saved_tiers;
         return rec;
     };
     const Record alone = run(game_text_dispatch);
@@ -1252,7 +1254,8 @@ TEST_F(GameDispatch, GameTextBackToBackDoesNotGrowTheHostStack)
         s_frames.clear();
         s_hops = 0;
         const auto saved = g_machine_hooks;
-        g_machine_hooks.game_text_dispatch = tier;
+        const PsxDispatchTiers saved_tiers = g_dispatch_tiers;
+        g_dispatch_tiers.game_text_dispatch = tier;
         g_machine_hooks.fntrace_record = nullptr;
         g_machine_hooks.mod_runtime_on_dispatch = nullptr;
         machine_hooks_set_game_start_mark(machine_hooks_none().fntrace_maybe_mark_game_started);
@@ -1263,6 +1266,7 @@ TEST_F(GameDispatch, GameTextBackToBackDoesNotGrowTheHostStack)
         EXPECT_EQ(ctx->pc, 0u) << "the call came back to its return pc";
         EXPECT_EQ(g_dispatch_text_runs - runs, 2u * kHops);
         machine_hooks_restore(saved);
+        g_dispatch_tiers = saved_tiers;
         return s_frames;
     };
     for (auto tier : {game_text_dispatch, game_text_dispatch_run}) {
