@@ -50,6 +50,25 @@ struct LoopCounts {
             g_mmio_access_count, g_guest_store_count,         g_dispatch_static_hits,    g_psx_kept_ends,
             g_psx_kept_left_off, g_psx_kept_strays,           g_psx_icache_tag_writes,   g_irq_handler_checks_settled};
     }
+    // What a pass that left the machine as it found it moved between `then` and `now`: its
+    // clock, its fast exits and settled checks (whole checks too), its I/O and stores and
+    // kept ends; nothing else, or it would not be counted.
+    static LoopCounts moved(const LoopCounts& now, const LoopCounts& then)
+    {
+        const u64 settled = now.settled - then.settled;
+        return {now.clock - then.clock,
+                now.fast_none - then.fast_none,
+                now.fast_sr - then.fast_sr,
+                settled,
+                now.io - then.io,
+                now.stores - then.stores,
+                0,
+                now.kept_ends - then.kept_ends,
+                0,
+                0,
+                0,
+                settled};
+    }
 };
 
 constexpr size_t kLoopScoreboardBytes = offsetof(CPUState, pending_load_latency) + 4 - offsetof(CPUState, credit);
@@ -247,19 +266,36 @@ bool unread_pass_as_read(const CPUState* ctx, LoopCounts* moved)
         !ready_follows(w.cpu.muldiv_ready_cycle, ctx->muldiv_ready_cycle, then.clock, d) ||
         !ready_follows(w.cpu.gte_ready_cycle, ctx->gte_ready_cycle, then.clock, d))
         return false;
-    *moved = {d,
-              now.fast_none - then.fast_none,
-              now.fast_sr - then.fast_sr,
-              settled,
-              now.io - then.io,
-              now.stores - then.stores,
-              0,
-              now.kept_ends - then.kept_ends,
-              0,
-              0,
-              0,
-              settled};
+    *moved = LoopCounts::moved(now, then);
     return true;
+}
+
+// At most n passes like d, and none whose fast exits would take the one the upkeep's next
+// check falls on: that check is made where the passes are run.
+u64 passes_short_of_upkeep(u64 n, const LoopCounts& d)
+{
+    const u64 exits_per_pass = d.fast_none + d.fast_sr;
+    if (exits_per_pass == 0)
+        return n;
+    const u64 exits = g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
+    const u64 to_upkeep = kIrqPollInterval - (exits & (kIrqPollInterval - 1));
+    return std::min(n, (to_upkeep - 1) / exits_per_pass);
+}
+
+// What n passes like d move of the machine's counts, made at once.
+void add_passes(const LoopCounts& d, u64 n)
+{
+    psx_cycle_count += n * d.clock;
+    g_irq_check.fast_none_exits += n * d.fast_none;
+    g_irq_check.fast_sr_exits += n * d.fast_sr;
+    g_guest_store_count += n * d.stores;
+    g_mmio_access_count += n * d.io;
+    g_psx_kept_ends += n * d.kept_ends;
+    g_irq_check.full_entries += n * d.settled;
+    g_irq_handler_checks_settled += n * d.settled;
+    g_loop_passes_counted += n;
+    if (s_at->in_handler)
+        g_loop_passes_counted_in_handlers += n;
 }
 
 // The passes after the one just watched that fit: each ending short of the service point and
@@ -278,13 +314,7 @@ void unread_count(CPUState* ctx, const LoopCounts& d)
         n = std::min(n, (quiet_until - 1 - now) / d.clock);
         n = std::min(n, psx_bus_watch_passes_promised(d.clock));
     }
-    const u64 exits_per_pass = d.fast_none + d.fast_sr;
-    if (exits_per_pass != 0) {
-        const u64 exits = g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
-        const u64 to_upkeep = kIrqPollInterval - (exits & (kIrqPollInterval - 1));
-        n = std::min(n, (to_upkeep - 1) / exits_per_pass);
-    }
-    n = std::min(n, kMostPassesAtOnce);
+    n = std::min(passes_short_of_upkeep(n, d), kMostPassesAtOnce);
     if (n == 0)
         return;
     const u64 cycles = n * d.clock;
@@ -294,18 +324,8 @@ void unread_count(CPUState* ctx, const LoopCounts& d)
         ctx->muldiv_ready_cycle += cycles;
     if (ctx->gte_ready_cycle != s_at->cpu.gte_ready_cycle)
         ctx->gte_ready_cycle += cycles;
-    psx_cycle_count += cycles;
-    g_irq_check.fast_none_exits += n * d.fast_none;
-    g_irq_check.fast_sr_exits += n * d.fast_sr;
-    g_guest_store_count += n * d.stores;
-    g_mmio_access_count += n * d.io;
-    g_psx_kept_ends += n * d.kept_ends;
-    g_irq_check.full_entries += n * d.settled;
-    g_irq_handler_checks_settled += n * d.settled;
-    g_loop_passes_counted += n;
+    add_passes(d, n);
     g_loop_unread_passes_counted += n;
-    if (s_at->in_handler)
-        g_loop_passes_counted_in_handlers += n;
 }
 
 // The machine as a pass finds it at its start, and what the words say the pass does. A
@@ -382,18 +402,7 @@ bool loop_pass_as_read(const CPUState* ctx, LoopCounts* moved)
     if (w.plan.device_reads != 0 && (!w.watched_whole || w.seen.count != w.plan_reads.count ||
                                      !std::equal(w.seen.read, w.seen.read + w.seen.count, w.plan_reads.read)))
         return false;
-    *moved = {now.clock - then.clock,
-              now.fast_none - then.fast_none,
-              now.fast_sr - then.fast_sr,
-              settled,
-              now.io - then.io,
-              now.stores - then.stores,
-              0,
-              now.kept_ends - then.kept_ends,
-              0,
-              0,
-              0,
-              settled};
+    *moved = LoopCounts::moved(now, then);
     return true;
 }
 
@@ -430,13 +439,7 @@ void loop_count(CPUState* ctx, const LoopCounts& d)
     // reads and as long as its device promised in the pass watched.
     if (plan.device_reads != 0)
         n = std::min(n, psx_bus_watch_passes_promised(d.clock));
-    const u64 exits_per_pass = d.fast_none + d.fast_sr;
-    if (exits_per_pass != 0) {
-        const u64 exits = g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
-        const u64 to_upkeep = kIrqPollInterval - (exits & (kIrqPollInterval - 1));
-        n = std::min(n, (to_upkeep - 1) / exits_per_pass);
-    }
-    n = std::min(n, kMostPassesAtOnce);
+    n = std::min(passes_short_of_upkeep(n, d), kMostPassesAtOnce);
     if (n == 0)
         return;
     if (n == plan.same)
@@ -444,17 +447,7 @@ void loop_count(CPUState* ctx, const LoopCounts& d)
     psx_pass_steps_make(plan, n, ctx->gpr);
     if (plan.device_reads != 0)
         psx_bus_watch_repeat_reads(n);
-    psx_cycle_count += n * d.clock;
-    g_irq_check.fast_none_exits += n * d.fast_none;
-    g_irq_check.fast_sr_exits += n * d.fast_sr;
-    g_guest_store_count += n * d.stores;
-    g_mmio_access_count += n * d.io;
-    g_psx_kept_ends += n * d.kept_ends;
-    g_irq_check.full_entries += n * d.settled;
-    g_irq_handler_checks_settled += n * d.settled;
-    g_loop_passes_counted += n;
-    if (s_at->in_handler)
-        g_loop_passes_counted_in_handlers += n;
+    add_passes(d, n);
 }
 
 // The pass from here is watched by the bus when its words read a device or are to be learnt,
