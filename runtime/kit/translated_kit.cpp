@@ -1,10 +1,12 @@
 // The runtime side of the translated-routine kit: what a routine's helpers call. Each
 // function is one of the contract's operations (or a few of them in the contract's order)
 // with the machine's own inline fast paths inside, so a routine's code is the calls and
-// the guest arithmetic, and no translated unit includes a device header. The operations
-// that reach other parts of the machine (the GTE, the scheduler, the game's dispatch
-// table) live in objects of their own, so a program links only the parts its routines
-// use.
+// the guest arithmetic, and no translated unit includes a device header. This file holds
+// the entry and the block ends with the time they charge, the traps, and the kept blocks;
+// the loads and stores are translated_kit_memory.cpp, the multiply unit and COP0
+// translated_kit_multiply_cop0.cpp. The operations that reach other parts of the machine
+// (the GTE, the scheduler, the game's dispatch table) live in objects of their own, so a
+// program links only the parts its routines use.
 #include "runtime/kit/translated_kit.h"
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include "runtime/machine/block_end_watch.h"
 #include "runtime/machine/bus_watch.h"
 #include "runtime/core/irq_check.h"
+#include "runtime/kit/kept_access.h"
 #include "runtime/kit/kit_shortcuts.h"
 #include "runtime/kit/loop_passes.h"
 #include "runtime/machine/memory_plain_store.h"
@@ -23,6 +26,8 @@
 #include "runtime/core/traps.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/diag/fatal/fatal.h"
+
+using namespace kit_detail;
 
 // ---- Kept blocks: what the operations below ask of them (the rest at the end) ----
 
@@ -37,151 +42,6 @@ u64 g_psx_kit_live_ends = 0;
 
 namespace {
 
-// ---- The scratchpad as plain memory ----
-// A load or store of the scratchpad: its 1 KiB in KUSEG, KSEG0 or KSEG1 (bit 30 clear, the
-// physical address in it), aligned. The bus reads and writes it as memory, and the timed
-// load gives it no latency of its own.
-constexpr u32 kScratchpadPlainMask = 0x5FFFFC00u;
-[[gnu::always_inline]] inline bool scratchpad_at(u32 address, u32 low_bits)
-{
-    return (address & (kScratchpadPlainMask | low_bits)) == kScratchpadBase;
-}
-[[gnu::always_inline]] inline u8* scratchpad_byte(u32 address)
-{
-    return g_psx_memory.scratchpad + (address & (kScratchpadSize - 1));
-}
-// What the timed load's slow path and the bus do for a scratchpad load, when nothing records
-// reads (so the bus would read the memory as it lies) and the load-delay model is on.
-[[gnu::always_inline]] inline bool scratchpad_load_plain(u32 address, u32 low_bits)
-{
-    return ((g_ls_mode | g_ds_recording) == 0) & (g_psx_load_delay > 0) & (g_psx_kit_scratchpad_enabled != 0) &&
-           scratchpad_at(address, low_bits);
-}
-template <u32 W>
-[[gnu::always_inline]] inline u32 scratchpad_read(u32 address)
-{
-    ++g_psx_kit_scratchpad_plain;
-    if constexpr (W == 4) {
-        u32 v;
-        std::memcpy(&v, scratchpad_byte(address), 4);
-        return v;
-    } else if constexpr (W == 2) {
-        u16 v;
-        std::memcpy(&v, scratchpad_byte(address), 2);
-        return v;
-    } else {
-        return *scratchpad_byte(address);
-    }
-}
-// The timed load of the scratchpad (its issue and hand-over; its result waits no cycles).
-template <u32 W>
-[[gnu::always_inline]] inline u32 scratchpad_load(CPUState* ctx, u32 address, u32 rt, u32 mask)
-{
-    psx_cyc_load_begin(ctx, rt, mask & ~1u);
-    ctx->pending_load_latency = 0;
-    ctx->pending_load_dest = static_cast<u8>(rt);
-    return scratchpad_read<W>(address);
-}
-// A store the machine's own write handler would send to the scratchpad through the bus's
-// common way (nothing recorded, hooked or isolated; the bus watch told).
-template <u32 W>
-[[gnu::always_inline]] inline bool scratchpad_store_plain(const CPUState* ctx, u32 address)
-{
-    const bool handler = W == 4 ? ctx->write_word == psx_write_word
-                         : W == 2 ? ctx->write_half == psx_write_half
-                                  : ctx->write_byte == psx_write_byte;
-    return ((g_ls_mode | g_ds_recording | g_ram_store_hooks_active) == 0) & (g_overlay_flush_pending_cycles == nullptr) &
-               (g_psx_kit_scratchpad_enabled != 0) && handler && scratchpad_at(address, W - 1) &&
-           !(g_psx_bus.sr_ptr != nullptr && (*g_psx_bus.sr_ptr & kSrIsolateCache) != 0);
-}
-template <u32 W>
-[[gnu::always_inline]] inline void scratchpad_write(u32 address, u32 value)
-{
-    if constexpr (W != 4)
-        value &= (1u << (8 * W)) - 1;
-    if (g_psx_bus_watch.on) [[unlikely]]
-        psx_bus_watch_note_store(address, value, W);
-    ++g_guest_store_count;
-    ++g_psx_kit_scratchpad_plain;
-    std::memcpy(scratchpad_byte(address), &value, W);
-}
-
-// A kept block's store to plain RAM (its loads of plain RAM the body makes itself); any
-// other access while a block is kept or measured: the kept block goes on the long way from
-// it, or the measured block notes it.
-[[gnu::always_inline]] inline bool kept_plain_access(u32 address, u32 point, u32 width)
-{
-    return g_psx_kept.mode == kKeptRun && (psx_plain_ram_miss(address, width - 1) == 0) & (point != kKeptNoPoint);
-}
-// A kept store to plain RAM (kept_plain_access) made at once when the write handler would
-// make it so (what psx_ram_store_plain_at asks of the rest); false with nothing done else.
-template <u32 W>
-[[gnu::always_inline]] inline bool kept_write_plain(u32 address, u32 value)
-{
-    const u32 r = address & kRamMask;
-    if ((static_cast<u32>(g_psx_bus_watch.on) | static_cast<u32>(code_pages_store_needs_work(r)) |
-         static_cast<u32>(W == 4 && value == kCardEventBusy)) != 0)
-        return false;
-    ++g_guest_store_count;
-    std::memcpy(g_psx_memory.ram + r, &value, W);
-    return true;
-}
-[[gnu::noinline]] void kept_access(CPUState* ctx, u32 address, u32 point, u32 width);
-[[gnu::always_inline]] inline void kept_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 width);
-// A block kept with scratchpad points (kKeptRunScratchpad): a load or store that reaches
-// where its measurement's did, made at once (true); else nothing done.
-template <u32 W>
-[[gnu::always_inline]] inline bool kept_class_load(u32 address, u32 point, u32* value);
-template <u32 W>
-[[gnu::always_inline]] inline bool kept_class_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 point);
-// The same when the store is made without a call (no bus watch to tell, the write handler's
-// plain store): true when it was made; false with nothing done but perhaps the store pc
-// noted (the whole way notes it again).
-template <u32 W>
-[[gnu::always_inline]] inline bool kept_class_store_plain(u32 store_pc, u32 address, u32 value, u32 point);
-
-// A store: a kept block's to plain RAM goes to memory at once (one kept with scratchpad
-// points: to where its measurement's went), the scratchpad's as the bus makes it, anything
-// else the long way.
-using StoreWay = void (*)(CPUState*, u32, u32, u32, u32);
-template <u32 W, StoreWay long_way>
-[[gnu::noinline]] void kept_or_scratchpad(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
-{
-    if (kept_plain_access(address, point, W)) [[unlikely]]
-        return kept_store(ctx, store_pc, address, value, W);
-    if (g_psx_kept.mode != kKeptNot) [[unlikely]] {
-        if (g_psx_kept.mode == kKeptRunScratchpad && kept_class_store<W>(ctx, store_pc, address, value, point))
-            return;
-        kept_access(ctx, address, point, W);
-    }
-    if (scratchpad_store_plain<W>(ctx, address)) [[unlikely]] {
-        // The store's step, the store pc, then what the bus does with it.
-        psx_cyc_step(ctx, mask);
-        g_debug_last_store_pc = store_pc;
-        scratchpad_write<W>(address, value);
-        return;
-    }
-    long_way(ctx, mask, store_pc, address, value);
-}
-// The common stores without a call: a kept block's to plain RAM that the write handler would
-// make plainly (the store pc, then the store, as kept_store makes it), and one neither a kept
-// block's nor the scratchpad's, straight to the long way (kept_or_scratchpad sends either
-// there too).
-template <u32 W, StoreWay long_way>
-[[gnu::always_inline]] inline void kept_or_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
-{
-    if (kept_plain_access(address, point, W)) {
-        g_debug_last_store_pc = store_pc;
-        if (kept_write_plain<W>(address, value)) [[likely]]
-            return;
-    } else if (g_psx_kept.mode == kKeptRunScratchpad) {
-        if (kept_class_store_plain<W>(store_pc, address, value, point)) [[likely]]
-            return;
-    } else if ((g_psx_kept.mode == kKeptNot) & !scratchpad_at(address, W - 1)) [[likely]] {
-        return long_way(ctx, mask, store_pc, address, value);
-    }
-    kept_or_scratchpad<W, long_way>(ctx, mask, store_pc, address, value, point);
-}
 template <bool leaving>
 [[gnu::noinline]] void kept_end(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to);
 template <bool Leaving>
@@ -1003,7 +863,6 @@ namespace {
 // The routine knows that its run has this shape and whether its code is cached, so these
 // ask neither.
 
-
 // Cached code: the first fetch a hit, else the whole way.
 [[gnu::always_inline]] inline bool cached_end(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
 {
@@ -1176,324 +1035,6 @@ KIT_RUN_ENDS_(leave, true)
     run_naming_none(ctx, pc, n, fetch_first);
 }
 
-// ---- Loads and stores ----
-
-namespace {
-
-[[gnu::noinline, gnu::flatten]] u32 load_word(CPUState* ctx, u32 address, u32 rt, u32 mask)
-{
-    return psx_cyc_load_word(ctx, address, rt, mask);
-}
-
-[[gnu::noinline, gnu::flatten]] u32 load_half(CPUState* ctx, u32 address, u32 rt, u32 mask)
-{
-    return psx_cyc_load_half(ctx, address, rt, mask);
-}
-
-[[gnu::noinline, gnu::flatten]] u32 load_byte(CPUState* ctx, u32 address, u32 rt, u32 mask)
-{
-    return psx_cyc_load_byte(ctx, address, rt, mask);
-}
-
-// The timing of a RAM load inside a translated function, when the batch takes all of its
-// charges: what the timed load does then (its issue, the hand-over, one charge).
-[[gnu::always_inline]] inline bool ram_load_fits()
-{
-    constexpr u32 kMostCharged = 1 + kRamLoadLatency + kLoadAfterNonLoadExtra;
-    return psx_cyc_charge_grows_batch() && g_psx_cyc_batch + kMostCharged >= g_psx_cyc_batch;
-}
-
-[[gnu::always_inline]] inline void ram_load_timed(CPUState* ctx, u32 rt, u32 mask)
-{
-    g_psx_cyc_batch += psx_cyc_load_ram_scoreboard(ctx, rt, mask);
-    ctx->pending_load_dest = static_cast<u8>(rt);
-}
-
-} // namespace
-
-// The loads' common case is settled without a call: RAM, the model on and the batch
-// taking the charges; the rest is the timed load itself.
-u32 psx_kit_lw(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
-{
-    if (g_psx_kept.mode != kKeptNot) [[unlikely]] {
-        u32 kept;
-        if (g_psx_kept.mode == kKeptRunScratchpad && kept_class_load<4>(address, point, &kept))
-            return kept;
-        kept_access(ctx, address, point, 4);
-    }
-    if (psx_cyc_load_fast_ok(address) && g_psx_load_delay > 0 && ram_load_fits()) [[likely]] {
-        ram_load_timed(ctx, rt, mask);
-        u32 value;
-        std::memcpy(&value, &g_psx_memory.ram[address & (kRamMask & ~3u)], 4);
-        return value;
-    }
-    if (scratchpad_load_plain(address, 3)) [[unlikely]]
-        return scratchpad_load<4>(ctx, address, rt, mask);
-    return load_word(ctx, address, rt, mask);
-}
-
-
-u32 psx_kit_lh(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
-{
-    if (g_psx_kept.mode != kKeptNot) [[unlikely]] {
-        u32 kept;
-        if (g_psx_kept.mode == kKeptRunScratchpad && kept_class_load<2>(address, point, &kept))
-            return kept;
-        kept_access(ctx, address, point, 2);
-    }
-    if (psx_cyc_load_fast_ok(address) && g_psx_load_delay > 0 && ram_load_fits()) [[likely]] {
-        ram_load_timed(ctx, rt, mask);
-        u16 value;
-        std::memcpy(&value, &g_psx_memory.ram[address & (kRamMask & ~1u)], 2);
-        return value;
-    }
-    if (scratchpad_load_plain(address, 1)) [[unlikely]]
-        return scratchpad_load<2>(ctx, address, rt, mask);
-    return load_half(ctx, address, rt, mask);
-}
-
-
-u32 psx_kit_lb(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
-{
-    if (g_psx_kept.mode != kKeptNot) [[unlikely]] {
-        u32 kept;
-        if (g_psx_kept.mode == kKeptRunScratchpad && kept_class_load<1>(address, point, &kept))
-            return kept;
-        kept_access(ctx, address, point, 1);
-    }
-    if (psx_cyc_load_byte_fast_ok(address) && ram_load_fits()) [[likely]] {
-        ram_load_timed(ctx, rt, mask & ~1u);
-        return g_psx_memory.ram[address & kRamMask];
-    }
-    if (scratchpad_load_plain(address, 0)) [[unlikely]]
-        return scratchpad_load<1>(ctx, address, rt, mask);
-    return load_byte(ctx, address, rt, mask);
-}
-
-
-u32 psx_kit_lwl(CPUState* ctx, u32 address, u32 old, u32 rt, u32 mask)
-{
-    return psx_lwl(ctx, address, old, rt, mask);
-}
-
-u32 psx_kit_lwr(CPUState* ctx, u32 address, u32 old, u32 rt, u32 mask)
-{
-    return psx_lwr(ctx, address, old, rt, mask);
-}
-
-namespace {
-
-// A store: its step, the store pc, then the write.
-template <class Write>
-[[gnu::always_inline]] inline void store(CPUState* ctx, u32 mask, u32 store_pc, Write write)
-{
-    psx_cyc_step(ctx, mask);
-    g_debug_last_store_pc = store_pc;
-    write();
-}
-
-// A store's step when the batch takes its cycle: what psx_cyc_step does then, without a
-// call (so that the store is its step, the store pc and the write).
-[[gnu::always_inline]] inline bool store_step_fits()
-{
-    return psx_cyc_charge_grows_batch() && g_psx_cyc_batch + 1 >= g_psx_cyc_batch;
-}
-
-[[gnu::always_inline]] inline void store_step(CPUState* ctx, u32 mask)
-{
-    u8& live = ctx->credit[ctx->credit_reg];
-    if (live > 0)
-        --live;
-    else
-        g_psx_cyc_batch += 1;
-    psx_cyc_settle_scoreboard(ctx, mask);
-}
-
-// A plain store: its step without a call when the batch takes the cycle, else the whole
-// step out of line.
-template <typename Slow, typename Write>
-[[gnu::always_inline]] inline void quick_store(CPUState* ctx, u32 mask, u32 store_pc, Slow slow, Write write)
-{
-    if (!store_step_fits()) [[unlikely]] {
-        slow();
-        return;
-    }
-    store_step(ctx, mask);
-    g_debug_last_store_pc = store_pc;
-    write();
-}
-
-[[gnu::noinline, gnu::flatten]] void store_word(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
-{
-    store(ctx, mask, store_pc, [&] { ctx->write_word(address, value); });
-}
-
-[[gnu::noinline, gnu::flatten]] void store_half(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
-{
-    store(ctx, mask, store_pc, [&] { ctx->write_half(address, value); });
-}
-
-[[gnu::noinline, gnu::flatten]] void store_byte(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
-{
-    store(ctx, mask, store_pc, [&] { ctx->write_byte(address, value); });
-}
-
-} // namespace
-
-namespace {
-// What the machine's own write handler does with a store, its common case (nothing recorded,
-// watched or hooked, a RAM page without bookkeeping) made here as the handler makes it first
-// (memory_plain_store.h), any other handler or case through the handler.
-template <u32 W>
-[[gnu::always_inline]] inline void handler_write(CPUState* ctx, u32 address, u32 value)
-{
-    void (*const handler)(u32, u32) = W == 4 ? ctx->write_word : W == 2 ? ctx->write_half : ctx->write_byte;
-    void (*const own)(u32, u32) = W == 4 ? psx_write_word : W == 2 ? psx_write_half : psx_write_byte;
-    const u32 cut = W == 4 ? value : value & ((1u << (8 * W)) - 1);
-    if (handler == own && psx_store_plain_mode() && psx_ram_store_plain_at<W>(address, cut)) [[likely]]
-        return;
-    handler(address, value);
-}
-
-[[gnu::noinline]] void sw_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
-{
-    quick_store(ctx, mask, store_pc, [&] { store_word(ctx, mask, store_pc, address, value); },
-                [&] { handler_write<4>(ctx, address, value); });
-}
-} // namespace
-
-void psx_kit_sw(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
-{
-    kept_or_long<4, sw_long>(ctx, mask, store_pc, address, value, point);
-}
-
-namespace {
-[[gnu::noinline]] void sh_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
-{
-    quick_store(ctx, mask, store_pc, [&] { store_half(ctx, mask, store_pc, address, value); },
-                [&] { handler_write<2>(ctx, address, value); });
-}
-} // namespace
-
-void psx_kit_sh(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
-{
-    kept_or_long<2, sh_long>(ctx, mask, store_pc, address, value, point);
-}
-
-namespace {
-[[gnu::noinline]] void sb_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
-{
-    quick_store(ctx, mask, store_pc, [&] { store_byte(ctx, mask, store_pc, address, value); },
-                [&] { handler_write<1>(ctx, address, value); });
-}
-} // namespace
-
-void psx_kit_sb(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
-{
-    kept_or_long<1, sb_long>(ctx, mask, store_pc, address, value, point);
-}
-
-void psx_kit_swl(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32)
-{
-    store(ctx, mask, store_pc, [&] { psx_swl(ctx, address, value); });
-}
-
-void psx_kit_swr(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32)
-{
-    store(ctx, mask, store_pc, [&] { psx_swr(ctx, address, value); });
-}
-
-// ---- Multiply and divide ----
-
-namespace {
-
-// HI and LO of a multiply or divide, and the cycle they become readable.
-void hi_lo(CPUState* ctx, u64 result, u32 latency)
-{
-    ctx->lo = static_cast<u32>(result);
-    ctx->hi = static_cast<u32>(result >> 32);
-    psx_muldiv_set(ctx, latency);
-}
-
-u64 hi_lo_of(kit::DivResult q)
-{
-    return q.lo | (static_cast<u64>(q.hi) << 32);
-}
-
-} // namespace
-
-void psx_kit_mult(CPUState* ctx, u32 mask, u32 a, u32 b)
-{
-    psx_cyc_step(ctx, mask);
-    hi_lo(ctx, static_cast<u64>(static_cast<i64>(static_cast<i32>(a)) * static_cast<i32>(b)), psx_mult_latency_s(a));
-}
-
-void psx_kit_multu(CPUState* ctx, u32 mask, u32 a, u32 b)
-{
-    psx_cyc_step(ctx, mask);
-    hi_lo(ctx, static_cast<u64>(a) * b, psx_mult_latency_u(a));
-}
-
-void psx_kit_div(CPUState* ctx, u32 mask, u32 a, u32 b)
-{
-    psx_cyc_step(ctx, mask);
-    hi_lo(ctx, hi_lo_of(kit::div_s(a, b)), kDivLatency);
-}
-
-void psx_kit_divu(CPUState* ctx, u32 mask, u32 a, u32 b)
-{
-    psx_cyc_step(ctx, mask);
-    hi_lo(ctx, hi_lo_of(kit::div_u(a, b)), kDivLatency);
-}
-
-u32 psx_kit_mfhi(CPUState* ctx, u32 mask)
-{
-    psx_cyc_step(ctx, mask);
-    psx_muldiv_stall(ctx);
-    return ctx->hi;
-}
-
-u32 psx_kit_mflo(CPUState* ctx, u32 mask)
-{
-    psx_cyc_step(ctx, mask);
-    psx_muldiv_stall(ctx);
-    return ctx->lo;
-}
-
-// ---- COP0 (its moves name no general register in the step) ----
-
-u32 psx_kit_mfc0(CPUState* ctx, u32 rt, u32 rd)
-{
-    psx_cyc_step(ctx, 0);
-    u32 value = ctx->cop0[rd & 31];
-    // A coprocessor read delivers its value like a load with no latency.
-    ctx->pending_load_dest = static_cast<u8>(rt);
-    ctx->pending_load_latency = 0;
-    return value;
-}
-
-void psx_kit_mtc0(CPUState* ctx, u32 rd, u32 value)
-{
-    psx_cyc_step(ctx, 0);
-    if ((rd & 31) == kCop0Cause)  // only the software interrupt bits are writable
-        ctx->cop0[kCop0Cause] = (ctx->cop0[kCop0Cause] & ~kCauseSoftwareIrqs) | (value & kCauseSoftwareIrqs);
-    else
-        ctx->cop0[rd & 31] = value;
-}
-
-void psx_kit_rfe(CPUState* ctx)
-{
-    psx_cyc_step(ctx, 0);
-    u32 sr = ctx->cop0[kCop0Sr];
-    ctx->cop0[kCop0Sr] = (sr & ~0x0Fu) | ((sr >> 2) & 0x0F);
-    psx_rfe_mark_escape();
-}
-
-void psx_kit_restore_state_escape()
-{
-    psx_restore_state_escape();
-}
-
 // ---- System calls and traps ----
 
 void psx_kit_break(CPUState* ctx, u32 code, u32 pc)
@@ -1545,12 +1086,6 @@ namespace {
 static_assert(offsetof(CPUState, pending_load_latency) + sizeof(i32) - offsetof(CPUState, credit) == 40);
 static_assert(offsetof(PsxMemory, ram) == 0, "a kept block's plain RAM lies at the start of the memory image");
 
-// The scoreboard: every credit, the live and last registers, the waiting load and its
-// latency, as they lie in the context.
-struct Scoreboard {
-    u8 bytes[40];
-};
-
 [[gnu::always_inline]] inline u8* scoreboard_of(CPUState* ctx)
 {
     return reinterpret_cast<u8*>(ctx) + offsetof(CPUState, credit);
@@ -1571,11 +1106,6 @@ struct Scoreboard {
     return std::memcmp(scoreboard_of(ctx), s.bytes, sizeof s.bytes) == 0;
 }
 
-struct KeptPoint {
-    u32 cycles;  // charged from the block's start up to the load or store
-    Scoreboard before;
-};
-
 // Measurements that may fail before a block without one is given up (a cold cache, a
 // switch on), or before one with some is kept only from the starts it has.
 constexpr u32 kKeptTriesMost = 16;
@@ -1587,18 +1117,6 @@ constexpr u32 kKeptTapesMost = 4;
 constexpr u32 kKeptMissesMost = 64;
 
 } // namespace
-
-struct PsxKeptTape {
-    PsxKeptTape* next;  // the block's measurement from another start
-    u32 cycles;         // the whole block's
-    u32 points;
-    u32 shape;          // what the block did (its end's kit::kRunKept bits)
-    u32 scratchpad;     // bit i: load or store i reached the scratchpad (else plain RAM)
-    bool moves;         // the end's scoreboard is not the start's
-    Scoreboard start;
-    Scoreboard end;
-    KeptPoint* point;  // `points` of them
-};
 
 u64 g_psx_kept_forgets = 0;
 u64 g_psx_kept_strays = 0;
@@ -1697,7 +1215,6 @@ void chain_trail_drop()
     return true;
 }
 
-
 // The machine-wide conditions (the switches, the nesting, the batch, the write handlers), as
 // the last kept block's start found them, carry to the block its fast exit goes straight
 // into: nothing runs between but that block's own instructions up to its first load or store
@@ -1784,7 +1301,6 @@ bool kept_switches(const CPUState* ctx)
         return true;
     return kept_lines_held(block);
 }
-
 
 // Whether the passes granted last stand for a masked handler's checks (else for fast exits).
 bool s_granted_in_handler = false;
@@ -1875,10 +1391,6 @@ void kept_leave_off(CPUState* ctx, u32 point)
     g_psx_cyc_batch += tape->point[point].cycles;
 }
 
-// Where a measured block's load or store went: plain RAM, the scratchpad (while the kit makes
-// it as plain memory), or anywhere else (which no kept block has).
-enum class KeptWhere { kRam, kScratchpad, kOther };
-
 void kept_note(CPUState* ctx, u32 point, KeptWhere where)
 {
     Measure& m = s_measure;
@@ -1893,6 +1405,10 @@ void kept_note(CPUState* ctx, u32 point, KeptWhere where)
     m.noted = point + 1;
 }
 
+} // namespace
+
+namespace kit_detail {
+
 [[gnu::noinline]] void kept_access(CPUState* ctx, u32 address, u32 point, u32 width)
 {
     if ((g_psx_kept.mode & kKeptRun) != 0) {
@@ -1906,95 +1422,9 @@ void kept_note(CPUState* ctx, u32 point, KeptWhere where)
     kept_note(ctx, point, where);
 }
 
-// Where a kept block's load or store at `point` goes, as its measurement's went: to the
-// scratchpad or to plain RAM, or elsewhere (the long way from there).
-template <u32 W>
-[[gnu::always_inline]] inline KeptWhere kept_class(u32 address, u32 point)
-{
-    const PsxKeptTape* tape = g_psx_kept.block->tape;
-    if (point >= tape->points)
-        return KeptWhere::kOther;
-    if (((tape->scratchpad >> point) & 1) != 0)
-        return scratchpad_at(address, W - 1) ? KeptWhere::kScratchpad : KeptWhere::kOther;
-    return psx_plain_ram_miss(address, W - 1) == 0 ? KeptWhere::kRam : KeptWhere::kOther;
-}
+} // namespace kit_detail
 
-template <u32 W>
-[[gnu::always_inline]] inline bool kept_class_load(u32 address, u32 point, u32* value)
-{
-    const KeptWhere where = kept_class<W>(address, point);
-    if (where == KeptWhere::kOther)
-        return false;
-    if (where == KeptWhere::kScratchpad) {
-        *value = scratchpad_read<W>(address);
-        return true;
-    }
-    const u8* at = g_psx_memory.ram + (address & kRamMask);
-    if constexpr (W == 4) {
-        std::memcpy(value, at, 4);
-    } else if constexpr (W == 2) {
-        u16 h;
-        std::memcpy(&h, at, 2);
-        *value = h;
-    } else {
-        *value = *at;
-    }
-    return true;
-}
-
-// A kept store: what the write handler does with it while nothing records or hooks stores
-// (the plain store, or the handler's whole way for a page with bookkeeping or a watched bus).
-template <u32 W>
-[[gnu::always_inline]] inline void kept_write(CPUState* ctx, u32 address, u32 value)
-{
-    if (kept_write_plain<W>(address, value)) [[likely]]
-        return;
-    if constexpr (W == 4)
-        ctx->write_word(address, value);
-    else if constexpr (W == 2)
-        ctx->write_half(address, value);
-    else
-        ctx->write_byte(address, value);
-}
-
-[[gnu::always_inline]] inline void kept_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 width)
-{
-    g_debug_last_store_pc = store_pc;
-    if (width == 4)
-        kept_write<4>(ctx, address, value);
-    else if (width == 2)
-        kept_write<2>(ctx, address, value);
-    else
-        kept_write<1>(ctx, address, value);
-}
-
-template <u32 W>
-[[gnu::always_inline]] inline bool kept_class_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 point)
-{
-    const KeptWhere where = kept_class<W>(address, point);
-    if (where == KeptWhere::kOther)
-        return false;
-    if (where == KeptWhere::kScratchpad) {
-        g_debug_last_store_pc = store_pc;
-        scratchpad_write<W>(address, value);
-        return true;
-    }
-    kept_store(ctx, store_pc, address, value, W);
-    return true;
-}
-template <u32 W>
-[[gnu::always_inline]] inline bool kept_class_store_plain(u32 store_pc, u32 address, u32 value, u32 point)
-{
-    const KeptWhere where = kept_class<W>(address, point);
-    if (where == KeptWhere::kOther || (where == KeptWhere::kScratchpad && g_psx_bus_watch.on))
-        return false;
-    g_debug_last_store_pc = store_pc;
-    if (where == KeptWhere::kScratchpad) {
-        scratchpad_write<W>(address, value);
-        return true;
-    }
-    return kept_write_plain<W>(address, value);
-}
+namespace {
 
 // The measured block's end: its run into the batch, and what was measured.
 void kept_measured(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc)

@@ -1,0 +1,54 @@
+// What the kit's loads and stores (translated_kit_memory.cpp) share with its kept blocks
+// (translated_kit.cpp): a block's measurement (its tape, with the scoreboard before each load
+// or store), where an access went, the scratchpad's address test, and the call that notes an
+// access of a measured block or sends a kept one the long way. Nothing outside the kit's
+// folder includes it.
+#pragma once
+
+#include <cstddef>
+
+#include "runtime/kit/translated_kit.h"
+
+namespace kit_detail {
+
+// A load or store of the scratchpad: its 1 KiB in KUSEG, KSEG0 or KSEG1 (bit 30 clear, the
+// physical address in it), aligned. The bus reads and writes it as memory, and the timed
+// load gives it no latency of its own.
+constexpr u32 kScratchpadPlainMask = 0x5FFFFC00u;
+[[gnu::always_inline]] inline bool scratchpad_at(u32 address, u32 low_bits)
+{
+    return (address & (kScratchpadPlainMask | low_bits)) == kScratchpadBase;
+}
+
+// The scoreboard: every credit, the live and last registers, the waiting load and its
+// latency, as they lie in the context.
+struct Scoreboard {
+    u8 bytes[40];
+};
+
+struct KeptPoint {
+    u32 cycles;  // charged from the block's start up to the load or store
+    Scoreboard before;
+};
+
+// Where a measured block's load or store went: plain RAM, the scratchpad (while the kit makes
+// it as plain memory), or anywhere else (which no kept block has).
+enum class KeptWhere { kRam, kScratchpad, kOther };
+
+// A measured block's load or store: where it went noted; a kept block's that goes elsewhere
+// than its measurement's: the long way from there (translated_kit.cpp).
+[[gnu::noinline]] void kept_access(CPUState* ctx, u32 address, u32 point, u32 width);
+
+} // namespace kit_detail
+
+struct PsxKeptTape {
+    PsxKeptTape* next;  // the block's measurement from another start
+    u32 cycles;         // the whole block's
+    u32 points;
+    u32 shape;          // what the block did (its end's kit::kRunKept bits)
+    u32 scratchpad;     // bit i: load or store i reached the scratchpad (else plain RAM)
+    bool moves;         // the end's scoreboard is not the start's
+    kit_detail::Scoreboard start;
+    kit_detail::Scoreboard end;
+    kit_detail::KeptPoint* point;  // `points` of them
+};

@@ -1,0 +1,484 @@
+// The kit's loads and stores: the timed loads with their RAM fast path, the stores by
+// their handler's plain way, the scratchpad as plain memory, and a kept block's accesses made
+// where its measurement's went (kept_access.h is what they share with the kept blocks).
+#include "runtime/kit/translated_kit.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "runtime/machine/block_end_watch.h"
+#include "runtime/machine/bus_watch.h"
+#include "runtime/core/irq_check.h"
+#include "runtime/kit/kit_shortcuts.h"
+#include "runtime/kit/loop_passes.h"
+#include "runtime/machine/memory_plain_store.h"
+#include "runtime/machine/psx_cycles.h"
+#include "runtime/machine/psx_icache.h"
+#include "runtime/machine/psx_timing.h"
+#include "runtime/core/traps.h"
+#include "runtime/machine/machine_hooks.h"
+#include "runtime/diag/fatal/fatal.h"
+#include "runtime/kit/kept_access.h"
+
+using namespace kit_detail;
+
+namespace {
+
+// ---- The scratchpad as plain memory ----
+// (which accesses reach it: scratchpad_at, kept_access.h)
+[[gnu::always_inline]] inline u8* scratchpad_byte(u32 address)
+{
+    return g_psx_memory.scratchpad + (address & (kScratchpadSize - 1));
+}
+// What the timed load's slow path and the bus do for a scratchpad load, when nothing records
+// reads (so the bus would read the memory as it lies) and the load-delay model is on.
+[[gnu::always_inline]] inline bool scratchpad_load_plain(u32 address, u32 low_bits)
+{
+    return ((g_ls_mode | g_ds_recording) == 0) & (g_psx_load_delay > 0) & (g_psx_kit_scratchpad_enabled != 0) &&
+           scratchpad_at(address, low_bits);
+}
+template <u32 W>
+[[gnu::always_inline]] inline u32 scratchpad_read(u32 address)
+{
+    ++g_psx_kit_scratchpad_plain;
+    if constexpr (W == 4) {
+        u32 v;
+        std::memcpy(&v, scratchpad_byte(address), 4);
+        return v;
+    } else if constexpr (W == 2) {
+        u16 v;
+        std::memcpy(&v, scratchpad_byte(address), 2);
+        return v;
+    } else {
+        return *scratchpad_byte(address);
+    }
+}
+// The timed load of the scratchpad (its issue and hand-over; its result waits no cycles).
+template <u32 W>
+[[gnu::always_inline]] inline u32 scratchpad_load(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    psx_cyc_load_begin(ctx, rt, mask & ~1u);
+    ctx->pending_load_latency = 0;
+    ctx->pending_load_dest = static_cast<u8>(rt);
+    return scratchpad_read<W>(address);
+}
+// A store the machine's own write handler would send to the scratchpad through the bus's
+// common way (nothing recorded, hooked or isolated; the bus watch told).
+template <u32 W>
+[[gnu::always_inline]] inline bool scratchpad_store_plain(const CPUState* ctx, u32 address)
+{
+    const bool handler = W == 4 ? ctx->write_word == psx_write_word
+                         : W == 2 ? ctx->write_half == psx_write_half
+                                  : ctx->write_byte == psx_write_byte;
+    return ((g_ls_mode | g_ds_recording | g_ram_store_hooks_active) == 0) & (g_overlay_flush_pending_cycles == nullptr) &
+               (g_psx_kit_scratchpad_enabled != 0) && handler && scratchpad_at(address, W - 1) &&
+           !(g_psx_bus.sr_ptr != nullptr && (*g_psx_bus.sr_ptr & kSrIsolateCache) != 0);
+}
+template <u32 W>
+[[gnu::always_inline]] inline void scratchpad_write(u32 address, u32 value)
+{
+    if constexpr (W != 4)
+        value &= (1u << (8 * W)) - 1;
+    if (g_psx_bus_watch.on) [[unlikely]]
+        psx_bus_watch_note_store(address, value, W);
+    ++g_guest_store_count;
+    ++g_psx_kit_scratchpad_plain;
+    std::memcpy(scratchpad_byte(address), &value, W);
+}
+
+// A kept block's store to plain RAM (its loads of plain RAM the body makes itself); any
+// other access while a block is kept or measured: the kept block goes on the long way from
+// it, or the measured block notes it.
+[[gnu::always_inline]] inline bool kept_plain_access(u32 address, u32 point, u32 width)
+{
+    return g_psx_kept.mode == kKeptRun && (psx_plain_ram_miss(address, width - 1) == 0) & (point != kKeptNoPoint);
+}
+// A kept store to plain RAM (kept_plain_access) made at once when the write handler would
+// make it so (what psx_ram_store_plain_at asks of the rest); false with nothing done else.
+template <u32 W>
+[[gnu::always_inline]] inline bool kept_write_plain(u32 address, u32 value)
+{
+    const u32 r = address & kRamMask;
+    if ((static_cast<u32>(g_psx_bus_watch.on) | static_cast<u32>(code_pages_store_needs_work(r)) |
+         static_cast<u32>(W == 4 && value == kCardEventBusy)) != 0)
+        return false;
+    ++g_guest_store_count;
+    std::memcpy(g_psx_memory.ram + r, &value, W);
+    return true;
+}
+[[gnu::always_inline]] inline void kept_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 width);
+// A block kept with scratchpad points (kKeptRunScratchpad): a load or store that reaches
+// where its measurement's did, made at once (true); else nothing done.
+template <u32 W>
+[[gnu::always_inline]] inline bool kept_class_load(u32 address, u32 point, u32* value);
+template <u32 W>
+[[gnu::always_inline]] inline bool kept_class_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 point);
+// The same when the store is made without a call (no bus watch to tell, the write handler's
+// plain store): true when it was made; false with nothing done but perhaps the store pc
+// noted (the whole way notes it again).
+template <u32 W>
+[[gnu::always_inline]] inline bool kept_class_store_plain(u32 store_pc, u32 address, u32 value, u32 point);
+
+// A store: a kept block's to plain RAM goes to memory at once (one kept with scratchpad
+// points: to where its measurement's went), the scratchpad's as the bus makes it, anything
+// else the long way.
+using StoreWay = void (*)(CPUState*, u32, u32, u32, u32);
+template <u32 W, StoreWay long_way>
+[[gnu::noinline]] void kept_or_scratchpad(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
+{
+    if (kept_plain_access(address, point, W)) [[unlikely]]
+        return kept_store(ctx, store_pc, address, value, W);
+    if (g_psx_kept.mode != kKeptNot) [[unlikely]] {
+        if (g_psx_kept.mode == kKeptRunScratchpad && kept_class_store<W>(ctx, store_pc, address, value, point))
+            return;
+        kept_access(ctx, address, point, W);
+    }
+    if (scratchpad_store_plain<W>(ctx, address)) [[unlikely]] {
+        // The store's step, the store pc, then what the bus does with it.
+        psx_cyc_step(ctx, mask);
+        g_debug_last_store_pc = store_pc;
+        scratchpad_write<W>(address, value);
+        return;
+    }
+    long_way(ctx, mask, store_pc, address, value);
+}
+// The common stores without a call: a kept block's to plain RAM that the write handler would
+// make plainly (the store pc, then the store, as kept_store makes it), and one neither a kept
+// block's nor the scratchpad's, straight to the long way (kept_or_scratchpad sends either
+// there too).
+template <u32 W, StoreWay long_way>
+[[gnu::always_inline]] inline void kept_or_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
+{
+    if (kept_plain_access(address, point, W)) {
+        g_debug_last_store_pc = store_pc;
+        if (kept_write_plain<W>(address, value)) [[likely]]
+            return;
+    } else if (g_psx_kept.mode == kKeptRunScratchpad) {
+        if (kept_class_store_plain<W>(store_pc, address, value, point)) [[likely]]
+            return;
+    } else if ((g_psx_kept.mode == kKeptNot) & !scratchpad_at(address, W - 1)) [[likely]] {
+        return long_way(ctx, mask, store_pc, address, value);
+    }
+    kept_or_scratchpad<W, long_way>(ctx, mask, store_pc, address, value, point);
+}
+
+} // namespace
+
+// ---- Loads and stores ----
+
+namespace {
+
+[[gnu::noinline, gnu::flatten]] u32 load_word(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    return psx_cyc_load_word(ctx, address, rt, mask);
+}
+
+[[gnu::noinline, gnu::flatten]] u32 load_half(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    return psx_cyc_load_half(ctx, address, rt, mask);
+}
+
+[[gnu::noinline, gnu::flatten]] u32 load_byte(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    return psx_cyc_load_byte(ctx, address, rt, mask);
+}
+
+// The timing of a RAM load inside a translated function, when the batch takes all of its
+// charges: what the timed load does then (its issue, the hand-over, one charge).
+[[gnu::always_inline]] inline bool ram_load_fits()
+{
+    constexpr u32 kMostCharged = 1 + kRamLoadLatency + kLoadAfterNonLoadExtra;
+    return psx_cyc_charge_grows_batch() && g_psx_cyc_batch + kMostCharged >= g_psx_cyc_batch;
+}
+
+[[gnu::always_inline]] inline void ram_load_timed(CPUState* ctx, u32 rt, u32 mask)
+{
+    g_psx_cyc_batch += psx_cyc_load_ram_scoreboard(ctx, rt, mask);
+    ctx->pending_load_dest = static_cast<u8>(rt);
+}
+
+} // namespace
+
+// The loads' common case is settled without a call: RAM, the model on and the batch
+// taking the charges; the rest is the timed load itself.
+u32 psx_kit_lw(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
+{
+    if (g_psx_kept.mode != kKeptNot) [[unlikely]] {
+        u32 kept;
+        if (g_psx_kept.mode == kKeptRunScratchpad && kept_class_load<4>(address, point, &kept))
+            return kept;
+        kept_access(ctx, address, point, 4);
+    }
+    if (psx_cyc_load_fast_ok(address) && g_psx_load_delay > 0 && ram_load_fits()) [[likely]] {
+        ram_load_timed(ctx, rt, mask);
+        u32 value;
+        std::memcpy(&value, &g_psx_memory.ram[address & (kRamMask & ~3u)], 4);
+        return value;
+    }
+    if (scratchpad_load_plain(address, 3)) [[unlikely]]
+        return scratchpad_load<4>(ctx, address, rt, mask);
+    return load_word(ctx, address, rt, mask);
+}
+
+u32 psx_kit_lh(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
+{
+    if (g_psx_kept.mode != kKeptNot) [[unlikely]] {
+        u32 kept;
+        if (g_psx_kept.mode == kKeptRunScratchpad && kept_class_load<2>(address, point, &kept))
+            return kept;
+        kept_access(ctx, address, point, 2);
+    }
+    if (psx_cyc_load_fast_ok(address) && g_psx_load_delay > 0 && ram_load_fits()) [[likely]] {
+        ram_load_timed(ctx, rt, mask);
+        u16 value;
+        std::memcpy(&value, &g_psx_memory.ram[address & (kRamMask & ~1u)], 2);
+        return value;
+    }
+    if (scratchpad_load_plain(address, 1)) [[unlikely]]
+        return scratchpad_load<2>(ctx, address, rt, mask);
+    return load_half(ctx, address, rt, mask);
+}
+
+u32 psx_kit_lb(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
+{
+    if (g_psx_kept.mode != kKeptNot) [[unlikely]] {
+        u32 kept;
+        if (g_psx_kept.mode == kKeptRunScratchpad && kept_class_load<1>(address, point, &kept))
+            return kept;
+        kept_access(ctx, address, point, 1);
+    }
+    if (psx_cyc_load_byte_fast_ok(address) && ram_load_fits()) [[likely]] {
+        ram_load_timed(ctx, rt, mask & ~1u);
+        return g_psx_memory.ram[address & kRamMask];
+    }
+    if (scratchpad_load_plain(address, 0)) [[unlikely]]
+        return scratchpad_load<1>(ctx, address, rt, mask);
+    return load_byte(ctx, address, rt, mask);
+}
+
+u32 psx_kit_lwl(CPUState* ctx, u32 address, u32 old, u32 rt, u32 mask)
+{
+    return psx_lwl(ctx, address, old, rt, mask);
+}
+
+u32 psx_kit_lwr(CPUState* ctx, u32 address, u32 old, u32 rt, u32 mask)
+{
+    return psx_lwr(ctx, address, old, rt, mask);
+}
+
+namespace {
+
+// A store: its step, the store pc, then the write.
+template <class Write>
+[[gnu::always_inline]] inline void store(CPUState* ctx, u32 mask, u32 store_pc, Write write)
+{
+    psx_cyc_step(ctx, mask);
+    g_debug_last_store_pc = store_pc;
+    write();
+}
+
+// A store's step when the batch takes its cycle: what psx_cyc_step does then, without a
+// call (so that the store is its step, the store pc and the write).
+[[gnu::always_inline]] inline bool store_step_fits()
+{
+    return psx_cyc_charge_grows_batch() && g_psx_cyc_batch + 1 >= g_psx_cyc_batch;
+}
+
+[[gnu::always_inline]] inline void store_step(CPUState* ctx, u32 mask)
+{
+    u8& live = ctx->credit[ctx->credit_reg];
+    if (live > 0)
+        --live;
+    else
+        g_psx_cyc_batch += 1;
+    psx_cyc_settle_scoreboard(ctx, mask);
+}
+
+// A plain store: its step without a call when the batch takes the cycle, else the whole
+// step out of line.
+template <typename Slow, typename Write>
+[[gnu::always_inline]] inline void quick_store(CPUState* ctx, u32 mask, u32 store_pc, Slow slow, Write write)
+{
+    if (!store_step_fits()) [[unlikely]] {
+        slow();
+        return;
+    }
+    store_step(ctx, mask);
+    g_debug_last_store_pc = store_pc;
+    write();
+}
+
+[[gnu::noinline, gnu::flatten]] void store_word(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+{
+    store(ctx, mask, store_pc, [&] { ctx->write_word(address, value); });
+}
+
+[[gnu::noinline, gnu::flatten]] void store_half(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+{
+    store(ctx, mask, store_pc, [&] { ctx->write_half(address, value); });
+}
+
+[[gnu::noinline, gnu::flatten]] void store_byte(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+{
+    store(ctx, mask, store_pc, [&] { ctx->write_byte(address, value); });
+}
+
+} // namespace
+
+namespace {
+// What the machine's own write handler does with a store, its common case (nothing recorded,
+// watched or hooked, a RAM page without bookkeeping) made here as the handler makes it first
+// (memory_plain_store.h), any other handler or case through the handler.
+template <u32 W>
+[[gnu::always_inline]] inline void handler_write(CPUState* ctx, u32 address, u32 value)
+{
+    void (*const handler)(u32, u32) = W == 4 ? ctx->write_word : W == 2 ? ctx->write_half : ctx->write_byte;
+    void (*const own)(u32, u32) = W == 4 ? psx_write_word : W == 2 ? psx_write_half : psx_write_byte;
+    const u32 cut = W == 4 ? value : value & ((1u << (8 * W)) - 1);
+    if (handler == own && psx_store_plain_mode() && psx_ram_store_plain_at<W>(address, cut)) [[likely]]
+        return;
+    handler(address, value);
+}
+
+[[gnu::noinline]] void sw_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+{
+    quick_store(ctx, mask, store_pc, [&] { store_word(ctx, mask, store_pc, address, value); },
+                [&] { handler_write<4>(ctx, address, value); });
+}
+} // namespace
+
+void psx_kit_sw(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
+{
+    kept_or_long<4, sw_long>(ctx, mask, store_pc, address, value, point);
+}
+
+namespace {
+[[gnu::noinline]] void sh_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+{
+    quick_store(ctx, mask, store_pc, [&] { store_half(ctx, mask, store_pc, address, value); },
+                [&] { handler_write<2>(ctx, address, value); });
+}
+} // namespace
+
+void psx_kit_sh(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
+{
+    kept_or_long<2, sh_long>(ctx, mask, store_pc, address, value, point);
+}
+
+namespace {
+[[gnu::noinline]] void sb_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+{
+    quick_store(ctx, mask, store_pc, [&] { store_byte(ctx, mask, store_pc, address, value); },
+                [&] { handler_write<1>(ctx, address, value); });
+}
+} // namespace
+
+void psx_kit_sb(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
+{
+    kept_or_long<1, sb_long>(ctx, mask, store_pc, address, value, point);
+}
+
+void psx_kit_swl(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32)
+{
+    store(ctx, mask, store_pc, [&] { psx_swl(ctx, address, value); });
+}
+
+void psx_kit_swr(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32)
+{
+    store(ctx, mask, store_pc, [&] { psx_swr(ctx, address, value); });
+}
+
+namespace {
+
+// Where a kept block's load or store at `point` goes, as its measurement's went: to the
+// scratchpad or to plain RAM, or elsewhere (the long way from there).
+template <u32 W>
+[[gnu::always_inline]] inline KeptWhere kept_class(u32 address, u32 point)
+{
+    const PsxKeptTape* tape = g_psx_kept.block->tape;
+    if (point >= tape->points)
+        return KeptWhere::kOther;
+    if (((tape->scratchpad >> point) & 1) != 0)
+        return scratchpad_at(address, W - 1) ? KeptWhere::kScratchpad : KeptWhere::kOther;
+    return psx_plain_ram_miss(address, W - 1) == 0 ? KeptWhere::kRam : KeptWhere::kOther;
+}
+
+template <u32 W>
+[[gnu::always_inline]] inline bool kept_class_load(u32 address, u32 point, u32* value)
+{
+    const KeptWhere where = kept_class<W>(address, point);
+    if (where == KeptWhere::kOther)
+        return false;
+    if (where == KeptWhere::kScratchpad) {
+        *value = scratchpad_read<W>(address);
+        return true;
+    }
+    const u8* at = g_psx_memory.ram + (address & kRamMask);
+    if constexpr (W == 4) {
+        std::memcpy(value, at, 4);
+    } else if constexpr (W == 2) {
+        u16 h;
+        std::memcpy(&h, at, 2);
+        *value = h;
+    } else {
+        *value = *at;
+    }
+    return true;
+}
+
+// A kept store: what the write handler does with it while nothing records or hooks stores
+// (the plain store, or the handler's whole way for a page with bookkeeping or a watched bus).
+template <u32 W>
+[[gnu::always_inline]] inline void kept_write(CPUState* ctx, u32 address, u32 value)
+{
+    if (kept_write_plain<W>(address, value)) [[likely]]
+        return;
+    if constexpr (W == 4)
+        ctx->write_word(address, value);
+    else if constexpr (W == 2)
+        ctx->write_half(address, value);
+    else
+        ctx->write_byte(address, value);
+}
+
+[[gnu::always_inline]] inline void kept_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 width)
+{
+    g_debug_last_store_pc = store_pc;
+    if (width == 4)
+        kept_write<4>(ctx, address, value);
+    else if (width == 2)
+        kept_write<2>(ctx, address, value);
+    else
+        kept_write<1>(ctx, address, value);
+}
+
+template <u32 W>
+[[gnu::always_inline]] inline bool kept_class_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 point)
+{
+    const KeptWhere where = kept_class<W>(address, point);
+    if (where == KeptWhere::kOther)
+        return false;
+    if (where == KeptWhere::kScratchpad) {
+        g_debug_last_store_pc = store_pc;
+        scratchpad_write<W>(address, value);
+        return true;
+    }
+    kept_store(ctx, store_pc, address, value, W);
+    return true;
+}
+template <u32 W>
+[[gnu::always_inline]] inline bool kept_class_store_plain(u32 store_pc, u32 address, u32 value, u32 point)
+{
+    const KeptWhere where = kept_class<W>(address, point);
+    if (where == KeptWhere::kOther || (where == KeptWhere::kScratchpad && g_psx_bus_watch.on))
+        return false;
+    g_debug_last_store_pc = store_pc;
+    if (where == KeptWhere::kScratchpad) {
+        scratchpad_write<W>(address, value);
+        return true;
+    }
+    return kept_write_plain<W>(address, value);
+}
+
+} // namespace
