@@ -1,139 +1,19 @@
-// Software rasteriser: the ten drawing operations. Each draws its primitive into up to
-// three targets: VRAM at native resolution (always), the high-resolution buffer (S > 1)
-// and the current wide surface, through the rasterisers of gpu_sw_shaded_triangles.cpp,
-// gpu_sw_textured_triangles.cpp and gpu_sw_rects.cpp. The pixel rules are the same in every
-// target: clip, mask check, source colour, semi-transparency, store with the set-mask bit
-// (gpu_sw_raster_steps.h). Colours stay 5 bits per channel and nothing is dithered.
+// Software rasteriser: the drawing operations of flat and Gouraud triangles, rectangles and
+// lines, and the wide surfaces' tiles (those of textured triangles are in
+// gpu_sw_textured_triangles.cpp). Each draws its primitive into up to three targets: VRAM at
+// native resolution (always), the high-resolution buffer (S > 1) and the current wide
+// surface (gpu_sw_passes.h). The pixel rules are the same in every target: clip, mask check,
+// source colour, semi-transparency, store with the set-mask bit (gpu_sw_raster_steps.h).
+// Colours stay 5 bits per channel and nothing is dithered.
 //
 // This file is compiled without FP contraction: the float interpolation of texture
 // coordinates and colours must give the same bits in every build, because VRAM drawn
 // here is what savestates, screenshots and netplay compare. Vectorised loops are fine
 // (the same IEEE operations lane by lane); fused or reassociated arithmetic is not.
 
-#include "runtime/gpu/gpu_sw_textured_triangle.h"
-
-// ---------------------------------------------------------------------------------------
-// The passes
+#include "runtime/gpu/gpu_sw_passes.h"
 
 namespace {
-
-SwRasterTarget hires_target()
-{
-    const int s = g_state.scale;
-    return SwRasterTarget{g_state.hr,           g_state.hr_w,         g_state.hr_h,
-                          s,              s * g_state.clip_x1,  s * g_state.clip_y1,
-                          s * (g_state.clip_x2 + 1) - 1, s * (g_state.clip_y2 + 1) - 1};
-}
-
-// The wide pass ignores the drawing area horizontally, so primitives drawn into the
-// display buffer reach the margins beside it.
-SwRasterTarget wide_target()
-{
-    const int s = g_state.scale;
-    return SwRasterTarget{g_state.wide_cur, g_state.wide_w * s, kGpuVramHeight * s, s, 0, s * g_state.clip_y1,
-                          g_state.wide_w * s - 1, s * (g_state.clip_y2 + 1) - 1};
-}
-
-inline bool hires_pass()
-{
-    return g_state.scale > 1 && g_state.hr;
-}
-
-inline bool wide_pass()
-{
-    return g_state.wide_cur != nullptr;
-}
-
-// S * p / 65536 of a 16.16 value, rounded half away from zero.
-inline int scale_precise(int s, int32_t p)
-{
-    const int64_t n = int64_t(s) * p;
-    return n >= 0 ? int((n + 32768) >> 16) : -int((32768 - n) >> 16);
-}
-
-// The backdrop stretch of the wide pass: x -> R(c + (x - c) * f) about the display
-// buffer's centre. Asks the widescreen engine only while stretching is allowed.
-struct Stretch {
-    bool on = false;
-    float centre = 0.0f;
-    float factor = 1.0f;
-
-    int apply(int x) const { return round_half_away(centre + (float(x) - centre) * factor); }
-};
-
-Stretch backdrop_stretch()
-{
-    Stretch st;
-    if (!g_ws_bd_stretch_on || g_state.wide_w <= 0)
-        return st;
-    if (g_ws_hooks.prim_in_backdrop() == 0)
-        return st;
-    const int display = g_state.wide_w - 2 * g_state.wide_off;
-    if (display <= 0)
-        return st;
-    st.on = true;
-    st.centre = float(g_state.wide_cur_base) + float(display) / 2.0f;
-    st.factor = g_ws_bd_stretch_pct > 0 ? float(g_ws_bd_stretch_pct) / 100.0f
-                                        : float(g_state.wide_w) / float(display);
-    return st;
-}
-
-// Target vertices of a triangle in the high-resolution and wide passes.
-struct PassVerts {
-    int x[3], y[3];
-};
-
-PassVerts hires_verts(const int xs[3], const int ys[3])
-{
-    PassVerts p;
-    const int s = g_state.scale;
-    for (int i = 0; i < 3; ++i) {
-        p.x[i] = g_state.precise_valid ? scale_precise(s, g_state.precise_x16[i]) : s * xs[i];
-        p.y[i] = g_state.precise_valid ? scale_precise(s, g_state.precise_y16[i]) : s * ys[i];
-    }
-    return p;
-}
-
-PassVerts wide_verts(const int xs[3], const int ys[3])
-{
-    PassVerts p = hires_verts(xs, ys);
-    const int s = g_state.scale;
-    const int shift = g_state.wide_off - g_state.wide_cur_base;
-    const Stretch st = backdrop_stretch();
-    for (int i = 0; i < 3; ++i) {
-        if (g_state.precise_valid)
-            p.x[i] = s * shift + scale_precise(s, g_state.precise_x16[i]);
-        else if (st.on)
-            p.x[i] = s * (shift + st.apply(xs[i]));
-        else
-            p.x[i] = s * (xs[i] + shift);
-    }
-    return p;
-}
-
-void clear_triangle_extras()
-{
-    g_state.precise_valid = 0;
-    g_state.perspective_valid = 0;
-}
-
-bool collinear(int x0, int y0, int x1, int y1, int x2, int y2)
-{
-    return (int64_t(y2) - y0) * (int64_t(x1) - x0) == (int64_t(y1) - y0) * (int64_t(x2) - x0);
-}
-
-// Limits of one axis from (lo, hi): the same 256-texel block keeps them, otherwise the
-// whole 0-255 range.
-void store_limits(int axis, int lo, int hi)
-{
-    if ((lo >> 8) == (hi >> 8)) {
-        g_state.uv_lim[axis] = lo & 255;
-        g_state.uv_lim[axis + 2] = hi & 255;
-    } else {
-        g_state.uv_lim[axis] = 0;
-        g_state.uv_lim[axis + 2] = 255;
-    }
-}
 
 void rect_limits_axis(int axis, int a, int b)
 {
@@ -151,40 +31,6 @@ void set_rect_limits(int ua, int ub, int va, int vb)
         return;
     rect_limits_axis(0, ua, ub);
     rect_limits_axis(1, va, vb);
-}
-
-[[gnu::noinline]] void triangle_limits(const int xs[3], const int ys[3], const int us[3], const int vs[3])
-{
-    const int64_t area = (int64_t(xs[1]) - xs[0]) * (int64_t(ys[2]) - ys[0]) -
-                         (int64_t(xs[2]) - xs[0]) * (int64_t(ys[1]) - ys[0]);
-    const int* coords[2] = {us, vs};
-    for (int axis = 0; axis < 2; ++axis) {
-        const int* c = coords[axis];
-        int lo = std::min({c[0], c[1], c[2]}), hi = std::max({c[0], c[1], c[2]});
-        const int64_t gx = int64_t(c[0]) * (ys[1] - ys[2]) + int64_t(c[1]) * (ys[2] - ys[0]) +
-                           int64_t(c[2]) * (ys[0] - ys[1]);
-        const int64_t gy = int64_t(c[0]) * (xs[2] - xs[1]) + int64_t(c[1]) * (xs[0] - xs[2]) +
-                           int64_t(c[2]) * (xs[1] - xs[0]);
-        if ((gx != 0) != (gy != 0)) {
-            int64_t g = gx != 0 ? gx : gy;
-            if (area < 0)
-                g = -g;
-            if (lo < hi) {
-                if (g > 0)
-                    --hi;
-                else if (g < 0)
-                    ++lo;
-            }
-        }
-        store_limits(axis, lo, hi);
-    }
-}
-
-// Tested here, so that the unfiltered draw does not even build the arrays.
-inline void set_triangle_limits(const int xs[3], const int ys[3], const int us[3], const int vs[3])
-{
-    if (g_state.texture_filter)
-        triangle_limits(xs, ys, us, vs);
 }
 
 } // namespace
@@ -220,89 +66,6 @@ void sw_draw_gouraud_triangle(int x0, int y0, uint16_t c0, int x1, int y1, uint1
     if (wide_pass()) {
         const PassVerts p = wide_verts(xs, ys);
         raster_gouraud_triangle(wide_target(), p.x[0], p.y[0], c0, p.x[1], p.y[1], c1, p.x[2], p.y[2], c2);
-    }
-    clear_triangle_extras();
-}
-
-void sw_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1,
-                               int x2, int y2, int u2, int v2, uint16_t clut_x, uint16_t clut_y,
-                               uint16_t tpage)
-{
-    if (!g_state.vram)
-        return;
-    if (collinear(x0, y0, x1, y1, x2, y2)) {
-        clear_triangle_extras();
-        return;
-    }
-    // The usual draw: VRAM only, in the usual state.
-    if (!hires_pass() && !wide_pass() &&
-        raster_tex_triangle_direct(x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x, clut_y, tpage)) {
-        clear_triangle_extras();
-        return;
-    }
-    const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
-    const int us[3] = {u0, u1, u2}, vs[3] = {v0, v1, v2};
-    set_triangle_limits(xs, ys, us, vs);
-    // One record for every pass; the passes differ only in their vertices' positions.
-    const float* q = g_state.perspective_q;
-    TexTriangle tri;
-    textured_triangle_record(tri, x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x, clut_y, tpage,
-                             g_state.perspective_valid, q[0], q[1], q[2]);
-    raster_tex_triangle(vram_target(), tri);
-    const auto place = [&](const PassVerts& p) {
-        for (int i = 0; i < 3; ++i) {
-            tri.xs[i] = p.x[i];
-            tri.ys[i] = p.y[i];
-        }
-    };
-    if (hires_pass()) {
-        place(hires_verts(xs, ys));
-        raster_tex_triangle(hires_target(), tri);
-    }
-    if (wide_pass()) {
-        place(wide_verts(xs, ys));
-        raster_tex_triangle(wide_target(), tri);
-    }
-    clear_triangle_extras();
-}
-
-void sw_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, uint32_t rgb0, int x1,
-                                      int y1, int u1, int v1, uint32_t rgb1, int x2, int y2,
-                                      int u2, int v2, uint32_t rgb2, uint16_t clut_x,
-                                      uint16_t clut_y, uint16_t tpage, int raw)
-{
-    if (!g_state.vram)
-        return;
-    if (collinear(x0, y0, x1, y1, x2, y2)) {
-        clear_triangle_extras();
-        return;
-    }
-    const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
-    const int us[3] = {u0, u1, u2}, vs[3] = {v0, v1, v2};
-    set_triangle_limits(xs, ys, us, vs);
-    const uint32_t rgb[3] = {rgb0, rgb1, rgb2};
-    int c[3][3];
-    for (int i = 0; i < 3; ++i) {
-        c[i][0] = int((rgb[i] >> 3) & 31);
-        c[i][1] = int((rgb[i] >> 11) & 31);
-        c[i][2] = int((rgb[i] >> 19) & 31);
-    }
-    const int persp = g_state.perspective_valid;
-    const float* q = g_state.perspective_q;
-    auto draw = [&](const SwRasterTarget& t, const int* px, const int* py) {
-        raster_shaded_textured_triangle(t, px[0], py[0], u0, v0, c[0][0], c[0][1], c[0][2], px[1],
-                                        py[1], u1, v1, c[1][0], c[1][1], c[1][2], px[2], py[2], u2,
-                                        v2, c[2][0], c[2][1], c[2][2], clut_x, clut_y, tpage, raw,
-                                        persp, q[0], q[1], q[2]);
-    };
-    draw(vram_target(), xs, ys);
-    if (hires_pass()) {
-        const PassVerts p = hires_verts(xs, ys);
-        draw(hires_target(), p.x, p.y);
-    }
-    if (wide_pass()) {
-        const PassVerts p = wide_verts(xs, ys);
-        draw(wide_target(), p.x, p.y);
     }
     clear_triangle_extras();
 }

@@ -39,7 +39,7 @@ struct RasterState {
     int perspective_triangles = 0;
 
     // Texel range of the current textured primitive for the filtered fetch:
-    // u_min, v_min, u_max, v_max (set by gpu_sw_draw.cpp, read by gpu_sw_texel_fetch.cpp).
+    // u_min, v_min, u_max, v_max (set by gpu_sw_passes.h, read by gpu_sw_texel_fetch.cpp).
     int32_t uv_lim[4] = {0, 0, 255, 255};
 
     // Wide surfaces (gpu_sw_wide.cpp).

@@ -331,18 +331,10 @@ inline uint16_t modulate(uint16_t t, int mr, int mg, int mb)
     return uint16_t(r | (g << 5) | (b << 10));
 }
 
-} // namespace
-
-namespace sw {
-// Named, not file-local: the textured triangle's record carries one from the drawing
-// operations to the triangle rasteriser.
 struct Modulation {
     bool raw;
     int r, g, b;
 };
-} // namespace sw
-
-namespace {
 
 // The drawing state's modulation; 16 on every channel leaves texels as they are, the same
 // as raw.

@@ -1,7 +1,7 @@
 // Software back end: drawing state, the high-resolution buffer, VRAM fills, copies and
 // transfers, display output, and the table itself. The primitives are in the rasteriser's
-// gpu_sw_draw.cpp and the sources it draws through (gpu_sw_*triangles.cpp, gpu_sw_rects.cpp,
-// gpu_sw_texel_fetch.cpp), the wide surfaces in gpu_sw_wide.cpp.
+// sources (gpu_sw_draw.cpp, gpu_sw_shaded_triangles.cpp, gpu_sw_textured_triangles.cpp,
+// gpu_sw_rects.cpp, gpu_sw_texel_fetch.cpp), the wide surfaces in gpu_sw_wide.cpp.
 #include "runtime/gpu/gpu_sw_renderer.h"
 
 #include <algorithm>

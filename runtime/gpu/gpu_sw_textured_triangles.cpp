@@ -1,15 +1,29 @@
 // Software rasteriser: textured triangles, flat-lit or shaded, affine or perspective,
-// plain or filtered, their span coordinates and texel rows in SSSE3, AVX2 and AVX-512.
+// plain or filtered, their span coordinates and texel rows in SSSE3, AVX2 and AVX-512, and
+// the two drawing operations that draw them into every pass.
 //
 // This file is compiled without FP contraction: the float interpolation of texture
 // coordinates and colours must give the same bits in every build, because VRAM drawn
 // here is what savestates, screenshots and netplay compare. Vectorised loops are fine
 // (the same IEEE operations lane by lane); fused or reassociated arithmetic is not.
 
-#include "runtime/gpu/gpu_sw_textured_triangle.h"
+#include "runtime/gpu/gpu_sw_passes.h"
 #include "runtime/gpu/gpu_sw_triangle_edges.h"
 
 namespace {
+
+// Per-vertex attributes of a textured triangle, interpolated in float along the edges
+// and across the span.
+enum Attr { A_U, A_V, A_Q, A_UQ, A_VQ, A_R, A_G, A_B, A_COUNT };
+
+struct TexTriangle {
+    int xs[3], ys[3];
+    float attr[3][A_COUNT];
+    bool perspective;
+    bool shaded;
+    uint16_t tpage, clut_x, clut_y;
+    Modulation modulation; // flat modulation, or only .raw for shaded triangles
+};
 
 // The usual triangle's record for the vector paths that store its pixels: positions, u and v
 // only (raw, flat-lit, affine), filled straight from the draw's arguments.
@@ -1359,9 +1373,8 @@ bool raster_tex_triangle_store(const SwRasterTarget& t, const TexTriangle& tri)
         }
     });
 }
-} // namespace
 
-void sw::raster_tex_triangle(const SwRasterTarget& t, const TexTriangle& tri)
+void raster_tex_triangle(const SwRasterTarget& t, const TexTriangle& tri)
 {
     if (!raster_tex_triangle_store(t, tri))
         raster_tex_triangle_general(t, tri);
@@ -1373,7 +1386,7 @@ void sw::raster_tex_triangle(const SwRasterTarget& t, const TexTriangle& tri)
 // where that state does not hold or the triangle is not one raster_tex_triangle_store would
 // take with bounded coordinates; the caller then goes the general way. Where it draws, it
 // draws what raster_tex_triangle_store would: the same vector path with the same values.
-bool sw::raster_tex_triangle_direct(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2, int y2,
+bool raster_tex_triangle_direct(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2, int y2,
                                 int u2, int v2, uint16_t clut_x, uint16_t clut_y, uint16_t tpage)
 {
     // 4-bit texels (depth 0), opaque, unchecked, unfiltered, affine, no texture window (both
@@ -1419,6 +1432,44 @@ bool sw::raster_tex_triangle_direct(int x0, int y0, int u0, int v0, int x1, int 
     return true;
 }
 
+// Sets vertex i's position, u and v, and with with_q its q and the products u * q and v * q,
+// so a TexTriangle needs no clearing first (clearing the whole of it costs more than the rest
+// of a small triangle's set-up). The spans read the q attributes of perspective records (or
+// all of a shaded one) and the colour channels of shaded ones only: the record's builder
+// sets what its spans read.
+void set_tex_vertex(TexTriangle& tri, int i, int x, int y, int u, int v, float q, bool with_q)
+{
+    tri.xs[i] = x;
+    tri.ys[i] = y;
+    tri.attr[i][A_U] = float(u);
+    tri.attr[i][A_V] = float(v);
+    if (with_q) {
+        tri.attr[i][A_Q] = q;
+        tri.attr[i][A_UQ] = float(u) * q;
+        tri.attr[i][A_VQ] = float(v) * q;
+    }
+}
+
+// The record of a flat-lit textured triangle under the drawing state's modulation.
+inline void textured_triangle_record(TexTriangle& tri, int x0, int y0, int u0, int v0, int x1, int y1, int u1,
+                                     int v1, int x2, int y2, int u2, int v2, uint16_t clut_x, uint16_t clut_y,
+                                     uint16_t tpage, int perspective, float q0, float q1, float q2)
+{
+    // A flat-lit record: its spans read q and the products only with perspective, and never
+    // the colour channels.
+    set_tex_vertex(tri, 0, x0, y0, u0, v0, q0, perspective != 0);
+    set_tex_vertex(tri, 1, x1, y1, u1, v1, q1, perspective != 0);
+    set_tex_vertex(tri, 2, x2, y2, u2, v2, q2, perspective != 0);
+    tri.perspective = perspective != 0;
+    tri.shaded = false;
+    tri.tpage = tpage;
+    tri.clut_x = clut_x;
+    tri.clut_y = clut_y;
+    tri.modulation = state_modulation();
+}
+
+} // namespace
+
 void sw::raster_textured_triangle(const SwRasterTarget& t, int x0, int y0, int u0, int v0, int x1,
                                   int y1, int u1, int v1, int x2, int y2, int u2, int v2,
                                   uint16_t clut_x, uint16_t clut_y, uint16_t tpage, int perspective,
@@ -1454,4 +1505,134 @@ void sw::raster_shaded_textured_triangle(const SwRasterTarget& t, int x0, int y0
     tri.clut_y = clut_y;
     tri.modulation = Modulation{raw != 0, 16, 16, 16};
     raster_tex_triangle(t, tri);
+}
+
+
+// ---------------------------------------------------------------------------------------
+// The drawing operations of textured triangles
+
+namespace {
+
+bool collinear(int x0, int y0, int x1, int y1, int x2, int y2)
+{
+    return (int64_t(y2) - y0) * (int64_t(x1) - x0) == (int64_t(y1) - y0) * (int64_t(x2) - x0);
+}
+
+[[gnu::noinline]] void triangle_limits(const int xs[3], const int ys[3], const int us[3], const int vs[3])
+{
+    const int64_t area = (int64_t(xs[1]) - xs[0]) * (int64_t(ys[2]) - ys[0]) -
+                         (int64_t(xs[2]) - xs[0]) * (int64_t(ys[1]) - ys[0]);
+    const int* coords[2] = {us, vs};
+    for (int axis = 0; axis < 2; ++axis) {
+        const int* c = coords[axis];
+        int lo = std::min({c[0], c[1], c[2]}), hi = std::max({c[0], c[1], c[2]});
+        const int64_t gx = int64_t(c[0]) * (ys[1] - ys[2]) + int64_t(c[1]) * (ys[2] - ys[0]) +
+                           int64_t(c[2]) * (ys[0] - ys[1]);
+        const int64_t gy = int64_t(c[0]) * (xs[2] - xs[1]) + int64_t(c[1]) * (xs[0] - xs[2]) +
+                           int64_t(c[2]) * (xs[1] - xs[0]);
+        if ((gx != 0) != (gy != 0)) {
+            int64_t g = gx != 0 ? gx : gy;
+            if (area < 0)
+                g = -g;
+            if (lo < hi) {
+                if (g > 0)
+                    --hi;
+                else if (g < 0)
+                    ++lo;
+            }
+        }
+        store_limits(axis, lo, hi);
+    }
+}
+
+// Tested here, so that the unfiltered draw does not even build the arrays.
+inline void set_triangle_limits(const int xs[3], const int ys[3], const int us[3], const int vs[3])
+{
+    if (g_state.texture_filter)
+        triangle_limits(xs, ys, us, vs);
+}
+
+} // namespace
+
+void sw_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1,
+                               int x2, int y2, int u2, int v2, uint16_t clut_x, uint16_t clut_y,
+                               uint16_t tpage)
+{
+    if (!g_state.vram)
+        return;
+    if (collinear(x0, y0, x1, y1, x2, y2)) {
+        clear_triangle_extras();
+        return;
+    }
+    // The usual draw: VRAM only, in the usual state.
+    if (!hires_pass() && !wide_pass() &&
+        raster_tex_triangle_direct(x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x, clut_y, tpage)) {
+        clear_triangle_extras();
+        return;
+    }
+    const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
+    const int us[3] = {u0, u1, u2}, vs[3] = {v0, v1, v2};
+    set_triangle_limits(xs, ys, us, vs);
+    // One record for every pass; the passes differ only in their vertices' positions.
+    const float* q = g_state.perspective_q;
+    TexTriangle tri;
+    textured_triangle_record(tri, x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x, clut_y, tpage,
+                             g_state.perspective_valid, q[0], q[1], q[2]);
+    raster_tex_triangle(vram_target(), tri);
+    const auto place = [&](const PassVerts& p) {
+        for (int i = 0; i < 3; ++i) {
+            tri.xs[i] = p.x[i];
+            tri.ys[i] = p.y[i];
+        }
+    };
+    if (hires_pass()) {
+        place(hires_verts(xs, ys));
+        raster_tex_triangle(hires_target(), tri);
+    }
+    if (wide_pass()) {
+        place(wide_verts(xs, ys));
+        raster_tex_triangle(wide_target(), tri);
+    }
+    clear_triangle_extras();
+}
+
+void sw_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, uint32_t rgb0, int x1,
+                                      int y1, int u1, int v1, uint32_t rgb1, int x2, int y2,
+                                      int u2, int v2, uint32_t rgb2, uint16_t clut_x,
+                                      uint16_t clut_y, uint16_t tpage, int raw)
+{
+    if (!g_state.vram)
+        return;
+    if (collinear(x0, y0, x1, y1, x2, y2)) {
+        clear_triangle_extras();
+        return;
+    }
+    const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
+    const int us[3] = {u0, u1, u2}, vs[3] = {v0, v1, v2};
+    set_triangle_limits(xs, ys, us, vs);
+    const uint32_t rgb[3] = {rgb0, rgb1, rgb2};
+    int c[3][3];
+    for (int i = 0; i < 3; ++i) {
+        c[i][0] = int((rgb[i] >> 3) & 31);
+        c[i][1] = int((rgb[i] >> 11) & 31);
+        c[i][2] = int((rgb[i] >> 19) & 31);
+    }
+    const int persp = g_state.perspective_valid;
+    const float* q = g_state.perspective_q;
+    auto draw = [&](const SwRasterTarget& t, const int* px, const int* py) {
+        raster_shaded_textured_triangle(t, px[0], py[0], u0, v0, c[0][0], c[0][1], c[0][2], px[1],
+                                        py[1], u1, v1, c[1][0], c[1][1], c[1][2], px[2], py[2], u2,
+                                        v2, c[2][0], c[2][1], c[2][2], clut_x, clut_y, tpage, raw,
+                                        persp, q[0], q[1], q[2]);
+    };
+    draw(vram_target(), xs, ys);
+    if (hires_pass()) {
+        const PassVerts p = hires_verts(xs, ys);
+        draw(hires_target(), p.x, p.y);
+    }
+    if (wide_pass()) {
+        const PassVerts p = wide_verts(xs, ys);
+        draw(wide_target(), p.x, p.y);
+    }
+    clear_triangle_extras();
 }
