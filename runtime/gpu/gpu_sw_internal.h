@@ -1,5 +1,5 @@
-// Module state and rasterisers shared by the software back end's three sources (state and
-// VRAM transfers, primitives, wide surfaces). Not for other modules: they go through
+// Module state and rasterisers shared by the software back end's sources (state and VRAM
+// transfers, the rasteriser's primitives, wide surfaces). Not for other modules: they go through
 // gpu_sw_renderer.h or the operations table.
 #pragma once
 
@@ -10,9 +10,12 @@
 namespace sw {
 
 inline constexpr uint16_t kMaskBit = 0x8000;
+// The wrap of VRAM coordinates (both sizes are powers of two).
+inline constexpr int kWrapX = kGpuVramWidth - 1;
+inline constexpr int kWrapY = kGpuVramHeight - 1;
 
 // ---- Renderer state ------------------------------------------------------------------
-// What the back end's three sources read and write, in one record: g_state, defined in
+// What the back end's sources read and write, in one record: g_state, defined in
 // gpu_sw_renderer.cpp, its members grouped by what they describe.
 struct RasterState {
     // Drawing state (gpu_sw_renderer.cpp).
@@ -36,7 +39,7 @@ struct RasterState {
     int perspective_triangles = 0;
 
     // Texel range of the current textured primitive for the filtered fetch:
-    // u_min, v_min, u_max, v_max (gpu_sw_raster.cpp).
+    // u_min, v_min, u_max, v_max (set by gpu_sw_passes.h, read by gpu_sw_texel_fetch.cpp).
     int32_t uv_lim[4] = {0, 0, 255, 255};
 
     // Wide surfaces (gpu_sw_wide.cpp).

@@ -1,6 +1,7 @@
 // Software back end: drawing state, the high-resolution buffer, VRAM fills, copies and
-// transfers, display output, and the table itself. The primitives are in
-// gpu_sw_raster.cpp, the wide surfaces in gpu_sw_wide.cpp.
+// transfers, display output, and the table itself. The primitives are in the rasteriser's
+// sources (gpu_sw_draw.cpp, gpu_sw_shaded_triangles.cpp, gpu_sw_textured_triangles.cpp,
+// gpu_sw_rects.cpp, gpu_sw_texel_fetch.cpp), the wide surfaces in gpu_sw_wide.cpp.
 #include "runtime/gpu/gpu_sw_renderer.h"
 
 #include <algorithm>
@@ -20,9 +21,6 @@ RasterState g_state;
 using namespace sw;
 
 namespace {
-
-constexpr int kWrapX = kGpuVramWidth - 1;
-constexpr int kWrapY = kGpuVramHeight - 1;
 
 // The copy's high-resolution rows: S rows of up to 1024·S pixels, kept for the run so a
 // copy allocates nothing.

@@ -1,0 +1,730 @@
+// Software rasteriser: flat, textured and scaled rectangles, with their rows of texels at
+// scale 1 in one pass and the 4-bit tile rows.
+//
+// This file is compiled without FP contraction: the float interpolation of texture
+// coordinates and colours must give the same bits in every build, because VRAM drawn
+// here is what savestates, screenshots and netplay compare. Vectorised loops are fine
+// (the same IEEE operations lane by lane); fused or reassociated arithmetic is not.
+
+#include "runtime/gpu/gpu_sw_raster_steps.h"
+
+int32_t g_sw_tile_rows_enabled = 1;
+uint64_t g_sw_tile_rows = 0;
+
+
+void sw::raster_flat_rect(const SwRasterTarget& t, int x, int y, int w, int h, uint16_t color)
+{
+    int y0, y1, x0, x1;
+    clip_rows(t, y, int64_t(y) + h, y0, y1);
+    clip_cols(t, x, int64_t(x) + w, x0, x1);
+    if (y0 >= y1 || x0 >= x1)
+        return;
+    const uint16_t set = set_bit();
+    const bool mark = is_vram(t);
+    with_pixel_mode([&]<int B, bool C>() {
+        for (int yy = y0; yy < y1; ++yy) {
+            uint16_t* row = target_row(t, yy);
+            bool wrote = false;
+            if constexpr (B < 0 && !C) {
+                std::fill(row + x0, row + x1, uint16_t((color & 0x7FFF) | set));
+                wrote = true;
+            } else {
+                for (int xx = x0; xx < x1; ++xx)
+                    wrote |= put_px<B, C>(row + xx, color, set);
+            }
+            if (mark && wrote)
+                gpu_vram_dirty_note_row(yy);
+        }
+    });
+}
+
+namespace {
+
+// Texels of one rectangle row in the split form, kept while the following rows use the
+// same texture row.
+uint16_t s_row_texels[kMaxTargetWidth + 64];
+
+// Texels u, u + 1, ... (wrapping at 256) of a texture row without a window on u, a word
+// at a time: the same texels as fetch_in_row gives one by one.
+template <int Depth>
+void fetch_run_unwindowed(const TexSource& src, const uint16_t* trow, int u, int n, uint16_t* out)
+{
+    constexpr int per_word = Depth == 0 ? 4 : Depth == 1 ? 2 : 1;
+    constexpr int bits = 16 / per_word;
+    constexpr unsigned index_mask = (1u << bits) - 1;
+    const int palette = Depth == 0 ? 16 : 256;
+    // A palette that does not wrap past column 1023 is read straight from its row.
+    const bool flat_palette = src.clut_x + palette <= kGpuVramWidth;
+    const uint16_t* clut = src.clut_row + (flat_palette ? src.clut_x : 0);
+    for (int i = 0; i < n;) {
+        const int uu = (u + i) & 255;
+        const uint16_t word = trow[(src.base_x + uu / per_word) & kWrapX];
+        if constexpr (Depth == 2) {
+            out[i++] = word;
+            continue;
+        } else {
+            const int first = uu % per_word;
+            const int count = std::min(per_word - first, n - i);
+            for (int j = 0; j < count; ++j) {
+                const unsigned index = (word >> ((first + j) * bits)) & index_mask;
+                out[i + j] = flat_palette ? clut[index] : src.clut_row[(src.clut_x + int(index)) & kWrapX];
+            }
+            i += count;
+        }
+    }
+}
+
+// A 4-bit palette's sixteen colours as their low and high bytes.
+struct Palette4 {
+    __m128i lo, hi;
+};
+
+__attribute__((target("ssse3"))) inline Palette4 palette4_of(const uint16_t* clut)
+{
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(clut));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(clut + 8));
+    const __m128i low_bytes = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i high_bytes = _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, -1, -1, -1, -1, -1, -1, -1, -1);
+    Palette4 p;
+    p.lo = _mm_unpacklo_epi64(_mm_shuffle_epi8(a, low_bytes), _mm_shuffle_epi8(b, low_bytes));
+    p.hi = _mm_unpacklo_epi64(_mm_shuffle_epi8(a, high_bytes), _mm_shuffle_epi8(b, high_bytes));
+    return p;
+}
+
+// The sixteen 4-bit indices of four texture words, texel by texel: byte j of the words holds
+// texel 2j in its low nibble and 2j + 1 in its high one.
+__attribute__((target("ssse3"), always_inline)) inline __m128i nibble_indices(__m128i words)
+{
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    return _mm_unpacklo_epi8(_mm_and_si128(words, nibble), _mm_and_si128(_mm_srli_epi16(words, 4), nibble));
+}
+
+// Sixteen 4-bit texels from four consecutive texture words, each index looked up in the
+// 16-entry palette given as its low and high bytes: two byte shuffles do sixteen lookups.
+// Integer work only, so the texels are exactly those of the scalar path.
+__attribute__((target("ssse3"))) void decode4_ssse3(const uint16_t* words, int groups, const uint16_t* clut,
+                                                     uint16_t* out)
+{
+    const Palette4 pal = palette4_of(clut);
+    for (int g = 0; g < groups; ++g) {
+        const __m128i index = nibble_indices(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(words + 4 * g)));
+        const __m128i l = _mm_shuffle_epi8(pal.lo, index);
+        const __m128i h = _mm_shuffle_epi8(pal.hi, index);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * g), _mm_unpacklo_epi8(l, h));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * g + 8), _mm_unpackhi_epi8(l, h));
+    }
+}
+
+
+// The unwindowed 4-bit run with a flat palette: scalar up to a word boundary, then groups
+// of sixteen texels while neither u (at 256) nor the word column (at 1024) wraps inside a
+// group, then scalar again.
+[[gnu::always_inline]] inline void fetch_run4_fast(const TexSource& src, const uint16_t* trow, int u, int n,
+                                                   uint16_t* out)
+{
+    const uint16_t* clut = src.clut_row + src.clut_x;
+    int i = 0;
+    while (i < n) {
+        const int uu = (u + i) & 255;
+        const int column = src.base_x + (uu >> 2);
+        if ((uu & 3) == 0 && uu + 16 <= 256 && column + 4 <= kGpuVramWidth && n - i >= 16) {
+            const int groups = std::min({(n - i) / 16, (256 - uu) / 16, (kGpuVramWidth - column) / 4});
+            decode4_ssse3(trow + column, groups, clut, out + i);
+            i += groups * 16;
+            continue;
+        }
+        out[i++] = clut[(trow[column & kWrapX] >> ((uu & 3) * 4)) & 15];
+    }
+}
+
+// Byte shuffles that widen eight texels to 8 s pixels, each texel repeated s times: entry
+// [s][j] makes pixels 8 j .. 8 j + 7 of the group.
+struct WidenMasks {
+    alignas(16) uint8_t m[5][4][16];
+    constexpr WidenMasks() : m()
+    {
+        for (int s = 1; s <= 4; ++s)
+            for (int j = 0; j < s; ++j)
+                for (int p = 0; p < 8; ++p) {
+                    const int texel = (8 * j + p) / s;
+                    m[s][j][2 * p] = uint8_t(2 * texel);
+                    m[s][j][2 * p + 1] = uint8_t(2 * texel + 1);
+                }
+    }
+};
+constexpr WidenMasks kWidenMasks;
+
+// out[i] = in[i / s] for i < count s, in groups of eight texels: in is read and out written
+// up to count rounded up to eight (times s).
+__attribute__((target("ssse3"))) void widen_texels_ssse3(const uint16_t* in, int count, int s, uint16_t* out)
+{
+    __m128i masks[4];
+    for (int j = 0; j < s; ++j)
+        masks[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(kWidenMasks.m[s][j]));
+    for (int g = 0; g < count; g += 8) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + g));
+        for (int j = 0; j < s; ++j)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + g * s + 8 * j), _mm_shuffle_epi8(t, masks[j]));
+    }
+}
+
+// The texels of one run of texture row trow from u, n of them, in out.
+template <int Depth>
+[[gnu::always_inline]] inline void fetch_rect_run(const TexSource& src, const uint16_t* trow, int u, int n, uint16_t* out)
+{
+    if (src.and_u == 0xFF && src.or_u == 0) {
+        if (Depth == 0 && src.clut_x + 16 <= kGpuVramWidth && has_ssse3())
+            fetch_run4_fast(src, trow, u, n, out);
+        else
+            fetch_run_unwindowed<Depth>(src, trow, u, n, out);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        out[i] = fetch_in_row<Depth>(src, trow, (u + i) & 255);
+}
+
+// The texels of a row at scale s before they are widened: one texel for s pixels, at most
+// a target row's pixels over 2 and two partly covered ones, padded to the next eight.
+uint16_t s_run_texels[kMaxTargetWidth / 2 + 16];
+
+// Pixel k (from k0, n of them) of a row takes texel u0 + k / s of texture row trow: the
+// row's texels, from where out points. out has room for kMaxTargetWidth + 64.
+template <int Depth>
+const uint16_t* fetch_rect_row(const TexSource& src, const uint16_t* trow, int u0, int k0, int n, int s, uint16_t* out)
+{
+    if (s == 1) {
+        fetch_rect_run<Depth>(src, trow, u0 + k0, n, out);
+        return out;
+    }
+    // Each texel fetched once, then repeated s times.
+    const int kq = k0 / s, kr = k0 % s;
+    const int count = (kr + n + s - 1) / s;
+    fetch_rect_run<Depth>(src, trow, u0 + kq, count, s_run_texels);
+    if (s <= 4 && has_ssse3()) {
+        widen_texels_ssse3(s_run_texels, count, s, out);
+    } else {
+        for (int i = 0; i < count * s; ++i)
+            out[i] = s_run_texels[i / s];
+    }
+    return out + kr;
+}
+
+// ---- Rows of a rectangle at scale 1 in one pass ----
+// A rectangle row whose texels read neither through a window on u nor a palette that wraps
+// at column 1023 is fetched and written eight pixels at a time in registers: no row of
+// texels goes through memory (where a few texels stored one by one and read back as a vector
+// stall the load), and a 4-bit palette is split for the byte shuffles once per rectangle.
+// Integer work only, lane by lane the operations of fetch_in_row and write_texel_select, so
+// the pixels are exactly those of the per-texel path.
+
+// Texels uu .. uu + 7 (uu 0-255, wrapping at 256) of texture row trow, unwindowed on u, with
+// the palette clut read straight from its row.
+template <int Depth>
+__attribute__((target("ssse3"), always_inline)) inline __m128i
+texels8(const TexSource& src, const uint16_t* trow, const uint16_t* clut, const Palette4& pal, int uu)
+{
+    if constexpr (Depth == 0) {
+        // Four words hold texels uu & ~3 .. + 15; the eight wanted start at byte uu & 3 of the
+        // index bytes.
+        const int column = src.base_x + (uu >> 2);
+        if (uu + 8 <= 256 && column + 4 <= kGpuVramWidth) {
+            const __m128i index = nibble_indices(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(trow + column)));
+            const __m128i pick = _mm_add_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                              _mm_set1_epi8(char(uu & 3)));
+            const __m128i own = _mm_shuffle_epi8(index, pick);
+            return _mm_unpacklo_epi8(_mm_shuffle_epi8(pal.lo, own), _mm_shuffle_epi8(pal.hi, own));
+        }
+    } else if constexpr (Depth == 1) {
+        const int column = src.base_x + (uu >> 1);
+        if (uu + 8 <= 256 && column + 5 <= kGpuVramWidth) {
+            uint64_t lo;
+            uint16_t hi;
+            std::memcpy(&lo, trow + column, sizeof lo);
+            std::memcpy(&hi, trow + column + 4, sizeof hi);
+            const unsigned __int128 bytes = ((unsigned __int128)hi << 64 | lo) >> ((uu & 1) * 8);
+            const uint64_t b = uint64_t(bytes);
+            return _mm_setr_epi16(int16_t(clut[b & 255]), int16_t(clut[(b >> 8) & 255]), int16_t(clut[(b >> 16) & 255]),
+                                  int16_t(clut[(b >> 24) & 255]), int16_t(clut[(b >> 32) & 255]),
+                                  int16_t(clut[(b >> 40) & 255]), int16_t(clut[(b >> 48) & 255]),
+                                  int16_t(clut[(b >> 56) & 255]));
+        }
+    } else {
+        const int column = src.base_x + uu;
+        if (uu + 8 <= 256 && column + 8 <= kGpuVramWidth)
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(trow + column));
+    }
+    // Runs that wrap at 256 texels or at column 1023, one texel at a time.
+    alignas(16) uint16_t t[8];
+    for (int j = 0; j < 8; ++j)
+        t[j] = fetch_in_row<Depth>(src, trow, (uu + j) & 255);
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(t));
+}
+
+// write_texel_select of eight pixels: destination d, texels t; keep gets the lanes left as
+// they were.
+template <int B, bool C, bool Raw>
+__attribute__((target("ssse3"), always_inline)) inline __m128i put8(__m128i d, __m128i t, __m128i mr, __m128i mg,
+                                                                    __m128i mb, __m128i set, __m128i& keep)
+{
+    const __m128i c31 = _mm_set1_epi16(31);
+    __m128i c;
+    if constexpr (Raw) {
+        c = _mm_and_si128(t, _mm_set1_epi16(0x7FFF));
+    } else {
+        // Products of at most 31 x 31, shifted, stay far below the signed 16-bit limit.
+        const __m128i r = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(t, c31), mr), 4), c31);
+        const __m128i g =
+            _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(t, 5), c31), mg), 4), c31);
+        const __m128i b =
+            _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(t, 10), c31), mb), 4), c31);
+        c = _mm_or_si128(r, _mm_or_si128(_mm_slli_epi16(g, 5), _mm_slli_epi16(b, 10)));
+    }
+    if constexpr (B >= 0) {
+        __m128i blended;
+        if constexpr (B == 0) {
+            const __m128i a = _mm_and_si128(d, _mm_set1_epi16(0x7FFF));
+            blended = _mm_add_epi16(_mm_and_si128(a, c),
+                                    _mm_srli_epi16(_mm_and_si128(_mm_xor_si128(a, c), _mm_set1_epi16(0x7BDE)), 1));
+        } else {
+            blended = _mm_setzero_si128();
+            for (int shift = 0; shift <= 10; shift += 5) {
+                const __m128i dc = _mm_and_si128(_mm_srli_epi16(d, shift), c31);
+                const __m128i fc = _mm_and_si128(_mm_srli_epi16(c, shift), c31);
+                __m128i o;
+                if constexpr (B == 1)
+                    o = _mm_min_epi16(_mm_add_epi16(dc, fc), c31);
+                else if constexpr (B == 2)
+                    o = _mm_subs_epu16(dc, fc);
+                else
+                    o = _mm_min_epi16(_mm_add_epi16(dc, _mm_srli_epi16(fc, 2)), c31);
+                blended = _mm_or_si128(blended, _mm_slli_epi16(o, shift));
+            }
+        }
+        const __m128i semi = _mm_srai_epi16(t, 15);
+        c = _mm_or_si128(_mm_and_si128(semi, blended), _mm_andnot_si128(semi, c));
+    }
+    keep = _mm_cmpeq_epi16(t, _mm_setzero_si128());
+    if constexpr (C)
+        keep = _mm_or_si128(keep, _mm_srai_epi16(d, 15));
+    return _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, _mm_or_si128(c, set)));
+}
+
+// Pixels row[0 .. n) from texels u, u + 1, ... (wrapping at 256) of texture row trow; true
+// when any pixel was written.
+template <int Depth, int B, bool C, bool Raw>
+__attribute__((target("ssse3"), always_inline)) inline bool
+rect_row_ssse3(uint16_t* row, const TexSource& src, const uint16_t* trow, const uint16_t* clut, const Palette4& pal,
+               int u, int n, const Modulation& m, uint16_t set)
+{
+    const __m128i mr = _mm_set1_epi16(int16_t(m.r)), mg = _mm_set1_epi16(int16_t(m.g)),
+                  mb = _mm_set1_epi16(int16_t(m.b)), set8 = _mm_set1_epi16(int16_t(set));
+    __m128i kept_all = _mm_cmpeq_epi16(mr, mr);
+    int i = 0;
+    if constexpr (Depth == 0) {
+        // Sixteen at a time from four whole words while neither u nor the column wraps: one
+        // decode of the indices serves both halves.
+        const int uu = u & 255;
+        if ((uu & 3) == 0) {
+            const int last = std::min({n, 256 - uu, (kGpuVramWidth - (src.base_x + (uu >> 2))) * 4});
+            for (; i + 16 <= last; i += 16) {
+                const __m128i index = nibble_indices(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(trow + src.base_x + ((uu + i) >> 2))));
+                const __m128i l = _mm_shuffle_epi8(pal.lo, index), h = _mm_shuffle_epi8(pal.hi, index);
+                __m128i* p = reinterpret_cast<__m128i*>(row + i);
+                __m128i keep0, keep1;
+                const __m128i out0 =
+                    put8<B, C, Raw>(_mm_loadu_si128(p), _mm_unpacklo_epi8(l, h), mr, mg, mb, set8, keep0);
+                const __m128i out1 =
+                    put8<B, C, Raw>(_mm_loadu_si128(p + 1), _mm_unpackhi_epi8(l, h), mr, mg, mb, set8, keep1);
+                kept_all = _mm_and_si128(kept_all, _mm_and_si128(keep0, keep1));
+                _mm_storeu_si128(p, out0);
+                _mm_storeu_si128(p + 1, out1);
+            }
+        }
+    }
+    for (; i + 8 <= n; i += 8) {
+        __m128i* p = reinterpret_cast<__m128i*>(row + i);
+        const __m128i t = texels8<Depth>(src, trow, clut, pal, (u + i) & 255);
+        __m128i keep;
+        const __m128i out = put8<B, C, Raw>(_mm_loadu_si128(p), t, mr, mg, mb, set8, keep);
+        kept_all = _mm_and_si128(kept_all, keep);
+        _mm_storeu_si128(p, out);
+    }
+    int wrote = _mm_movemask_epi8(kept_all) != 0xFFFF;
+    if (i < n) {
+        alignas(16) uint16_t t[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(t), texels8<Depth>(src, trow, clut, pal, (u + i) & 255));
+        for (int j = 0; i + j < n; ++j)
+            wrote |= write_texel_select<B, C, Raw>(row + i + j, t[j], m, set);
+    }
+    return wrote != 0;
+}
+
+// The same, called from a row loop that does not run on SSSE3 code itself.
+template <int Depth, int B, bool C, bool Raw>
+__attribute__((target("ssse3"), noinline)) bool
+rect_row_ssse3_call(uint16_t* row, const TexSource& src, const uint16_t* trow, const uint16_t* clut,
+                    const Palette4& pal, int u, int n, const Modulation& m, uint16_t set)
+{
+    return rect_row_ssse3<Depth, B, C, Raw>(row, src, trow, clut, pal, u, n, m, set);
+}
+
+// Rows y0 .. y1 - 1 of a rectangle at scale 1 whose rows all take rect_row_ssse3: row yy
+// reads texture row v0 + yy - y and writes columns [x0, x0 + n) from texel u.
+template <int Depth, int B, bool C, bool Raw>
+__attribute__((target("ssse3"))) void rect_rows_ssse3(const SwRasterTarget& t, int y, int y0, int y1, int x0, int n,
+                                                      int u, int v0, const TexSource& src, const Modulation& m,
+                                                      uint16_t set)
+{
+    // Local copies: the vector stores may alias anything, and would otherwise make every row
+    // read the source and the modulation from memory again.
+    const TexSource s = src;
+    const Modulation mod = m;
+    const uint16_t* clut = s.clut_row + s.clut_x;
+    Palette4 pal{};
+    if constexpr (Depth == 0)
+        pal = palette4_of(clut);
+    const bool mark = is_vram(t);
+    uint16_t* row = target_row(t, y0) + x0;
+    const size_t pitch = size_t(t.width);
+    for (int yy = y0; yy < y1; ++yy, row += pitch) {
+        const uint16_t* trow = tex_row_of(s, (v0 + yy - y) & 255);
+        if (rect_row_ssse3<Depth, B, C, Raw>(row, s, trow, clut, pal, u, n, mod, set) && mark)
+            gpu_vram_dirty_note_row(yy);
+    }
+}
+
+// ---- Tile rows ----
+// The title's and the menu's tile layers are thousands of 8- and 16-wide rectangles of raw
+// 4-bit texels drawn opaque, each row starting on a texture word. Such a row is one load of
+// its two or four texture words and three byte shuffles of its indices (the texel's low
+// byte, its stored high byte, whether it is transparent), then one blend with the row as it
+// was: the operations of rect_row_ssse3 for that row with nothing of its general loop.
+
+// The 4-bit palette as the bytes the tile rows store: the low byte of each entry; its high
+// byte without bit 15 and with the set bit; all ones where the entry is 0 (transparent).
+struct TilePalette {
+    __m128i lo, hi, opaque;
+};
+
+__attribute__((target("avx2"), always_inline)) inline TilePalette tile_palette(const uint16_t* clut, uint16_t set)
+{
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(clut));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(clut + 8));
+    const __m128i low_bytes = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i high_bytes = _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i lo = _mm_unpacklo_epi64(_mm_shuffle_epi8(a, low_bytes), _mm_shuffle_epi8(b, low_bytes));
+    const __m128i hi = _mm_unpacklo_epi64(_mm_shuffle_epi8(a, high_bytes), _mm_shuffle_epi8(b, high_bytes));
+    const __m128i zero = _mm_setzero_si128();
+    // Entry j is 0 where both its bytes are: the words compared as they are, packed to bytes.
+    const __m128i clear = _mm_packs_epi16(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero));
+    return TilePalette{lo, _mm_or_si128(_mm_and_si128(hi, _mm_set1_epi8(0x7F)), _mm_set1_epi8(char(set >> 8))),
+                       _mm_xor_si128(clear, _mm_cmpeq_epi8(zero, zero))};
+}
+
+// Rows y0 .. y1 - 1 of N (8 or 16) pixels from row on, pitch apart: row y0 + k takes the
+// texels of texture row (v + k) & 255 from its word column on. Check: the mask check keeps
+// pixels whose bit 15 is set. Mark: rows written are noted as dirty.
+template <bool Check, int N, bool Mark>
+__attribute__((target("avx2"), always_inline)) inline void tile4_rows_of(uint16_t* row, size_t pitch, int y0, int y1,
+                                                                        int v, int column, const TexSource& s,
+                                                                        const TilePalette& pal)
+{
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    for (int yy = y0; yy < y1; ++yy, row += pitch, v = (v + 1) & 255) {
+        const uint16_t* words = tex_row_of(s, v) + column;
+        // Texel 2j in the low nibble of byte j, 2j + 1 in its high one.
+        const __m128i w = N == 16 ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(words))
+                                  : _mm_cvtsi32_si128(int(uint32_t(words[0]) | uint32_t(words[1]) << 16));
+        const __m128i index = _mm_unpacklo_epi8(_mm_and_si128(w, nibble), _mm_and_si128(_mm_srli_epi16(w, 4), nibble));
+        const __m128i lo = _mm_shuffle_epi8(pal.lo, index), hi = _mm_shuffle_epi8(pal.hi, index);
+        const __m128i opaque = _mm_shuffle_epi8(pal.opaque, index);
+        bool wrote;
+        if constexpr (N == 16) {
+            __m256i* p = reinterpret_cast<__m256i*>(row);
+            const __m256i d = _mm256_loadu_si256(p);
+            const __m256i value = _mm256_set_m128i(_mm_unpackhi_epi8(lo, hi), _mm_unpacklo_epi8(lo, hi));
+            __m256i put = _mm256_cvtepi8_epi16(opaque);
+            if constexpr (Check)
+                put = _mm256_andnot_si256(_mm256_srai_epi16(d, 15), put);
+            _mm256_storeu_si256(p, _mm256_blendv_epi8(d, value, put));
+            wrote = Mark && !_mm256_testz_si256(put, put);
+        } else {
+            __m128i* p = reinterpret_cast<__m128i*>(row);
+            const __m128i d = _mm_loadu_si128(p);
+            __m128i put = _mm_cvtepi8_epi16(opaque);
+            if constexpr (Check)
+                put = _mm_andnot_si128(_mm_srai_epi16(d, 15), put);
+            _mm_storeu_si128(p, _mm_blendv_epi8(d, _mm_unpacklo_epi8(lo, hi), put));
+            wrote = Mark && !_mm_testz_si128(put, put);
+        }
+        if (wrote)
+            gpu_vram_dirty_mark_row_impl(yy);
+    }
+}
+
+// Rows y0 .. y1 - 1 of a rectangle of N columns from x0: row yy takes the texels of texture
+// row v0 + yy - y from its word column on.
+template <bool Check, int N>
+__attribute__((target("avx2"))) void tile4_rows_avx2(const SwRasterTarget& t, int y, int y0, int y1, int x0,
+                                                      int column, int v0, const TexSource& src, uint16_t set)
+{
+    const TexSource s = src;
+    const TilePalette pal = tile_palette(s.clut_row + s.clut_x, set);
+    uint16_t* row = target_row(t, y0) + x0;
+    const size_t pitch = size_t(t.width);
+    const int v = (v0 + y0 - y) & 255;
+    // Whether rows are noted as dirty, asked once: nothing in a draw changes it.
+    if (is_vram(t) && g_psx_vram_dirty_tracking != 0)
+        tile4_rows_of<Check, N, true>(row, pitch, y0, y1, v, column, s, pal);
+    else
+        tile4_rows_of<Check, N, false>(row, pitch, y0, y1, v, column, s, pal);
+}
+
+// The tile rows straight from a rectangle clipped to columns [x0, x1) and rows [y0, y1): the
+// drawing state is tested first and nothing of the general set-up is made (it costs as much
+// as a tile's rows). They draw the rectangles whose rows textured_rect_impl would all hand to
+// rect_row_ssse3 as raw and opaque, of 4-bit texels, 8 or 16 wide, starting on a texture word
+// without wrapping at u 256; false, having done nothing, for every other.
+bool tile4_rect(const SwRasterTarget& t, int x, int y, int y0, int y1, int x0, int x1, int u0, int v0,
+                uint16_t clut_x, uint16_t clut_y, uint16_t tpage)
+{
+    const int n = x1 - x0;
+    const int uu = (u0 + x0 - x) & 255;
+    if (!g_sw_tile_rows_enabled || (n != 16 && n != 8) || (uu & 3) != 0 || uu + n > 256 || tex_depth(tpage) != 0 ||
+        g_state.semi_trans_enabled || t.scale > 1 || g_state.texture_filter || !has_avx2())
+        return false;
+    // The source's and_u 0xFF and or_u 0 (no window on u), a palette that does not wrap.
+    if (((g_state.tw_mask_x * 8) & 0xFF) != 0 || (g_state.tw_off_x & g_state.tw_mask_x) != 0 ||
+        clut_x + 16 > kGpuVramWidth || !state_modulation().raw)
+        return false;
+    // No row may read what it writes. Columns that meet the texture page or the palette are
+    // asked row by row, as textured_rect_impl asks them: where no row does, its rows all take
+    // rect_row_ssse3 with the palette as the draw found it, and the texels and palette entries
+    // no row writes are the same read before any row or as each row is drawn.
+    const TexFootprint foot = tex_footprint(t, tpage, clut_x, clut_y);
+    if (foot.vram && (columns_meet(x0, x1, foot.page_x, foot.page_cols) || columns_meet(x0, x1, foot.clut_x, foot.clut_cols)))
+        for (int yy = y0; yy < y1; ++yy)
+            if (span_reads_itself(foot, yy, x0, x1))
+                return false;
+    const TexSource src = tex_source(tpage, clut_x, clut_y);
+    const uint16_t set = set_bit();
+    // (The page's last word column is at most 960 + 63: the row's words stay inside VRAM.)
+    const int column = src.base_x + (uu >> 2);
+    const bool check = g_state.mask_check_bit != 0;
+    if (n == 16) {
+        if (check)
+            tile4_rows_avx2<true, 16>(t, y, y0, y1, x0, column, v0, src, set);
+        else
+            tile4_rows_avx2<false, 16>(t, y, y0, y1, x0, column, v0, src, set);
+    } else {
+        if (check)
+            tile4_rows_avx2<true, 8>(t, y, y0, y1, x0, column, v0, src, set);
+        else
+            tile4_rows_avx2<false, 8>(t, y, y0, y1, x0, column, v0, src, set);
+    }
+    ++g_sw_tile_rows;
+    return true;
+}
+
+// Whether the rows of a rectangle at scale 1 may take rect_row_ssse3.
+template <int Depth>
+inline bool rect_rows_fast(const TexSource& src, int s)
+{
+    const int palette = Depth == 0 ? 16 : Depth == 1 ? 256 : 0;
+    return s == 1 && has_ssse3() && src.and_u == 0xFF && src.or_u == 0 && src.clut_x + palette <= kGpuVramWidth;
+}
+
+// Pixel (x + k, y + i) takes texel (u0 + k / s, v0 + i / s): each texel covers an s x s
+// block of the target.
+template <int Depth, int B, bool C>
+void textured_rect_impl(const SwRasterTarget& t, int x, int y, int y0, int y1, int x0, int x1,
+                        int u0, int v0, const TexSource& src, uint16_t tpage, uint16_t clut_x,
+                        uint16_t clut_y)
+{
+    const int s = std::max(t.scale, 1);
+    const uint16_t set = set_bit();
+    const bool mark = is_vram(t);
+    const Modulation m = state_modulation();
+    const bool filtered = g_state.texture_filter != 0;
+    const float offset = filter_offset(s);
+    const TexFootprint foot = tex_footprint(t, tpage, clut_x, clut_y);
+    const int k0 = x0 - x, n = x1 - x0;
+    int cached_v = -1; // the texture row whose texels `texels` holds
+    const uint16_t* texels = s_row_texels;
+    const bool fast = !filtered && rect_rows_fast<Depth>(src, s);
+    // Columns that meet neither the texture page nor the palette: no row reads itself.
+    if (fast && !(foot.vram && (columns_meet(x0, x1, foot.page_x, foot.page_cols) ||
+                                columns_meet(x0, x1, foot.clut_x, foot.clut_cols)))) {
+        if (m.raw)
+            rect_rows_ssse3<Depth, B, C, true>(t, y, y0, y1, x0, n, u0 + k0, v0, src, m, set);
+        else
+            rect_rows_ssse3<Depth, B, C, false>(t, y, y0, y1, x0, n, u0 + k0, v0, src, m, set);
+        return;
+    }
+    const uint16_t* clut = src.clut_row + src.clut_x;
+    Palette4 pal{};
+    if (Depth == 0 && fast)
+        pal = palette4_of(clut);
+    for (int yy = y0; yy < y1; ++yy) {
+        const int i = yy - y;
+        uint16_t* row = target_row(t, yy);
+        bool wrote = false;
+        const bool live = span_reads_itself(foot, yy, x0, x1);
+        if (filtered) {
+            const float fv = float(v0) + float(i) / float(s) + offset;
+            for (int xx = x0; xx < x1; ++xx) {
+                const float fu = float(u0) + float(xx - x) / float(s) + offset;
+                const uint16_t texel = texel_fetch_bilinear(fu, fv, tpage, clut_x, clut_y);
+                if (live)
+                    wrote |= put_texel<B, C>(row + xx, texel, m, set);
+                else
+                    s_row_texels[xx - x0] = texel;
+            }
+            if (!live)
+                wrote = write_texels<B, C>(row + x0, s_row_texels, n, m, set);
+            cached_v = -1;
+        } else if (live) {
+            const int v = (v0 + i / s) & 255;
+            const uint16_t* trow = tex_row_of(src, v);
+            int kq = k0 / s, kr = k0 % s;
+            for (int xx = x0; xx < x1; ++xx) {
+                wrote |= put_texel<B, C>(row + xx, fetch_in_row<Depth>(src, trow, (u0 + kq) & 255), m, set);
+                if (++kr == s) {
+                    kr = 0;
+                    ++kq;
+                }
+            }
+            cached_v = -1; // this row may have changed the texture
+            if (Depth == 0 && fast)
+                pal = palette4_of(clut); // or the palette
+        } else if (fast) {
+            const uint16_t* trow = tex_row_of(src, (v0 + i) & 255);
+            wrote = m.raw ? rect_row_ssse3_call<Depth, B, C, true>(row + x0, src, trow, clut, pal, u0 + k0, n, m, set)
+                          : rect_row_ssse3_call<Depth, B, C, false>(row + x0, src, trow, clut, pal, u0 + k0, n, m, set);
+        } else {
+            const int v = (v0 + i / s) & 255;
+            if (v != cached_v) {
+                texels = fetch_rect_row<Depth>(src, tex_row_of(src, v), u0, k0, n, s, s_row_texels);
+                cached_v = v;
+            }
+            wrote = write_texels<B, C>(row + x0, texels, n, m, set);
+        }
+        if (mark && wrote)
+            gpu_vram_dirty_note_row(yy);
+    }
+}
+
+template <int Depth, int B, bool C>
+void textured_rect_scaled_impl(const SwRasterTarget& t, int x, int y, int w, int h, int y0, int y1,
+                               int x0, int x1, int u0, int v0, int u1, int v1,
+                               const TexSource& src, uint16_t tpage, uint16_t clut_x,
+                               uint16_t clut_y)
+{
+    const uint16_t set = set_bit();
+    const bool mark = is_vram(t);
+    const Modulation m = state_modulation();
+    const bool filtered = g_state.texture_filter != 0;
+    const float offset = filter_offset(t.scale);
+    const TexFootprint foot = tex_footprint(t, tpage, clut_x, clut_y);
+    const int du = u1 - u0, dv = v1 - v0, n = x1 - x0;
+    RatioStep vs(dv, h, y0 - y);
+    const RatioStep u_start(du, w, x0 - x);
+    int cached_v = -1;
+    for (int yy = y0; yy < y1; ++yy, vs.next()) {
+        uint16_t* row = target_row(t, yy);
+        bool wrote = false;
+        const bool live = span_reads_itself(foot, yy, x0, x1);
+        if (filtered) {
+            const float fv = float(v0) + float(dv) * float(yy - y) / float(h) + offset;
+            for (int xx = x0; xx < x1; ++xx) {
+                const float fu = float(u0) + float(du) * float(xx - x) / float(w) + offset;
+                const uint16_t texel = texel_fetch_bilinear(fu, fv, tpage, clut_x, clut_y);
+                if (live)
+                    wrote |= put_texel<B, C>(row + xx, texel, m, set);
+                else
+                    s_row_texels[xx - x0] = texel;
+            }
+            if (!live)
+                wrote = write_texels<B, C>(row + x0, s_row_texels, n, m, set);
+            cached_v = -1;
+            if (mark && wrote)
+                gpu_vram_dirty_note_row(yy);
+            continue;
+        }
+        const int v = int((v0 + vs.value()) & 255);
+        const uint16_t* trow = tex_row_of(src, v);
+        RatioStep us = u_start;
+        if (live) {
+            for (int xx = x0; xx < x1; ++xx, us.next())
+                wrote |= put_texel<B, C>(row + xx, fetch_in_row<Depth>(src, trow, int((u0 + us.value()) & 255)), m, set);
+            cached_v = -1;
+        } else {
+            if (v != cached_v) {
+                for (int k = 0; k < n; ++k, us.next())
+                    s_row_texels[k] = fetch_in_row<Depth>(src, trow, int((u0 + us.value()) & 255));
+                cached_v = v;
+            }
+            wrote = write_texels<B, C>(row + x0, s_row_texels, n, m, set);
+        }
+        if (mark && wrote)
+            gpu_vram_dirty_note_row(yy);
+    }
+}
+
+} // namespace
+
+void sw::raster_textured_rect(const SwRasterTarget& t, int x, int y, int w, int h, int u0, int v0,
+                              uint16_t clut_x, uint16_t clut_y, uint16_t tpage)
+{
+    int y0, y1, x0, x1;
+    clip_rows(t, y, int64_t(y) + h, y0, y1);
+    clip_cols(t, x, int64_t(x) + w, x0, x1);
+    if (y0 >= y1 || x0 >= x1)
+        return;
+    if (tile4_rect(t, x, y, y0, y1, x0, x1, u0, v0, clut_x, clut_y, tpage))
+        return;
+    const TexSource src = tex_source(tpage, clut_x, clut_y);
+    const int depth = tex_depth(tpage);
+    with_pixel_mode([&]<int B, bool C>() {
+        switch (depth) {
+        case 0:
+            textured_rect_impl<0, B, C>(t, x, y, y0, y1, x0, x1, u0, v0, src, tpage, clut_x, clut_y);
+            break;
+        case 1:
+            textured_rect_impl<1, B, C>(t, x, y, y0, y1, x0, x1, u0, v0, src, tpage, clut_x, clut_y);
+            break;
+        default:
+            textured_rect_impl<2, B, C>(t, x, y, y0, y1, x0, x1, u0, v0, src, tpage, clut_x, clut_y);
+            break;
+        }
+    });
+}
+
+void sw::raster_textured_rect_scaled(const SwRasterTarget& t, int x, int y, int w, int h, int u0,
+                                     int v0, int u1, int v1, uint16_t clut_x, uint16_t clut_y,
+                                     uint16_t tpage)
+{
+    if (w <= 0 || h <= 0)
+        return;
+    int y0, y1, x0, x1;
+    clip_rows(t, y, int64_t(y) + h, y0, y1);
+    clip_cols(t, x, int64_t(x) + w, x0, x1);
+    if (y0 >= y1 || x0 >= x1)
+        return;
+    const TexSource src = tex_source(tpage, clut_x, clut_y);
+    const int depth = tex_depth(tpage);
+    with_pixel_mode([&]<int B, bool C>() {
+        switch (depth) {
+        case 0:
+            textured_rect_scaled_impl<0, B, C>(t, x, y, w, h, y0, y1, x0, x1, u0, v0, u1, v1, src, tpage, clut_x, clut_y);
+            break;
+        case 1:
+            textured_rect_scaled_impl<1, B, C>(t, x, y, w, h, y0, y1, x0, x1, u0, v0, u1, v1, src, tpage, clut_x, clut_y);
+            break;
+        default:
+            textured_rect_scaled_impl<2, B, C>(t, x, y, w, h, y0, y1, x0, x1, u0, v0, u1, v1, src, tpage, clut_x, clut_y);
+            break;
+        }
+    });
+}
