@@ -14,6 +14,7 @@
 #include "runtime/cdrom/cdrom_services.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
+#include "runtime/machine/event_ring_codes.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/machine/device_ports.h"
 #include "runtime/cdrom/cdrom_device_row.h"
@@ -232,7 +233,7 @@ void set_interrupt(u8 number, i64 data_seq = -1)
     if (data_seq >= 0)
         diag_timing_stamp_set(data_seq);
     diag_trace('I', 0, number, 0);
-    g_machine_hooks.event_ring_record_aux(10, 19, number);
+    g_machine_hooks.event_ring_record_aux(kEventFired, kEventSourceCdIrq, number);
     raise_attempt(true);
 }
 
@@ -595,7 +596,7 @@ void start_read_stream(u8 cmd)
     ++dg.stream_starts;
     ++dg.read_start_count;
     dg.read_start_cycles += d;
-    g_machine_hooks.event_ring_record_aux(9, 18, d);
+    g_machine_hooks.event_ring_record_aux(kEventScheduled, kEventSourceCdRead, d);
     if (bisect_on()) {
         psx_log_line(true, "",
                      "durezavor: rb cd-bisect ReadN-arm cyc=%llu csv=%u rd0=%d mode=%02x div=%d cmd=%02x lba=%d "
@@ -932,7 +933,7 @@ void command_getlocp()
 void exec_command(u8 cmd)
 {
     diag_trace('C', 0, cmd, 0);
-    g_machine_hooks.event_ring_record_aux(9, 17, cmd);
+    g_machine_hooks.event_ring_record_aux(kEventScheduled, kEventSourceCdCommand, cmd);
     if (cd.pending.active) {
         cd.pending.active = 0;
         diag_trace('X', 0, cd.pending.cmd, 0);

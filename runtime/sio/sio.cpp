@@ -15,6 +15,7 @@
 #include "runtime/sio/sio_card_handoff.h"
 #include "runtime/sio/sio_core_services.h"
 #include "runtime/sio/sio_internal.h"
+#include "runtime/machine/event_ring_codes.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/machine/device_ports.h"
 #include "runtime/sio/sio_device_row.h"
@@ -62,9 +63,6 @@ namespace {
 
 constexpr u16 STAT_TX_BITS = SIO_STAT_TX_READY | SIO_STAT_TX_DONE;
 constexpr u16 STAT_EXCHANGED_BITS = SIO_STAT_TX_READY | SIO_STAT_RX_READY | SIO_STAT_TX_DONE;
-constexpr int EVENT_KIND_ACK_ARMED = 9;
-constexpr int EVENT_KIND_IRQ_RAISED = 10;
-constexpr int EVENT_DEVICE_SIO = 28;
 constexpr u32 DEBUG_POLL_EVERY = 1024;
 
 // PSX_SIO_PAD_SYNC_RX: pad bytes are answered at the data write instead of after the
@@ -89,7 +87,7 @@ void raise_port_irq()
     u32 before = i_stat;
     psx_irq_raise(SIO_IRQ_NUMBER, SIO_IRQ_DETAIL_ACK);
     irq_ring_append(g_port.sio_irq_pending_byte_seq, before, i_stat);
-    g_machine_hooks.event_ring_record_aux(EVENT_KIND_IRQ_RAISED, EVENT_DEVICE_SIO, g_port.sio_irq_pending_byte_seq);
+    g_machine_hooks.event_ring_record_aux(kEventFired, kEventSourceSio, g_port.sio_irq_pending_byte_seq);
 }
 
 void countdown_step()
@@ -242,7 +240,7 @@ void sync_pad_exchange(u8 b)
         p.sio_pending_ack_irq_en = 1;
         g_sio_timing_active = 1;
         note_pending_irq(IRQ_SOURCE_PAD, SIO_ACK_DELAY_CYCLES);
-        g_machine_hooks.event_ring_record_aux(EVENT_KIND_ACK_ARMED, EVENT_DEVICE_SIO, SIO_SYNC_PAD_ACK_DELAY_CYCLES);
+        g_machine_hooks.event_ring_record_aux(kEventScheduled, kEventSourceSio, SIO_SYNC_PAD_ACK_DELAY_CYCLES);
     } else {
         p.sio_stat |= STAT_TX_BITS;
     }
