@@ -22,7 +22,8 @@
             __builtin_unreachable();                                                                           \
     }
 
-// A block opens: in its own part its code, in another a hand-over to that part.
+// A block opens: in its own part its code, in another a hand-over to that part (only
+// blocks with rows are reached so; the entry is key 0).
 #define KIT_OPEN_(a, entry)                                                                                    \
     {                                                                                                          \
         static constexpr ::kit::BlockInfo kit_blk_ = ::kit::block_of<Decl>(a);                                 \

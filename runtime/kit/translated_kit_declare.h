@@ -90,10 +90,6 @@ template <class D, bool Direct>
         return given;
 }
 
-// What a block of another part does when this part reaches it: hands over to that part
-// (only blocks with rows are reached so; the entry is key 0).
-
-
 } // namespace kit
 
 // ---- Declaring a routine ----
