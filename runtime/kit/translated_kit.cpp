@@ -1850,11 +1850,14 @@ template <bool Relined>
 {
     const PsxKeptTape* tape = block->tape;
     const u32 pc = block->pc;
-    if (!block->listed || tape == nullptr || g_psx_kept.again != nullptr || s_chain.links != 0 ||
-        g_psx_kept_enabled == 0 || pc > kIcacheUncachedAbove) [[unlikely]]
-        return kept_begin(ctx, block);
-    if (!Relined && block->cached_at != g_psx_icache_tag_writes) [[unlikely]]
-        return kept_begin_relined(ctx, block);
+    // (Relined comes from here: these hold.)
+    if constexpr (!Relined) {
+        if (!block->listed || tape == nullptr || g_psx_kept.again != nullptr || s_chain.links != 0 ||
+            g_psx_kept_enabled == 0 || pc > kIcacheUncachedAbove) [[unlikely]]
+            return kept_begin(ctx, block);
+        if (block->cached_at != g_psx_icache_tag_writes) [[unlikely]]
+            return kept_begin_relined(ctx, block);
+    }
     const u64 clock = psx_cycle_count;
     const u32 batch = g_psx_cyc_batch;
     const bool carried = s_carry.pc == pc && s_carry.clock == clock && batch == 0 && g_psx_kept_carry_enabled != 0;
