@@ -48,7 +48,17 @@ bool icache_on()
     ++j.lines;
 }
 
-void fetch(CPUState* ctx, u32 address)
+// Each word's tag bits after a fill from word `first` of its line: the words before it are
+// not filled (the invalid bit), the rest are.
+alignas(16) constexpr u32 kWordsNotFilled[4][4] = {
+    {0, 0, 0, 0},
+    {kTagInvalidBit, 0, 0, 0},
+    {kTagInvalidBit, kTagInvalidBit, 0, 0},
+    {kTagInvalidBit, kTagInvalidBit, kTagInvalidBit, 0},
+};
+
+// (Inline in both of its entry points: a miss is made without a call of its own.)
+[[gnu::always_inline]] inline void fetch(CPUState* ctx, u32 address)
 {
     if (g_ls_replay_active && s_shadow_state != kShadowReplaying)
         return;
@@ -70,10 +80,8 @@ void fetch(CPUState* ctx, u32 address)
     if (g_psx_icache_journal.on) [[unlikely]]
         journal_note(index & ~3u, tags);
     u32 first = (address >> 2) & 3;
-    for (u32 word = 0; word < 4; ++word) {
-        u32 tag = line_base + 4 * word;
-        tags[word] = word >= first ? tag : tag | kTagInvalidBit;
-    }
+    for (u32 word = 0; word < 4; ++word)
+        tags[word] = (line_base + 4 * word) | kWordsNotFilled[first][word];
     psx_advance_cycles(kLineFillCycles - first);
 }
 
