@@ -57,6 +57,29 @@ alignas(16) constexpr u32 kWordsNotFilled[4][4] = {
     {kTagInvalidBit, kTagInvalidBit, kTagInvalidBit, 0},
 };
 
+// A miss's line fill from word (address >> 2) & 3 of its line: its tags, its cycles; Noted:
+// the line's tags as they were noted in the journal first.
+template <bool Noted>
+[[gnu::always_inline]] inline void fill(u32 address)
+{
+    const u32 index = (address >> 2) & (kIcacheWords - 1);
+    ++g_psx_icache_tag_writes;
+    const u32 line_base = address & ~0xFu;
+    u32* tags = &g_psx_icache_tv[index & ~3u];
+    if constexpr (Noted)
+        journal_note(index & ~3u, tags);
+    const u32 first = (address >> 2) & 3;
+    for (u32 word = 0; word < 4; ++word)
+        tags[word] = (line_base + 4 * word) | kWordsNotFilled[first][word];
+    psx_advance_cycles(kLineFillCycles - first);
+}
+
+// (Out of line: the common fill's path makes no call but its last.)
+[[gnu::noinline]] void fill_noted(u32 address)
+{
+    fill<true>(address);
+}
+
 // (Inline in both of its entry points: a miss is made without a call of its own.)
 [[gnu::always_inline]] inline void fetch(CPUState* ctx, u32 address)
 {
@@ -74,15 +97,9 @@ alignas(16) constexpr u32 kWordsNotFilled[4][4] = {
         psx_advance_cycles(kIcacheUncachedFetchCycles);
         return;
     }
-    ++g_psx_icache_tag_writes;
-    u32 line_base = address & ~0xFu;
-    u32* tags = &g_psx_icache_tv[index & ~3u];
     if (g_psx_icache_journal.on) [[unlikely]]
-        journal_note(index & ~3u, tags);
-    u32 first = (address >> 2) & 3;
-    for (u32 word = 0; word < 4; ++word)
-        tags[word] = (line_base + 4 * word) | kWordsNotFilled[first][word];
-    psx_advance_cycles(kLineFillCycles - first);
+        return fill_noted(address);
+    fill<false>(address);
 }
 
 } // namespace
