@@ -1244,11 +1244,12 @@ namespace {
 // (The switches as they stand: the loads' lazily read ones, not read yet, fail.)
 [[gnu::always_inline]] inline bool kept_switches_read(const CPUState* ctx)
 {
-    const u32 off = g_psx_block_end_watch | static_cast<u32>(g_ls_mode) | g_ds_recording |
+    // (The words that are all zero then, and the batch's top bits, tested together.)
+    const u64 off = g_psx_block_end_watch | static_cast<u32>(g_ls_mode) | g_ds_recording |
                     static_cast<u32>(g_ram_read_watch_active) | static_cast<u32>(g_psx_precise_slice) |
-                    static_cast<u32>(g_ram_store_hooks_active);
-    if (off != 0 || g_psx_cyc_bb_defer <= 0 || g_psx_load_delay <= 0 || g_psx_poll_proof != 0 ||
-        g_dma_exec_depth > 0 || g_psx_cyc_batch >= 0x40000000u || g_overlay_flush_pending_cycles != nullptr)
+                    static_cast<u32>(g_ram_store_hooks_active) | static_cast<u64>(g_psx_poll_proof) |
+                    reinterpret_cast<uintptr_t>(g_overlay_flush_pending_cycles) | (g_psx_cyc_batch >> 30);
+    if (off != 0 || g_psx_cyc_bb_defer <= 0 || g_psx_load_delay <= 0 || g_dma_exec_depth > 0)
         return false;
     if (g_psx_bus.sr_ptr != nullptr && (*g_psx_bus.sr_ptr & kSrIsolateCache) != 0)
         return false;
@@ -1793,6 +1794,40 @@ namespace {
     g_psx_kept.mode = kKeptMeasuring;
 }
 
+// What kept_begin makes of a start whose first tests the common start made and passed (the
+// block listed, with a measurement, nothing going round, its conditions carried or read as
+// they stand), made without them: its lines not all in the cache (lined false: the long way),
+// or its first measurement's state not the scoreboard's or its scratchpad points not made as
+// plain memory (the other measurements, or a new one). The same stores as kept_begin's.
+// (Nothing the common start's tests read has changed: whether the conditions were carried
+// is read again.)
+template <bool Lined>
+[[gnu::noinline]] void kept_begin_held(CPUState* ctx, PsxKeptBlock* block)
+{
+    const u32 pc = block->pc;
+    PsxKeptTape* tape = block->tape;
+    const bool carried = s_carry.pc == pc && s_carry.clock == psx_cycle_count && g_psx_cyc_batch == 0 &&
+                         g_psx_kept_carry_enabled != 0;
+    g_psx_kept.mode = kKeptNot;
+    g_psx_kept.budget = g_psx_kept.granted = 0;
+    if (s_chain.trail != 0) {
+        const KeptTrailLink& last = chain_trail_at(s_chain.trail - 1);
+        if ((last.to & ~kit::kCheckWithoutRow) != pc || last.clock != psx_cycle_count || g_psx_cyc_batch != 0)
+            chain_trail_drop();
+    }
+    s_carry.pc = 1;
+    g_psx_kept_carried += carried;
+    if (!Lined)
+        return;
+    g_psx_kept.block = block;
+    g_psx_kept.start = pc;
+    if (scoreboard_is(ctx, tape->start)) {
+        kept_take(block, tape);
+        return;
+    }
+    kept_begin_other(ctx, block);
+}
+
 // Every start psx_kit_kept_begin does not decide itself.
 [[gnu::noinline]] void kept_begin(CPUState* ctx, PsxKeptBlock* block)
 {
@@ -1850,20 +1885,23 @@ template <bool Relined>
 {
     const PsxKeptTape* tape = block->tape;
     const u32 pc = block->pc;
-    if (!block->listed || tape == nullptr || g_psx_kept.again != nullptr || s_chain.links != 0 ||
-        g_psx_kept_enabled == 0 || pc > kIcacheUncachedAbove) [[unlikely]]
-        return kept_begin(ctx, block);
-    if (!Relined && block->cached_at != g_psx_icache_tag_writes) [[unlikely]]
-        return kept_begin_relined(ctx, block);
+    // (Relined comes from here: these hold.)
+    if constexpr (!Relined) {
+        if (!block->listed || tape == nullptr || g_psx_kept.again != nullptr || s_chain.links != 0 ||
+            g_psx_kept_enabled == 0 || pc > kIcacheUncachedAbove) [[unlikely]]
+            return kept_begin(ctx, block);
+        if (block->cached_at != g_psx_icache_tag_writes) [[unlikely]]
+            return kept_begin_relined(ctx, block);
+    }
     const u64 clock = psx_cycle_count;
     const u32 batch = g_psx_cyc_batch;
     const bool carried = s_carry.pc == pc && s_carry.clock == clock && batch == 0 && g_psx_kept_carry_enabled != 0;
     if (!carried && !kept_switches_read(ctx)) [[unlikely]]
         return kept_begin(ctx, block);
     if (Relined && !kept_lines_found(block)) [[unlikely]]
-        return kept_begin(ctx, block);
+        return kept_begin_held<false>(ctx, block);
     if (!scoreboard_is(ctx, tape->start) || (tape->scratchpad != 0 && g_psx_kit_scratchpad_enabled == 0)) [[unlikely]]
-        return kept_begin(ctx, block);
+        return kept_begin_held<true>(ctx, block);
     if (s_chain.trail != 0) {
         const KeptTrailLink& last = chain_trail_at(s_chain.trail - 1);
         if ((last.to & ~kit::kCheckWithoutRow) != pc || last.clock != clock || batch != 0)

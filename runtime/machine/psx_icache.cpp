@@ -48,7 +48,40 @@ bool icache_on()
     ++j.lines;
 }
 
-void fetch(CPUState* ctx, u32 address)
+// Each word's tag bits after a fill from word `first` of its line: the words before it are
+// not filled (the invalid bit), the rest are.
+alignas(16) constexpr u32 kWordsNotFilled[4][4] = {
+    {0, 0, 0, 0},
+    {kTagInvalidBit, 0, 0, 0},
+    {kTagInvalidBit, kTagInvalidBit, 0, 0},
+    {kTagInvalidBit, kTagInvalidBit, kTagInvalidBit, 0},
+};
+
+// A miss's line fill from word (address >> 2) & 3 of its line: its tags, its cycles; Noted:
+// the line's tags as they were noted in the journal first.
+template <bool Noted>
+[[gnu::always_inline]] inline void fill(u32 address)
+{
+    const u32 index = (address >> 2) & (kIcacheWords - 1);
+    ++g_psx_icache_tag_writes;
+    const u32 line_base = address & ~0xFu;
+    u32* tags = &g_psx_icache_tv[index & ~3u];
+    if constexpr (Noted)
+        journal_note(index & ~3u, tags);
+    const u32 first = (address >> 2) & 3;
+    for (u32 word = 0; word < 4; ++word)
+        tags[word] = (line_base + 4 * word) | kWordsNotFilled[first][word];
+    psx_advance_cycles(kLineFillCycles - first);
+}
+
+// (Out of line: the common fill's path makes no call but its last.)
+[[gnu::noinline]] void fill_noted(u32 address)
+{
+    fill<true>(address);
+}
+
+// (Inline in both of its entry points: a miss is made without a call of its own.)
+[[gnu::always_inline]] inline void fetch(CPUState* ctx, u32 address)
 {
     if (g_ls_replay_active && s_shadow_state != kShadowReplaying)
         return;
@@ -64,17 +97,9 @@ void fetch(CPUState* ctx, u32 address)
         psx_advance_cycles(kIcacheUncachedFetchCycles);
         return;
     }
-    ++g_psx_icache_tag_writes;
-    u32 line_base = address & ~0xFu;
-    u32* tags = &g_psx_icache_tv[index & ~3u];
     if (g_psx_icache_journal.on) [[unlikely]]
-        journal_note(index & ~3u, tags);
-    u32 first = (address >> 2) & 3;
-    for (u32 word = 0; word < 4; ++word) {
-        u32 tag = line_base + 4 * word;
-        tags[word] = word >= first ? tag : tag | kTagInvalidBit;
-    }
-    psx_advance_cycles(kLineFillCycles - first);
+        return fill_noted(address);
+    fill<false>(address);
 }
 
 } // namespace
