@@ -484,6 +484,21 @@ void unread_look(CPUState* ctx, u32 start)
 
 } // namespace
 
+namespace {
+
+// The words read for psx_loop_passes_follow and the answer remembered in its slot: apart, so
+// that the answer given from memory (every pass of a loop of kept blocks asks) takes no frame
+// for the reading's record.
+[[gnu::noinline]] bool follow_read(const CPUState* ctx, u32 start, FollowSeen& f, u64 generations)
+{
+    PassSteps steps;
+    const bool follows = psx_pass_steps_read(start, ctx->gpr, &steps, false, &s_loops[0].seen) != PassVerdict::kNever;
+    f = {start, s_loops[0].seen_changes, generations, g_wait_pass_resets, follows};
+    return follows;
+}
+
+} // namespace
+
 bool psx_loop_passes_follow(const CPUState* ctx, u32 start)
 {
     if (!g_wait_passes_enabled)
@@ -491,14 +506,11 @@ bool psx_loop_passes_follow(const CPUState* ctx, u32 start)
     FollowSeen& f = s_follow[(start >> 2) & (kFollowSlots - 1)];
     const u64 generations = psx_code_generations();
     if (g_loop_follow_remembered != 0 && f.start == start && f.generations == generations &&
-        f.resets == g_wait_pass_resets && f.seen_changes == s_loops[0].seen_changes) {
+        f.resets == g_wait_pass_resets && f.seen_changes == s_loops[0].seen_changes) [[likely]] {
         ++g_loop_follow_answers_remembered;
         return f.follows;
     }
-    PassSteps steps;
-    const bool follows = psx_pass_steps_read(start, ctx->gpr, &steps, false, &s_loops[0].seen) != PassVerdict::kNever;
-    f = {start, s_loops[0].seen_changes, generations, g_wait_pass_resets, follows};
-    return follows;
+    return follow_read(ctx, start, f, generations);
 }
 
 void psx_loop_pass_look(CPUState* ctx, u32 start)
