@@ -389,9 +389,16 @@ bool loop_pass_as_read(const CPUState* ctx, LoopCounts* moved)
         now.stores - then.stores != w.plan.stores || g_psx_dispatch_depth != w.depth ||
         g_psx_cyc_bb_defer != w.nesting || std::memcmp(ctx->credit, w.scoreboard, kLoopScoreboardBytes) != 0)
         return false;
-    for (u32 q = 1; q < 32; ++q)
-        if (ctx->gpr[q] != w.gpr[q] + (((w.plan.regs >> q) & 1) != 0 ? w.plan.reg_step[q] : 0))
-            return false;
+    // Every register where the words lead it: the start's, the ones the pass moves a step on,
+    // compared in one go (a pass moves few of them).
+    u32 expected[32];
+    std::memcpy(expected, w.gpr, sizeof expected);
+    for (u32 moved_regs = w.plan.regs & ~1u; moved_regs != 0; moved_regs &= moved_regs - 1) {
+        const u32 q = static_cast<u32>(__builtin_ctz(moved_regs));
+        expected[q] += w.plan.reg_step[q];
+    }
+    if (std::memcmp(ctx->gpr + 1, expected + 1, sizeof expected - sizeof expected[0]) != 0)
+        return false;
     for (u32 i = 0; i < w.plan.words; ++i) {
         u32 v;
         std::memcpy(&v, g_psx_memory.ram + w.plan.word_at[i], 4);
