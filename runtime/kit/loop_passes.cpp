@@ -23,6 +23,8 @@ u64 g_loop_follow_answers_remembered = 0;
 i32 g_loop_passes_in_handlers_enabled = 1;
 u64 g_loop_passes_counted_in_handlers = 0;
 i32 g_loop_unread_passes_enabled = 1;
+i32 g_loop_alike_past_services_enabled = 1;
+u64 g_loop_counts_past_services = 0;
 u64 g_loop_unread_passes_counted = 0;
 
 namespace {
@@ -87,6 +89,8 @@ struct LoopWatch {
     PassSteps way;              // the words' reading of the last pass watched, to hold the way to
     u32 word_start[kPassMostWords];
     bool alike = false;         // the last pass watched is the one below, and it did what its words say
+                                // (or it was the one before a pass that ran into the service point)
+    bool alike_past_service = false; // alike stands from before such a pass
     bool watched_whole = false; // the bus watched the pass just ended whole (watch_end)
     LoopCounts moved;           // what it moved
     // Passes that read device registers: the bus watches each one (as the dispatches' wait
@@ -571,7 +575,9 @@ void psx_loop_pass_look(CPUState* ctx, u32 start)
     if (s_at->at_start && loop_pass_as_read(ctx, &moved)) {
         s_at->tries = 0;
         const bool alike = s_at->alike && same_moves(moved, s_at->moved);
+        const bool past_service = alike && s_at->alike_past_service;
         s_at->alike = true;
+        s_at->alike_past_service = false;
         s_at->moved = moved;
         s_at->way = s_at->plan;
         // The passes from here, as the words say them; counted when they go the way the
@@ -579,7 +585,10 @@ void psx_loop_pass_look(CPUState* ctx, u32 start)
         if (!loop_take_start(ctx, start))
             return loop_give_up(start);
         if (alike && !s_at->learning && same_way(s_at->plan, s_at->way)) {
+            const u64 counted = g_loop_passes_counted;
             loop_count(ctx, moved);
+            if (past_service && g_loop_passes_counted != counted)
+                ++g_loop_counts_past_services;
             // What the next pass is watched from.
             s_at->counts = LoopCounts::now();
             s_at->horizon = psx_next_service_cycle;
@@ -589,7 +598,13 @@ void psx_loop_pass_look(CPUState* ctx, u32 start)
         }
         return loop_watch_next();
     }
-    s_at->alike = false;
+    // A pass from the start that ran into the service point (the devices' events came due in
+    // it) is none to count from; the pass before it, which went the loop's way, still stands
+    // for that way, and the next pass alike to it is counted from.
+    const bool past_service = g_loop_alike_past_services_enabled != 0 && s_at->at_start && s_at->alike &&
+                              !s_at->unread && psx_cycle_count >= s_at->horizon;
+    s_at->alike = past_service;
+    s_at->alike_past_service = past_service;
     if (!loop_take_start(ctx, start))
         return loop_give_up(start);
     loop_watch_next();

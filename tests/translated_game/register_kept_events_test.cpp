@@ -307,6 +307,11 @@ INSTANTIATE_TEST_SUITE_P(
         Way{"LoopPassesInHandlers", &g_loop_passes_in_handlers_enabled, &g_loop_passes_counted_in_handlers, 100,
             false},
         Way{"UnreadLoopPasses", &g_loop_unread_passes_enabled, &g_loop_unread_passes_counted, 100, false},
+        // A loop's passes counted from the first pass after one that ran into the service point,
+        // when it goes the way of the pass before that one (the game's waits, their passes cut
+        // at the device events: some 28 counts a field).
+        Way{"LoopPassesAlikePastAService", &g_loop_alike_past_services_enabled, &g_loop_counts_past_services, 10,
+            false},
         // The CD-ROM DMA's words moved in one go in a service's steps (the boot's, the movies'
         // and the title's reads).
         Way{"CdWordsPacedInAService", &g_dma_cd_paced_enabled, &g_dma_cd_paced_scans, 10, false}),
