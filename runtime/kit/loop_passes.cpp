@@ -23,6 +23,8 @@ u64 g_loop_follow_answers_remembered = 0;
 i32 g_loop_passes_in_handlers_enabled = 1;
 u64 g_loop_passes_counted_in_handlers = 0;
 i32 g_loop_unread_passes_enabled = 1;
+i32 g_loop_never_remembered = 1;
+u64 g_loop_never_answers_remembered = 0;
 i32 g_loop_alike_past_services_enabled = 1;
 u64 g_loop_counts_past_services = 0;
 u64 g_loop_unread_passes_counted = 0;
@@ -129,6 +131,17 @@ struct FollowSeen {
 };
 constexpr u32 kFollowSlots = 64;
 FollowSeen s_follow[kFollowSlots];
+
+// The starts whose words the look last found it cannot follow (kNever), and under what, for
+// the loops outside handlers and those inside apart: a loop this layer cannot count is looked
+// at again each time its start comes round after a rest, and its words read the same.
+struct NeverSeen {
+    u32 start = 0;
+    u32 seen_changes = 0;
+    u64 generations = 0;
+    u64 resets = 0;
+};
+NeverSeen s_never[2][kFollowSlots];
 
 bool watch_ours()
 {
@@ -353,7 +366,19 @@ bool loop_take_start(CPUState* ctx, u32 start)
         unread_take_start(ctx);
         return true;
     }
+    // A start whose words were last found to do what the counting does not follow, with the
+    // code, the machine and the device reads as they stand, is taken as one again (not
+    // counting a loop is always exact).
+    NeverSeen& never = s_never[s_at == &s_loops[1] ? 1 : 0][(start >> 2) & (kFollowSlots - 1)];
+    const u64 generations = psx_code_generations();
+    if (g_loop_never_remembered != 0 && never.start == start && never.generations == generations &&
+        never.resets == g_wait_pass_resets && never.seen_changes == w.seen_changes) {
+        ++g_loop_never_answers_remembered;
+        return false;
+    }
     const PassVerdict verdict = psx_pass_steps_read(start, ctx->gpr, &w.plan, false, &w.seen, &w.plan_reads);
+    if (verdict == PassVerdict::kNever)
+        never = {start, w.seen_changes, generations, g_wait_pass_resets};
     if (verdict == PassVerdict::kNotNow && w.plan.device_unseen && !w.learned) {
         w.learning = true;
         w.at_start = false;

@@ -49,6 +49,12 @@ extern u64 g_loop_unread_passes_counted;
 // way). The count: counts made so.
 extern i32 g_loop_alike_past_services_enabled;
 extern u64 g_loop_counts_past_services;
+// Whether a pass start whose words the look found it cannot follow is taken as one again
+// without reading them, while the code, the machine and the device reads it read them with
+// stay as they were (1, as it starts). Off (0), the words are read at every look (the same
+// results either way: a loop left uncounted runs every pass). The count: answers given so.
+extern i32 g_loop_never_remembered;
+extern u64 g_loop_never_answers_remembered;
 
 // The block start watched, and how many ends until one is looked at anyway.
 extern PsxWaitPassHot g_loop_pass_hot;

@@ -247,6 +247,9 @@ INSTANTIATE_TEST_SUITE_P(
         // holds), and the answer to whether a loop's words can be followed remembered per start.
         Way{"CountedPasses", &g_wait_passes_enabled, &g_loop_passes_counted, 1000, false},
         Way{"LoopAnswersRemembered", &g_loop_follow_remembered, &g_loop_follow_answers_remembered, 10, false},
+        // A look at a loop whose words the counting cannot follow answered from memory (the
+        // loops of the blank's handler come round after every rest: some 70 a field).
+        Way{"LoopNeversRemembered", &g_loop_never_remembered, &g_loop_never_answers_remembered, 20, false},
         // A counted wait's pass read again from memory, its counters some passes on (some 90
         // a field).
         Way{"PassReadingsRemembered", &g_pass_steps_remembered, &g_pass_steps_readings_remembered, 20, false},
