@@ -302,6 +302,11 @@ INSTANTIATE_TEST_SUITE_P(
         // interception) counted.
         Way{"PassesThroughKernelCalls", &g_wait_passes_through_calls_enabled, &g_wait_passes_through_calls, 100,
             false},
+        // The anchors of the dispatches' wait passes whose words the counting cannot follow
+        // remembered by pc (the game's waits come round several, one per routine they call:
+        // some 30 readings saved a field).
+        Way{"WaitAnchorsNeverFollowedRemembered", &g_wait_pass_nevers_remembered, &g_wait_pass_nevers_answered, 10,
+            false},
         // The pad driver's waits on the serial port's status at the blank (loops of the kernel's
         // code inside the blank's handler) counted: the port's promise of its status reads, the
         // loops of a masked handler looked at, and the loops whose words RAM does not hold
