@@ -5,6 +5,7 @@
 
 #include "runtime/core/bios_hle_plan.h"
 #include "runtime/machine/bus_watch.h"
+#include "runtime/machine/code_pages.h"
 #include "runtime/core/data_shards.h"
 #include "runtime/core/dispatch_steps.h"
 #include "runtime/core/irq_check.h"
@@ -28,6 +29,8 @@ u64 g_wait_pass_counts = 0;
 u64 g_wait_pass_counts_to_exit = 0;
 u64 g_wait_pass_resets = 0;
 i32 g_wait_passes_through_calls_enabled = 1;
+i32 g_wait_pass_nevers_remembered = 1;
+u64 g_wait_pass_nevers_answered = 0;
 u64 g_wait_passes_through_calls = 0;
 
 namespace {
@@ -43,6 +46,9 @@ constexpr u64 kMostPassesAtOnce = 1u << 20;
 constexpr u64 kLongestPass = 1u << 20;
 // Counting off: the hot test looks again only now and then (to see it switched on).
 constexpr u32 kOffLeft = 1u << 14;
+
+// The anchors whose unfollowable words are remembered (a power of two).
+constexpr u32 kNeverAnchors = 64;
 
 // The machine as a pass found it at its start.
 struct PassStart {
@@ -70,6 +76,12 @@ struct WaitPass {
     // must still find its value in place), and the moved words at its start.
     bool moving = false;
     u32 unread_anchor = 0;  // the last anchor whose words the counting cannot follow
+    // The anchors whose words it cannot follow, by pc, with the code they were read from: a
+    // wait's loop comes round several such anchors (the routines its passes call).
+    struct Never {
+        u32 pc = 0;
+        u64 generations = 0;
+    } never[kNeverAnchors];
     PassSteps plan;
     u32 word_start[kPassMostWords];
 };
@@ -273,9 +285,18 @@ bool moving_plan(const CPUState* ctx, u32 pc, PassSteps* plan)
 {
     if (pc == s_wp.unread_anchor)
         return false;
-    const PassVerdict verdict = psx_pass_steps_read(pc, ctx->gpr, plan, true);
-    if (verdict == PassVerdict::kNever)
+    WaitPass::Never& never = s_wp.never[(pc >> 2) & (kNeverAnchors - 1)];
+    const u64 generations = psx_code_generations();
+    if (g_wait_pass_nevers_remembered != 0 && never.pc == pc && never.generations == generations) {
+        ++g_wait_pass_nevers_answered;
         s_wp.unread_anchor = pc;
+        return false;
+    }
+    const PassVerdict verdict = psx_pass_steps_read(pc, ctx->gpr, plan, true);
+    if (verdict == PassVerdict::kNever) {
+        s_wp.unread_anchor = pc;
+        never = {pc, generations};
+    }
     if (verdict != PassVerdict::kCounts || (plan->regs | plan->words) == 0 || plan->words > kBusWatchMovingWords ||
         !psx_pass_stores_plain(*plan))
         return false;

@@ -72,6 +72,13 @@ extern u64 g_wait_pass_resets;
 // counted that ran a vector's stub.
 extern i32 g_wait_passes_through_calls_enabled;
 extern u64 g_wait_passes_through_calls;
+// Whether the anchors whose words the counting cannot follow are remembered by pc, with the
+// code they were read from (1, as it starts), rather than the last one alone: a wait whose
+// passes call routines comes round several. Off (0), only the last is; the same results
+// either way (a pass not read as moving is watched as one that moves nothing). The count:
+// readings saved so.
+extern i32 g_wait_pass_nevers_remembered;
+extern u64 g_wait_pass_nevers_answered;
 
 // An observer of every dispatch (the diagnostics' recorder in g_machine_hooks.fntrace_record)
 // that counted passes may run past. `record` is the hook it answers for; `may_count(n, start)`

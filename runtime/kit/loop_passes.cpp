@@ -23,6 +23,10 @@ u64 g_loop_follow_answers_remembered = 0;
 i32 g_loop_passes_in_handlers_enabled = 1;
 u64 g_loop_passes_counted_in_handlers = 0;
 i32 g_loop_unread_passes_enabled = 1;
+i32 g_loop_never_remembered = 1;
+u64 g_loop_never_answers_remembered = 0;
+i32 g_loop_alike_past_services_enabled = 1;
+u64 g_loop_counts_past_services = 0;
 u64 g_loop_unread_passes_counted = 0;
 
 namespace {
@@ -87,6 +91,8 @@ struct LoopWatch {
     PassSteps way;              // the words' reading of the last pass watched, to hold the way to
     u32 word_start[kPassMostWords];
     bool alike = false;         // the last pass watched is the one below, and it did what its words say
+                                // (or it was the one before a pass that ran into the service point)
+    bool alike_past_service = false; // alike stands from before such a pass
     bool watched_whole = false; // the bus watched the pass just ended whole (watch_end)
     LoopCounts moved;           // what it moved
     // Passes that read device registers: the bus watches each one (as the dispatches' wait
@@ -125,6 +131,17 @@ struct FollowSeen {
 };
 constexpr u32 kFollowSlots = 64;
 FollowSeen s_follow[kFollowSlots];
+
+// The starts whose words the look last found it cannot follow (kNever), and under what, for
+// the loops outside handlers and those inside apart: a loop this layer cannot count is looked
+// at again each time its start comes round after a rest, and its words read the same.
+struct NeverSeen {
+    u32 start = 0;
+    u32 seen_changes = 0;
+    u64 generations = 0;
+    u64 resets = 0;
+};
+NeverSeen s_never[2][kFollowSlots];
 
 bool watch_ours()
 {
@@ -349,7 +366,19 @@ bool loop_take_start(CPUState* ctx, u32 start)
         unread_take_start(ctx);
         return true;
     }
+    // A start whose words were last found to do what the counting does not follow, with the
+    // code, the machine and the device reads as they stand, is taken as one again (not
+    // counting a loop is always exact).
+    NeverSeen& never = s_never[s_at == &s_loops[1] ? 1 : 0][(start >> 2) & (kFollowSlots - 1)];
+    const u64 generations = psx_code_generations();
+    if (g_loop_never_remembered != 0 && never.start == start && never.generations == generations &&
+        never.resets == g_wait_pass_resets && never.seen_changes == w.seen_changes) {
+        ++g_loop_never_answers_remembered;
+        return false;
+    }
     const PassVerdict verdict = psx_pass_steps_read(start, ctx->gpr, &w.plan, false, &w.seen, &w.plan_reads);
+    if (verdict == PassVerdict::kNever)
+        never = {start, w.seen_changes, generations, g_wait_pass_resets};
     if (verdict == PassVerdict::kNotNow && w.plan.device_unseen && !w.learned) {
         w.learning = true;
         w.at_start = false;
@@ -389,9 +418,16 @@ bool loop_pass_as_read(const CPUState* ctx, LoopCounts* moved)
         now.stores - then.stores != w.plan.stores || g_psx_dispatch_depth != w.depth ||
         g_psx_cyc_bb_defer != w.nesting || std::memcmp(ctx->credit, w.scoreboard, kLoopScoreboardBytes) != 0)
         return false;
-    for (u32 q = 1; q < 32; ++q)
-        if (ctx->gpr[q] != w.gpr[q] + (((w.plan.regs >> q) & 1) != 0 ? w.plan.reg_step[q] : 0))
-            return false;
+    // Every register where the words lead it: the start's, the ones the pass moves a step on,
+    // compared in one go (a pass moves few of them).
+    u32 expected[32];
+    std::memcpy(expected, w.gpr, sizeof expected);
+    for (u32 moved_regs = w.plan.regs & ~1u; moved_regs != 0; moved_regs &= moved_regs - 1) {
+        const u32 q = static_cast<u32>(__builtin_ctz(moved_regs));
+        expected[q] += w.plan.reg_step[q];
+    }
+    if (std::memcmp(ctx->gpr + 1, expected + 1, sizeof expected - sizeof expected[0]) != 0)
+        return false;
     for (u32 i = 0; i < w.plan.words; ++i) {
         u32 v;
         std::memcpy(&v, g_psx_memory.ram + w.plan.word_at[i], 4);
@@ -484,6 +520,21 @@ void unread_look(CPUState* ctx, u32 start)
 
 } // namespace
 
+namespace {
+
+// The words read for psx_loop_passes_follow and the answer remembered in its slot: apart, so
+// that the answer given from memory (every pass of a loop of kept blocks asks) takes no frame
+// for the reading's record.
+[[gnu::noinline]] bool follow_read(const CPUState* ctx, u32 start, FollowSeen& f, u64 generations)
+{
+    PassSteps steps;
+    const bool follows = psx_pass_steps_read(start, ctx->gpr, &steps, false, &s_loops[0].seen) != PassVerdict::kNever;
+    f = {start, s_loops[0].seen_changes, generations, g_wait_pass_resets, follows};
+    return follows;
+}
+
+} // namespace
+
 bool psx_loop_passes_follow(const CPUState* ctx, u32 start)
 {
     if (!g_wait_passes_enabled)
@@ -491,14 +542,11 @@ bool psx_loop_passes_follow(const CPUState* ctx, u32 start)
     FollowSeen& f = s_follow[(start >> 2) & (kFollowSlots - 1)];
     const u64 generations = psx_code_generations();
     if (g_loop_follow_remembered != 0 && f.start == start && f.generations == generations &&
-        f.resets == g_wait_pass_resets && f.seen_changes == s_loops[0].seen_changes) {
+        f.resets == g_wait_pass_resets && f.seen_changes == s_loops[0].seen_changes) [[likely]] {
         ++g_loop_follow_answers_remembered;
         return f.follows;
     }
-    PassSteps steps;
-    const bool follows = psx_pass_steps_read(start, ctx->gpr, &steps, false, &s_loops[0].seen) != PassVerdict::kNever;
-    f = {start, s_loops[0].seen_changes, generations, g_wait_pass_resets, follows};
-    return follows;
+    return follow_read(ctx, start, f, generations);
 }
 
 void psx_loop_pass_look(CPUState* ctx, u32 start)
@@ -552,7 +600,9 @@ void psx_loop_pass_look(CPUState* ctx, u32 start)
     if (s_at->at_start && loop_pass_as_read(ctx, &moved)) {
         s_at->tries = 0;
         const bool alike = s_at->alike && same_moves(moved, s_at->moved);
+        const bool past_service = alike && s_at->alike_past_service;
         s_at->alike = true;
+        s_at->alike_past_service = false;
         s_at->moved = moved;
         s_at->way = s_at->plan;
         // The passes from here, as the words say them; counted when they go the way the
@@ -560,7 +610,10 @@ void psx_loop_pass_look(CPUState* ctx, u32 start)
         if (!loop_take_start(ctx, start))
             return loop_give_up(start);
         if (alike && !s_at->learning && same_way(s_at->plan, s_at->way)) {
+            const u64 counted = g_loop_passes_counted;
             loop_count(ctx, moved);
+            if (past_service && g_loop_passes_counted != counted)
+                ++g_loop_counts_past_services;
             // What the next pass is watched from.
             s_at->counts = LoopCounts::now();
             s_at->horizon = psx_next_service_cycle;
@@ -570,7 +623,13 @@ void psx_loop_pass_look(CPUState* ctx, u32 start)
         }
         return loop_watch_next();
     }
-    s_at->alike = false;
+    // A pass from the start that ran into the service point (the devices' events came due in
+    // it) is none to count from; the pass before it, which went the loop's way, still stands
+    // for that way, and the next pass alike to it is counted from.
+    const bool past_service = g_loop_alike_past_services_enabled != 0 && s_at->at_start && s_at->alike &&
+                              !s_at->unread && psx_cycle_count >= s_at->horizon;
+    s_at->alike = past_service;
+    s_at->alike_past_service = past_service;
     if (!loop_take_start(ctx, start))
         return loop_give_up(start);
     loop_watch_next();

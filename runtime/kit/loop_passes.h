@@ -42,6 +42,19 @@ extern u64 g_loop_passes_counted_in_handlers;
 // runs every pass (the same results either way). The count: such passes counted.
 extern i32 g_loop_unread_passes_enabled;
 extern u64 g_loop_unread_passes_counted;
+// Whether a pass that ran into the service point (the devices' events came due in it) leaves
+// the pass before it standing for the loop's way (1, as it starts): the next pass alike to
+// that one, which did what its words say, is counted from at once, as the second of two alike
+// passes is. Off (0), two passes alike after it are watched first (the same results either
+// way). The count: counts made so.
+extern i32 g_loop_alike_past_services_enabled;
+extern u64 g_loop_counts_past_services;
+// Whether a pass start whose words the look found it cannot follow is taken as one again
+// without reading them, while the code, the machine and the device reads it read them with
+// stay as they were (1, as it starts). Off (0), the words are read at every look (the same
+// results either way: a loop left uncounted runs every pass). The count: answers given so.
+extern i32 g_loop_never_remembered;
+extern u64 g_loop_never_answers_remembered;
 
 // The block start watched, and how many ends until one is looked at anyway.
 extern PsxWaitPassHot g_loop_pass_hot;

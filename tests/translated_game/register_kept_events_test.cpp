@@ -247,6 +247,9 @@ INSTANTIATE_TEST_SUITE_P(
         // holds), and the answer to whether a loop's words can be followed remembered per start.
         Way{"CountedPasses", &g_wait_passes_enabled, &g_loop_passes_counted, 1000, false},
         Way{"LoopAnswersRemembered", &g_loop_follow_remembered, &g_loop_follow_answers_remembered, 10, false},
+        // A look at a loop whose words the counting cannot follow answered from memory (the
+        // loops of the blank's handler come round after every rest: some 70 a field).
+        Way{"LoopNeversRemembered", &g_loop_never_remembered, &g_loop_never_answers_remembered, 20, false},
         // A counted wait's pass read again from memory, its counters some passes on (some 90
         // a field).
         Way{"PassReadingsRemembered", &g_pass_steps_remembered, &g_pass_steps_readings_remembered, 20, false},
@@ -299,6 +302,11 @@ INSTANTIATE_TEST_SUITE_P(
         // interception) counted.
         Way{"PassesThroughKernelCalls", &g_wait_passes_through_calls_enabled, &g_wait_passes_through_calls, 100,
             false},
+        // The anchors of the dispatches' wait passes whose words the counting cannot follow
+        // remembered by pc (the game's waits come round several, one per routine they call:
+        // some 30 readings saved a field).
+        Way{"WaitAnchorsNeverFollowedRemembered", &g_wait_pass_nevers_remembered, &g_wait_pass_nevers_answered, 10,
+            false},
         // The pad driver's waits on the serial port's status at the blank (loops of the kernel's
         // code inside the blank's handler) counted: the port's promise of its status reads, the
         // loops of a masked handler looked at, and the loops whose words RAM does not hold
@@ -307,6 +315,11 @@ INSTANTIATE_TEST_SUITE_P(
         Way{"LoopPassesInHandlers", &g_loop_passes_in_handlers_enabled, &g_loop_passes_counted_in_handlers, 100,
             false},
         Way{"UnreadLoopPasses", &g_loop_unread_passes_enabled, &g_loop_unread_passes_counted, 100, false},
+        // A loop's passes counted from the first pass after one that ran into the service point,
+        // when it goes the way of the pass before that one (the game's waits, their passes cut
+        // at the device events: some 28 counts a field).
+        Way{"LoopPassesAlikePastAService", &g_loop_alike_past_services_enabled, &g_loop_counts_past_services, 10,
+            false},
         // The CD-ROM DMA's words moved in one go in a service's steps (the boot's, the movies'
         // and the title's reads).
         Way{"CdWordsPacedInAService", &g_dma_cd_paced_enabled, &g_dma_cd_paced_scans, 10, false}),
