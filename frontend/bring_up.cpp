@@ -20,7 +20,7 @@
 #include "frontend/host_frame.h"
 #include "frontend/netplay_frontend.h"
 #include "frontend/present_cadence.h"
-#include "frontend/psx_netplay.h"
+#include "netplay/psx_netplay.h"
 #include "frontend/runtime_paths.h"
 #include "frontend/startup.h"
 #include "frontend/window_icon.h"

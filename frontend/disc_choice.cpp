@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "frontend/bios_choice.h"
-#include "frontend/psx_netplay.h"
+#include "netplay/psx_netplay.h"
 #include "frontend/runtime_paths.h"
 #include "launcher/launcher_ng_capi.h"
 #include "runtime/machine/code_pages.h"

@@ -1,5 +1,5 @@
 // The frontend's entries of the hooks records other subsystems read it through: the
-// upward hooks the frontend owns (netplay, the present hand-off, the mod plugins'
+// upward hooks the frontend owns (the present hand-off, the mod plugins'
 // setters, the on-screen display, the debug server's commands) in the records of
 // the libraries that call them, machine state's record of frontend services,
 // and the diagnostics' record (stack profile, presenter and audio counters, load
@@ -12,7 +12,7 @@
 #include "frontend/perf_diag.h"
 #include "frontend/present_cadence.h"
 #include "frontend/present_paths.h"
-#include "frontend/psx_netplay.h"
+#include "netplay/netplay_hooks.h"
 #include "frontend/runtime_options.h"
 #include "frontend/runtime_paths.h"
 #include "frontend/screenshot.h"
@@ -87,7 +87,7 @@ void seam_diag_hooks_fill()
 }
 // ---- Machine state ----
 // Machine state fills its own entries of its callers' hooks; what it calls back in the
-// frontend (the post-load handling, the netplay host check) goes through its record.
+// frontend (the post-load handling) goes through its record; netplay fills its own entries.
 void seam_state_install_hooks()
 {
     state_install_machine_hooks();
@@ -95,22 +95,14 @@ void seam_state_install_hooks()
     f.psx_frontend_on_savestate_notify = psx_frontend_on_savestate_notify;
     f.psx_frontend_on_savestate_loaded = psx_frontend_on_savestate_loaded;
     f.psx_frontend_on_rb_snap_loaded = psx_frontend_on_rb_snap_loaded;
-    f.psx_netplay_is_host = psx_netplay_is_host;
 }
 
 // ---- The upward hooks that the frontend owns, in their callers' records ----
 void frontend_install_hooks()
 {
     seam_state_install_hooks();
-    // Netplay, asked by the machine, the run layer and the CD-ROM controller.
-    MachineHooks& h = g_machine_hooks;
-    h.psx_netplay_active = psx_netplay_active;
-    h.psx_netplay_is_resimulating = psx_netplay_is_resimulating;
-    h.psx_netplay_rb_sticky_bb_pc = psx_netplay_rb_sticky_bb_pc;
-    g_core_hooks.psx_netplay_rb_recover_null_pc = psx_netplay_rb_recover_null_pc;
-    g_core_hooks.psx_netplay_poll_snap = psx_netplay_poll_snap;
-    g_cdrom_hooks.psx_netplay_cd_bisect_active = psx_netplay_cd_bisect_active;
-    g_cdrom_hooks.psx_netplay_sim_tick = psx_netplay_sim_tick;
+    // Netplay answers the lower libraries' questions about the run in their own records.
+    netplay_install_hooks();
     // The GPU's presenters: the screenshot hand-off, the present cadence and the on-screen
     // display, which belongs to host input (the frontend links it).
     GpuHostHooks& g = g_gpu_host_hooks;

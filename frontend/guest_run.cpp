@@ -17,7 +17,7 @@
 #include "frontend/host_frame_services.h"
 #include "frontend/netplay_frontend.h"
 #include "frontend/perf_diag.h"
-#include "frontend/psx_netplay.h"
+#include "netplay/psx_netplay.h"
 #include "frontend/runtime_paths.h"
 #include "frontend/startup.h"
 #include "runtime/core/bios_hle_plan.h"

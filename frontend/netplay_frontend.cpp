@@ -11,10 +11,10 @@
 #include "frontend/frontend_services.h"
 #include "frontend/host_frame_services.h"
 #include "frontend/host_time.h"
-#include "frontend/netplay_config.h"
+#include "netplay/netplay_config.h"
 #include "frontend/present_cadence.h"
 #include "frontend/present_paths.h"
-#include "frontend/psx_netplay.h"
+#include "netplay/psx_netplay.h"
 #include "frontend/runtime_options.h"
 #include "frontend/runtime_paths.h"
 #include "frontend/startup.h"
@@ -376,10 +376,10 @@ void apply_netplay_local_viewport_aspect(bool netplay)
     const NetplayViewportPlan plan = netplay_viewport_plan(netplay, g_netplay_local_viewport,
                                                            g_netplay_local_viewport_aspect);
     if (!plan.viewport_on) {
-        gpu_ws_set_netplay_local_viewport(0, 0);
+        gpu_ws_set_local_viewport(0, 0);
         return;
     }
-    gpu_ws_set_netplay_local_viewport(1, psx_netplay_local_slot());
+    gpu_ws_set_local_viewport(1, psx_netplay_local_slot());
     if (plan.fixed_num == 16 && plan.fixed_den == 9)
         psx_mod_set_fixed_display_aspect_16_9();
     else

@@ -7,9 +7,9 @@
 #include <new>
 
 #include "frontend/frontend_seams.h"
-#include "frontend/netplay_config.h"
+#include "netplay/netplay_config.h"
 #include "frontend/runtime_options.h"
-#include "runtime/machine/netplay_active.h"
+#include "netplay/psx_netplay.h"
 #include "runtime/platform/log.h"
 #include "runtime/gpu/gpu_gl_renderer.h"
 

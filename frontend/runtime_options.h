@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/netplay_config.h"
+#include "netplay/netplay_config.h"
 #include "runtime/config/config_loader.h"
 
 struct SDL_Window;

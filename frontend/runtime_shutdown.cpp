@@ -8,7 +8,7 @@
 
 #include "frontend/frontend_seams.h"
 #include "frontend/overlay_startup.h"
-#include "frontend/psx_netplay.h"
+#include "netplay/psx_netplay.h"
 #include "frontend/startup.h"
 #include "runtime/sio/memcard.h"
 #include "runtime/host_input/pad_sampling.h"

@@ -129,13 +129,13 @@ void netplay_actions(LauncherModel* m, float x, float y, float w)
     }
     switch (action) {
     case Host:
-        np_host_lobby(m);
+        g_launcher_netplay_screens.host_lobby(m);
         break;
     case Settings:
-        np_open_network_settings(m);
+        g_launcher_netplay_screens.open_network_settings(m);
         break;
     case Refresh:
-        np_refresh(m);
+        g_launcher_netplay_screens.refresh(m);
         break;
     case Direct:
         m->np.direct_open = true;
@@ -179,7 +179,7 @@ void draw_footer(LauncherModel* m, const LauncherTheme* th)
         ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup) || builtin_picker_open(false) || builtin_picker_open(true);
     if (!covered && !ImGui::GetIO().WantTextInput && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Backspace), false))
         ImGui::SetKeyboardFocusHere();
-    if (np_available(m) && m->view <= LAUNCHER_VIEW_CONTROLLER) {
+    if (g_launcher_netplay_screens.available(m) && m->view <= LAUNCHER_VIEW_CONTROLLER) {
         ImGui::SetCursorScreenPos(ImVec2(p.x + w - kPlayW - 170 - 12, y));
         if (ImGui::Button("NETPLAY", ImVec2(170, kPlayH))) {
             m->netplay_start = false; // the view connects again on entry

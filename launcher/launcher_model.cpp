@@ -325,7 +325,8 @@ void launcher_model_init(LauncherModel* m, const TavrixLauncherCSettings* settin
             s.sharp_fractional = 0;
     }
 
-    lm_netplay_init(m);
+    lm_netplay_defaults(m);
+    g_launcher_netplay_screens.start(m);
     if (g.netplay_enabled && g.netplay) {
         // Without a player name the lobby name stays empty: hosting fills it from the
         // name the user gives first.

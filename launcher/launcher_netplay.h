@@ -1,5 +1,6 @@
 /* The netplay service a host may lend the launcher, the records it exchanges with the
-   screens, and the launcher's own netplay state. The table's layout is part of the
+   screens, the launcher's own netplay state, and the record through which the launcher
+   reaches the netplay screens (drawn by the netplay library, above it). The table's layout is part of the
    interface: slot 0 is the service's user data, passed first to every operation, then the
    operations in order; any operation may be null. The operations must return at once (the
    screens call them on the launcher's one thread). This program's host lends none. */
@@ -189,27 +190,37 @@ struct LauncherNetplayState {
 };
 
 struct LauncherModel;
+struct LauncherTheme;
 
-/* The model's share of netplay at start: defaults, the service's lobby URL and default
-   player name. Nothing without a service. */
-void lm_netplay_init(LauncherModel* model);
-/* Netplay can be used: the host enabled it and lent a service. */
-bool np_available(const LauncherModel* model);
-/* Starts (or refreshes) the lobby server connection and the lobby list. */
-void np_connect_and_list(LauncherModel* model);
-/* The footer's netplay actions. */
-void np_host_lobby(LauncherModel* model);
-void np_open_network_settings(LauncherModel* model);
-void np_refresh(LauncherModel* model);
-/* The three lines of the network settings file; false when it cannot be written. */
-bool np_write_network_settings(const LauncherModel* model, const char* path);
-/* Whether the Join Direct port text is a port: 1-65535, digits only. */
-bool np_port_text_valid(const char* text);
-/* The dialogs' actions; each reports into the status line and answers whether the dialog
-   may close. */
-bool np_save_player_name(LauncherModel* model);
-bool np_cancel_player_name(LauncherModel* model);
-bool np_save_network_settings(LauncherModel* model);
-bool np_join_lobby(LauncherModel* model);
-bool np_join_direct(LauncherModel* model);
+/* The defaults of the launcher's netplay state (no lobby row chosen, the Join Direct port,
+   the match options), set at every model start with or without a netplay service. */
+void lm_netplay_defaults(LauncherModel* model);
+
+/* The netplay screens, which the netplay library draws over this state (it sits above the
+   launcher and fills the record at start-up: netplay_install_launcher_screens). Unfilled,
+   netplay is never offered: nothing is drawn, nothing is called, every action returns. */
+struct LauncherNetplayScreens {
+    /* The model's share of netplay at start, after lm_netplay_defaults: the service's
+       lobby URL and default player name. */
+    void (*start)(LauncherModel* model);
+    /* Netplay can be used: the host enabled it and lent a service. */
+    bool (*available)(const LauncherModel* model);
+    /* The netplay view (the lobby list). */
+    void (*draw_view)(LauncherModel* model, const LauncherTheme* theme);
+    /* The dialogs in their place among the confirmations: which 0 draws Player Name and
+       Network Settings, 1 draws Join Lobby and Join Direct. */
+    void (*draw_dialogs)(LauncherModel* model, const LauncherTheme* theme, int which);
+    /* The "Host Lobby" dialog and the "LOBBY" room, drawn every frame. */
+    void (*draw_host_modal)(LauncherModel* model, const LauncherTheme* theme);
+    void (*draw_room_modal)(LauncherModel* model, const LauncherTheme* theme);
+    /* The footer's netplay actions. */
+    void (*host_lobby)(LauncherModel* model);
+    void (*open_network_settings)(LauncherModel* model);
+    void (*refresh)(LauncherModel* model);
+};
+
+extern LauncherNetplayScreens g_launcher_netplay_screens;
+
+/* The inert record: what every entry does while the netplay library has not filled it. */
+LauncherNetplayScreens launcher_netplay_screens_none();
 #endif

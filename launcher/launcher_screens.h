@@ -124,9 +124,6 @@ void draw_assist_tools(LauncherModel* model, const LauncherTheme* theme);
 void draw_credits(LauncherModel* model, const LauncherTheme* theme);
 void draw_rom_patch(LauncherModel* model, const LauncherTheme* theme);
 void draw_setup_wizard_modal(LauncherModel* model, const LauncherTheme* theme);
-// The netplay dialogs in their place among the confirmations: which 0 draws Player Name
-// and Network Settings, 1 draws Join Lobby and Join Direct.
-void draw_netplay_dialogs(LauncherModel* model, const LauncherTheme* theme, int which);
 void panel_game_draw(LauncherModel* model, const LauncherTheme* theme);
 void panel_save_draw(LauncherModel* model, const LauncherTheme* theme);
 void panel_identity_draw(LauncherModel* model, const LauncherTheme* theme);

@@ -1,7 +1,6 @@
 // One whole frame of the launcher window: background, header with the view navigation,
 // the current view's body, the footer with PLAY, and the model's confirmation dialogs.
 #include "launcher/launcher_mod_screens.h"
-#include "launcher/launcher_netplay_view.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -98,7 +97,7 @@ void header(LauncherModel* m, const LauncherTheme* th)
     } else {
         if (nav_button(launcher_i18n_text("< Back"), right - kNavW, ny))
             launcher_model_set_view(m, LAUNCHER_VIEW_DASHBOARD);
-        if (m->view == LAUNCHER_VIEW_NETPLAY && np_available(m)) {
+        if (m->view == LAUNCHER_VIEW_NETPLAY && g_launcher_netplay_screens.available(m)) {
             const char* name = m->settings.netplay_player_name;
             ImGui::SetCursorScreenPos(ImVec2(right - kNavW - kNavGap - 170, ny));
             if (ImGui::Button(name[0] ? name : launcher_i18n_text("Set player name"), ImVec2(170, kNavH))) {
@@ -198,7 +197,7 @@ void body(LauncherModel* m, const LauncherTheme* th, float window_width)
         draw_mods_view(m, th);
         break;
     case LAUNCHER_VIEW_NETPLAY:
-        draw_netplay(m, th);
+        g_launcher_netplay_screens.draw_view(m, th);
         break;
     case LAUNCHER_VIEW_ASSIST:
         draw_assist_tools(m, th);
@@ -371,11 +370,11 @@ void dialogs(LauncherModel* m, const LauncherTheme* th)
         }
         ImGui::EndPopup();
     }
-    draw_netplay_dialogs(m, th, 0);
-    draw_netplay_host_modal(m, th);
+    g_launcher_netplay_screens.draw_dialogs(m, th, 0);
+    g_launcher_netplay_screens.draw_host_modal(m, th);
     draw_tpak_modal(m, th);
-    draw_netplay_dialogs(m, th, 1);
-    draw_netplay_room_modal(m, th);
+    g_launcher_netplay_screens.draw_dialogs(m, th, 1);
+    g_launcher_netplay_screens.draw_room_modal(m, th);
     if (modal("Restore default settings?", m->restore_confirm_open)) {
         ImGui::PushTextWrapPos(ImGui::GetFontSize() * 28);
         ImGui::TextUnformatted("This resets display, audio, controller, and launcher choices. Your selected ROM, "

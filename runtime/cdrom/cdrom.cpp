@@ -333,9 +333,9 @@ void join_bytes(char* out, size_t size, const u8* bytes, int count)
         used += size_t(std::snprintf(out + used, size - used, i ? ",%02x" : "%02x", bytes[i]));
 }
 
-void netplay_command_log(const char* tag, u8 cmd, const u8* params, int count, int tracks, int td_lba)
+void command_log(const char* tag, u8 cmd, const u8* params, int count, int tracks, int td_lba)
 {
-    if (!g_cdrom_hooks.psx_netplay_cd_bisect_active())
+    if (!g_cdrom_hooks.command_log_enabled())
         return;
     char param_text[64];
     char resp_text[64];
@@ -345,11 +345,11 @@ void netplay_command_log(const char* tag, u8 cmd, const u8* params, int count, i
                  "durezavor: rb cd-cmd %s sim=%u cyc=%llu csv=%u cmd=%02x n=%d params=%s stat=%02x rn=%d resp=%s "
                  "irq_f=%02x mode=%02x reading=%d pend=%d/%d pend_cmd=%02x seek=%02d:%02d:%02d lba=%d "
                  "rMSF=%02d:%02d:%02d tracks=%d td_lba=%d resim=%d\n",
-                 tag, g_cdrom_hooks.psx_netplay_sim_tick(), (unsigned long long)cd_now(), interrupts_get_cycles_since_vblank(), cmd,
+                 tag, g_cdrom_hooks.command_log_tick(), (unsigned long long)cd_now(), interrupts_get_cycles_since_vblank(), cmd,
                  count, param_text, cd.stat_reg, cd.response_count, resp_text, cd.irq_flag, cd.mode_reg, cd.reading,
                  cd.pending.active, cycles_until(cd.pending.active ? cd.pending.due : 0), cd.pending.cmd, cd.seek_min,
                  cd.seek_sec, cd.seek_sect, seek_target_lba(), cd.read_min, cd.read_sec, cd.read_sect, tracks, td_lba,
-                 g_machine_hooks.psx_netplay_is_resimulating());
+                 g_machine_hooks.resimulating());
 }
 
 // ---- warm routes -----------------------------------------------------------------------------
@@ -1146,7 +1146,7 @@ void exec_command(u8 cmd)
     cd.param_count = 0;
     raise_attempt(false);
     diag_command_history('C', cmd, params, count);
-    netplay_command_log("ISSUE", cmd, params, count, log_tracks, log_td_lba);
+    command_log("ISSUE", cmd, params, count, log_tracks, log_td_lba);
 }
 
 void process_pending()
@@ -1194,7 +1194,7 @@ void process_pending()
     default:
         return;
     }
-    netplay_command_log("DONE", cd.pending.cmd, nullptr, 0, 0, -1);
+    command_log("DONE", cd.pending.cmd, nullptr, 0, 0, -1);
 }
 
 void run_queued_command()
@@ -1218,7 +1218,7 @@ void queue_command(u8 cmd)
     cd.param_count = 0;
     diag_trace('Q', 0, cmd, 0);
     diag_command_history('Q', cmd, cd.queued_cmd.params, count);
-    netplay_command_log("QUEUE", cmd, cd.queued_cmd.params, count, 0, -1);
+    command_log("QUEUE", cmd, cd.queued_cmd.params, count, 0, -1);
 }
 
 void acknowledge(u8 value)

@@ -4,8 +4,8 @@ namespace {
 
 constexpr CdromHooks s_none = {
     .event_ring_record = [](u16, u8) -> int { return 1; },
-    .psx_netplay_cd_bisect_active = []() -> int { return 0; },
-    .psx_netplay_sim_tick = []() -> u32 { return 0; },
+    .command_log_enabled = []() -> int { return 0; },
+    .command_log_tick = []() -> u32 { return 0; },
 };
 
 } // namespace

@@ -1,10 +1,9 @@
 // What the CD-ROM controller uses of the subsystems beside the machine core: the SPU's
-// CD-audio input, the diagnostics rings, and the netplay layer's CD trace switch. None of
-// them is defined in this folder: the SPU is linked below the controller, the diagnostics
-// and netplay are reached through the machine's hooks and the controller's own
-// (machine_hooks.h, cdrom_hooks.h) that
-// their owners fill, and test programs fill them with recording doubles. Nothing the drive
-// computes depends on what the diagnostics and netplay calls do.
+// CD-audio input, the diagnostics rings, and the command log's switch. None of them is
+// defined in this folder: the SPU is linked below the controller, the diagnostics and the
+// command log are reached through the machine's hooks and the controller's own
+// (machine_hooks.h, cdrom_hooks.h) that their owners fill, and test programs fill them
+// with recording doubles. Nothing the drive computes depends on what those calls do.
 #pragma once
 
 #include "runtime/platform/psx_types.h"
@@ -19,11 +18,3 @@
 // detail 18 (read start) and kind 10 detail 19 (interrupt set). All through the machine's
 // hooks.
 #include "runtime/machine/machine_hooks.h"
-
-// ---- Netplay ----------------------------------------------------------------------------
-
-// The session's CD command log switch (always off while the session layer is a stub),
-// its simulation tick and its re-simulation flag, for that log's lines.
-int psx_netplay_cd_bisect_active();
-u32 psx_netplay_sim_tick();
-int psx_netplay_is_resimulating();

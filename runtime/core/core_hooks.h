@@ -1,6 +1,6 @@
 // The run layer's upward calls: into the debug server's thread log, the diagnostics' parity
-// trace and crash records, the frontend's netplay, machine state's polls and the overlay
-// loader's shadow stack. The run layer names none of those libraries; each owner fills its
+// trace and crash records, the resimulation layer's recovery, snapshots and held host frame,
+// machine state's polls and the overlay loader's shadow stack. The run layer names none of those libraries; each owner fills its
 // own entries at start-up, and a test fills the ones it wants doubled. Unfilled, an entry
 // does nothing, answers 0 or declines, so a program that lacks an owner runs as if that
 // feature were off.
@@ -25,11 +25,15 @@ struct CoreHooks {
     void (*psx_crash_trace_dump)(const char* reason, const void* record);
     u64 (*crash_trace_dispatch_seq_get)();
     u32 (*crash_trace_dispatch_ring_get)(u32 index);
-    // ---- The frontend: netplay ----
+    // ---- The resimulation layer ----
     // Nonzero with a nonzero *out_pc: the scheduler continues there after the top-level
-    // code ended (rollback recovery).
-    i32 (*psx_netplay_rb_recover_null_pc)(CPUState* ctx, u32* out_pc);
-    void (*psx_netplay_poll_snap)(CPUState* ctx, u32 resume_pc);
+    // code ended (recovery after a restore).
+    i32 (*resume_after_run_end)(CPUState* ctx, u32* out_pc);
+    // Its snapshot request, polled inside the interrupt check beside machine state's.
+    void (*resim_snapshot_poll)(CPUState* ctx, u32 resume_pc);
+    // 1 while the presenter holds: the host frame a vertical blank brings is owed and runs
+    // later (psx_vblank_flush_present), never where the guest hands a frame over.
+    i32 (*host_frame_held)();
     // ---- Machine state: the requests polled inside the interrupt check ----
     void (*savestate_poll)(CPUState* ctx, u32 resume_pc);
     void (*psx_selfcheck_poll)(CPUState* ctx, u32 resume_pc);

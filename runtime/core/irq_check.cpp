@@ -170,7 +170,7 @@ void run_polls(CPUState* ctx, u32 pc)
     if (s_check_without_row)
         return;
     g_core_hooks.savestate_poll(ctx, pc);
-    g_core_hooks.psx_netplay_poll_snap(ctx, pc);
+    g_core_hooks.resim_snapshot_poll(ctx, pc);
     g_core_hooks.psx_selfcheck_poll(ctx, pc);
     g_core_hooks.psx_rewind_poll(ctx, pc);
 }

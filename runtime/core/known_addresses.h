@@ -18,7 +18,7 @@ inline constexpr u32 kCardEventStorePc = 0xBFC117E4;
 inline constexpr MemoryGuardedStores kGuardedStores = {
     kBootScratchStorePc, kWord0StorePcs, sizeof kWord0StorePcs / sizeof kWord0StorePcs[0], kCardEventStorePc};
 
-// Two places in the game where presenting a frame a netplay session owes would break its
+// Two places in the game where presenting a frame the held presenter owes would break its
 // frame hand-off.
 inline constexpr u32 kPresentHoldPcs[] = {0x8006CD54, 0x800768C8};
 

@@ -524,7 +524,7 @@ void psx_scheduler_run(CPUState* ctx)
             continue;
         }
         u32 recover_pc = 0;
-        if (g_core_hooks.psx_netplay_rb_recover_null_pc(ctx, &recover_pc) && recover_pc != 0) {
+        if (g_core_hooks.resume_after_run_end(ctx, &recover_pc) && recover_pc != 0) {
             g_sched_escape = PsxSchedEscapeRecord{PsxSchedEscape::ResumeAt, 0, recover_pc};
             continue;
         }

@@ -1,5 +1,6 @@
 #include "runtime/core/vblank_listeners.h"
 
+#include "runtime/core/core_hooks.h"
 #include "runtime/core/known_addresses.h"
 #include "runtime/machine/irq_check_state.h"
 #include "runtime/machine/machine_hooks.h"
@@ -15,13 +16,13 @@ struct VblankListeners {
 };
 VblankListeners s_vblank = {};
 
-// The host frame's place: the frame now, or owed while a netplay session runs.
+// The host frame's place: the frame now, or owed while the presenter holds.
 void host_frame()
 {
     VblankListeners& v = s_vblank;
     if (!v.present)
         return;
-    if (!g_machine_hooks.psx_netplay_active())
+    if (!g_core_hooks.host_frame_held())
         v.present();
     else if (v.present_pending <= 0)
         v.present_pending = 1;
@@ -58,14 +59,14 @@ void psx_vblank_flush_present()
     VblankListeners& v = s_vblank;
     if (v.flushing_present || v.present_pending <= 0 || psx_get_in_exception())
         return;
-    if (g_machine_hooks.psx_netplay_active()) {
+    if (g_core_hooks.host_frame_held()) {
         if (sio_hold_present_for_card())
             return;
         u32 pc = psx_compiled_irq_resume_pc();
         if (!pc)
             pc = psx_last_irq_check_pc();
         if (!pc)
-            pc = g_machine_hooks.psx_netplay_rb_sticky_bb_pc();
+            pc = g_machine_hooks.resume_pc_fallback();
         for (u32 hold : kPresentHoldPcs)
             if (pc == hold)
                 return;

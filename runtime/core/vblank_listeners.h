@@ -2,7 +2,7 @@
 // does its own work (its field, its per-frame counts); then the listeners below run, always
 // in this order, since what each does can be seen by the ones after it and by the guest:
 // the mods' plugins, the memory card's stuck-transfer pump, and the host frame (which a
-// netplay session defers and presents later).
+// held presenter defers and presents later).
 #pragma once
 
 #include "runtime/platform/psx_types.h"
@@ -22,10 +22,10 @@ void psx_vblank_listener_set(PsxVblankListener who, PsxVblankListenerFn fn);
 // Every filled place in order (what the machine calls after the GPU's vertical blank).
 void psx_vblank_listeners_run();
 
-// ---- The host frame and its netplay deferral ----
+// ---- The host frame and its deferral while the presenter holds ----
 // The frontend's frame, run at every vertical blank (null: none).
 void psx_set_vblank_present(PsxVblankListenerFn fn);
-// A frame owed by a netplay session runs now, unless the guest is where presenting would
+// A frame owed while the presenter held runs now, unless the guest is where presenting would
 // break its frame hand-off.
 void psx_vblank_flush_present();
 void psx_vblank_clear_deferred_present();

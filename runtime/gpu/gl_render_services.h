@@ -1,5 +1,5 @@
 // What the OpenGL back end uses of its neighbours: the GPU's display description and its
-// 24-bit upload bookkeeping, the host frame counter and the netplay state; for presenting,
+// 24-bit upload bookkeeping and the host frame counter; for presenting,
 // the host frame's screenshot hand-off and cadence test, the on-screen display and the
 // machine-state overlays, the diagnostics latency ring; and what the wide pass asks of
 // the widescreen engine (ws_render_services.h). Each owner defines these names in its own
@@ -13,8 +13,6 @@
 // GpuDisplayInfo, gpu_get_display_info, gpu_display_is_depth24,
 // gpu_depth24_upload_span_reset.
 #include "runtime/gpu/gpu.h"
-// psx_netplay_active: whether a netplay session runs (no read-backs during one).
-#include "runtime/machine/netplay_active.h"
 #include "runtime/gpu/ws_render_services.h"
 
 // The host frame counter; its low 32 bits stamp the coherence and present records.

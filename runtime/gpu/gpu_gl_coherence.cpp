@@ -22,9 +22,9 @@
 #include "runtime/gpu/gpu_gl_api.h"
 #include "runtime/gpu/gpu_gl_internal.h"
 #include "runtime/gpu/gpu_gl_renderer.h"
+#include "runtime/gpu/gpu_host_hooks.h"
 #include "runtime/gpu/gpu_sw_renderer.h"
 #include "runtime/gpu/gpu_vram_dirty.h"
-#include "runtime/machine/machine_hooks.h"
 
 namespace gl {
 
@@ -462,7 +462,7 @@ void synchronise()
 {
     if (!g_state.raster_ok || !g_state.gpu_dirty)
         return;
-    if (g_state.cpu_auth_dual || g_machine_hooks.psx_netplay_active())
+    if (g_state.cpu_auth_dual || g_gpu_host_hooks.gpu_readbacks_barred())
         g_state.gpu_dirty = 0;
     else
         ensure_cpu();

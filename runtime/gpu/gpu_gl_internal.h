@@ -258,8 +258,8 @@ void up_add(int x0, int y0, int x1, int y1);
 void up_add_transfer(int x, int y, int w, int h);
 // Read-back of the whole card copy into the CPU copy.
 void ensure_cpu();
-// The read paths' rule: read back in GPU-authority mode outside netplay, else only drop
-// the dirty flag.
+// The read paths' rule: read back in GPU-authority mode while read-backs are allowed, else
+// only drop the dirty flag.
 void synchronise();
 // In GPU-authority mode the card now holds drawing the CPU copy has not seen.
 void note_gpu_drawing();

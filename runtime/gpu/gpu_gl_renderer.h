@@ -6,7 +6,7 @@
 // copies coherent in one of two modes:
 //   - GPU authority (the default): primitives are drawn on the card only, and the card
 //     copy is read back whole before anything reads the CPU copy after drawing;
-//   - dual raster (netplay): the software renderer draws every primitive into the CPU
+//   - dual raster (machines in lockstep): the software renderer draws every primitive into the CPU
 //     copy first, which stays the authority; the card's result is only presented and
 //     never read back.
 // In both modes CPU writes go to the CPU copy first and reach the card lazily.
@@ -121,7 +121,7 @@ void gl_renderer_present_vram(int x, int y, int width, int height, int smooth, i
 int gl_renderer_present_wide_fbo(int base, int y, int height, int smooth);
 // One black frame (the display is switched off).
 void gl_renderer_present_blank();
-// The last presented frame once more (rewinding paused, netplay holding); 1 when one was
+// The last presented frame once more (rewinding paused, the presenter holding); 1 when one was
 // held.
 int gl_renderer_present_hold_last();
 // Forgets the last present, so the next eight presents draw and swap whatever changed;
@@ -184,7 +184,7 @@ int gl_renderer_pres_get(uint64_t n, GlPresRecord* out);
 // above the target, leave blending off. A target of 0 or less means the host rate.
 void gl_renderer_set_interpolation(int enable, double host_hz, double target_hz, double source_hz,
                                    int mode);
-// Paused by the host frame (rewind pause, netplay hold, movies); a change restarts the
+// Paused by the host frame (rewind pause, a held presenter, movies); a change restarts the
 // captures.
 void gl_renderer_set_interpolation_suspended(int suspended);
 // 1 while blending paces presentation itself.

@@ -39,6 +39,7 @@ constexpr GpuHostHooks s_none = {
     .psx_rewind_slide = []() -> float { return 0.0f; },
     .latency_ring_mark = [](int) -> void {},
     .text_xlate_vram_upload = [](int, int, int, int) -> void {},
+    .gpu_readbacks_barred = []() -> int { return 0; },
 };
 
 } // namespace

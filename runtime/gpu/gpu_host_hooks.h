@@ -1,6 +1,7 @@
 // The GPU's upward calls, from its presenters and its VRAM uploads: the frontend's
 // screenshot hand-off and present cadence, host input's on-screen display, machine state's
-// overlays, the latency ring and the text translation's VRAM patches. The GPU names none of
+// overlays, the latency ring, the text translation's VRAM patches, and whether the OpenGL
+// renderer may read VRAM back at all. The GPU names none of
 // those libraries; each owner's start-up fills its entries (the frontend, machine state,
 // diagnostics), and a test fills the ones it wants doubled. Unfilled, an entry answers as
 // its feature would while off: no screenshot is pending, nothing is drawn over the picture,
@@ -28,6 +29,9 @@ struct GpuHostHooks {
     void (*latency_ring_mark)(int stage);
     // ---- Text translation: a VRAM upload the GPU finished (its patches may apply) ----
     void (*text_xlate_vram_upload)(int x, int y, int w, int h);
+    // ---- The run's constraint: 1 while the OpenGL renderer must not read VRAM back (the
+    // CPU copy must stay equal on every machine); the dirty flag is dropped instead ----
+    int (*gpu_readbacks_barred)();
 };
 
 extern GpuHostHooks g_gpu_host_hooks;

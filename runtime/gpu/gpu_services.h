@@ -1,7 +1,7 @@
 // What the GPU uses of its neighbours. The lower machine layer, the serial port and the
 // renderers are linked with the GPU (their own headers are included here); the widescreen
 // engine, which sits above the GPU, through its hooks record (ws_hooks.h); the mod
-// runtime, the text translation and netplay through the machine's hooks
+// runtime and the text translation through the machine's hooks
 // (runtime/machine/machine_hooks.h). The GPU tests fill both with recording doubles.
 #pragma once
 

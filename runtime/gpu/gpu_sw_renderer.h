@@ -1,5 +1,5 @@
 // The software back end: the CPU rasteriser that draws into the GPU's VRAM array and is
-// the authority for VRAM (savestates, screenshots, netplay). Its results must not depend
+// the authority for VRAM (savestates, screenshots, machines compared in lockstep). Its results must not depend
 // on the build: its sources are compiled without fast-math and without FP contraction.
 //
 // VRAM itself is always drawn at native resolution. At an internal scale S of 2-4 every

@@ -4,7 +4,7 @@
 //
 // This file is compiled without FP contraction: the float interpolation of texture
 // coordinates and colours must give the same bits in every build, because VRAM drawn
-// here is what savestates, screenshots and netplay compare. Vectorised loops are fine
+// here is what savestates, screenshots and machines in lockstep compare. Vectorised loops are fine
 // (the same IEEE operations lane by lane); fused or reassociated arithmetic is not.
 
 #include "runtime/gpu/gpu_sw_passes.h"

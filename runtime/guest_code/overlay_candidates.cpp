@@ -622,7 +622,7 @@ int overlay_loader_dispatch(CPUState* ctx, u32 pc)
     bool attempted = false;
     auto may_load = [&] {
         return !attempted && !clean_below && !g_loader.load_frozen &&
-               !g_machine_hooks.psx_netplay_is_resimulating();
+               !g_machine_hooks.resimulating();
     };
     for (;;) {
         const int first = entry_index_first(p);

@@ -510,7 +510,7 @@ int overlay_loader_commit_published(PreparedLibrary* prepared)
         overlay_loader_discard_prepared(prepared);
         return 0;
     };
-    if (g_loader.load_frozen || g_machine_hooks.psx_netplay_is_resimulating() || !g_loader.active ||
+    if (g_loader.load_frozen || g_machine_hooks.resimulating() || !g_loader.active ||
         prepared->path.empty())
         return refuse();
     char canonical[1024];
@@ -533,7 +533,7 @@ int overlay_loader_commit_published(PreparedLibrary* prepared)
 
 void overlay_loader_rescan()
 {
-    if (!g_loader.active || g_loader.load_frozen || g_machine_hooks.psx_netplay_is_resimulating())
+    if (!g_loader.active || g_loader.load_frozen || g_machine_hooks.resimulating())
         return;
     scan_cache_dir();
     load_bios_resident_shards();

@@ -21,8 +21,6 @@
 
 struct CPUState;
 
-// The frontend: while a netplay session re-simulates, no library loads.
-int psx_netplay_is_resimulating();
 
 namespace overlay_detail {
 

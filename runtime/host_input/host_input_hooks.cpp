@@ -40,4 +40,5 @@ HostInputHooks g_host_input_hooks = {
     .psx_start_consumer_offline_frame = []() -> u32 { return 0; },
     .psx_start_consumer_note = [](int, u32, u16) {},
     .psx_selfcheck_note_pad = [](int, u16, u8, u8, u8, u8, int) {},
+    .ports_fed_by_session = []() { return 0; },
 };

@@ -13,8 +13,6 @@
 // path from the command line is passed along; the module's own file name decides.
 std::string exe_dir_from_argv(const char* program_path);
 
-// Whether a netplay session runs (the ports then belong to netplay).
-#include "runtime/machine/netplay_active.h"
 #include "runtime/platform/psx_types.h"
 
 // Start-button diagnostics: recording only, nothing here depends on them.
@@ -42,5 +40,8 @@ struct HostInputHooks {
     // Machine state's self-check, which keeps a record of every pad sample; machine state
     // fills it (state_install_hooks).
     void (*psx_selfcheck_note_pad)(int port, u16 buttons, u8 lx, u8 ly, u8 rx, u8 ry, int analog);
+    // 1 while a session layer feeds the controller ports: the players' devices are opened
+    // and sampled for it, never presented on a port here.
+    int (*ports_fed_by_session)();
 };
 extern HostInputHooks g_host_input_hooks;

@@ -273,7 +273,7 @@ void write_port(int port, u16 buttons, const u8 sticks[4], bool analog)
 
 void refresh_player_devices()
 {
-    bool netplay = g_machine_hooks.psx_netplay_active();
+    const bool fed_by_session = g_host_input_hooks.ports_fed_by_session() != 0;
     for (int i = 0; i < 2; ++i) {
         PlayerInput& player = g_players[i];
         if (player.kind != PLAYER_KIND_CONTROLLER) {
@@ -285,7 +285,7 @@ void refresh_player_devices()
         }
         if (player.kind == PLAYER_KIND_CONTROLLER && !player.controller)
             open_controller_for(player, g_players[1 - i]);
-        if (!netplay)
+        if (!fed_by_session)
             present_on_port(i);
     }
     refresh_any_controllers();

@@ -28,7 +28,7 @@ struct PadSources {
     u8 any_controller;
 };
 
-// A netplay input sample.
+// A pad sample as a session layer sends it between machines.
 struct PsxNetPad {
     u16 buttons; // active low
     u8 lx, ly, rx, ry;
@@ -55,13 +55,13 @@ static_assert(sizeof(ControllerPolicyQuery) == 48);
 using ControllerPolicyCallback = u32 (*)(const ControllerPolicyQuery* query);
 
 // Opens and closes the players' controllers (at start-up and on every controller added or
-// removed) and, without netplay, presents each player on its port.
+// removed) and, unless a session feeds the ports, presents each player on its port.
 void refresh_player_devices();
 // Samples every local player into its port: buttons, sticks and the mode request.
 void sample_pad_into_sio();
 // A scripted button word replaces live input on port 0.
 void apply_input_override_to_sio(u16 buttons);
-// A netplay sample of one player's own device (never other controllers). Returns 1 when
+// A session's sample of one player's own device (never other controllers). Returns 1 when
 // the player has a device, else 0 with the sample released and centred.
 int capture_pad_slot_exclusive(int player_index, PsxNetPad* out, int port);
 // The mode a policy picks for this sample (the current mode without a policy).

@@ -1,6 +1,6 @@
 // The upward calls of the machine itself, and of the libraries above it that share them
 // (the devices, the run layer and the guest-code dispatchers, all below the owners): into
-// diagnostics, the mod runtime, the frontend's netplay, machine state, the run layer's
+// diagnostics, the mod runtime, the run's constraints, machine state, the run layer's
 // interrupt check and the guest-code dispatchers and overlay pipeline. The machine names
 // none of those libraries; each owner fills its own hooks at start-up, and a tool or test
 // fills the ones it wants doubled. A hook nobody filled stays at its inert answer from
@@ -55,16 +55,20 @@ struct MachineHooks {
     void (*mod_runtime_on_dispatch)(u32 pc);
     void (*psx_mod_function_entry)(CPUState* ctx, u32 address);
 
-    // ---- Frontend: netplay ----
-    i32 (*psx_netplay_active)();
-    int (*psx_netplay_is_resimulating)();
-    u32 (*psx_netplay_rb_sticky_bb_pc)();
+    // ---- The run's constraints, set by whoever runs the machine in step with others ----
+    // 1 while the run must stay deterministic from one machine to the next: no idle skip.
+    i32 (*deterministic_run)();
+    // 1 while frames already run are being run again after a restore (no library loads,
+    // the logs mark their lines).
+    int (*resimulating)();
+    // The last block pc the resimulation layer holds, a last resume candidate; 0 when none.
+    u32 (*resume_pc_fallback)();
 
     // ---- Machine state: the self-check's switch ----
     i32 (*psx_selfcheck_enabled)();
 
     // ---- The interrupt check: reset with the interrupt controller, resync after a restore ----
-    // (the resync also drops a host frame a netplay session owed: the restored machine owes none)
+    // (the resync also drops a host frame that was owed: the restored machine owes none)
     void (*irq_check_reset_for_boot)();
     void (*irq_check_resync_after_restore)();
     // ---- The vertical blank's listeners (runtime/core/vblank_listeners.h), in their order,

@@ -957,7 +957,7 @@ void psx_cycles_pc_sample_fire()
 
 i32 psx_idle_skip_is_enabled()
 {
-    return idle_switch_on() && !g_machine_hooks.psx_netplay_active() && !g_machine_hooks.psx_selfcheck_enabled() ? 1 : 0;
+    return idle_switch_on() && !g_machine_hooks.deterministic_run() && !g_machine_hooks.psx_selfcheck_enabled() ? 1 : 0;
 }
 
 u32 psx_idle_cycles_to_next_observable_event()
@@ -967,7 +967,7 @@ u32 psx_idle_cycles_to_next_observable_event()
 
 void psx_idle_note_check(CPUState* ctx, u32 pc)
 {
-    if (!idle_switch_on() || g_ls_replay_active || g_machine_hooks.psx_netplay_active() || g_machine_hooks.psx_selfcheck_enabled() ||
+    if (!idle_switch_on() || g_ls_replay_active || g_machine_hooks.deterministic_run() || g_machine_hooks.psx_selfcheck_enabled() ||
         g_idle_note_suppress)
         return;
     if (pc == 0 || ctx == nullptr || psx_get_in_exception() || g_psx_call_bail || g_psx_precise_slice ||

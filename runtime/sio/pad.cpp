@@ -398,7 +398,7 @@ int sio_get_legacy_cfg()
     return g_pad.pad_legacy_cfg;
 }
 
-void sio_netplay_canonicalize_session_pads()
+void sio_canonicalize_pads()
 {
     PadModel& m = g_pad;
     m.pad_state = PAD_IDLE;

@@ -1,9 +1,9 @@
 // The DualShock model behind each controller port: a digital pad (ID 0x41) that can run
 // in analog mode (ID 0x73) and answers the configuration commands (ID 0xF3), including
 // the rumble-motor map. The guest reaches it through the serial port's byte exchange;
-// the host side (per-frame sampling, the frontend, the self-check replay, netplay and
-// diagnostics) uses the operations below. Ports are 0 (port 1) and 1 (port 2); setters
-// ignore any other port, getters answer it with neutral values. Multitap adapters are not
+// the host side (per-frame sampling, the frontend, the self-check replay, the session
+// layer and diagnostics) uses the operations below. Ports are 0 (port 1) and 1 (port 2);
+// setters ignore any other port, getters answer it with neutral values. Multitap adapters are not
 // modelled: their settings are stored or ignored and always read back as "no multitap".
 #pragma once
 
@@ -63,8 +63,8 @@ void sio_get_pad_sticks(int port, u8 out_sticks[4]); // 0x80 x4 for an unknown p
 void sio_set_legacy_cfg(int legacy);
 int sio_get_legacy_cfg();
 
-// Both pads to the state every netplay peer starts from.
-void sio_netplay_canonicalize_session_pads();
+// Both pads to one canonical state, the one that machines which must run alike start from.
+void sio_canonicalize_pads();
 
 void sio_set_multitap(int enabled);
 void sio_set_multitap_port(int port);

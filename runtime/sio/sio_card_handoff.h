@@ -58,7 +58,7 @@ void sio_zul_card_unstick_pump();
 int sio_zul_card_unstick_armed();
 // Appends an event (only while the tracking is armed).
 void card_handoff_push(int kind, int value);
-// 1 while the presenter should wait for a card command (netplay present path).
+// 1 while a held presenter should wait for a card command (its deferred present path).
 int sio_hold_present_for_card();
 // 1 while a card command is in progress or the thread-switch window is open.
 int sio_should_defer_thread_switch();

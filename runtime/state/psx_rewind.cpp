@@ -9,7 +9,6 @@
 #include "runtime/machine/interrupts.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/machine/machine_hooks.h"
-#include "runtime/machine/netplay_active.h"
 #include "runtime/machine/psx_cycles.h"
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/core/traps.h"
@@ -169,7 +168,7 @@ void capture(CPUState* ctx, uint32_t resume_pc)
         ctx->pc,
         psx_compiled_irq_resume_pc(),
         psx_last_irq_check_pc(),
-        g_machine_hooks.psx_netplay_rb_sticky_bb_pc(),
+        g_machine_hooks.resume_pc_fallback(),
         ctx->gpr[kRegRa],
     };
     uint32_t pc = 0;
@@ -358,7 +357,7 @@ int psx_rewind_enabled()
 
 void psx_rewind_note_frame()
 {
-    if (!live() || s_open || g_machine_hooks.psx_netplay_active())
+    if (!live() || s_open || g_state_frontend.machine_shared())
         return;
     ++s_frame;
     uint32_t step_frames = s_interval;
@@ -374,7 +373,7 @@ void psx_rewind_poll(CPUState* ctx, uint32_t resume_pc)
         return;
     if (s_load_pending)
         restore(ctx);
-    else if (s_capture_due && !s_open && !g_machine_hooks.psx_netplay_active())
+    else if (s_capture_due && !s_open && !g_state_frontend.machine_shared())
         capture(ctx, resume_pc);
 }
 
@@ -384,7 +383,7 @@ int psx_rewind_toggle()
         host_osd_push("Rewind is off \xE2\x80\x94 enable it in Settings", 1800);
         return 0;
     }
-    if (g_machine_hooks.psx_netplay_active()) {
+    if (g_state_frontend.machine_shared()) {
         host_osd_push("Rewind off during netplay", 1500);
         return 0;
     }

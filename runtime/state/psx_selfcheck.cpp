@@ -12,7 +12,6 @@
 #include "runtime/machine/lockstep.h"
 #include "runtime/machine/memory.h"
 #include "runtime/machine/machine_hooks.h"
-#include "runtime/machine/netplay_active.h"
 #include "runtime/machine/psx_cycles.h"
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/core/traps.h"
@@ -22,7 +21,7 @@
 #include "runtime/sio/pad.h"
 #include "runtime/sound/spu.h"
 #include "runtime/state/boot_state.h"
-#include "runtime/state/netplay_state_digest.h"
+#include "runtime/state/part_digests.h"
 #include "runtime/state/savestate.h"
 #include "runtime/state/state_services.h"
 #include "runtime/diag/trace/diag_entries.h"
@@ -41,9 +40,9 @@ struct PadSample {
 
 struct FrameRecord {
     PadSample pads[kPorts];
-    NetplayCoreParts core;
+    StateCoreParts core;
     uint32_t av, aux, cd, spad, dma;
-    NetplaySioParts sio;
+    StateSioParts sio;
 };
 
 const uint16_t sc_mash_bits[12] = {0x0010, 0x0040, 0x0080, 0x0020, 0x1000, 0x2000,
@@ -163,16 +162,16 @@ void capture_record(FrameRecord& r)
     if (s_cpu) {
         CPUState copy = *s_cpu;
         copy.pc = 0;
-        netplay_core_digest_parts(&copy, &r.core);
+        state_core_digest_parts(&copy, &r.core);
     } else {
-        r.core = NetplayCoreParts{};
+        r.core = StateCoreParts{};
     }
-    r.av = netplay_av_digest();
-    r.aux = netplay_aux_digest();
-    r.cd = netplay_cdrom_digest();
-    r.spad = netplay_spad_digest();
-    r.dma = netplay_dma_digest();
-    netplay_sio_digest_parts(&r.sio);
+    r.av = state_av_digest();
+    r.aux = state_aux_digest();
+    r.cd = state_cdrom_digest();
+    r.spad = state_spad_digest();
+    r.dma = state_dma_digest();
+    state_sio_digest_parts(&r.sio);
 }
 
 int compare_records(const FrameRecord& a, const FrameRecord& b, char* names, size_t size)
@@ -591,7 +590,7 @@ void psx_selfcheck_finish_frame(int hold_off)
 {
     if (s_phase == 0)
         return;
-    if (g_machine_hooks.psx_netplay_active()) {
+    if (g_state_frontend.machine_shared()) {
         say("selfcheck off (netplay active)\n");
         release_blob();
         overlay_loader_set_load_freeze(0);
@@ -650,7 +649,7 @@ void psx_selfcheck_finish_frame(int hold_off)
 
 void psx_selfcheck_flush_load()
 {
-    if (s_phase != 4 || !s_load_after_present || g_machine_hooks.psx_netplay_active())
+    if (s_phase != 4 || !s_load_after_present || g_state_frontend.machine_shared())
         return;
     if (!s_cpu) {
         abort_window("load with null cpu");
@@ -665,7 +664,7 @@ void psx_selfcheck_flush_load()
 
 void psx_selfcheck_poll(CPUState* ctx, uint32_t resume_pc)
 {
-    if (g_machine_hooks.psx_netplay_active())
+    if (g_state_frontend.machine_shared())
         return;
     if (s_phase == 2 && ctx) {
         take_snapshot(ctx, resume_pc);

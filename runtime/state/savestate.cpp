@@ -236,7 +236,7 @@ ResumeChoice choose_resume_pc(CPUState* ctx, uint32_t hint)
         ctx ? ctx->pc : 0u,
         psx_compiled_irq_resume_pc(),
         psx_last_irq_check_pc(),
-        g_machine_hooks.psx_netplay_rb_sticky_bb_pc(),
+        g_machine_hooks.resume_pc_fallback(),
         ctx ? ctx->gpr[kRegRa] : 0u,
     };
     ResumeChoice c;
@@ -262,7 +262,7 @@ void print_defer_values(const char* head, int slot, CPUState* ctx, uint32_t hint
                  "savestate: %s slot %d \xE2\x80\x94 no safe resume PC (hint=0x%08X cpu=0x%08X compiled=0x%08X "
                  "last=0x%08X sticky=0x%08X ra=0x%08X safe=%d site=%d)\n",
                  head, slot, hint, ctx ? ctx->pc : 0u, psx_compiled_irq_resume_pc(), psx_last_irq_check_pc(),
-                 g_machine_hooks.psx_netplay_rb_sticky_bb_pc(), ctx ? ctx->gpr[kRegRa] : 0u, safe,
+                 g_machine_hooks.resume_pc_fallback(), ctx ? ctx->gpr[kRegRa] : 0u, safe,
                  psx_irq_resume_context_snapshot_site());
 }
 
@@ -383,11 +383,11 @@ void poll_load(CPUState* ctx)
     psx_scheduler_resume_at(pc);
 }
 
-int refuse_netplay()
+int refuse_while_shared()
 {
-    if (!g_machine_hooks.psx_netplay_active())
+    if (!g_state_frontend.machine_shared())
         return 0;
-    std::fprintf(stderr, g_state_frontend.psx_netplay_is_host() ? "savestate: during netplay use host Shift+F / F (synced path)\n"
+    std::fprintf(stderr, g_state_frontend.shared_run_host() ? "savestate: during netplay use host Shift+F / F (synced path)\n"
                                                : "savestate: netplay guest cannot save/load (host-only)\n");
     return 1;
 }
@@ -664,12 +664,12 @@ int savestate_write_slot(int slot, const void* data, size_t length)
 
 int savestate_request_save(int slot)
 {
-    return refuse_netplay() ? 0 : file_save(slot);
+    return refuse_while_shared() ? 0 : file_save(slot);
 }
 
 int savestate_request_load(int slot)
 {
-    return refuse_netplay() ? 0 : file_load(slot);
+    return refuse_while_shared() ? 0 : file_load(slot);
 }
 
 int savestate_request_save_protocol(int slot)

@@ -9,7 +9,8 @@ constexpr StateFrontendHooks s_frontend_none = {
     .psx_frontend_on_savestate_notify = [](int, int, int) -> void {},
     .psx_frontend_on_savestate_loaded = []() -> void {},
     .psx_frontend_on_rb_snap_loaded = []() -> void {},
-    .psx_netplay_is_host = []() -> int { return 0; },
+    .machine_shared = []() -> int { return 0; },
+    .shared_run_host = []() -> int { return 0; },
 };
 
 } // namespace

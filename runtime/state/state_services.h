@@ -1,7 +1,8 @@
-// What machine state calls in the frontend: the post-load handling and notifications, and
-// whether this peer hosts a netplay session. Machine state names no frontend code: the
-// frontend fills this record at start-up. Until then (and in programs without the
-// frontend) each entry gives the inert answer: nothing to reset, no session.
+// What machine state calls above it: the frontend's post-load handling and notifications,
+// and whether the machine is shared with others run in step (and whether this one hosts
+// them). Machine state names no code above it: the owners fill this record at start-up.
+// Until then (and in programs without them) each entry gives the inert answer: nothing to
+// reset, nothing shared.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,11 @@ struct StateFrontendHooks {
     void (*psx_frontend_on_savestate_notify)(int is_load, int slot, int ok);
     void (*psx_frontend_on_savestate_loaded)();
     void (*psx_frontend_on_rb_snap_loaded)();
-    int (*psx_netplay_is_host)();
+    // 1 while the machine runs in step with others: its own savestates are refused (the
+    // host's synced path takes them), rewind and the self-check are off.
+    int (*machine_shared)();
+    // 1 when this machine hosts the ones it runs in step with.
+    int (*shared_run_host)();
 };
 
 extern StateFrontendHooks g_state_frontend;

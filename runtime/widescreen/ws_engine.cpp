@@ -171,12 +171,12 @@ int ws_disp_x()
     return local_viewport(&v) ? v.base_x : 0;
 }
 
-int gpu_ws_netplay_local_viewport_base_x()
+int gpu_ws_local_viewport_base_x()
 {
     return ws_disp_x();
 }
 
-int gpu_ws_netplay_local_viewport_width()
+int gpu_ws_local_viewport_width()
 {
     LocalViewport v;
     return local_viewport(&v) ? v.wide_w : 0;

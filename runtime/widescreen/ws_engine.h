@@ -142,8 +142,8 @@ void gpu_ws_set_auto_hooks(int auto_cull, int auto_backdrop);
 // ---- Display geometry and margins ------------------------------------------------------------
 
 // ws_disp_w, ws_disp_x, ws_nw_offset and ws_local_viewport_layout: above.
-int gpu_ws_netplay_local_viewport_base_x();
-int gpu_ws_netplay_local_viewport_width();
+int gpu_ws_local_viewport_base_x();
+int gpu_ws_local_viewport_width();
 int ws_nw_extra();
 // psx_ws_x_margin and psx_ws_activation_margin: above.
 int ws_native_wide_active();
@@ -272,7 +272,7 @@ void gpu_ws_set_nw_textured_edges(int on, int percent);
 // The guest packets (physical addresses, hi exclusive) that form the HUD.
 void gpu_ws_set_nw_left_hud_packet_range(u32 lo, u32 hi);
 // Split-screen play starts (enable 1) or stops; local_slot 1: the local half is the right one.
-void gpu_ws_set_netplay_local_viewport(int enable, int local_slot);
+void gpu_ws_set_local_viewport(int enable, int local_slot);
 // The width of the picture to present: the display width (320 when 0) plus both native-wide
 // extras, or the local wide width in split-screen play.
 int ws_nw_present_width();

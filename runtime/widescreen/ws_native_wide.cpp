@@ -167,7 +167,7 @@ void ws_nw_sync_target()
     gr_wide_disable_target();
 }
 
-void gpu_ws_set_netplay_local_viewport(int enable, int local_slot)
+void gpu_ws_set_local_viewport(int enable, int local_slot)
 {
     g_ws.local_viewport_cfg = enable != 0;
     g_ws.local_viewport_slot = local_slot == 1;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "frontend/netplay_config.h"
+#include "netplay/netplay_config.h"
 #include "frontend/present_cadence.h"
 #include "frontend/runtime_options.h"
 #include "tests/frontend/host_frame_rig.h"

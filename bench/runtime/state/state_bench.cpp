@@ -15,7 +15,7 @@
 #include "runtime/gpu/gpu_vram_dirty.h"
 #include "runtime/sound/spu.h"
 #include "runtime/state/boot_state.h"
-#include "runtime/state/netplay_state_digest.h"
+#include "runtime/state/part_digests.h"
 #include "runtime/state/psx_rewind.h"
 #include "tests/runtime/state/state_rig.h"
 
@@ -121,12 +121,12 @@ void BM_FrameDigests(benchmark::State& state)
     for (auto _ : state) {
         CPUState copy = *ctx;
         copy.pc = 0;
-        NetplayCoreParts core{};
-        netplay_core_digest_parts(&copy, &core);
-        NetplaySioParts sio{};
-        benchmark::DoNotOptimize(netplay_av_digest() ^ netplay_aux_digest() ^ netplay_cdrom_digest() ^
-                                 netplay_spad_digest() ^ netplay_dma_digest() ^ core.total);
-        netplay_sio_digest_parts(&sio);
+        StateCoreParts core{};
+        state_core_digest_parts(&copy, &core);
+        StateSioParts sio{};
+        benchmark::DoNotOptimize(state_av_digest() ^ state_aux_digest() ^ state_cdrom_digest() ^
+                                 state_spad_digest() ^ state_dma_digest() ^ core.total);
+        state_sio_digest_parts(&sio);
     }
 }
 BENCHMARK(BM_FrameDigests)->Unit(benchmark::kMicrosecond);

@@ -227,7 +227,7 @@ void cmd_savestate(int id, const char* request)
     const bool save = std::strcmp(op, "save") == 0;
     if (!save && std::strcmp(op, "load") != 0)
         return debug_reply_error(id, "op must be save|load");
-    if (g_machine_hooks.psx_netplay_active() != 0)
+    if (g_debug_server_hooks.local_states_barred() != 0)
         return debug_reply_error(id, "savestate refused (netplay guest; host-only)");
     const int accepted = slot <= 11 && (save ? g_debug_server_hooks.savestate_request_save(slot)
                                              : g_debug_server_hooks.savestate_request_load(slot));

@@ -35,6 +35,7 @@ constexpr DebugServerHooks s_none = {
     .present_ring_get = [](u64, PresentRingEntry*) -> int { return 0; },
     .savestate_request_save = [](int) -> int { return 0; },
     .savestate_request_load = [](int) -> int { return 0; },
+    .local_states_barred = []() -> int { return 0; },
 };
 
 } // namespace

@@ -41,6 +41,9 @@ struct DebugServerHooks {
     // ---- Machine state: the save-state slots' requests ----
     int (*savestate_request_save)(int slot);
     int (*savestate_request_load)(int slot);
+    // ---- The run's constraint: 1 while this machine may not save or load a state of its
+    // own (the states are the host's, taken in step on every machine) ----
+    int (*local_states_barred)();
 };
 
 extern DebugServerHooks g_debug_server_hooks;

@@ -54,7 +54,7 @@ void report_members(DiagText& out, bool in_signal)
     registered = overlay_loader_registered_count();
     frozen = overlay_loader_load_frozen();
     inprogress = overlay_loader_get_inprogress();
-    resim = g_machine_hooks.psx_netplay_is_resimulating();
+    resim = g_machine_hooks.resimulating();
     out.str("  \"overlay_loader\": {");
     diag_kv_hex32(out, "inprogress", inprogress, true);
     diag_kv_u64(out, "load_freeze", uint64_t(frozen));

@@ -342,13 +342,13 @@ TEST(CdromDiag, CommandHistoryRecordsTheDriveAroundEachCommand)
 }
 
 // The controller's own hooks while no owner filled them: the event ring answers translated
-// code (1), netplay is off.
+// code (1), the command log is off.
 TEST(CdromHooks, UnfilledHooksAnswerNone)
 {
     const CdromHooks none = cdrom_hooks_none();
     EXPECT_EQ(none.event_ring_record(5, 1), 1) << "the mode recorded: translated code";
-    EXPECT_EQ(none.psx_netplay_cd_bisect_active(), 0);
-    EXPECT_EQ(none.psx_netplay_sim_tick(), 0u);
+    EXPECT_EQ(none.command_log_enabled(), 0);
+    EXPECT_EQ(none.command_log_tick(), 0u);
 }
 
 } // namespace

@@ -52,17 +52,17 @@ int event_ring_record_aux(u16 kind, u8 detail, u32 aux)
     return 1;
 }
 
-int psx_netplay_cd_bisect_active()
+int command_log_enabled()
 {
     return cdrig::rec.bisect_active;
 }
 
-u32 psx_netplay_sim_tick()
+u32 command_log_tick()
 {
     return 7;
 }
 
-int psx_netplay_is_resimulating()
+int resimulating()
 {
     return 0;
 }
@@ -284,9 +284,9 @@ namespace {
     g_machine_hooks.event_ring_record_aux = event_ring_record_aux;
     g_machine_hooks.audio_trace_event = audio_trace_event;
     g_machine_hooks.audio_trace_pcm = audio_trace_pcm;
-    g_cdrom_hooks.psx_netplay_cd_bisect_active = psx_netplay_cd_bisect_active;
-    g_cdrom_hooks.psx_netplay_sim_tick = psx_netplay_sim_tick;
-    g_machine_hooks.psx_netplay_is_resimulating = psx_netplay_is_resimulating;
+    g_cdrom_hooks.command_log_enabled = command_log_enabled;
+    g_cdrom_hooks.command_log_tick = command_log_tick;
+    g_machine_hooks.resimulating = resimulating;
     return true;
 }();
 } // namespace

@@ -460,7 +460,7 @@ TEST(CoreHooks, UnfilledHooksAnswerNone)
     EXPECT_EQ(none.parity_trace_is_armed(), 0);
     EXPECT_EQ(none.overlay_loader_shadow_native_thread_switch_bail(), 0);
     u32 pc = 0x1234;
-    EXPECT_EQ(none.psx_netplay_rb_recover_null_pc(nullptr, &pc), 0);
+    EXPECT_EQ(none.resume_after_run_end(nullptr, &pc), 0);
     EXPECT_EQ(pc, 0x1234u) << "no recovery pc is handed out";
 }
 

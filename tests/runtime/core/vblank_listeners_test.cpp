@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/core_hooks.h"
 #include "runtime/core/vblank_listeners.h"
 #include "runtime/machine/device_ports.h"
 #include "runtime/machine/interrupts.h"
@@ -29,6 +30,7 @@ protected:
     {
         DeviceTest::SetUp();
         hooks_ = g_machine_hooks;
+        core_hooks_ = g_core_hooks;
         ports_ = g_device_ports;
         s_heard.clear();
         i_stat = 0;
@@ -47,6 +49,7 @@ protected:
         psx_vblank_listener_set(PsxVblankListener::card_pump, sio_zul_card_unstick_pump);
         psx_vblank_clear_deferred_present();
         g_machine_hooks = hooks_;
+        g_core_hooks = core_hooks_;
         g_device_ports = ports_;
         DeviceTest::TearDown();
     }
@@ -56,6 +59,7 @@ protected:
         interrupts_service_scheduled_events();
     }
     MachineHooks hooks_{};
+    CoreHooks core_hooks_{};
     PsxDevicePorts ports_{};
 };
 
@@ -86,10 +90,10 @@ TEST_F(VblankListeners, RaiseTheLineOnceBeforeThem)
     EXPECT_EQ(i_stat & 1, 0u);
 }
 
-// In a netplay session the host frame is owed, not run; the flush runs it.
-TEST_F(VblankListeners, OweTheHostFrameInANetplaySession)
+// While the presenter holds the host frame is owed, not run; the flush runs it.
+TEST_F(VblankListeners, OweTheHostFrameWhileThePresenterHolds)
 {
-    g_machine_hooks.psx_netplay_active = [] { return i32{1}; };
+    g_core_hooks.host_frame_held = [] { return i32{1}; };
     blank();
     EXPECT_EQ(s_heard.back(), "card pump, line 0 raised");
     EXPECT_EQ(psx_vblank_present_pending(), 1);

@@ -158,7 +158,7 @@ void gpu_depth24_upload_span_reset()
 }
 
 
-int32_t psx_netplay_active()
+int readbacks_barred()
 {
     return gl_doubles::netplay;
 }
@@ -338,7 +338,7 @@ std::vector<GlCohRecord> GlTest::coh_since(uint64_t mark, int kind)
 namespace {
 [[maybe_unused]] const bool s_hooks_filled = [] {
     g_gpu_host_hooks.latency_ring_mark = latency_ring_mark;
-    g_machine_hooks.psx_netplay_active = psx_netplay_active;
+    g_gpu_host_hooks.gpu_readbacks_barred = readbacks_barred;
     g_gpu_host_hooks.present_shot_take = present_shot_take;
     g_gpu_host_hooks.present_shot_pending = present_shot_pending;
     g_gpu_host_hooks.present_shot_done = present_shot_done;

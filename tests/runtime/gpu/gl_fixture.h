@@ -23,7 +23,7 @@ namespace gl_doubles {
 extern GpuDisplayInfo display;  // what gpu_get_display_info reports (depth24 from below)
 extern int depth24;             // gpu_display_is_depth24
 extern int span_resets;         // calls of gpu_depth24_upload_span_reset
-extern int netplay;             // psx_netplay_active
+extern int netplay;             // gpu_readbacks_barred
 
 // One overlay image as its producer hands it over (empty: not shown).
 struct Overlay {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runtime/machine/interrupts.h"
+#include "runtime/core/core_hooks.h"
 #include "runtime/core/vblank_listeners.h"
 #include "runtime/diag/trace/diag_services.h"
 #include "runtime/gpu/color_lut.h"
@@ -315,7 +316,7 @@ using namespace gpu_doubles;
 
 void text_xlate_vram_upload(int x, int y, int w, int h) { text_uploads.push_back({x, y, w, h}); }
 void mod_runtime_on_vblank() { ++mod_vblanks; }
-i32 psx_netplay_active() { return netplay_active; }
+i32 session_active() { return netplay_active; }
 int event_ring_record_aux(u16 kind, u8 argument, u32 value)
 {
     event_ring.push_back({kind, argument, value});
@@ -361,7 +362,9 @@ namespace {
     g_gpu_host_hooks.text_xlate_vram_upload = text_xlate_vram_upload;
     g_machine_hooks.event_ring_record_aux = event_ring_record_aux;
     psx_vblank_listener_set(PsxVblankListener::mods, mod_runtime_on_vblank);
-    g_machine_hooks.psx_netplay_active = psx_netplay_active;
+    g_machine_hooks.deterministic_run = session_active;
+    g_core_hooks.host_frame_held = session_active;
+    g_gpu_host_hooks.gpu_readbacks_barred = session_active;
     return true;
 }();
 } // namespace

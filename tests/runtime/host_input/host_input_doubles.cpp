@@ -64,7 +64,7 @@ std::string exe_dir_from_argv(const char*)
     return world.exe_dir;
 }
 
-i32 psx_netplay_active()
+int ports_fed_by_session()
 {
     return world.netplay ? 1 : 0;
 }
@@ -137,7 +137,7 @@ float psx_rewind_slide()
 // These doubles answer through the machine's hooks, as the owners' functions would.
 namespace {
 [[maybe_unused]] const bool s_hooks_filled = [] {
-    g_machine_hooks.psx_netplay_active = psx_netplay_active;
+    g_host_input_hooks.ports_fed_by_session = ports_fed_by_session;
     g_host_input_hooks.psx_selfcheck_note_pad = psx_selfcheck_note_pad;
     g_host_osd_overlays.rewind_needs_present = psx_rewind_needs_present;
     g_host_osd_overlays.slot_menu_needs_present = psx_savestate_menu_needs_present;

@@ -13,7 +13,6 @@
 #include "runtime/machine/lockstep.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/machine/memory.h"
-#include "runtime/machine/netplay_active.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/machine/psx_cycles.h"
 #include "runtime/machine/psx_icache.h"
@@ -253,7 +252,7 @@ void starvation_ring_pc_sample() { record("starvation_ring_pc_sample"); }
 void card_data_writes_arm(u8, u16, u8, u8) {}
 void card_read_summary_record(u8, u8, u16, u8, u8, const u8*) {}
 
-i32 psx_netplay_active() { return doubles::netplay_active; }
+i32 deterministic_run() { return doubles::netplay_active; }
 i32 psx_selfcheck_enabled() { return doubles::selfcheck_enabled; }
 
 u32 ls_read_hook(u32 a, u32 s, u32 v)
@@ -291,7 +290,7 @@ namespace {
     g_sio_hooks.card_read_summary_record = card_read_summary_record;
     g_machine_hooks.starvation_watchdog_check = starvation_watchdog_check;
     g_machine_hooks.starvation_ring_pc_sample = starvation_ring_pc_sample;
-    g_machine_hooks.psx_netplay_active = psx_netplay_active;
+    g_machine_hooks.deterministic_run = deterministic_run;
     g_machine_hooks.psx_selfcheck_enabled = psx_selfcheck_enabled;
     return true;
 }();

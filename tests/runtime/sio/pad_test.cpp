@@ -263,7 +263,7 @@ TEST_F(Pad, NetplayCanonicalStateIsTheSameWhateverCameBefore)
     sio_set_pad_config_capable(1, 0);
     rig::select_port(0);
     rig::exchange({0x01, 0x42, 0x00});
-    sio_netplay_canonicalize_session_pads();
+    sio_canonicalize_pads();
     rig::deselect_port();
 
     for (int port = 0; port < 2; ++port) {

@@ -203,8 +203,8 @@ TEST_F(WsSplitScreen, TheLocalHalfIsWidenedToTheAspect)
         EXPECT_EQ(extra, c.extra);
         EXPECT_EQ(ws_disp_w(), 320);
         EXPECT_EQ(ws_disp_x(), c.base);
-        EXPECT_EQ(gpu_ws_netplay_local_viewport_base_x(), c.base);
-        EXPECT_EQ(gpu_ws_netplay_local_viewport_width(), c.wide);
+        EXPECT_EQ(gpu_ws_local_viewport_base_x(), c.base);
+        EXPECT_EQ(gpu_ws_local_viewport_width(), c.wide);
         EXPECT_EQ(ws_nw_offset(), c.extra);
         EXPECT_EQ(psx_ws_x_margin(), c.extra);
         EXPECT_EQ(ws_local_viewport_layout(nullptr, nullptr, nullptr, nullptr), 1) << "null out-parameters";
@@ -231,7 +231,7 @@ TEST_F(WsSplitScreen, FallsBackToTheWholeDisplay)
         c.change();
         EXPECT_EQ(ws_local_viewport_layout(nullptr, nullptr, nullptr, nullptr), 0);
         EXPECT_EQ(ws_disp_x(), 0);
-        EXPECT_EQ(gpu_ws_netplay_local_viewport_width(), 0);
+        EXPECT_EQ(gpu_ws_local_viewport_width(), 0);
         GpuDisplayInfo info;
         gpu_get_display_info(&info);
         EXPECT_EQ(ws_disp_w(), info.width);

@@ -138,7 +138,7 @@ TEST_F(WsNativeWideSplit, OnlyTheLocalHalfIsATarget)
 {
     RecordingRenderer rec;
     draw_area(0, 0, 319, 239);
-    gpu_ws_set_netplay_local_viewport(1, 1);
+    gpu_ws_set_local_viewport(1, 1);
     EXPECT_EQ(rec.wide.back(), (WideCall{WideCall::kDisable, 0, 0})) << "drawing the remote (left) half";
     EXPECT_EQ(ws_nw_present_width(), 426);
 
@@ -149,11 +149,11 @@ TEST_F(WsNativeWideSplit, OnlyTheLocalHalfIsATarget)
     EXPECT_EQ(rec.wide.back(), (WideCall{WideCall::kTarget, 320, 0}));
 
     // The left half is the local one for slot 0; split-screen play ends.
-    gpu_ws_set_netplay_local_viewport(1, 0);
+    gpu_ws_set_local_viewport(1, 0);
     EXPECT_EQ(rec.wide.back(), (WideCall{WideCall::kDisable, 0, 0}));
     draw_area(0, 0, 319, 239);
     EXPECT_EQ(rec.wide.back(), (WideCall{WideCall::kTarget, 0, 0}));
-    gpu_ws_set_netplay_local_viewport(0, 0);
+    gpu_ws_set_local_viewport(0, 0);
     EXPECT_EQ(g_ws.local_viewport_cfg, 0);
     EXPECT_EQ(rec.wide.back(), (WideCall{WideCall::kTarget, 0, 0})) << "the displayed buffer again";
     EXPECT_EQ(ws_nw_present_width(), 640 + 2 * 107);
@@ -484,7 +484,7 @@ TEST_F(WsNativeWide, HudElementsMoveToTheNearerWideEdge)
 
 TEST_F(WsNativeWideSplit, HudThirdsAreThoseOfTheLocalHalf)
 {
-    gpu_ws_set_netplay_local_viewport(1, 1);
+    gpu_ws_set_local_viewport(1, 1);
     gpu_ws_set_nw_hud_corners(1);
     drawing(0x7C);
     EXPECT_EQ(ws_nw_hud_shift(320 + 10, 20), -53);

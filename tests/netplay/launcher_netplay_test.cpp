@@ -9,8 +9,9 @@
 
 #include "launcher/launcher_files.h"
 #include "launcher/launcher_netplay.h"
+#include "netplay/launcher_netplay_ops.h"
 #include "tests/launcher/launcher_test_support.h"
-#include "tests/launcher/netplay_service_double.h"
+#include "tests/netplay/netplay_service_double.h"
 
 using launcher_test::make_model;
 using launcher_test::psx_info;

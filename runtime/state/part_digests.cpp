@@ -1,4 +1,4 @@
-#include "runtime/state/netplay_state_digest.h"
+#include "runtime/state/part_digests.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -84,11 +84,11 @@ bool sio_ends(size_t size, uint32_t ends[5])
 
 } // namespace
 
-void netplay_core_digest_parts(const CPUState* ctx, NetplayCoreParts* out)
+void state_core_digest_parts(const CPUState* ctx, StateCoreParts* out)
 {
     if (!out)
         return;
-    *out = NetplayCoreParts{};
+    *out = StateCoreParts{};
     if (!ctx)
         return;
     uint32_t crc = 0xFFFFFFFFu;
@@ -137,14 +137,14 @@ void netplay_core_digest_parts(const CPUState* ctx, NetplayCoreParts* out)
     out->total = crc_of_values(parts, 5);
 }
 
-uint32_t netplay_core_digest(const CPUState* ctx)
+uint32_t state_core_digest(const CPUState* ctx)
 {
-    NetplayCoreParts p{};
-    netplay_core_digest_parts(ctx, &p);
+    StateCoreParts p{};
+    state_core_digest_parts(ctx, &p);
     return p.total;
 }
 
-uint32_t netplay_av_digest()
+uint32_t state_av_digest()
 {
     const size_t size = snapshot_section_bytes(gpu_snapshot_section);
     if (size != 0 && !s_gpu.fit(size))
@@ -162,17 +162,17 @@ uint32_t netplay_av_digest()
     return any ? ~crc : 0;
 }
 
-uint32_t netplay_cdrom_digest()
+uint32_t state_cdrom_digest()
 {
     return section_digest(cdrom_snapshot_section, s_cdrom);
 }
 
-uint32_t netplay_spu_regs_digest()
+uint32_t state_spu_regs_digest()
 {
     return section_digest(spu_snapshot_section, s_shared);
 }
 
-uint32_t netplay_spu_digest()
+uint32_t state_spu_digest()
 {
     const uint32_t regs = section_digest(spu_snapshot_section, s_shared);
     uint32_t crc = feed_u32(0xFFFFFFFFu, regs);
@@ -194,29 +194,29 @@ uint32_t netplay_spu_digest()
     return ~crc;
 }
 
-uint32_t netplay_mdec_digest()
+uint32_t state_mdec_digest()
 {
     return section_digest(mdec_snapshot_section, s_shared);
 }
 
-uint32_t netplay_aux_digest()
+uint32_t state_aux_digest()
 {
-    const uint32_t values[2] = {netplay_spu_digest(), netplay_mdec_digest()};
+    const uint32_t values[2] = {state_spu_digest(), state_mdec_digest()};
     return crc_of_values(values, 2);
 }
 
-uint32_t netplay_spad_digest()
+uint32_t state_spad_digest()
 {
     const uint8_t* spad = memory_get_scratchpad_ptr();
     return spad ? crc32_compute(spad, 1024) : 0;
 }
 
-uint32_t netplay_dma_digest()
+uint32_t state_dma_digest()
 {
     return section_digest(dma_snapshot_section, s_shared);
 }
 
-uint32_t netplay_sio_digest()
+uint32_t state_sio_digest()
 {
     const size_t size = write_section(sio_snapshot_section, s_sio);
     if (size == 0)
@@ -227,11 +227,11 @@ uint32_t netplay_sio_digest()
     return crc32_compute(s_sio.data, size);
 }
 
-size_t netplay_sio_digest_parts(NetplaySioParts* out)
+size_t state_sio_digest_parts(StateSioParts* out)
 {
     if (!out)
         return snapshot_section_bytes(sio_snapshot_section);
-    *out = NetplaySioParts{};
+    *out = StateSioParts{};
     const size_t size = write_section(sio_snapshot_section, s_sio_parts);
     if (size == 0)
         return 0;
@@ -246,17 +246,17 @@ size_t netplay_sio_digest_parts(NetplaySioParts* out)
     return size;
 }
 
-uint32_t netplay_baseline_ext_digest()
+uint32_t state_baseline_ext_digest()
 {
-    const uint32_t values[5] = {netplay_aux_digest(), netplay_cdrom_digest(), netplay_spad_digest(),
-                                netplay_dma_digest(), netplay_sio_digest()};
+    const uint32_t values[5] = {state_aux_digest(), state_cdrom_digest(), state_spad_digest(),
+                                state_dma_digest(), state_sio_digest()};
     return crc_of_values(values, 5);
 }
 
-uint32_t netplay_master_digest(const CPUState* ctx)
+uint32_t state_master_digest(const CPUState* ctx)
 {
     if (!ctx)
         return 0;
-    const uint32_t values[2] = {netplay_core_digest(ctx), netplay_cdrom_digest()};
+    const uint32_t values[2] = {state_core_digest(ctx), state_cdrom_digest()};
     return crc_of_values(values, 2);
 }

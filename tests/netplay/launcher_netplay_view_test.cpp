@@ -1,6 +1,6 @@
 // The netplay view's shared routines over a service double: the host's address list, the
 // service's error codes, joining the selected row and taking a match launch.
-#include "launcher/launcher_netplay_view.h"
+#include "netplay/launcher_netplay_view.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include "launcher/launcher_files.h"
 #include "launcher/launcher_netplay.h"
+#include "netplay/launcher_netplay_ops.h"
 #include "runtime/mods/mod_provider.h"
 #include "tests/launcher/launcher_test_support.h"
 

@@ -1,5 +1,5 @@
 // The rollback layer of this build: nothing is ever rolled back, held or re-simulated.
-#include "frontend/psx_netplay.h"
+#include "netplay/psx_netplay.h"
 #include "runtime/machine/cpu_state.h"
 
 i32 psx_netplay_rb_recover_null_pc(CPUState*, u32*) { return 0; }

@@ -1,7 +1,7 @@
 // The lobby client of this build: it never connects, holds no lobby and no members.
 #include <cstdio>
 
-#include "frontend/psx_netplay.h"
+#include "netplay/psx_netplay.h"
 #include "runtime/platform/host_env.h"
 
 namespace {

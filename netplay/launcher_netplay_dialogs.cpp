@@ -6,6 +6,8 @@
 
 #include "launcher/launcher_files.h"
 #include "launcher/launcher_netplay.h"
+#include "netplay/launcher_netplay_ops.h"
+#include "netplay/launcher_netplay_view.h"
 #include "launcher/launcher_screens.h"
 
 namespace {

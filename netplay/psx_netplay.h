@@ -8,13 +8,17 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/machine/netplay_active.h"  // psx_netplay_active
+#include "runtime/platform/psx_types.h"
 
 struct CPUState;
 struct PsxNetPad;
 struct PsxNetplayConfig;
 
 // ---- Session ----
+// Whether a session runs: the answer netplay gives the lower libraries' neutral questions
+// (a deterministic run, no read-backs, a held presenter, ports fed by the session, no
+// local states), through their records (netplay_hooks.h).
+i32 psx_netplay_active();
 int psx_netplay_is_running();
 const char* psx_netplay_transport_name();  // "ice" prints the peer as "(ice)"
 int psx_netplay_local_slot();               // -1: none

@@ -1,8 +1,8 @@
-// The launcher's side of netplay that needs no drawing: its state at start, the lobby
+// The launcher's side of netplay that needs no drawing: the model's start, the lobby
 // connection, the network settings file, and what the Player Name, Network Settings, Join
 // Lobby and Join Direct dialogs do when answered. Everything goes through the host's
 // service table; without one every function returns at once.
-#include "launcher/launcher_netplay.h"
+#include "netplay/launcher_netplay_ops.h"
 
 #include <sys/stat.h>
 
@@ -14,8 +14,9 @@
 
 #include "launcher/launcher_files.h"
 #include "launcher/launcher_model.h"
-#include "launcher/launcher_netplay_view.h"
-#include "launcher/launcher_udp_port.h"
+#include "launcher/launcher_netplay.h"
+#include "netplay/launcher_netplay_view.h"
+#include "netplay/launcher_udp_port.h"
 
 namespace {
 
@@ -66,16 +67,10 @@ bool np_available(const LauncherModel* m)
     return m && m->info.netplay_enabled && m->info.netplay;
 }
 
-void lm_netplay_init(LauncherModel* m)
+void np_start(LauncherModel* m)
 {
     if (!m)
         return;
-    m->np.selected = -1;
-    lm_copy_text(m->np.direct_port, "7777");
-    // The match options' defaults: rollback on, delay 2, prediction 6.
-    m->np.rollback = 1;
-    m->np.input_delay = 2;
-    m->np.input_prediction = 6;
     const TavrixLauncherCNetplayCallbacks* cb = service(m);
     if (!cb)
         return;

@@ -1,12 +1,12 @@
-#include "frontend/netplay_config.h"
+#include "netplay/netplay_config.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
-#include "frontend/host_time.h"
 #include "runtime/platform/host_env.h"
+#include "runtime/platform/host_time.h"
 #include "runtime/sio/pad.h"
 #include "runtime/host_input/pad_sampling.h"
 
@@ -112,7 +112,7 @@ void psx_netplay_normalize_pad(PsxNetPad* pad)
 
 void psx_netplay_release_pads()
 {
-    sio_netplay_canonicalize_session_pads();
+    sio_canonicalize_pads();
 }
 
 int psx_netplay_diag_snapshot(char* text, size_t size, int* a, int* b)
@@ -184,7 +184,7 @@ int trace_switch(TraceSwitch which)
 
 uint32_t wall_ms()
 {
-    return uint32_t(psx_host_mono_ms());
+    return uint32_t(host_mono_ns() / 1000000);
 }
 
 const char* sample_text(int sample, char (&buffer)[8])

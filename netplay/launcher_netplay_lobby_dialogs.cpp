@@ -11,7 +11,8 @@
 #include "launcher/launcher_files.h"
 #include "launcher/launcher_mod_screens.h"
 #include "launcher/launcher_netplay.h"
-#include "launcher/launcher_netplay_view.h"
+#include "netplay/launcher_netplay_ops.h"
+#include "netplay/launcher_netplay_view.h"
 #include "launcher/launcher_screens.h"
 #include "runtime/mods/mod_provider.h"
 

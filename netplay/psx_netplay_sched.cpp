@@ -1,6 +1,6 @@
 // The frame scheduler of this build: the wire tick is the simulation tick, nothing is
 // scheduled, a remote miss is always "handled".
-#include "frontend/psx_netplay.h"
+#include "netplay/psx_netplay.h"
 
 uint32_t np_sched_wire_for_sim(uint32_t sim_tick) { return sim_tick; }
 int np_sched_real_delay_enabled() { return 1; }

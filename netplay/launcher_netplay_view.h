@@ -10,6 +10,9 @@ struct LauncherTheme;
 struct TavrixLauncherCNetplayCallbacks;
 
 void draw_netplay(LauncherModel* model, const LauncherTheme* theme);
+// The netplay dialogs in their place among the confirmations: which 0 draws Player Name
+// and Network Settings, 1 draws Join Lobby and Join Direct.
+void draw_netplay_dialogs(LauncherModel* model, const LauncherTheme* theme, int which);
 // The "Host Lobby" dialog, drawn every frame; it opens while the model asks for it.
 void draw_netplay_host_modal(LauncherModel* model, const LauncherTheme* theme);
 // The "LOBBY" dialog while the user is in a netplay lobby, and one row of its seat tables.

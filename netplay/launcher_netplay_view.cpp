@@ -1,4 +1,4 @@
-#include "launcher/launcher_netplay_view.h"
+#include "netplay/launcher_netplay_view.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,8 +7,9 @@
 
 #include "launcher/launcher_files.h"
 #include "launcher/launcher_netplay.h"
+#include "netplay/launcher_netplay_ops.h"
 #include "launcher/launcher_screens.h"
-#include "launcher/launcher_udp_port.h"
+#include "netplay/launcher_udp_port.h"
 #include "runtime/mods/mod_provider.h"
 
 namespace {

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "launcher/launcher_netplay.h"
-#include "launcher/launcher_udp_port.h"
-#include "tests/launcher/netplay_service_double.h"
+#include "netplay/launcher_netplay_ops.h"
+#include "netplay/launcher_udp_port.h"
+#include "tests/netplay/netplay_service_double.h"
 
 namespace {
 

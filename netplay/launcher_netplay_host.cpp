@@ -8,9 +8,10 @@
 
 #include "launcher/launcher_files.h"
 #include "launcher/launcher_netplay.h"
-#include "launcher/launcher_netplay_view.h"
+#include "netplay/launcher_netplay_ops.h"
+#include "netplay/launcher_netplay_view.h"
 #include "launcher/launcher_screens.h"
-#include "launcher/launcher_udp_port.h"
+#include "netplay/launcher_udp_port.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // is never active; every query answers "nothing is happening".
 #include <cstdio>
 
-#include "frontend/psx_netplay.h"
+#include "netplay/psx_netplay.h"
 
 i32 psx_netplay_active() { return 0; }
 int psx_netplay_is_running() { return 0; }

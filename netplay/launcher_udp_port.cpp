@@ -1,4 +1,4 @@
-#include "launcher/launcher_udp_port.h"
+#include "netplay/launcher_udp_port.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
