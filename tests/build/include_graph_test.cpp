@@ -52,7 +52,8 @@ TEST(IncludeGraph, ACircleThroughAHeaderOrASourceIsReported)
 // that each call into the other, whichever of them links the other.
 TEST(IncludeGraph, NoCircleRunsThroughModulesOfTwoLibraries)
 {
-    const library_graph::Graph graph = include_graph::read_tree(DZ_SOURCE_DIR, {"runtime", "frontend", "launcher"});
+    const library_graph::Graph graph =
+        include_graph::read_tree(DZ_SOURCE_DIR, {"runtime", "frontend", "console_binds", "launcher"});
     // The graph is the real one: the run layer's interrupt check reaches the machine's state
     // below it, and the machine reaches nothing of the run layer.
     ASSERT_TRUE(graph.count("runtime/core/irq_check"));
