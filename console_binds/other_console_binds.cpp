@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
 #include <string_view>
 
 #include "console_binds/console_binds_io.h"
@@ -91,6 +90,11 @@ void other_console_binds_load(const char* console_id, NesBindsShown* nes)
     } else {
         tavrixui_keybinds_init(nullptr);
     }
+}
+
+bool n64_binds_capture_pads(const char* console_id, int player_source)
+{
+    return lps_streq_ci(console_id, "n64") && player_source == 2;
 }
 
 void snes_gamepad_read_config_order(int player, char tokens[12][48])

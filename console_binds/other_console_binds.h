@@ -25,6 +25,10 @@ struct NesBindsShown {
 // NES it also reads the Zapper switches and the camera keys' labels into `nes`.
 void other_console_binds_load(const char* console_id, NesBindsShown* nes);
 
+// Whether a binding capture of the player takes gamepad inputs instead of keys: the N64 host
+// ("n64", in any case) binds gamepads for a player whose input source is a gamepad (2).
+bool n64_binds_capture_pads(const char* console_id, int player_source);
+
 // Player 0 or 1; twelve tokens of at most 47 characters, in slot order (up, down, left,
 // right, Select, Start, A, B, X, Y, L, R).
 void snes_gamepad_read_config_order(int player, char tokens[12][48]);

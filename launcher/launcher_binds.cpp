@@ -192,8 +192,8 @@ void launcher_binds_set_pad_button(LauncherModel* m, int player, int button, int
 
 int launcher_binds_wants_pad_capture(const LauncherModel* m, int player)
 {
-    return m && m->profile && lps_streq_ci(m->profile->id, "n64") && player_ok(player) &&
-           m->settings.player_source[player - 1] == 2;
+    return m && m->profile && player_ok(player) &&
+           n64_binds_capture_pads(m->profile->id, m->settings.player_source[player - 1]);
 }
 
 void launcher_binds_save_psx_keyboard(LauncherModel* m, int player)

@@ -1,5 +1,6 @@
 // The binding layer's other-console pieces: the SNES order in config.ini [GamepadMap], the
-// SNES and Genesis labels, and the NES camera keys and Zapper switches.
+// SNES and Genesis labels, the N64's pad capture, and the NES camera keys and Zapper
+// switches.
 #include "console_binds/other_console_binds.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,23 @@ TEST(GenesisPadLabel, NamesFromSdl)
     genesis_pad_label(0, 0, 0, label);
     EXPECT_STREQ(label, "(unbound)");
     genesis_pad_label(1, 0, 0, nullptr);  // allowed: nothing written
+}
+
+// Only the N64 host's screens capture gamepad inputs, and only for a player whose source
+// is a gamepad.
+TEST(N64PadCapture, OnlyForAGamepadPlayerOfTheN64)
+{
+    const struct {
+        const char* console_id;
+        int source;
+        bool pads;
+    } cases[] = {
+        {"n64", 2, true}, {"N64", 2, true}, {"n64", 1, false}, {"n64", 0, false},
+        {"nes", 2, false}, {"n64x", 2, false}, {nullptr, 2, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(n64_binds_capture_pads(c.console_id, c.source), c.pads)
+            << (c.console_id ? c.console_id : "(none)") << " source " << c.source;
 }
 
 TEST(NesCameraAndZapper, OnlyForTheNesProfile)
