@@ -7,18 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "launcher/gb_binds.h"
-#include "launcher/genesis_binds.h"
-#include "launcher/keybinds.h"
+#include "console_binds/console_binds_io.h"
+#include "console_binds/other_console_binds.h"
 #include "launcher/launcher_files.h"
 #include "launcher/launcher_model.h"
-#include "launcher/n64_binds.h"
-#include "launcher/nes_binds.h"
-#include "launcher/other_console_binds.h"
 #include "launcher/psx_binds.h"
 #include "launcher/psx_pad_binds.h"
-#include "runtime/platform/host_files.h"
-#include "runtime/host_input/input_ini_io.h"
 
 const char* const kHotkeyKey[16] = {"Fullscreen",    "Reset",       "Pause",         "PauseDimmed",
                                     "Turbo",         "WindowBigger", "WindowSmaller", "VolumeUp",
@@ -28,9 +22,6 @@ const char* const kHotkeyDef[16] = {"Alt+Return", "Ctrl+R", "Shift+P",  "P", "Ta
                                     "Keypad -",   "F",      "R",        "",  "",    "", "F8", "F7"};
 
 namespace {
-
-std::string g_launcher_config_path;
-std::string g_launcher_keybinds_path;
 
 constexpr int kModCtrl = 0x00C0;
 constexpr int kModAlt = 0x0300;
@@ -50,12 +41,13 @@ bool player_ok(int player)
 
 const char* keybinds_path()
 {
-    return g_launcher_keybinds_path.empty() ? "keybinds.ini" : g_launcher_keybinds_path.c_str();
+    const char* path = bind_files_binds_path();
+    return *path ? path : "keybinds.ini";
 }
 
 const char* config_path()
 {
-    return g_launcher_config_path.empty() ? "config.ini" : g_launcher_config_path.c_str();
+    return bind_files_config_path();
 }
 
 const char* guid_of(const LauncherModel* m, int p)
@@ -112,7 +104,7 @@ void read_hotkeys(LauncherModel* m)
 const char* psx_input_ini_path()
 {
     static char buffer[1100];
-    const std::string& kb = g_launcher_keybinds_path;
+    const std::string kb = bind_files_binds_path();
     size_t sep = kb.find_last_of("/\\");
     std::string dir = sep == std::string::npos ? std::string() : kb.substr(0, std::min<size_t>(sep + 1, 1023));
     lm_copy_text(buffer, (dir + "input.ini").c_str());
@@ -131,38 +123,17 @@ const char* launcher_binds_key_name(int32_t code)
 
 void launcher_binds_load(LauncherModel* m, const char* config, const char* keybinds)
 {
-    g_launcher_config_path = config ? config : "";
-    g_launcher_keybinds_path = keybinds ? keybinds : "";
+    bind_files_use(config, keybinds);
     if (!m)
         return;
-    const char* id = m->profile && m->profile->id ? m->profile->id : "";
-    const auto file_or = [](const char* fallback) {
-        return g_launcher_keybinds_path.empty() ? fallback : g_launcher_keybinds_path.c_str();
-    };
-    const bool nes = std::string_view(id) == "nes";
-    if (std::string_view(id) == "n64") {
-        tvx_n64_binds_init(file_or("input.cfg"));
-    } else if (nes) {
-        const char* path = file_or("keybinds.ini");
-        tvx_nes_binds_init(path);
-        int mouse = 1, crosshair = 1;
-        tvx_nes_zapper_get(path, &mouse, &crosshair);
-        m->zapper_mouse = mouse != 0;
-        m->zapper_crosshair = crosshair != 0;
-    } else if (std::string_view(id) == "genesis") {
-        tvx_genesis_binds_init(file_or("settings.ini"));
-    } else if (std::string_view(id) == "gb" || std::string_view(id) == "gbc") {
-        tvx_gb_binds_init(file_or("runtime_prefs.ini"));
-    } else if (is_psx(m)) {
+    if (is_psx(m)) {
         tvx_psx_binds_init(keybinds_path());
         tvx_psx_pad_binds_init(psx_input_ini_path());
         launcher_binds_hydrate_psx_pad_names(m);
     } else {
-        tavrixui_keybinds_init(nullptr);
+        other_console_binds_load(launcher_profile_id(m->profile), &m->nes_binds);
     }
     launcher_binds_refresh(m);
-    if (nes)
-        launcher_binds_refresh_camera(m);
     read_hotkeys(m);
 }
 
@@ -221,8 +192,8 @@ void launcher_binds_set_pad_button(LauncherModel* m, int player, int button, int
 
 int launcher_binds_wants_pad_capture(const LauncherModel* m, int player)
 {
-    return m && m->profile && lps_streq_ci(m->profile->id, "n64") && player_ok(player) &&
-           m->settings.player_source[player - 1] == 2;
+    return m && m->profile && player_ok(player) &&
+           n64_binds_capture_pads(m->profile->id, m->settings.player_source[player - 1]);
 }
 
 void launcher_binds_save_psx_keyboard(LauncherModel* m, int player)
@@ -263,104 +234,6 @@ void launcher_binds_set_hotkey(LauncherModel* m, int index, int32_t keycode, int
             value = value.substr(0, 63);
         }
     }
-    launcher_ini_kv_write(config_path(), "KeyMap", kHotkeyKey[index], value.c_str());
+    bind_ini_write_key(config_path(), "KeyMap", kHotkeyKey[index], value.c_str());
     lm_copy_text(m->hotkey_label[index], value.empty() ? "(unbound)" : value.c_str());
-}
-
-const char* launcher_binds_config_path()
-{
-    return config_path();
-}
-
-const char* launcher_binds_file_path()
-{
-    return g_launcher_keybinds_path.c_str();
-}
-
-void launcher_ini_kv_write(const char* path, const char* section, const char* key, const char* value)
-{
-    if (lm_empty(path) || lm_empty(section) || lm_empty(key))
-        return;
-    // One line per key: a value can never start a line (or a section) of its own.
-    std::string new_line = (std::string(key) + " = " + input_ini_safe_text(value ? value : "")).substr(0, 767);
-    std::vector<std::string> lines;
-    uint8_t* data = nullptr;
-    size_t size = 0;
-    if (lm_read_whole_file(path, &data, &size)) {
-        std::string_view text(reinterpret_cast<const char*>(data), size);
-        for (size_t start = 0; start < text.size();) {
-            size_t end = text.find('\n', start);
-            if (end == std::string_view::npos) {
-                lines.emplace_back(text.substr(start));
-                break;
-            }
-            std::string_view line = text.substr(start, end - start);
-            if (!line.empty() && line.back() == '\r')
-                line.remove_suffix(1);
-            lines.emplace_back(line);
-            start = end + 1;
-        }
-        std::free(data);
-    }
-    auto header_name = [](const std::string& line, std::string& name) {
-        size_t a = line.find_first_not_of(" \t");
-        if (a == std::string::npos || line[a] != '[')
-            return false;
-        size_t close = line.find(']', a);
-        name = line.substr(a + 1, close == std::string::npos ? std::string::npos : close - a - 1);
-        return true;
-    };
-    const size_t key_length = std::strlen(key);
-    auto assigns_key = [&](const std::string& line) {
-        size_t i = line.find_first_not_of(" \t");
-        if (i == std::string::npos)
-            return false;
-        if (line[i] == '#') {
-            i = line.find_first_not_of(" \t", i + 1);
-            if (i == std::string::npos)
-                return false;
-        }
-        if (line.size() - i < key_length || !lps_streq_ci(line.substr(i, key_length).c_str(), key))
-            return false;
-        size_t eq = line.find_first_not_of(" \t", i + key_length);
-        return eq != std::string::npos && line[eq] == '=';
-    };
-    auto blank = [](const std::string& line) { return line.find_first_not_of(" \t") == std::string::npos; };
-
-    if (lines.empty()) {
-        lines = {"[" + std::string(section) + "]", new_line};
-    } else {
-        size_t header = lines.size();
-        std::string name;
-        for (size_t i = 0; i < lines.size() && header == lines.size(); ++i)
-            if (header_name(lines[i], name) && name.size() == std::strlen(section) && lps_streq_ci(name.c_str(), section))
-                header = i;
-        if (header == lines.size()) {
-            if (!blank(lines.back()))
-                lines.emplace_back();
-            lines.push_back("[" + std::string(section) + "]");
-            lines.push_back(new_line);
-        } else {
-            size_t body_end = header + 1;
-            while (body_end < lines.size() && !header_name(lines[body_end], name))
-                ++body_end;
-            size_t match = body_end;
-            for (size_t i = header + 1; i < body_end && match == body_end; ++i)
-                if (assigns_key(lines[i]))
-                    match = i;
-            if (match != body_end) {
-                lines[match] = new_line;
-            } else {
-                size_t after = header + 1;
-                for (size_t i = header + 1; i < body_end; ++i)
-                    if (!blank(lines[i]))
-                        after = i + 1;
-                lines.insert(lines.begin() + std::ptrdiff_t(after), new_line);
-            }
-        }
-    }
-    std::string out;
-    for (const std::string& line : lines)
-        out += line + "\n";
-    host_write_file_atomic(path, out);
 }

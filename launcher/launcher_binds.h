@@ -1,4 +1,5 @@
-// The binding dispatcher: where the binding files are, the per-player label tables the
+// The binding dispatcher: loading a profile's binding files (where they are, and other
+// consoles' stores, are console_binds/'s), the per-player label tables the
 // controller screens draw, single binding writes, player resets and the hotkeys in
 // config.ini [KeyMap]; and the PS1 controller sources: which physical controller each
 // controller player uses, kept consistent with the connected and the remembered ones.
@@ -32,12 +33,6 @@ void launcher_binds_save_psx_keyboard(LauncherModel* model, int player);
 void launcher_binds_reset_player(LauncherModel* model, int player);
 // keycode: an SDL key code (0 clears); modifiers: SDL's modifier state.
 void launcher_binds_set_hotkey(LauncherModel* model, int index, int32_t keycode, int modifiers);
-// The console's config.ini ("config.ini" when none was given) and its binding file as
-// given (empty when none was).
-const char* launcher_binds_config_path();
-const char* launcher_binds_file_path();
-// Rewrites (or adds) one "key = value" line of an ini file's section.
-void launcher_ini_kv_write(const char* path, const char* section, const char* key, const char* value);
 // input.ini beside the keybinds file (a static buffer rebuilt on each call).
 const char* psx_input_ini_path();
 // The text a key code is shown as: "(unbound)", "Mouse1".."Mouse5" or SDL's name.

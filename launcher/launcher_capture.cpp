@@ -8,7 +8,7 @@
 #include "launcher/launcher_binds.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_platform_sdl2.h"
-#include "launcher/other_console_binds.h"
+#include "console_binds/other_console_binds.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ void camera_rule(LauncherModel* m, const SDL_Event* e)
         cancel_all(m);
         return;
     }
-    launcher_binds_set_camera(m, m->camera_index, e->key.keysym.scancode);
+    nes_camera_set(&m->nes_binds, launcher_profile_id(m->profile), m->camera_index, e->key.keysym.scancode);
     launcher_model_cancel_camera_capture(m);
 }
 

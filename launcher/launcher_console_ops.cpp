@@ -9,7 +9,7 @@
 #include "launcher/launcher_digest.h"
 #include "launcher/launcher_files.h"
 #include "launcher/launcher_model.h"
-#include "launcher/other_console_binds.h"
+#include "console_binds/other_console_binds.h"
 #include "runtime/platform/host_files.h"
 
 namespace {
@@ -309,16 +309,14 @@ void launcher_model_toggle_zapper_mouse(LauncherModel* m)
 {
     if (!m || !m->info.zapper_offered)
         return;
-    m->zapper_mouse = !m->zapper_mouse;
-    launcher_binds_set_zapper(m->zapper_mouse, m->zapper_crosshair);
+    nes_zapper_toggle_mouse(&m->nes_binds);
 }
 
 void launcher_model_toggle_zapper_crosshair(LauncherModel* m)
 {
     if (!m || !m->info.zapper_offered)
         return;
-    m->zapper_crosshair = !m->zapper_crosshair;
-    launcher_binds_set_zapper(m->zapper_mouse, m->zapper_crosshair);
+    nes_zapper_toggle_crosshair(&m->nes_binds);
 }
 
 // ---- ROM patch -------------------------------------------------------------------------

@@ -15,7 +15,7 @@
 #include "launcher/launcher_files.h"
 #include "launcher/launcher_screen_kit.h"
 #include "launcher/launcher_screens.h"
-#include "launcher/other_console_binds.h"
+#include "console_binds/other_console_binds.h"
 #include "runtime/mods/mod_provider.h"
 
 using namespace screen_kit;
@@ -844,7 +844,7 @@ void draw_motion_section(LauncherModel* m, const LauncherTheme* th)
 
 void draw_camera_section(LauncherModel* m, const LauncherTheme* th)
 {
-    launcher_binds_refresh_camera(m);
+    nes_camera_refresh(&m->nes_binds, launcher_profile_id(m->profile));
     eyebrow_tracked(launcher_i18n_text("3D CAMERA"));
     text_wrapped_colored(th->text_dim, "Active while the enabled Voxel mod is running. Right-stick look is the "
                                        "gamepad default; keyboard actions use the numpad.");
@@ -861,7 +861,7 @@ void draw_camera_section(LauncherModel* m, const LauncherTheme* th)
             ImGui::TextUnformatted(kActionLabels[i]);
             ImGui::TableSetColumnIndex(1);
             if (capture_button(th, m->camera_capture && m->camera_index == i, "[ press a key... ]",
-                               m->camera_label[i], "cam", -1))
+                               m->nes_binds.camera_label[i], "cam", -1))
                 launcher_model_begin_camera_capture(m, i);
             ImGui::TableSetColumnIndex(2);
             ImGui::AlignTextToFramePadding();
@@ -871,7 +871,7 @@ void draw_camera_section(LauncherModel* m, const LauncherTheme* th)
         ImGui::EndTable();
     }
     if (ImGui::Button("Reset Camera Bindings"))
-        launcher_binds_reset_camera(m);
+        nes_camera_reset(&m->nes_binds, launcher_profile_id(m->profile));
     if (m->camera_capture)
         text_colored(th->warn, "Listening... (Esc cancels)");
 }
@@ -882,7 +882,7 @@ void draw_zapper_section(LauncherModel* m, const LauncherTheme* th)
     ImGui::Spacing();
     text_colored(th->text_dim, "The mouse is the Zapper: move to aim, left-click to fire.");
     ImGui::Dummy(ImVec2(0, 4));
-    bool mouse = m->zapper_mouse, crosshair = m->zapper_crosshair;
+    bool mouse = m->nes_binds.zapper_mouse, crosshair = m->nes_binds.zapper_crosshair;
     if (ImGui::Checkbox("Mouse acts as the Zapper", &mouse))
         launcher_model_toggle_zapper_mouse(m);
     if (ImGui::Checkbox("Show crosshair (hides the OS cursor)", &crosshair))

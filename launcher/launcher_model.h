@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "console_binds/other_console_binds.h"
 #include "launcher/launcher_netplay.h"
 #include "launcher/launcher_ng_capi.h"
 
@@ -82,6 +83,8 @@ const LauncherSystemProfile* launcher_profile_for_console(const char* console_na
                                                           int* players);
 // Whether the profile is the PlayStation's ("psx").
 bool launcher_profile_is_psx(const LauncherSystemProfile* profile);
+// The profile's id ("psx", "nes", ...); "" without a profile or id.
+const char* launcher_profile_id(const LauncherSystemProfile* profile);
 
 // ---- The model ----------------------------------------------------------------------
 
@@ -104,6 +107,8 @@ enum {
 };
 
 inline constexpr int kLabelText = 32;
+static_assert(kLabelText == kBindLabelText && TAVRIX_LAUNCHER_MAX_PLAYERS == kBindPlayersMax,
+              "the binding operations write the model's labels and know its players");
 inline constexpr int kHotkeyCount = 16;
 
 struct LauncherModel {
@@ -226,9 +231,7 @@ struct LauncherModel {
     char hotkey_label[kHotkeyCount][kLabelText];
 
     // Other consoles: the NES camera keys' labels and the Zapper switches.
-    char camera_label[12][kLabelText];
-    bool zapper_mouse;
-    bool zapper_crosshair;
+    NesBindsShown nes_binds;
     TavrixLauncherCTpakInfo tpak_info[4];  // the host's inspection of each port's cartridge
     bool tpak_valid[4];  // that inspection succeeded
     bool msu1_offer;     // the MSU-1 patch may be applied to the selected medium

@@ -153,3 +153,8 @@ bool launcher_profile_is_psx(const LauncherSystemProfile* profile)
 {
     return profile && lps_streq_ci(profile->id, "psx");
 }
+
+const char* launcher_profile_id(const LauncherSystemProfile* profile)
+{
+    return profile && profile->id ? profile->id : "";
+}

@@ -16,8 +16,8 @@ namespace {
 // kit and its area headers only (the runtime's device headers would weigh on thousands of
 // small routines), so an area header that names a guest-side value the runtime also names
 // is no copy of it.
-const std::vector<std::vector<std::string>> kSourceGroups = {{"runtime", "frontend", "launcher", "netplay"},
-                                                             {"translated_bios", "translated_game"}};
+const std::vector<std::vector<std::string>> kSourceGroups = {
+    {"runtime", "frontend", "console_binds", "launcher", "netplay"}, {"translated_bios", "translated_game"}};
 
 // Repeats the tree still has, each to be folded into its owner's header. The list only
 // shrinks: a repeat not in it fails, and so does an entry that no longer repeats.

@@ -53,7 +53,7 @@ TEST(IncludeGraph, ACircleThroughAHeaderOrASourceIsReported)
 TEST(IncludeGraph, NoCircleRunsThroughModulesOfTwoLibraries)
 {
     const library_graph::Graph graph =
-        include_graph::read_tree(DZ_SOURCE_DIR, {"runtime", "frontend", "launcher", "netplay"});
+        include_graph::read_tree(DZ_SOURCE_DIR, {"runtime", "frontend", "console_binds", "launcher", "netplay"});
     // The graph is the real one: the run layer's interrupt check reaches the machine's state
     // below it, and the machine reaches nothing of the run layer.
     ASSERT_TRUE(graph.count("runtime/core/irq_check"));

@@ -53,8 +53,8 @@ TEST(LibraryFolders, ACallOfEachKindIsReadAsItsFolderBuildsIt)
 
 TEST(LibraryFolders, EveryFolderOfTheTreeIsOneLibrary)
 {
-    const auto tree = library_folders::read_tree(DZ_SOURCE_DIR, {"frontend", "launcher", "translated_bios",
-                                                                 "translated_game"});
+    const auto tree = library_folders::read_tree(
+        DZ_SOURCE_DIR, {"frontend", "console_binds", "launcher", "netplay", "translated_bios", "translated_game"});
     // The tree is the real one: the layers split out of shared folders each have their own.
     const std::pair<const char*, const char*> owners[] = {
         {"runtime/machine", "dz_machine"},       {"runtime/core", "dz_core"},   {"runtime/kit", "dz_kit"},

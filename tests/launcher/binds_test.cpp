@@ -1,7 +1,7 @@
 // The binding dispatcher over the real binding files: labels from keybinds.ini and
-// input.ini, single key and controller bindings, resets, hotkeys in config.ini and its
-// key writer; and the PS1 controller sources kept consistent with connected and
-// remembered controllers.
+// input.ini, single key and controller bindings, resets, hotkeys in config.ini, the NES
+// Zapper switches read on loading; and the PS1 controller sources kept consistent with
+// connected and remembered controllers.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "console_binds/nes_binds.h"
 #include "launcher/launcher_binds.h"
 #include "launcher/psx_pad_binds.h"
 #include "tests/launcher/launcher_test_support.h"
@@ -174,36 +175,34 @@ TEST(LauncherBinds, HotkeysAreReadFromAndWrittenToTheKeyMap)
     EXPECT_EQ(slurp(b.config).rfind("[Video]\nscale = 2\n[KeyMap]\n", 0), 0u);
 }
 
-TEST(LauncherBinds, TheIniWriterReplacesOrAddsOneLine)
+// Loading the bindings of an NES game reads the Zapper switches from keybinds.ini into
+// the model (they start on when the file says nothing).
+TEST(NesCameraAndZapper, LoadingTheBindingsReadsTheZapperSwitches)
 {
-    Scratch scratch;
-    const auto path = scratch / "config.ini";
-    struct Case {
-        const char* before; // null: no file
-        const char* after;
+    launcher_test::start_sdl();
+    TavrixLauncherCGameInfo info{};
+    info.console_name = "NINTENDO ENTERTAINMENT SYSTEM";
+    const struct {
+        const char* file;
+        bool mouse, crosshair;
     } cases[] = {
-        {nullptr, "[KeyMap]\nPause = F9\n"},
-        {"", "[KeyMap]\nPause = F9\n"},
-        {"[Other]\na = 1\n", "[Other]\na = 1\n\n[KeyMap]\nPause = F9\n"},
-        {"[Other]\na = 1\n\n", "[Other]\na = 1\n\n[KeyMap]\nPause = F9\n"},
-        {"[KeyMap]\n  # Pause = old\n", "[KeyMap]\nPause = F9\n"},
-        {"[KeyMap]\nReset = R\n\n\n[Next]\nb = 2", "[KeyMap]\nReset = R\nPause = F9\n\n\n[Next]\nb = 2\n"},
-        {"[keymap]\r\npause\t= Y\r\n", "[keymap]\nPause = F9\n"},
-        {"[KeyMap]\nPauseDimmed = P\n", "[KeyMap]\nPauseDimmed = P\nPause = F9\n"},
-        {"[KeyMap]\n\n\n", "[KeyMap]\nPause = F9\n\n\n"},
-        {"[KeyMapExtra]\nPause = Q\n", "[KeyMapExtra]\nPause = Q\n\n[KeyMap]\nPause = F9\n"},
+        {"[zapper]\nmouse = no\ncrosshair = YES\n", false, true},
+        {"[zapper]\nmouse = 1\ncrosshair = off\n", true, false},
+        {"[player1]\n", true, true},
     };
-    for (const Case& c : cases) {
-        fs::remove(path);
-        if (c.before)
-            write(path, c.before);
-        launcher_ini_kv_write(path.c_str(), "KeyMap", "Pause", "F9");
-        EXPECT_EQ(slurp(path), c.after) << (c.before ? c.before : "(no file)");
+    for (const auto& c : cases) {
+        Scratch scratch;
+        tvx_nes_binds_forget();
+        test_support::write_file((scratch / "keys.ini").string(), c.file, std::strlen(c.file));
+        auto nes = launcher_test::make_model(nullptr, &info);
+        nes->nes_binds.zapper_mouse = !c.mouse;
+        nes->nes_binds.zapper_crosshair = !c.crosshair;
+        launcher_binds_load(nes.get(), nullptr, (scratch / "keys.ini").string().c_str());
+        EXPECT_EQ(nes->nes_binds.zapper_mouse, c.mouse) << c.file;
+        EXPECT_EQ(nes->nes_binds.zapper_crosshair, c.crosshair) << c.file;
+        EXPECT_STREQ(nes->nes_binds.camera_label[0], "Keypad 8") << c.file;
+        tvx_nes_binds_forget();
     }
-    // A value cannot open a section of its own.
-    fs::remove(path);
-    launcher_ini_kv_write(path.c_str(), "KeyMap", "Pause", "F9\n[Evil]\nx = 1");
-    EXPECT_EQ(slurp(path), "[KeyMap]\nPause = F9[Evil]x = 1\n");
 }
 
 // ---- Controller sources ------------------------------------------------------------

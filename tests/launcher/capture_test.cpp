@@ -156,7 +156,7 @@ TEST_F(LauncherCapture, ACameraCaptureTakesTheNextKeyAndEscapeLeavesIt)
     EXPECT_EQ(pump(), 1);
     EXPECT_FALSE(model->camera_capture);
     EXPECT_NE(camera().find("\nlook_left = J\n"), std::string::npos) << camera();
-    EXPECT_STREQ(model->camera_label[2], "J");
+    EXPECT_STREQ(model->nes_binds.camera_label[2], "J");
 
     const std::string before = slurp(keybinds);
     launcher_model_begin_camera_capture(model.get(), 5);

@@ -255,24 +255,24 @@ TEST(Zapper, TogglesReachTheNesFile)
     info.console_name = "NINTENDO ENTERTAINMENT SYSTEM";
     auto off = launcher_test::make_model(nullptr, &info);
     launcher_binds_load(off.get(), nullptr, nullptr);
-    const bool mouse = off->zapper_mouse;
+    const bool mouse = off->nes_binds.zapper_mouse;
     launcher_model_toggle_zapper_mouse(off.get());
-    EXPECT_EQ(off->zapper_mouse, mouse) << "not offered: nothing changes";
+    EXPECT_EQ(off->nes_binds.zapper_mouse, mouse) << "not offered: nothing changes";
     info.zapper_offered = 1;
     auto m = launcher_test::make_model(nullptr, &info);
     launcher_binds_load(m.get(), nullptr, nullptr);
-    EXPECT_TRUE(m->zapper_mouse && m->zapper_crosshair) << "a new keybinds.ini has both on";
+    EXPECT_TRUE(m->nes_binds.zapper_mouse && m->nes_binds.zapper_crosshair) << "a new keybinds.ini has both on";
     const auto zapper = [] {
         const std::string text = slurp("keybinds.ini");
         const size_t at = text.find("[zapper]");
         return at == std::string::npos ? std::string() : text.substr(at, text.find("\n[", at + 1) - at);
     };
     launcher_model_toggle_zapper_crosshair(m.get());
-    EXPECT_FALSE(m->zapper_crosshair);
+    EXPECT_FALSE(m->nes_binds.zapper_crosshair);
     EXPECT_NE(zapper().find("\nmouse = true\n"), std::string::npos) << zapper();
     EXPECT_NE(zapper().find("\ncrosshair = false\n"), std::string::npos) << zapper();
     launcher_model_toggle_zapper_mouse(m.get());
-    EXPECT_FALSE(m->zapper_mouse);
+    EXPECT_FALSE(m->nes_binds.zapper_mouse);
     EXPECT_NE(zapper().find("\nmouse = false\n"), std::string::npos) << zapper();
 }
 

@@ -1,13 +1,11 @@
-#include "launcher/nes_binds.h"
+#include "console_binds/nes_binds.h"
 
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
 
-#include "launcher/console_binds_io.h"
-#include "launcher/launcher_binds.h"
-#include "launcher/launcher_files.h"
+#include "console_binds/console_binds_io.h"
 
 namespace {
 
@@ -30,7 +28,7 @@ bool s_unreadable = false;  // present but unreadable: its keys are never writte
 
 const char* file_path(const char* path)
 {
-    return lm_empty(path) ? "keybinds.ini" : path;
+    return bind_path_empty(path) ? "keybinds.ini" : path;
 }
 
 // Whether a key may be written into the file: one that exists must have been readable.
@@ -38,13 +36,13 @@ bool may_write(const char* path)
 {
     if (s_unreadable)
         return false;
-    return ::access(path, F_OK) != 0 || lm_file_opens(path);
+    return ::access(path, F_OK) != 0 || bind_file_opens(path);
 }
 
 void write_key(const char* path, const char* section, const char* key, const std::string& value)
 {
     if (may_write(path))
-        launcher_ini_kv_write(path, section, key, value.c_str());
+        bind_ini_write_key(path, section, key, value.c_str());
 }
 
 bool truth(const std::string& value)

@@ -1,10 +1,10 @@
-#include "launcher/gb_binds.h"
+#include "console_binds/gb_binds.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "launcher/console_binds_io.h"
+#include "console_binds/console_binds_io.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "launcher/other_console_binds.h"
+#include "console_binds/other_console_binds.h"
 
 #include <SDL2/SDL.h>
 
@@ -6,12 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
-#include "launcher/console_binds_io.h"
-#include "launcher/launcher_binds.h"
-#include "launcher/launcher_files.h"
-#include "launcher/launcher_model.h"
-#include "launcher/nes_binds.h"
+#include "console_binds/console_binds_io.h"
+#include "console_binds/gb_binds.h"
+#include "console_binds/genesis_binds.h"
+#include "console_binds/keybinds.h"
+#include "console_binds/n64_binds.h"
+#include "console_binds/nes_binds.h"
+#include "runtime/platform/ascii_text.h"
 
 namespace {
 
@@ -35,16 +38,16 @@ bool ieq(const std::string& a, const char* b)
 
 const char* nes_path()
 {
-    const char* path = launcher_binds_file_path();
-    return lm_empty(path) ? "keybinds.ini" : path;
+    const char* path = bind_files_binds_path();
+    return bind_path_empty(path) ? "keybinds.ini" : path;
 }
 
-bool is_nes(const LauncherModel* m)
+bool is_nes(const NesBindsShown* nes, const char* console_id)
 {
-    return m && m->profile && m->profile->id && std::strcmp(m->profile->id, "nes") == 0;
+    return nes && console_id && std::strcmp(console_id, "nes") == 0;
 }
 
-void camera_label(int32_t code, char out[kLabelText])
+void camera_label(int32_t code, char out[kBindLabelText])
 {
     const char* name = nullptr;
     if (code == 0)
@@ -56,16 +59,49 @@ void camera_label(int32_t code, char out[kLabelText])
         if (!name || !*name)
             name = "(unbound)";
     }
-    std::snprintf(out, kLabelText, "%s", name);
+    std::snprintf(out, kBindLabelText, "%s", name);
 }
 
 }  // namespace
+
+void other_console_binds_load(const char* console_id, NesBindsShown* nes)
+{
+    const std::string_view id = console_id ? console_id : "";
+    const auto file_or = [](const char* fallback) {
+        const char* path = bind_files_binds_path();
+        return bind_path_empty(path) ? fallback : path;
+    };
+    if (id == "n64") {
+        tvx_n64_binds_init(file_or("input.cfg"));
+    } else if (id == "nes") {
+        const char* path = file_or("keybinds.ini");
+        tvx_nes_binds_init(path);
+        int mouse = 1, crosshair = 1;
+        tvx_nes_zapper_get(path, &mouse, &crosshair);
+        if (nes) {
+            nes->zapper_mouse = mouse != 0;
+            nes->zapper_crosshair = crosshair != 0;
+        }
+        nes_camera_refresh(nes, console_id);
+    } else if (id == "genesis") {
+        tvx_genesis_binds_init(file_or("settings.ini"));
+    } else if (id == "gb" || id == "gbc") {
+        tvx_gb_binds_init(file_or("runtime_prefs.ini"));
+    } else {
+        tavrixui_keybinds_init(nullptr);
+    }
+}
+
+bool n64_binds_capture_pads(const char* console_id, int player_source)
+{
+    return lps_streq_ci(console_id, "n64") && player_source == 2;
+}
 
 void snes_gamepad_read_config_order(int player, char tokens[12][48])
 {
     for (int i = 0; i < 12; ++i)
         std::snprintf(tokens[i], 48, "%s", kSnesGamepadDefaultControls[i]);
-    BindFileLines file = bind_file_read(launcher_binds_config_path());
+    BindFileLines file = bind_file_read(bind_files_config_path());
     bool wanted = false;
     for (const std::string& raw : file.lines) {
         size_t a = raw.find_first_not_of(" \t");
@@ -114,10 +150,10 @@ void snes_gamepad_write_config_order(int player, const char tokens[12][48])
         text += tokens[i];
     }
     text = text.substr(0, 767);
-    const char* path = launcher_binds_config_path();
+    const char* path = bind_files_config_path();
     // A config.ini that is there but cannot be read is not replaced by one line of it.
-    if (lm_file_opens(path) || !bind_file_read(path).present)
-        launcher_ini_kv_write(path, "GamepadMap", controls_key(player), text.c_str());
+    if (bind_file_opens(path) || !bind_file_read(path).present)
+        bind_ini_write_key(path, "GamepadMap", controls_key(player), text.c_str());
 }
 
 void snes_gamepad_reset_player(int player)
@@ -128,9 +164,10 @@ void snes_gamepad_reset_player(int player)
     snes_gamepad_write_config_order(player, tokens);
 }
 
-void snes_gamepad_set_button(LauncherModel* m, int player, int row, int input_type, int input_code, int axis_value)
+void snes_gamepad_set_button(char labels[][kBindLabelText], int player, int row, int input_type, int input_code,
+                             int axis_value)
 {
-    if (!m || row < 0 || row > 11 || player < 0 || player >= TAVRIX_LAUNCHER_MAX_PLAYERS)
+    if (!labels || row < 0 || row > 11 || player < 0 || player >= kBindPlayersMax)
         return;
     const char* token = nullptr;
     if (input_type == 1 && input_code >= 0 && input_code <= 14)
@@ -143,7 +180,7 @@ void snes_gamepad_set_button(LauncherModel* m, int player, int row, int input_ty
     snes_gamepad_read_config_order(player, tokens);
     std::snprintf(tokens[kSnesUiToGamepadConfig[row]], 48, "%s", token);
     snes_gamepad_write_config_order(player, tokens);
-    snes_gamepad_label(token, m->pad_label[player][row]);
+    snes_gamepad_label(token, labels[row]);
 }
 
 void snes_gamepad_label(const char* token, char out[32])
@@ -182,31 +219,47 @@ void genesis_pad_label(int type, int index, int direction, char* out)
     }
 }
 
-void launcher_binds_set_zapper(int mouse, int crosshair)
+void nes_zapper_store(int mouse, int crosshair)
 {
     tvx_nes_zapper_set(nes_path(), mouse, crosshair);
 }
 
-void launcher_binds_set_camera(LauncherModel* m, int index, int32_t code)
+void nes_zapper_toggle_mouse(NesBindsShown* nes)
 {
-    if (!is_nes(m) || index < 0 || index > 11)
+    if (!nes)
+        return;
+    nes->zapper_mouse = !nes->zapper_mouse;
+    nes_zapper_store(nes->zapper_mouse, nes->zapper_crosshair);
+}
+
+void nes_zapper_toggle_crosshair(NesBindsShown* nes)
+{
+    if (!nes)
+        return;
+    nes->zapper_crosshair = !nes->zapper_crosshair;
+    nes_zapper_store(nes->zapper_mouse, nes->zapper_crosshair);
+}
+
+void nes_camera_set(NesBindsShown* nes, const char* console_id, int index, int32_t code)
+{
+    if (!is_nes(nes, console_id) || index < 0 || index > 11)
         return;
     tvx_nes_camera_bind_set(nes_path(), index, code);
-    camera_label(code, m->camera_label[index]);
+    camera_label(code, nes->camera_label[index]);
 }
 
-void launcher_binds_refresh_camera(LauncherModel* m)
+void nes_camera_refresh(NesBindsShown* nes, const char* console_id)
 {
-    if (!is_nes(m))
+    if (!is_nes(nes, console_id))
         return;
     for (int i = 0; i < 12; ++i)
-        camera_label(tvx_nes_camera_bind_get(nes_path(), i), m->camera_label[i]);
+        camera_label(tvx_nes_camera_bind_get(nes_path(), i), nes->camera_label[i]);
 }
 
-void launcher_binds_reset_camera(LauncherModel* m)
+void nes_camera_reset(NesBindsShown* nes, const char* console_id)
 {
-    if (!is_nes(m))
+    if (!is_nes(nes, console_id))
         return;
     tvx_nes_camera_bind_reset(nes_path());
-    launcher_binds_refresh_camera(m);
+    nes_camera_refresh(nes, console_id);
 }

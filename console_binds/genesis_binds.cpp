@@ -1,4 +1,4 @@
-#include "launcher/genesis_binds.h"
+#include "console_binds/genesis_binds.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/console_binds_io.h"
-#include "launcher/launcher_files.h"
+#include "console_binds/console_binds_io.h"
 
 namespace {
 
@@ -29,7 +28,7 @@ std::string s_path;
 
 const char* file_path(const char* path)
 {
-    return lm_empty(path) ? "settings.ini" : path;
+    return bind_path_empty(path) ? "settings.ini" : path;
 }
 
 const char* const kBlank = " \t\r\n";

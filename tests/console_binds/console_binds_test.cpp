@@ -8,22 +8,18 @@
 
 #include <string>
 
-#include "launcher/gb_binds.h"
-#include "launcher/genesis_binds.h"
-#include "launcher/keybinds.h"
-#include "launcher/n64_binds.h"
-#include "launcher/nes_binds.h"
-#include "tests/launcher/launcher_test_support.h"
+#include "console_binds/gb_binds.h"
+#include "console_binds/genesis_binds.h"
+#include "console_binds/keybinds.h"
+#include "console_binds/n64_binds.h"
+#include "console_binds/nes_binds.h"
+#include "tests/console_binds/bind_test_support.h"
 
 namespace {
 
-using launcher_test::Scratch;
-using launcher_test::slurp;
-
-void put(const std::string& path, const std::string& text)
-{
-    test_support::write_file(path, text.data(), text.size());
-}
+using bind_test::put;
+using bind_test::Scratch;
+using bind_test::slurp;
 
 // Whether this process is kept out of a file with mode 0 (root is not).
 bool unreadable_files_possible(const std::string& path)
@@ -158,7 +154,7 @@ class NesBinds : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        launcher_test::start_sdl();
+        bind_test::start_sdl();
         tvx_nes_binds_forget();
     }
     void TearDown() override { tvx_nes_binds_forget(); }
@@ -380,7 +376,7 @@ class GenericKeybinds : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        launcher_test::start_sdl();
+        bind_test::start_sdl();
         tavrixui_keybinds_reset_player(1);
         tavrixui_keybinds_reset_player(2);
     }

@@ -1,12 +1,11 @@
-#include "launcher/keybinds.h"
+#include "console_binds/keybinds.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "launcher/console_binds_io.h"
-#include "launcher/launcher_files.h"
+#include "console_binds/console_binds_io.h"
 
 namespace {
 

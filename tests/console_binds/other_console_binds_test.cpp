@@ -1,26 +1,21 @@
 // The binding layer's other-console pieces: the SNES order in config.ini [GamepadMap], the
-// SNES and Genesis labels, and the NES camera keys and Zapper switches.
-#include "launcher/other_console_binds.h"
+// SNES and Genesis labels, the N64's pad capture, and the NES camera keys and Zapper
+// switches.
+#include "console_binds/other_console_binds.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
+#include <vector>
 
-#include "launcher/launcher_binds.h"
-#include "launcher/launcher_model.h"
-#include "launcher/nes_binds.h"
-#include "tests/launcher/launcher_test_support.h"
+#include "console_binds/nes_binds.h"
+#include "tests/console_binds/bind_test_support.h"
 
 namespace {
 
-using launcher_test::Scratch;
-using launcher_test::slurp;
-
-void put(const std::string& path, const std::string& text)
-{
-    test_support::write_file(path, text.data(), text.size());
-}
+using bind_test::put;
+using bind_test::Scratch;
+using bind_test::slurp;
 
 std::vector<std::string> order(int player)
 {
@@ -58,21 +53,19 @@ TEST(SnesGamepadOrder, CapturesAreStoredAndLabelled)
 {
     Scratch scratch;
     put("config.ini", "[Video]\nscale = 2\n");
-    TavrixLauncherCGameInfo info{};
-    info.console_name = "SUPER NINTENDO";
-    auto model = launcher_test::make_model(nullptr, &info);
-    snes_gamepad_set_button(model.get(), 0, 9, 1, 10, 0);  // row R ← right shoulder
+    char labels[16][kBindLabelText] = {};  // player 1's row labels, as the launcher's model holds them
+    snes_gamepad_set_button(labels, 0, 9, 1, 10, 0);  // row R ← right shoulder
     EXPECT_EQ(order(0)[11], "Rb");
-    EXPECT_STREQ(model->pad_label[0][9], "R1");
-    snes_gamepad_set_button(model.get(), 0, 8, 2, 4, -5);  // a left trigger released: ignored
-    snes_gamepad_set_button(model.get(), 0, 8, 2, 4, 9000);  // row L ← left trigger
-    snes_gamepad_set_button(model.get(), 0, 0, 1, 15, 0);  // no token: ignored
-    snes_gamepad_set_button(model.get(), 0, 12, 1, 0, 0);  // no such row
+    EXPECT_STREQ(labels[9], "R1");
+    snes_gamepad_set_button(labels, 0, 8, 2, 4, -5);  // a left trigger released: ignored
+    snes_gamepad_set_button(labels, 0, 8, 2, 4, 9000);  // row L ← left trigger
+    snes_gamepad_set_button(labels, 0, 0, 1, 15, 0);  // no token: ignored
+    snes_gamepad_set_button(labels, 0, 12, 1, 0, 0);  // no such row
     std::vector<std::string> expect = kDefaults;
     expect[11] = "Rb";
     expect[10] = "L2";
     EXPECT_EQ(order(0), expect);
-    EXPECT_STREQ(model->pad_label[0][8], "L2");
+    EXPECT_STREQ(labels[8], "L2");
     EXPECT_EQ(slurp("config.ini"),
               "[Video]\nscale = 2\n\n[GamepadMap]\n"
               "Controls = DpadUp, DpadDown, DpadLeft, DpadRight, Back, Start, B, A, Y, X, L2, Rb\n");
@@ -111,69 +104,53 @@ TEST(GenesisPadLabel, NamesFromSdl)
     genesis_pad_label(1, 0, 0, nullptr);  // allowed: nothing written
 }
 
+// Only the N64 host's screens capture gamepad inputs, and only for a player whose source
+// is a gamepad.
+TEST(N64PadCapture, OnlyForAGamepadPlayerOfTheN64)
+{
+    const struct {
+        const char* console_id;
+        int source;
+        bool pads;
+    } cases[] = {
+        {"n64", 2, true}, {"N64", 2, true}, {"n64", 1, false}, {"n64", 0, false},
+        {"nes", 2, false}, {"n64x", 2, false}, {nullptr, 2, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(n64_binds_capture_pads(c.console_id, c.source), c.pads)
+            << (c.console_id ? c.console_id : "(none)") << " source " << c.source;
+}
+
 TEST(NesCameraAndZapper, OnlyForTheNesProfile)
 {
-    launcher_test::start_sdl();
+    bind_test::start_sdl();
     Scratch scratch;
     tvx_nes_binds_forget();
-    TavrixLauncherCGameInfo info{};
-    info.console_name = "NINTENDO ENTERTAINMENT SYSTEM";
-    auto nes = launcher_test::make_model(nullptr, &info);
-    info.console_name = "SEGA GENESIS";
-    auto genesis = launcher_test::make_model(nullptr, &info);
+    NesBindsShown nes{};
+    NesBindsShown genesis{};
 
-    launcher_binds_refresh_camera(nes.get());
-    EXPECT_STREQ(nes->camera_label[0], "Keypad 8");
-    launcher_binds_set_camera(nes.get(), 3, 514);
-    launcher_binds_set_camera(nes.get(), 4, 0);
-    launcher_binds_set_camera(nes.get(), 12, 44);
-    EXPECT_STREQ(nes->camera_label[3], "Mouse2");
-    EXPECT_STREQ(nes->camera_label[4], "(unbound)");
+    nes_camera_refresh(&nes, "nes");
+    EXPECT_STREQ(nes.camera_label[0], "Keypad 8");
+    nes_camera_set(&nes, "nes", 3, 514);
+    nes_camera_set(&nes, "nes", 4, 0);
+    nes_camera_set(&nes, "nes", 12, 44);
+    EXPECT_STREQ(nes.camera_label[3], "Mouse2");
+    EXPECT_STREQ(nes.camera_label[4], "(unbound)");
     EXPECT_EQ(tvx_nes_camera_bind_get("keybinds.ini", 3), 514);
 
     const std::string before = slurp("keybinds.ini");
-    launcher_binds_set_camera(genesis.get(), 0, 44);
-    launcher_binds_reset_camera(genesis.get());
+    nes_camera_set(&genesis, "genesis", 0, 44);
+    nes_camera_reset(&genesis, "genesis");
     EXPECT_EQ(slurp("keybinds.ini"), before);
-    EXPECT_STREQ(genesis->camera_label[0], "");
+    EXPECT_STREQ(genesis.camera_label[0], "");
 
-    launcher_binds_reset_camera(nes.get());
-    EXPECT_STREQ(nes->camera_label[3], "Keypad 6");
-    launcher_binds_set_zapper(0, 1);
+    nes_camera_reset(&nes, "nes");
+    EXPECT_STREQ(nes.camera_label[3], "Keypad 6");
+    nes_zapper_store(0, 1);
     const std::string text = slurp("keybinds.ini");
     EXPECT_NE(text.find("mouse = false\n"), std::string::npos);
     EXPECT_NE(text.find("crosshair = true\n"), std::string::npos);
     tvx_nes_binds_forget();
-}
-
-// Loading the bindings of an NES game reads the Zapper switches from keybinds.ini into
-// the model (they start on when the file says nothing).
-TEST(NesCameraAndZapper, LoadingTheBindingsReadsTheZapperSwitches)
-{
-    launcher_test::start_sdl();
-    TavrixLauncherCGameInfo info{};
-    info.console_name = "NINTENDO ENTERTAINMENT SYSTEM";
-    const struct {
-        const char* file;
-        bool mouse, crosshair;
-    } cases[] = {
-        {"[zapper]\nmouse = no\ncrosshair = YES\n", false, true},
-        {"[zapper]\nmouse = 1\ncrosshair = off\n", true, false},
-        {"[player1]\n", true, true},
-    };
-    for (const auto& c : cases) {
-        Scratch scratch;
-        tvx_nes_binds_forget();
-        test_support::write_file((scratch / "keys.ini").string(), c.file, std::strlen(c.file));
-        auto nes = launcher_test::make_model(nullptr, &info);
-        nes->zapper_mouse = !c.mouse;
-        nes->zapper_crosshair = !c.crosshair;
-        launcher_binds_load(nes.get(), nullptr, (scratch / "keys.ini").string().c_str());
-        EXPECT_EQ(nes->zapper_mouse, c.mouse) << c.file;
-        EXPECT_EQ(nes->zapper_crosshair, c.crosshair) << c.file;
-        EXPECT_STREQ(nes->camera_label[0], "Keypad 8") << c.file;
-        tvx_nes_binds_forget();
-    }
 }
 
 }  // namespace

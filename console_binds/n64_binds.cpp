@@ -1,4 +1,4 @@
-#include "launcher/n64_binds.h"
+#include "console_binds/n64_binds.h"
 
 #include <SDL2/SDL.h>
 
@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/console_binds_io.h"
-#include "launcher/launcher_files.h"
+#include "console_binds/console_binds_io.h"
 
 namespace {
 
@@ -63,7 +62,7 @@ std::vector<std::string> s_foreign;
 
 const char* file_path(const char* path)
 {
-    return lm_empty(path) ? "input.cfg" : path;
+    return bind_path_empty(path) ? "input.cfg" : path;
 }
 
 bool parse_decimal(const std::string& text, long* value)
