@@ -45,7 +45,6 @@ constexpr MachineHooks s_none = {
     .overlay_loader_note_code_write = []() -> void {},
     .overlay_loader_active_write_check = [](u32, u32) -> void {},
     .overlay_loader_resync_validation_after_restore = []() -> void {},
-    .psx_slice_block_impl = [](CPUState*, u32, u32, int) -> int { return 0; },
     .overlay_capture_before_dma = [](u32, u32) -> void {},
     .overlay_capture_on_dma = [](u32, u32, const u8*) -> void {},
 };

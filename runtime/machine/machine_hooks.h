@@ -78,13 +78,8 @@ struct MachineHooks {
     void (*overlay_loader_active_write_check)(u32 address, u32 size);
     void (*overlay_loader_resync_validation_after_restore)();
 
-    // ---- The precise slicer, at a block start of translated game code while slicing is
-    // on: 1 when the block was run elsewhere (the pc slot holds where to go on). The kit
-    // calls it; it stays a hook because the kit's test rigs stand in for the devices and
-    // the scheduler at link time and cannot take the guest-code library whole ----
-    int (*psx_slice_block_impl)(CPUState* ctx, u32 block_pc, u32 block_instructions, int force);
-    // (The dispatch loop's tiers above it are the run layer's own record:
-    // runtime/core/dispatch_tiers.h.)
+    // (The dispatch loop's tiers are the run layer's own record: runtime/core/dispatch_tiers.h;
+    // the kit calls the precise slicer through guest code's: runtime/guest_code/precise_slice.h.)
 
     // ---- Overlay capture: CD-ROM DMA blocks written into RAM ----
     void (*overlay_capture_before_dma)(u32 address, u32 length);
