@@ -481,7 +481,6 @@ template <bool kKernelRun>
             }
             if ((count & 4095) == 0) [[unlikely]] {
                 g_machine_hooks.debug_server_poll();
-                g_machine_hooks.debug_server_wait_if_paused();
             } else if (count >= kInterpGuardInstructions) [[unlikely]] {
                 cur = target;
                 goto guard_exit;

@@ -251,8 +251,6 @@ void debug_server_trace_ram_read_watch(u32 o, u32 v) { record("debug_server_trac
 void debug_server_trace_write_check(u32 a, u32 o, u32 n, u32 w) { record("debug_server_trace_write_check", a, o, n, w); }
 int fntrace_is_game_started() { return doubles::game_started; }
 void parity_trace_note_write(u32 a, u32 w, u32 pc) { record("parity_trace_note_write", a, w, pc); }
-void starvation_watchdog_check() { record("starvation_watchdog_check"); }
-void starvation_ring_pc_sample() { record("starvation_ring_pc_sample"); }
 // The serial port's own diagnostics hooks (for executables that link the real port).
 void card_data_writes_arm(u8, u16, u8, u8) {}
 void card_read_summary_record(u8, u8, u16, u8, u8, const u8*) {}
@@ -291,8 +289,6 @@ void doubles::fill_records()
     g_machine_hooks.card_data_writes_check = stand_in::card_data_writes_check;
     g_sio_hooks.card_data_writes_arm = stand_in::card_data_writes_arm;
     g_sio_hooks.card_read_summary_record = stand_in::card_read_summary_record;
-    g_machine_hooks.starvation_watchdog_check = stand_in::starvation_watchdog_check;
-    g_machine_hooks.starvation_ring_pc_sample = stand_in::starvation_ring_pc_sample;
     g_machine_hooks.psx_netplay_active = stand_in::psx_netplay_active;
     g_machine_hooks.psx_selfcheck_enabled = stand_in::psx_selfcheck_enabled;
 
