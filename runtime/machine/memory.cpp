@@ -37,6 +37,7 @@ i32 g_ram_read_watch_active = 0;
 i32 g_ram_store_hooks_active = 0;
 u64 g_guest_store_count = 0;
 u64 g_vblank_ack_count = 0;
+u32 g_memory_watched_word = kNoWatchedWord;
 
 namespace {
 
@@ -345,7 +346,7 @@ template <u32 W>
     if (W == 4) {
         if (word_store_protected(r, value))
             return;
-        if (r == kWatchedWordOffset)
+        if (r == g_memory_watched_word)
             memory_diag_watched_word(value);
     }
     u8* at = g_psx_memory.ram + r;
@@ -711,6 +712,17 @@ void memory_set_guarded_stores(const MemoryGuardedStores& stores)
 {
     s_guarded = stores;
     s_guarded_lowest_pc = std::min(stores.boot_scratch_pc, stores.card_event_pc);
+}
+
+void memory_set_watched_word(u32 ram_offset)
+{
+    // The word's page takes the store's whole way (code_pages.cpp), the old one no longer.
+    const u32 before = g_memory_watched_word;
+    g_memory_watched_word = ram_offset;
+    if (before != kNoWatchedWord)
+        code_pages_refresh_store_work(before);
+    if (ram_offset != kNoWatchedWord)
+        code_pages_refresh_store_work(ram_offset);
 }
 
 void memory_set_sr_ptr(u32* sr)

@@ -173,8 +173,11 @@ u32 memory_get_imask_bit7_clear_count();
 // Either out-pointer may be null; returns the ring.
 const ImaskTraceEntry* memory_get_imask_trace(i32* out_index, i32* out_count);
 
-// ---- Watched word: every word store to RAM offset 0x79D44 ----
-inline constexpr u32 kWatchedWordOffset = 0x79D44;
+// ---- Watched word: every word store to one RAM word, recorded for the diagnostics ----
+// The run layer tells which at start-up (runtime/core/known_addresses.h); until then none is.
+inline constexpr u32 kNoWatchedWord = 0xFFFFFFFF;  // no RAM offset is this
+extern u32 g_memory_watched_word;  // its RAM offset, or kNoWatchedWord
+void memory_set_watched_word(u32 ram_offset);
 struct D44RingEntry {
     u64 seq;
     u32 value;

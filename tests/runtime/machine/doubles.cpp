@@ -275,6 +275,7 @@ void doubles::fill_records()
 {
     // The stores the run layer's start-up guards.
     memory_set_guarded_stores(kGuardedStores);
+    memory_set_watched_word(kWatchedWordOffset);
     g_machine_hooks.overlay_loader_note_code_write = stand_in::overlay_loader_note_code_write;
     g_machine_hooks.overlay_loader_active_write_check = stand_in::overlay_loader_active_write_check;
     g_machine_hooks.overlay_loader_resync_validation_after_restore = stand_in::overlay_loader_resync_validation_after_restore;
