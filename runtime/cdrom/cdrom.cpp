@@ -1748,6 +1748,8 @@ int cdrom_savestate_boost_vblanks_remaining()
     return cd.savestate_cd_boost_vblanks;
 }
 
+CdromEntries g_cdrom_entries = {cdrom_load_in_progress, cdrom_cycles_to_irq};
+
 int cdrom_load_in_progress()
 {
     if (cd.xa_stream_active)

@@ -148,6 +148,14 @@ int cdrom_savestate_cd_wait_active();
 int cdrom_savestate_boost_vblanks_remaining();
 int cdrom_load_in_progress();
 void cdrom_resync_deadlines_after_restore();
+// The drive as the run layer's load acceleration asks it (cdrom_load_in_progress and
+// cdrom_cycles_to_irq): starts filled with them; a rig that stands in for the drive fills
+// its own.
+struct CdromEntries {
+    int (*load_in_progress)();
+    u32 (*cycles_to_irq)(u32 interrupt_mask);
+};
+extern CdromEntries g_cdrom_entries;
 
 // ---- Snapshot section (id 11 in the machine state container) ----------------------------------------
 class SnapshotCodec;

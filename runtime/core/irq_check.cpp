@@ -194,7 +194,7 @@ void fast_exit(CPUState* ctx, bool sr_exit)
 
 u32 current_tcb(CPUState* ctx)
 {
-    return psx_sched_current_tcb(ctx);
+    return g_scheduler_entries.current_tcb(ctx);
 }
 
 [[noreturn]] void switch_thread_now(u32 target)
@@ -202,7 +202,8 @@ u32 current_tcb(CPUState* ctx)
     g_irq_compiled_resume_pc = 0;
     g_dirty_interp_active = 0;
     ls_suppress_end();
-    psx_scheduler_switch_to(target);
+    g_scheduler_entries.switch_to(target);
+    __builtin_unreachable();
 }
 
 // Performs a switch that a handler had to leave for a later check. Returns false when the
@@ -213,7 +214,7 @@ bool perform_deferred_switch(CPUState* ctx)
         return true;
     u32 from = s_chk.s_defer_switch_from;
     u32 target = s_chk.s_defer_switch_target;
-    if (!psx_hle_scheduler_enabled() || from == 0 || target == 0 || current_tcb(ctx) != from) {
+    if (!g_scheduler_entries.enabled() || from == 0 || target == 0 || current_tcb(ctx) != from) {
         g_core_hooks.debug_server_log_thread_event(kThreadSwitchDropped, ctx, current_tcb(ctx), target);
         g_irq_check.defer_switch_pending = 0;
         s_chk.s_defer_switch_from = s_chk.s_defer_switch_target = 0;
@@ -226,8 +227,8 @@ bool perform_deferred_switch(CPUState* ctx)
         return false;
     g_irq_check.defer_switch_pending = 0;
     s_chk.s_defer_switch_from = s_chk.s_defer_switch_target = 0;
-    psx_sched_save_context(ctx, from, pc);
-    psx_sched_set_current_tcb(ctx, target);
+    g_scheduler_entries.save_context(ctx, from, pc);
+    g_scheduler_entries.set_current_tcb(ctx, target);
     g_core_hooks.debug_server_log_thread_event(kThreadSwitchPerformed, ctx, from, target);
     switch_thread_now(target);
 }
@@ -341,7 +342,7 @@ void reconcile(CPUState* ctx, const SavedRegisters& saved, u32 epc, u32 entry_tc
     rec.v1_exit = ctx->gpr[kRegV0 + 1];
     rec.ra_exit = ctx->gpr[kRegRa];
     if (outcome == Outcome::TopLevelFix) {
-        if (psx_scheduler_top_level_resume_active()) {
+        if (g_scheduler_entries.top_level_resume_active()) {
             if (g_irq_compiled_resume_pc != 0)
                 ctx->pc = g_irq_compiled_resume_pc;
             else if (g_irq_check.last_check_pc != 0)
@@ -365,7 +366,7 @@ void reconcile(CPUState* ctx, const SavedRegisters& saved, u32 epc, u32 entry_tc
 // scheduler) or, when this check runs nested inside host frames, at a later check.
 void thread_switch_after_handler(CPUState* ctx, u32 epc, u32 entry_tcb, u32 sr_before, const SavedRegisters& saved)
 {
-    if (!psx_hle_scheduler_enabled())
+    if (!g_scheduler_entries.enabled())
         return;
     u32 now_tcb = current_tcb(ctx);
     if (entry_tcb == 0 || now_tcb == 0 || entry_tcb == now_tcb)
@@ -383,7 +384,7 @@ void thread_switch_after_handler(CPUState* ctx, u32 epc, u32 entry_tcb, u32 sr_b
         restore_registers(ctx, saved);
         ctx->cop0[kCop0Sr] = sr_before;
         ctx->pc = epc;
-        psx_sched_set_current_tcb(ctx, entry_tcb);
+        g_scheduler_entries.set_current_tcb(ctx, entry_tcb);
         g_irq_check.defer_switch_pending = 1;
         s_chk.s_defer_switch_from = entry_tcb;
         s_chk.s_defer_switch_target = now_tcb;
@@ -425,7 +426,7 @@ void deliver(CPUState* ctx)
     u32 candidate = g_dirty_safe_resume_pc;
     if (candidate == 0)
         candidate = g_irq_compiled_resume_pc;
-    if (candidate == 0 && psx_scheduler_top_level_resume_active())
+    if (candidate == 0 && g_scheduler_entries.top_level_resume_active())
         candidate = ctx->pc;
     u32 epc;
     if (valid_resume_candidate(candidate)) {

@@ -1,6 +1,7 @@
 // The interrupt-context ring: one record per delivery, opened when the handler is entered
 // and completed by the delivery path when it returns or escapes.
 #include "runtime/core/irq_check.h"
+#include "runtime/core/known_addresses.h"
 
 #include <cstdio>
 #include <cstring>

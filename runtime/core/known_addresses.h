@@ -22,5 +22,9 @@ inline constexpr MemoryGuardedStores kGuardedStores = {
 // frame hand-off.
 inline constexpr u32 kPresentHoldPcs[] = {0x8006CD54, 0x800768C8};
 
+// The game's RAM word whose every word store the bus records for the diagnostics (its ring,
+// and the interrupt check's record of a delivery).
+inline constexpr u32 kWatchedWordOffset = 0x79D44;
+
 // Tells the devices the addresses above (the run layer's start-up does).
 void psx_known_addresses_tell_devices();

@@ -78,7 +78,7 @@ void skip_to_next_event(CPUState* ctx)
 {
     const u32 ra = ctx->gpr[kRegRa];
     const u32 kind = s_horizon_sites.has(ra) ? 1 : s_extra_horizon_sites.has(ra) ? 2 : 0;
-    if (!s_horizon_enabled || !cdrom_load_in_progress())
+    if (!s_horizon_enabled || !g_cdrom_entries.load_in_progress())
         return;
     if (!(s_horizon_any || kind == 1 || (kind == 2 && s_extra_horizon_enabled)))
         return;
@@ -86,7 +86,7 @@ void skip_to_next_event(CPUState* ctx)
     // An event that is due (or nearly) is being delivered already: the CD-ROM's next
     // interrupt is what the polling loop waits for.
     if (n <= kVsyncSkipMin - 1)
-        n = cdrom_cycles_to_irq(kIrqLineMask);
+        n = g_cdrom_entries.cycles_to_irq(kIrqLineMask);
     if (n < kVsyncSkipMin || n > kVsyncSkipMax)
         return;
     psx_advance_cycles(n);

@@ -320,6 +320,11 @@ void psx_hle_scheduler_set_default(i32 deterministic)
     s_hle_sched_default = deterministic != 0 ? 1 : 0;
 }
 
+SchedulerEntries g_scheduler_entries = {
+    psx_hle_scheduler_enabled, psx_scheduler_top_level_resume_active, psx_sched_current_tcb,
+    psx_sched_set_current_tcb, psx_sched_save_context, psx_scheduler_switch_to,
+};
+
 i32 psx_hle_scheduler_enabled()
 {
     if (s_hle_sched_mode < 0) {

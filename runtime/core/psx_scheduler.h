@@ -100,6 +100,18 @@ void psx_sched_save_context(CPUState* ctx, u32 tcb, u32 resume_pc);
 u32 psx_sched_current_tcb(CPUState* ctx);
 void psx_sched_set_current_tcb(CPUState* ctx, u32 tcb);
 
+// The scheduler as the interrupt check calls it after a handler: starts filled with the
+// functions above; a rig that stands in for the scheduler fills its own.
+struct SchedulerEntries {
+    i32 (*enabled)();
+    i32 (*top_level_resume_active)();
+    u32 (*current_tcb)(CPUState* ctx);
+    void (*set_current_tcb)(CPUState* ctx, u32 tcb);
+    void (*save_context)(CPUState* ctx, u32 tcb, u32 resume_pc);
+    void (*switch_to)(u32 target_tcb);  // does not return
+};
+extern SchedulerEntries g_scheduler_entries;
+
 // ---- Fiber mode ----
 struct PsxHostThread {
     u32 tcb;

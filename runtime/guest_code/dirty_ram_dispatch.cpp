@@ -481,7 +481,6 @@ template <bool kKernelRun>
             }
             if ((count & 4095) == 0) [[unlikely]] {
                 g_machine_hooks.debug_server_poll();
-                g_machine_hooks.debug_server_wait_if_paused();
             } else if (count >= kInterpGuardInstructions) [[unlikely]] {
                 cur = target;
                 goto guard_exit;
@@ -739,7 +738,6 @@ void guest_code_install_hooks()
     g_dispatch_tiers.dirty_ram_dispatch = dirty_ram_dispatch;
     g_dispatch_tiers.game_text_dispatch = game_text_dispatch_run;
     g_dispatch_tiers.bios_code_dispatch = bios_code_dispatch;
-    g_machine_hooks.psx_slice_block_impl = psx_slice_block_impl;
     g_machine_hooks.dirty_ram_ld_delay_discard = dirty_ram_ld_delay_discard;
     g_machine_hooks.dirty_ram_irq_ambient_resync_after_restore = dirty_ram_irq_ambient_resync_after_restore;
 }

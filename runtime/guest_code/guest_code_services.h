@@ -66,7 +66,6 @@ inline constexpr u32 kCallretInterpreted = 14;    // the interpreter follows int
 
 // ---- Diagnostics ----
 void fntrace_maybe_mark_game_started(CPUState* ctx, u32 pc);
-void debug_server_wait_if_paused();
 
 // ---- Mods ----
 // The function-entry plugins registered at the address.

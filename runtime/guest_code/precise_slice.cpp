@@ -193,6 +193,8 @@ int psx_slice_pc_dispatchable(u32 pc)
     return psx_game_is_function_entry(pc);
 }
 
+PreciseSliceEntries g_precise_slice = {psx_slice_block_impl};
+
 int psx_slice_block_impl(CPUState* ctx, u32 block_pc, u32 block_instructions, int force)
 {
     if (!g_psx_precise_slice || g_precise_mode || psx_get_in_exception())

@@ -50,9 +50,15 @@ int psx_slice_irq_deliverable(const CPUState* ctx);
 // in a page of code placed at run time, or at an entry of the game dispatch table.
 int psx_slice_pc_dispatchable(u32 pc);
 // At a block start of translated game code while slicing is on: 1 when the block was run
-// elsewhere (the pc slot holds where to go on) and the function must leave. The machine
-// reaches it through its hooks (machine_hooks.h).
+// elsewhere (the pc slot holds where to go on) and the function must leave.
 int psx_slice_block_impl(CPUState* ctx, u32 block_pc, u32 block_instructions, int force);
+
+// The slicer as the kit calls it at a block start: starts filled with psx_slice_block_impl;
+// a test that watches or drives block starts puts its double here.
+struct PreciseSliceEntries {
+    int (*slice_block)(CPUState* ctx, u32 block_pc, u32 block_instructions, int force);
+};
+extern PreciseSliceEntries g_precise_slice;
 
 // Forgets the tuning switches so the next slice reads them again (tests).
 void psx_slice_reset_tuning();

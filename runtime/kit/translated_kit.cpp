@@ -26,6 +26,7 @@
 #include "runtime/core/traps.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/diag/fatal/fatal.h"
+#include "runtime/guest_code/precise_slice.h"
 
 using namespace kit_detail;
 
@@ -59,7 +60,7 @@ bool psx_kit_slice_block(CPUState* ctx, u32 pc, u32 block_instructions)
 {
     kept_stop();
     psx_kit_kept_carry_drop();
-    if (g_machine_hooks.psx_slice_block_impl(ctx, pc, block_instructions, 0)) {
+    if (g_precise_slice.slice_block(ctx, pc, block_instructions, 0)) {
         psx_cyc_bb_defer_end();
         return true;
     }

@@ -164,7 +164,7 @@ void psx_bus_watch_note_store(u32 address, u32 value, u32 width)
         w.read[w.reads++] = {device, p, width, 1, value, psx_cycle_count, kBusWatchUnbounded, kBusWatchUnbounded};
         return;
     }
-    spoil();  // the mod areas, the ROM
+    spoil();  // the memory rows, the ROM
 }
 
 void psx_bus_watch_note_io_read(u32 p, u32 width, u32 value)

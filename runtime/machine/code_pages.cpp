@@ -209,7 +209,7 @@ u32 text_compare(u32 r, u32 n)
 bool page_needs_store_work(u32 page)
 {
     const CodePageState& st = g_code_page_state;
-    if (page <= (kKernelAreaEnd >> kPageShift) || page == (kWatchedWordOffset >> kPageShift))
+    if (page <= (kKernelAreaEnd >> kPageShift) || page == (g_memory_watched_word >> kPageShift))
         return true;
     if (bit_test(st.overlay_watch_bitmap, page) || bit_test(st.shell_page_bitmap, page) ||
         bit_test(st.text_checked_bitmap, page) || bit_test(st.walk_page_bitmap, page))
@@ -413,6 +413,11 @@ void dirty_ram_reset_for_boot()
 }
 
 // ---- Pages a lazy GPU list walk reads ----
+
+void code_pages_refresh_store_work(u32 r)
+{
+    refresh_store_work((r & kRamMask) >> kPageShift);
+}
 
 void code_pages_set_walk_pages(const u32 pages[kPageBitmapWords])
 {

@@ -140,6 +140,9 @@ void overlay_watch_invalidate_after_ram_restore();
 // (dma.cpp): a store into one takes the bus's whole way, which brings the walk up to the
 // clock first (memory.cpp). Replaces the set of such pages (all zero: none).
 void code_pages_set_walk_pages(const u32 pages[kPageBitmapWords]);
+// Works out again whether a store into the page of RAM offset r needs more than the bytes
+// (the bus's watched word moved there or away).
+void code_pages_refresh_store_work(u32 r);
 
 // ---- Interpreter page bitmaps (kept by the interpreter, cleared by RAM stores) ----
 inline constexpr size_t kExecPcBitmapBytes = 0x10000;  // 128 bytes per page, 1 bit per word

@@ -142,14 +142,14 @@ void lazy_walk_ended()
 }
 
 // A plan: where the walk's next steps go, its pages (of every word its steps read) marked for
-// the stores, its headers noted. Only while no GPU-DMA mod area is in use: every address the
+// the stores, its headers noted. Only while no memory row takes DMA addresses: every address the
 // steps read then resolves into RAM (word aligned, wrapping at its end), where a store passes
 // the pages, and reads there as the bus reads it (nothing records or watches the walk's reads
 // while it goes lazily).
 bool make_plan()
 {
     forget_planned_headers();
-    if (g_psx_memory.mod_gpu_dma_memory_used != 0) {
+    if (memory_dma_rows_in_use() != 0) {
         lazy_off();
         return false;
     }
@@ -321,7 +321,7 @@ void start_gpu(u32 words, u32 a)
         if (mode == kSyncLinkedList) {
             if (g_dma.gpu_linked_list.active)
                 return;
-            u32 start = psx_mod_gpu_dma_resolve_address(c.madr);
+            u32 start = memory_dma_resolve_address(c.madr);
             lazy_walk_ended();
             g_device_ports.gpu_ws_begin_linked_list();
             g_device_ports.gpu_ws_prepass_linked_list(start);
@@ -1060,7 +1060,7 @@ int dma_cdrom_transfer_active()
 
 u32 gpu_ll_resolve_address(void*, u32 address)
 {
-    return psx_mod_gpu_dma_resolve_address(address);
+    return memory_dma_resolve_address(address);
 }
 
 u32 gpu_ll_read_word(void*, u32 address)
@@ -1074,11 +1074,11 @@ int gpu_ll_begin_node(void*, u32 node, u32 count)
     if (flap_last_on() && rank >= 1600 && rank <= 2099 && count > 5) {
         // A wide sprite packet near the back of the table that would flap at the screen's
         // right edge: left out.
-        u32 p = psx_mod_gpu_dma_resolve_address(node + 4);
+        u32 p = memory_dma_resolve_address(node + 4);
         if ((psx_read_word(p) >> 24) == 0x36) {
-            i32 x0 = signed_x11(psx_read_word(psx_mod_gpu_dma_resolve_address(p + 4)));
-            i32 x1 = signed_x11(psx_read_word(psx_mod_gpu_dma_resolve_address(p + 12)));
-            i32 x2 = signed_x11(psx_read_word(psx_mod_gpu_dma_resolve_address(p + 20)));
+            i32 x0 = signed_x11(psx_read_word(memory_dma_resolve_address(p + 4)));
+            i32 x1 = signed_x11(psx_read_word(memory_dma_resolve_address(p + 12)));
+            i32 x2 = signed_x11(psx_read_word(memory_dma_resolve_address(p + 20)));
             if (std::max({x0, x1, x2}) >= 280)
                 return 0;
         }

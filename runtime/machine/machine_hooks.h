@@ -25,9 +25,8 @@ struct MachineHooks {
     void (*fntrace_record)(CPUState* ctx, u32 pc);
     int (*fntrace_is_game_started)();
     void (*fntrace_maybe_mark_game_started)(CPUState* ctx, u32 pc);
-    // ---- Diagnostics: the debug server's poll, pause and dispatch trace ----
+    // ---- Diagnostics: the debug server's poll and dispatch trace ----
     void (*debug_server_poll)();
-    void (*debug_server_wait_if_paused)();
     void (*debug_server_trace_dispatch)(u32 address);
     // ---- Diagnostics: bus traces (called only while the bus's armed flags say so) ----
     void (*debug_server_trace_mmio_write)(u32 address, u32 value, u32 width);
@@ -36,10 +35,8 @@ struct MachineHooks {
     void (*debug_server_trace_write_check)(u32 address, u32 old_value, u32 new_value, u32 width);
     void (*parity_trace_note_write)(u32 address, u32 width, u32 pc);
     int (*card_data_writes_check)(u32 address, u32 value, u8 width);
-    // ---- Diagnostics: the starvation watchdog (the heartbeat also from the modal loops of
-    // the frontend and the debug server) ----
-    void (*starvation_watchdog_check)();
-    void (*starvation_ring_pc_sample)();
+    // ---- Diagnostics: the starvation watchdog's heartbeat (also from the modal loops of the
+    // frontend and the debug server) ----
     void (*starvation_watchdog_heartbeat)();
     // ---- Diagnostics: device-event trace and the event ring (which answers the execution
     // mode it recorded; the inert answer is 1, translated code) ----
@@ -82,13 +79,8 @@ struct MachineHooks {
     void (*overlay_loader_active_write_check)(u32 address, u32 size);
     void (*overlay_loader_resync_validation_after_restore)();
 
-    // ---- The precise slicer, at a block start of translated game code while slicing is
-    // on: 1 when the block was run elsewhere (the pc slot holds where to go on). The kit
-    // calls it; it stays a hook because the kit's test rigs stand in for the devices and
-    // the scheduler at link time and cannot take the guest-code library whole ----
-    int (*psx_slice_block_impl)(CPUState* ctx, u32 block_pc, u32 block_instructions, int force);
-    // (The dispatch loop's tiers above it are the run layer's own record:
-    // runtime/core/dispatch_tiers.h.)
+    // (The dispatch loop's tiers are the run layer's own record: runtime/core/dispatch_tiers.h;
+    // the kit calls the precise slicer through guest code's: runtime/guest_code/precise_slice.h.)
 
     // ---- Overlay capture: CD-ROM DMA blocks written into RAM ----
     void (*overlay_capture_before_dma)(u32 address, u32 length);

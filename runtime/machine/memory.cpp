@@ -37,6 +37,7 @@ i32 g_ram_read_watch_active = 0;
 i32 g_ram_store_hooks_active = 0;
 u64 g_guest_store_count = 0;
 u64 g_vblank_ack_count = 0;
+u32 g_memory_watched_word = kNoWatchedWord;
 
 namespace {
 
@@ -47,8 +48,8 @@ constexpr u32 kIStatEnd = 0x1F801073;
 constexpr u32 kIMaskEnd = 0x1F801077;
 constexpr u32 kScratchpadEnd = 0x1F8003FF;
 constexpr u32 kBiosRomEnd = 0x1FC7FFFF;
+constexpr u32 kExpansion1Base = 0x1F000000;
 constexpr u32 kExpansion1End = 0x1F7FFFFF;
-constexpr u32 kBelowModMemory = 0x1EFFFFFF;
 constexpr u32 kExpansion1ReadValue = 0xFFFFFFFF;
 
 // The low boot scratch's bytes that the boot scratch store guards.
@@ -345,7 +346,7 @@ template <u32 W>
     if (W == 4) {
         if (word_store_protected(r, value))
             return;
-        if (r == kWatchedWordOffset)
+        if (r == g_memory_watched_word)
             memory_diag_watched_word(value);
     }
     u8* at = g_psx_memory.ram + r;
@@ -376,57 +377,57 @@ template <u32 W>
 
 // ---- Address decode ----
 
-// The used part of a mod area holds the whole access at offset.
-inline bool fits(u64 offset, u32 width, u32 used)
+// The whole access at offset lies in the first `size` bytes.
+inline bool fits(u64 offset, u32 width, u32 size)
 {
-    return offset + width <= used;
+    return offset + width <= size;
 }
 
-// Everything but RAM. The I/O area first: its addresses lie in none of the others (their
-// low 24 bits below the GPU-DMA mod area's), and the devices' registers are what most of
-// these loads read.
+// The memory rows, in the order they were added, and how many of those marked dma answer any
+// address now (their size not 0).
+constinit MemoryRow s_rows[kMemoryRowLimit] = {};
+constinit int s_row_count = 0;
+constinit int s_dma_rows_used = 0;
+
+// Where a row holds the whole access, or null.
+inline u8* row_bytes(u32 a, u32 width)
+{
+    for (int i = 0; i < s_row_count; ++i) {
+        const MemoryRow& row = s_rows[i];
+        const u32 offset = (a & row.address_mask) - row.base;
+        if (fits(offset, width, row.size))
+            return row.bytes + offset;
+    }
+    return nullptr;
+}
+
+// Everything but RAM. The I/O area first: the devices' registers are what most of these
+// loads read. The memory rows after the console's own memories, before expansion region 1
+// (a row may lie inside it).
 [[gnu::noinline]] u32 raw_read_other(u32 a, u32 width)
 {
-    if (in_range(a & kPhysMask, kIoBase, kIoEnd)) [[likely]]
-        return io_read(a & kPhysMask, width);
-    u32 low24 = a & 0xFFFFFF;
-    if (low24 >= kModGpuDmaLow24 && fits(low24 - kModGpuDmaLow24, width, g_psx_memory.mod_gpu_dma_memory_used))
-        return load_le(g_psx_memory.mod_gpu_dma_memory + (low24 - kModGpuDmaLow24), width);
-    u32 p = a & kPhysMask;
-    if (p <= kBelowModMemory)
-        return 0;
-    if (fits(p - kModMemoryBase, width, g_psx_memory.mod_memory_used))
-        return load_le(g_psx_memory.mod_memory + (p - kModMemoryBase), width);
-    if (p <= kExpansion1End)
-        return kExpansion1ReadValue;
-    if (p <= kScratchpadEnd)
+    const u32 p = a & kPhysMask;
+    if (in_range(p, kIoBase, kIoEnd)) [[likely]]
+        return io_read(p, width);
+    if (in_range(p, kScratchpadBase, kScratchpadEnd))
         return load_le(g_psx_memory.scratchpad + ((p - kScratchpadBase) & ~(width - 1)), width);
     if (in_range(p, kBiosRomBase, kBiosRomEnd))
         return load_le(g_psx_memory.bios_rom + ((p - kBiosRomBase) & ~(width - 1)), width);
+    if (const u8* at = row_bytes(a, width))
+        return load_le(at, width);
+    if (in_range(p, kExpansion1Base, kExpansion1End))
+        return kExpansion1ReadValue;
     return 0;
 }
 
 [[gnu::noinline]] void raw_write_other(u32 a, u32 value, u32 width)
 {
-    if (in_range(a & kPhysMask, kIoBase, kIoEnd)) [[likely]] {
-        io_write(a & kPhysMask, value, width);
+    const u32 p = a & kPhysMask;
+    if (in_range(p, kIoBase, kIoEnd)) [[likely]] {
+        io_write(p, value, width);
         return;
     }
-    u32 low24 = a & 0xFFFFFF;
-    if (low24 >= kModGpuDmaLow24 && fits(low24 - kModGpuDmaLow24, width, g_psx_memory.mod_gpu_dma_memory_used)) {
-        store_le(g_psx_memory.mod_gpu_dma_memory + (low24 - kModGpuDmaLow24), width, value);
-        return;
-    }
-    u32 p = a & kPhysMask;
-    if (p <= kBelowModMemory)
-        return;
-    if (fits(p - kModMemoryBase, width, g_psx_memory.mod_memory_used)) {
-        store_le(g_psx_memory.mod_memory + (p - kModMemoryBase), width, value);
-        return;
-    }
-    if (p <= kExpansion1End)
-        return;
-    if (p <= kScratchpadEnd) {
+    if (in_range(p, kScratchpadBase, kScratchpadEnd)) {
         u32 off = (p - kScratchpadBase) & ~(width - 1);
         u8* at = g_psx_memory.scratchpad + off;
         if (g_ram_store_hooks_active)
@@ -434,7 +435,9 @@ inline bool fits(u64 offset, u32 width, u32 used)
         store_le(at, width, value);
         return;
     }
-    // BIOS ROM and everything else: dropped.
+    if (u8* at = row_bytes(a, width))
+        store_le(at, width, value);
+    // The BIOS ROM, expansion region 1 and everything else: dropped.
 }
 
 template <u32 W>
@@ -563,20 +566,6 @@ template <u32 W>
         return;
     }
     write_body<W>(a, value);
-}
-
-u32 mod_alloc(u8* area, u32* used, u32 length, u32 alignment, u32 guest_base)
-{
-    if (length == 0 || (alignment & (alignment - 1)) != 0 || alignment > 4096)
-        return 0;
-    if (alignment == 0)
-        alignment = 1;
-    u64 start = (static_cast<u64>(*used) + alignment - 1) & ~static_cast<u64>(alignment - 1);
-    if (start > kModMemorySize || kModMemorySize - start < length)
-        return 0;
-    std::memset(area + start, 0, length);
-    *used = static_cast<u32>(start + length);
-    return guest_base + static_cast<u32>(start);
 }
 
 } // namespace
@@ -725,6 +714,17 @@ void memory_set_guarded_stores(const MemoryGuardedStores& stores)
     s_guarded_lowest_pc = std::min(stores.boot_scratch_pc, stores.card_event_pc);
 }
 
+void memory_set_watched_word(u32 ram_offset)
+{
+    // The word's page takes the store's whole way (code_pages.cpp), the old one no longer.
+    const u32 before = g_memory_watched_word;
+    g_memory_watched_word = ram_offset;
+    if (before != kNoWatchedWord)
+        code_pages_refresh_store_work(before);
+    if (ram_offset != kNoWatchedWord)
+        code_pages_refresh_store_work(ram_offset);
+}
+
 void memory_set_sr_ptr(u32* sr)
 {
     g_psx_bus.sr_ptr = sr;
@@ -755,23 +755,47 @@ void memory_clear_low_boot_scratch()
     std::memset(g_psx_memory.ram, 0, kBootScratchBytes);
 }
 
-u32 psx_mod_memory_alloc(u32 length, u32 alignment)
+int memory_row_add(const MemoryRow& row)
 {
-    return mod_alloc(g_psx_memory.mod_memory, &g_psx_memory.mod_memory_used, length, alignment,
-                     kModMemoryGuestBase);
+    if (s_row_count == kMemoryRowLimit)
+        return -1;
+    s_rows[s_row_count] = row;
+    if (row.dma && row.size != 0)
+        ++s_dma_rows_used;
+    return s_row_count++;
 }
 
-u32 psx_mod_gpu_dma_memory_alloc(u32 length, u32 alignment)
+void memory_row_set_size(int row, u32 size)
 {
-    return mod_alloc(g_psx_memory.mod_gpu_dma_memory, &g_psx_memory.mod_gpu_dma_memory_used, length,
-                     alignment, kModGpuDmaGuestBase);
+    if (row < 0 || row >= s_row_count)
+        return;
+    MemoryRow& r = s_rows[row];
+    if (r.dma)
+        s_dma_rows_used += (size != 0 ? 1 : 0) - (r.size != 0 ? 1 : 0);
+    r.size = size;
 }
 
-u32 psx_mod_gpu_dma_resolve_address(u32 address)
+void memory_rows_clear()
 {
-    u32 offset = address & 0xFFFFFC;
-    if (offset > 0xEFFFFF && fits(offset - kModGpuDmaLow24, 4, g_psx_memory.mod_gpu_dma_memory_used))
-        return offset;
+    s_row_count = 0;
+    s_dma_rows_used = 0;
+}
+
+int memory_dma_rows_in_use()
+{
+    return s_dma_rows_used != 0 ? 1 : 0;
+}
+
+u32 memory_dma_resolve_address(u32 address)
+{
+    if (s_dma_rows_used != 0) [[unlikely]] {
+        for (int i = 0; i < s_row_count; ++i) {
+            const MemoryRow& row = s_rows[i];
+            const u32 at = address & row.address_mask & ~3u;
+            if (row.dma && fits(at - row.base, 4, row.size))
+                return at;
+        }
+    }
     return address & 0x1FFFFC;
 }
 

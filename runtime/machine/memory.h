@@ -1,5 +1,6 @@
 // The guest address space: the console's memories, the decode of a 32-bit guest address
-// into RAM, scratchpad, BIOS ROM, the two mod areas and the device registers, and the six
+// into RAM, scratchpad, BIOS ROM, the device registers and the memory rows that libraries
+// above the machine map in, and the six
 // access functions that translated code, the interpreter, DMA and the rest of the runtime
 // reach guest memory through. The bus also holds the memory-control registers, the
 // RAM-size register, the cache-control port and the interrupt registers I_STAT/I_MASK.
@@ -20,8 +21,6 @@
 inline constexpr u32 kRamSize = 0x200000;
 inline constexpr u32 kScratchpadSize = 0x400;
 inline constexpr u32 kBiosRomSize = 0x80000;
-inline constexpr u32 kModMemorySize = 0x100000;
-inline constexpr u32 kModGpuDmaMemorySize = 0x100000;
 
 inline constexpr u32 kPhysMask = 0x1FFFFFFF;     // KUSEG, KSEG0 and KSEG1 forms alike
 inline constexpr u32 kCacheCtrlAddress = 0xFFFE0130;
@@ -29,10 +28,6 @@ inline constexpr u32 kScratchpadBase = 0x1F800000;
 inline constexpr u32 kIoBase = 0x1F801000;
 inline constexpr u32 kIoEnd = 0x1F803FFF;
 inline constexpr u32 kBiosRomBase = 0x1FC00000;
-inline constexpr u32 kModMemoryBase = 0x1F000000;       // physical
-inline constexpr u32 kModMemoryGuestBase = 0x9F000000;
-inline constexpr u32 kModGpuDmaLow24 = 0xF00000;        // low 24 bits of the area's addresses
-inline constexpr u32 kModGpuDmaGuestBase = 0x80F00000;
 
 // Device register addresses.
 inline constexpr u32 kMemCtrlBase = 0x1F801000;   // 16 words
@@ -60,10 +55,6 @@ struct PsxMemory {
     alignas(4096) u8 ram[kRamSize];
     alignas(64) u8 scratchpad[kScratchpadSize];
     alignas(64) u8 bios_rom[kBiosRomSize];
-    alignas(64) u8 mod_memory[kModMemorySize];
-    alignas(64) u8 mod_gpu_dma_memory[kModGpuDmaMemorySize];
-    u32 mod_memory_used;
-    u32 mod_gpu_dma_memory_used;
 };
 extern PsxMemory g_psx_memory;
 
@@ -135,11 +126,31 @@ u8* memory_get_scratchpad_ptr();
 u32 memory_get_bios_checksum();  // 32-bit word sum of the loaded image
 void memory_clear_low_boot_scratch();  // zeroes RAM bytes 0-15
 
-// Bump allocators of the mod areas; they return the guest address of a zeroed block, or 0.
-u32 psx_mod_memory_alloc(u32 length, u32 alignment);
-u32 psx_mod_gpu_dma_memory_alloc(u32 length, u32 alignment);
-// Maps a DMA address into the used GPU-DMA mod area when it lies there, else into RAM.
-u32 psx_mod_gpu_dma_resolve_address(u32 address);
+// ---- Memory rows: memory that a library above the machine owns and maps in ----
+// An access that reaches none of RAM, the scratchpad, the BIOS ROM and the I/O area is asked
+// of these rows, in the order they were added, before expansion region 1 and the unmapped
+// rest. A row answers an access when the access, its address masked by `address_mask`,
+// lies wholly in [base, base + size); the owner grows `size` as it hands its bytes out, so a
+// row of size 0 answers nothing. A row marked `dma` is also where a DMA address can resolve
+// (memory_dma_resolve_address). No row is in a snapshot: the owner keeps its bytes.
+struct MemoryRow {
+    u32 address_mask;
+    u32 base;
+    u32 size;
+    u8* bytes;
+    bool dma;
+};
+inline constexpr int kMemoryRowLimit = 4;
+// Adds a row and answers its index, or -1 when the table is full.
+int memory_row_add(const MemoryRow& row);
+void memory_row_set_size(int row, u32 size);
+// Drops every row (for tests that build their own).
+void memory_rows_clear();
+// 1 while a row marked dma answers any address (its size not 0).
+int memory_dma_rows_in_use();
+// Maps a DMA address, word aligned, into a row marked dma that holds its word, as the bus
+// reads it there; else into RAM.
+u32 memory_dma_resolve_address(u32 address);
 
 // I_MASK write with the serial port's bit-7 hold (value and mask already in their lanes;
 // width in bits).
@@ -162,8 +173,11 @@ u32 memory_get_imask_bit7_clear_count();
 // Either out-pointer may be null; returns the ring.
 const ImaskTraceEntry* memory_get_imask_trace(i32* out_index, i32* out_count);
 
-// ---- Watched word: every word store to RAM offset 0x79D44 ----
-inline constexpr u32 kWatchedWordOffset = 0x79D44;
+// ---- Watched word: every word store to one RAM word, recorded for the diagnostics ----
+// The run layer tells which at start-up (runtime/core/known_addresses.h); until then none is.
+inline constexpr u32 kNoWatchedWord = 0xFFFFFFFF;  // no RAM offset is this
+extern u32 g_memory_watched_word;  // its RAM offset, or kNoWatchedWord
+void memory_set_watched_word(u32 ram_offset);
 struct D44RingEntry {
     u64 seq;
     u32 value;

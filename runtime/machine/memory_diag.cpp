@@ -37,7 +37,7 @@ void memory_diag_watched_word(u32 value)
     D44RingEntry& e = *g_d44_ring.next();
     e.seq = g_d44_ring.sequence();
     e.value = value;
-    std::memcpy(&e.previous, g_psx_memory.ram + kWatchedWordOffset, 4);
+    std::memcpy(&e.previous, g_psx_memory.ram + g_memory_watched_word, 4);
     e.store_pc = g_debug_last_store_pc;
     e.dma_exec_depth = static_cast<u32>(g_dma_exec_depth);
     e.dma_ch = static_cast<u32>(g_dma_cur_ch);

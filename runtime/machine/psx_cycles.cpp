@@ -52,8 +52,6 @@ u32 g_idle_skip_last_quantum = 0;
 namespace {
 
 constexpr u32 kNoEvent = 0xFFFFFFFF;
-constexpr u64 kWatchdogInterval = 0x10000;
-constexpr u64 kPcSampleInterval = 0x100000;
 
 // Device time. The devices are exactly current at g_psx_device_time.due_cycle, the last I/O
 // sync or service: that is what every access and observer sees. The interrupt controller
@@ -75,8 +73,6 @@ u64 s_row_at[kPsxDeviceSlots];
 // quiet sync, a device access that may move an event, a write and any timing change
 // clear it; a scan sets it.)
 bool s_horizon_scanned = false;
-u64 s_next_watchdog = 0;
-u64 s_next_pc_sample = 0;
 i32 s_cycle_replay_active = 0;
 u64 s_cycle_replay_live = 0;
 
@@ -450,20 +446,11 @@ u32 idle_next_observable_event()
 
 namespace {
 
-// What every service ends with: the diagnostics' count and the watchdog's and the PC
-// sampler's turns.
-void after_service(u64 now)
+// What every service ends with: the diagnostics' count.
+void after_service()
 {
     if (g_plp_cycle_diag)
         ++g_plp_svc_calls;
-    if (now >= s_next_watchdog) {
-        s_next_watchdog = now + kWatchdogInterval;
-        g_machine_hooks.starvation_watchdog_check();
-    }
-    if (now >= s_next_pc_sample) {
-        s_next_pc_sample = now + kPcSampleInterval;
-        g_machine_hooks.starvation_ring_pc_sample();
-    }
 }
 
 // A service due only for steps of the GPU's list walker. While a table goes to the GPU the
@@ -524,7 +511,7 @@ bool walker_steps_alone()
     psx_cycle_count = now;
     place_horizon(static_cast<u32>(std::min<u64>(std::min(at + e, s_others_due) - now, kNoEvent)), true);
     psx_set_device_service(0);
-    after_service(now);
+    after_service();
     return true;
 }
 
@@ -596,7 +583,7 @@ void psx_devices_service_to_now()
             place_horizon(after, true);
             ++g_service_scans_saved;
             psx_set_device_service(0);
-            after_service(now);
+            after_service();
             return;
         }
     }
@@ -606,7 +593,7 @@ void psx_devices_service_to_now()
     else
         set_horizon(true);
     psx_set_device_service(0);
-    after_service(now);
+    after_service();
 }
 
 void psx_advance_cycles_slow(u32 n)
@@ -699,7 +686,7 @@ void psx_devices_mmio_sync()
         interrupts_service_scheduled_events();
         set_horizon(true);
         psx_set_device_service(0);
-        after_service(now);
+        after_service();
         return;
     }
     if (psx_cycle_count != s_devices_synced_cycle || s_devices_synced_cycle != g_psx_device_time.due_cycle) {
@@ -882,8 +869,6 @@ void psx_cycles_reset_for_boot()
     g_psx_device_time.may_lag = false;
     s_horizon_scanned = false;
     psx_next_service_cycle = 0;
-    s_next_watchdog = 0;
-    s_next_pc_sample = 0;
     psx_set_device_service(0);
 }
 
@@ -941,16 +926,6 @@ void psx_event_step_conservative_env_init()
 {
     if (host_env_flag_starts_with_1("PSX_EVENT_STEP_CONSERVATIVE"))
         psx_set_event_step_conservative(1);
-}
-
-void psx_cycles_watchdog_fire()
-{
-    g_machine_hooks.starvation_watchdog_check();
-}
-
-void psx_cycles_pc_sample_fire()
-{
-    g_machine_hooks.starvation_ring_pc_sample();
 }
 
 // ---- Idle skip ----

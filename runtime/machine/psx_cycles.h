@@ -142,8 +142,6 @@ void psx_cycles_resync_after_restore(CPUState* ctx);
 i32 psx_cycle_replay_begin(u64 cycle);
 u64 psx_cycle_replay_end();
 void psx_event_step_conservative_env_init();
-void psx_cycles_watchdog_fire();
-void psx_cycles_pc_sample_fire();
 
 // ---- Idle-loop skipper ----
 extern i32 g_idle_skip_enabled;   // -1 until PSX_IDLE_SKIP is read

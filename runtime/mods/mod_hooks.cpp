@@ -14,6 +14,7 @@
 #include "runtime/disc/iso_reader.h"
 #include "runtime/guest_code/guest_code_services.h"
 #include "runtime/widescreen/ws_engine.h"
+#include "runtime/mods/mod_memory.h"
 #include "runtime/mods/mod_plugin_api.h"
 #include "runtime/mods/mod_registry.h"
 #include "runtime/mods/mod_runtime.h"
@@ -205,6 +206,7 @@ void mod_runtime_install_hooks(void)
     psx_vblank_listener_set(PsxVblankListener::mods, mod_runtime_on_vblank);
     g_machine_hooks.psx_mod_function_entry = psx_mod_function_entry;
     g_disc_sector_patch_hook = mod_runtime_patch_disc_sector;
+    mod_memory_install();
 }
 
 } // extern "C"

@@ -17,7 +17,8 @@ extern "C" {
 #endif
 
 // Fills the machine's hooks that the mod runtime owns (the dispatch, vertical-blank,
-// function-entry and disc-sector hooks); the runtime's initialisation calls it.
+// function-entry and disc-sector hooks) and maps the mods' memory areas into the bus; the
+// runtime's initialisation calls it.
 void mod_runtime_install_hooks(void);
 // At every dispatch: at the first dispatch of the game's entry every guard of the plan's
 // executable writes is checked against guest RAM and, only when all hold, every write is

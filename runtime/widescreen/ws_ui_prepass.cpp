@@ -72,7 +72,7 @@ void index_add(u32 src, u32 item)
 
 u32 resolve(u32 address)
 {
-    return psx_mod_gpu_dma_resolve_address(address);
+    return memory_dma_resolve_address(address);
 }
 
 i32 sext11(u32 v)

@@ -80,7 +80,19 @@ TEST(BiosMain, TheRoutineAfterMainClearsTheErrorWord)
     EXPECT_EQ(m.word(0x80100014), 0x5678u);
 }
 
-// Expansion region 1 holds what a test puts there (the mod area the bus maps there).
+// Memory at the start of expansion region 1, where the mods map their guest memory area: a
+// row of the bus, zeroed, for as long as the rig lives.
+struct ExpansionMemory {
+    u8 bytes[0x100] = {};
+    ExpansionMemory()
+    {
+        memory_rows_clear();
+        EXPECT_EQ(memory_row_add(MemoryRow{kPhysMask, 0x1F000000, sizeof bytes, bytes, false}), 0);
+    }
+    ~ExpansionMemory() { memory_rows_clear(); }
+};
+
+// Expansion region 1 holds what a test puts there (the memory the rig above maps there).
 void put_expansion(u32 address, const std::string& bytes)
 {
     for (size_t i = 0; i < bytes.size(); ++i)
@@ -115,7 +127,7 @@ TEST(BiosMain, ExpansionHooksRunOnlyAMatchingHookOnAnImageThatAsksForIt)
         if (c.image_asks)
             image.word(kResetVector, kResetVector);
         BiosMachine m(image);
-        ASSERT_EQ(psx_mod_memory_alloc(0x100, 0x100) & 0x1FFFFFFF, 0x1F000000u);
+        ExpansionMemory expansion;
         put_expansion(c.id, c.id_text);
         psx_write_word(c.entry, kHookCode);
         m.stand_in(kHookCode, returning_v0(0x77));
@@ -130,7 +142,7 @@ TEST(BiosMain, ExpansionHooksRunOnlyAMatchingHookOnAnImageThatAsksForIt)
 TEST(BiosMain, APreBootHookThatReturnsLetsMainGoOn)
 {
     BiosMachine m(SyntheticImage::standard().word(kResetVector, kResetVector));
-    psx_mod_memory_alloc(0x100, 0x100);
+    ExpansionMemory expansion;
     put_expansion(kPreBootHookId, std::string(kExpansionIdValue) + std::string(1, '\0'));
     psx_write_word(kPreBootHookEntry, kHookCode);
     m.stand_in(kHookCode, returning());

@@ -9,6 +9,7 @@
 
 #include "runtime/core/bios_hle_plan.h"
 #include "runtime/machine/code_pages.h"
+#include "runtime/guest_code/precise_slice.h"
 #include "runtime/machine/interrupts.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/machine/machine_hooks.h"
@@ -176,16 +177,16 @@ End GameMachine::call(u32 entry, std::initializer_list<u32> args, std::initializ
         psx_advance_cycles(kCooldownDefault);
     const u64 cycles_before = psx_get_cycle_count();
     writes_from_ = m.device_writes().size();
-    const auto slicer = g_machine_hooks.psx_slice_block_impl;
+    const auto slicer = g_precise_slice.slice_block;
     const i32 slicing = g_psx_precise_slice;
     if (interrupting) {
         InterruptHook::s_machine = this;
-        g_machine_hooks.psx_slice_block_impl = &InterruptHook::at_block_start;
+        g_precise_slice.slice_block = &InterruptHook::at_block_start;
         g_psx_precise_slice = 1;
     }
     const End end = m.call(entry, args, frames);
     if (interrupting) {
-        g_machine_hooks.psx_slice_block_impl = slicer;
+        g_precise_slice.slice_block = slicer;
         g_psx_precise_slice = slicing;
         InterruptHook::s_machine = nullptr;
     }

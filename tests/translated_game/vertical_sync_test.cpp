@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/guest_code/precise_slice.h"
 #include "runtime/machine/interrupts.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/machine/memory.h"
@@ -298,7 +299,7 @@ TEST(VerticalSync, In480LineModeTheWaitEndsWhenTheFieldBitChanges)
 }
 
 // A game block's start seen while it lives: at the `arrival`-th start of the block at `pc`
-// `act` runs, before the block (the machine's block-start hook, which the precise slicer
+// `act` runs, before the block (the kit's block-start call, which the precise slicer
 // otherwise takes; the run goes on as it was).
 class AtBlockStart {
 public:
@@ -308,14 +309,14 @@ public:
         s_arrival = arrival;
         s_seen = 0;
         s_act = std::move(act);
-        saved_hook_ = g_machine_hooks.psx_slice_block_impl;
+        saved_hook_ = g_precise_slice.slice_block;
         saved_slicing_ = g_psx_precise_slice;
-        g_machine_hooks.psx_slice_block_impl = &at_start;
+        g_precise_slice.slice_block = &at_start;
         g_psx_precise_slice = 1;
     }
     ~AtBlockStart()
     {
-        g_machine_hooks.psx_slice_block_impl = saved_hook_;
+        g_precise_slice.slice_block = saved_hook_;
         g_psx_precise_slice = saved_slicing_;
         s_act = {};
     }
@@ -332,7 +333,7 @@ private:
     }
     static inline u32 s_pc = 0, s_arrival = 0, s_seen = 0;
     static inline std::function<void()> s_act;
-    decltype(g_machine_hooks.psx_slice_block_impl) saved_hook_;
+    decltype(g_precise_slice.slice_block) saved_hook_;
     i32 saved_slicing_;
 };
 

@@ -22,7 +22,7 @@ extern void (*on_dispatch)(CPUState* ctx, size_t index, u32 pc);
 extern std::vector<std::pair<u32, u32>> slice_offers;
 extern int slice_take_offer;   // the offer (0-based) answered 1, -1 for none
 extern u32 slice_resume_pc;    // the pc slot a taken offer leaves
-// The slicer double that records the offers above (fill g_machine_hooks.psx_slice_block_impl).
+// The slicer double that records the offers above (fill g_precise_slice.slice_block).
 int slice_block(CPUState* ctx, u32 block_pc, u32 block_instructions, int force);
 
 // Unresolved transfers recorded, and the crash-trace dumps asked for.

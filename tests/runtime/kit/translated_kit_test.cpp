@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "runtime/guest_code/precise_slice.h"
 #include "runtime/machine/interrupts.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/core/irq_check.h"
@@ -328,8 +329,8 @@ TEST_F(MachineTest, KernelStoresRecordTheirPcInTheRomImagesForm)
 
 TEST_F(MachineTest, OffersEveryBlockOfGameCodeToThePreciseSlicer)
 {
-    const auto real_slicer = g_machine_hooks.psx_slice_block_impl;
-    g_machine_hooks.psx_slice_block_impl = ddoubles::slice_block;
+    const auto real_slicer = g_precise_slice.slice_block;
+    g_precise_slice.slice_block = ddoubles::slice_block;
     g_psx_precise_slice = 1;
     run(kSliceProbe, kStackTop, 0);
     using Offer = std::pair<u32, u32>;
@@ -352,7 +353,7 @@ TEST_F(MachineTest, OffersEveryBlockOfGameCodeToThePreciseSlicer)
     KitTest_func_00003100(ctx);
     EXPECT_TRUE(ddoubles::slice_offers.empty());
     g_psx_precise_slice = 0;
-    g_machine_hooks.psx_slice_block_impl = real_slicer;
+    g_precise_slice.slice_block = real_slicer;
 }
 
 // ---- Entry ----

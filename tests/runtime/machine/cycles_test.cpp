@@ -306,7 +306,6 @@ TEST_F(CyclesTest, IoSyncMakesDevicesExactlyCurrent)
     doubles::calls.clear();
     psx_devices_mmio_sync();
     EXPECT_EQ(doubles::timers.steps.size(), 1u) << "no device was advanced again";
-    EXPECT_EQ(doubles::count("starvation_watchdog_check"), 0u);
 
     // An event a register access moved is found by the next sync.
     doubles::timers.pending = {60};
@@ -404,24 +403,6 @@ TEST_F(CyclesTest, AfterADeviceAccessTheNextSyncIsFull)
     psx_cyc_charge(1);
     psx_cyc_batch_flush();
     EXPECT_EQ(doubles::timers.steps, (std::vector<u32>{1}));
-}
-
-TEST_F(CyclesTest, WatchdogAndPcSampleRunAtTheirIntervals)
-{
-    start_at(0, 0);
-    psx_devices_service_to_now();  // now = 0: both are due at boot
-    EXPECT_EQ(doubles::count("starvation_watchdog_check"), 1u);
-    EXPECT_EQ(doubles::count("starvation_ring_pc_sample"), 1u);
-    psx_cycle_count = 0xFFFF;
-    psx_devices_service_to_now();
-    EXPECT_EQ(doubles::count("starvation_watchdog_check"), 1u);
-    psx_cycle_count = 0x10000;
-    psx_devices_service_to_now();
-    EXPECT_EQ(doubles::count("starvation_watchdog_check"), 2u);
-    EXPECT_EQ(doubles::count("starvation_ring_pc_sample"), 1u);
-    psx_cycle_count = 0x100000;
-    psx_devices_service_to_now();
-    EXPECT_EQ(doubles::count("starvation_ring_pc_sample"), 2u);
 }
 
 TEST_F(CyclesTest, PostLoadDiagnosticCountsServices)

@@ -252,11 +252,16 @@ void counting_audio_pump()
 void DeviceTest::SetUp()
 {
     CoreTest::SetUp();
+    rig::fill_records();
     ctx = rig::fresh_machine();
     doubles::calls.clear();
 }
 
 using rig::state;
+
+// The machine, the run layer and the DMA controller reach these through their ports and
+// records, so their names stay apart from the libraries' own, which the rig links too.
+namespace stand_in {
 
 // ---- GPU ----
 void gpu_set_gp0_linked_list_node(u32 node, u32 count) { state.gpu.nodes.emplace_back(node, count); }
@@ -288,7 +293,9 @@ void mdec_debug_dma_out_start(u32) {}
 void mdec_debug_dma_in_end(u32, u32) {}
 void mdec_debug_dma_out_end(u32, u32) {}
 
-// ---- CD-ROM sector buffer ----
+// ---- CD-ROM: a load in progress as the doubles set it, and the sector buffer ----
+int cdrom_load_in_progress() { return doubles::cdrom_loading; }
+u32 cdrom_cycles_to_irq(u32 mask);  // the drive's event double (doubles.cpp)
 int cdrom_dma_ready() { return state.cdrom.request && !state.cdrom.words.empty() ? 1 : 0; }
 u32 cdrom_dma_read()
 {
@@ -314,9 +321,6 @@ void savestate_poll(CPUState*, u32 pc)
     ++state.savestate_polls;
     state.last_poll_pc = pc;
 }
-
-// ---- Precise slicing (off in the rig): its blocks always run natively ----
-int psx_slice_block_impl(CPUState*, u32, u32, int) { return 0; }
 
 // ---- RAM-code dispatcher: the dispatch loop hands every address here (the rig's backend
 // has an empty table) ----
@@ -366,43 +370,49 @@ void psx_scheduler_switch_to(u32 target)
     std::longjmp(state.sched.recovery, 1);
 }
 
-// These doubles answer through the machine's hooks and the dispatch loop's tiers, as the
-// owners' functions would.
-namespace {
-[[maybe_unused]] const bool s_hooks_filled = [] {
-    g_dispatch_tiers.dirty_ram_dispatch = dirty_ram_dispatch;
-    g_machine_hooks.device_trace_note = device_trace_note;
-    g_core_hooks.savestate_poll = savestate_poll;
-    return true;
-}();
-} // namespace
+} // namespace stand_in
 
-// The machine reaches these device doubles through its ports, as it would the devices.
+// These doubles answer through the machine's hooks and ports, the dispatch loop's tiers and
+// the scheduler's and the CD-ROM's records, as the owners' functions would. The real devices,
+// which the rig links too, register themselves at start-up, so every test fills the records
+// again (DeviceTest::SetUp).
+void rig::fill_records()
+{
+    g_dispatch_tiers.dirty_ram_dispatch = stand_in::dirty_ram_dispatch;
+    g_machine_hooks.device_trace_note = stand_in::device_trace_note;
+    g_core_hooks.savestate_poll = stand_in::savestate_poll;
+    g_cdrom_entries = CdromEntries{stand_in::cdrom_load_in_progress, stand_in::cdrom_cycles_to_irq};
+    g_scheduler_entries = SchedulerEntries{stand_in::psx_hle_scheduler_enabled, stand_in::psx_scheduler_top_level_resume_active,
+                                           stand_in::psx_sched_current_tcb, stand_in::psx_sched_set_current_tcb,
+                                           stand_in::psx_sched_save_context, stand_in::psx_scheduler_switch_to};
+    g_device_ports.cdrom_dma_ready = stand_in::cdrom_dma_ready;
+    g_device_ports.cdrom_dma_read = stand_in::cdrom_dma_read;
+    g_device_ports.cdrom_dma_words_ready = stand_in::cdrom_dma_words_ready;
+    g_device_ports.cdrom_dma_sector_word_count = stand_in::cdrom_dma_sector_word_count;
+    g_device_ports.cdrom_get_setloc_lba = stand_in::cdrom_get_setloc_lba;
+    g_device_ports.gpu_set_gp0_linked_list_node = stand_in::gpu_set_gp0_linked_list_node;
+    g_device_ports.gpu_vblank_tick = stand_in::gpu_vblank_tick;
+    g_device_ports.mdec_dma_write_ready = stand_in::mdec_dma_write_ready;
+    g_device_ports.mdec_dma_write_word = stand_in::mdec_dma_write_word;
+    g_device_ports.mdec_dma_write_words = stand_in::mdec_dma_write_words;
+    g_device_ports.mdec_dma_read_ready = stand_in::mdec_dma_read_ready;
+    g_device_ports.mdec_dma_read_word = stand_in::mdec_dma_read_word;
+    g_device_ports.mdec_debug_dma_in_start = stand_in::mdec_debug_dma_in_start;
+    g_device_ports.mdec_debug_dma_in_end = stand_in::mdec_debug_dma_in_end;
+    g_device_ports.mdec_debug_dma_out_start = stand_in::mdec_debug_dma_out_start;
+    g_device_ports.mdec_debug_dma_out_end = stand_in::mdec_debug_dma_out_end;
+    g_device_ports.spu_dma_read = stand_in::spu_dma_read;
+    g_device_ports.spu_dma_write = stand_in::spu_dma_write;
+    g_device_ports.spu_ctrl_read = stand_in::spu_ctrl_read;
+    g_device_ports.gpu_ws_begin_linked_list = stand_in::gpu_ws_begin_linked_list;
+    g_device_ports.gpu_ws_end_linked_list = stand_in::gpu_ws_end_linked_list;
+    g_device_ports.gpu_ws_prepass_linked_list = stand_in::gpu_ws_prepass_linked_list;
+    g_device_ports.gpu_ws_restore_linked_list_rank = stand_in::gpu_ws_restore_linked_list_rank;
+}
+
 namespace {
-[[maybe_unused]] const bool s_ports_filled = [] {
-    g_device_ports.cdrom_dma_ready = cdrom_dma_ready;
-    g_device_ports.cdrom_dma_read = cdrom_dma_read;
-    g_device_ports.cdrom_dma_words_ready = cdrom_dma_words_ready;
-    g_device_ports.cdrom_dma_sector_word_count = cdrom_dma_sector_word_count;
-    g_device_ports.cdrom_get_setloc_lba = cdrom_get_setloc_lba;
-    g_device_ports.gpu_set_gp0_linked_list_node = gpu_set_gp0_linked_list_node;
-    g_device_ports.gpu_vblank_tick = gpu_vblank_tick;
-    g_device_ports.mdec_dma_write_ready = mdec_dma_write_ready;
-    g_device_ports.mdec_dma_write_word = mdec_dma_write_word;
-    g_device_ports.mdec_dma_write_words = mdec_dma_write_words;
-    g_device_ports.mdec_dma_read_ready = mdec_dma_read_ready;
-    g_device_ports.mdec_dma_read_word = mdec_dma_read_word;
-    g_device_ports.mdec_debug_dma_in_start = mdec_debug_dma_in_start;
-    g_device_ports.mdec_debug_dma_in_end = mdec_debug_dma_in_end;
-    g_device_ports.mdec_debug_dma_out_start = mdec_debug_dma_out_start;
-    g_device_ports.mdec_debug_dma_out_end = mdec_debug_dma_out_end;
-    g_device_ports.spu_dma_read = spu_dma_read;
-    g_device_ports.spu_dma_write = spu_dma_write;
-    g_device_ports.spu_ctrl_read = spu_ctrl_read;
-    g_device_ports.gpu_ws_begin_linked_list = gpu_ws_begin_linked_list;
-    g_device_ports.gpu_ws_end_linked_list = gpu_ws_end_linked_list;
-    g_device_ports.gpu_ws_prepass_linked_list = gpu_ws_prepass_linked_list;
-    g_device_ports.gpu_ws_restore_linked_list_rank = gpu_ws_restore_linked_list_rank;
+[[maybe_unused]] const bool s_records_filled = [] {
+    rig::fill_records();
     return true;
 }();
 } // namespace

@@ -88,6 +88,9 @@ extern State state;
 // the Cause and SR words handed to the interrupt controller and the bus, and every real
 // device at power-on (root counters, interrupt controller, DMA, serial port).
 CPUState* fresh_machine();
+// Puts the doubles above in the records the machine, the run layer and the devices own
+// (DeviceTest::SetUp does, and the start-up).
+void fill_records();
 extern CPUState* ctx;
 
 // Writes guest words into RAM at a KSEG0 address.

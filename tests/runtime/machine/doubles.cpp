@@ -156,6 +156,7 @@ void fresh_check(bool ok, const std::string& what)
 
 void CoreTest::SetUp()
 {
+    doubles::fill_records();
     doubles::reset();
     std::memset(&g_psx_memory, 0, sizeof g_psx_memory);
     g_psx_bus = PsxBusRegisters{};
@@ -216,7 +217,10 @@ u32 device_read()
 }
 } // namespace
 
-int cdrom_load_in_progress() { return doubles::cdrom_loading; }
+// The machine and the run layer reach these through the device rows, the ports and the
+// records below, so their names stay apart from the devices' own (a rig that links the real
+// devices too).
+namespace stand_in {
 
 void cdrom_advance(u32 k) { doubles::cdrom.advance(k); }
 u32 cdrom_cycles_to_irq(u32 mask)
@@ -246,21 +250,12 @@ void debug_server_trace_ram_read_watch(u32 o, u32 v) { record("debug_server_trac
 void debug_server_trace_write_check(u32 a, u32 o, u32 n, u32 w) { record("debug_server_trace_write_check", a, o, n, w); }
 int fntrace_is_game_started() { return doubles::game_started; }
 void parity_trace_note_write(u32 a, u32 w, u32 pc) { record("parity_trace_note_write", a, w, pc); }
-void starvation_watchdog_check() { record("starvation_watchdog_check"); }
-void starvation_ring_pc_sample() { record("starvation_ring_pc_sample"); }
 // The serial port's own diagnostics hooks (for executables that link the real port).
 void card_data_writes_arm(u8, u16, u8, u8) {}
 void card_read_summary_record(u8, u8, u16, u8, u8, const u8*) {}
 
 i32 deterministic_run() { return doubles::netplay_active; }
 i32 psx_selfcheck_enabled() { return doubles::selfcheck_enabled; }
-
-u32 ls_read_hook(u32 a, u32 s, u32 v)
-{
-    record("ls_read_hook", a, s, v);
-    return g_ls_mode == 2 ? doubles::ls_replay_value : v;
-}
-void ls_write_hook(u32 a, u32 s, u32 v) { record("ls_write_hook", a, s, v); }
 
 void overlay_loader_note_code_write() { record("overlay_loader_note_code_write"); }
 void overlay_loader_active_write_check(u32 a, u32 s) { record("overlay_loader_active_write_check", a, s); }
@@ -269,44 +264,46 @@ void overlay_loader_resync_validation_after_restore() { record("overlay_loader_r
 void dirty_ram_ld_delay_discard() { record("dirty_ram_ld_delay_discard"); }
 void dirty_ram_irq_ambient_resync_after_restore() { record("dirty_ram_irq_ambient_resync_after_restore"); }
 
-// These doubles answer through the machine's hooks, as the owners' functions would.
-namespace {
-[[maybe_unused]] const bool s_hooks_filled = [] {
+} // namespace stand_in
+
+// These doubles answer through the machine's hooks, the device rows and its ports, as the
+// owners' functions would (the rows decode the widths as the devices' own do). A rig that
+// links the real devices too has them register themselves at start-up, so every test
+// fills the records again (CoreTest::SetUp).
+void doubles::fill_records()
+{
     // The stores the run layer's start-up guards.
     memory_set_guarded_stores(kGuardedStores);
-    g_machine_hooks.overlay_loader_note_code_write = overlay_loader_note_code_write;
-    g_machine_hooks.overlay_loader_active_write_check = overlay_loader_active_write_check;
-    g_machine_hooks.overlay_loader_resync_validation_after_restore = overlay_loader_resync_validation_after_restore;
-    g_machine_hooks.dirty_ram_ld_delay_discard = dirty_ram_ld_delay_discard;
-    g_machine_hooks.dirty_ram_irq_ambient_resync_after_restore = dirty_ram_irq_ambient_resync_after_restore;
-    g_machine_hooks.fntrace_is_game_started = fntrace_is_game_started;
-    g_machine_hooks.debug_server_trace_mmio_write = debug_server_trace_mmio_write;
-    g_machine_hooks.debug_server_trace_mmio_read = debug_server_trace_mmio_read;
-    g_machine_hooks.debug_server_trace_ram_read_watch = debug_server_trace_ram_read_watch;
-    g_machine_hooks.debug_server_trace_write_check = debug_server_trace_write_check;
-    g_machine_hooks.parity_trace_note_write = parity_trace_note_write;
-    g_machine_hooks.card_data_writes_check = card_data_writes_check;
-    g_sio_hooks.card_data_writes_arm = card_data_writes_arm;
-    g_sio_hooks.card_read_summary_record = card_read_summary_record;
-    g_machine_hooks.starvation_watchdog_check = starvation_watchdog_check;
-    g_machine_hooks.starvation_ring_pc_sample = starvation_ring_pc_sample;
-    g_machine_hooks.deterministic_run = deterministic_run;
-    g_machine_hooks.psx_selfcheck_enabled = psx_selfcheck_enabled;
-    return true;
-}();
-} // namespace
+    memory_set_watched_word(kWatchedWordOffset);
+    g_machine_hooks.overlay_loader_note_code_write = stand_in::overlay_loader_note_code_write;
+    g_machine_hooks.overlay_loader_active_write_check = stand_in::overlay_loader_active_write_check;
+    g_machine_hooks.overlay_loader_resync_validation_after_restore = stand_in::overlay_loader_resync_validation_after_restore;
+    g_machine_hooks.dirty_ram_ld_delay_discard = stand_in::dirty_ram_ld_delay_discard;
+    g_machine_hooks.dirty_ram_irq_ambient_resync_after_restore = stand_in::dirty_ram_irq_ambient_resync_after_restore;
+    g_machine_hooks.fntrace_is_game_started = stand_in::fntrace_is_game_started;
+    g_machine_hooks.debug_server_trace_mmio_write = stand_in::debug_server_trace_mmio_write;
+    g_machine_hooks.debug_server_trace_mmio_read = stand_in::debug_server_trace_mmio_read;
+    g_machine_hooks.debug_server_trace_ram_read_watch = stand_in::debug_server_trace_ram_read_watch;
+    g_machine_hooks.debug_server_trace_write_check = stand_in::debug_server_trace_write_check;
+    g_machine_hooks.parity_trace_note_write = stand_in::parity_trace_note_write;
+    g_machine_hooks.card_data_writes_check = stand_in::card_data_writes_check;
+    g_sio_hooks.card_data_writes_arm = stand_in::card_data_writes_arm;
+    g_sio_hooks.card_read_summary_record = stand_in::card_read_summary_record;
+    g_machine_hooks.deterministic_run = stand_in::deterministic_run;
+    g_machine_hooks.psx_selfcheck_enabled = stand_in::psx_selfcheck_enabled;
 
-// The machine reaches these device doubles through their rows and its ports, as it would
-// the devices (the rows decode the widths as the devices' own do).
+    psx_device_register(cdrom_device_row<stand_in::cdrom_read, stand_in::cdrom_write, stand_in::cdrom_advance, stand_in::cdrom_cycles_to_irq>());
+    psx_device_register(gpu_device_row<stand_in::gpu_read_gpuread, stand_in::gpu_read_gpustat, stand_in::gpu_write_gp0_port, stand_in::gpu_write_gp1>());
+    psx_device_register(mdec_device_row<stand_in::mdec_read, stand_in::mdec_write>());
+    psx_device_register(spu_device_row<stand_in::spu_read, stand_in::spu_write>());
+    g_device_ports.gpu_read_gpuread = stand_in::gpu_read_gpuread;
+    g_device_ports.gpu_write_gp0 = stand_in::gpu_write_gp0;
+    g_device_ports.gpu_set_gp0_source = stand_in::gpu_set_gp0_source;
+}
+
 namespace {
-[[maybe_unused]] const bool s_ports_filled = [] {
-    psx_device_register(cdrom_device_row<cdrom_read, cdrom_write, cdrom_advance, cdrom_cycles_to_irq>());
-    psx_device_register(gpu_device_row<gpu_read_gpuread, gpu_read_gpustat, gpu_write_gp0_port, gpu_write_gp1>());
-    psx_device_register(mdec_device_row<mdec_read, mdec_write>());
-    psx_device_register(spu_device_row<spu_read, spu_write>());
-    g_device_ports.gpu_read_gpuread = gpu_read_gpuread;
-    g_device_ports.gpu_write_gp0 = gpu_write_gp0;
-    g_device_ports.gpu_set_gp0_source = gpu_set_gp0_source;
+[[maybe_unused]] const bool s_records_filled = [] {
+    doubles::fill_records();
     return true;
 }();
 } // namespace

@@ -71,6 +71,9 @@ extern i32 selfcheck_enabled;
 extern u32 ls_replay_value;
 
 void reset();
+// Puts every double of doubles.cpp in its record: the machine's hooks, the device rows and
+// ports (CoreTest::SetUp does, and the start-up).
+void fill_records();
 
 } // namespace doubles
 

@@ -1,6 +1,6 @@
 // The memory bus: the address map for every width and direction, the device registers
 // with recording doubles, the interrupt registers, SR isolation, the recording modes, the
-// RAM store bookkeeping and protections, the mod areas, the BIOS load and sections 2 and 3.
+// RAM store bookkeeping and protections, the memory rows, the BIOS load and sections 2 and 3.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -147,8 +147,26 @@ TEST_F(BusTest, ReadsDecodeTheWholeMap)
     EXPECT_TRUE(doubles::device_calls().empty()) << calls_text(doubles::device_calls());
 }
 
+// Two rows as the mods map their areas: one decoded by its addresses' low 24 bits that
+// DMA addresses may resolve into, one at a physical address inside expansion region 1. Both
+// start with size 0 and are dropped again at the end.
+struct RowRig {
+    u8 gpu_dma[0x100] = {};
+    u8 memory[0x100] = {};
+    int gpu_dma_row;
+    int memory_row;
+    RowRig()
+    {
+        memory_rows_clear();
+        gpu_dma_row = memory_row_add(MemoryRow{0xFFFFFF, 0xF00000, 0, gpu_dma, true});
+        memory_row = memory_row_add(MemoryRow{kPhysMask, 0x1F000000, 0, memory, false});
+    }
+    ~RowRig() { memory_rows_clear(); }
+};
+
 TEST_F(BusTest, WritesLandInRamScratchpadAndModAreasOnly)
 {
+    RowRig rows;
     psx_write_word(0xA0201000, 0x11111111);  // a mirror
     EXPECT_EQ(ram_word(0x1000), 0x11111111u);
     psx_write_half(0x00001006, 0xBEEF2222);
@@ -161,13 +179,13 @@ TEST_F(BusTest, WritesLandInRamScratchpadAndModAreasOnly)
     std::vector<u8> rom_before(g_psx_memory.bios_rom, g_psx_memory.bios_rom + kBiosRomSize);
     for (u32 width : {4u, 2u, 1u}) {
         wr(width, 0xBFC00000, 0);
-        wr(width, 0x1F000000, 0);   // expansion region 1, no mod memory
+        wr(width, 0x1F000000, 0);   // expansion region 1, a row of size 0 there
         wr(width, 0x1F804000, 0);
         wr(width, 0x00800000, 0);
         wr(width, 0xC0000000, 0);
     }
     EXPECT_EQ(std::memcmp(rom_before.data(), g_psx_memory.bios_rom, kBiosRomSize), 0) << "ROM is read only";
-    EXPECT_EQ(g_psx_memory.mod_memory[0], 0u);
+    EXPECT_EQ(rows.memory[0], 0u);
     EXPECT_EQ(g_guest_store_count, 3u + 1 + 15) << "every store through a public function counts";
 }
 
@@ -181,39 +199,54 @@ TEST_F(BusTest, MisalignedAccessesUseTheAlignedWordAndStayInsideTheStorage)
     EXPECT_EQ(psx_read_word(0x1F8003FC), 0xAABBCCDDu);
 }
 
-TEST_F(BusTest, ModAreasAllocateZeroedBlocksAndDecodeOnlyTheirUsedPart)
+TEST_F(BusTest, MemoryRowsDecodeOnlyTheirUsedPart)
 {
-    EXPECT_EQ(psx_mod_memory_alloc(8, 3), 0u) << "alignment not a power of two";
-    EXPECT_EQ(psx_mod_memory_alloc(8, 8192), 0u) << "alignment above 4096";
-    EXPECT_EQ(psx_mod_memory_alloc(0, 4), 0u);
-    EXPECT_EQ(g_psx_memory.mod_memory_used, 0u);
-
-    g_psx_memory.mod_gpu_dma_memory[8] = 0xEE;  // stale bytes: the block comes back zeroed
-    ASSERT_EQ(psx_mod_gpu_dma_memory_alloc(16, 4), 0x80F00000u);
-    EXPECT_EQ(psx_read_word(0x80F00008), 0u);
+    RowRig rows;
+    rows.gpu_dma[8] = 0xEE;
+    memory_row_set_size(rows.gpu_dma_row, 16);
+    EXPECT_EQ(psx_read_word(0x80F00008), 0x000000EEu);
     psx_write_word(0x00F00008, 0xCAFED00D);
     EXPECT_EQ(psx_read_word(0x80F00008), 0xCAFED00Du);
     psx_write_word(0x80F0000C, 0x0D0D0D0D);
-    EXPECT_EQ(psx_read_word(0x80F0000C), 0x0D0D0D0Du) << "the block's last word";
+    EXPECT_EQ(psx_read_word(0x80F0000C), 0x0D0D0D0Du) << "the row's last word";
+    EXPECT_EQ(psx_read_word(0x1FF0000C), 0x0D0D0D0Du) << "decoded by the low 24 bits";
     EXPECT_EQ(psx_read_word(0x80F00010), 0u) << "past the used part";
     EXPECT_EQ(psx_read_half(0x80F0000E), 0x0D0Du);
     EXPECT_EQ(psx_read_word(0x80F0000E), 0u) << "a word that does not fit the used part";
 
-    EXPECT_EQ(psx_mod_gpu_dma_resolve_address(0x80F00004), 0xF00004u);
-    EXPECT_EQ(psx_mod_gpu_dma_resolve_address(0x80F0000F), 0xF0000Cu);
-    EXPECT_EQ(psx_mod_gpu_dma_resolve_address(0x80F00010), 0x100010u) << "past the used part: RAM";
-    EXPECT_EQ(psx_mod_gpu_dma_resolve_address(0x80012347), 0x012344u);
+    EXPECT_EQ(memory_dma_rows_in_use(), 1);
+    EXPECT_EQ(memory_dma_resolve_address(0x80F00004), 0xF00004u);
+    EXPECT_EQ(memory_dma_resolve_address(0x80F0000F), 0xF0000Cu);
+    EXPECT_EQ(memory_dma_resolve_address(0x80F00010), 0x100010u) << "past the used part: RAM";
+    EXPECT_EQ(memory_dma_resolve_address(0x80012347), 0x012344u);
 
-    ASSERT_EQ(psx_mod_memory_alloc(0x14, 0), 0x9F000000u);
-    EXPECT_EQ(psx_mod_memory_alloc(8, 16), 0x9F000020u);
+    memory_row_set_size(rows.memory_row, 0x28);
     EXPECT_EQ(psx_read_word(0x1F000020), 0u);
     psx_write_word(0xBF000024, 0x12345678);
     EXPECT_EQ(psx_read_word(0x9F000024), 0x12345678u);
     EXPECT_EQ(psx_read_word(0x1F000028), 0xFFFFFFFFu) << "beyond the used part: expansion region 1";
-    EXPECT_EQ(psx_mod_memory_alloc(0x100000, 1), 0u) << "does not fit";
-    EXPECT_EQ(g_psx_memory.mod_memory_used, 0x28u);
-    EXPECT_EQ(psx_mod_memory_alloc(0x100000 - 0x28, 1), 0x9F000028u) << "fills the area exactly";
-    EXPECT_EQ(psx_mod_memory_alloc(1, 1), 0u);
+    EXPECT_EQ(memory_dma_resolve_address(0x9F000024), 0x1F000024u & 0x1FFFFC)
+        << "a row not marked dma: DMA reads RAM";
+
+    memory_row_set_size(rows.gpu_dma_row, 0);
+    EXPECT_EQ(memory_dma_rows_in_use(), 0);
+    EXPECT_EQ(psx_read_word(0x80F00008), 0u) << "a row of size 0 answers nothing";
+    EXPECT_EQ(memory_dma_resolve_address(0x80F00004), 0x100004u);
+}
+
+TEST_F(BusTest, TheRowTableHoldsAFixedNumberOfRows)
+{
+    memory_rows_clear();
+    std::vector<u8> bytes(kMemoryRowLimit);
+    for (int i = 0; i < kMemoryRowLimit; ++i) {
+        EXPECT_EQ(memory_row_add(MemoryRow{kPhysMask, 0x1F000000u + 0x10u * u32(i), 1, &bytes[size_t(i)], false}), i);
+        bytes[size_t(i)] = u8(0xA0 + i);
+    }
+    EXPECT_EQ(memory_row_add(MemoryRow{kPhysMask, 0x1F100000, 1, bytes.data(), false}), -1);
+    EXPECT_EQ(psx_read_byte(0x1F000030), 0xA3u);
+    EXPECT_EQ(psx_read_byte(0x1F100000), 0xFFFFFFFFu) << "the row the table had no room for";
+    memory_rows_clear();
+    EXPECT_EQ(psx_read_byte(0x1F000030), 0xFFFFFFFFu) << "expansion region 1 again";
 }
 
 // ---- The I/O registers ----

@@ -11,6 +11,7 @@
 #include "runtime/machine/memory.h"
 #include "runtime/disc/iso_reader_c.h"
 #include "runtime/mods/mod_hooks.h"
+#include "runtime/mods/mod_memory.h"
 #include "runtime/mods/mod_plugin_api.h"
 #include "runtime/mods/mod_registry.h"
 #include "runtime/mods/mod_runtime.h"
@@ -422,6 +423,7 @@ TEST_F(Plugins, GuestMemoryThroughThePluginInterface)
     EXPECT_EQ(psx_mod_read_word(0x80041000), 0x24020001u);
     EXPECT_EQ(dirty_ram_get_bitmap_word(2), 1u << (0x41 - 64)) << "a code store marks its page";
 
+    mod_memory_clear();  // the areas as a fresh machine has them
     EXPECT_EQ(psx_mod_alloc_guest_memory(16, 16), 0x9F000000u);
     EXPECT_EQ(psx_mod_alloc_guest_memory(0, 4), 0u);
     EXPECT_EQ(psx_mod_alloc_gpu_dma_memory(8, 3), 0u);
