@@ -217,37 +217,45 @@ namespace {
 namespace {
 
 // A timed load outside a kept block: RAM, the model on and the batch taking the charges
-// settled here, the scratchpad's plain load, the rest the timed load itself.
+// settled here, the scratchpad's plain load, a load of RAM the batch cannot take through the
+// timed load, and any other straight to the timed load's slow path (where the timed load
+// sends whatever is not plain RAM, or a load while anything records them).
 template <u32 W>
 [[gnu::always_inline]] inline u32 timed_load(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
     if constexpr (W == 1) {
-        if (psx_cyc_load_byte_fast_ok(address) && ram_load_fits()) [[likely]] {
-            ram_load_timed(ctx, rt, mask & ~1u);
-            return g_psx_memory.ram[address & kRamMask];
+        if (psx_cyc_load_byte_fast_ok(address)) [[likely]] {
+            if (ram_load_fits()) [[likely]] {
+                ram_load_timed(ctx, rt, mask & ~1u);
+                return g_psx_memory.ram[address & kRamMask];
+            }
+            return load_byte(ctx, address, rt, mask);
         }
     } else {
-        if (psx_cyc_load_fast_ok(address) && g_psx_load_delay > 0 && ram_load_fits()) [[likely]] {
-            ram_load_timed(ctx, rt, mask);
-            if constexpr (W == 4) {
-                u32 value;
-                std::memcpy(&value, &g_psx_memory.ram[address & (kRamMask & ~3u)], 4);
-                return value;
-            } else {
-                u16 value;
-                std::memcpy(&value, &g_psx_memory.ram[address & (kRamMask & ~1u)], 2);
-                return value;
+        if (psx_cyc_load_fast_ok(address)) [[likely]] {
+            if (g_psx_load_delay > 0 && ram_load_fits()) [[likely]] {
+                ram_load_timed(ctx, rt, mask);
+                if constexpr (W == 4) {
+                    u32 value;
+                    std::memcpy(&value, &g_psx_memory.ram[address & (kRamMask & ~3u)], 4);
+                    return value;
+                } else {
+                    u16 value;
+                    std::memcpy(&value, &g_psx_memory.ram[address & (kRamMask & ~1u)], 2);
+                    return value;
+                }
             }
+            return W == 4 ? load_word(ctx, address, rt, mask) : load_half(ctx, address, rt, mask);
         }
     }
     if (scratchpad_load_plain(address, W - 1)) [[unlikely]]
         return scratchpad_load<W>(ctx, address, rt, mask);
     if constexpr (W == 4)
-        return load_word(ctx, address, rt, mask);
+        return psx_cyc_load_word_slow(ctx, address, rt, mask);
     else if constexpr (W == 2)
-        return load_half(ctx, address, rt, mask);
+        return psx_cyc_load_half_slow(ctx, address, rt, mask);
     else
-        return load_byte(ctx, address, rt, mask);
+        return psx_cyc_load_byte_slow(ctx, address, rt, mask);
 }
 
 // A kept or measured block's load that goes elsewhere than its measurement's (or is being
