@@ -55,8 +55,9 @@ template <u32 W>
     }
 }
 // The timed load of the scratchpad (its issue and hand-over; its result waits no cycles).
+// Out of line: its issue may reach the clock, and the loads that reach RAM then make no call.
 template <u32 W>
-[[gnu::always_inline]] inline u32 scratchpad_load(CPUState* ctx, u32 address, u32 rt, u32 mask)
+[[gnu::noinline]] u32 scratchpad_load(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
     psx_cyc_load_begin(ctx, rt, mask & ~1u);
     ctx->pending_load_latency = 0;
@@ -108,6 +109,17 @@ template <u32 W>
     return true;
 }
 [[gnu::always_inline]] inline void kept_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 width);
+// The context's write handler for a kept store that kept_write_plain left undone.
+template <u32 W>
+[[gnu::always_inline]] inline void kept_handler_write(CPUState* ctx, u32 address, u32 value)
+{
+    if constexpr (W == 4)
+        ctx->write_word(address, value);
+    else if constexpr (W == 2)
+        ctx->write_half(address, value);
+    else
+        ctx->write_byte(address, value);
+}
 // A block kept with scratchpad points (kKeptRunScratchpad): a load or store that reaches
 // where its measurement's did, made at once (true); else nothing done.
 template <u32 W>
@@ -146,7 +158,8 @@ template <u32 W, StoreWay long_way>
 // The common stores without a call: a kept block's to plain RAM that the write handler would
 // make plainly (the store pc, then the store, as kept_store makes it), and one neither a kept
 // block's nor the scratchpad's, straight to the long way (kept_or_scratchpad sends either
-// there too).
+// there too). A kept block's store to plain RAM that the handler must make itself (a page with
+// bookkeeping, the bus watched) goes to the handler at once, as kept_store would send it.
 template <u32 W, StoreWay long_way>
 [[gnu::always_inline]] inline void kept_or_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
 {
@@ -154,6 +167,7 @@ template <u32 W, StoreWay long_way>
         g_debug_last_store_pc = store_pc;
         if (kept_write_plain<W>(address, value)) [[likely]]
             return;
+        return kept_handler_write<W>(ctx, address, value);
     } else if (g_psx_kept.mode == kKeptRunScratchpad) {
         if (kept_class_store_plain<W>(store_pc, address, value, point)) [[likely]]
             return;
@@ -200,61 +214,90 @@ namespace {
 
 } // namespace
 
-// The loads' common case is settled without a call: RAM, the model on and the batch
-// taking the charges; the rest is the timed load itself.
-u32 psx_kit_lw(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
+namespace {
+
+// A timed load outside a kept block: RAM, the model on and the batch taking the charges
+// settled here, the scratchpad's plain load, a load of RAM the batch cannot take through the
+// timed load, and any other straight to the timed load's slow path (where the timed load
+// sends whatever is not plain RAM, or a load while anything records them).
+template <u32 W>
+[[gnu::always_inline]] inline u32 timed_load(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    if constexpr (W == 1) {
+        if (psx_cyc_load_byte_fast_ok(address)) [[likely]] {
+            if (ram_load_fits()) [[likely]] {
+                ram_load_timed(ctx, rt, mask & ~1u);
+                return g_psx_memory.ram[address & kRamMask];
+            }
+            return load_byte(ctx, address, rt, mask);
+        }
+    } else {
+        if (psx_cyc_load_fast_ok(address)) [[likely]] {
+            if (g_psx_load_delay > 0 && ram_load_fits()) [[likely]] {
+                ram_load_timed(ctx, rt, mask);
+                if constexpr (W == 4) {
+                    u32 value;
+                    std::memcpy(&value, &g_psx_memory.ram[address & (kRamMask & ~3u)], 4);
+                    return value;
+                } else {
+                    u16 value;
+                    std::memcpy(&value, &g_psx_memory.ram[address & (kRamMask & ~1u)], 2);
+                    return value;
+                }
+            }
+            return W == 4 ? load_word(ctx, address, rt, mask) : load_half(ctx, address, rt, mask);
+        }
+    }
+    if (scratchpad_load_plain(address, W - 1)) [[unlikely]]
+        return scratchpad_load<W>(ctx, address, rt, mask);
+    if constexpr (W == 4)
+        return psx_cyc_load_word_slow(ctx, address, rt, mask);
+    else if constexpr (W == 2)
+        return psx_cyc_load_half_slow(ctx, address, rt, mask);
+    else
+        return psx_cyc_load_byte_slow(ctx, address, rt, mask);
+}
+
+// A kept or measured block's load that goes elsewhere than its measurement's (or is being
+// measured): noted, then the timed load. Out of line, so that the common loads make no
+// call that returns to them (and so keep no registers of their own).
+template <u32 W>
+[[gnu::noinline]] u32 kept_other_load(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
+{
+    kept_access(ctx, address, point, W);
+    return timed_load<W>(ctx, address, rt, mask);
+}
+
+// A load: a kept block's that reaches where its measurement's did (one kept with scratchpad
+// points) made at once, any other kept or measured one through kept_other_load, the rest
+// the timed load.
+template <u32 W>
+[[gnu::always_inline]] inline u32 kit_load(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
 {
     if (g_psx_kept.mode != kKeptNot) [[unlikely]] {
         u32 kept;
-        if (g_psx_kept.mode == kKeptRunScratchpad && kept_class_load<4>(address, point, &kept))
+        if (g_psx_kept.mode == kKeptRunScratchpad && kept_class_load<W>(address, point, &kept))
             return kept;
-        kept_access(ctx, address, point, 4);
+        return kept_other_load<W>(ctx, address, rt, mask, point);
     }
-    if (psx_cyc_load_fast_ok(address) && g_psx_load_delay > 0 && ram_load_fits()) [[likely]] {
-        ram_load_timed(ctx, rt, mask);
-        u32 value;
-        std::memcpy(&value, &g_psx_memory.ram[address & (kRamMask & ~3u)], 4);
-        return value;
-    }
-    if (scratchpad_load_plain(address, 3)) [[unlikely]]
-        return scratchpad_load<4>(ctx, address, rt, mask);
-    return load_word(ctx, address, rt, mask);
+    return timed_load<W>(ctx, address, rt, mask);
+}
+
+} // namespace
+
+u32 psx_kit_lw(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
+{
+    return kit_load<4>(ctx, address, rt, mask, point);
 }
 
 u32 psx_kit_lh(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
 {
-    if (g_psx_kept.mode != kKeptNot) [[unlikely]] {
-        u32 kept;
-        if (g_psx_kept.mode == kKeptRunScratchpad && kept_class_load<2>(address, point, &kept))
-            return kept;
-        kept_access(ctx, address, point, 2);
-    }
-    if (psx_cyc_load_fast_ok(address) && g_psx_load_delay > 0 && ram_load_fits()) [[likely]] {
-        ram_load_timed(ctx, rt, mask);
-        u16 value;
-        std::memcpy(&value, &g_psx_memory.ram[address & (kRamMask & ~1u)], 2);
-        return value;
-    }
-    if (scratchpad_load_plain(address, 1)) [[unlikely]]
-        return scratchpad_load<2>(ctx, address, rt, mask);
-    return load_half(ctx, address, rt, mask);
+    return kit_load<2>(ctx, address, rt, mask, point);
 }
 
 u32 psx_kit_lb(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
 {
-    if (g_psx_kept.mode != kKeptNot) [[unlikely]] {
-        u32 kept;
-        if (g_psx_kept.mode == kKeptRunScratchpad && kept_class_load<1>(address, point, &kept))
-            return kept;
-        kept_access(ctx, address, point, 1);
-    }
-    if (psx_cyc_load_byte_fast_ok(address) && ram_load_fits()) [[likely]] {
-        ram_load_timed(ctx, rt, mask & ~1u);
-        return g_psx_memory.ram[address & kRamMask];
-    }
-    if (scratchpad_load_plain(address, 0)) [[unlikely]]
-        return scratchpad_load<1>(ctx, address, rt, mask);
-    return load_byte(ctx, address, rt, mask);
+    return kit_load<1>(ctx, address, rt, mask, point);
 }
 
 u32 psx_kit_lwl(CPUState* ctx, u32 address, u32 old, u32 rt, u32 mask)
@@ -434,12 +477,7 @@ template <u32 W>
 {
     if (kept_write_plain<W>(address, value)) [[likely]]
         return;
-    if constexpr (W == 4)
-        ctx->write_word(address, value);
-    else if constexpr (W == 2)
-        ctx->write_half(address, value);
-    else
-        ctx->write_byte(address, value);
+    kept_handler_write<W>(ctx, address, value);
 }
 
 [[gnu::always_inline]] inline void kept_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 width)
