@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "runtime/machine/plain_access_watch.h"
 #include "runtime/machine/cpu_state.h"
 #include "runtime/core/data_shards_internal.h"
 #include "runtime/machine/memory.h"
@@ -105,6 +106,7 @@ bool arm(CPUState* ctx, u32 key)
     g_cap.arm_cyc0 = psx_get_cycle_count();
     ++g_stats.captures_armed;
     g_ds_recording = 1;
+    psx_plain_access_watch_keep(kPlainWatchDataShards, g_ds_recording != 0);
     return true;
 }
 
@@ -123,6 +125,7 @@ void psx_datashard_ret(CPUState* ctx)
     if (!g_ds_recording || ctx != g_cap.arm_cpu || ctx->gpr[kRegSp] != g_cap.arm_sp || ctx->gpr[kRegRa] != g_cap.arm_ra)
         return;
     g_ds_recording = 0;
+    psx_plain_access_watch_keep(kPlainWatchDataShards, g_ds_recording != 0);
     if (!g_cap.poisoned) {
         DsShard* s = build_shard(ctx);
         ++g_stats.captures_ok;

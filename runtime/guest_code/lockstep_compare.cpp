@@ -131,7 +131,7 @@ Replay replay(const CPUState& saved, u32 start, u32 cap, bool stop_on_transfer, 
         g_interp_ram = memory_get_ram_ptr();
     const i32 replay_active = g_ls_replay_active;
     ls_trace_rewind();
-    g_ls_mode = kLsReplay;
+    psx_set_ls_mode(kLsReplay);
     psx_set_ls_replay_active(1);
     r.copy.pc = 0;
     for (;;) {
@@ -177,7 +177,7 @@ Replay replay(const CPUState& saved, u32 start, u32 cap, bool stop_on_transfer, 
     dirty_ram_ld_delay_flush(r.copy.gpr);
     r.copy.pc = r.cur;
     psx_set_ls_replay_active(replay_active);
-    g_ls_mode = kLsOff;
+    psx_set_ls_mode(kLsOff);
     records.restore();
     return r;
 }
@@ -241,7 +241,7 @@ i32 compare_registers(const CPUState& interp, const CPUState& compiled, i32 gpr_
 
 void block_check(u32 leader_pc, const CPUState* ctx)
 {
-    g_ls_mode = kLsOff;
+    psx_set_ls_mode(kLsOff);
     g_ls_block_recording = 0;
     if (s_ls_win.record_only) {
         ++s_ls_blocks_checked;
@@ -284,7 +284,7 @@ void block_leader(u32 pc, const CPUState* ctx)
         return;
     if (!s_ls_win.holds(frame_now())) {
         if (g_ls_block_recording) {
-            g_ls_mode = kLsOff;
+            psx_set_ls_mode(kLsOff);
             g_ls_block_recording = 0;
         }
         return;
@@ -300,7 +300,7 @@ void block_leader(u32 pc, const CPUState* ctx)
     ls_trace_reset();
     s_ls_block_pc = pc;
     g_ls_block_recording = 1;
-    g_ls_mode = kLsRecord;
+    psx_set_ls_mode(kLsRecord);
 }
 
 // ---- Function level ----
@@ -393,7 +393,7 @@ void put_trace(Out& out, const LsDivergence& d)
 void ls_set_window(u32 lo, u32 hi)
 {
     if (g_ls_block_recording) {
-        g_ls_mode = kLsOff;
+        psx_set_ls_mode(kLsOff);
         g_ls_block_recording = 0;
     }
     s_ls_win.lo = lo;
@@ -436,7 +436,7 @@ void ls_at_leader(u32 pc, const CPUState* ctx)
             s_lsf_start_pc = pc;
             ls_trace_reset();
             s_lsf_recording = true;
-            g_ls_mode = kLsRecord;
+            psx_set_ls_mode(kLsRecord);
         }
         return;
     }
@@ -475,7 +475,7 @@ void ls_func_exit(u32 pc, CPUState* ctx, int result)
         return;
     const bool recording = s_lsf_recording;
     if (recording)
-        g_ls_mode = kLsOff;
+        psx_set_ls_mode(kLsOff);
     g_lsf_armed = 0;
     psx_dispatch_watch(kDispatchWatchLockstep, false);
     s_lsf_recording = false;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "runtime/machine/plain_access_watch.h"
 #include "runtime/machine/code_pages.h"
 #include "runtime/machine/cpu_state.h"
 #include "runtime/core/irq_check.h"
@@ -452,12 +453,14 @@ void call_host_fn(const OverlayCandidate& c, CPUState* ctx)
     if (outer != nullptr)
         outer();  // the cycles of an outer native function
     g_overlay_flush_pending_cycles = c.dll >= 0 && c.dll < kOwnerCap ? g_loader.dll_flush[c.dll] : nullptr;
+    psx_plain_access_watch_keep(kPlainWatchOverlayFlush, g_overlay_flush_pending_cycles != nullptr);
     g_exec_phase = 2;
     c.host_fn(ctx);
     if (g_overlay_flush_pending_cycles != nullptr)
         g_overlay_flush_pending_cycles();
     g_exec_phase = phase;
     g_overlay_flush_pending_cycles = outer;
+    psx_plain_access_watch_keep(kPlainWatchOverlayFlush, g_overlay_flush_pending_cycles != nullptr);
 }
 
 u32 cand_pagegen_sum(const OverlayCandidate& c)

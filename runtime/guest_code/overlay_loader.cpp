@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "runtime/machine/plain_access_watch.h"
 #include "runtime/machine/cpu_state.h"
 #include "runtime/core/data_shards.h"
 #include "runtime/machine/interrupts.h"
@@ -350,6 +351,7 @@ void overlay_loader_reset()
     s_unit_defer = -1;
     g_call_unit_depth = 0;
     g_overlay_flush_pending_cycles = nullptr;
+    psx_plain_access_watch_keep(kPlainWatchOverlayFlush, g_overlay_flush_pending_cycles != nullptr);
     g_loader.load_frozen = false;
     g_loader.canonical_root_ready.store(false);
     s_cache_root.clear();

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/machine/plain_access_watch.h"
 #include "runtime/machine/cpu_state.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/machine/lockstep.h"
@@ -331,6 +332,7 @@ void flush_and_clear_pending_hook()
 {
     OverlayFlushFn hook = g_overlay_flush_pending_cycles;
     g_overlay_flush_pending_cycles = nullptr;
+    psx_plain_access_watch_keep(kPlainWatchOverlayFlush, g_overlay_flush_pending_cycles != nullptr);
     if (hook != nullptr)
         hook();
 }
@@ -519,8 +521,10 @@ void escape_fixup_impl(u64 epoch)
     // The jump lands in a delivery frame above a native call that goes on running: its
     // library's counted cycles must still reach the clock before its stores and at its end.
     const int running = active_innermost();
-    if (running >= 0 && g_loader.cand[running].dll >= 0 && g_loader.cand[running].dll < kOwnerCap)
+    if (running >= 0 && g_loader.cand[running].dll >= 0 && g_loader.cand[running].dll < kOwnerCap) {
         g_overlay_flush_pending_cycles = g_loader.dll_flush[g_loader.cand[running].dll];
+        psx_plain_access_watch_keep(kPlainWatchOverlayFlush, g_overlay_flush_pending_cycles != nullptr);
+    }
 }
 
 void scheduler_escape_fixup_impl()

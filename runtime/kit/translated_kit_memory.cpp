@@ -13,6 +13,7 @@
 #include "runtime/kit/kit_shortcuts.h"
 #include "runtime/kit/loop_passes.h"
 #include "runtime/machine/memory_plain_store.h"
+#include "runtime/machine/plain_access_watch.h"
 #include "runtime/machine/psx_cycles.h"
 #include "runtime/machine/psx_icache.h"
 #include "runtime/machine/psx_timing.h"
@@ -35,7 +36,8 @@ namespace {
 // reads (so the bus would read the memory as it lies) and the load-delay model is on.
 [[gnu::always_inline]] inline bool scratchpad_load_plain(u32 address, u32 low_bits)
 {
-    return ((g_ls_mode | g_ds_recording) == 0) & (g_psx_load_delay > 0) & (g_psx_kit_scratchpad_enabled != 0) &&
+    return ((g_psx_plain_access_watch & kPlainWatchLoad) == 0) & (g_psx_load_delay > 0) &
+               (g_psx_kit_scratchpad_enabled != 0) &&
            scratchpad_at(address, low_bits);
 }
 template <u32 W>
@@ -72,7 +74,7 @@ template <u32 W>
     const bool handler = W == 4 ? ctx->write_word == psx_write_word
                          : W == 2 ? ctx->write_half == psx_write_half
                                   : ctx->write_byte == psx_write_byte;
-    return ((g_ls_mode | g_ds_recording | g_ram_store_hooks_active) == 0) & (g_overlay_flush_pending_cycles == nullptr) &
+    return ((g_psx_plain_access_watch & (kPlainWatchStoreMode & ~kPlainWatchBus)) == 0) &
                (g_psx_kit_scratchpad_enabled != 0) && handler && scratchpad_at(address, W - 1) &&
            !(g_psx_bus.sr_ptr != nullptr && (*g_psx_bus.sr_ptr & kSrIsolateCache) != 0);
 }

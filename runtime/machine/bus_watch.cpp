@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/machine/plain_access_watch.h"
 #include "runtime/machine/code_pages_state.h"
 #include "runtime/machine/device_ports.h"
 #include "runtime/machine/device_table.h"
@@ -69,11 +70,13 @@ void psx_bus_watch_begin()
     g_psx_bus_watch.moving = 0;
     ++g_psx_bus_watch.begins;
     g_psx_bus_watch.on = 1;
+    psx_plain_access_watch_keep(kPlainWatchBus, g_psx_bus_watch.on != 0);
 }
 
 void psx_bus_watch_end()
 {
     g_psx_bus_watch.on = 0;
+    psx_plain_access_watch_keep(kPlainWatchBus, g_psx_bus_watch.on != 0);
 }
 
 u64 psx_bus_watch_passes_promised(u64 pass_cycles)

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "runtime/machine/block_end_watch.h"
+#include "runtime/machine/plain_access_watch.h"
 #include "runtime/platform/psx_types.h"
 
 // ---- Modes ----
@@ -27,6 +28,14 @@ inline void psx_set_ls_replay_active(i32 active)
 {
     g_ls_replay_active = active;
     psx_block_end_watch_keep(kBlockEndWatchReplay, active != 0);
+    psx_plain_access_watch_keep(kPlainWatchReplay, active != 0);
+}
+
+// Every writer of g_ls_mode goes through here (the plain loads and stores watch it).
+inline void psx_set_ls_mode(i32 mode)
+{
+    g_ls_mode = mode;
+    psx_plain_access_watch_keep(kPlainWatchLockstep, mode != 0);
 }
 
 inline constexpr i32 kLsOff = 0;

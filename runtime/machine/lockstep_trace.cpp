@@ -47,7 +47,7 @@ void clear_mismatch()
 
 void all_off()
 {
-    g_ls_mode = kLsOff;
+    psx_set_ls_mode(kLsOff);
     psx_set_ls_replay_active(0);
     g_ls_shadow_owner = kLsOwnerNone;
 }
@@ -115,7 +115,7 @@ int ls_shadow_record_begin()
     clear_mismatch();
     g_ls_shadow_saw_exception = 0;
     g_ls_shadow_owner = kLsOwnerShadowRecord;
-    g_ls_mode = kLsRecord;
+    psx_set_ls_mode(kLsRecord);
     return 1;
 }
 
@@ -123,7 +123,7 @@ int ls_shadow_record_end(int* entries, int* saw_exception)
 {
     if (g_ls_shadow_owner != kLsOwnerShadowRecord)
         return 0;
-    g_ls_mode = kLsOff;
+    psx_set_ls_mode(kLsOff);
     g_ls_shadow_owner = kLsOwnerNone;
     if (entries)
         *entries = static_cast<int>(s_ls_trace_n);
@@ -140,7 +140,7 @@ int ls_shadow_replay_begin()
     clear_mismatch();
     g_ls_shadow_owner = kLsOwnerShadowReplay;
     psx_set_ls_replay_active(1);
-    g_ls_mode = kLsReplay;
+    psx_set_ls_mode(kLsReplay);
     return 1;
 }
 

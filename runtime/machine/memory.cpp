@@ -550,22 +550,29 @@ template <u32 W>
     write_body<W>(a, value);
 }
 
+// Every store but the plain one: recorded while a recording or an overlay flush is on,
+// else the store's body (the plain mode's stores that missed plain RAM come here too, and
+// the plain mode leaves nothing recorded). Out of line, so that the plain store saves no
+// registers.
 template <u32 W>
-[[gnu::always_inline]] inline void public_write(u32 a, u32 value)
+[[gnu::noinline]] void write_not_plain(u32 a, u32 value)
 {
-    value &= width_mask(W);
-    // The common case, as the interpreter's hot loop makes it too; the rest below. In the
-    // plain mode nothing is recorded, so what is left is the store's body.
-    if (psx_store_plain_mode()) [[likely]] {
-        if (!psx_ram_store_plain_at<W>(a, value)) [[unlikely]]
-            write_body<W>(a, value);
-        return;
-    }
-    if ((g_overlay_flush_pending_cycles != nullptr) | ((g_ls_mode | g_ds_recording) != 0)) [[unlikely]] {
+    constexpr u32 kRecorded = kPlainWatchOverlayFlush | kPlainWatchLockstep | kPlainWatchDataShards;
+    if ((g_psx_plain_access_watch & kRecorded) != 0) [[unlikely]] {
         write_recorded<W>(a, value);
         return;
     }
     write_body<W>(a, value);
+}
+
+template <u32 W>
+[[gnu::always_inline]] inline void public_write(u32 a, u32 value)
+{
+    value &= width_mask(W);
+    // The common case, as the interpreter's hot loop makes it too; the rest out of line.
+    if (psx_store_plain_mode() && psx_ram_store_plain_at<W>(a, value)) [[likely]]
+        return;
+    write_not_plain<W>(a, value);
 }
 
 } // namespace

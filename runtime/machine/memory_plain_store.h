@@ -12,6 +12,7 @@
 #include "runtime/machine/lockstep.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/machine/memory.h"
+#include "runtime/machine/plain_access_watch.h"
 
 inline constexpr u32 kCardEventBusy = 0x2000;  // a word store of it may need the card guard
 
@@ -19,8 +20,7 @@ inline constexpr u32 kCardEventBusy = 0x2000;  // a word store of it may need th
 // cache.
 [[gnu::always_inline]] inline bool psx_store_plain_mode()
 {
-    return (g_overlay_flush_pending_cycles == nullptr) &
-               ((g_ls_mode | g_ds_recording | g_ram_store_hooks_active | static_cast<i32>(g_psx_bus_watch.on)) == 0) &&
+    return (g_psx_plain_access_watch & kPlainWatchStoreMode) == 0 &&
            !(g_psx_bus.sr_ptr != nullptr && (*g_psx_bus.sr_ptr & kSrIsolateCache) != 0);
 }
 

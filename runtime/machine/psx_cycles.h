@@ -25,11 +25,13 @@ inline void psx_set_device_service(i32 in_service)
 {
     psx_in_device_service = in_service;
     psx_block_end_watch_keep(kBlockEndWatchDeviceService, in_service != 0);
+    psx_plain_access_watch_keep(kPlainWatchDeviceService, in_service != 0);
 }
 inline void psx_set_event_step_conservative(i32 conservative)
 {
     g_event_step_conservative = conservative;
     psx_block_end_watch_keep(kBlockEndWatchConservative, conservative != 0);
+    psx_plain_access_watch_keep(kPlainWatchConservative, conservative != 0);
 }
 
 // The room a new batch may take before it must look at the horizon again.
@@ -271,7 +273,7 @@ static inline void psx_cyc_charge_general(u32 n)
 // way, a charge that fits only grows the batch.
 [[gnu::always_inline]] static inline bool psx_cyc_charge_grows_batch()
 {
-    return ((g_ls_replay_active | g_event_step_conservative | psx_in_device_service) == 0) & (g_psx_cyc_bb_defer > 0);
+    return ((g_psx_plain_access_watch & kPlainWatchBatch) == 0) & (g_psx_cyc_bb_defer > 0);
 }
 
 // Adds n to the open batch, or to the clock when the batch cannot take it: one test of the

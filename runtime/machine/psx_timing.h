@@ -204,7 +204,7 @@ static inline bool psx_load_delay_on()
 // recording goes to the slow path.
 static inline bool psx_cyc_load_fast_ok(u32 address)
 {
-    return (g_ls_mode | psx_plain_ram_miss(address) | g_ds_recording) == 0;
+    return (psx_plain_ram_miss(address) | (g_psx_plain_access_watch & kPlainWatchLoad)) == 0;
 }
 
 static inline void psx_cyc_load_ram_timing(CPUState* ctx, u32 rt, u32 mask)
@@ -239,8 +239,7 @@ static inline u32 psx_cyc_load_half(CPUState* ctx, u32 address, u32 rt, u32 mask
 // RAM directly too). Anything else, or a switch not read yet, takes the whole path.
 static inline bool psx_cyc_load_byte_fast_ok(u32 address)
 {
-    u32 off = static_cast<u32>(g_ls_mode) | g_ds_recording | static_cast<u32>(g_ram_read_watch_active) |
-              psx_plain_ram_miss(address);
+    u32 off = (g_psx_plain_access_watch & kPlainWatchLoadByte) | psx_plain_ram_miss(address);
     return (off == 0) & (g_psx_load_delay > 0) & (g_psx_poll_proof == 0) & (g_dma_exec_depth <= 0);
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/machine/plain_access_watch.h"
 #include "runtime/machine/cpu_state.h"
 #include "runtime/machine/interrupts.h"
 #include "runtime/machine/machine_hooks.h"
@@ -118,8 +119,10 @@ void debug_io_traces_start()
             if (parse_u64(text, &lo) && parse_u64(comma + 1, &hi)) {
                 s_rwatch_lo = static_cast<u32>(lo);
                 s_rwatch_hi = static_cast<u32>(hi);
-                if (s_rwatch_lo < s_rwatch_hi)
+                if (s_rwatch_lo < s_rwatch_hi) {
                     g_ram_read_watch_active = 1;
+                    psx_plain_access_watch_keep(kPlainWatchReadWatch, true);
+                }
             }
         }
     }
@@ -137,6 +140,7 @@ void debug_io_traces_stop()
     g_machine_hooks.debug_server_trace_mmio_write = none.debug_server_trace_mmio_write;
     g_machine_hooks.debug_server_trace_ram_read_watch = none.debug_server_trace_ram_read_watch;
     g_ram_read_watch_active = 0;
+    psx_plain_access_watch_keep(kPlainWatchReadWatch, g_ram_read_watch_active != 0);
 }
 
 void debug_server_trace_mmio_read(u32 address, u32 value, u32 width)

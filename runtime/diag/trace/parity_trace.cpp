@@ -1,3 +1,4 @@
+#include "runtime/machine/plain_access_watch.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/machine/memory.h"
 #include "runtime/machine/psx_cycles.h"
@@ -192,6 +193,7 @@ int s_write_traces_armed = 0;
 void trace_rings::refresh_store_hooks()
 {
     g_ram_store_hooks_active = (g_parity.armed || g_card_watch.armed || s_write_traces_armed) ? 1 : 0;
+    psx_plain_access_watch_keep(kPlainWatchStoreHooks, g_ram_store_hooks_active != 0);
 }
 
 void write_traces_set_armed(int on)

@@ -3,6 +3,7 @@
 // the bus's suppression.
 #include <gtest/gtest.h>
 
+#include "runtime/machine/plain_access_watch.h"
 #include "runtime/machine/lockstep.h"
 #include "runtime/machine/memory.h"
 #include "tests/runtime/core/test_bios.h"
@@ -141,9 +142,11 @@ TEST_F(LockstepTest, ShadowCallsRefuseWhatIsNotTheirs)
     EXPECT_EQ(ls_shadow_record_end(nullptr, nullptr), 0) << "no recording";
     EXPECT_EQ(replay_end().ok, 0) << "no replay";
     g_ls_mode = kLsRecord;
+    psx_plain_access_watch_recompute();
     EXPECT_EQ(ls_shadow_record_begin(), 0) << "another recording runs";
     EXPECT_EQ(ls_shadow_replay_begin(), 0);
     g_ls_mode = kLsOff;
+    psx_plain_access_watch_recompute();
     psx_set_ls_replay_active(1);
     EXPECT_EQ(ls_shadow_record_begin(), 0) << "a replay runs";
     psx_set_ls_replay_active(0);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "runtime/machine/plain_access_watch.h"
 #include "runtime/kit/translated_kit_base.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/machine/memory.h"
@@ -176,9 +177,11 @@ TEST_F(KitSpeed, ABlockGivenUpOnOneMachineIsKeptAgainAfterTheNextBoot)
     ASSERT_EQ(copy.routine, Routine::WordCopy);
     set_translations(true);
     g_ram_read_watch_active = 1;
+    psx_plain_access_watch_recompute();
     for (int i = 0; i < 4; ++i)
         run_once(Copy::Instructions, copy);
     g_ram_read_watch_active = 0;
+    psx_plain_access_watch_recompute();
     u64 ends = g_psx_kept_ends;
     const Outcome given_up = run_once(Copy::Instructions, copy);
     EXPECT_EQ(g_psx_kept_ends - ends, 0u) << "given up on this machine, whatever the switches say now";

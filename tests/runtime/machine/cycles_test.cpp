@@ -7,6 +7,7 @@
 #include <numeric>
 #include <vector>
 
+#include "runtime/machine/plain_access_watch.h"
 #include "runtime/machine/cpu_state.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/machine/memory.h"
@@ -705,7 +706,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OffCase{"InsideException", [] { doubles::in_exception = 1; }},
                       OffCase{"CallBailPending", [] { g_psx_call_bail = 1; }},
                       OffCase{"PreciseSlicing", [] { g_psx_precise_slice = 1; }},
-                      OffCase{"LockstepMode", [] { g_ls_mode = 1; }}),
+                      OffCase{"LockstepMode", [] { g_ls_mode = 1; psx_plain_access_watch_recompute(); }}),
     [](const ::testing::TestParamInfo<OffCase>& info) { return std::string(info.param.name); });
 
 TEST_F(IdleTest, EnabledAnswerIsOffDuringNetplayAndSelfCheck)

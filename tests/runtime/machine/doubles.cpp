@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/machine/plain_access_watch.h"
 #include "runtime/machine/code_pages.h"
 #include "runtime/machine/cpu_state.h"
 #include "runtime/core/data_shards.h"
@@ -156,6 +157,10 @@ void fresh_check(bool ok, const std::string& what)
 
 void CoreTest::SetUp()
 {
+    // Whatever ran before (the test before this one, or a machine run it made) kept the
+    // plain-access watch word as its flags stand: a writer that skipped it shows here.
+    EXPECT_EQ(g_psx_plain_access_watch, psx_plain_access_watch_of_flags())
+        << "the plain-access watch word was left apart from its flags";
     doubles::fill_records();
     doubles::reset();
     std::memset(&g_psx_memory, 0, sizeof g_psx_memory);
@@ -195,6 +200,7 @@ void CoreTest::SetUp()
     g_ram_read_watch_active = 0;
     g_ram_store_hooks_active = 0;
     g_overlay_flush_pending_cycles = nullptr;
+    psx_plain_access_watch_recompute();
     g_psx_precise_slice = 0;
     g_psx_call_bail = 0;
     g_debug_last_store_pc = 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/machine/plain_access_watch.h"
 #include "runtime/machine/bus_watch.h"
 #include "runtime/machine/code_pages.h"
 #include "runtime/machine/cpu_state.h"
@@ -590,6 +591,7 @@ TEST_F(BusTest, CacheControlIsAWordOnlyPort)
 TEST_F(BusTest, LockstepReplayAnswersFromTheTraceAndTouchesNothing)
 {
     g_ls_mode = 2;
+    psx_plain_access_watch_recompute();
     doubles::ls_replay_value = 0x600DF00D;
     EXPECT_EQ(psx_read_word(0x1F801814), 0x600DF00Du);
     EXPECT_EQ(psx_read_byte(0x80001000), 0x600DF00Du);
@@ -612,6 +614,7 @@ TEST_F(BusTest, LockstepReplayAnswersFromTheTraceAndTouchesNothing)
 TEST_F(BusTest, LockstepRecordingTracesOuterAccessesOnly)
 {
     g_ls_mode = 1;
+    psx_plain_access_watch_recompute();
     EXPECT_EQ(psx_read_word(0x80001000), 0x52001000u);
     psx_write_word(0x80001000, 5);
     EXPECT_EQ(ram_word(0x1000), 5u);
@@ -645,11 +648,14 @@ TEST_F(BusTest, NativeOverlayCyclesAreFlushedBeforeEveryStore)
     static int flushes;
     flushes = 0;
     g_overlay_flush_pending_cycles = [] { ++flushes; };
+    psx_plain_access_watch_recompute();
     psx_write_word(0x80001000, 1);
     psx_write_byte(0x1F801074, 1);
     g_ls_mode = 2;
+    psx_plain_access_watch_recompute();
     psx_write_half(0x80001000, 1);
     g_ls_mode = 0;
+    psx_plain_access_watch_recompute();
     psx_read_word(0x80001000);
     EXPECT_EQ(flushes, 3);
 }
@@ -664,6 +670,7 @@ TEST_F(BusTest, RamStoresReportToTheDiagnosticHooksOnlyWhileTheyAreArmed)
     EXPECT_TRUE(doubles::calls.empty()) << calls_text(doubles::calls);
 
     g_ram_store_hooks_active = 1;
+    psx_plain_access_watch_recompute();
     psx_write_half(0x80001006, 0xABCD);
     auto got = doubles::device_calls();
     std::vector<Call> all = doubles::calls;
@@ -689,6 +696,7 @@ TEST_F(BusTest, RamStoresReportToTheDiagnosticHooksOnlyWhileTheyAreArmed)
     g_dma_exec_depth = 0;
     psx_write_word(0x1F800020, 0x12);  // the scratchpad reports to the write check as well
     g_ram_store_hooks_active = 0;
+    psx_plain_access_watch_recompute();
     auto checks = doubles::calls_of("debug_server_trace_write_check");
     ASSERT_EQ(checks.size(), 3u);
     EXPECT_EQ(checks[2].a, 0x1F800020u);
@@ -801,6 +809,7 @@ TEST_F(BusTest, TheBusWatchOnlyCountsTheStoresOfASpoiledPass)
 TEST_F(BusTest, BootScratchStoresAreDroppedOnceTheGameHasStarted)
 {
     g_ram_store_hooks_active = 1;
+    psx_plain_access_watch_recompute();
     const ProtectCase cases[] = {
         {"ScratchByBiosAfterStart", 0xBFC10A00, 0x8000000C, 4, 1, true},
         {"ScratchBeforeStart", 0xBFC10A00, 0x8000000C, 4, 0, false},
@@ -1007,3 +1016,44 @@ TEST_F(BusTest, StorageAccessorsAndGuestReaders)
 }
 
 } // namespace
+
+// ---- The plain-access watch word ----
+
+struct PlainWatchCase {
+    const char* name;
+    u32 bit;
+    void (*on)();
+    void (*off)();
+};
+
+TEST_F(BusTest, EveryFlagWriterKeepsThePlainAccessWatchWord)
+{
+    const PlainWatchCase cases[] = {
+        {"lockstep record", kPlainWatchLockstep, [] { psx_set_ls_mode(kLsRecord); }, [] { psx_set_ls_mode(kLsOff); }},
+        {"lockstep replay mode", kPlainWatchLockstep, [] { psx_set_ls_mode(kLsReplay); }, [] { psx_set_ls_mode(kLsOff); }},
+        {"bus watch", kPlainWatchBus, psx_bus_watch_begin, psx_bus_watch_end},
+        {"replay running", kPlainWatchReplay, [] { psx_set_ls_replay_active(1); }, [] { psx_set_ls_replay_active(0); }},
+        {"exact stepping", kPlainWatchConservative, [] { psx_set_event_step_conservative(1); },
+         [] { psx_set_event_step_conservative(0); }},
+        {"device service", kPlainWatchDeviceService, [] { psx_set_device_service(1); }, [] { psx_set_device_service(0); }},
+    };
+    ASSERT_EQ(g_psx_plain_access_watch, 0u) << "a fresh machine";
+    for (const PlainWatchCase& c : cases) {
+        c.on();
+        EXPECT_EQ(g_psx_plain_access_watch, c.bit) << c.name;
+        EXPECT_EQ(g_psx_plain_access_watch, psx_plain_access_watch_of_flags()) << c.name;
+        c.off();
+        EXPECT_EQ(g_psx_plain_access_watch, 0u) << c.name << ", lowered";
+    }
+    // A store made while the word says lockstep goes the recorded way, one made after the
+    // word is lowered the plain way.
+    psx_set_ls_mode(kLsRecord);
+    doubles::calls.clear();
+    psx_write_word(0x80001000, 7);
+    EXPECT_GE(doubles::count("ls_write_hook"), 1u) << "recorded while the lockstep mode is on";
+    psx_set_ls_mode(kLsOff);
+    doubles::calls.clear();
+    psx_write_word(0x80001000, 8);
+    EXPECT_EQ(doubles::count("ls_write_hook"), 0u);
+    EXPECT_EQ(psx_read_word(0x80001000), 8u);
+}

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/machine/plain_access_watch.h"
 #include "runtime/machine/cpu_state.h"
 #include "runtime/core/data_shards.h"
 #include "runtime/machine/memory.h"
@@ -362,21 +363,26 @@ TEST_F(TimingTest, LoadsReturnZeroExtendedValues)
 TEST_F(TimingTest, FastPathReadsRamDirectlyAndRecordingModesReachTheBus)
 {
     g_ram_read_watch_active = 1;  // every bus word read of RAM reports to the watch
+    psx_plain_access_watch_recompute();
     psx_cyc_load_word(&ctx, kRamA, 2, 0);
     EXPECT_EQ(doubles::count("debug_server_trace_ram_read_watch"), 0u) << "fast path";
 
     g_ls_mode = 1;
+    psx_plain_access_watch_recompute();
     psx_cyc_load_word(&ctx, kRamA, 2, 0);
     psx_cyc_load_byte(&ctx, kRamA, 2, 0);
     EXPECT_EQ(doubles::count("ls_read_hook"), 2u) << "lockstep sends loads through the bus";
     g_ls_mode = 0;
+    psx_plain_access_watch_recompute();
 
     doubles::calls.clear();
     g_ds_recording = 1;
+    psx_plain_access_watch_recompute();
     psx_cyc_load_word(&ctx, kRamA, 2, 0);
     EXPECT_EQ(doubles::count("debug_server_trace_ram_read_watch"), 1u)
         << "data-shard recording sends loads through the bus";
     g_ds_recording = 0;
+    psx_plain_access_watch_recompute();
 
     // KSEG2 decodes like RAM in its low bits but the bus answers 0 there; the byte and
     // GTE loads never read RAM for it.
@@ -633,6 +639,7 @@ TEST(TimingSwitches, PollProofAddsToSlowRamLoadsOnly)
         fresh_check(io == 1 + 3 + 2, "I/O load cost " + std::to_string(io));
         psx_set_ls_replay_active(1);
         g_ls_mode = 0;
+        psx_plain_access_watch_recompute();
         u64 replay = spent([&] { psx_cyc_load_byte(&ctx, 0x80001000, 3, 0); });
         fresh_check(replay == 0, "a load during a lockstep replay cost " + std::to_string(replay));
     });
