@@ -192,6 +192,15 @@ std::string bind_lower(std::string text)
     return text;
 }
 
+bool bind_line_assigns(const std::string& line, const std::string& key)
+{
+    size_t i = line.find_first_not_of(" \t");
+    if (i == std::string::npos || line.compare(i, key.size(), key) != 0)
+        return false;
+    i = line.find_first_not_of(" \t", i + key.size());
+    return i != std::string::npos && line[i] == '=';
+}
+
 std::string bind_scancode_name(int32_t scancode)
 {
     if (scancode <= 0 || scancode >= SDL_NUM_SCANCODES)

@@ -44,6 +44,8 @@ void bind_ini_write_key(const char* path, const char* section, const char* key, 
 
 std::string bind_trim(const std::string& text, const char* chars = " \t\r\n");
 std::string bind_lower(std::string text);
+// Whether the line assigns the key: the key at its start (after blanks), then '=' after blanks.
+bool bind_line_assigns(const std::string& line, const std::string& key);
 
 // SDL's name of a scancode, or "None" for 0 and scancodes SDL cannot name.
 std::string bind_scancode_name(int32_t scancode);

@@ -43,15 +43,6 @@ void gb_load_prefs(const BindFileLines& file)
     }
 }
 
-bool assigns(const std::string& line, const std::string& key)
-{
-    size_t i = line.find_first_not_of(" \t");
-    if (i == std::string::npos || line.compare(i, key.size(), key) != 0)
-        return false;
-    i = line.find_first_not_of(" \t", i + key.size());
-    return i != std::string::npos && line[i] == '=';
-}
-
 void gb_write_prefs(const char* path)
 {
     BindFileLines file = bind_file_read(path);
@@ -63,7 +54,7 @@ void gb_write_prefs(const char* path)
             key + "=" + (s_gb_binds[a] ? "key:" + std::to_string(s_gb_binds[a]) : std::string("none"));
         bool replaced = false;
         for (std::string& existing : file.lines)
-            if (!replaced && assigns(existing, key)) {
+            if (!replaced && bind_line_assigns(existing, key)) {
                 existing = line;
                 replaced = true;
             }

@@ -83,15 +83,6 @@ void ensure_loaded(const char* path)
         tvx_genesis_binds_init(path);
 }
 
-bool starts_with_key(const std::string& line, const std::string& key)
-{
-    size_t i = line.find_first_not_of(" \t");
-    if (i == std::string::npos || line.compare(i, key.size(), key) != 0)
-        return false;
-    i = line.find_first_not_of(" \t", i + key.size());
-    return i != std::string::npos && line[i] == '=';
-}
-
 bool begins_after_blanks(const std::string& line, const std::string& prefix)
 {
     size_t i = line.find_first_not_of(" \t");
@@ -139,7 +130,7 @@ void gen_write_player(int player)
                 ++end;
             size_t match = end;
             for (size_t i = start + 1; i < end && match == end; ++i)
-                if (starts_with_key(lines[i], entry.first))
+                if (bind_line_assigns(lines[i], entry.first))
                     match = i;
             if (match != end) {
                 lines[match] = entry.second;
