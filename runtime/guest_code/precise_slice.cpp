@@ -7,6 +7,7 @@
 #include "runtime/machine/interrupts.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/machine/machine_state.h"
+#include "runtime/machine/plain_access_watch.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/game_dispatch.h"
@@ -165,6 +166,7 @@ struct Slice {
 int psx_precise_slice_init_from_env()
 {
     g_psx_precise_slice = host_env_flag_starts_with_1("PSX_PRECISE_SLICE") ? 1 : 0;
+    psx_plain_access_watch_recompute();
     return g_psx_precise_slice;
 }
 

@@ -20,6 +20,7 @@
 #include "runtime/kit/kit_shortcuts.h"
 #include "runtime/kit/loop_passes.h"
 #include "runtime/machine/memory_plain_store.h"
+#include "runtime/machine/plain_access_watch.h"
 #include "runtime/machine/psx_cycles.h"
 #include "runtime/machine/psx_icache.h"
 #include "runtime/machine/psx_timing.h"
@@ -1245,12 +1246,10 @@ namespace {
 // (The switches as they stand: the loads' lazily read ones, not read yet, fail.)
 [[gnu::always_inline]] inline bool kept_switches_read(const CPUState* ctx)
 {
-    // (The words that are all zero then, and the batch's top bits, tested together.)
-    const u64 off = g_psx_block_end_watch | static_cast<u32>(g_ls_mode) | g_ds_recording |
-                    static_cast<u32>(g_ram_read_watch_active) | static_cast<u32>(g_psx_precise_slice) |
-                    static_cast<u32>(g_ram_store_hooks_active) | static_cast<u64>(g_psx_poll_proof) |
-                    reinterpret_cast<uintptr_t>(g_overlay_flush_pending_cycles) | (g_psx_cyc_batch >> 30);
-    if (off != 0 || g_psx_cyc_bb_defer <= 0 || g_psx_load_delay <= 0 || g_dma_exec_depth > 0)
+    // (The words that are all zero then, and the batch's top bits, tested together; the rare
+    // switches are the plain-access word's.)
+    const u32 off = g_psx_block_end_watch | (g_psx_plain_access_watch & kPlainWatchKept) | (g_psx_cyc_batch >> 30);
+    if (off != 0 || g_psx_cyc_bb_defer <= 0 || g_dma_exec_depth > 0)
         return false;
     if (g_psx_bus.sr_ptr != nullptr && (*g_psx_bus.sr_ptr & kSrIsolateCache) != 0)
         return false;

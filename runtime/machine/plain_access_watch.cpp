@@ -6,8 +6,9 @@
 #include "runtime/machine/machine_state.h"
 #include "runtime/machine/memory.h"
 #include "runtime/machine/psx_cycles.h"
+#include "runtime/machine/psx_timing.h"
 
-u32 g_psx_plain_access_watch = 0;  // as the flags start: all off
+u32 g_psx_plain_access_watch = kPlainWatchAtStart;
 
 u32 psx_plain_access_watch_of_flags()
 {
@@ -21,6 +22,9 @@ u32 psx_plain_access_watch_of_flags()
     w |= g_ls_replay_active != 0 ? kPlainWatchReplay : 0;
     w |= g_event_step_conservative != 0 ? kPlainWatchConservative : 0;
     w |= psx_in_device_service != 0 ? kPlainWatchDeviceService : 0;
+    w |= g_psx_precise_slice != 0 ? kPlainWatchPreciseSlice : 0;
+    w |= g_psx_poll_proof != 0 ? kPlainWatchPollProof : 0;
+    w |= g_psx_load_delay <= 0 ? kPlainWatchLoadDelayOff : 0;
     return w;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "runtime/machine/dma.h"
+#include "runtime/machine/plain_access_watch.h"
 #include "runtime/platform/host_env.h"
 
 i32 g_psx_load_delay = -1;
@@ -201,15 +202,19 @@ u32 psx_load_region_latency(u32 address, u32 width)
 
 u32 psx_poll_proof_cycles()
 {
-    if (g_psx_poll_proof < 0)
+    if (g_psx_poll_proof < 0) {
         g_psx_poll_proof = std::min<i64>(host_env_int("PSX_POLL_PROOF", 0, 0), 0xFFFFFFFF);
+        psx_plain_access_watch_recompute();
+    }
     return static_cast<u32>(g_psx_poll_proof);
 }
 
 i32 psx_load_delay_enabled()
 {
-    if (g_psx_load_delay < 0)
+    if (g_psx_load_delay < 0) {
         g_psx_load_delay = host_env_flag_default_on("PSX_LOAD_DELAY") ? 1 : 0;
+        psx_plain_access_watch_recompute();
+    }
     return g_psx_load_delay;
 }
 

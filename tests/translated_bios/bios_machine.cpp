@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "runtime/machine/plain_access_watch.h"
 #include "runtime/core/bios_hle_plan.h"
 #include "runtime/machine/dma.h"
 #include "runtime/machine/interrupts.h"
@@ -241,10 +242,12 @@ BiosMachine::BiosMachine(const SyntheticImage& image) : ctx(&s_ctx), r(s_ctx.gpr
     core_rig::power_on(ctx, nullptr);
     std::memcpy(g_psx_memory.bios_rom, image.data().data(), SyntheticImage::kBytes);
     g_psx_precise_slice = 0;
+    psx_plain_access_watch_recompute();
     g_psx_call_bail = 0;
     g_psx_dispatch_depth = 0;
     g_psx_cyc_bb_defer = 0;
     g_psx_load_delay = 1;
+    psx_plain_access_watch_recompute();
     psx_bail_ledger_reset();
     EXPECT_EQ(psx_bios_activate(&synthetic_backend(image)), 1);
     psx_bios_hle_hook_set(nullptr);

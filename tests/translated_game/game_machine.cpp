@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/machine/plain_access_watch.h"
 #include "runtime/core/bios_hle_plan.h"
 #include "runtime/machine/code_pages.h"
 #include "runtime/guest_code/precise_slice.h"
@@ -183,11 +184,13 @@ End GameMachine::call(u32 entry, std::initializer_list<u32> args, std::initializ
         InterruptHook::s_machine = this;
         g_precise_slice.slice_block = &InterruptHook::at_block_start;
         g_psx_precise_slice = 1;
+        psx_plain_access_watch_recompute();
     }
     const End end = m.call(entry, args, frames);
     if (interrupting) {
         g_precise_slice.slice_block = slicer;
         g_psx_precise_slice = slicing;
+        psx_plain_access_watch_recompute();
         InterruptHook::s_machine = nullptr;
     }
     cycles_ = psx_get_cycle_count() - cycles_before;
@@ -203,6 +206,7 @@ std::vector<biostest::DeviceWrite> GameMachine::device_writes() const
 void GameMachine::time_loads(bool timed)
 {
     g_psx_load_delay = timed ? 1 : 0;
+    psx_plain_access_watch_recompute();
     // No load's shadow from before lets an instruction go free.
     std::memset(ctx->credit, 0, sizeof ctx->credit);
     ctx->credit_reg = 0;

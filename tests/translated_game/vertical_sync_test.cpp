@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/machine/plain_access_watch.h"
 #include "runtime/guest_code/precise_slice.h"
 #include "runtime/machine/interrupts.h"
 #include "runtime/machine/machine_hooks.h"
@@ -313,11 +314,13 @@ public:
         saved_slicing_ = g_psx_precise_slice;
         g_precise_slice.slice_block = &at_start;
         g_psx_precise_slice = 1;
+        psx_plain_access_watch_recompute();
     }
     ~AtBlockStart()
     {
         g_precise_slice.slice_block = saved_hook_;
         g_psx_precise_slice = saved_slicing_;
+        psx_plain_access_watch_recompute();
         s_act = {};
     }
     AtBlockStart(const AtBlockStart&) = delete;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/machine/plain_access_watch.h"
 #include "runtime/machine/interrupts.h"
 #include "runtime/core/load_accel.h"
 #include "runtime/machine/memory.h"
@@ -109,6 +110,7 @@ protected:
         doubles::cdrom = doubles::EventDevice{};
         doubles::cdrom_loading = 0;
         g_psx_precise_slice = 0;
+        psx_plain_access_watch_recompute();
         put(kCounter, 1234);
         put(kGpustatPtr, kVsyncGpustatAddress);
         put(kTimer1Ptr, kVsyncTimer1CountAddress);
@@ -210,7 +212,7 @@ TEST_F(VsyncQuery, CallsItCannotServeRunTranslated)
         {"another function", [](CPUState*) {}, kF + 4, nullptr},
         {"a real wait (a0 = 0)", [](CPUState* c) { c->gpr[A0] = 0; }, kF, "fallback_mode"},
         {"replacement switched off", [](CPUState*) { psx_vsync_query_hle_set_enabled(0); }, kF, "fallback_mode"},
-        {"precise slicing", [](CPUState*) { g_psx_precise_slice = 1; }, kF, "fallback_diagnostic"},
+        {"precise slicing", [](CPUState*) { g_psx_precise_slice = 1; psx_plain_access_watch_recompute(); }, kF, "fallback_diagnostic"},
         {"GPUSTAT's address word differs", [](CPUState*) { put(kGpustatPtr, 0x1F801810); }, kF, "fallback_layout"},
         {"counter 1's address word differs", [](CPUState*) { put(kTimer1Ptr, 0x1F801100); }, kF, "fallback_layout"},
         {"nothing configured", [](CPUState*) { psx_vsync_query_hle_configure(0, 0, 0, 0, 0); }, 0, nullptr},
@@ -237,6 +239,7 @@ TEST_F(VsyncQuery, CallsItCannotServeRunTranslated)
     }
     psx_vsync_query_hle_set_enabled(1);
     g_psx_precise_slice = 0;
+    psx_plain_access_watch_recompute();
 }
 
 TEST_F(VsyncQuery, DuringALoadRegisteredSitesSkipToTheNextEvent)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "runtime/machine/plain_access_watch.h"
 #include "runtime/machine/code_pages.h"
 #include "runtime/machine/dma.h"
 #include "runtime/machine/interrupts.h"
@@ -62,11 +63,13 @@ CPUState* boot()
     psx_set_midframe_audio_pump(nullptr);
     core_rig::power_on(&s_ctx, nullptr);
     g_psx_precise_slice = 0;
+    psx_plain_access_watch_recompute();
     g_psx_call_bail = 0;
     g_psx_dispatch_depth = 0;
     g_psx_cyc_bb_defer = 0;
     psx_bios_hle_hook_set(nullptr);
     g_psx_load_delay = 1;
+    psx_plain_access_watch_recompute();
     psx_bail_ledger_reset();
     psx_bios_activate(&kBackend);
     // The frontend's bounds of the game text, and the reference equal to RAM.

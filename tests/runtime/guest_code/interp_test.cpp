@@ -14,6 +14,7 @@
 
 #include "guest/interp_dispatcher.h"
 #include "guest/interp_exceptions.h"
+#include "runtime/machine/plain_access_watch.h"
 #include "runtime/machine/code_pages.h"
 #include "runtime/machine/interrupts.h"
 #include "runtime/core/irq_check.h"
@@ -703,6 +704,7 @@ TEST_F(Interp, LeanRunGivesWhatTheGeneralStepGives)
     auto run = [&](const char* name, const char* entry, u32 rounds, i32 icache, i32 load_delay, i32 lean_off) {
         fresh_run(icache, lean_off);
         g_psx_load_delay = load_delay;
+        psx_plain_access_watch_recompute();
         GuestProgram program = load_guest_program(name);
         if (rounds != 0)
             put_word(program.symbol("bench_rounds"), rounds);
@@ -779,6 +781,7 @@ TEST_F(Interp, LeanRunGivesWhatTheGeneralStepGives)
     g_interp_lean_off = 0;
     g_psx_icache_active = icache;
     g_psx_load_delay = load_delay;
+    psx_plain_access_watch_recompute();
 }
 
 // Stores the lean run makes itself (RAM on a page without bookkeeping) against the bus's own

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "guest/slice_blocks.h"
+#include "runtime/machine/plain_access_watch.h"
 #include "runtime/machine/interrupts.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/machine/machine_state.h"
@@ -30,6 +31,7 @@ protected:
         unsetenv("PSX_PRECISE_MARGIN");
         psx_slice_reset_tuning();
         g_psx_precise_slice = 1;
+        psx_plain_access_watch_recompute();
         ctx->gpr[kRegRa] = kReturn;
     }
     void TearDown() override
@@ -38,6 +40,7 @@ protected:
         unsetenv("PSX_PRECISE_SLICE");
         psx_slice_reset_tuning();
         g_psx_precise_slice = 0;
+        psx_plain_access_watch_recompute();
         g_irq_check.in_exception = 0;
     }
     // The vertical blank, enabled, `cycles` away.
@@ -58,6 +61,7 @@ TEST_F(PreciseSlice, OnlyALeadingOneSwitchesItOn)
         setenv("PSX_PRECISE_SLICE", c.value, 1);
         EXPECT_EQ(psx_precise_slice_init_from_env(), c.on) << '"' << c.value << '"';
         EXPECT_EQ(g_psx_precise_slice, c.on);
+        EXPECT_EQ((g_psx_plain_access_watch & kPlainWatchPreciseSlice) != 0, c.on != 0) << "the kept start's word";
     }
     unsetenv("PSX_PRECISE_SLICE");
     EXPECT_EQ(psx_precise_slice_init_from_env(), 0);
@@ -149,8 +153,10 @@ TEST_F(PreciseSlice, NoSliceWhenOffNestedOrInsideAHandler)
 {
     vblank_in(1);
     g_psx_precise_slice = 0;
+    psx_plain_access_watch_recompute();
     EXPECT_EQ(psx_slice_block_impl(ctx, slice_blocks_leave, 8, 1), 0);
     g_psx_precise_slice = 1;
+    psx_plain_access_watch_recompute();
     g_precise_mode = 1;
     EXPECT_EQ(psx_slice_block_impl(ctx, slice_blocks_leave, 8, 1), 0);
     g_precise_mode = 0;

@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "runtime/machine/plain_access_watch.h"
 #include "runtime/guest_code/precise_slice.h"
 #include "runtime/machine/interrupts.h"
 #include "runtime/machine/machine_hooks.h"
@@ -332,6 +333,7 @@ TEST_F(MachineTest, OffersEveryBlockOfGameCodeToThePreciseSlicer)
     const auto real_slicer = g_precise_slice.slice_block;
     g_precise_slice.slice_block = ddoubles::slice_block;
     g_psx_precise_slice = 1;
+    psx_plain_access_watch_recompute();
     run(kSliceProbe, kStackTop, 0);
     using Offer = std::pair<u32, u32>;
     EXPECT_EQ(ddoubles::slice_offers,
@@ -353,6 +355,7 @@ TEST_F(MachineTest, OffersEveryBlockOfGameCodeToThePreciseSlicer)
     KitTest_func_00003100(ctx);
     EXPECT_TRUE(ddoubles::slice_offers.empty());
     g_psx_precise_slice = 0;
+    psx_plain_access_watch_recompute();
     g_precise_slice.slice_block = real_slicer;
 }
 

@@ -705,7 +705,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OffCase{"NativeOverlayRunning", [] { g_idle_note_suppress = 1; }},
                       OffCase{"InsideException", [] { doubles::in_exception = 1; }},
                       OffCase{"CallBailPending", [] { g_psx_call_bail = 1; }},
-                      OffCase{"PreciseSlicing", [] { g_psx_precise_slice = 1; }},
+                      OffCase{"PreciseSlicing", [] { g_psx_precise_slice = 1; psx_plain_access_watch_recompute(); }},
                       OffCase{"LockstepMode", [] { g_ls_mode = 1; psx_plain_access_watch_recompute(); }}),
     [](const ::testing::TestParamInfo<OffCase>& info) { return std::string(info.param.name); });
 

@@ -188,6 +188,7 @@ void CoreTest::SetUp()
     psx_cycles_resync_after_restore(nullptr);
     psx_icache_shadow_abort();
     g_psx_load_delay = 1;
+    psx_plain_access_watch_recompute();
     psx_icache_reset();
     g_psx_icache_active = 1;
     g_ls_mode = 0;
@@ -202,6 +203,7 @@ void CoreTest::SetUp()
     g_overlay_flush_pending_cycles = nullptr;
     psx_plain_access_watch_recompute();
     g_psx_precise_slice = 0;
+    psx_plain_access_watch_recompute();
     g_psx_call_bail = 0;
     g_debug_last_store_pc = 0;
     g_debug_current_func_addr = 0;

@@ -19,6 +19,7 @@
 #include "runtime/machine/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/machine/psx_cycles.h"
+#include "runtime/machine/psx_timing.h"
 #include "runtime/machine/snapshot_codec.h"
 #include "runtime/diag/trace/diag_services.h"
 #include "tests/runtime/machine/doubles.h"
@@ -1037,13 +1038,15 @@ TEST_F(BusTest, EveryFlagWriterKeepsThePlainAccessWatchWord)
          [] { psx_set_event_step_conservative(0); }},
         {"device service", kPlainWatchDeviceService, [] { psx_set_device_service(1); }, [] { psx_set_device_service(0); }},
     };
-    ASSERT_EQ(g_psx_plain_access_watch, 0u) << "a fresh machine";
+    // (The environment's switches stand as an earlier test left them.)
+    const u32 rest = g_psx_plain_access_watch & ~kPlainWatchAccess;
+    ASSERT_EQ(g_psx_plain_access_watch & kPlainWatchAccess, 0u) << "a fresh machine";
     for (const PlainWatchCase& c : cases) {
         c.on();
-        EXPECT_EQ(g_psx_plain_access_watch, c.bit) << c.name;
+        EXPECT_EQ(g_psx_plain_access_watch, c.bit | rest) << c.name;
         EXPECT_EQ(g_psx_plain_access_watch, psx_plain_access_watch_of_flags()) << c.name;
         c.off();
-        EXPECT_EQ(g_psx_plain_access_watch, 0u) << c.name << ", lowered";
+        EXPECT_EQ(g_psx_plain_access_watch, rest) << c.name << ", lowered";
     }
     // A store made while the word says lockstep goes the recorded way, one made after the
     // word is lowered the plain way.
@@ -1056,4 +1059,46 @@ TEST_F(BusTest, EveryFlagWriterKeepsThePlainAccessWatchWord)
     psx_write_word(0x80001000, 8);
     EXPECT_EQ(doubles::count("ls_write_hook"), 0u);
     EXPECT_EQ(psx_read_word(0x80001000), 8u);
+}
+
+// The switches read from the environment on first use: the word says "not read yet" until
+// their reader runs, then what the environment set.
+TEST_F(BusTest, TheEnvironmentSwitchesReadersKeepThePlainAccessWatchWord)
+{
+    const i32 load_delay = g_psx_load_delay;
+    const i64 poll_proof = g_psx_poll_proof;
+    const struct {
+        const char* name;
+        const char* env;
+        const char* value;
+        u32 bit;
+        bool on;
+        void (*forget)();
+        void (*read)();
+    } cases[] = {
+        {"load delay on", "PSX_LOAD_DELAY", nullptr, kPlainWatchLoadDelayOff, false, [] { g_psx_load_delay = -1; },
+         [] { psx_load_delay_enabled(); }},
+        {"load delay off", "PSX_LOAD_DELAY", "0", kPlainWatchLoadDelayOff, true, [] { g_psx_load_delay = -1; },
+         [] { psx_load_delay_enabled(); }},
+        {"no poll proof", "PSX_POLL_PROOF", nullptr, kPlainWatchPollProof, false, [] { g_psx_poll_proof = -1; },
+         [] { psx_poll_proof_cycles(); }},
+        {"a poll proof", "PSX_POLL_PROOF", "64", kPlainWatchPollProof, true, [] { g_psx_poll_proof = -1; },
+         [] { psx_poll_proof_cycles(); }},
+    };
+    for (const auto& c : cases) {
+        c.forget();
+        psx_plain_access_watch_recompute();
+        EXPECT_NE(g_psx_plain_access_watch & c.bit, 0u) << c.name << ": not read yet";
+        if (c.value != nullptr)
+            setenv(c.env, c.value, 1);
+        else
+            unsetenv(c.env);
+        c.read();
+        EXPECT_EQ((g_psx_plain_access_watch & c.bit) != 0, c.on) << c.name;
+        EXPECT_EQ(g_psx_plain_access_watch, psx_plain_access_watch_of_flags()) << c.name;
+        unsetenv(c.env);
+    }
+    g_psx_load_delay = load_delay;
+    g_psx_poll_proof = poll_proof;
+    psx_plain_access_watch_recompute();
 }

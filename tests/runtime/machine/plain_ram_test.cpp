@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "runtime/machine/plain_access_watch.h"
 #include "runtime/machine/cpu_state.h"
 #include "runtime/machine/memory.h"
 #include "runtime/machine/plain_ram.h"
@@ -57,7 +58,9 @@ protected:
         psx_next_service_cycle = ~0ull;
         // The timed loads' fast paths on: the load-delay model read and on, no poll proof.
         g_psx_load_delay = 1;
+        psx_plain_access_watch_recompute();
         g_psx_poll_proof = 0;
+        psx_plain_access_watch_recompute();
         for (u32 i = 0; i < kRamSize; ++i)
             g_psx_memory.ram[i] = static_cast<u8>(i * 7 + (i >> 8));
         for (u32 i = 0; i < kScratchpadSize; ++i)

@@ -174,6 +174,7 @@ TEST_F(TimingTest, StepMakesThePendingLoadLive)
 TEST_F(TimingTest, ModelOffLoadsAreFreeAndLeaveTheScoreboardAlone)
 {
     g_psx_load_delay = 0;
+    psx_plain_access_watch_recompute();
     g_psx_memory.ram[0x1000] = 0x5A;
     CPUState before = ctx;
     EXPECT_EQ(cost([&] { EXPECT_EQ(psx_cyc_load_word(&ctx, kRamA, 5, 0), 0x5Au); }), 0u);
@@ -263,6 +264,7 @@ struct LoadStart {
 TEST_F(TimingTest, InlineLoadsHaveTheEffectsOfTheWholePath)
 {
     g_psx_poll_proof = 0;
+    psx_plain_access_watch_recompute();
     for (u32 i = 0; i < 0x40; ++i)
         g_psx_memory.ram[0x1000 + i] = static_cast<u8>(0x81 + i * 7);
     const LoadStart starts[] = {
@@ -604,6 +606,7 @@ TEST(TimingSwitches, IoWaitOffMakesEveryDeviceCostTwo)
         CPUState ctx;
         cpu_state_setup(&ctx);
         g_psx_load_delay = 1;
+        psx_plain_access_watch_recompute();
         psx_next_service_cycle = ~0ull;
         for (u32 address : {0x1F801C00u, 0x1F801800u, 0x1F801810u}) {
             reset_scoreboard(ctx);
@@ -622,6 +625,7 @@ TEST(TimingSwitches, PollProofAddsToSlowRamLoadsOnly)
         CPUState ctx;
         cpu_state_setup(&ctx);
         g_psx_load_delay = 1;
+        psx_plain_access_watch_recompute();
         psx_next_service_cycle = ~0ull;
         auto spent = [&](auto&& load) {
             reset_scoreboard(ctx);
