@@ -1511,8 +1511,9 @@ u32 chain_budget()
 
 // A kept fast exit that goes on inside the routine at `to`, from a block that leaves the
 // scoreboard as it found it: on the trail; when `to` is the start of a block on it, the blocks
-// from there on are a loop whose passes are counted from here. True when they are.
-bool chain_found(const CPUState* ctx, u32 first, u32 start, bool asks);
+// from there on are a loop whose passes are counted from here. True when they are. (What a
+// loop found asks is out of line: the ends that note it need no frame for it.)
+bool chain_found(const CPUState* ctx, u32 first, u32 start);
 
 [[gnu::always_inline]] inline bool chain_note(const CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tape, u32 to)
 {
@@ -1523,26 +1524,24 @@ bool chain_found(const CPUState* ctx, u32 first, u32 start, bool asks);
         --c.trail;
     }
     chain_trail_at(c.trail++) = {block, tape, to, block->pc, psx_cycle_count};
-    for (u32 first = 0; first + 1 < c.trail; ++first) {
-        if (chain_trail_at(first).pc != start)
-            continue;
-        // A loop whose words the counted passes of loop_passes.h can follow is left to them
-        // (they count a stretch of passes at once, without running them): its first block
-        // (at `start`) asked here, the others apart.
-        const bool asks = g_irq_check.in_exception == 0;
-        if (asks && psx_loop_passes_follow(ctx, start))
-            return false;
-        return chain_found(ctx, first, start, asks);
-    }
+    for (u32 first = 0; first + 1 < c.trail; ++first)
+        if (chain_trail_at(first).pc == start)
+            return chain_found(ctx, first, start);
     return false;
 }
 
 // The trail's links from `first` come round to its start: a loop, counted from here unless
-// the counted loop passes follow it (asks: the first link was asked, the rest are).
-[[gnu::noinline]] bool chain_found(const CPUState* ctx, u32 first, u32 start, bool asks)
+// the counted loop passes follow it.
+[[gnu::noinline]] bool chain_found(const CPUState* ctx, u32 first, u32 start)
 {
     KeptChain& c = s_chain;
     {
+        // A loop whose words the counted passes of loop_passes.h can follow is left to them
+        // (they count a stretch of passes at once, without running them): its first block
+        // (at `start`) asked, then the others (not inside a handler, where they count none).
+        const bool asks = g_irq_check.in_exception == 0;
+        if (asks && psx_loop_passes_follow(ctx, start))
+            return false;
         if (asks)
             for (u32 i = first + 1; i < c.trail; ++i)
                 if (psx_loop_passes_follow(ctx, chain_trail_at(i).pc))
@@ -1568,12 +1567,24 @@ bool chain_found(const CPUState* ctx, u32 first, u32 start, bool asks);
     return false;
 }
 
+// After a kept or measured block's end: its check, or its leaving.
 template <bool leaving>
-[[gnu::noinline]] void kept_end(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)
+[[gnu::always_inline]] inline void kept_end_on(CPUState* ctx, u32 to)
 {
-    if (g_psx_kept.mode == kKeptMeasuring) {
-        kept_measured(ctx, run, shape, pc);
-    } else {
+    if (leaving)
+        leave(ctx, to);
+    else if (to & kit::kCheckWithoutRow)
+        psx_check_interrupts_inside(ctx, to & ~kit::kCheckWithoutRow);
+    else
+        psx_check_interrupts_at(ctx, to);
+}
+
+// A kept block's end (not a measured one's): the end's run is in the measured cycles, so
+// neither the run nor the block's pc is asked for.
+template <bool leaving>
+[[gnu::noinline]] void kept_end_kept(CPUState* ctx, u64 shape, u32 to)
+{
+    {
         // Kept: the end's run is in the measured cycles, the counted passes come first.
         PsxKeptBlock* block = g_psx_kept.block;
         const PsxKeptTape* tape = block->tape;
@@ -1631,12 +1642,16 @@ template <bool leaving>
         chain_trail_drop();
         g_psx_cyc_batch = batch;
     }
-    if (leaving)
-        leave(ctx, to);
-    else if (to & kit::kCheckWithoutRow)
-        psx_check_interrupts_inside(ctx, to & ~kit::kCheckWithoutRow);
-    else
-        psx_check_interrupts_at(ctx, to);
+    kept_end_on<leaving>(ctx, to);
+}
+
+template <bool leaving>
+[[gnu::noinline]] void kept_end(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)
+{
+    if (g_psx_kept.mode != kKeptMeasuring)
+        return kept_end_kept<leaving>(ctx, shape, to);
+    kept_measured(ctx, run, shape, pc);
+    kept_end_on<leaving>(ctx, to);
 }
 
 // A block end while a block is kept or measured: a counted end of a loop of kept blocks, or
@@ -1654,20 +1669,21 @@ template <bool Leaving>
     if (g_psx_kept.mode == kKeptMeasuring || g_psx_kept.granted != g_psx_kept.budget || g_psx_kept.again != nullptr ||
         s_chain.links != 0) [[unlikely]]
         return kept_end<Leaving>(ctx, run, shape, pc, to);
+    // (From here the block is kept, not measured: its end needs neither the run nor its pc.)
     PsxKeptBlock* block = g_psx_kept.block;
     const PsxKeptTape* tape = block->tape;
     const u32 batch = g_psx_cyc_batch + tape->cycles;
     const u64 clock = psx_cycle_count + batch;
     if (tape->shape != static_cast<u32>(shape & kit::kRunKept) || clock >= psx_next_service_cycle) [[unlikely]]
-        return kept_end<Leaving>(ctx, run, shape, pc, to);
+        return kept_end_kept<Leaving>(ctx, shape, to);
     if (psx_irq_block_end_quick(ctx) == kBlockEndWhole || !psx_irq_block_end_settles(ctx)) [[unlikely]]
-        return kept_end<Leaving>(ctx, run, shape, pc, to);
+        return kept_end_kept<Leaving>(ctx, shape, to);
     const u32 next = to & ~kit::kCheckWithoutRow;
     const bool in_handler = g_irq_check.in_exception != 0;
     if constexpr (!Leaving) {
         const bool looks = !in_handler && (next == g_loop_pass_hot.watch_pc || g_loop_pass_hot.left == 1);
         if (looks || (next == g_psx_kept.start && !tape->moves)) [[unlikely]]
-            return kept_end<Leaving>(ctx, run, shape, pc, to);
+            return kept_end_kept<Leaving>(ctx, shape, to);
     }
     ++g_psx_kept_ends;
     if (tape->moves)
@@ -1887,11 +1903,16 @@ template <bool Relined>
     const u32 pc = block->pc;
     // (Relined comes from here: these hold.)
     if constexpr (!Relined) {
-        if (!block->listed || tape == nullptr || g_psx_kept.again != nullptr || s_chain.links != 0 ||
-            g_psx_kept_enabled == 0 || pc > kIcacheUncachedAbove) [[unlikely]]
-            return kept_begin(ctx, block);
-        if (block->cached_at != g_psx_icache_tag_writes) [[unlikely]]
+        // (Lines found since the last tag write: the block is listed and cached, as only
+        // kept_lines_found notes it, once both tests passed; a boot's forgetting unnotes it.)
+        if (block->cached_at != g_psx_icache_tag_writes) [[unlikely]] {
+            if (!block->listed || tape == nullptr || g_psx_kept.again != nullptr || s_chain.links != 0 ||
+                g_psx_kept_enabled == 0 || pc > kIcacheUncachedAbove)
+                return kept_begin(ctx, block);
             return kept_begin_relined(ctx, block);
+        }
+        if (tape == nullptr || g_psx_kept.again != nullptr || s_chain.links != 0 || g_psx_kept_enabled == 0) [[unlikely]]
+            return kept_begin(ctx, block);
     }
     const u64 clock = psx_cycle_count;
     const u32 batch = g_psx_cyc_batch;
