@@ -11,3 +11,9 @@
 // exit would settle it, in place of stepping the run and making the whole check.
 extern i32 g_psx_kit_live_ends_enabled;
 extern u64 g_psx_kit_live_ends;
+
+// A loop of kept blocks that the counted loop passes followed when it last came round: its
+// closing fast exit asks them again at once, and while they follow it leaves the trail
+// behind, in place of noting the pass on the trail to find the loop there again.
+extern i32 g_psx_kept_followed_loops_enabled;
+extern u64 g_psx_kept_followed_loops;

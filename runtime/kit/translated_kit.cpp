@@ -41,6 +41,8 @@ u64 g_psx_kept_carried = 0;
 u64 g_psx_kit_scratchpad_plain = 0;
 i32 g_psx_kit_live_ends_enabled = 1;
 u64 g_psx_kit_live_ends = 0;
+i32 g_psx_kept_followed_loops_enabled = 1;
+u64 g_psx_kept_followed_loops = 0;
 
 namespace {
 
@@ -1515,10 +1517,30 @@ u32 chain_budget()
 // loop found asks is out of line: the ends that note it need no frame for it.)
 bool chain_found(const CPUState* ctx, u32 first, u32 start);
 
+// The start of the loop the counted loop passes followed when the trail last came round to
+// it (1: none).
+u32 s_chain_followed = 1;
+
+// A fast exit into the start of the loop the counted passes followed last time: asked again
+// (what the trail would find there asks first). True while they follow it: the pass is then
+// not noted, and the trail starts again from here.
+[[gnu::noinline]] bool chain_still_followed(const CPUState* ctx, u32 start)
+{
+    if (g_irq_check.in_exception == 0 && psx_loop_passes_follow(ctx, start)) {
+        chain_trail_drop();
+        ++g_psx_kept_followed_loops;
+        return true;
+    }
+    s_chain_followed = 1;
+    return false;
+}
+
 [[gnu::always_inline]] inline bool chain_note(const CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tape, u32 to)
 {
     KeptChain& c = s_chain;
     const u32 start = to & ~kit::kCheckWithoutRow;
+    if (start == s_chain_followed && chain_still_followed(ctx, start)) [[unlikely]]
+        return false;
     if (c.trail == kKeptChainMost) {
         c.trail_first = (c.trail_first + 1) & (kKeptChainMost - 1);
         --c.trail;
@@ -1530,18 +1552,29 @@ bool chain_found(const CPUState* ctx, u32 first, u32 start);
     return false;
 }
 
+bool chain_counted(const CPUState* ctx, u32 first, u32 start, bool asks);
+
 // The trail's links from `first` come round to its start: a loop, counted from here unless
-// the counted loop passes follow it.
+// the counted loop passes follow it. A loop whose words the counted passes of loop_passes.h
+// can follow is left to them (they count a stretch of passes at once, without running them):
+// its first block (at `start`) asked here, then the others (not inside a handler, where they
+// count none). (Apart from the counting, so that the commonest answer, followed, asks for
+// no frame of it.)
 [[gnu::noinline]] bool chain_found(const CPUState* ctx, u32 first, u32 start)
+{
+    const bool asks = g_irq_check.in_exception == 0;
+    if (asks && psx_loop_passes_follow(ctx, start)) {
+        if (g_psx_kept_followed_loops_enabled != 0)
+            s_chain_followed = start;
+        return false;
+    }
+    return chain_counted(ctx, first, start, asks);
+}
+
+[[gnu::noinline]] bool chain_counted(const CPUState* ctx, u32 first, u32 start, bool asks)
 {
     KeptChain& c = s_chain;
     {
-        // A loop whose words the counted passes of loop_passes.h can follow is left to them
-        // (they count a stretch of passes at once, without running them): its first block
-        // (at `start`) asked, then the others (not inside a handler, where they count none).
-        const bool asks = g_irq_check.in_exception == 0;
-        if (asks && psx_loop_passes_follow(ctx, start))
-            return false;
         if (asks)
             for (u32 i = first + 1; i < c.trail; ++i)
                 if (psx_loop_passes_follow(ctx, chain_trail_at(i).pc))
@@ -1741,6 +1774,7 @@ void kept_forget_all()
     s_kept_listed.clear();
     g_psx_kept = PsxKeptState{};
     s_chain = KeptChain{};
+    s_chain_followed = 1;
     s_carry = KeptCarry{};
     ++g_psx_kept_forgets;
 }

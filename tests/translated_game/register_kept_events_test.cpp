@@ -243,6 +243,8 @@ INSTANTIATE_TEST_SUITE_P(
         Way{"KeptConditionsCarried", &g_psx_kept_carry_enabled, &g_psx_kept_carried, 100, false},
         Way{"ScratchpadAsMemory", &g_psx_kit_scratchpad_enabled, &g_psx_kit_scratchpad_plain, 1000, false},
         Way{"BlockEndsWithALiveCredit", &g_psx_kit_live_ends_enabled, &g_psx_kit_live_ends, 1000, false},
+        // A loop of kept blocks the counted passes follow, asked at once where it comes round.
+        Way{"KeptLoopsFollowedAskedAtOnce", &g_psx_kept_followed_loops_enabled, &g_psx_kept_followed_loops, 100, false},
         // Counted passes of wait loops (the vertical-sync wait's poll, whose words the disc
         // holds), and the answer to whether a loop's words can be followed remembered per start.
         Way{"CountedPasses", &g_wait_passes_enabled, &g_loop_passes_counted, 1000, false},
