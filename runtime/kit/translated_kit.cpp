@@ -1521,26 +1521,12 @@ bool chain_found(const CPUState* ctx, u32 first, u32 start);
 // it (1: none).
 u32 s_chain_followed = 1;
 
-// A fast exit into the start of the loop the counted passes followed last time: asked again
-// (what the trail would find there asks first). True while they follow it: the pass is then
-// not noted, and the trail starts again from here.
-[[gnu::noinline]] bool chain_still_followed(const CPUState* ctx, u32 start)
-{
-    if (g_irq_check.in_exception == 0 && psx_loop_passes_follow(ctx, start)) {
-        chain_trail_drop();
-        ++g_psx_kept_followed_loops;
-        return true;
-    }
-    s_chain_followed = 1;
-    return false;
-}
-
-[[gnu::always_inline]] inline bool chain_note(const CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tape, u32 to)
+// The fast exit noted on the trail, and the loop it closes found there.
+[[gnu::always_inline]] inline bool chain_trail_note(const CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tape,
+                                                    u32 to)
 {
     KeptChain& c = s_chain;
     const u32 start = to & ~kit::kCheckWithoutRow;
-    if (start == s_chain_followed && chain_still_followed(ctx, start)) [[unlikely]]
-        return false;
     if (c.trail == kKeptChainMost) {
         c.trail_first = (c.trail_first + 1) & (kKeptChainMost - 1);
         --c.trail;
@@ -1550,6 +1536,27 @@ u32 s_chain_followed = 1;
         if (chain_trail_at(first).pc == start)
             return chain_found(ctx, first, start);
     return false;
+}
+
+// A fast exit into the start of the loop the counted passes followed last time: asked again
+// at once (what the trail would find there asks first). While they follow it the pass is not
+// noted, and the trail starts again from here; else the trail goes on as before.
+[[gnu::noinline]] bool chain_note_followed(const CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tape, u32 to)
+{
+    if (g_irq_check.in_exception == 0 && psx_loop_passes_follow(ctx, to & ~kit::kCheckWithoutRow)) {
+        chain_trail_drop();
+        ++g_psx_kept_followed_loops;
+        return false;
+    }
+    s_chain_followed = 1;
+    return chain_trail_note(ctx, block, tape, to);
+}
+
+[[gnu::always_inline]] inline bool chain_note(const CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tape, u32 to)
+{
+    if ((to & ~kit::kCheckWithoutRow) == s_chain_followed) [[unlikely]]
+        return chain_note_followed(ctx, block, tape, to);
+    return chain_trail_note(ctx, block, tape, to);
 }
 
 bool chain_counted(const CPUState* ctx, u32 first, u32 start, bool asks);
