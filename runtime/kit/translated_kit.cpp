@@ -1105,9 +1105,25 @@ static_assert(offsetof(PsxMemory, ram) == 0, "a kept block's plain RAM lies at t
     std::memcpy(scoreboard_of(ctx), s.bytes, sizeof s.bytes);
 }
 
+// (As words: the library's compare, made inline, keeps registers it never uses in the starts
+// that make it.)
+[[gnu::always_inline]] inline u64 scoreboard_word(const u8* bytes, u32 i)
+{
+    u64 w;
+    std::memcpy(&w, bytes + 8 * i, sizeof w);
+    return w;
+}
+
 [[gnu::always_inline]] inline bool scoreboard_is(CPUState* ctx, const Scoreboard& s)
 {
-    return std::memcmp(scoreboard_of(ctx), s.bytes, sizeof s.bytes) == 0;
+    static_assert(sizeof s.bytes == 5 * sizeof(u64));
+    const u8* a = scoreboard_of(ctx);
+    const u8* b = s.bytes;
+    if (((scoreboard_word(a, 0) ^ scoreboard_word(b, 0)) | (scoreboard_word(a, 1) ^ scoreboard_word(b, 1))) != 0)
+        return false;
+    if (((scoreboard_word(a, 2) ^ scoreboard_word(b, 2)) | (scoreboard_word(a, 3) ^ scoreboard_word(b, 3))) != 0)
+        return false;
+    return scoreboard_word(a, 4) == scoreboard_word(b, 4);
 }
 
 // Measurements that may fail before a block without one is given up (a cold cache, a
