@@ -1640,64 +1640,62 @@ template <bool leaving>
 template <bool leaving>
 [[gnu::noinline]] void kept_end_kept(CPUState* ctx, u64 shape, u32 to)
 {
-    {
-        // Kept: the end's run is in the measured cycles, the counted passes come first.
-        PsxKeptBlock* block = g_psx_kept.block;
-        const PsxKeptTape* tape = block->tape;
-        // (Nothing below counts passes: the block stops with them made.)
-        kept_passes_made();
-        ++g_psx_kept_ends;
-        const bool stray = tape->shape != static_cast<u32>(shape & kit::kRunKept);
-        if (stray) [[unlikely]] {
-            ++g_psx_kept_strays;
-            block->way = kKeptNever;
-        }
-        if (tape->moves)
-            scoreboard_write(ctx, tape->end);
-        const u32 batch = g_psx_cyc_batch + tape->cycles;
-        if (!stray && psx_cycle_count + batch < psx_next_service_cycle && psx_irq_block_end_quick(ctx) != kBlockEndWhole &&
-            psx_irq_block_end_settles(ctx)) [[likely]] {
-            // The check's fast exit (or a masked handler's check), as the quick block ends take it.
-            g_psx_cyc_batch = 0;
-            g_psx_cyc_batch_limit = 0;
-            psx_cycle_count += batch;
-            psx_irq_block_end_count();
-            if (leaving) {
-                kept_stop_made();
-                chain_trail_drop();
-                quick_leave(ctx, to);
-                return;
-            }
-            // The conditions carry to the block it goes straight into, unless the counted loop
-            // passes look at this end (they may count passes or begin a watch; never a
-            // handler's, whose checks are no fast exits).
-            const u32 next = to & ~kit::kCheckWithoutRow;
-            bool looks = false;
-            if (g_irq_check.in_exception == 0) [[likely]] {
-                looks = (next == g_loop_pass_hot.watch_pc) | (g_loop_pass_hot.left == 1);
-                psx_loop_pass_end(ctx, next);
-            }
-            if (!looks)
-                s_carry = {next, psx_cycle_count};
-            if ((to & ~kit::kCheckWithoutRow) == g_psx_kept.start && !tape->moves) {
-                chain_trail_drop();
-                g_psx_kept.again = block;
-                block->way = kKeptRound;
-                s_granted_in_handler = g_irq_check.in_exception != 0;
-                g_psx_kept.granted = g_psx_kept.budget = kept_budget(tape);
-            } else {
-                kept_stop_made();
-                // (A loop found runs kept from its first block, as chain_note sets it.)
-                const bool looped = !tape->moves && !stray && chain_note(ctx, block, tape, to);
-                if (!looped && tape->moves)
-                    chain_trail_drop();
-            }
+    // Kept: the end's run is in the measured cycles, the counted passes come first.
+    PsxKeptBlock* block = g_psx_kept.block;
+    const PsxKeptTape* tape = block->tape;
+    // (Nothing below counts passes: the block stops with them made.)
+    kept_passes_made();
+    ++g_psx_kept_ends;
+    const bool stray = tape->shape != static_cast<u32>(shape & kit::kRunKept);
+    if (stray) [[unlikely]] {
+        ++g_psx_kept_strays;
+        block->way = kKeptNever;
+    }
+    if (tape->moves)
+        scoreboard_write(ctx, tape->end);
+    const u32 batch = g_psx_cyc_batch + tape->cycles;
+    if (!stray && psx_cycle_count + batch < psx_next_service_cycle && psx_irq_block_end_quick(ctx) != kBlockEndWhole &&
+        psx_irq_block_end_settles(ctx)) [[likely]] {
+        // The check's fast exit (or a masked handler's check), as the quick block ends take it.
+        g_psx_cyc_batch = 0;
+        g_psx_cyc_batch_limit = 0;
+        psx_cycle_count += batch;
+        psx_irq_block_end_count();
+        if (leaving) {
+            kept_stop_made();
+            chain_trail_drop();
+            quick_leave(ctx, to);
             return;
         }
-        kept_stop_made();
-        chain_trail_drop();
-        g_psx_cyc_batch = batch;
+        // The conditions carry to the block it goes straight into, unless the counted loop
+        // passes look at this end (they may count passes or begin a watch; never a
+        // handler's, whose checks are no fast exits).
+        const u32 next = to & ~kit::kCheckWithoutRow;
+        bool looks = false;
+        if (g_irq_check.in_exception == 0) [[likely]] {
+            looks = (next == g_loop_pass_hot.watch_pc) | (g_loop_pass_hot.left == 1);
+            psx_loop_pass_end(ctx, next);
+        }
+        if (!looks)
+            s_carry = {next, psx_cycle_count};
+        if ((to & ~kit::kCheckWithoutRow) == g_psx_kept.start && !tape->moves) {
+            chain_trail_drop();
+            g_psx_kept.again = block;
+            block->way = kKeptRound;
+            s_granted_in_handler = g_irq_check.in_exception != 0;
+            g_psx_kept.granted = g_psx_kept.budget = kept_budget(tape);
+        } else {
+            kept_stop_made();
+            // (A loop found runs kept from its first block, as chain_note sets it.)
+            const bool looped = !tape->moves && !stray && chain_note(ctx, block, tape, to);
+            if (!looped && tape->moves)
+                chain_trail_drop();
+        }
+        return;
     }
+    kept_stop_made();
+    chain_trail_drop();
+    g_psx_cyc_batch = batch;
     kept_end_on<leaving>(ctx, to);
 }
 
