@@ -211,8 +211,11 @@ namespace {
             return nullptr;
     }
     const PsxGameDispatchEntry* entry = stretch_goes_on_at_unwatched(pc);
+    if (entry == nullptr) [[unlikely]]
+        return nullptr;
+    // (The intro skip's interception stays installed for the whole run: no hint either way.)
     const PsxBiosHleHook hook = g_psx_bios_hle_hook;
-    if (entry == nullptr || hook == nullptr) [[likely]]
+    if (hook == nullptr)
         return entry;
     return interception_quiet_at(hook, pc) ? entry : nullptr;
 }
