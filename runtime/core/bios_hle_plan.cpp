@@ -322,7 +322,7 @@ void psx_bios_hle_configure(u32 call_tier, u32 intro_skip)
     s_call_hle_on = call_tier != 0 && psx_bios_image.deliver_event_ret != 0 ? 1 : 0;
     s_boot_skip_on = intro_skip != 0 && psx_bios_image.shell_entry_phys != 0 ? 1 : 0;
     psx_bios_hle_hook_set((s_call_hle_on | s_boot_skip_on) != 0 ? bios_hle_dispatch : nullptr);
-    g_psx_bios_hle_quiet = {bios_hle_dispatch, bios_hle_quiet, bios_hle_records_only};
+    psx_bios_hle_quiet_set({bios_hle_dispatch, bios_hle_quiet, bios_hle_records_only});
     s_shell_skipped = 0;
 }
 

@@ -5,6 +5,7 @@
 #include "runtime/core/guest_routine_tables.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/diag/fatal/fatal.h"
+#include "runtime/machine/machine_state.h"
 
 PsxRoutineRegistration::PsxRoutineRegistration(PsxRoutineSet& owner, const PsxRoutineDecl& declared)
     : set(&owner), decl(declared)
@@ -15,6 +16,7 @@ PsxRoutineRegistration::PsxRoutineRegistration(PsxRoutineSet& owner, const PsxRo
     owner.head = this;
     ++owner.count;
     ++owner.generation;
+    psx_dispatch_watch(kDispatchWatchRoutinesChanged, true);
     // Routines in the continuation style are linked: the code-style mode word says so.
     g_psx_cps_mode = 1;
 }
@@ -44,6 +46,7 @@ struct LinkedAtStart {
             l->set->links = l;
             ++l->set->count;
             ++l->set->generation;
+            psx_dispatch_watch(kDispatchWatchRoutinesChanged, true);
         }
     }
 };
@@ -61,6 +64,7 @@ PsxRoutineRegistration::~PsxRoutineRegistration()
         next->prev = prev;
     --set->count;
     ++set->generation;
+    psx_dispatch_watch(kDispatchWatchRoutinesChanged, true);
 }
 
 namespace {

@@ -33,6 +33,18 @@ u64 g_dispatch_call_stub_runs = 0;
 i32 g_psx_cps_mode = 0;
 PsxBiosHleHook g_psx_bios_hle_hook = nullptr;
 PsxBiosHleQuietAt g_psx_bios_hle_quiet = {nullptr, nullptr, nullptr};
+PsxBiosHleHook g_psx_bios_hle_core_quiet_hook = nullptr;
+
+PsxBiosHleHook psx_bios_hle_core_quiet_hook_of_quiet()
+{
+    return g_psx_bios_hle_quiet.quiet == &bios_hle_quiet ? g_psx_bios_hle_quiet.hook : nullptr;
+}
+
+void psx_bios_hle_quiet_set(const PsxBiosHleQuietAt& quiet)
+{
+    g_psx_bios_hle_quiet = quiet;
+    g_psx_bios_hle_core_quiet_hook = psx_bios_hle_core_quiet_hook_of_quiet();
+}
 
 void psx_bios_hle_hook_set(PsxBiosHleHook hook)
 {

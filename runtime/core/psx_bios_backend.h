@@ -134,7 +134,16 @@ struct PsxBiosHleQuietAt {
     PsxBiosHleQuiet quiet;
     PsxBiosHleQuiet recorded;
 };
+// Read freely; set only through psx_bios_hle_quiet_set, which keeps the word below.
 extern PsxBiosHleQuietAt g_psx_bios_hle_quiet;
+void psx_bios_hle_quiet_set(const PsxBiosHleQuietAt& quiet);
+// The hook whose quiet answer is the core's own (bios_hle_quiet: quiet everywhere but at the
+// call vectors, the reset vector and the intro's entry), or null: g_psx_bios_hle_quiet.hook
+// while its `quiet` is bios_hle_quiet. Kept by psx_bios_hle_quiet_set, so that the game
+// text's dispatch settles the core's interception with one compare.
+extern PsxBiosHleHook g_psx_bios_hle_core_quiet_hook;
+// What that word must be, from g_psx_bios_hle_quiet as it stands (tests compare the two).
+PsxBiosHleHook psx_bios_hle_core_quiet_hook_of_quiet();
 // Whether the hook as it stands does nothing at physical_pc (true with no hook).
 inline bool psx_bios_hle_quiet_at(u32 physical_pc)
 {

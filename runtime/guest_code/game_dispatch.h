@@ -100,7 +100,9 @@ const PsxGameDispatchEntry* entry_unchanged_in_full(u32 pc);
 // generations under which its bytes were last found pristine are still the current ones.
 // That is the answer psx_game_entry_unchanged gives then, with no side effect; null says
 // only that the full path must answer. A hit is always word-aligned game text.
-inline const PsxGameDispatchEntry* psx_game_entry_pristine_hit(u32 pc)
+// (psx_game_entry_pristine_hit_in_current: the same for a caller that knows the rows
+// current, g_cache.generation being psx_game_routines'.)
+[[gnu::always_inline]] inline const PsxGameDispatchEntry* psx_game_entry_pristine_hit_in_current(u32 pc)
 {
     using namespace game_table_detail;
     const u32 key = pc & 0x1FFFFFFF;
@@ -113,8 +115,7 @@ inline const PsxGameDispatchEntry* psx_game_entry_pristine_hit(u32 pc)
     static_assert(offsetof(CacheSlot, pristine_text_gen) == offsetof(CacheSlot, pristine_code_gen) + 4);
     u64 pristine_gens;
     std::memcpy(&pristine_gens, &slot.pristine_code_gen, sizeof pristine_gens);
-    if (g_cache.generation == psx_game_routines.generation && slot.key == key &&
-        pristine_gens == psx_code_generations()) [[likely]] {
+    if (slot.key == key && pristine_gens == psx_code_generations()) [[likely]] {
         const PsxGameDispatchEntry* entry = reinterpret_cast<const PsxGameDispatchEntry*>(
             reinterpret_cast<const char*>(g_cache.entries) + slot.entry_at);
         // A slot names an entry only once the rows exist, so a hit is never null: said
@@ -124,6 +125,13 @@ inline const PsxGameDispatchEntry* psx_game_entry_pristine_hit(u32 pc)
         return entry;
     }
     return nullptr;
+}
+
+inline const PsxGameDispatchEntry* psx_game_entry_pristine_hit(u32 pc)
+{
+    if (game_table_detail::g_cache.generation != psx_game_routines.generation) [[unlikely]]
+        return nullptr;
+    return psx_game_entry_pristine_hit_in_current(pc);
 }
 
 inline const PsxGameDispatchEntry* psx_game_entry_unchanged(u32 pc)

@@ -145,15 +145,26 @@ namespace {
 
 // The tests the stretch makes of each next pc after its entry steps, for pc, once none of
 // the dispatch's rare conditions holds (so the BIOS table has no rows in the game's text, no
-// lockstep window is set, no interception is installed and the game-start mark is inert):
-// the table is current, the guard passes at once and the cache holds a pristine hit (which
-// is word-aligned game text, so the address test is in it). The hit, or null when any test
-// fails. Reads only.
+// lockstep window is set, no interception is installed, the game-start mark is inert and
+// both tables are current, the routines' mark being clear): the guard passes at once and
+// the cache holds a pristine hit (which is word-aligned game text, so the address test is in
+// it). The hit, or null when any test fails. Reads only.
 [[gnu::always_inline]] inline const PsxGameDispatchEntry* stretch_goes_on_at_unwatched(u32 pc)
 {
-    if (*bios_table::g_table.live_generation != bios_table::g_table.generation || g_psx_dispatch_depth >= g_recursion_limit)
+    if (g_psx_dispatch_depth >= g_recursion_limit)
         return nullptr;
-    return psx_game_entry_pristine_hit(pc);
+    return psx_game_entry_pristine_hit_in_current(pc);
+}
+
+// The routines' mark (kDispatchWatchRoutinesChanged) cleared once the BIOS table and the
+// game's table are both found current; true then.
+[[gnu::noinline]] bool tables_found_current()
+{
+    if (*bios_table::g_table.live_generation != bios_table::g_table.generation ||
+        game_table_detail::g_cache.generation != psx_game_routines.generation)
+        return false;
+    psx_dispatch_watch(kDispatchWatchRoutinesChanged, false);
+    return true;
 }
 
 // The core's own quiet answer (bios_hle_quiet_here) at a physical pc of the game's text:
@@ -168,12 +179,20 @@ namespace {
 
 // Whether the BIOS call interception, filled, does nothing at all at pc (aligned game text):
 // its entry step then comes to the pc slot's clear alone. Its quiet answer says so (the
-// core's own, inline). The interception's share of the rare conditions is this test.
+// core's own, inline: g_psx_bios_hle_core_quiet_hook names the hook it speaks for). The
+// interception's share of the rare conditions is this test.
 [[gnu::always_inline]] inline bool interception_quiet_at(PsxBiosHleHook hook, u32 pc)
 {
+    const u32 p = pc & kPhysMask;
+    // The hook whose quiet answer is the core's (the common case): one compare says so.
+    if (hook == g_psx_bios_hle_core_quiet_hook) [[likely]] {
+        if (g_dispatch_quiet_interception_enabled == 0 || !core_interception_quiet_in_text(p)) [[unlikely]]
+            return false;
+        ++g_dispatch_quiet_interception_passed;
+        return true;
+    }
     if (g_dispatch_quiet_interception_enabled == 0 || hook != g_psx_bios_hle_quiet.hook) [[unlikely]]
         return false;
-    const u32 p = pc & kPhysMask;
     const PsxBiosHleQuiet quiet = g_psx_bios_hle_quiet.quiet;
     if (quiet == &bios_hle_quiet ? core_interception_quiet_in_text(p) : quiet(p) != 0) [[likely]] {
         ++g_dispatch_quiet_interception_passed;
@@ -186,11 +205,17 @@ namespace {
 // at pc).
 [[gnu::always_inline]] inline const PsxGameDispatchEntry* stretch_goes_on_at(u32 pc)
 {
-    if ((psx_dispatch_watched_by_dispatch() & ~kDispatchWatchInterception) != 0)
-        return nullptr;
+    // (The routines' mark alone is cleared here once the tables are found current.)
+    if (const u32 watched = psx_dispatch_watched_by_dispatch() & ~kDispatchWatchInterception; watched != 0) {
+        if (watched != kDispatchWatchRoutinesChanged || !tables_found_current())
+            return nullptr;
+    }
     const PsxGameDispatchEntry* entry = stretch_goes_on_at_unwatched(pc);
+    if (entry == nullptr) [[unlikely]]
+        return nullptr;
+    // (The intro skip's interception stays installed for the whole run: no hint either way.)
     const PsxBiosHleHook hook = g_psx_bios_hle_hook;
-    if (entry == nullptr || hook == nullptr) [[likely]]
+    if (hook == nullptr)
         return entry;
     return interception_quiet_at(hook, pc) ? entry : nullptr;
 }
@@ -202,14 +227,16 @@ namespace {
 // interrupt check at the entry would find the batch empty and no native library's pending
 // cycles or idle skipper (and, with g_dispatch_at_once_in_handler_enabled off, no handler
 // running or deferred switch either: the check then goes the whole way, which the run makes
-// as the entry would). Null otherwise. Reads only: the words that are all zero then are
-// tested together. `pump_gap`: the most interpreted instructions since the last exit pump
+// as the entry would). Null otherwise. Reads only (but for the routines' mark, which
+// stretch_goes_on_at clears once the tables are current): the words that are all zero then
+// are tested together. `pump_gap`: the most interpreted instructions since the last exit pump
 // with which that pump's step after a run would do nothing (the exit pump's gap and the
 // largest gap noted so far, as they were when the stretch began: the largest only grows, so
 // a run that passes with it would pass with the one of now).
 [[gnu::always_inline]] inline const PsxGameDispatchEntry* next_runs_at_once(u32 slot, u32 return_pc, u64 pump_gap)
 {
-    if (psx_irq_check_busy() != 0 && g_dispatch_at_once_in_handler_enabled == 0) [[unlikely]]
+    // (The switch first: it is one compare, and the handler's word is read again below.)
+    if (g_dispatch_at_once_in_handler_enabled == 0 && psx_irq_check_busy() != 0) [[unlikely]]
         return nullptr;
     const u64 gap = g_dirty_ram_insns_run - g_dirty_ram_state.last_dirty_irq_pump_insns;
     const uintptr_t calls = reinterpret_cast<uintptr_t>(g_machine_hooks.fntrace_record) |
@@ -238,16 +265,24 @@ namespace {
 {
     const u32 resume_pc = entry->resume_pc;
     const PsxTranslatedFn function = entry->function;
-    const u64 busy = psx_irq_check_busy();
-    g_dispatch_at_once_in_handler += busy != 0;
-    if (g_irq_check.last_check_cycle != psx_cycle_count || ((g_irq_check.last_check_pc ^ pc) & kPhysMask) != 0) {
-        if (busy != 0 || !psx_irq_none_due(ctx)) [[unlikely]] {
+    const bool checks = g_irq_check.last_check_cycle != psx_cycle_count ||
+                        ((g_irq_check.last_check_pc ^ pc) & kPhysMask) != 0;
+    // Outside a handler (the common case) the handler's count is not touched.
+    if (psx_irq_check_busy() != 0) [[unlikely]] {
+        ++g_dispatch_at_once_in_handler;
+        if (checks) {
             if (psx_irq_check_in_masked_handler(ctx)) {
                 psx_irq_handler_check_count();
             } else {
                 ctx->pc = 0;
                 psx_check_interrupts_at_slow(ctx, pc);
             }
+        }
+    } else if (checks) {
+        if (!psx_irq_none_due(ctx)) [[unlikely]] {
+            // (Not busy: the masked handler's settling needs a handler running.)
+            ctx->pc = 0;
+            psx_check_interrupts_at_slow(ctx, pc);
         } else if (psx_irq_fast_exit_count()) [[unlikely]] {
             ctx->pc = 0;
             psx_irq_fast_exit_upkeep(ctx, pc);
@@ -407,6 +442,10 @@ namespace {
         if (!aligned_game_text(pc))
             break;
         bios_table::refresh();
+        // (With the recorder the stretch's own test above never runs: the mark is cleared
+        // here too, once both tables are current.)
+        if ((psx_dispatch_watched() & kDispatchWatchRoutinesChanged) != 0) [[unlikely]]
+            tables_found_current();
         if (!bios_table::g_table.no_text_rows)
             break;
         guard_and_mark(ctx, pc);

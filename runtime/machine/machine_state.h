@@ -60,6 +60,11 @@ inline constexpr u32 kDispatchWatchTextCapture = 1u << 4;     // text translatio
 inline constexpr u32 kDispatchWatchText = kDispatchWatchTextApply | kDispatchWatchTextCapture;
 inline constexpr u32 kDispatchWatchInterception = 1u << 8;    // g_psx_bios_hle_hook filled
 inline constexpr u32 kDispatchWatchGameStartMark = 1u << 9;   // the game-start mark hook not the inert one
+// A routine set's generation moved (every registration and removal sets it) since the BIOS
+// table and the game's table were last both found current (the game text's dispatch clears
+// it there). Clear, it says both tables are current: the dispatch then compares neither
+// generation. Set from the start: no table is built yet.
+inline constexpr u32 kDispatchWatchRoutinesChanged = 1u << 10;
 // Three that only the diagnostics' function-entry recorder reads (the dispatch path leaves
 // them out): its later steps have something to decide (the recorder keeps it; set until its
 // first dispatch), a flattened bail it has not booked yet (the loop sets it where it counts

@@ -133,7 +133,7 @@ struct MachineHooks {
     static void step_out(const BiosMachine* m)
     {
         psx_bios_hle_hook_set(m->intercept_bios_calls ? &bios_hle_dispatch : nullptr);
-        g_psx_bios_hle_quiet = {&bios_hle_dispatch, &bios_hle_quiet, &bios_hle_records_only};
+        psx_bios_hle_quiet_set({&bios_hle_dispatch, &bios_hle_quiet, &bios_hle_records_only});
     }
 
     // Where the hook above does nothing at all. The interception is quiet where the
@@ -455,7 +455,7 @@ End BiosMachine::run_from(u32 pc, u32 frames, bool fresh)
     frames_budget_ = frames;
     frames_run_ = 0;
     psx_bios_hle_hook_set(&MachineHooks::dispatch);
-    g_psx_bios_hle_quiet = {&MachineHooks::dispatch, &MachineHooks::quiet, &MachineHooks::recorded};
+    psx_bios_hle_quiet_set({&MachineHooks::dispatch, &MachineHooks::quiet, &MachineHooks::recorded});
     psx_set_vblank_present(&MachineHooks::vblank);
     ctx->pc = pc;
     // A boot or a call is no resume. On entry the scheduler resumes the thread the kernel's

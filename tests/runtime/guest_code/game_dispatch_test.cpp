@@ -1084,11 +1084,11 @@ TEST_F(GameDispatch, GameTextBackToBackGoesOnPastAnInterceptionOnlyWhereItDoesNo
             break;
         case Interception::kQuietButAtRaiser:
             psx_bios_hle_hook_set(serve_raiser);
-            g_psx_bios_hle_quiet = {serve_raiser, quiet_but_at_raiser, nullptr};
+            psx_bios_hle_quiet_set({serve_raiser, quiet_but_at_raiser, nullptr});
             break;
         case Interception::kQuietAnswerOfAnother:
             psx_bios_hle_hook_set(ask_everywhere);
-            g_psx_bios_hle_quiet = {serve_raiser, [](u32) { return 1; }, nullptr};
+            psx_bios_hle_quiet_set({serve_raiser, [](u32) { return 1; }, nullptr});
             break;
         }
         g_dispatch_quiet_interception_enabled = on ? 1 : 0;
@@ -1163,7 +1163,7 @@ TEST_F(GameDispatch, GameTextBackToBackGoesOnPastAnInterceptionOnlyWhereItDoesNo
         }
     }
     psx_bios_image = saved_image;
-    g_psx_bios_hle_quiet = saved_quiet;
+    psx_bios_hle_quiet_set(saved_quiet);
 }
 
 // Back to back with the execution probes' call/return watch armed over an interpreted
@@ -1277,6 +1277,73 @@ TEST_F(GameDispatch, GameTextBackToBackDoesNotGrowTheHostStack)
         EXPECT_EQ(std::count(frames.begin() + 2, frames.end(), frames[2]), static_cast<long>(kHops - 2))
             << "every run in the same host frame";
     }
+}
+
+// A routine registered or removed while the stretch runs (here by the run before the next
+// pc, which swaps that pc's routine for another) sends the stretch to the table as it stands
+// now: the next pc runs its new routine, never the one the cache knew it by. Once the stretch
+// has found both tables current again its routines' mark is clear.
+TEST_F(GameDispatch, GameTextBackToBackRunsTheRoutineRegisteredDuringTheRunBefore)
+{
+    static constexpr u32 kSwapper = 0x800D5200;
+    static constexpr u32 kSwapped = 0x800D5300;
+    static constexpr u32 kRounds = 3;
+    static std::optional<PsxRoutineRegistration> s_swapped;
+    static u32 s_round = 0;
+    static bool s_swap = false;
+    static void (*const s_old)(CPUState*) = [](CPUState* c) {
+        s_ran.push_back(1);
+        c->pc = ++s_round < kRounds ? kSwapper : c->gpr[RA];
+    };
+    static void (*const s_new)(CPUState*) = [](CPUState* c) {
+        s_ran.push_back(2);
+        c->pc = ++s_round < kRounds ? kSwapper : c->gpr[RA];
+    };
+    const auto swap_to = [](void (*fn)(CPUState*)) {
+        s_swapped.reset();
+        s_swapped.emplace(psx_game_routines, PsxRoutineDecl{"swapped", kSwapped, kSwapped, 8, nullptr, 0, fn});
+    };
+    swap_to(s_old);
+    PsxRoutineRegistration swapper(
+        psx_game_routines, PsxRoutineDecl{"swapper", kSwapper, kSwapper, 8, nullptr, 0, [](CPUState* c) {
+                                              s_ran.push_back(0);
+                                              if (s_swap && s_round == 1) {
+                                                  s_swapped.reset();
+                                                  s_swapped.emplace(psx_game_routines,
+                                                                    PsxRoutineDecl{"swapped", kSwapped, kSwapped, 8,
+                                                                                   nullptr, 0, s_new});
+                                              }
+                                              c->pc = kSwapped;
+                                          }});
+    const auto run = [this](int (*tier)(CPUState*, u32, u32), bool swap) {
+        boot();
+        s_ran.clear();
+        s_round = 0;
+        s_swap = swap;
+        const auto saved = g_machine_hooks;
+        const PsxDispatchTiers saved_tiers = g_dispatch_tiers;
+        g_dispatch_tiers.game_text_dispatch = tier;
+        g_machine_hooks.fntrace_record = nullptr;
+        g_machine_hooks.mod_runtime_on_dispatch = nullptr;
+        machine_hooks_set_game_start_mark(machine_hooks_none().fntrace_maybe_mark_game_started);
+        ctx->gpr[RA] = 0x800C9000;
+        ctx->gpr[SP] = 0x801FFF00;
+        psx_dispatch_call(ctx, kSwapper, 0x800C9000);
+        EXPECT_EQ(ctx->pc, 0u) << "the call came back to its return pc";
+        machine_hooks_restore(saved);
+        g_dispatch_tiers = saved_tiers;
+        return s_ran;
+    };
+    // Both entries known pristine first, so that the cache would answer the old routine.
+    EXPECT_EQ(run(game_text_dispatch_run, false), (std::vector<u32>{0, 1, 0, 1, 0, 1}));
+    const std::vector<u32> swapped = {0, 1, 0, 2, 0, 2};
+    EXPECT_EQ(run(game_text_dispatch, true), swapped) << "each dispatch through the loop";
+    swap_to(s_old);
+    EXPECT_EQ(run(game_text_dispatch_run, false), (std::vector<u32>{0, 1, 0, 1, 0, 1}));
+    EXPECT_EQ(run(game_text_dispatch_run, true), swapped) << "back to back";
+    EXPECT_EQ(psx_dispatch_watched() & kDispatchWatchRoutinesChanged, 0u)
+        << "the stretch found the tables current after the swap";
+    s_swapped.reset();
 }
 
 // A hit of the cache in front of the table is always word-aligned game text (the chain of

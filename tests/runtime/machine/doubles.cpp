@@ -161,6 +161,8 @@ void CoreTest::SetUp()
     // plain-access watch word as its flags stand: a writer that skipped it shows here.
     EXPECT_EQ(g_psx_plain_access_watch, psx_plain_access_watch_of_flags())
         << "the plain-access watch word was left apart from its flags";
+    EXPECT_EQ(g_psx_bios_hle_core_quiet_hook, psx_bios_hle_core_quiet_hook_of_quiet())
+        << "the interception's quiet answer was set without its word";
     doubles::fill_records();
     doubles::reset();
     std::memset(&g_psx_memory, 0, sizeof g_psx_memory);
