@@ -286,8 +286,44 @@ bool step_one_row(u64 to, u32 slot)
     u32 rows = s.slot_advances[slot];
     if (dma_walker_lazy() && s.walker_slot != kPsxNoRow)
         rows |= s.slot_advances[s.walker_slot];
-    const u32 moved = rows | s.every_sync_advances;
+    const u32 every = s.every_sync_advances;
     bool serviced = false;
+    // The usual shape: the slot's row has at most one advance and one row moves at every sync
+    // (the interrupt controller's). The same advances in the same order as the walk below,
+    // without looking at the places between them.
+    if ((rows & (rows - 1)) == 0 && every != 0 && (every & (every - 1)) == 0) [[likely]] {
+        const u32 e = static_cast<u32>(__builtin_ctz(every));
+        const auto every_step = [&]() __attribute__((always_inline)) {
+            if (since_sync != 0) {
+                s.advance[e](since_sync);
+                serviced = s.advance[e] == interrupts_advance_cycles;
+            }
+        };
+        if (rows == 0) {
+            every_step();
+        } else {
+            const u32 i = static_cast<u32>(__builtin_ctz(rows));
+            const auto own_step = [&]() __attribute__((always_inline)) {
+                const u32 at = s.advance_slot[i];
+                const u32 k = span_of(s_row_at[at], to);
+                s_row_at[at] = to;
+                if (k != 0) {
+                    s.advance[i](k);
+                    serviced = s.advance[i] == interrupts_advance_cycles;
+                }
+            };
+            if (i < e) {
+                own_step();
+                every_step();
+            } else {
+                every_step();
+                own_step();
+            }
+        }
+        s_devices_synced_cycle = g_psx_device_time.due_cycle = to;
+        return serviced;
+    }
+    const u32 moved = rows | every;
     // The advances past the last one it moves are not looked at (the interrupt controller's
     // moves at every sync: `moved` is never 0 with it).
     const u32 through = moved == 0 ? 0 : 32 - static_cast<u32>(__builtin_clz(moved));
