@@ -275,7 +275,7 @@ void rows_fall_behind()
 // others stay where they stand (but the list walker's, which comes along while its walk goes
 // lazily). The clock at the step's end, as in every step. Whether the last row it moved was
 // the interrupt controller's, whose advance ends by servicing the scheduled events.
-bool step_one_row(u64 to, u32 slot)
+[[gnu::always_inline]] inline bool step_one_row(u64 to, u32 slot)
 {
     const PsxDeviceService& s = g_psx_device_service;
     rows_fall_behind();
