@@ -40,6 +40,8 @@ i32 g_service_advances_left_out_enabled = 1;
 u64 g_service_advances_left_out = 0;
 i32 g_service_walker_alone_enabled = 1;
 u64 g_service_walker_alone_steps = 0;
+i32 g_io_lag_after_write_enabled = 1;
+u64 g_io_lags_after_write = 0;
 
 i32 g_idle_skip_enabled = -1;
 u32 g_psx_block_end_watch = kBlockEndWatchIdleSkip;  // as the flags start
@@ -845,6 +847,42 @@ void psx_devices_after_device_access(bool write)
     if (write) {
         psx_devices_mmio_sync();
         g_psx_device_time.may_lag = false;
+    }
+}
+
+namespace {
+
+// The serial port's slot (its registers' writes move what the services note of it).
+u32 serial_slot()
+{
+    static const u32 slot = [] {
+        for (u32 i = 0; i < kPsxDeviceSlots; ++i)
+            if (std::strcmp(g_psx_device_slots[i].name, "sio") == 0)
+                return i;
+        return kPsxNoSlotWritten;
+    }();
+    return slot;
+}
+
+} // namespace
+
+void psx_devices_after_register_write(u32 slot)
+{
+    forget_counted_events();
+    if (psx_in_device_service)
+        return;
+    s_horizon_scanned = false;
+    g_psx_device_time.may_lag = false;
+    psx_devices_mmio_sync();
+    // The sync's scan saw the devices as the write left them, and it may let them lag (every
+    // service's scan may): what it cannot see is the serial port's progress, which only a
+    // service notes, and so a quiet sync next would not note it where a full one does.
+    const bool scanned_lag = g_psx_device_time.may_lag && s_horizon_scanned;
+    g_psx_device_time.may_lag = false;
+    if (scanned_lag && g_io_lag_after_write_enabled && slot != kPsxNoSlotWritten && slot != serial_slot() &&
+        interrupts_serial_progress_noted()) {
+        g_psx_device_time.may_lag = true;
+        ++g_io_lags_after_write;
     }
 }
 
