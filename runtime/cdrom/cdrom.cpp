@@ -728,9 +728,11 @@ void cdda_data_end()
     }
 }
 
-void process_cdda_stream(u32 elapsed)
+// The sectors of an audio track the play has reached (out of line: its sector buffers would
+// make every advance's frame large).
+[[gnu::noinline]] void play_cdda_sectors(u32 elapsed)
 {
-    if (cd.cdda_playing) {
+    {
         cd.cdda_delay = clamp_i32(i64(cd.cdda_delay) - elapsed);
         for (int n = 0; n < kCddaCatchUp && cd.cdda_playing && cd.cdda_delay <= 0; ++n) {
             u8 raw[kRawSectorBytes];
@@ -793,6 +795,12 @@ void process_cdda_stream(u32 elapsed)
         if (cd.cdda_playing && cd.cdda_delay <= 0)
             cd.cdda_delay = i32(kCdSectorCyclesSingle);
     }
+}
+
+void process_cdda_stream(u32 elapsed)
+{
+    if (cd.cdda_playing)
+        play_cdda_sectors(elapsed);
     if (cd.cdda_data_end_pending && cd.irq_flag == 0) {
         cd.cdda_data_end_pending = 0;
         response_clear();
@@ -1408,14 +1416,29 @@ inline bool drive_quiet()
            (cd.irq_flag == 0 || cd.cdrom_intc_request_latched);
 }
 
+// The lid's work and a raise, asked where the advance makes them: most advances of a busy
+// drive find the lid shut and the interrupt already requested, or none to request, and
+// then neither does anything.
+[[gnu::always_inline]] inline void lid_step()
+{
+    if (cd.lid_irq_pending || cd.lid.open) [[unlikely]]
+        process_lid_state();
+}
+
+[[gnu::always_inline]] inline void raise_step()
+{
+    if ((cd.irq_flag & cd.irq_enable & 7) != 0 && !cd.cdrom_intc_request_latched)
+        raise_attempt(false);
+}
+
 } // namespace
 
 void cdrom_advance(u32 cycles)
 {
     if (drive_quiet())
         return;
-    process_lid_state();
-    raise_attempt(false);
+    lid_step();
+    raise_step();
     const u64 now = cd_now();
     bool skip_queue = false;
     if (cd.pending.active && cd.pending.due <= now) {
@@ -1433,8 +1456,8 @@ void cdrom_advance(u32 cycles)
     }
     reading_cadence(cycles);
     process_cdda_stream(cycles);
-    process_lid_state();
-    raise_attempt(false);
+    lid_step();
+    raise_step();
 }
 
 // Under way only what the horizon sees as events: a command whose response is due later and

@@ -14,8 +14,7 @@
 namespace {
 
 constexpr u32 kNone = kPsxNoEvent;
-constexpr u32 kIoAreaBase = 0x1F801000;
-constexpr u32 kIoAreaBlocks = 0x100;  // 16-byte blocks of 0x1F801000-0x1F801FFF
+constexpr u32 kIoAreaBase = kPsxIoAreaBase;
 constexpr u32 kDmaEnd = 0x1F8010FF;
 constexpr u32 kTimersEnd = 0x1F80112F;
 
@@ -139,28 +138,21 @@ constexpr PsxDevice kMachineRows[] = {
     },
 };
 
-// Which slot decodes each 16-byte block of the I/O area (0xFF: none), with kWholeBlock where
-// the slot's range holds the whole block (no address of it needs the range test).
-constexpr u8 kWholeBlock = 0x80;
-constinit std::array<u8, kIoAreaBlocks> s_io_map = [] {
-    std::array<u8, kIoAreaBlocks> map{};
-    map.fill(0xFF);
-    return map;
-}();
-
 // The I/O map and the service loop's columns (without the rows that have nothing there,
 // in table order), made from the rows as they stand.
 void rebuild()
 {
-    s_io_map.fill(0xFF);
+    g_psx_io_map.fill(kPsxIoNoSlot);
     PsxDeviceService s{};
     s.walker_event = s.walker_slot = kPsxNoRow;
     for (u32 d = 0; d < kPsxDeviceSlots; ++d) {
         const PsxDevice& row = g_psx_device_slots[d];
         for (const PsxDeviceRange& r : row.ranges)
-            for (u32 a = r.first; r.first <= r.last && a <= r.last; a += 16) {
-                const u32 block = (a - kIoAreaBase) >> 4, lo = kIoAreaBase + 16 * block;
-                s_io_map[block] = static_cast<u8>(d | (r.first <= lo && lo + 15 <= r.last ? kWholeBlock : 0));
+            for (u64 lo = r.first & ~3u; r.first <= r.last && lo <= r.last; lo += 4) {
+                const u64 word = (lo - kIoAreaBase) >> 2;
+                if (lo < kIoAreaBase || word >= kPsxIoAreaWords)
+                    continue;
+                g_psx_io_map[word] = static_cast<u8>(d | (r.first <= lo && lo + 3 <= r.last ? kPsxIoWholeWord : 0));
             }
         if (row.advance) {
             // Ends the order so far with the advances that act only at their event, or not.
@@ -217,19 +209,16 @@ void rebuild()
 } // namespace
 
 PsxDeviceService g_psx_device_service;
+// Before the rows are registered, no block has a device.
+constinit std::array<u8, kPsxIoAreaWords> g_psx_io_map = [] {
+    std::array<u8, kPsxIoAreaWords> map{};
+    map.fill(kPsxIoNoSlot);
+    return map;
+}();
 
-const PsxDevice* psx_device_at(u32 p)
+const PsxDevice* psx_device_at_range_end(u32 p, u8 slot)
 {
-    u32 block = (p - kIoAreaBase) >> 4;
-    if (block >= kIoAreaBlocks)
-        return nullptr;
-    const u8 d = s_io_map[block];
-    if (d == 0xFF)
-        return nullptr;
-    if ((d & kWholeBlock) != 0)
-        return &g_psx_device_slots[d & ~kWholeBlock];
-    // A block can hold the end of a range (the CD-ROM's four ports, the GPU's two words).
-    const PsxDevice& dev = g_psx_device_slots[d];
+    const PsxDevice& dev = g_psx_device_slots[slot];
     for (const PsxDeviceRange& r : dev.ranges)
         if (p >= r.first && p <= r.last)
             return &dev;

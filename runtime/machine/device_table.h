@@ -9,6 +9,7 @@
 // slot nobody registered is an absent device: reads 0, takes nothing, has no event.
 #pragma once
 
+#include <array>
 #include <type_traits>
 #include <utility>
 
@@ -216,15 +217,38 @@ template <class F>
     }(std::make_integer_sequence<u32, kPsxMaxDevices>{});
 }
 
-// The device that decodes I/O address p (physical), or null.
-const PsxDevice* psx_device_at(u32 p);
-
 // The slots, in service order (device_slots.cpp), and what makes the views above again
 // after a row is registered (set by device_table.cpp once it is part of the program).
 inline constexpr u32 kPsxDeviceSlots = 15;
 static_assert(kPsxDeviceSlots <= kPsxMaxDevices);
 extern PsxDevice g_psx_device_slots[kPsxDeviceSlots];
 extern void (*g_psx_device_rows_changed)();
+
+// Which slot decodes each word of the I/O area 0x1F801000-0x1F801FFF (kPsxIoNoSlot: none),
+// with kPsxIoWholeWord where the slot's range holds the whole word (no address of it needs
+// the range test). Made again with the views.
+inline constexpr u32 kPsxIoAreaBase = 0x1F801000;
+inline constexpr u32 kPsxIoAreaWords = 0x400;
+inline constexpr u8 kPsxIoNoSlot = 0xFF;
+inline constexpr u8 kPsxIoWholeWord = 0x80;
+extern std::array<u8, kPsxIoAreaWords> g_psx_io_map;
+
+// The device of a word that holds the end of a range, or null.
+const PsxDevice* psx_device_at_range_end(u32 p, u8 slot);
+
+// The device that decodes I/O address p (physical), or null.
+[[gnu::always_inline]] inline const PsxDevice* psx_device_at(u32 p)
+{
+    const u32 word = (p - kPsxIoAreaBase) >> 2;
+    if (word >= kPsxIoAreaWords)
+        return nullptr;
+    const u8 d = g_psx_io_map[word];
+    if (d == kPsxIoNoSlot)
+        return nullptr;
+    if ((d & kPsxIoWholeWord) != 0) [[likely]]
+        return &g_psx_device_slots[d & ~kPsxIoWholeWord];
+    return psx_device_at_range_end(p, d);
+}
 
 // Puts row in the table, in the slot of its name (the table keeps the service order),
 // every column but reset and snapshot, which stay the slot's (device_sections.cpp). Gives

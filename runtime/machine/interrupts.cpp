@@ -173,6 +173,11 @@ void interrupts_pass_quiet_cycles(u32 cycles)
     s_irq.cycles_since_vblank = sum < cycles ? 0xFFFFFFFF : sum;
 }
 
+bool interrupts_serial_progress_noted()
+{
+    return *g_device_ports.sio_seq == s_irq.last_sio_seq_seen;
+}
+
 u32 interrupts_cycles_to_vblank()
 {
     return vblank_cycles > s_irq.cycles_since_vblank ? vblank_cycles - s_irq.cycles_since_vblank : 0;

@@ -86,6 +86,9 @@ void interrupts_advance_cycles(u32 cycles);
 // The count since the vertical blank moves on over cycles in which nothing is due (the
 // quiet I/O syncs): the count alone, nothing fires.
 void interrupts_pass_quiet_cycles(u32 cycles);
+// Whether the serial port's progress stands where the last service noted it (a service
+// would note nothing new of it now).
+bool interrupts_serial_progress_noted();
 // Cycles to the next vertical blank; 0 when one is due (also while it is held back).
 u32 interrupts_cycles_to_vblank();
 // While a vertical blank is due: the cycles until it can fire, 0 when nothing holds it

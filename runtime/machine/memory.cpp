@@ -278,7 +278,8 @@ void io_write(u32 p, u32 value, u32 width)
     // The write may have scheduled an event (a counter's target, a DMA start, a serial
     // byte): the horizon is placed afresh so the next service lands on it.
     if (!quiet && !keeps)
-        psx_devices_after_device_access(true);
+        psx_devices_after_register_write(device != nullptr ? static_cast<u32>(device - g_psx_device_slots)
+                                                           : kPsxNoSlotWritten);
 }
 
 // ---- RAM stores ----

@@ -40,6 +40,8 @@ i32 g_service_advances_left_out_enabled = 1;
 u64 g_service_advances_left_out = 0;
 i32 g_service_walker_alone_enabled = 1;
 u64 g_service_walker_alone_steps = 0;
+i32 g_io_lag_after_write_enabled = 1;
+u64 g_io_lags_after_write = 0;
 
 i32 g_idle_skip_enabled = -1;
 u32 g_psx_block_end_watch = kBlockEndWatchIdleSkip;  // as the flags start
@@ -275,7 +277,7 @@ void rows_fall_behind()
 // others stay where they stand (but the list walker's, which comes along while its walk goes
 // lazily). The clock at the step's end, as in every step. Whether the last row it moved was
 // the interrupt controller's, whose advance ends by servicing the scheduled events.
-bool step_one_row(u64 to, u32 slot)
+[[gnu::always_inline]] inline bool step_one_row(u64 to, u32 slot)
 {
     const PsxDeviceService& s = g_psx_device_service;
     rows_fall_behind();
@@ -286,8 +288,44 @@ bool step_one_row(u64 to, u32 slot)
     u32 rows = s.slot_advances[slot];
     if (dma_walker_lazy() && s.walker_slot != kPsxNoRow)
         rows |= s.slot_advances[s.walker_slot];
-    const u32 moved = rows | s.every_sync_advances;
+    const u32 every = s.every_sync_advances;
     bool serviced = false;
+    // The usual shape: the slot's row has at most one advance and one row moves at every sync
+    // (the interrupt controller's). The same advances in the same order as the walk below,
+    // without looking at the places between them.
+    if ((rows & (rows - 1)) == 0 && every != 0 && (every & (every - 1)) == 0) [[likely]] {
+        const u32 e = static_cast<u32>(__builtin_ctz(every));
+        const auto every_step = [&]() __attribute__((always_inline)) {
+            if (since_sync != 0) {
+                s.advance[e](since_sync);
+                serviced = s.advance[e] == interrupts_advance_cycles;
+            }
+        };
+        if (rows == 0) {
+            every_step();
+        } else {
+            const u32 i = static_cast<u32>(__builtin_ctz(rows));
+            const auto own_step = [&]() __attribute__((always_inline)) {
+                const u32 at = s.advance_slot[i];
+                const u32 k = span_of(s_row_at[at], to);
+                s_row_at[at] = to;
+                if (k != 0) {
+                    s.advance[i](k);
+                    serviced = s.advance[i] == interrupts_advance_cycles;
+                }
+            };
+            if (i < e) {
+                own_step();
+                every_step();
+            } else {
+                every_step();
+                own_step();
+            }
+        }
+        s_devices_synced_cycle = g_psx_device_time.due_cycle = to;
+        return serviced;
+    }
+    const u32 moved = rows | every;
     // The advances past the last one it moves are not looked at (the interrupt controller's
     // moves at every sync: `moved` is never 0 with it).
     const u32 through = moved == 0 ? 0 : 32 - static_cast<u32>(__builtin_clz(moved));
@@ -809,6 +847,42 @@ void psx_devices_after_device_access(bool write)
     if (write) {
         psx_devices_mmio_sync();
         g_psx_device_time.may_lag = false;
+    }
+}
+
+namespace {
+
+// The serial port's slot (its registers' writes move what the services note of it).
+u32 serial_slot()
+{
+    static const u32 slot = [] {
+        for (u32 i = 0; i < kPsxDeviceSlots; ++i)
+            if (std::strcmp(g_psx_device_slots[i].name, "sio") == 0)
+                return i;
+        return kPsxNoSlotWritten;
+    }();
+    return slot;
+}
+
+} // namespace
+
+void psx_devices_after_register_write(u32 slot)
+{
+    forget_counted_events();
+    if (psx_in_device_service)
+        return;
+    s_horizon_scanned = false;
+    g_psx_device_time.may_lag = false;
+    psx_devices_mmio_sync();
+    // The sync's scan saw the devices as the write left them, and it may let them lag (every
+    // service's scan may): what it cannot see is the serial port's progress, which only a
+    // service notes, and so a quiet sync next would not note it where a full one does.
+    const bool scanned_lag = g_psx_device_time.may_lag && s_horizon_scanned;
+    g_psx_device_time.may_lag = false;
+    if (scanned_lag && g_io_lag_after_write_enabled && slot != kPsxNoSlotWritten && slot != serial_slot() &&
+        interrupts_serial_progress_noted()) {
+        g_psx_device_time.may_lag = true;
+        ++g_io_lags_after_write;
     }
 }
 

@@ -124,6 +124,18 @@ void psx_devices_walker_catch_up();
 // are synced again at once (the write may have charged time, and the horizon goes where
 // the write left the events).
 void psx_devices_after_device_access(bool write);
+// After a write to the registers of the device in `slot` (kPsxNoSlotWritten: the bus's own
+// I_MASK): psx_devices_after_device_access(true), but the scan its sync makes at once lets the
+// next sync be a one-row or a quiet one, as a service's scan does, when the write cannot have
+// moved what a service notes that the scan does not see: it reached another device than the
+// serial port, and the serial port's progress stands where the services last noted it.
+inline constexpr u32 kPsxNoSlotWritten = 0xFF;
+void psx_devices_after_register_write(u32 slot);
+// Whether the scan after such a write stands (1, as it starts) or the next sync is a full one
+// as after any device access (0, the long way, for tests that compare the two); the writes
+// after which it stood (a count for tests and benchmarks).
+extern i32 g_io_lag_after_write_enabled;
+extern u64 g_io_lags_after_write;
 // Brings the devices the quiet syncs left behind up to the last sync, exactly as the
 // accesses since would have left them. Whatever reads or replaces a device's state outside
 // its register accesses (snapshots, event queries, a device's reset) calls it first;

@@ -276,6 +276,10 @@ INSTANTIATE_TEST_SUITE_P(
         Way{"HorizonsFromAServicesLastStep", &g_service_horizon_from_step_enabled, &g_service_scans_saved, 50, false},
         Way{"EventsServicedOnceInASync", &g_io_sync_events_serviced_once_enabled, &g_io_sync_event_services_saved, 200,
             false},
+        // The scan of the sync after a write to a device's registers (the CD-ROM's, the SPU's,
+        // the DMA controller's) standing for the next sync, which then moves the accessed
+        // device alone or stays quiet (some 40 a field).
+        Way{"DevicesLagAfterAWrite", &g_io_lag_after_write_enabled, &g_io_lags_after_write, 10, false},
         // A service's steps counting the root counters', the vertical blank's and the SPU
         // sample's events down instead of asking them, and leaving the sample event's advance
         // out of the steps short of it. (The services for the GPU list walker's steps alone,

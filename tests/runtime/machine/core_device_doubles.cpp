@@ -44,6 +44,8 @@ void interrupts_advance_cycles(u32 k) { doubles::vblank.advance(k); }
 void interrupts_pass_quiet_cycles(u32 k) { doubles::vblank.time += k; }
 u32 interrupts_cycles_to_vblank() { return doubles::vblank.to_next(); }
 u32 interrupts_cycles_until_vblank_can_fire() { return doubles::vblank_can_fire_in; }
+// The double keeps no serial progress: a write's scan never stands for the next sync here.
+bool interrupts_serial_progress_noted() { return false; }
 u32 psx_spu_sample_event_cycles_to_next() { return doubles::spu.to_next(); }
 void psx_spu_sample_event_service() {}
 u32 psx_get_in_exception() { return doubles::in_exception; }

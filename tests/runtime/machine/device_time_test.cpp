@@ -176,22 +176,34 @@ TEST_F(DeviceTime, QuietAccessesSeeWhatSyncingEveryDeviceAtEveryAccessGives)
     struct Way {
         bool busy, port_polls, one_row, serviced_once;
         const char* name;
+        bool lag_after_write = true;
     };
     for (const Way way : {Way{false, false, true, true, "the drive idle"}, Way{true, false, true, true, "the drive busy"},
                           Way{false, true, true, true, "the port's status polled"},
                           Way{true, true, true, true, "polled, the drive busy"},
                           Way{false, true, false, true, "polled, every device synced before each access"},
-                          Way{false, true, true, false, "polled, the events serviced again after each step"}}) {
+                          Way{false, true, true, false, "polled, the events serviced again after each step"},
+                          Way{false, true, true, true, "polled, every sync after a write a full one", false}}) {
         SCOPED_TRACE(way.name);
         const bool busy = way.busy;
         const u64 kept = g_io_register_kept_events;
         const u64 behind = g_io_rows_left_behind;
         const u64 serviced = g_io_sync_event_services_saved;
+        const u64 lags = g_io_lags_after_write;
         g_io_sync_one_row_enabled = way.one_row ? 1 : 0;
         g_io_sync_events_serviced_once_enabled = way.serviced_once ? 1 : 0;
+        g_io_lag_after_write_enabled = way.lag_after_write ? 1 : 0;
         const Outcome lazy = run_script(false, busy, way.port_polls);
         g_io_sync_one_row_enabled = 1;
         g_io_sync_events_serviced_once_enabled = 1;
+        g_io_lag_after_write_enabled = 1;
+        // The counters' and the DMA controller's writes: after most the devices lag again at
+        // once (not while the drive may not lag, nor while a write started the channel).
+        if (way.lag_after_write && !busy) {
+            EXPECT_GT(g_io_lags_after_write - lags, 100u) << "the writes' scans stood";
+        } else if (!way.lag_after_write) {
+            EXPECT_EQ(g_io_lags_after_write, lags);
+        }
         if (way.one_row && way.serviced_once && !busy)
             EXPECT_GT(g_io_sync_event_services_saved - serviced, 300u) << "the steps' services were left out";
         else
