@@ -40,6 +40,10 @@ u64 g_psx_kept_carried = 0;
 u64 g_psx_kit_scratchpad_plain = 0;
 i32 g_psx_kit_live_ends_enabled = 1;
 u64 g_psx_kit_live_ends = 0;
+i32 g_psx_kit_missed_fetches_enabled = 1;
+u64 g_psx_kit_missed_fetches = 0;
+i32 g_psx_kit_live_runs_enabled = 1;
+u64 g_psx_kit_live_runs = 0;
 
 namespace {
 
@@ -422,26 +426,40 @@ template <bool Waiting, class Masks = const u32*>
     return true;
 }
 
-template <LaterLines Later, bool Waiting, class Masks = const u32*>
+// Misses: a fetch that misses in cached code is made too (its line filled once the end is
+// decided, its cycles with the run's): the cache on, no journal of its fills. A miss, as an
+// uncached fetch, leaves no register live (its credit stalled away), so that a run whose
+// first fetch misses may start with a credit live, and a run after a load needs no slot 0
+// lead but the one that fetch makes.
+template <LaterLines Later, bool Waiting, class Masks = const u32*, bool Misses = false>
 [[gnu::always_inline]] inline bool quick_end(CPUState* ctx, Masks masks, u64 shape, u32 pc)
 {
     constexpr bool waiting = Waiting;
     if (Later == kLaterOne && (shape & kit::kRunFetchLater) != 0 && later_lines(pc, static_cast<u32>(shape & 0xFF)) != 1)
         return false;
-    if (waiting ? !waiting_load_steps(ctx) : ctx->credit[ctx->credit_reg] != 0)
+    const bool first_misses = Misses && (shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc);
+    if (!first_misses && (waiting ? !waiting_load_steps(ctx) : ctx->credit[ctx->credit_reg] != 0))
         return false;
     // The clock's switches and what else may want the check, in one test.
     if (psx_irq_block_end_quick(ctx) == kBlockEndWhole)
         return false;
     // The run's fetches: a hit costs nothing; an uncached fetch (ROM code) costs its
     // cycles and leaves no register live, so no credit may wait in slot 0; a miss in
-    // cached code takes the whole way.
+    // cached code takes the whole way (or, with Misses, costs its fill's cycles as that).
     u32 fetch = 0;
+    bool fills = false;
     const auto made = [&](u32 address) {
         if (icache_holds(address))
             return true;
-        if (address <= kIcacheUncachedAbove || g_psx_icache_active <= 0 || ctx->credit[0] != 0)
+        if (g_psx_icache_active <= 0 || ctx->credit[0] != 0)
             return false;
+        if (address <= kIcacheUncachedAbove) {
+            if (!Misses || g_psx_icache_journal.on != 0)
+                return false;
+            fetch += psx_icache_fill_cycles(address);
+            fills = true;
+            return true;
+        }
         fetch += kIcacheUncachedFetchCycles;
         return true;
     };
@@ -471,7 +489,36 @@ template <LaterLines Later, bool Waiting, class Masks = const u32*>
             }
         }
     }
-    return quick_end_rest<Waiting, Masks>(ctx, masks, shape, fetch, stall);
+    if constexpr (Misses) {
+        // The first fetch's stall, before the run's first step: the live credit ends and
+        // slot 0 leads (its credit is 0, as made asked).
+        const u8 reg = ctx->credit_reg;
+        const u8 live = ctx->credit[reg];
+        if (first_misses) {
+            ctx->credit[reg] = 0;
+            ctx->credit_reg = 0;
+        }
+        if (!quick_end_rest<Waiting, Masks>(ctx, masks, shape, fetch, stall)) {
+            ctx->credit[reg] = live;  // as it was: the whole way makes the fetch itself
+            ctx->credit_reg = reg;
+            return false;
+        }
+        if (fills) {
+            // The lines the fetches missed, filled (each is a line of its own).
+            if ((shape & kit::kRunFetchFirst) != 0 && pc <= kIcacheUncachedAbove && !icache_holds(pc))
+                psx_icache_fill_line(pc);
+            if (Later != kLaterNone && (shape & kit::kRunFetchLater) != 0) {
+                u32 line = (pc & ~15u) + 16;
+                for (u32 i = 0, lines = later_lines(pc, n); i < lines; ++i, line += 16)
+                    if (line <= kIcacheUncachedAbove && !icache_holds(line))
+                        psx_icache_fill_line(line);
+            }
+        }
+        ++g_psx_kit_missed_fetches;
+        return true;
+    } else {
+        return quick_end_rest<Waiting, Masks>(ctx, masks, shape, fetch, stall);
+    }
 }
 
 // The quick end's leave: the pc slot, and one nesting level less (the outermost routine's
@@ -548,19 +595,28 @@ namespace {
         shape &= ~kit::kRunFetchLater;
     if ((shape & kit::kRunFetchLater) == 0 && psx_cyc_charge_grows_batch()) [[likely]] {
         if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) {
-            // What the fetch does (ROM code): its cycles reach the clock with the batch,
-            // and no register stays live.
+            // What the fetch does (ROM code; a miss in cached code, its line filled): its
+            // cycles reach the clock with the batch, and no register stays live.
             const u32 open = g_psx_cyc_batch;
-            if (pc <= kIcacheUncachedAbove || g_psx_icache_active <= 0 ||
-                psx_cycle_count + open + kIcacheUncachedFetchCycles >= psx_next_service_cycle)
+            u32 cycles = kIcacheUncachedFetchCycles;
+            if (pc <= kIcacheUncachedAbove) {
+                if (g_psx_kit_missed_fetches_enabled == 0 || g_psx_icache_journal.on != 0)
+                    goto rest;
+                cycles = psx_icache_fill_cycles(pc);
+            }
+            if (g_psx_icache_active <= 0 || psx_cycle_count + open + cycles >= psx_next_service_cycle)
                 goto rest;
+            if (pc <= kIcacheUncachedAbove) {
+                psx_icache_fill_line(pc);
+                ++g_psx_kit_missed_fetches;
+            }
             ctx->credit[ctx->credit_reg] = 0;
             ctx->credit_reg = 0;
             if (open != 0) {
                 g_psx_cyc_batch = 0;
                 g_psx_cyc_batch_limit = 0;
             }
-            psx_cycle_count += static_cast<u64>(open) + kIcacheUncachedFetchCycles;
+            psx_cycle_count += static_cast<u64>(open) + cycles;
             shape &= ~kit::kRunFetchFirst;  // made
         }
         const u32 batch = g_psx_cyc_batch;
@@ -572,11 +628,39 @@ namespace {
             ctx->last_load_dest = kNoLoadReg;
             return;
         }
-        if (ctx->pending_load_dest != kNoLoadReg && waiting_load_steps(ctx)) {
-            const WaitingRun run = waiting_run(ctx, masks, n, named, n);
-            if (batch + run.cycles >= batch) {
-                g_psx_cyc_batch = batch + run.cycles;
-                waiting_run_done(ctx, n, named, run.left, false);
+        if (ctx->pending_load_dest != kNoLoadReg) {
+            if (waiting_load_steps(ctx)) {
+                const WaitingRun run = waiting_run(ctx, masks, n, named, n);
+                if (batch + run.cycles >= batch) {
+                    g_psx_cyc_batch = batch + run.cycles;
+                    waiting_run_done(ctx, n, named, run.left, false);
+                    return;
+                }
+            }
+        } else if (g_psx_kit_live_runs_enabled != 0) {
+            // A live credit (as steps_settled has it): the run's first instructions up to
+            // the first that names its register, and no more than the credit, take no
+            // issue cycle.
+            const u32 reg = ctx->credit_reg;
+            const u32 live = ctx->credit[reg];
+            u32 reader = n;
+            if ((named >> reg) & 1) {
+                for (u32 i = 0; i < n; ++i)
+                    if (((masks[i] & ~1u) >> reg) & 1) {
+                        reader = i;
+                        break;
+                    }
+            }
+            const u32 reach = reader < n ? reader + 1 : n;
+            const u32 free = live < reach ? live : reach;
+            if (batch + (n - free) >= batch) {
+                g_psx_cyc_batch = batch + (n - free);
+                const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+                psx_cyc_clear_sources(ctx, named & ~1u);
+                ctx->credit[reg] = static_cast<u8>(reader < n ? 0u : live - free);
+                ctx->credit[kNoLoadReg] = latency;
+                ctx->last_load_dest = kNoLoadReg;
+                ++g_psx_kit_live_runs;
                 return;
             }
         }
@@ -665,6 +749,41 @@ struct MaskView {
     }
 };
 
+// An end that would go the whole way: one whose fetches miss is settled at once when it
+// can be, as the fetches, the run and the check's fast exit would settle it (the whole way
+// shows the counted loop passes no pass end, nor does this).
+template <class Masks>
+[[gnu::always_inline]] inline bool missed_end(CPUState* ctx, Masks masks, u64 shape, u32 pc)
+{
+    if (g_psx_kit_missed_fetches_enabled == 0 || (shape & (kit::kRunFetchFirst | kit::kRunFetchLater)) == 0)
+        return false;
+    if (ctx->pending_load_dest != kNoLoadReg)
+        return quick_end<kLaterAny, true, Masks, true>(ctx, masks, shape, pc);
+    return quick_end<kLaterAny, false, Masks, true>(ctx, masks, shape, pc);
+}
+
+template <bool Leave>
+[[gnu::noinline]] void other_end(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    if (missed_end(ctx, MaskView{masks}, shape, pc)) {
+        if constexpr (Leave)
+            quick_leave(ctx, to);
+        return;
+    }
+    with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
+}
+
+template <bool Leave>
+[[gnu::noinline]] void other_end_laid_out(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 to)
+{
+    if (missed_end(ctx, masks, shape, pc)) {
+        if constexpr (Leave)
+            quick_leave(ctx, to);
+        return;
+    }
+    whole_end<Leave>(ctx, masks, shape, pc, to);
+}
+
 // The block ends of every other run, apart so that the commonest end stays as short as it
 // is: runs that reach a later line and runs after a load; runs that reach more than one
 // later line have the loop apart again, so that the others save no registers.
@@ -675,7 +794,7 @@ template <bool Waiting, bool Leave>
         quick_done<Leave>(ctx, pc, to);
         return;
     }
-    with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
+    other_end<Leave>(ctx, masks, shape, pc, to);
 }
 
 template <bool Waiting, bool Leave>
@@ -689,7 +808,7 @@ template <bool Waiting, bool Leave>
         steps_lines<Waiting, Leave>(ctx, masks, shape, pc, to);
         return;
     }
-    with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
+    other_end<Leave>(ctx, masks, shape, pc, to);
 }
 
 // An end whose run starts with a live credit (nothing waiting): its first instructions up
@@ -747,7 +866,7 @@ template <bool Leave>
             quick_leave(ctx, to);
         return;
     }
-    with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
+    other_end<Leave>(ctx, masks, shape, pc, to);
 }
 
 // The commonest end (nothing waits, no later line or one that is in the cache), decided
@@ -783,7 +902,7 @@ template <bool Leave>
         quick_done<Leave>(ctx, pc, to);
         return;
     }
-    whole_end<Leave>(ctx, masks, shape, pc, to);
+    other_end_laid_out<Leave>(ctx, masks, shape, pc, to);
 }
 
 // A run that reaches one later line, which is in the cache: that fetch is a hit, which
@@ -918,7 +1037,7 @@ template <bool Leave>
         with_masks<steps_uncached<Leave>>(ctx, masks, shape, pc, to);
         return;
     }
-    with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
+    other_end<Leave>(ctx, masks, shape, pc, to);
 }
 
 template <bool Leave>
@@ -936,7 +1055,7 @@ template <bool Leave>
         quick_done<Leave>(ctx, pc, to);
         return;
     }
-    with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
+    other_end<Leave>(ctx, masks, shape, pc, to);
 }
 
 // Any end, apart (for the uncached end's rare ways).
@@ -957,7 +1076,7 @@ template <bool Leave>
         quick_done<Leave>(ctx, pc, to);
         return;
     }
-    with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
+    other_end<Leave>(ctx, masks, shape, pc, to);
 }
 
 } // namespace
