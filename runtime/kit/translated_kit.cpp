@@ -379,6 +379,21 @@ template <class Masks>
     }
 }
 
+// psx_irq_block_end_quick as the ends ask it: past its one test of the watched words, only
+// a running handler (the busy word's other half, a deferred switch, takes the whole way)
+// with interrupts disabled may stand for its check, the watch word and a native library's
+// cycles being off.
+[[gnu::always_inline]] inline u32 end_quick(const CPUState* ctx)
+{
+    const u64 off = g_psx_block_end_watch | reinterpret_cast<uintptr_t>(g_overlay_flush_pending_cycles);
+    if ((off | psx_irq_check_busy()) == 0) [[likely]]
+        return kBlockEndFast;
+    if (off != 0 || g_irq_check.in_exception == 0 || (ctx->cop0[kCop0Sr] & kSrIec) != 0 ||
+        g_irq_handler_checks_settled_enabled == 0)
+        return kBlockEndWhole;
+    return kBlockEndHandler;
+}
+
 // The commonest block end: the common run, and a check that neither services devices nor
 // has anything to deliver or to look after (the check's fast exit). Decided before
 // anything changes, so that the path makes no call; anything else takes the whole way.
@@ -393,12 +408,18 @@ enum LaterLines { kLaterNone, kLaterOne, kLaterAny };
 
 // The rest of a quick end once its fetches are known: `fetch` their cycles, `stall` the
 // first instruction after an uncached later fetch (n: none).
+// `live`: (nothing waiting) the credit of register `reg` that is live through the run (no
+// instruction of it names the register), which its first instructions spend in place of
+// their issue cycles: a load's credit, or the one slot 0 leads with after a first fetch that
+// missed (r0 is never named).
 template <bool Waiting, class Masks = const u32*>
-[[gnu::always_inline]] inline bool quick_end_rest(CPUState* ctx, Masks masks, u64 shape, u32 fetch, u32 stall)
+[[gnu::always_inline]] inline bool quick_end_rest(CPUState* ctx, Masks masks, u64 shape, u32 fetch, u32 stall,
+                                                  u32 live = 0, u32 reg = 0)
 {
     constexpr bool waiting = Waiting;
     const u32 n = static_cast<u32>(shape & 0xFF);
-    WaitingRun run{n, 0};
+    const u32 live_spent = live < n ? live : n;
+    WaitingRun run{n - live_spent, 0};
     if (waiting)
         run = waiting_run(ctx, masks, n, static_cast<u32>(shape >> 32), stall);
     const u32 batch = g_psx_cyc_batch;
@@ -419,6 +440,8 @@ template <bool Waiting, class Masks = const u32*>
     }
     if (fetch != 0)
         ctx->credit_reg = 0;
+    if (live != 0)
+        ctx->credit[reg] = static_cast<u8>(live - live_spent);
     const u8 latency = static_cast<u8>(ctx->pending_load_latency);
     clear_run_sources(ctx, shape >> 32);
     ctx->credit[kNoLoadReg] = latency;
@@ -427,10 +450,10 @@ template <bool Waiting, class Masks = const u32*>
 }
 
 // Misses: a fetch that misses in cached code is made too (its line filled once the end is
-// decided, its cycles with the run's): the cache on, no journal of its fills. A miss, as an
-// uncached fetch, leaves no register live (its credit stalled away), so that a run whose
-// first fetch misses may start with a credit live, and a run after a load needs no slot 0
-// lead but the one that fetch makes.
+// decided, its cycles with the run's): the cache on, no journal of its fills. A first fetch
+// that misses, as an uncached one, leaves no register live (its credit stalled away) and
+// slot 0 leading, so that its run may start with a credit live, and a run after a load
+// needs no slot 0 lead but the one that fetch makes.
 template <LaterLines Later, bool Waiting, class Masks = const u32*, bool Misses = false>
 [[gnu::always_inline]] inline bool quick_end(CPUState* ctx, Masks masks, u64 shape, u32 pc)
 {
@@ -441,17 +464,22 @@ template <LaterLines Later, bool Waiting, class Masks = const u32*, bool Misses 
     if (!first_misses && (waiting ? !waiting_load_steps(ctx) : ctx->credit[ctx->credit_reg] != 0))
         return false;
     // The clock's switches and what else may want the check, in one test.
-    if (psx_irq_block_end_quick(ctx) == kBlockEndWhole)
+    if (end_quick(ctx) == kBlockEndWhole)
         return false;
     // The run's fetches: a hit costs nothing; an uncached fetch (ROM code) costs its
     // cycles and leaves no register live, so no credit may wait in slot 0; a miss in
     // cached code takes the whole way (or, with Misses, costs its fill's cycles as that).
     u32 fetch = 0;
     bool fills = false;
+    // (Misses: the credit slot 0 holds after the first fetch, which that fetch leads with;
+    // a later fetch that misses must find none.)
+    const u32 slot0_after_first = first_misses && ctx->credit_reg == 0 ? 0u : ctx->credit[0];
     const auto made = [&](u32 address) {
         if (icache_holds(address))
             return true;
-        if (g_psx_icache_active <= 0 || ctx->credit[0] != 0)
+        if (g_psx_icache_active <= 0)
+            return false;
+        if (Misses ? address != pc && slot0_after_first != 0 : ctx->credit[0] != 0)
             return false;
         if (address <= kIcacheUncachedAbove) {
             if (!Misses || g_psx_icache_journal.on != 0)
@@ -491,14 +519,16 @@ template <LaterLines Later, bool Waiting, class Masks = const u32*, bool Misses 
     }
     if constexpr (Misses) {
         // The first fetch's stall, before the run's first step: the live credit ends and
-        // slot 0 leads (its credit is 0, as made asked).
+        // slot 0 leads, with the credit it holds (a run after a load spends it in its first
+        // step, any other run in its steps as a live credit of r0, which none names).
         const u8 reg = ctx->credit_reg;
         const u8 live = ctx->credit[reg];
         if (first_misses) {
             ctx->credit[reg] = 0;
             ctx->credit_reg = 0;
         }
-        if (!quick_end_rest<Waiting, Masks>(ctx, masks, shape, fetch, stall)) {
+        if (!quick_end_rest<Waiting, Masks>(ctx, masks, shape, fetch, stall,
+                                            !waiting && first_misses ? slot0_after_first : 0u)) {
             ctx->credit[reg] = live;  // as it was: the whole way makes the fetch itself
             ctx->credit_reg = reg;
             return false;
@@ -820,7 +850,7 @@ template <bool Waiting, bool Leave>
 [[gnu::always_inline]] inline bool live_end(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc)
 {
     const u32 n = static_cast<u32>(shape & 0xFF);
-    if (g_psx_kit_live_ends_enabled == 0 || psx_irq_block_end_quick(ctx) == kBlockEndWhole)
+    if (g_psx_kit_live_ends_enabled == 0 || end_quick(ctx) == kBlockEndWhole)
         return false;
     if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc))
         return false;
@@ -878,7 +908,7 @@ enum class PlainEnd { kMade, kWhole, kUncached };
 {
     if (ctx->credit[ctx->credit_reg] != 0)
         return PlainEnd::kWhole;
-    if (psx_irq_block_end_quick(ctx) == kBlockEndWhole)
+    if (end_quick(ctx) == kBlockEndWhole)
         return PlainEnd::kWhole;
     if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) [[unlikely]]
         return pc > kIcacheUncachedAbove ? PlainEnd::kUncached : PlainEnd::kWhole;
@@ -928,7 +958,7 @@ template <bool Leave>
     // (The run's cycles are n at most: short of the service point with n, it is with them;
     // every test is made before the run's are worked out.)
     if (ctx->credit_reg != 0 ||
-        psx_irq_block_end_quick(ctx) == kBlockEndWhole ||
+        end_quick(ctx) == kBlockEndWhole ||
         ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) ||
         ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape)) ||
         psx_cycle_count + g_psx_cyc_batch + n >= psx_next_service_cycle || !psx_irq_block_end_settles(ctx)) [[unlikely]] {
@@ -988,7 +1018,7 @@ namespace {
 {
     if (ctx->credit[ctx->credit_reg] != 0)
         return false;
-    if (psx_irq_block_end_quick(ctx) == kBlockEndWhole)
+    if (end_quick(ctx) == kBlockEndWhole)
         return false;
     if (!icache_holds(pc))
         return false;
@@ -1001,7 +1031,7 @@ namespace {
 {
     if (ctx->credit[ctx->credit_reg] != 0)
         return false;
-    if (psx_irq_block_end_quick(ctx) == kBlockEndWhole)
+    if (end_quick(ctx) == kBlockEndWhole)
         return false;
     return uncached_end(ctx, masks, shape);
 }
