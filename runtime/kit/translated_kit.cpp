@@ -944,6 +944,23 @@ template <bool Leave>
            icache_holds(line);
 }
 
+// An end whose first line or one later line is not a hit: one that misses in cached code
+// goes on to the way the whole way's ends go (steps_other's quick ends take no such run,
+// only missed_end's may), any other to steps_other.
+template <bool Waiting, bool Leave>
+[[gnu::noinline]] void fetch_failed(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    const u32 line = (pc & ~15u) + 16;
+    if (pc <= kIcacheUncachedAbove &&
+        (((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) ||
+         ((shape & kit::kRunFetchLater) != 0 && later_lines(pc, static_cast<u32>(shape & 0xFF)) == 1 &&
+          line <= kIcacheUncachedAbove && !icache_holds(line)))) {
+        other_end<Leave>(ctx, masks, shape, pc, to);
+        return;
+    }
+    steps_other<Waiting, Leave>(ctx, masks, shape, pc, to);
+}
+
 // The commonest end after a load (a loop that tests what it loaded): the run's first
 // instruction makes the waiting load live while slot 0 leads, its fetches are hits (the
 // first, and one later line at most), and the check takes its fast exit short of the
@@ -957,10 +974,14 @@ template <bool Leave>
     const u32 named = static_cast<u32>(shape >> 32);
     // (The run's cycles are n at most: short of the service point with n, it is with them;
     // every test is made before the run's are worked out.)
-    if (ctx->credit_reg != 0 ||
-        end_quick(ctx) == kBlockEndWhole ||
-        ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) ||
-        ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape)) ||
+    // A fetch that misses in cached code: steps_other's quick ends take none, so such a run
+    // goes on to the way the whole way's ends go.
+    if (((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) ||
+        ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape))) [[unlikely]] {
+        fetch_failed<true, Leave>(ctx, masks, shape, pc, to);
+        return;
+    }
+    if (ctx->credit_reg != 0 || end_quick(ctx) == kBlockEndWhole ||
         psx_cycle_count + g_psx_cyc_batch + n >= psx_next_service_cycle || !psx_irq_block_end_settles(ctx)) [[unlikely]] {
         steps_other<true, Leave>(ctx, masks, shape, pc, to);
         return;
@@ -1055,7 +1076,7 @@ template <bool Leave>
         return;
     }
     if ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape)) {
-        steps_other<false, Leave>(ctx, masks, shape, pc, to);
+        fetch_failed<false, Leave>(ctx, masks, shape, pc, to);
         return;
     }
     const PlainEnd end = plain_end(ctx, nullptr, shape, pc);
