@@ -976,7 +976,7 @@ template <bool Waiting, bool Leave>
 }
 
 template <bool Leave>
-[[gnu::noinline]] void steps_live(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+[[gnu::noinline]] void steps_live_apart(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
     if (live_end(ctx, masks, shape, pc)) [[likely]] {
         if constexpr (Leave)
@@ -984,6 +984,46 @@ template <bool Leave>
         return;
     }
     other_end<Leave>(ctx, masks, shape, pc, to);
+}
+
+// What live_end settles for a run that names no register the credit is of, once its tests
+// passed (apart: it needs no masks).
+template <bool Leave>
+[[gnu::noinline]] void live_settled(CPUState* ctx, u64 shape, u32 to)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 reg = ctx->credit_reg;
+    const u32 live = ctx->credit[reg];
+    const u32 free = live < n ? live : n;
+    const u64 total = static_cast<u64>(g_psx_cyc_batch) + (n - free);
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    psx_cycle_count += total;
+    psx_irq_block_end_count();
+    const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+    clear_run_sources(ctx, shape >> 32);
+    ctx->credit[reg] = static_cast<u8>(live - free);
+    ctx->credit[kNoLoadReg] = latency;
+    ctx->last_load_dest = kNoLoadReg;
+    ++g_psx_kit_live_ends;
+    if constexpr (Leave)
+        quick_leave(ctx, to);
+}
+
+// live_end's tests for its commonest run (one that names no register the credit is of), with
+// what it settles apart; any other run goes the whole of live_end's way.
+template <bool Leave>
+[[gnu::noinline]] void steps_live(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    if (g_psx_kit_live_ends_enabled != 0 && ((shape >> 32 >> ctx->credit_reg) & 1) == 0 &&
+        end_quick(ctx) != kBlockEndWhole && ((shape & kit::kRunFetchFirst) == 0 || icache_holds(pc)) &&
+        ((shape & kit::kRunFetchLater) == 0 || (pc <= kIcacheUncachedAbove && later_lines_hit(pc, n))) &&
+        psx_cycle_count + g_psx_cyc_batch + n < psx_next_service_cycle && psx_irq_block_end_settles(ctx)) [[likely]] {
+        live_settled<Leave>(ctx, shape, to);
+        return;
+    }
+    steps_live_apart<Leave>(ctx, masks, shape, pc, to);
 }
 
 // The commonest end (nothing waits, no later line or one that is in the cache), decided
@@ -1048,46 +1088,16 @@ template <bool Waiting, bool Leave>
     steps_other<Waiting, Leave>(ctx, masks, shape, pc, to);
 }
 
-// The commonest end after a load (a loop that tests what it loaded): the run's first
-// instruction makes the waiting load live while slot 0 leads, its fetches are hits (the
-// first, and one later line at most), and the check takes its fast exit short of the
-// service point. Decided as quick_end<kLaterOne, true> decides it, from the run's masks as
-// they come, and before anything changes; anything else goes on apart as if no test had
-// been made.
+// What waiting_end settles once its tests pass, apart: a run after a load that names no
+// register the load is of (the tests made, no masks are needed), so that neither keeps more
+// in registers than it reads.
 template <bool Leave>
-[[gnu::noinline]] void waiting_end(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+[[gnu::noinline]] void waiting_settled(CPUState* ctx, u64 shape, u32 pc, u32 to)
 {
     const u32 n = static_cast<u32>(shape & 0xFF);
     const u32 named = static_cast<u32>(shape >> 32);
-    // (The run's cycles are n at most: short of the service point with n, it is with them;
-    // every test is made before the run's are worked out.)
-    // A fetch that misses in cached code: steps_other's quick ends take none, so such a run
-    // goes on to the way the whole way's ends go.
-    if (((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) ||
-        ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape))) [[unlikely]] {
-        fetch_failed<true, Leave>(ctx, masks, shape, pc, to);
-        return;
-    }
-    if (ctx->credit_reg != 0 || end_quick(ctx) == kBlockEndWhole ||
-        psx_cycle_count + g_psx_cyc_batch + n >= psx_next_service_cycle || !psx_irq_block_end_settles(ctx)) [[unlikely]] {
-        steps_other<true, Leave>(ctx, masks, shape, pc, to);
-        return;
-    }
-    // The first instruction after the first that reads the load's register (n: none).
     const u32 reg = ctx->pending_load_dest;
-    u32 reader = n;
-    if ((named >> reg) & 1) {
-        if (masks.rest == nullptr) {
-            if (n > 1 && ((masks.head >> 32 >> reg) & 1) != 0)
-                reader = 1;
-        } else {
-            for (u32 i = 1; i < n; ++i)
-                if ((masks.rest[i] >> reg) & 1) {
-                    reader = i;
-                    break;
-                }
-        }
-    }
+    const u32 reader = n;  // no instruction reads the load's register
     const u32 latency = static_cast<u8>(ctx->pending_load_latency);
     const u32 spend = reader < n ? reader : n - 1;
     const u32 spent = latency < spend ? latency : spend;
@@ -1111,6 +1121,36 @@ template <bool Leave>
         ctx->last_load_dest = static_cast<u8>(reg);
     }
     quick_done<Leave>(ctx, pc, to);
+}
+
+// The commonest end after a load (a loop that tests what it loaded): the run's first
+// instruction makes the waiting load live while slot 0 leads, its fetches are hits (the
+// first, and one later line at most), and the check takes its fast exit short of the
+// service point. Decided as quick_end<kLaterOne, true> decides it, from the run's masks as
+// they come, and before anything changes; anything else goes on apart as if no test had
+// been made.
+template <bool Leave>
+[[gnu::noinline]] void waiting_end(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 named = static_cast<u32>(shape >> 32);
+    // (The run's cycles are n at most: short of the service point with n, it is with them;
+    // every test is made before the run's are worked out.)
+    // A fetch that misses in cached code: steps_other's quick ends take none, so such a run
+    // goes on to the way the whole way's ends go.
+    if (((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) ||
+        ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape))) [[unlikely]] {
+        fetch_failed<true, Leave>(ctx, masks, shape, pc, to);
+        return;
+    }
+    // (A run that names the load's register, which few do, goes to steps_other's quick end,
+    // which reads its masks: this way reads none.)
+    if (ctx->credit_reg != 0 || ((named >> ctx->pending_load_dest) & 1) != 0 || end_quick(ctx) == kBlockEndWhole ||
+        psx_cycle_count + g_psx_cyc_batch + n >= psx_next_service_cycle || !psx_irq_block_end_settles(ctx)) [[unlikely]] {
+        steps_other<true, Leave>(ctx, masks, shape, pc, to);
+        return;
+    }
+    waiting_settled<Leave>(ctx, shape, pc, to);
 }
 
 } // namespace
