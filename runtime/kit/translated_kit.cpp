@@ -611,61 +611,6 @@ namespace {
     run_steps(ctx, masks, shape, pc, false);
 }
 
-// A run inside a block that reaches later lines and takes every charge in the batch,
-// with nothing live, waiting or led by slot 0: each fetch that misses (a fill in cached
-// code, ROM code's every fetch) brings the batch and the instructions before it to the
-// clock with its own cycles and leaves no register live; the instructions after the last
-// such fetch open the batch again. Settled at once short of the service point, else
-// stepped.
-[[gnu::noinline]] void steps_lines_inside(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
-{
-    const u32 n = static_cast<u32>(shape & 0xFF);
-    if (g_psx_kit_missed_fetches_enabled == 0 || g_psx_icache_active <= 0 || g_psx_icache_journal.on != 0 ||
-        !psx_cyc_charge_grows_batch() ||
-        ((ctx->pending_load_dest ^ kNoLoadReg) | ctx->credit[ctx->credit_reg] | ctx->credit[0]) != 0)
-        return steps_rest(ctx, masks, shape, pc);
-    const auto cost = [](u32 address, u32 fill) { return address > kIcacheUncachedAbove ? kIcacheUncachedFetchCycles : fill; };
-    u32 fetched = 0;  // the cycles of the fetches that miss
-    u32 last = n;     // the instruction whose fetch is the last to miss (n: none)
-    if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) {
-        fetched = cost(pc, psx_icache_fill_cycles(pc));
-        last = 0;
-    }
-    const u32 lines = later_lines(pc, n);
-    u32 line = (pc & ~15u) + 16;
-    for (u32 i = 0, at = (16 - (pc & 15)) / 4; i < lines; ++i, line += 16, at += 4)
-        if (!icache_holds(line)) {
-            fetched += cost(line, kIcacheLineFillCycles);
-            last = at;
-        }
-    const u32 open = g_psx_cyc_batch;
-    if (last == n) {
-        if (open + n < open)
-            return steps_rest(ctx, masks, shape, pc);
-        g_psx_cyc_batch = open + n;
-    } else {
-        const u64 clock = psx_cycle_count + open + last + fetched;
-        if (clock >= psx_next_service_cycle)
-            return steps_rest(ctx, masks, shape, pc);
-        if ((shape & kit::kRunFetchFirst) != 0 && pc <= kIcacheUncachedAbove && !icache_holds(pc))
-            psx_icache_fill_line(pc);
-        line = (pc & ~15u) + 16;
-        for (u32 i = 0; i < lines; ++i, line += 16)
-            if (line <= kIcacheUncachedAbove && !icache_holds(line))
-                psx_icache_fill_line(line);
-        psx_cycle_count = clock;
-        if (open != 0 || last != 0)
-            g_psx_cyc_batch_limit = 0;
-        g_psx_cyc_batch = n - last;
-        ctx->credit_reg = 0;
-        ++g_psx_kit_missed_fetches;
-    }
-    const u8 latency = static_cast<u8>(ctx->pending_load_latency);
-    psx_cyc_clear_sources(ctx, static_cast<u32>(shape >> 32) & ~1u);
-    ctx->credit[kNoLoadReg] = latency;
-    ctx->last_load_dest = kNoLoadReg;
-}
-
 // The runs inside a block that are not the commonest one, settled without a call where
 // they can be: no later line, the first fetch (if due) a hit or an uncached fetch short of
 // the service point, nothing live, nothing waiting or a load the first instruction makes
@@ -750,8 +695,6 @@ namespace {
             }
         }
     }
-    if ((shape & kit::kRunFetchLater) != 0)
-        return steps_lines_inside(ctx, masks, shape, pc);
 rest:
     steps_rest(ctx, masks, shape, pc);
 }
