@@ -17,3 +17,16 @@ extern u64 g_psx_kit_live_ends;
 // behind, in place of noting the pass on the trail to find the loop there again.
 extern i32 g_psx_kept_followed_loops_enabled;
 extern u64 g_psx_kept_followed_loops;
+
+// A block end whose run's line fetches miss (a line filled in cached code, a fetch from the
+// ROM while a credit is live): the fills made and the run, the fetches' cycles and the
+// check's fast exit settled at once, in place of stepping the run and making the whole
+// check; and a run inside a block whose first fetch misses, settled with its fill as one
+// charge.
+extern i32 g_psx_kit_missed_fetches_enabled;
+extern u64 g_psx_kit_missed_fetches;
+
+// A run inside a block that starts with a load's credit still live: settled at once as its
+// steps one by one would settle it.
+extern i32 g_psx_kit_live_runs_enabled;
+extern u64 g_psx_kit_live_runs;

@@ -43,6 +43,10 @@ i32 g_psx_kit_live_ends_enabled = 1;
 u64 g_psx_kit_live_ends = 0;
 i32 g_psx_kept_followed_loops_enabled = 1;
 u64 g_psx_kept_followed_loops = 0;
+i32 g_psx_kit_missed_fetches_enabled = 1;
+u64 g_psx_kit_missed_fetches = 0;
+i32 g_psx_kit_live_runs_enabled = 1;
+u64 g_psx_kit_live_runs = 0;
 
 namespace {
 
@@ -378,6 +382,21 @@ template <class Masks>
     }
 }
 
+// psx_irq_block_end_quick as the ends ask it: past its one test of the watched words, only
+// a running handler (the busy word's other half, a deferred switch, takes the whole way)
+// with interrupts disabled may stand for its check, the watch word and a native library's
+// cycles being off.
+[[gnu::always_inline]] inline u32 end_quick(const CPUState* ctx)
+{
+    const u64 off = g_psx_block_end_watch | reinterpret_cast<uintptr_t>(g_overlay_flush_pending_cycles);
+    if ((off | psx_irq_check_busy()) == 0) [[likely]]
+        return kBlockEndFast;
+    if (off != 0 || g_irq_check.in_exception == 0 || (ctx->cop0[kCop0Sr] & kSrIec) != 0 ||
+        g_irq_handler_checks_settled_enabled == 0)
+        return kBlockEndWhole;
+    return kBlockEndHandler;
+}
+
 // The commonest block end: the common run, and a check that neither services devices nor
 // has anything to deliver or to look after (the check's fast exit). Decided before
 // anything changes, so that the path makes no call; anything else takes the whole way.
@@ -392,12 +411,18 @@ enum LaterLines { kLaterNone, kLaterOne, kLaterAny };
 
 // The rest of a quick end once its fetches are known: `fetch` their cycles, `stall` the
 // first instruction after an uncached later fetch (n: none).
+// `live`: (nothing waiting) the credit of register `reg` that is live through the run (no
+// instruction of it names the register), which its first instructions spend in place of
+// their issue cycles: a load's credit, or the one slot 0 leads with after a first fetch that
+// missed (r0 is never named).
 template <bool Waiting, class Masks = const u32*>
-[[gnu::always_inline]] inline bool quick_end_rest(CPUState* ctx, Masks masks, u64 shape, u32 fetch, u32 stall)
+[[gnu::always_inline]] inline bool quick_end_rest(CPUState* ctx, Masks masks, u64 shape, u32 fetch, u32 stall,
+                                                  u32 live = 0, u32 reg = 0)
 {
     constexpr bool waiting = Waiting;
     const u32 n = static_cast<u32>(shape & 0xFF);
-    WaitingRun run{n, 0};
+    const u32 live_spent = live < n ? live : n;
+    WaitingRun run{n - live_spent, 0};
     if (waiting)
         run = waiting_run(ctx, masks, n, static_cast<u32>(shape >> 32), stall);
     const u32 batch = g_psx_cyc_batch;
@@ -418,6 +443,8 @@ template <bool Waiting, class Masks = const u32*>
     }
     if (fetch != 0)
         ctx->credit_reg = 0;
+    if (live != 0)
+        ctx->credit[reg] = static_cast<u8>(live - live_spent);
     const u8 latency = static_cast<u8>(ctx->pending_load_latency);
     clear_run_sources(ctx, shape >> 32);
     ctx->credit[kNoLoadReg] = latency;
@@ -425,26 +452,45 @@ template <bool Waiting, class Masks = const u32*>
     return true;
 }
 
-template <LaterLines Later, bool Waiting, class Masks = const u32*>
+// Misses: a fetch that misses in cached code is made too (its line filled once the end is
+// decided, its cycles with the run's): the cache on, no journal of its fills. A first fetch
+// that misses, as an uncached one, leaves no register live (its credit stalled away) and
+// slot 0 leading, so that its run may start with a credit live, and a run after a load
+// needs no slot 0 lead but the one that fetch makes.
+template <LaterLines Later, bool Waiting, class Masks = const u32*, bool Misses = false>
 [[gnu::always_inline]] inline bool quick_end(CPUState* ctx, Masks masks, u64 shape, u32 pc)
 {
     constexpr bool waiting = Waiting;
     if (Later == kLaterOne && (shape & kit::kRunFetchLater) != 0 && later_lines(pc, static_cast<u32>(shape & 0xFF)) != 1)
         return false;
-    if (waiting ? !waiting_load_steps(ctx) : ctx->credit[ctx->credit_reg] != 0)
+    const bool first_misses = Misses && (shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc);
+    if (!first_misses && (waiting ? !waiting_load_steps(ctx) : ctx->credit[ctx->credit_reg] != 0))
         return false;
     // The clock's switches and what else may want the check, in one test.
-    if (psx_irq_block_end_quick(ctx) == kBlockEndWhole)
+    if (end_quick(ctx) == kBlockEndWhole)
         return false;
     // The run's fetches: a hit costs nothing; an uncached fetch (ROM code) costs its
     // cycles and leaves no register live, so no credit may wait in slot 0; a miss in
-    // cached code takes the whole way.
+    // cached code takes the whole way (or, with Misses, costs its fill's cycles as that).
     u32 fetch = 0;
+    bool fills = false;
+    // (Misses: the credit slot 0 holds after the first fetch, which that fetch leads with;
+    // a later fetch that misses must find none.)
+    const u32 slot0_after_first = first_misses && ctx->credit_reg == 0 ? 0u : ctx->credit[0];
     const auto made = [&](u32 address) {
         if (icache_holds(address))
             return true;
-        if (address <= kIcacheUncachedAbove || g_psx_icache_active <= 0 || ctx->credit[0] != 0)
+        if (g_psx_icache_active <= 0)
             return false;
+        if (Misses ? address != pc && slot0_after_first != 0 : ctx->credit[0] != 0)
+            return false;
+        if (address <= kIcacheUncachedAbove) {
+            if (!Misses || g_psx_icache_journal.on != 0)
+                return false;
+            fetch += psx_icache_fill_cycles(address);
+            fills = true;
+            return true;
+        }
         fetch += kIcacheUncachedFetchCycles;
         return true;
     };
@@ -474,7 +520,38 @@ template <LaterLines Later, bool Waiting, class Masks = const u32*>
             }
         }
     }
-    return quick_end_rest<Waiting, Masks>(ctx, masks, shape, fetch, stall);
+    if constexpr (Misses) {
+        // The first fetch's stall, before the run's first step: the live credit ends and
+        // slot 0 leads, with the credit it holds (a run after a load spends it in its first
+        // step, any other run in its steps as a live credit of r0, which none names).
+        const u8 reg = ctx->credit_reg;
+        const u8 live = ctx->credit[reg];
+        if (first_misses) {
+            ctx->credit[reg] = 0;
+            ctx->credit_reg = 0;
+        }
+        if (!quick_end_rest<Waiting, Masks>(ctx, masks, shape, fetch, stall,
+                                            !waiting && first_misses ? slot0_after_first : 0u)) {
+            ctx->credit[reg] = live;  // as it was: the whole way makes the fetch itself
+            ctx->credit_reg = reg;
+            return false;
+        }
+        if (fills) {
+            // The lines the fetches missed, filled (each is a line of its own).
+            if ((shape & kit::kRunFetchFirst) != 0 && pc <= kIcacheUncachedAbove && !icache_holds(pc))
+                psx_icache_fill_line(pc);
+            if (Later != kLaterNone && (shape & kit::kRunFetchLater) != 0) {
+                u32 line = (pc & ~15u) + 16;
+                for (u32 i = 0, lines = later_lines(pc, n); i < lines; ++i, line += 16)
+                    if (line <= kIcacheUncachedAbove && !icache_holds(line))
+                        psx_icache_fill_line(line);
+            }
+        }
+        ++g_psx_kit_missed_fetches;
+        return true;
+    } else {
+        return quick_end_rest<Waiting, Masks>(ctx, masks, shape, fetch, stall);
+    }
 }
 
 // The quick end's leave: the pc slot, and one nesting level less (the outermost routine's
@@ -551,19 +628,28 @@ namespace {
         shape &= ~kit::kRunFetchLater;
     if ((shape & kit::kRunFetchLater) == 0 && psx_cyc_charge_grows_batch()) [[likely]] {
         if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) {
-            // What the fetch does (ROM code): its cycles reach the clock with the batch,
-            // and no register stays live.
+            // What the fetch does (ROM code; a miss in cached code, its line filled): its
+            // cycles reach the clock with the batch, and no register stays live.
             const u32 open = g_psx_cyc_batch;
-            if (pc <= kIcacheUncachedAbove || g_psx_icache_active <= 0 ||
-                psx_cycle_count + open + kIcacheUncachedFetchCycles >= psx_next_service_cycle)
+            u32 cycles = kIcacheUncachedFetchCycles;
+            if (pc <= kIcacheUncachedAbove) {
+                if (g_psx_kit_missed_fetches_enabled == 0 || g_psx_icache_journal.on != 0)
+                    goto rest;
+                cycles = psx_icache_fill_cycles(pc);
+            }
+            if (g_psx_icache_active <= 0 || psx_cycle_count + open + cycles >= psx_next_service_cycle)
                 goto rest;
+            if (pc <= kIcacheUncachedAbove) {
+                psx_icache_fill_line(pc);
+                ++g_psx_kit_missed_fetches;
+            }
             ctx->credit[ctx->credit_reg] = 0;
             ctx->credit_reg = 0;
             if (open != 0) {
                 g_psx_cyc_batch = 0;
                 g_psx_cyc_batch_limit = 0;
             }
-            psx_cycle_count += static_cast<u64>(open) + kIcacheUncachedFetchCycles;
+            psx_cycle_count += static_cast<u64>(open) + cycles;
             shape &= ~kit::kRunFetchFirst;  // made
         }
         const u32 batch = g_psx_cyc_batch;
@@ -575,11 +661,39 @@ namespace {
             ctx->last_load_dest = kNoLoadReg;
             return;
         }
-        if (ctx->pending_load_dest != kNoLoadReg && waiting_load_steps(ctx)) {
-            const WaitingRun run = waiting_run(ctx, masks, n, named, n);
-            if (batch + run.cycles >= batch) {
-                g_psx_cyc_batch = batch + run.cycles;
-                waiting_run_done(ctx, n, named, run.left, false);
+        if (ctx->pending_load_dest != kNoLoadReg) {
+            if (waiting_load_steps(ctx)) {
+                const WaitingRun run = waiting_run(ctx, masks, n, named, n);
+                if (batch + run.cycles >= batch) {
+                    g_psx_cyc_batch = batch + run.cycles;
+                    waiting_run_done(ctx, n, named, run.left, false);
+                    return;
+                }
+            }
+        } else if (g_psx_kit_live_runs_enabled != 0) {
+            // A live credit (as steps_settled has it): the run's first instructions up to
+            // the first that names its register, and no more than the credit, take no
+            // issue cycle.
+            const u32 reg = ctx->credit_reg;
+            const u32 live = ctx->credit[reg];
+            u32 reader = n;
+            if ((named >> reg) & 1) {
+                for (u32 i = 0; i < n; ++i)
+                    if (((masks[i] & ~1u) >> reg) & 1) {
+                        reader = i;
+                        break;
+                    }
+            }
+            const u32 reach = reader < n ? reader + 1 : n;
+            const u32 free = live < reach ? live : reach;
+            if (batch + (n - free) >= batch) {
+                g_psx_cyc_batch = batch + (n - free);
+                const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+                psx_cyc_clear_sources(ctx, named & ~1u);
+                ctx->credit[reg] = static_cast<u8>(reader < n ? 0u : live - free);
+                ctx->credit[kNoLoadReg] = latency;
+                ctx->last_load_dest = kNoLoadReg;
+                ++g_psx_kit_live_runs;
                 return;
             }
         }
@@ -597,10 +711,13 @@ rest:
     const u32 named = static_cast<u32>(shape >> 32);
     // (The run's cycles are n at most: a batch that takes n takes them.)
     const u32 batch = g_psx_cyc_batch;
+    // (A run that names the load's register, which few do, apart too: this way reads no
+    // masks.)
     if (ctx->credit_reg != 0 || (shape & kit::kRunFetchLater) != 0 || !psx_cyc_charge_grows_batch() ||
-        ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) || batch + n < batch) [[unlikely]]
+        ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) || batch + n < batch ||
+        ((named >> ctx->pending_load_dest) & 1) != 0) [[unlikely]]
         return steps_inside(ctx, masks, shape, pc);
-    const WaitingRun run = waiting_run(ctx, masks, n, named, n);
+    const WaitingRun run = waiting_run(ctx, masks, n, 0, n);
     g_psx_cyc_batch = batch + run.cycles;
     waiting_run_done(ctx, n, named, run.left, false);
 }
@@ -668,6 +785,68 @@ struct MaskView {
     }
 };
 
+// An end that would go the whole way: one whose fetches miss is settled at once when it
+// can be, as the fetches, the run and the check's fast exit would settle it (the whole way
+// shows the counted loop passes no pass end, nor does this).
+template <class Masks>
+[[gnu::always_inline]] inline bool missed_end(CPUState* ctx, Masks masks, u64 shape, u32 pc)
+{
+    if (g_psx_kit_missed_fetches_enabled == 0 || (shape & (kit::kRunFetchFirst | kit::kRunFetchLater)) == 0)
+        return false;
+    if (ctx->pending_load_dest != kNoLoadReg)
+        return quick_end<kLaterAny, true, Masks, true>(ctx, masks, shape, pc);
+    return quick_end<kLaterAny, false, Masks, true>(ctx, masks, shape, pc);
+}
+
+// The commonest of them apart, each with the code of its own case alone: a run after a load
+// or not, that reaches one later line at most.
+template <bool Waiting, bool Leave>
+[[gnu::noinline]] void missed_short_end(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    if (quick_end<kLaterOne, Waiting, MaskView, true>(ctx, MaskView{masks}, shape, pc)) [[likely]] {
+        if constexpr (Leave)
+            quick_leave(ctx, to);
+        return;
+    }
+    with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
+}
+
+template <bool Leave>
+[[gnu::noinline]] void missed_long_end(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    if (missed_end(ctx, MaskView{masks}, shape, pc)) {
+        if constexpr (Leave)
+            quick_leave(ctx, to);
+        return;
+    }
+    with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
+}
+
+template <bool Leave>
+[[gnu::noinline]] void other_end(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    if (g_psx_kit_missed_fetches_enabled != 0 && (shape & (kit::kRunFetchFirst | kit::kRunFetchLater)) != 0 &&
+        ((shape & kit::kRunFetchLater) == 0 || later_lines(pc, static_cast<u32>(shape & 0xFF)) == 1)) [[likely]] {
+        if (ctx->pending_load_dest != kNoLoadReg)
+            missed_short_end<true, Leave>(ctx, masks, shape, pc, to);
+        else
+            missed_short_end<false, Leave>(ctx, masks, shape, pc, to);
+        return;
+    }
+    missed_long_end<Leave>(ctx, masks, shape, pc, to);
+}
+
+template <bool Leave>
+[[gnu::noinline]] void other_end_laid_out(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 to)
+{
+    if (missed_end(ctx, masks, shape, pc)) {
+        if constexpr (Leave)
+            quick_leave(ctx, to);
+        return;
+    }
+    whole_end<Leave>(ctx, masks, shape, pc, to);
+}
+
 // The block ends of every other run, apart so that the commonest end stays as short as it
 // is: runs that reach a later line and runs after a load; runs that reach more than one
 // later line have the loop apart again, so that the others save no registers.
@@ -678,7 +857,7 @@ template <bool Waiting, bool Leave>
         quick_done<Leave>(ctx, pc, to);
         return;
     }
-    with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
+    other_end<Leave>(ctx, masks, shape, pc, to);
 }
 
 template <bool Waiting, bool Leave>
@@ -692,7 +871,7 @@ template <bool Waiting, bool Leave>
         steps_lines<Waiting, Leave>(ctx, masks, shape, pc, to);
         return;
     }
-    with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
+    other_end<Leave>(ctx, masks, shape, pc, to);
 }
 
 // An end whose run starts with a live credit (nothing waiting): its first instructions up
@@ -704,7 +883,7 @@ template <bool Waiting, bool Leave>
 [[gnu::always_inline]] inline bool live_end(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc)
 {
     const u32 n = static_cast<u32>(shape & 0xFF);
-    if (g_psx_kit_live_ends_enabled == 0 || psx_irq_block_end_quick(ctx) == kBlockEndWhole)
+    if (g_psx_kit_live_ends_enabled == 0 || end_quick(ctx) == kBlockEndWhole)
         return false;
     if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc))
         return false;
@@ -743,14 +922,54 @@ template <bool Waiting, bool Leave>
 }
 
 template <bool Leave>
-[[gnu::noinline]] void steps_live(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+[[gnu::noinline]] void steps_live_apart(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
     if (live_end(ctx, masks, shape, pc)) [[likely]] {
         if constexpr (Leave)
             quick_leave(ctx, to);
         return;
     }
-    with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
+    other_end<Leave>(ctx, masks, shape, pc, to);
+}
+
+// What live_end settles for a run that names no register the credit is of, once its tests
+// passed (apart: it needs no masks).
+template <bool Leave>
+[[gnu::noinline]] void live_settled(CPUState* ctx, u64 shape, u32 to)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 reg = ctx->credit_reg;
+    const u32 live = ctx->credit[reg];
+    const u32 free = live < n ? live : n;
+    const u64 total = static_cast<u64>(g_psx_cyc_batch) + (n - free);
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    psx_cycle_count += total;
+    psx_irq_block_end_count();
+    const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+    clear_run_sources(ctx, shape >> 32);
+    ctx->credit[reg] = static_cast<u8>(live - free);
+    ctx->credit[kNoLoadReg] = latency;
+    ctx->last_load_dest = kNoLoadReg;
+    ++g_psx_kit_live_ends;
+    if constexpr (Leave)
+        quick_leave(ctx, to);
+}
+
+// live_end's tests for its commonest run (one that names no register the credit is of), with
+// what it settles apart; any other run goes the whole of live_end's way.
+template <bool Leave>
+[[gnu::noinline]] void steps_live(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    if (g_psx_kit_live_ends_enabled != 0 && ((shape >> 32 >> ctx->credit_reg) & 1) == 0 &&
+        end_quick(ctx) != kBlockEndWhole && ((shape & kit::kRunFetchFirst) == 0 || icache_holds(pc)) &&
+        ((shape & kit::kRunFetchLater) == 0 || (pc <= kIcacheUncachedAbove && later_lines_hit(pc, n))) &&
+        psx_cycle_count + g_psx_cyc_batch + n < psx_next_service_cycle && psx_irq_block_end_settles(ctx)) [[likely]] {
+        live_settled<Leave>(ctx, shape, to);
+        return;
+    }
+    steps_live_apart<Leave>(ctx, masks, shape, pc, to);
 }
 
 // The commonest end (nothing waits, no later line or one that is in the cache), decided
@@ -762,7 +981,7 @@ enum class PlainEnd { kMade, kWhole, kUncached };
 {
     if (ctx->credit[ctx->credit_reg] != 0)
         return PlainEnd::kWhole;
-    if (psx_irq_block_end_quick(ctx) == kBlockEndWhole)
+    if (end_quick(ctx) == kBlockEndWhole)
         return PlainEnd::kWhole;
     if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) [[unlikely]]
         return pc > kIcacheUncachedAbove ? PlainEnd::kUncached : PlainEnd::kWhole;
@@ -786,7 +1005,7 @@ template <bool Leave>
         quick_done<Leave>(ctx, pc, to);
         return;
     }
-    whole_end<Leave>(ctx, masks, shape, pc, to);
+    other_end_laid_out<Leave>(ctx, masks, shape, pc, to);
 }
 
 // A run that reaches one later line, which is in the cache: that fetch is a hit, which
@@ -798,42 +1017,33 @@ template <bool Leave>
            icache_holds(line);
 }
 
-// The commonest end after a load (a loop that tests what it loaded): the run's first
-// instruction makes the waiting load live while slot 0 leads, its fetches are hits (the
-// first, and one later line at most), and the check takes its fast exit short of the
-// service point. Decided as quick_end<kLaterOne, true> decides it, from the run's masks as
-// they come, and before anything changes; anything else goes on apart as if no test had
-// been made.
+// An end whose first line or one later line is not a hit: one that misses in cached code
+// goes on to the way the whole way's ends go (steps_other's quick ends take no such run,
+// only missed_end's may), any other to steps_other.
+template <bool Waiting, bool Leave>
+[[gnu::noinline]] void fetch_failed(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    const u32 line = (pc & ~15u) + 16;
+    if (pc <= kIcacheUncachedAbove &&
+        (((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) ||
+         ((shape & kit::kRunFetchLater) != 0 && later_lines(pc, static_cast<u32>(shape & 0xFF)) == 1 &&
+          line <= kIcacheUncachedAbove && !icache_holds(line)))) {
+        other_end<Leave>(ctx, masks, shape, pc, to);
+        return;
+    }
+    steps_other<Waiting, Leave>(ctx, masks, shape, pc, to);
+}
+
+// What waiting_end settles once its tests pass, apart: a run after a load that names no
+// register the load is of (the tests made, no masks are needed), so that neither keeps more
+// in registers than it reads.
 template <bool Leave>
-[[gnu::noinline]] void waiting_end(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+[[gnu::noinline]] void waiting_settled(CPUState* ctx, u64 shape, u32 pc, u32 to)
 {
     const u32 n = static_cast<u32>(shape & 0xFF);
     const u32 named = static_cast<u32>(shape >> 32);
-    // (The run's cycles are n at most: short of the service point with n, it is with them;
-    // every test is made before the run's are worked out.)
-    if (ctx->credit_reg != 0 ||
-        psx_irq_block_end_quick(ctx) == kBlockEndWhole ||
-        ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) ||
-        ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape)) ||
-        psx_cycle_count + g_psx_cyc_batch + n >= psx_next_service_cycle || !psx_irq_block_end_settles(ctx)) [[unlikely]] {
-        steps_other<true, Leave>(ctx, masks, shape, pc, to);
-        return;
-    }
-    // The first instruction after the first that reads the load's register (n: none).
     const u32 reg = ctx->pending_load_dest;
-    u32 reader = n;
-    if ((named >> reg) & 1) {
-        if (masks.rest == nullptr) {
-            if (n > 1 && ((masks.head >> 32 >> reg) & 1) != 0)
-                reader = 1;
-        } else {
-            for (u32 i = 1; i < n; ++i)
-                if ((masks.rest[i] >> reg) & 1) {
-                    reader = i;
-                    break;
-                }
-        }
-    }
+    const u32 reader = n;  // no instruction reads the load's register
     const u32 latency = static_cast<u8>(ctx->pending_load_latency);
     const u32 spend = reader < n ? reader : n - 1;
     const u32 spent = latency < spend ? latency : spend;
@@ -859,6 +1069,36 @@ template <bool Leave>
     quick_done<Leave>(ctx, pc, to);
 }
 
+// The commonest end after a load (a loop that tests what it loaded): the run's first
+// instruction makes the waiting load live while slot 0 leads, its fetches are hits (the
+// first, and one later line at most), and the check takes its fast exit short of the
+// service point. Decided as quick_end<kLaterOne, true> decides it, from the run's masks as
+// they come, and before anything changes; anything else goes on apart as if no test had
+// been made.
+template <bool Leave>
+[[gnu::noinline]] void waiting_end(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 named = static_cast<u32>(shape >> 32);
+    // (The run's cycles are n at most: short of the service point with n, it is with them;
+    // every test is made before the run's are worked out.)
+    // A fetch that misses in cached code: steps_other's quick ends take none, so such a run
+    // goes on to the way the whole way's ends go.
+    if (((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) ||
+        ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape))) [[unlikely]] {
+        fetch_failed<true, Leave>(ctx, masks, shape, pc, to);
+        return;
+    }
+    // (A run that names the load's register, which few do, goes to steps_other's quick end,
+    // which reads its masks: this way reads none.)
+    if (ctx->credit_reg != 0 || ((named >> ctx->pending_load_dest) & 1) != 0 || end_quick(ctx) == kBlockEndWhole ||
+        psx_cycle_count + g_psx_cyc_batch + n >= psx_next_service_cycle || !psx_irq_block_end_settles(ctx)) [[unlikely]] {
+        steps_other<true, Leave>(ctx, masks, shape, pc, to);
+        return;
+    }
+    waiting_settled<Leave>(ctx, shape, pc, to);
+}
+
 } // namespace
 
 namespace {
@@ -872,7 +1112,7 @@ namespace {
 {
     if (ctx->credit[ctx->credit_reg] != 0)
         return false;
-    if (psx_irq_block_end_quick(ctx) == kBlockEndWhole)
+    if (end_quick(ctx) == kBlockEndWhole)
         return false;
     if (!icache_holds(pc))
         return false;
@@ -885,7 +1125,7 @@ namespace {
 {
     if (ctx->credit[ctx->credit_reg] != 0)
         return false;
-    if (psx_irq_block_end_quick(ctx) == kBlockEndWhole)
+    if (end_quick(ctx) == kBlockEndWhole)
         return false;
     return uncached_end(ctx, masks, shape);
 }
@@ -909,7 +1149,7 @@ template <bool Leave>
         return;
     }
     if ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape)) {
-        steps_other<false, Leave>(ctx, masks, shape, pc, to);
+        fetch_failed<false, Leave>(ctx, masks, shape, pc, to);
         return;
     }
     const PlainEnd end = plain_end(ctx, nullptr, shape, pc);
@@ -921,7 +1161,7 @@ template <bool Leave>
         with_masks<steps_uncached<Leave>>(ctx, masks, shape, pc, to);
         return;
     }
-    with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
+    other_end<Leave>(ctx, masks, shape, pc, to);
 }
 
 template <bool Leave>
@@ -939,7 +1179,7 @@ template <bool Leave>
         quick_done<Leave>(ctx, pc, to);
         return;
     }
-    with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
+    other_end<Leave>(ctx, masks, shape, pc, to);
 }
 
 // Any end, apart (for the uncached end's rare ways).
@@ -960,7 +1200,7 @@ template <bool Leave>
         quick_done<Leave>(ctx, pc, to);
         return;
     }
-    with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
+    other_end<Leave>(ctx, masks, shape, pc, to);
 }
 
 } // namespace

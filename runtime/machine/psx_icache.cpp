@@ -19,9 +19,6 @@ namespace {
 
 enum ShadowState : i32 { kShadowIdle = 0, kShadowRecorded = 1, kShadowReplaying = 2 };
 
-constexpr u32 kLineFillCycles = 7;  // a miss at word 0 of a line; one less per later word
-constexpr u32 kTagInvalidBit = 2;   // bit 1: no aligned instruction address has it
-
 i32 s_shadow_state = kShadowIdle;
 u32 s_shadow_entry_tags[kIcacheWords];
 u32 s_shadow_live_tags[kIcacheWords];
@@ -48,30 +45,15 @@ bool icache_on()
     ++j.lines;
 }
 
-// Each word's tag bits after a fill from word `first` of its line: the words before it are
-// not filled (the invalid bit), the rest are.
-alignas(16) constexpr u32 kWordsNotFilled[4][4] = {
-    {0, 0, 0, 0},
-    {kTagInvalidBit, 0, 0, 0},
-    {kTagInvalidBit, kTagInvalidBit, 0, 0},
-    {kTagInvalidBit, kTagInvalidBit, kTagInvalidBit, 0},
-};
-
 // A miss's line fill from word (address >> 2) & 3 of its line: its tags, its cycles; Noted:
 // the line's tags as they were noted in the journal first.
 template <bool Noted>
 [[gnu::always_inline]] inline void fill(u32 address)
 {
-    const u32 index = (address >> 2) & (kIcacheWords - 1);
-    ++g_psx_icache_tag_writes;
-    const u32 line_base = address & ~0xFu;
-    u32* tags = &g_psx_icache_tv[index & ~3u];
     if constexpr (Noted)
-        journal_note(index & ~3u, tags);
-    const u32 first = (address >> 2) & 3;
-    for (u32 word = 0; word < 4; ++word)
-        tags[word] = (line_base + 4 * word) | kWordsNotFilled[first][word];
-    psx_advance_cycles(kLineFillCycles - first);
+        journal_note((address >> 2) & (kIcacheWords - 4), &g_psx_icache_tv[(address >> 2) & (kIcacheWords - 4)]);
+    psx_icache_fill_line(address);
+    psx_advance_cycles(psx_icache_fill_cycles(address));
 }
 
 // (Out of line: the common fill's path makes no call but its last.)
@@ -189,7 +171,7 @@ namespace {
 // slot it is, with the invalid bit when its line was filled from a later word.
 bool tag_fits(u32 slot, u32 tag)
 {
-    return tag == kIcacheInvalidTag || ((tag & 1) == 0 && (tag & ~kTagInvalidBit) <= kIcacheUncachedAbove &&
+    return tag == kIcacheInvalidTag || ((tag & 1) == 0 && (tag & ~kIcacheTagNotFilled) <= kIcacheUncachedAbove &&
                                         ((tag >> 2) & (kIcacheWords - 1)) == slot);
 }
 

@@ -60,6 +60,37 @@ static inline void psx_icache_fetch(CPUState* ctx, u32 address)
     psx_icache_fetch_miss(ctx, address);
 }
 
+// What a miss in cached code leaves in its line: the tags from the missed word to the
+// line's end, the words before it marked not filled. The fill's cycles are
+// psx_icache_fill_cycles(address); psx_icache_fetch_miss makes both. A caller that makes
+// them itself (a translated block end settled at once) has made sure the cache is on and no
+// journal or replay runs.
+inline constexpr u32 kIcacheLineFillCycles = 7;  // a miss at word 0 of a line; one less per later word
+inline constexpr u32 kIcacheTagNotFilled = 2;    // bit 1: no aligned instruction address has it
+
+static inline u32 psx_icache_fill_cycles(u32 address)
+{
+    return kIcacheLineFillCycles - ((address >> 2) & 3);
+}
+
+// Each word's tag bits after a fill from word `first` of its line.
+alignas(16) inline constexpr u32 kIcacheWordsNotFilled[4][4] = {
+    {0, 0, 0, 0},
+    {kIcacheTagNotFilled, 0, 0, 0},
+    {kIcacheTagNotFilled, kIcacheTagNotFilled, 0, 0},
+    {kIcacheTagNotFilled, kIcacheTagNotFilled, kIcacheTagNotFilled, 0},
+};
+
+[[gnu::always_inline]] static inline void psx_icache_fill_line(u32 address)
+{
+    ++g_psx_icache_tag_writes;
+    const u32 line_base = address & ~0xFu;
+    u32* tags = &g_psx_icache_tv[(address >> 2) & (kIcacheWords - 4)];
+    const u32 first = (address >> 2) & 3;
+    for (u32 word = 0; word < 4; ++word)
+        tags[word] = (line_base + 4 * word) | kIcacheWordsNotFilled[first][word];
+}
+
 // Shadow record/replay for running the same guest code twice and comparing.
 i32 psx_icache_shadow_record_begin();
 i32 psx_icache_shadow_replay_begin();

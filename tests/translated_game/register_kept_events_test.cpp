@@ -245,6 +245,11 @@ INSTANTIATE_TEST_SUITE_P(
         Way{"BlockEndsWithALiveCredit", &g_psx_kit_live_ends_enabled, &g_psx_kit_live_ends, 1000, false},
         // A loop of kept blocks the counted passes follow, asked at once where it comes round.
         Way{"KeptLoopsFollowedAskedAtOnce", &g_psx_kept_followed_loops_enabled, &g_psx_kept_followed_loops, 100, false},
+        // Block ends and runs whose line fetches miss (the cache's fills, the ROM's fetches
+        // under a live credit) settled at once with their fills; runs inside a block that
+        // start with a live credit settled at once.
+        Way{"MissedFetchesSettledAtOnce", &g_psx_kit_missed_fetches_enabled, &g_psx_kit_missed_fetches, 100, false},
+        Way{"RunsWithALiveCredit", &g_psx_kit_live_runs_enabled, &g_psx_kit_live_runs, 10, false},
         // Counted passes of wait loops (the vertical-sync wait's poll, whose words the disc
         // holds), and the answer to whether a loop's words can be followed remembered per start.
         Way{"CountedPasses", &g_wait_passes_enabled, &g_loop_passes_counted, 1000, false},

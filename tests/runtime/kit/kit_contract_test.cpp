@@ -1020,10 +1020,16 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
         st.arrange(c);
         return c;
     };
-    // With the quick end of a run that starts with a live credit and without it.
+    // With the quick end of a run that starts with a live credit and without it; with the
+    // ends and runs whose fetches miss settled at once and without it; with a run inside a
+    // block that starts with a live credit settled at once and without it.
     for (const i32 live_ends : {1, 0}) {
         g_psx_kit_live_ends_enabled = live_ends;
+        g_psx_kit_missed_fetches_enabled = live_ends;
+        g_psx_kit_live_runs_enabled = live_ends;
         const u64 live_ends_before = g_psx_kit_live_ends;
+        const u64 missed_before = g_psx_kit_missed_fetches;
+        const u64 live_runs_before = g_psx_kit_live_runs;
         for (const Routine& r : routines) {
             for (const State& st : states) {
                 std::vector<Scoreboard> by_kit, by_steps;
@@ -1041,17 +1047,25 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
                     r.steps(c, r.entry);
                     by_steps.push_back(scoreboard(c));
                 }
-                const char* way = live_ends != 0 ? "live ends quick" : "live ends the whole way";
+                const char* way = live_ends != 0 ? "live ends, missed fetches and live runs at once"
+                                                 : "live ends, missed fetches and live runs the whole way";
                 EXPECT_EQ(by_kit[0], by_steps[0]) << r.name << ", " << st.name << ", cold, " << way;
                 EXPECT_EQ(by_kit[1], by_steps[1]) << r.name << ", " << st.name << ", warm, " << way;
             }
         }
-        if (live_ends != 0)
+        if (live_ends != 0) {
             EXPECT_GT(g_psx_kit_live_ends, live_ends_before) << "some runs ended quickly with their credit live";
-        else
+            EXPECT_GT(g_psx_kit_missed_fetches, missed_before) << "some cold runs were settled with their fills";
+            EXPECT_GT(g_psx_kit_live_runs, live_runs_before) << "some runs inside a block started with a live credit";
+        } else {
             EXPECT_EQ(g_psx_kit_live_ends, live_ends_before);
+            EXPECT_EQ(g_psx_kit_missed_fetches, missed_before);
+            EXPECT_EQ(g_psx_kit_live_runs, live_runs_before);
+        }
     }
     g_psx_kit_live_ends_enabled = 1;
+    g_psx_kit_missed_fetches_enabled = 1;
+    g_psx_kit_live_runs_enabled = 1;
 }
 
 // ---- The block ends' watch word ----
