@@ -62,6 +62,9 @@ namespace spu_detail {
 bool g_lanes_current;
 } // namespace spu_detail
 
+int32_t g_spu_quiet_reverb_enabled = 1;
+uint64_t g_spu_quiet_reverb_steps;
+
 namespace {
 
 // ---- Envelope step rule ----------------------------------------------------------------
@@ -549,6 +552,7 @@ struct ReverbSetup {
     bool enable;          // the master enable: steps write the area
     bool irq_armed;       // interrupts on, and the address where the area can meet it
     bool lanes;           // the step's order lets the vector lanes give its results
+    bool area_clear;      // the work area was found all zero in this call, and stays so
     i32 in_vol_l, in_vol_r;
     i32 refl, wall;
     alignas(32) i32 comb[8]; // the comb gains, for the left taps and again for the right
@@ -577,6 +581,7 @@ ReverbSetup reverb_setup(u16 ctrl)
         rs.tap[t] = rs.base + u32(d);
     }
     rs.from = rs.to = 0; // no span yet
+    rs.area_clear = false;
     rs.enable = ctrl & SPU_CTRL_REVERB_MASTER;
     // An interrupt address below the base lies outside the area: no step can meet it.
     rs.irq_armed = (ctrl & SPU_CTRL_IRQ_ENABLE) && reg(kSpuIrqAddr) >= reg(kSpuReverbBase);
@@ -1609,6 +1614,69 @@ inline void capture_frames(i32 from, i32 n, bool irq_watch)
     s.capture_pos = pos;
 }
 
+// Whether the reverb's steps over frames 0 .. m-1 of a run would leave everything as it
+// is: sound RAM, the interrupt, and an output of zero (see spu_render_paths.h). The work
+// area lies wholly above the capture buffers here, so nothing else writes it in the run.
+__attribute__((always_inline)) inline bool reverb_quiet(ReverbSetup& rs, i32 m)
+{
+    if (!g_spu_quiet_reverb_enabled || (rs.irq_armed && !s.irq_flag) || (s.rev_out_l | s.rev_out_r) != 0)
+        return false;
+    // Nothing written and nothing heard: whatever the area holds.
+    if (!rs.enable && (rs.out_vol_l | rs.out_vol_r) == 0)
+        return true;
+    // The first frame steps on the input it held from the frame before.
+    if (s.rev_phase != 0 && (s.rev_in_hold_l | s.rev_in_hold_r) != 0)
+        return false;
+    i32 input = 0;
+    for (i32 i = 0; i < m; ++i)
+        input |= s_mix.rev_l[i] | s_mix.rev_r[i];
+    if (input != 0)
+        return false;
+    if (!rs.area_clear) {
+        // In 256-byte pieces, so that a live area is found out early.
+        for (u32 a = rs.base; a < kSpuRamBytes; a += 256) {
+            const u32 end = std::min(a + 256, kSpuRamBytes);
+            u64 bits = 0;
+            for (u32 b = a; b < end; b += 8) {
+                u64 word;
+                std::memcpy(&word, spu_ram + b, 8);
+                bits |= word;
+            }
+            if (bits != 0)
+                return false;
+        }
+        rs.area_clear = true;
+    }
+    return true;
+}
+
+// What the quiet steps leave: the work pointer `steps` steps on, the phase and the held
+// input as the frames leave them, no output.
+__attribute__((always_inline)) inline void reverb_rest(const ReverbSetup& rs, i32 m)
+{
+    const u32 phase = s.rev_phase;
+    const u32 steps = (u32(m) + phase) / 2;
+    if (steps > 0) {
+        // The first step brings a pointer below the base up to it; from there the pointer
+        // goes round the area's even places.
+        u32 cur = (s.rev_cur + 2) & 0x7FFFE;
+        if (cur < rs.base)
+            cur = rs.base;
+        const u32 places = rs.size / 2;
+        s.rev_cur = rs.base + 2 * (((cur - rs.base) / 2 + (steps - 1)) % places);
+    }
+    // The last frame that holds its input for the next step.
+    const i32 last_hold = (phase + u32(m) - 1) % 2 == 0 ? m - 1 : m - 2;
+    if (last_hold >= 0) {
+        s.rev_in_hold_l = s_mix.rev_l[last_hold];
+        s.rev_in_hold_r = s_mix.rev_r[last_hold];
+    }
+    s.rev_phase = u8((phase + u32(m)) & 1);
+    std::fill(s_mix.wet_l, s_mix.wet_l + m, 0);
+    std::fill(s_mix.wet_r, s_mix.wet_r + m, 0);
+    g_spu_quiet_reverb_steps += steps;
+}
+
 // The capture buffers and the reverb over frames 0 .. m-1 of a run, into s_mix.wet_l and
 // wet_r. Both write sound RAM: a work area over the capture buffers meets both, and then
 // they go frame by frame together. The reverb steps every second frame, on the mean of
@@ -1619,6 +1687,12 @@ __attribute__((always_inline)) inline void capture_and_reverb(ReverbSetup& rs, i
     const bool apart = rs.base >= 0x1000;
     if (apart)
         capture_frames(0, m, irq_watch);
+    if (apart && reverb_quiet(rs, m)) {
+        reverb_rest(rs, m);
+        return;
+    }
+    // Steps that may write the area leave it to be looked at again.
+    rs.area_clear = rs.area_clear && !rs.enable;
     for (i32 i = 0; i < m; ++i) {
         if (!apart)
             capture_frames(i, 1, irq_watch);
@@ -1813,9 +1887,16 @@ void render_loop(i16* frames, i32 count, u16 ctrl, bool voices_on, i32 tap_frame
         }
         // The generator moves independently of the voices: its values for the run are
         // known in advance, and a noise voice in frame i plays the one left by frame i-1.
-        for (i32 i = 0; i < m; ++i) {
-            s_mix.noise[i] = i16(s.noise_lfsr);
-            noise_step(s.noise_lfsr, s.noise_timer, ctrl);
+        // With no noise voice and no step of the generator due in the run, only its timer
+        // moves.
+        const i32 noise_drop = i32((ctrl & SPU_CTRL_NOISE_STEP_MASK) >> SPU_CTRL_NOISE_STEP_SHIFT) + 4;
+        if (noise_on == 0 && s.noise_timer - noise_drop * m >= 0) {
+            s.noise_timer -= noise_drop * m;
+        } else {
+            for (i32 i = 0; i < m; ++i) {
+                s_mix.noise[i] = i16(s.noise_lfsr);
+                noise_step(s.noise_lfsr, s.noise_timer, ctrl);
+            }
         }
 
         if (voices_on) {
