@@ -64,6 +64,8 @@ bool g_lanes_current;
 
 int32_t g_spu_quiet_reverb_enabled = 1;
 uint64_t g_spu_quiet_reverb_steps;
+int32_t g_spu_few_voices_apart_enabled = 1;
+uint64_t g_spu_few_voices_apart_frames;
 
 namespace {
 
@@ -1839,6 +1841,23 @@ __attribute__((target("avx2"))) void mix_run_vector(MixCall& mc, i32 first, i32 
 }
 #endif
 
+#if defined(SPU_VECTOR_LANES)
+// Whether the voice-by-voice passes render the voices of a run for less than the lanes
+// would: they cost about 48 host instructions a frame for each voice playing, the lanes
+// about 160 for each group of eight with a voice playing, and 36 besides.
+bool few_voices_playing(i32 m)
+{
+    if (!g_spu_few_voices_apart_enabled)
+        return false;
+    const u32 playing = playing_mask();
+    const u32 groups = ((playing & 0xFF) != 0) + ((playing & 0xFF00) != 0) + ((playing & 0xFF0000) != 0);
+    if (3 * u32(std::popcount(playing)) > 1 + 10 * groups)
+        return false;
+    g_spu_few_voices_apart_frames += u64(m);
+    return true;
+}
+#endif
+
 template <bool kTap>
 void render_loop(i16* frames, i32 count, u16 ctrl, bool voices_on, i32 tap_frames, u32* peak_out)
 {
@@ -1874,7 +1893,8 @@ void render_loop(i16* frames, i32 count, u16 ctrl, bool voices_on, i32 tap_frame
         // frame's.
         bool sums_set = false;
 #if defined(SPU_VECTOR_LANES)
-        sums_set = voices_on && s_vector_voices;
+        const bool vector_voices = s_vector_voices && !(!kTap && voices_on && few_voices_playing(m));
+        sums_set = voices_on && vector_voices;
 #endif
         if (!sums_set) {
             const size_t bytes = size_t(m) * sizeof(i32);
@@ -1901,7 +1921,7 @@ void render_loop(i16* frames, i32 count, u16 ctrl, bool voices_on, i32 tap_frame
 
         if (voices_on) {
 #if defined(SPU_VECTOR_LANES)
-            if (s_vector_voices) {
+            if (vector_voices) {
                 run_voices_vector<kTap>(first, m, ctrl, noise_on, reverb_on, tap_frames);
             } else
 #endif

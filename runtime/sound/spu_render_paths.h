@@ -9,6 +9,12 @@
 bool spu_vector_voices_available();
 // Chooses the vector path when on and available; returns whether it is now in use.
 bool spu_use_vector_voices(bool on);
+// With the vector path in use, a run of frames in which few voices play (fewer than the
+// groups of eight they stand in would make worth it) goes through the voice-by-voice
+// passes all the same, unless a test turns this off; the count is of the frames so
+// rendered. (Not while the shadow mixer's tap is filled.)
+extern int32_t g_spu_few_voices_apart_enabled;
+extern uint64_t g_spu_few_voices_apart_frames;
 
 // The same for the mixer and the reverb after the voices: portable code, or on processors
 // with AVX2 the mixer's passes built for AVX2 and the reverb's reflections and combs in
