@@ -830,6 +830,61 @@ struct VoiceTrack {
 };
 VoiceTrack s_track;
 
+#if defined(SPU_VECTOR_LANES)
+// Whether the voices go eight at a time (see "Voices eight at a time" below). Runs that
+// take few voices off the lanes mix them eight frames at a time then (mix_frames8).
+bool s_vector_voices = s_vector_available;
+
+// The mixing pass of run_voice below over frames 0 .. 8 * (frames / 8) - 1, eight at a
+// time: the same sums, bit for bit. Returns how many frames it mixed.
+__attribute__((target("avx2"))) inline __m256i load8(const i32* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2"))) inline void add8(i32* p, __m256i v)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_add_epi32(load8(p), v));
+}
+
+template <bool kReverb, bool kSweep>
+__attribute__((target("avx2"))) i32 mix_frames8(const i16* samples, i32 frames, i32 fixed_l, i32 fixed_r,
+                                                i32* capture)
+{
+    const VoiceTrack& t = s_track;
+    const __m256i kMax = _mm256_set1_epi32(32767);
+    const __m256i kMin = _mm256_set1_epi32(-32768);
+    const __m256i fixed_lv = _mm256_set1_epi32(fixed_l);
+    const __m256i fixed_rv = _mm256_set1_epi32(fixed_r);
+    const long long* const taps = reinterpret_cast<const long long*>(samples);
+    const long long* const weights = reinterpret_cast<const long long*>(s_gauss4.w);
+    i32 k = 0;
+    for (; k + 8 <= frames; k += 8) {
+        const __m256i index = load8(t.index + k);
+        const __m256i frac = load8(t.frac + k);
+        // Frame j's four taps and four weights are 8 bytes each: frames 0-3, then 4-7.
+        const __m256i lo = _mm256_madd_epi16(_mm256_i32gather_epi64(taps, _mm256_castsi256_si128(index), 2),
+                                             _mm256_i32gather_epi64(weights, _mm256_castsi256_si128(frac), 8));
+        const __m256i hi = _mm256_madd_epi16(_mm256_i32gather_epi64(taps, _mm256_extracti128_si256(index, 1), 2),
+                                             _mm256_i32gather_epi64(weights, _mm256_extracti128_si256(frac, 1), 8));
+        // Pair sums come out as frames 0 1 4 5 | 2 3 6 7; put them back in order.
+        const __m256i value = _mm256_srai_epi32(_mm256_permute4x64_epi64(_mm256_hadd_epi32(lo, hi), 0xD8), 15);
+        const __m256i o = _mm256_max_epi32(
+            _mm256_min_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(value, load8(t.level + k)), 15), kMax), kMin);
+        const __m256i l = _mm256_srai_epi32(_mm256_mullo_epi32(o, kSweep ? load8(t.vol_l + k) : fixed_lv), 15);
+        const __m256i r = _mm256_srai_epi32(_mm256_mullo_epi32(o, kSweep ? load8(t.vol_r + k) : fixed_rv), 15);
+        add8(s_mix.dry_l + k, l);
+        add8(s_mix.dry_r + k, r);
+        if constexpr (kReverb) {
+            add8(s_mix.rev_l + k, l);
+            add8(s_mix.rev_r + k, r);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(capture + k), o);
+    }
+    return k;
+}
+#endif
+
 // A voice's envelope over frames 0 .. m-1 of a run: the level each frame scales its
 // sample by (before that frame's step), into `levels`. Returns how many frames the voice
 // plays: m, or one past the frame whose step ended it.
@@ -860,6 +915,14 @@ i32 track_envelope(EnvTrack& e, const AdsrParams& adsr, i32 m, i32* levels)
     i32 i = 0;
     bool active = true;
     while (i < m && active) {
+        // The frames before the counter next fires keep the level: the counter is below
+        // 0x8000 and gains `inc` (at most 0x8000) a frame.
+        const i32 calm = inc > 0 ? std::min((0x7FFF - counter) / inc, m - i) : m - i;
+        std::fill(levels + i, levels + i + calm, level);
+        counter += calm * inc;
+        i += calm;
+        if (i == m)
+            break;
         levels[i++] = level;
         const i32 next = counter + inc;
         if (!(next & 0x8000)) {
@@ -931,6 +994,29 @@ void run_voice(u32 n, i32 first, i32 m, u16 ctrl, i32 tap_frames)
         // it to the run buffer before overwriting it.
         samples = v.decoded;
         for (i32 i = 0; i < sounding; ++i) {
+            if constexpr (!kTap) {
+                // Inside a block, with no whole step waiting in the counter, the position
+                // and the counter are one count that gains the pitch each frame; it leaves
+                // the block once it reaches 28 samples (an overshoot waits in the counter,
+                // as below).
+                if (position < kSamplesPerBlock && pitch_counter < 0x1000) {
+                    constexpr u32 kEnd = u32(kSamplesPerBlock) << 12;
+                    const u32 count = u32(position) << 12 | pitch_counter;
+                    const i32 left = sounding - i;
+                    const i32 inside = pitch == 0 ? left : std::min(i32((kEnd - count + pitch - 1) / pitch), left);
+                    for (i32 k = 0; k < inside; ++k) {
+                        const u32 c = count + u32(k) * pitch;
+                        t.index[i + k] = block_base + i32(c >> 12);
+                        t.frac[i + k] = i32((c >> 4) & 0xFF);
+                    }
+                    const u32 after = count + u32(inside) * pitch;
+                    position = after >= kEnd ? kSamplesPerBlock : i32(after >> 12);
+                    pitch_counter = after >= kEnd ? after - kEnd : after & 0xFFF;
+                    i += inside;
+                    if (i == sounding)
+                        break;
+                }
+            }
             if (position >= kSamplesPerBlock) {
                 if (samples == v.decoded) {
                     std::memcpy(t.samples, v.decoded, sizeof v.decoded);
@@ -1024,7 +1110,14 @@ void run_voice(u32 n, i32 first, i32 m, u16 ctrl, i32 tap_frames)
 
     // Mixing pass: every frame stands on its own here.
     i32* capture = s_mix.capture[n == 1 ? 0 : (n == 3 ? 1 : 2)];
-    for (i32 k = 0; k < sounding; ++k) {
+    i32 mixed = 0;
+#if defined(SPU_VECTOR_LANES)
+    if constexpr (!kTap && !kNoise) {
+        if (s_vector_voices)
+            mixed = mix_frames8<kReverb, kSweep>(samples, sounding, fixed_l, fixed_r, capture);
+    }
+#endif
+    for (i32 k = mixed; k < sounding; ++k) {
         i32 value;
         if constexpr (kNoise)
             value = s_mix.noise[k];
@@ -1073,7 +1166,6 @@ void run_voice_for(u32 n, i32 first, i32 m, u16 ctrl, u32 noise_on, u32 reverb_o
 // block fetches, envelope steps that need the full rule, volume sweeps, the shadow tap.
 // The result is the same as the voice-by-voice passes above, bit for bit.
 
-bool s_vector_voices = s_vector_available;
 
 struct Lanes {
     alignas(32) i32 active[kSpuVoiceCount];  // -1 while the voice plays, else 0
@@ -1616,6 +1708,33 @@ inline void capture_frames(i32 from, i32 n, bool irq_watch)
     s.capture_pos = pos;
 }
 
+// Whether sound RAM's bytes from `from` (8-byte aligned) to its end are all zero: in 2 KiB
+// pieces, 64 bytes at a time, so that a live area is found out early.
+__attribute__((always_inline)) inline bool ram_clear_to_end(u32 from)
+{
+    auto word = [](u32 a) __attribute__((always_inline)) {
+        u64 w;
+        std::memcpy(&w, spu_ram + a, 8);
+        return w;
+    };
+    u64 head = 0;
+    u32 a = from;
+    for (; a % 64 != 0; a += 8)
+        head |= word(a);
+    if (head != 0)
+        return false;
+    for (; a < kSpuRamBytes; a += 2048) {
+        const u32 end = std::min(a + 2048, kSpuRamBytes);
+        u64 bits[8] = {};
+        for (u32 b = a; b < end; b += 64)
+            for (u32 k = 0; k < 8; ++k)
+                bits[k] |= word(b + 8 * k);
+        if ((bits[0] | bits[1] | bits[2] | bits[3] | bits[4] | bits[5] | bits[6] | bits[7]) != 0)
+            return false;
+    }
+    return true;
+}
+
 // Whether the reverb's steps over frames 0 .. m-1 of a run would leave everything as it
 // is: sound RAM, the interrupt, and an output of zero (see spu_render_paths.h). The work
 // area lies wholly above the capture buffers here, so nothing else writes it in the run.
@@ -1635,18 +1754,8 @@ __attribute__((always_inline)) inline bool reverb_quiet(ReverbSetup& rs, i32 m)
     if (input != 0)
         return false;
     if (!rs.area_clear) {
-        // In 256-byte pieces, so that a live area is found out early.
-        for (u32 a = rs.base; a < kSpuRamBytes; a += 256) {
-            const u32 end = std::min(a + 256, kSpuRamBytes);
-            u64 bits = 0;
-            for (u32 b = a; b < end; b += 8) {
-                u64 word;
-                std::memcpy(&word, spu_ram + b, 8);
-                bits |= word;
-            }
-            if (bits != 0)
-                return false;
-        }
+        if (!ram_clear_to_end(rs.base))
+            return false;
         rs.area_clear = true;
     }
     return true;
@@ -1764,8 +1873,9 @@ __attribute__((always_inline)) inline void mix_run(MixCall& mc, i32 first, i32 m
         s_mix.cd_l[i] = s_mix.cd_r[i] = 0;
     if (mc.cd_on && g_cd.push_frames != 0)
         g_cd.underflow_frames += u64(m - from_ring);
+    // The frames the ring lacked add nothing.
     if (mc.cd_on) {
-        for (i32 i = 0; i < m; ++i) {
+        for (i32 i = 0; i < from_ring; ++i) {
             const i32 l = (s_mix.cd_l[i] * mc.cd_vol_l) >> 15;
             const i32 r = (s_mix.cd_r[i] * mc.cd_vol_r) >> 15;
             s_mix.dry_l[i] += l;
