@@ -203,6 +203,8 @@ void BM_SpuRenderFewVoicesIdleReverb(benchmark::State& state)
     spu_write(kSpuReverbOnLo, 0);
     spu_write(kSpuReverbOnHi, 0);
     spu_write(kSpuControl, SPU_CTRL_ENABLE | SPU_CTRL_REVERB_MASTER | SPU_CTRL_CD_ENABLE | 0x3400);
+    for (uint32_t n = 0; n < kSpuVoiceCount; ++n)
+        spu_write(spu_voice_reg(n, kSpuVoiceVolL), 0x1800);  // fixed volumes: no sweep steps
     std::vector<int16_t> out(size_t(kChunk) * 2);
     spu_render(out.data(), kChunk);  // the voices keyed off fall silent
     std::memset(spu_get_ram() + 0xC000 * 8, 0, 0x80000 - 0xC000 * 8);
