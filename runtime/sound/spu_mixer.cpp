@@ -1954,10 +1954,12 @@ __attribute__((target("avx2"))) void mix_run_vector(MixCall& mc, i32 first, i32 
 #if defined(SPU_VECTOR_LANES)
 // Whether the voice-by-voice passes render the voices of a run for less than the lanes
 // would: they cost about 48 host instructions a frame for each voice playing, the lanes
-// about 160 for each group of eight with a voice playing, and 36 besides.
-bool few_voices_playing(i32 m)
+// about 160 for each group of eight with a voice playing, and 36 besides. A short run
+// stays in the lanes: the passes' setting out would cost what they save. Asked only with
+// the lanes in use, so on a processor with AVX2 and with it the population count.
+__attribute__((target("popcnt"))) bool few_voices_playing(i32 m)
 {
-    if (!g_spu_few_voices_apart_enabled)
+    if (!g_spu_few_voices_apart_enabled || m < 16)
         return false;
     const u32 playing = playing_mask();
     const u32 groups = ((playing & 0xFF) != 0) + ((playing & 0xFF00) != 0) + ((playing & 0xFF0000) != 0);

@@ -848,8 +848,9 @@ TEST_F(SpuRuns, VectorVoicesEqualThePortablePassesAcrossChangesBetweenCalls)
 // The lanes hand a run in which few voices play to the voice-by-voice passes, and take the
 // next one back when more play: set up as everything above, but keyed on a few voices at a
 // time (four in a group of eight till the first of them ends, then voices of every group),
-// keyed off and ended, with sweeps, noise and reverb, mostly a frame per call. Both ways give
-// the same frames, state, events and reads between calls.
+// keyed off and ended, with sweeps, noise and reverb, mostly a frame per call (which stays
+// in the lanes) and now and then 300. Both ways give the same frames, state, events and
+// reads between calls.
 ChangingRender render_few_voices()
 {
     reset_doubles();
