@@ -835,8 +835,6 @@ VoiceTrack s_track;
 // take few voices off the lanes mix them eight frames at a time then (mix_frames8).
 bool s_vector_voices = s_vector_available;
 
-// The mixing pass of run_voice below over frames 0 .. 8 * (frames / 8) - 1, eight at a
-// time: the same sums, bit for bit. Returns how many frames it mixed.
 __attribute__((target("avx2"))) inline __m256i load8(const i32* p)
 {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -847,6 +845,8 @@ __attribute__((target("avx2"))) inline void add8(i32* p, __m256i v)
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_add_epi32(load8(p), v));
 }
 
+// The mixing pass of run_voice below over frames 0 .. 8 * (frames / 8) - 1, eight at a
+// time: the same sums, bit for bit. Returns how many frames it mixed.
 template <bool kReverb, bool kSweep>
 __attribute__((target("avx2"))) i32 mix_frames8(const i16* samples, i32 frames, i32 fixed_l, i32 fixed_r,
                                                 i32* capture)
@@ -1165,7 +1165,6 @@ void run_voice_for(u32 n, i32 first, i32 m, u16 ctrl, u32 noise_on, u32 reverb_o
 // mixing in vector lanes. What happens rarely is done for one lane in scalar code:
 // block fetches, envelope steps that need the full rule, volume sweeps, the shadow tap.
 // The result is the same as the voice-by-voice passes above, bit for bit.
-
 
 struct Lanes {
     alignas(32) i32 active[kSpuVoiceCount];  // -1 while the voice plays, else 0
