@@ -62,6 +62,11 @@ namespace spu_detail {
 bool g_lanes_current;
 } // namespace spu_detail
 
+int32_t g_spu_quiet_reverb_enabled = 1;
+uint64_t g_spu_quiet_reverb_steps;
+int32_t g_spu_few_voices_apart_enabled = 1;
+uint64_t g_spu_few_voices_apart_frames;
+
 namespace {
 
 // ---- Envelope step rule ----------------------------------------------------------------
@@ -549,6 +554,7 @@ struct ReverbSetup {
     bool enable;          // the master enable: steps write the area
     bool irq_armed;       // interrupts on, and the address where the area can meet it
     bool lanes;           // the step's order lets the vector lanes give its results
+    bool area_clear;      // the work area was found all zero in this call, and stays so
     i32 in_vol_l, in_vol_r;
     i32 refl, wall;
     alignas(32) i32 comb[8]; // the comb gains, for the left taps and again for the right
@@ -577,6 +583,7 @@ ReverbSetup reverb_setup(u16 ctrl)
         rs.tap[t] = rs.base + u32(d);
     }
     rs.from = rs.to = 0; // no span yet
+    rs.area_clear = false;
     rs.enable = ctrl & SPU_CTRL_REVERB_MASTER;
     // An interrupt address below the base lies outside the area: no step can meet it.
     rs.irq_armed = (ctrl & SPU_CTRL_IRQ_ENABLE) && reg(kSpuIrqAddr) >= reg(kSpuReverbBase);
@@ -823,6 +830,61 @@ struct VoiceTrack {
 };
 VoiceTrack s_track;
 
+#if defined(SPU_VECTOR_LANES)
+// Whether the voices go eight at a time (see "Voices eight at a time" below). Runs that
+// take few voices off the lanes mix them eight frames at a time then (mix_frames8).
+bool s_vector_voices = s_vector_available;
+
+__attribute__((target("avx2"))) inline __m256i load8(const i32* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2"))) inline void add8(i32* p, __m256i v)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_add_epi32(load8(p), v));
+}
+
+// The mixing pass of run_voice below over frames 0 .. 8 * (frames / 8) - 1, eight at a
+// time: the same sums, bit for bit. Returns how many frames it mixed.
+template <bool kReverb, bool kSweep>
+__attribute__((target("avx2"))) i32 mix_frames8(const i16* samples, i32 frames, i32 fixed_l, i32 fixed_r,
+                                                i32* capture)
+{
+    const VoiceTrack& t = s_track;
+    const __m256i kMax = _mm256_set1_epi32(32767);
+    const __m256i kMin = _mm256_set1_epi32(-32768);
+    const __m256i fixed_lv = _mm256_set1_epi32(fixed_l);
+    const __m256i fixed_rv = _mm256_set1_epi32(fixed_r);
+    const long long* const taps = reinterpret_cast<const long long*>(samples);
+    const long long* const weights = reinterpret_cast<const long long*>(s_gauss4.w);
+    i32 k = 0;
+    for (; k + 8 <= frames; k += 8) {
+        const __m256i index = load8(t.index + k);
+        const __m256i frac = load8(t.frac + k);
+        // Frame j's four taps and four weights are 8 bytes each: frames 0-3, then 4-7.
+        const __m256i lo = _mm256_madd_epi16(_mm256_i32gather_epi64(taps, _mm256_castsi256_si128(index), 2),
+                                             _mm256_i32gather_epi64(weights, _mm256_castsi256_si128(frac), 8));
+        const __m256i hi = _mm256_madd_epi16(_mm256_i32gather_epi64(taps, _mm256_extracti128_si256(index, 1), 2),
+                                             _mm256_i32gather_epi64(weights, _mm256_extracti128_si256(frac, 1), 8));
+        // Pair sums come out as frames 0 1 4 5 | 2 3 6 7; put them back in order.
+        const __m256i value = _mm256_srai_epi32(_mm256_permute4x64_epi64(_mm256_hadd_epi32(lo, hi), 0xD8), 15);
+        const __m256i o = _mm256_max_epi32(
+            _mm256_min_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(value, load8(t.level + k)), 15), kMax), kMin);
+        const __m256i l = _mm256_srai_epi32(_mm256_mullo_epi32(o, kSweep ? load8(t.vol_l + k) : fixed_lv), 15);
+        const __m256i r = _mm256_srai_epi32(_mm256_mullo_epi32(o, kSweep ? load8(t.vol_r + k) : fixed_rv), 15);
+        add8(s_mix.dry_l + k, l);
+        add8(s_mix.dry_r + k, r);
+        if constexpr (kReverb) {
+            add8(s_mix.rev_l + k, l);
+            add8(s_mix.rev_r + k, r);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(capture + k), o);
+    }
+    return k;
+}
+#endif
+
 // A voice's envelope over frames 0 .. m-1 of a run: the level each frame scales its
 // sample by (before that frame's step), into `levels`. Returns how many frames the voice
 // plays: m, or one past the frame whose step ended it.
@@ -853,6 +915,14 @@ i32 track_envelope(EnvTrack& e, const AdsrParams& adsr, i32 m, i32* levels)
     i32 i = 0;
     bool active = true;
     while (i < m && active) {
+        // The frames before the counter next fires keep the level: the counter is below
+        // 0x8000 and gains `inc` (at most 0x8000) a frame.
+        const i32 calm = inc > 0 ? std::min((0x7FFF - counter) / inc, m - i) : m - i;
+        std::fill(levels + i, levels + i + calm, level);
+        counter += calm * inc;
+        i += calm;
+        if (i == m)
+            break;
         levels[i++] = level;
         const i32 next = counter + inc;
         if (!(next & 0x8000)) {
@@ -924,6 +994,29 @@ void run_voice(u32 n, i32 first, i32 m, u16 ctrl, i32 tap_frames)
         // it to the run buffer before overwriting it.
         samples = v.decoded;
         for (i32 i = 0; i < sounding; ++i) {
+            if constexpr (!kTap) {
+                // Inside a block, with no whole step waiting in the counter, the position
+                // and the counter are one count that gains the pitch each frame; it leaves
+                // the block once it reaches 28 samples (an overshoot waits in the counter,
+                // as below).
+                if (position < kSamplesPerBlock && pitch_counter < 0x1000) {
+                    constexpr u32 kEnd = u32(kSamplesPerBlock) << 12;
+                    const u32 count = u32(position) << 12 | pitch_counter;
+                    const i32 left = sounding - i;
+                    const i32 inside = pitch == 0 ? left : std::min(i32((kEnd - count + pitch - 1) / pitch), left);
+                    for (i32 k = 0; k < inside; ++k) {
+                        const u32 c = count + u32(k) * pitch;
+                        t.index[i + k] = block_base + i32(c >> 12);
+                        t.frac[i + k] = i32((c >> 4) & 0xFF);
+                    }
+                    const u32 after = count + u32(inside) * pitch;
+                    position = after >= kEnd ? kSamplesPerBlock : i32(after >> 12);
+                    pitch_counter = after >= kEnd ? after - kEnd : after & 0xFFF;
+                    i += inside;
+                    if (i == sounding)
+                        break;
+                }
+            }
             if (position >= kSamplesPerBlock) {
                 if (samples == v.decoded) {
                     std::memcpy(t.samples, v.decoded, sizeof v.decoded);
@@ -1017,7 +1110,14 @@ void run_voice(u32 n, i32 first, i32 m, u16 ctrl, i32 tap_frames)
 
     // Mixing pass: every frame stands on its own here.
     i32* capture = s_mix.capture[n == 1 ? 0 : (n == 3 ? 1 : 2)];
-    for (i32 k = 0; k < sounding; ++k) {
+    i32 mixed = 0;
+#if defined(SPU_VECTOR_LANES)
+    if constexpr (!kTap && !kNoise) {
+        if (s_vector_voices)
+            mixed = mix_frames8<kReverb, kSweep>(samples, sounding, fixed_l, fixed_r, capture);
+    }
+#endif
+    for (i32 k = mixed; k < sounding; ++k) {
         i32 value;
         if constexpr (kNoise)
             value = s_mix.noise[k];
@@ -1065,8 +1165,6 @@ void run_voice_for(u32 n, i32 first, i32 m, u16 ctrl, u32 noise_on, u32 reverb_o
 // mixing in vector lanes. What happens rarely is done for one lane in scalar code:
 // block fetches, envelope steps that need the full rule, volume sweeps, the shadow tap.
 // The result is the same as the voice-by-voice passes above, bit for bit.
-
-bool s_vector_voices = s_vector_available;
 
 struct Lanes {
     alignas(32) i32 active[kSpuVoiceCount];  // -1 while the voice plays, else 0
@@ -1609,6 +1707,86 @@ inline void capture_frames(i32 from, i32 n, bool irq_watch)
     s.capture_pos = pos;
 }
 
+// Whether sound RAM's bytes from `from` (8-byte aligned) to its end are all zero: in 2 KiB
+// pieces, 64 bytes at a time, so that a live area is found out early.
+__attribute__((always_inline)) inline bool ram_clear_to_end(u32 from)
+{
+    auto word = [](u32 a) __attribute__((always_inline)) {
+        u64 w;
+        std::memcpy(&w, spu_ram + a, 8);
+        return w;
+    };
+    u64 head = 0;
+    u32 a = from;
+    for (; a % 64 != 0; a += 8)
+        head |= word(a);
+    if (head != 0)
+        return false;
+    for (; a < kSpuRamBytes; a += 2048) {
+        const u32 end = std::min(a + 2048, kSpuRamBytes);
+        u64 bits[8] = {};
+        for (u32 b = a; b < end; b += 64)
+            for (u32 k = 0; k < 8; ++k)
+                bits[k] |= word(b + 8 * k);
+        if ((bits[0] | bits[1] | bits[2] | bits[3] | bits[4] | bits[5] | bits[6] | bits[7]) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Whether the reverb's steps over frames 0 .. m-1 of a run would leave everything as it
+// is: sound RAM, the interrupt, and an output of zero (see spu_render_paths.h). The work
+// area lies wholly above the capture buffers here, so nothing else writes it in the run.
+__attribute__((always_inline)) inline bool reverb_quiet(ReverbSetup& rs, i32 m)
+{
+    if (!g_spu_quiet_reverb_enabled || (rs.irq_armed && !s.irq_flag) || (s.rev_out_l | s.rev_out_r) != 0)
+        return false;
+    // Nothing written and nothing heard: whatever the area holds.
+    if (!rs.enable && (rs.out_vol_l | rs.out_vol_r) == 0)
+        return true;
+    // The first frame steps on the input it held from the frame before.
+    if (s.rev_phase != 0 && (s.rev_in_hold_l | s.rev_in_hold_r) != 0)
+        return false;
+    i32 input = 0;
+    for (i32 i = 0; i < m; ++i)
+        input |= s_mix.rev_l[i] | s_mix.rev_r[i];
+    if (input != 0)
+        return false;
+    if (!rs.area_clear) {
+        if (!ram_clear_to_end(rs.base))
+            return false;
+        rs.area_clear = true;
+    }
+    return true;
+}
+
+// What the quiet steps leave: the work pointer `steps` steps on, the phase and the held
+// input as the frames leave them, no output.
+__attribute__((always_inline)) inline void reverb_rest(const ReverbSetup& rs, i32 m)
+{
+    const u32 phase = s.rev_phase;
+    const u32 steps = (u32(m) + phase) / 2;
+    if (steps > 0) {
+        // The first step brings a pointer below the base up to it; from there the pointer
+        // goes round the area's even places.
+        u32 cur = (s.rev_cur + 2) & 0x7FFFE;
+        if (cur < rs.base)
+            cur = rs.base;
+        const u32 places = rs.size / 2;
+        s.rev_cur = rs.base + 2 * (((cur - rs.base) / 2 + (steps - 1)) % places);
+    }
+    // The last frame that holds its input for the next step.
+    const i32 last_hold = (phase + u32(m) - 1) % 2 == 0 ? m - 1 : m - 2;
+    if (last_hold >= 0) {
+        s.rev_in_hold_l = s_mix.rev_l[last_hold];
+        s.rev_in_hold_r = s_mix.rev_r[last_hold];
+    }
+    s.rev_phase = u8((phase + u32(m)) & 1);
+    std::fill(s_mix.wet_l, s_mix.wet_l + m, 0);
+    std::fill(s_mix.wet_r, s_mix.wet_r + m, 0);
+    g_spu_quiet_reverb_steps += steps;
+}
+
 // The capture buffers and the reverb over frames 0 .. m-1 of a run, into s_mix.wet_l and
 // wet_r. Both write sound RAM: a work area over the capture buffers meets both, and then
 // they go frame by frame together. The reverb steps every second frame, on the mean of
@@ -1619,6 +1797,12 @@ __attribute__((always_inline)) inline void capture_and_reverb(ReverbSetup& rs, i
     const bool apart = rs.base >= 0x1000;
     if (apart)
         capture_frames(0, m, irq_watch);
+    if (apart && reverb_quiet(rs, m)) {
+        reverb_rest(rs, m);
+        return;
+    }
+    // Steps that may write the area leave it to be looked at again.
+    rs.area_clear = rs.area_clear && !rs.enable;
     for (i32 i = 0; i < m; ++i) {
         if (!apart)
             capture_frames(i, 1, irq_watch);
@@ -1688,8 +1872,9 @@ __attribute__((always_inline)) inline void mix_run(MixCall& mc, i32 first, i32 m
         s_mix.cd_l[i] = s_mix.cd_r[i] = 0;
     if (mc.cd_on && g_cd.push_frames != 0)
         g_cd.underflow_frames += u64(m - from_ring);
+    // The frames the ring lacked add nothing.
     if (mc.cd_on) {
-        for (i32 i = 0; i < m; ++i) {
+        for (i32 i = 0; i < from_ring; ++i) {
             const i32 l = (s_mix.cd_l[i] * mc.cd_vol_l) >> 15;
             const i32 r = (s_mix.cd_r[i] * mc.cd_vol_r) >> 15;
             s_mix.dry_l[i] += l;
@@ -1765,6 +1950,25 @@ __attribute__((target("avx2"))) void mix_run_vector(MixCall& mc, i32 first, i32 
 }
 #endif
 
+#if defined(SPU_VECTOR_LANES)
+// Whether the voice-by-voice passes render the voices of a run for less than the lanes
+// would: they cost about 48 host instructions a frame for each voice playing, the lanes
+// about 160 for each group of eight with a voice playing, and 36 besides. A short run
+// stays in the lanes: the passes' setting out would cost what they save. Asked only with
+// the lanes in use, so on a processor with AVX2 and with it the population count.
+__attribute__((target("popcnt"))) bool few_voices_playing(i32 m)
+{
+    if (!g_spu_few_voices_apart_enabled || m < 16)
+        return false;
+    const u32 playing = playing_mask();
+    const u32 groups = ((playing & 0xFF) != 0) + ((playing & 0xFF00) != 0) + ((playing & 0xFF0000) != 0);
+    if (3 * u32(std::popcount(playing)) > 1 + 10 * groups)
+        return false;
+    g_spu_few_voices_apart_frames += u64(m);
+    return true;
+}
+#endif
+
 template <bool kTap>
 void render_loop(i16* frames, i32 count, u16 ctrl, bool voices_on, i32 tap_frames, u32* peak_out)
 {
@@ -1800,7 +2004,8 @@ void render_loop(i16* frames, i32 count, u16 ctrl, bool voices_on, i32 tap_frame
         // frame's.
         bool sums_set = false;
 #if defined(SPU_VECTOR_LANES)
-        sums_set = voices_on && s_vector_voices;
+        const bool vector_voices = s_vector_voices && !(!kTap && voices_on && few_voices_playing(m));
+        sums_set = voices_on && vector_voices;
 #endif
         if (!sums_set) {
             const size_t bytes = size_t(m) * sizeof(i32);
@@ -1813,14 +2018,21 @@ void render_loop(i16* frames, i32 count, u16 ctrl, bool voices_on, i32 tap_frame
         }
         // The generator moves independently of the voices: its values for the run are
         // known in advance, and a noise voice in frame i plays the one left by frame i-1.
-        for (i32 i = 0; i < m; ++i) {
-            s_mix.noise[i] = i16(s.noise_lfsr);
-            noise_step(s.noise_lfsr, s.noise_timer, ctrl);
+        // With no noise voice and no step of the generator due in the run, only its timer
+        // moves.
+        const i32 noise_drop = i32((ctrl & SPU_CTRL_NOISE_STEP_MASK) >> SPU_CTRL_NOISE_STEP_SHIFT) + 4;
+        if (noise_on == 0 && s.noise_timer - noise_drop * m >= 0) {
+            s.noise_timer -= noise_drop * m;
+        } else {
+            for (i32 i = 0; i < m; ++i) {
+                s_mix.noise[i] = i16(s.noise_lfsr);
+                noise_step(s.noise_lfsr, s.noise_timer, ctrl);
+            }
         }
 
         if (voices_on) {
 #if defined(SPU_VECTOR_LANES)
-            if (s_vector_voices) {
+            if (vector_voices) {
                 run_voices_vector<kTap>(first, m, ctrl, noise_on, reverb_on, tap_frames);
             } else
 #endif

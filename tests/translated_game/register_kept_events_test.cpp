@@ -44,6 +44,7 @@
 #include "runtime/machine/psx_cycles.h"
 #include "runtime/sio/pad.h"
 #include "runtime/sio/sio.h"
+#include "runtime/sound/spu_render_paths.h"
 #include "tests/support/test_support.h"
 #include "tests/translated_bios/machine_leaves.h"
 #include "tests/translated_game/whole_game_run.h"
@@ -333,7 +334,13 @@ INSTANTIATE_TEST_SUITE_P(
             false},
         // The CD-ROM DMA's words moved in one go in a service's steps (the boot's, the movies'
         // and the title's reads).
-        Way{"CdWordsPacedInAService", &g_dma_cd_paced_enabled, &g_dma_cd_paced_scans, 10, false}),
+        Way{"CdWordsPacedInAService", &g_dma_cd_paced_enabled, &g_dma_cd_paced_scans, 10, false},
+        // The SPU's reverb steps left out while nothing reaches its cleared work area (the
+        // game keeps the reverb on with no voice feeding it: some 370 steps a field).
+        Way{"QuietReverbSteps", &g_spu_quiet_reverb_enabled, &g_spu_quiet_reverb_steps, 100, false},
+        // The SPU's runs of frames in which few voices play rendered voice by voice, not in
+        // lanes of eight (the game's music and effects: one to three voices most frames).
+        Way{"FewVoicesApart", &g_spu_few_voices_apart_enabled, &g_spu_few_voices_apart_frames, 100, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -8,10 +8,11 @@
 // so blocks are decoded about twice as often, half the voices sweeping, every sustain
 // stepping each sample, a noise voice, and in one variant the interrupt address armed
 // so every access is checked). And the reverb alone, on CD audio, with the mixer in its
-// portable code and in AVX2 code.
+// portable code and in AVX2 code; and a few voices over an idle reverb.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "runtime/sound/spu.h"
@@ -189,6 +190,39 @@ void BM_SpuRenderReverbOnly(benchmark::State& state)
     state.counters["guest_s/s"] = benchmark::Counter(double(frames) / 44100.0, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SpuRenderReverbOnly)->ArgName("avx2")->Arg(0)->Arg(1);
+
+// What a game's music and effects most often ask: a few voices (argument: how many, in one
+// group of eight), none feeding the reverb, whose work area lies clear with the master
+// enable on and its output heard; CD audio enabled and none coming.
+void BM_SpuRenderFewVoicesIdleReverb(benchmark::State& state)
+{
+    const uint32_t voices = uint32_t(state.range(0));
+    set_up_full_mix(Mix::kTypical, 0, 0);
+    spu_write(kSpuKeyOffLo, 0xFFFF);
+    spu_write(kSpuKeyOffHi, 0x00FF);
+    spu_write(kSpuReverbOnLo, 0);
+    spu_write(kSpuReverbOnHi, 0);
+    spu_write(kSpuControl, SPU_CTRL_ENABLE | SPU_CTRL_REVERB_MASTER | SPU_CTRL_CD_ENABLE | 0x3400);
+    for (uint32_t n = 0; n < kSpuVoiceCount; ++n)
+        spu_write(spu_voice_reg(n, kSpuVoiceVolL), 0x1800);  // fixed volumes: no sweep steps
+    std::vector<int16_t> out(size_t(kChunk) * 2);
+    spu_render(out.data(), kChunk);  // the voices keyed off fall silent
+    std::memset(spu_get_ram() + 0xC000 * 8, 0, 0x80000 - 0xC000 * 8);
+    spu_write(kSpuKeyOnLo, uint16_t((1u << voices) - 1));
+    int64_t frames = 0;
+    for (auto _ : state) {
+        spu_render(out.data(), kChunk);
+        benchmark::DoNotOptimize(out.data());
+        frames += kChunk;
+    }
+    SpuDebugInfo info;
+    spu_debug_info(&info);
+    if (info.active_mask != (1u << voices) - 1)
+        state.SkipWithError("the voices asked for are not the ones playing");
+    state.SetItemsProcessed(frames);
+    state.counters["guest_s/s"] = benchmark::Counter(double(frames) / 44100.0, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SpuRenderFewVoicesIdleReverb)->ArgName("voices")->Arg(1)->Arg(3);
 
 // The core's mid-frame pump renders one frame per 768-cycle boundary while the SPU
 // interrupt is enabled: the cost of a call per frame.

@@ -845,4 +845,67 @@ TEST_F(SpuRuns, VectorVoicesEqualThePortablePassesAcrossChangesBetweenCalls)
     }
 }
 
+// The lanes hand a run in which few voices play to the voice-by-voice passes, and take the
+// next one back when more play: set up as everything above, but keyed on a few voices at a
+// time (four in a group of eight till the first of them ends, then voices of every group),
+// keyed off and ended, with sweeps, noise and reverb, mostly a frame per call (which stays
+// in the lanes) and now and then 300. Both ways give the same frames, state, events and
+// reads between calls.
+ChangingRender render_few_voices()
+{
+    reset_doubles();
+    set_up_everything();
+    spu_write(kSpuKeyOffLo, 0xFFFF);
+    spu_write(kSpuKeyOffHi, 0x00FF);
+    ChangingRender r;
+    constexpr int32_t kTotal = 6000;
+    r.result.frames.resize(size_t(kTotal) * 2);
+    uint32_t x = 5;
+    for (int32_t done = 0, call = 0; done < kTotal; ++call) {
+        x = x * 1103515245u + 12345u;
+        const int32_t n = std::min<int32_t>(kTotal - done, call % 30 == 29 ? 300 : 1 + int32_t((x >> 16) % 4) / 3);
+        spu_render(r.result.frames.data() + 2 * size_t(done), n);
+        done += n;
+        if (call % 5 == 2) {
+            for (uint32_t v : {1u, 4u, 9u}) {
+                r.reads.push_back(spu_read(spu_voice_reg(v, kSpuVoiceEnvx)));
+                SpuVoiceState state;
+                spu_get_voice_state(v, &state);
+                r.reads.push_back(uint32_t(state.position) << 16 | state.pitch_counter);
+            }
+        }
+        switch (call % 150) {
+        // Four voices of one group through the lanes, till the first of them ends.
+        case 0: spu_write(kSpuKeyOnLo, (1u << 1) | (1u << 3) | (1u << 4) | (1u << 7)); break;
+        case 20: spu_write(kSpuKeyOffLo, (1u << 1) | (1u << 3) | (1u << 4) | (1u << 7)); break;
+        case 40: spu_write(kSpuKeyOnLo, 1u << 6); break;                // three: noise, a sweep
+        case 60: spu_write(kSpuKeyOnLo, 1u << 9); break;                // four in two groups
+        case 80: spu_write(kSpuKeyOnHi, 1u << 2); break;                // and in the third
+        case 90: spu_write(kSpuKeyOffLo, (1u << 1) | (1u << 6) | (1u << 9)); break;
+        case 110: spu_write(kSpuKeyOnLo, 0x0F00); break;                // a group of its own
+        case 130: spu_write(kSpuKeyOffLo, 0xFFFF); spu_write(kSpuKeyOffHi, 0x00FF); break;
+        default: break;
+        }
+    }
+    capture_state(r.result);
+    return r;
+}
+
+TEST_F(SpuRuns, FewVoicesThroughThePassesEqualTheLanes)
+{
+    if (!spu_vector_voices_available())
+        GTEST_SKIP() << "this processor has no AVX2";
+    ASSERT_TRUE(spu_use_vector_voices(true));
+    g_spu_few_voices_apart_enabled = 0;
+    const ChangingRender lanes = render_few_voices();
+    g_spu_few_voices_apart_enabled = 1;
+    const uint64_t apart_before = g_spu_few_voices_apart_frames;
+    const ChangingRender apart = render_few_voices();
+    EXPECT_GT(g_spu_few_voices_apart_frames - apart_before, 2000u) << "runs of few voices went apart";
+    EXPECT_LT(g_spu_few_voices_apart_frames - apart_before, 5900u) << "and the others through the lanes";
+    expect_same(apart.result, lanes.result);
+    EXPECT_TRUE(apart.reads == lanes.reads) << "reads between calls differ";
+    EXPECT_TRUE(std::any_of(lanes.result.frames.begin(), lanes.result.frames.end(), [](int16_t v) { return v != 0; }));
+}
+
 } // namespace

@@ -255,7 +255,9 @@ TEST_F(SpuReference, RandomProgramsMatchThePerSampleModel)
 // a room, changed per case: taps that are one address (each read must see the writes
 // before it in the step), distances many areas long, the smallest area, an area over
 // the capture buffers, the master enable off, the interrupt address where a tap meets
-// it, and the work pointer below the base.
+// it, and the work pointer below the base. Some start with the work area cleared and the
+// input silent for a while, as a game leaves its reverb between uses: the steps change
+// nothing then, until the input comes.
 TEST_F(SpuReference, ReverbSettingsMatchThePerSampleModel)
 {
     using Regs = std::vector<std::pair<uint32_t, uint16_t>>;
@@ -295,7 +297,10 @@ TEST_F(SpuReference, ReverbSettingsMatchThePerSampleModel)
         uint16_t control; // beside the enable and the CD input into the reverb
         int32_t irq_unit; // -1: interrupts off
         uint32_t pointer; // bytes: the work pointer a restored state leaves (0: the base)
+        int32_t silent_calls = 0; // calls of silence first, over an area cleared before them
+        bool rests = false;       // the SPU leaves out steps that change nothing (others may too)
     };
+    Regs quiet_out = {{kSpuRevOutVolL, 0}, {kSpuRevOutVolR, 0}};
     const Case cases[] = {
         {"a room", kRoomBase, {}, kMaster, -1, 0},
         {"every gain at an end of its range", kRoomBase, extreme_gains, kMaster, -1, 0},
@@ -361,6 +366,13 @@ TEST_F(SpuReference, ReverbSettingsMatchThePerSampleModel)
         {"the same with the master enable off: only reads meet it", kRoomBase, {}, 0, kRoomBase + 0x0500, 0},
         {"the interrupt address below the base", kRoomBase, {}, kMaster, 0x0100, 0},
         {"the work pointer below the base, as a restored state may leave it", kRoomBase, {}, kMaster, -1, 0x61234},
+        {"a cleared area while the input is silent", kRoomBase, {}, kMaster, -1, 0, 12, true},
+        {"the same from a work pointer below the base", kRoomBase, {}, kMaster, -1, 0x61234, 12, true},
+        {"the same in the smallest area", 0xFFFF, {}, kMaster, -1, 0, 12, true},
+        // Steps that meet the address are made until its interrupt is raised.
+        {"the same with the interrupt address in the area", kRoomBase, {}, kMaster, kRoomBase + 0x0500, 0, 12, true},
+        {"the master enable off and the output volumes zero", kRoomBase, quiet_out, 0, -1, 0, 0, true},
+        {"the same with the output volumes zero and the master enable on", kRoomBase, quiet_out, kMaster, -1, 0, 0},
     };
 
     const bool vector_available = spu_vector_mixer_available();
@@ -375,7 +387,10 @@ TEST_F(SpuReference, ReverbSettingsMatchThePerSampleModel)
             RefSpu ref;
             std::mt19937 rng(7);
             fill_ram(rng, ref.ram);
+            if (c.silent_calls > 0)
+                std::memset(ref.ram + uint32_t(c.base) * 8, 0, 0x80000 - uint32_t(c.base) * 8);
             std::memcpy(spu_get_ram(), ref.ram, sizeof ref.ram);
+            const uint64_t rested_before = g_spu_quiet_reverb_steps;
             write_both(ref, kSpuReverbBase, c.base);
             for (const auto& [address, value] : room)
                 write_both(ref, address, value);
@@ -403,7 +418,7 @@ TEST_F(SpuReference, ReverbSettingsMatchThePerSampleModel)
                 const int32_t count = lengths[call % std::size(lengths)];
                 // Loud noise, quiet noise or silence, a call's worth at a time.
                 const int32_t loudness[] = {32768, 256, 0};
-                const int32_t loud = loudness[call % 3];
+                const int32_t loud = int32_t(call) < c.silent_calls ? 0 : loudness[call % 3];
                 std::vector<int16_t> cd(size_t(count) * 2);
                 for (int16_t& v : cd)
                     v = loud == 0 ? 0 : int16_t(int32_t(rng() % uint32_t(2 * loud)) - loud);
@@ -414,6 +429,9 @@ TEST_F(SpuReference, ReverbSettingsMatchThePerSampleModel)
             }
             if (c.irq_unit >= int32_t(c.base)) {
                 EXPECT_EQ(ref.irq_addresses.size(), 1u) << "the interrupt address is met";
+            }
+            if (c.rests) {
+                EXPECT_GT(g_spu_quiet_reverb_steps, rested_before) << "steps that change nothing left out";
             }
             if (HasFatalFailure())
                 break;
