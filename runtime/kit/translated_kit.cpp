@@ -800,10 +800,11 @@ template <class Masks>
 
 // The commonest of them apart, each with the code of its own case alone: a run after a load
 // or not, that reaches one later line at most.
-template <bool Waiting, bool Leave>
-[[gnu::noinline]] void missed_short_end(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+// A missed end settled (the leave made after it), or else the whole way.
+template <bool Leave>
+[[gnu::always_inline]] inline void missed_or_whole(bool settled, CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
-    if (quick_end<kLaterOne, Waiting, MaskView, true>(ctx, MaskView{masks}, shape, pc)) [[likely]] {
+    if (settled) {
         if constexpr (Leave)
             quick_leave(ctx, to);
         return;
@@ -811,15 +812,17 @@ template <bool Waiting, bool Leave>
     with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
 }
 
+template <bool Waiting, bool Leave>
+[[gnu::noinline]] void missed_short_end(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    const bool settled = quick_end<kLaterOne, Waiting, MaskView, true>(ctx, MaskView{masks}, shape, pc);
+    missed_or_whole<Leave>(__builtin_expect(settled, 1), ctx, masks, shape, pc, to);
+}
+
 template <bool Leave>
 [[gnu::noinline]] void missed_long_end(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
-    if (missed_end(ctx, MaskView{masks}, shape, pc)) {
-        if constexpr (Leave)
-            quick_leave(ctx, to);
-        return;
-    }
-    with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
+    missed_or_whole<Leave>(missed_end(ctx, MaskView{masks}, shape, pc), ctx, masks, shape, pc, to);
 }
 
 template <bool Leave>

@@ -833,17 +833,30 @@ void psx_devices_walker_catch_up()
         walker_to_clock();
 }
 
-void psx_devices_after_device_access(bool write)
+namespace {
+
+// What any device access makes the services forget; false inside a service, where nothing
+// more is to be done.
+bool access_forgotten()
 {
     // The access may have moved an event the services were counting down (inside one too: a
     // plugin at the vertical blank).
     forget_counted_events();
     if (psx_in_device_service)
-        return;
+        return false;
     s_horizon_scanned = false;
     // Not even a fresh scan lets the next sync be a quiet one: a service there would see
     // what the access changed (the serial port's progress is noted at a service).
     g_psx_device_time.may_lag = false;
+    return true;
+}
+
+} // namespace
+
+void psx_devices_after_device_access(bool write)
+{
+    if (!access_forgotten())
+        return;
     if (write) {
         psx_devices_mmio_sync();
         g_psx_device_time.may_lag = false;
@@ -868,11 +881,8 @@ u32 serial_slot()
 
 void psx_devices_after_register_write(u32 slot)
 {
-    forget_counted_events();
-    if (psx_in_device_service)
+    if (!access_forgotten())
         return;
-    s_horizon_scanned = false;
-    g_psx_device_time.may_lag = false;
     psx_devices_mmio_sync();
     // The sync's scan saw the devices as the write left them, and it may let them lag (every
     // service's scan may): what it cannot see is the serial port's progress, which only a

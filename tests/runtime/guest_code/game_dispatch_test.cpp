@@ -409,6 +409,24 @@ protected:
         raiser_.reset();
     }
 
+    // A call of `pc` from game text through `tier` on a fresh machine with no recorder, mod hook
+    // or game-start mark, back at its return pc; the hooks and the tiers given back after it.
+    void call_without_hooks(int (*tier)(CPUState*, u32, u32), u32 pc)
+    {
+        const auto saved = g_machine_hooks;
+        const PsxDispatchTiers saved_tiers = g_dispatch_tiers;
+        g_dispatch_tiers.game_text_dispatch = tier;
+        g_machine_hooks.fntrace_record = nullptr;
+        g_machine_hooks.mod_runtime_on_dispatch = nullptr;
+        machine_hooks_set_game_start_mark(machine_hooks_none().fntrace_maybe_mark_game_started);
+        ctx->gpr[RA] = 0x800C9000;
+        ctx->gpr[SP] = 0x801FFF00;
+        psx_dispatch_call(ctx, pc, 0x800C9000);
+        EXPECT_EQ(ctx->pc, 0u) << "the call came back to its return pc";
+        machine_hooks_restore(saved);
+        g_dispatch_tiers = saved_tiers;
+    }
+
 private:
     std::optional<PsxRoutineRegistration> raiser_;
 };
@@ -1253,20 +1271,9 @@ TEST_F(GameDispatch, GameTextBackToBackDoesNotGrowTheHostStack)
         boot();
         s_frames.clear();
         s_hops = 0;
-        const auto saved = g_machine_hooks;
-        const PsxDispatchTiers saved_tiers = g_dispatch_tiers;
-        g_dispatch_tiers.game_text_dispatch = tier;
-        g_machine_hooks.fntrace_record = nullptr;
-        g_machine_hooks.mod_runtime_on_dispatch = nullptr;
-        machine_hooks_set_game_start_mark(machine_hooks_none().fntrace_maybe_mark_game_started);
         const u64 runs = g_dispatch_text_runs;
-        ctx->gpr[RA] = 0x800C9000;
-        ctx->gpr[SP] = 0x801FFF00;
-        psx_dispatch_call(ctx, kHopA, 0x800C9000);
-        EXPECT_EQ(ctx->pc, 0u) << "the call came back to its return pc";
+        call_without_hooks(tier, kHopA);
         EXPECT_EQ(g_dispatch_text_runs - runs, 2u * kHops);
-        machine_hooks_restore(saved);
-        g_dispatch_tiers = saved_tiers;
         return s_frames;
     };
     for (auto tier : {game_text_dispatch, game_text_dispatch_run}) {
@@ -1320,18 +1327,7 @@ TEST_F(GameDispatch, GameTextBackToBackRunsTheRoutineRegisteredDuringTheRunBefor
         s_ran.clear();
         s_round = 0;
         s_swap = swap;
-        const auto saved = g_machine_hooks;
-        const PsxDispatchTiers saved_tiers = g_dispatch_tiers;
-        g_dispatch_tiers.game_text_dispatch = tier;
-        g_machine_hooks.fntrace_record = nullptr;
-        g_machine_hooks.mod_runtime_on_dispatch = nullptr;
-        machine_hooks_set_game_start_mark(machine_hooks_none().fntrace_maybe_mark_game_started);
-        ctx->gpr[RA] = 0x800C9000;
-        ctx->gpr[SP] = 0x801FFF00;
-        psx_dispatch_call(ctx, kSwapper, 0x800C9000);
-        EXPECT_EQ(ctx->pc, 0u) << "the call came back to its return pc";
-        machine_hooks_restore(saved);
-        g_dispatch_tiers = saved_tiers;
+        call_without_hooks(tier, kSwapper);
         return s_ran;
     };
     // Both entries known pristine first, so that the cache would answer the old routine.
