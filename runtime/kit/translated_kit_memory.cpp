@@ -373,7 +373,7 @@ template <typename Slow, typename Write>
 
 namespace {
 // What the machine's own write handler does with a store, its common case (nothing recorded,
-// watched or hooked, a RAM page without bookkeeping) made here as the handler makes it first
+// watched or hooked, a RAM store) made here as the handler makes it first
 // (memory_plain_store.h), any other handler or case through the handler.
 template <u32 W>
 [[gnu::always_inline]] inline void handler_write(CPUState* ctx, u32 address, u32 value)
@@ -381,7 +381,7 @@ template <u32 W>
     void (*const handler)(u32, u32) = W == 4 ? ctx->write_word : W == 2 ? ctx->write_half : ctx->write_byte;
     void (*const own)(u32, u32) = W == 4 ? psx_write_word : W == 2 ? psx_write_half : psx_write_byte;
     const u32 cut = W == 4 ? value : value & ((1u << (8 * W)) - 1);
-    if (handler == own && psx_store_plain_mode() && psx_ram_store_plain_at<W>(address, cut)) [[likely]]
+    if (handler == own && psx_store_plain_mode() && psx_ram_store_at<W>(address, cut)) [[likely]]
         return;
     handler(address, value);
 }

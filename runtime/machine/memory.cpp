@@ -570,13 +570,34 @@ template <u32 W>
 [[gnu::always_inline]] inline void public_write(u32 a, u32 value)
 {
     value &= width_mask(W);
-    // The common case, as the interpreter's hot loop makes it too; the rest out of line.
-    if (psx_store_plain_mode() && psx_ram_store_plain_at<W>(a, value)) [[likely]]
+    // The common case, as the interpreter's hot loop makes it too, and a RAM store with
+    // bookkeeping straight to the whole RAM store; the rest out of line.
+    if (psx_store_plain_mode() && psx_ram_store_at<W>(a, value)) [[likely]]
         return;
     write_not_plain<W>(a, value);
 }
 
 } // namespace
+
+// While the plain mode holds, write_body makes of a RAM store just this: no bus watch to
+// tell, the count, then ram_store (which sends these to ram_store_full).
+void psx_ram_store_worked_word(u32 r, u32 value)
+{
+    ++g_guest_store_count;
+    ram_store_full<4>(r, value);
+}
+
+void psx_ram_store_worked_half(u32 r, u32 value)
+{
+    ++g_guest_store_count;
+    ram_store_full<2>(r, value);
+}
+
+void psx_ram_store_worked_byte(u32 r, u32 value)
+{
+    ++g_guest_store_count;
+    ram_store_full<1>(r, value);
+}
 
 int psx_bus_interrupt_reads_plain()
 {

@@ -46,3 +46,41 @@ template <u32 W>
     }
     return true;
 }
+
+// A RAM store the plain way leaves to the whole store (a page with bookkeeping, or a word of
+// the card's busy value) while psx_store_plain_mode() holds: what the public store function
+// makes of it then (the store counted, then the whole RAM store). r is the aligned RAM
+// offset, value cut to the width.
+void psx_ram_store_worked_word(u32 r, u32 value);
+void psx_ram_store_worked_half(u32 r, u32 value);
+void psx_ram_store_worked_byte(u32 r, u32 value);
+
+// psx_ram_store_plain_at, with the store that it leaves undone in RAM made the whole way at
+// once: true when address is RAM (the store made), false with nothing done otherwise. Only
+// while psx_store_plain_mode() holds.
+template <u32 W>
+[[gnu::always_inline]] inline bool psx_ram_store_at(u32 address, u32 value)
+{
+    if (address >= kKseg2Start || (address & kRamDecodeMask) != 0)
+        return false;
+    const u32 r = address & kRamMask & ~(W - 1);
+    if (code_pages_store_needs_work(r) || (W == 4 && value == kCardEventBusy)) [[unlikely]] {
+        if constexpr (W == 4)
+            psx_ram_store_worked_word(r, value);
+        else if constexpr (W == 2)
+            psx_ram_store_worked_half(r, value);
+        else
+            psx_ram_store_worked_byte(r, value);
+        return true;
+    }
+    ++g_guest_store_count;
+    if constexpr (W == 4) {
+        std::memcpy(g_psx_memory.ram + r, &value, 4);
+    } else if constexpr (W == 2) {
+        const u16 v = static_cast<u16>(value);
+        std::memcpy(g_psx_memory.ram + r, &v, 2);
+    } else {
+        g_psx_memory.ram[r] = static_cast<u8>(value);
+    }
+    return true;
+}
