@@ -83,7 +83,7 @@ template <u32 W>
 {
     if constexpr (W != 4)
         value &= (1u << (8 * W)) - 1;
-    if (g_psx_bus_watch.on) [[unlikely]]
+    if ((g_psx_plain_access_watch & kPlainWatchBus) != 0) [[unlikely]]
         psx_bus_watch_note_store(address, value, W);
     ++g_guest_store_count;
     ++g_psx_kit_scratchpad_plain;
@@ -103,7 +103,7 @@ template <u32 W>
 [[gnu::always_inline]] inline bool kept_write_plain(u32 address, u32 value)
 {
     const u32 r = address & kRamMask;
-    if ((static_cast<u32>(g_psx_bus_watch.on) | static_cast<u32>(code_pages_store_needs_work(r)) |
+    if ((static_cast<u32>((g_psx_plain_access_watch & kPlainWatchBus) != 0) | static_cast<u32>(code_pages_store_needs_work(r)) |
          static_cast<u32>(W == 4 && value == kCardEventBusy)) != 0)
         return false;
     ++g_guest_store_count;
@@ -511,7 +511,7 @@ template <u32 W>
 [[gnu::always_inline]] inline bool kept_class_store_plain(u32 store_pc, u32 address, u32 value, u32 point)
 {
     const KeptWhere where = kept_class<W>(address, point);
-    if (where == KeptWhere::kOther || (where == KeptWhere::kScratchpad && g_psx_bus_watch.on))
+    if (where == KeptWhere::kOther || (where == KeptWhere::kScratchpad && (g_psx_plain_access_watch & kPlainWatchBus) != 0))
         return false;
     g_debug_last_store_pc = store_pc;
     if (where == KeptWhere::kScratchpad) {

@@ -15,6 +15,8 @@
 PsxBusWatch g_psx_bus_watch = {};
 i32 g_bus_watch_spoiled_stores_counted_only = 1;
 u64 g_bus_watch_spoiled_stores_passed = 0;
+i32 g_bus_watch_spoiled_stores_plain = 1;
+u64 g_bus_watch_spoiled_plain_passes = 0;
 
 namespace {
 
@@ -25,9 +27,17 @@ constexpr u32 kIoLast = 0x1F803FFF;
 constexpr u32 kIStatFirst = 0x1F801070;
 constexpr u32 kIStatLast = 0x1F801073;
 
+void keep_plain_bit()
+{
+    psx_plain_access_watch_keep(kPlainWatchBus, psx_bus_watch_holds_stores());
+}
+
 void spoil()
 {
+    if (g_psx_bus_watch.spoiled == 0 && g_psx_bus_watch.on != 0 && g_bus_watch_spoiled_stores_plain != 0)
+        ++g_bus_watch_spoiled_plain_passes;
     g_psx_bus_watch.spoiled = 1;
+    keep_plain_bit();
 }
 
 u32 held(const u8* at, u32 width)
@@ -70,13 +80,15 @@ void psx_bus_watch_begin()
     g_psx_bus_watch.moving = 0;
     ++g_psx_bus_watch.begins;
     g_psx_bus_watch.on = 1;
-    psx_plain_access_watch_keep(kPlainWatchBus, g_psx_bus_watch.on != 0);
+    if (g_psx_bus_watch.spoiled != 0 && g_bus_watch_spoiled_stores_plain != 0)
+        ++g_bus_watch_spoiled_plain_passes;
+    keep_plain_bit();
 }
 
 void psx_bus_watch_end()
 {
     g_psx_bus_watch.on = 0;
-    psx_plain_access_watch_keep(kPlainWatchBus, g_psx_bus_watch.on != 0);
+    keep_plain_bit();
 }
 
 u64 psx_bus_watch_passes_promised(u64 pass_cycles)

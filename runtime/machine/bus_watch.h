@@ -59,4 +59,15 @@ void psx_bus_watch_repeat_reads(u64 n);
 extern i32 g_bus_watch_spoiled_stores_counted_only;
 extern u64 g_bus_watch_spoiled_stores_passed;
 void psx_bus_watch_note_store(u32 address, u32 value, u32 width);
+// Once the pass is spoiled, its stores go the plain way again (nothing of a spoiled pass's
+// stores is read; the store count they move stays the machine's); off (0), every store of
+// the recording is noted. The count: recordings whose stores went the plain way so.
+extern i32 g_bus_watch_spoiled_stores_plain;
+extern u64 g_bus_watch_spoiled_plain_passes;
+// Whether stores leave the bus's plain path for the watch's note (the plain-access word's
+// bus bit): on, and not spoiled with the stores gone plain.
+inline bool psx_bus_watch_holds_stores()
+{
+    return g_psx_bus_watch.on != 0 && (g_psx_bus_watch.spoiled == 0 || g_bus_watch_spoiled_stores_plain == 0);
+}
 void psx_bus_watch_note_io_read(u32 p, u32 width, u32 value);

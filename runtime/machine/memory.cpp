@@ -510,7 +510,7 @@ template <u32 W>
 template <u32 W>
 [[gnu::always_inline]] inline void write_body(u32 a, u32 value)
 {
-    if (g_psx_bus_watch.on) [[unlikely]]
+    if ((g_psx_plain_access_watch & kPlainWatchBus) != 0) [[unlikely]]
         psx_bus_watch_note_store(a, value, W);
     ++g_guest_store_count;
     if (a >= kKseg2Start) [[unlikely]] {

@@ -16,7 +16,7 @@ u32 psx_plain_access_watch_of_flags()
     w |= g_ls_mode != 0 ? kPlainWatchLockstep : 0;
     w |= g_ds_recording != 0 ? kPlainWatchDataShards : 0;
     w |= g_ram_store_hooks_active != 0 ? kPlainWatchStoreHooks : 0;
-    w |= g_psx_bus_watch.on != 0 ? kPlainWatchBus : 0;
+    w |= psx_bus_watch_holds_stores() ? kPlainWatchBus : 0;
     w |= g_overlay_flush_pending_cycles != nullptr ? kPlainWatchOverlayFlush : 0;
     w |= g_ram_read_watch_active != 0 ? kPlainWatchReadWatch : 0;
     w |= g_ls_replay_active != 0 ? kPlainWatchReplay : 0;

@@ -16,7 +16,7 @@ extern u32 g_psx_plain_access_watch;
 inline constexpr u32 kPlainWatchLockstep = 1u << 0;       // g_ls_mode != 0
 inline constexpr u32 kPlainWatchDataShards = 1u << 1;     // g_ds_recording
 inline constexpr u32 kPlainWatchStoreHooks = 1u << 2;     // g_ram_store_hooks_active
-inline constexpr u32 kPlainWatchBus = 1u << 3;            // g_psx_bus_watch.on
+inline constexpr u32 kPlainWatchBus = 1u << 3;            // psx_bus_watch_holds_stores()
 inline constexpr u32 kPlainWatchOverlayFlush = 1u << 4;   // g_overlay_flush_pending_cycles set
 inline constexpr u32 kPlainWatchReadWatch = 1u << 5;      // g_ram_read_watch_active
 inline constexpr u32 kPlainWatchReplay = 1u << 6;         // g_ls_replay_active

@@ -304,7 +304,9 @@ INSTANTIATE_TEST_SUITE_P(
         // GPU words from RAM handed over in spans; a spoiled watched pass's stores only counted.
         Way{"GpuWordSpans", &g_gpu_word_spans_enabled, &g_gpu_word_span_words, 1000, false},
         Way{"SpoiledPassStoresCounted", &g_bus_watch_spoiled_stores_counted_only, &g_bus_watch_spoiled_stores_passed,
-            100, false},
+            100, false, &g_bus_watch_spoiled_stores_plain},
+        // A spoiled watched pass's later stores the plain way (none noted).
+        Way{"SpoiledPassStoresPlain", &g_bus_watch_spoiled_stores_plain, &g_bus_watch_spoiled_plain_passes, 10, false},
         // A handler's checks (interrupts disabled there) settled where translated code makes them.
         Way{"HandlerChecksSettled", &g_irq_handler_checks_settled_enabled, &g_irq_handler_checks_settled, 1000,
             false},

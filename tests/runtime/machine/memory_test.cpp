@@ -11,6 +11,7 @@
 #include "runtime/machine/plain_access_watch.h"
 #include "runtime/machine/bus_watch.h"
 #include "runtime/machine/code_pages.h"
+#include "runtime/machine/code_pages_state.h"
 #include "runtime/machine/cpu_state.h"
 #include "runtime/core/data_shards.h"
 #include "runtime/machine/dma.h"
@@ -745,19 +746,117 @@ struct ProtectCase {
     bool dropped;
 };
 
+struct WatchedStore {
+    u32 address, value, width;
+};
+struct WatchedStoresCase {
+    const char* what;
+    std::vector<WatchedStore> stores;
+    bool spoiled;
+};
+
+// The stores of watched passes: some that leave memory as it is, some that spoil the pass
+// (a changed value first or last, an I/O write, the ROM).
+std::vector<WatchedStoresCase> watched_stores_cases()
+{
+    const u32 same = 0x52000000 | 0x100100, pad = 0x53500000 | 0x20;
+    return {
+        {"stores of what RAM and the scratchpad hold", {{0x80100100, same, 4}, {0x1F800020, pad, 4}, {0x00100100, same & 0xFF, 1}}, false},
+        {"a changed word first, then stores of every kind",
+         {{0x80100104, 1, 4}, {0x80100100, same, 4}, {0x1F801810, 0xE1000000, 4}, {0x1F800020, 7, 2}, {0xBFC00000, 0, 4}},
+         true},
+        {"a changed byte last", {{0x80100100, same, 4}, {0x1F800020, pad, 4}, {0x80100108, 0x33, 1}}, true},
+        {"an I/O write, then stores of what RAM holds", {{0x1F801810, 0xE1000000, 4}, {0x80100100, same, 4}, {0x80100100, same, 4}}, true},
+        {"a changed half, then stores of what RAM holds and changed ones",
+         {{0x80100102, 0x1234, 2}, {0x80100100, same, 4}, {0x80100110, 9, 4}, {0x1F800024, 3, 1}}, true},
+    };
+}
+
+void watched_store(const WatchedStore& st)
+{
+    if (st.width == 4)
+        psx_write_word(st.address, st.value);
+    else if (st.width == 2)
+        psx_write_half(st.address, st.value);
+    else
+        psx_write_byte(st.address, st.value);
+}
+
+// Once a watched pass is spoiled its stores go the plain way again, and with them noted to
+// the end: the same memory, the same store count, the same spoiling, and the plain-access
+// word what its flags make it after every store.
+TEST_F(BusTest, ASpoiledPassesStoresGoThePlainWay)
+{
+    const MachineHooks rig_hooks = g_machine_hooks;
+    const MachineHooks none = machine_hooks_none();
+    g_machine_hooks.debug_server_trace_mmio_read = none.debug_server_trace_mmio_read;
+    g_machine_hooks.debug_server_trace_mmio_write = none.debug_server_trace_mmio_write;
+    // A page without code bookkeeping, so that a plain store is made plainly.
+    ASSERT_FALSE(code_pages_store_needs_work(0x100100));
+    for (const WatchedStoresCase& c : watched_stores_cases()) {
+        SCOPED_TRACE(c.what);
+        const std::vector<u8> ram(g_psx_memory.ram, g_psx_memory.ram + kRamSize);
+        const std::vector<u8> scratchpad(g_psx_memory.scratchpad, g_psx_memory.scratchpad + kScratchpadSize);
+        struct Left {
+            std::vector<u8> ram, scratchpad;
+            u64 stores = 0, plain_passes = 0;
+            PsxBusWatch watch;
+            size_t noted_to = 0;  // the stores up to the one that spoiled the pass
+        } left[2];
+        for (int way = 0; way < 2; ++way) {
+            std::memcpy(g_psx_memory.ram, ram.data(), kRamSize);
+            std::memcpy(g_psx_memory.scratchpad, scratchpad.data(), kScratchpadSize);
+            g_bus_watch_spoiled_stores_plain = way;
+            const u64 stores = g_guest_store_count, plain_passes = g_bus_watch_spoiled_plain_passes;
+            psx_bus_watch_begin();
+            for (const WatchedStore& st : c.stores) {
+                left[way].noted_to += g_psx_bus_watch.spoiled == 0 ? 1 : 0;
+                watched_store(st);
+                EXPECT_EQ(g_psx_plain_access_watch, psx_plain_access_watch_of_flags());
+                // The bus bit stands while the stores are noted: always but once spoiled the
+                // plain way.
+                EXPECT_EQ((g_psx_plain_access_watch & kPlainWatchBus) != 0, way == 0 || g_psx_bus_watch.spoiled == 0);
+            }
+            left[way].watch = g_psx_bus_watch;
+            psx_bus_watch_end();
+            EXPECT_EQ(g_psx_plain_access_watch & kPlainWatchBus, 0u);
+            left[way].ram.assign(g_psx_memory.ram, g_psx_memory.ram + kRamSize);
+            left[way].scratchpad.assign(g_psx_memory.scratchpad, g_psx_memory.scratchpad + kScratchpadSize);
+            left[way].stores = g_guest_store_count - stores;
+            left[way].plain_passes = g_bus_watch_spoiled_plain_passes - plain_passes;
+        }
+        g_bus_watch_spoiled_stores_plain = 1;
+        EXPECT_EQ(left[0].watch.spoiled, c.spoiled ? 1u : 0u);
+        EXPECT_EQ(left[1].watch.spoiled, left[0].watch.spoiled);
+        EXPECT_TRUE(left[1].ram == left[0].ram);
+        EXPECT_TRUE(left[1].scratchpad == left[0].scratchpad);
+        EXPECT_EQ(left[0].stores, c.stores.size());
+        EXPECT_EQ(left[1].stores, left[0].stores);
+        EXPECT_EQ(left[0].plain_passes, 0u);
+        EXPECT_EQ(left[1].plain_passes, c.spoiled ? 1u : 0u);
+        // The watch's own count: every store noted the long way; the plain way stops at the
+        // store that spoiled the pass (a later RAM store is not noted).
+        EXPECT_EQ(left[0].watch.stores, c.stores.size());
+        if (!c.spoiled) {
+            EXPECT_EQ(left[1].watch.stores, left[0].watch.stores);
+            ASSERT_EQ(left[1].watch.reads, left[0].watch.reads);
+            EXPECT_EQ(std::memcmp(left[1].watch.read, left[0].watch.read, sizeof(PsxBusWatchRead) * left[0].watch.reads), 0);
+        } else {
+            EXPECT_EQ(left[1].watch.stores, left[0].noted_to);
+        }
+    }
+    g_machine_hooks = rig_hooks;
+}
+
 // What a wait pass's watch makes of its stores, with a spoiled pass's later stores only
 // counted and with each looked at: the same spoiling, the same count, and for a pass that
-// stays unspoiled the same record of accesses.
+// stays unspoiled the same record of accesses. (Every store noted, as with the spoiled
+// pass's stores going the plain way off.)
 TEST_F(BusTest, TheBusWatchOnlyCountsTheStoresOfASpoiledPass)
 {
-    struct Store {
-        u32 address, value, width;
-    };
-    struct Case {
-        const char* what;
-        std::vector<Store> stores;
-        bool spoiled;
-    };
+    using Store = WatchedStore;
+    using Case = WatchedStoresCase;
+    g_bus_watch_spoiled_stores_plain = 0;
     const u32 same = 0x52000000 | 0x100100, pad = 0x53500000 | 0x20;
     const Case cases[] = {
         {"stores of what RAM and the scratchpad hold", {{0x80100100, same, 4}, {0x1F800020, pad, 4}, {0x00100100, same & 0xFF, 1}}, false},
@@ -804,6 +903,7 @@ TEST_F(BusTest, TheBusWatchOnlyCountsTheStoresOfASpoiledPass)
             EXPECT_EQ(std::memcmp(left[1].read, left[0].read, sizeof(PsxBusWatchRead) * left[0].reads), 0);
         }
     }
+    g_bus_watch_spoiled_stores_plain = 1;
     g_machine_hooks = rig_hooks;
 }
 
@@ -1020,6 +1120,8 @@ TEST_F(BusTest, StorageAccessorsAndGuestReaders)
 
 // ---- The plain-access watch word ----
 
+MachineHooks s_rig_hooks;
+
 struct PlainWatchCase {
     const char* name;
     u32 bit;
@@ -1032,7 +1134,29 @@ TEST_F(BusTest, EveryFlagWriterKeepsThePlainAccessWatchWord)
     const PlainWatchCase cases[] = {
         {"lockstep record", kPlainWatchLockstep, [] { psx_set_ls_mode(kLsRecord); }, [] { psx_set_ls_mode(kLsOff); }},
         {"lockstep replay mode", kPlainWatchLockstep, [] { psx_set_ls_mode(kLsReplay); }, [] { psx_set_ls_mode(kLsOff); }},
-        {"bus watch", kPlainWatchBus, psx_bus_watch_begin, psx_bus_watch_end},
+        // The rig's traces of device accesses spoil a pass from its start: its stores go the
+        // plain way unless that is off.
+        {"bus watch, every store noted", kPlainWatchBus,
+         [] {
+             g_bus_watch_spoiled_stores_plain = 0;
+             psx_bus_watch_begin();
+         },
+         [] {
+             psx_bus_watch_end();
+             g_bus_watch_spoiled_stores_plain = 1;
+         }},
+        {"bus watch, unspoiled", kPlainWatchBus,
+         [] {
+             s_rig_hooks = g_machine_hooks;
+             g_machine_hooks.debug_server_trace_mmio_read = machine_hooks_none().debug_server_trace_mmio_read;
+             g_machine_hooks.debug_server_trace_mmio_write = machine_hooks_none().debug_server_trace_mmio_write;
+             psx_bus_watch_begin();
+         },
+         [] {
+             psx_bus_watch_end();
+             g_machine_hooks = s_rig_hooks;
+         }},
+        {"bus watch, spoiled", 0, psx_bus_watch_begin, psx_bus_watch_end},
         {"replay running", kPlainWatchReplay, [] { psx_set_ls_replay_active(1); }, [] { psx_set_ls_replay_active(0); }},
         {"exact stepping", kPlainWatchConservative, [] { psx_set_event_step_conservative(1); },
          [] { psx_set_event_step_conservative(0); }},
