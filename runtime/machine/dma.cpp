@@ -12,6 +12,8 @@
 #include "runtime/machine/interrupts.h"
 #include "runtime/machine/lockstep.h"
 #include "runtime/machine/memory.h"
+#include "runtime/machine/memory_plain_store.h"
+#include "runtime/machine/plain_access_watch.h"
 #include "runtime/machine/snapshot_codec.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
@@ -28,6 +30,8 @@ u32 g_dma_initiator_pc = 0;
 u32 s_dma_ch_initiator_pc[kDmaChannels] = {};
 
 i32 g_dma_cd_paced_enabled = 1;
+i32 g_dma_cd_runs_enabled = 1;
+u64 g_dma_cd_run_words = 0;
 i32 g_dma_walker_lazy_enabled = 1;
 u64 g_dma_walker_lazy_steps = 0;
 u8 g_dma_walker_lazy_on = 0;
@@ -600,6 +604,49 @@ void pace_mdec(u32 n, u32 cycles)
     }
 }
 
+// Whether nothing but the words' own bookkeeping sees the CD-ROM words land one at a time: no
+// store is recorded, replayed, hooked or watched and no overlay flush waits (the way each
+// store takes is asked again as it is made).
+inline bool cd_runs_unseen()
+{
+    return (g_psx_plain_access_watch & (kPlainWatchStoreMode | kPlainWatchReplay)) == 0;
+}
+
+// Moves up to `most` of the drive's words to RAM from `a` up as the word loop of pace_cdrom
+// moves them (its ready check holds for every word the drive hands over here): each store
+// takes the bus's own way, the plain ones made here and their dirty marks made together
+// before any other store or at the end. Returns the words moved (0: the drive handed none,
+// the loop's own way is taken).
+u32 cd_run(u32 a, u32 most)
+{
+    constexpr u32 kRunWords = 1024;
+    u32 words[kRunWords];
+    most = std::min({most, kRunWords, (kRamSize - a) / 4});
+    const u32 n = g_device_ports.cdrom_dma_read_words(words, most);
+    u32 marks_from = a;
+    u32 marks = 0;
+    for (u32 i = 0; i < n; ++i, a += 4) {
+        const u32 w = words[i];
+        g_dma_cur_madr = a;
+        if (psx_store_plain_mode() && psx_ram_store_plain_at<4>(a, w)) [[likely]] {
+            if (marks == 0)
+                marks_from = a;
+            ++marks;
+        } else {
+            dirty_ram_mark_executable_words(marks_from, marks);
+            marks = 0;
+            psx_write_word(a, w);
+            dma_diag_cdrom_word(w);
+            dirty_ram_mark_executable_range(a, 4);
+            continue;
+        }
+        dma_diag_cdrom_word(w);
+    }
+    dirty_ram_mark_executable_words(marks_from, marks);
+    g_dma_cd_run_words += n;
+    return n;
+}
+
 void pace_cdrom(u32 cycles)
 {
     DmaAsyncTransfer& r = g_dma.cdrom_async;
@@ -612,7 +659,17 @@ void pace_cdrom(u32 cycles)
         g_machine_hooks.overlay_capture_before_dma(r.start_address, std::min(r.total * 4, kRamSize - r.start_address));
     u32 step = step_of(c.chcr);
     u32 moved = 0;
+    const bool runs = g_dma_cd_runs_enabled != 0 && step == 4 && cd_runs_unseen();
     while (moved < allowance && r.remaining > 0 && g_device_ports.cdrom_dma_ready()) {
+        if (runs) {
+            const u32 n = cd_run(a, std::min(allowance - moved, r.remaining));
+            if (n != 0) {
+                a = advance_address(a + 4 * (n - 1), 4);
+                moved += n;
+                r.remaining -= n;
+                continue;
+            }
+        }
         u32 w = g_device_ports.cdrom_dma_read();
         g_dma_cur_madr = a;
         psx_write_word(a, w);
