@@ -613,36 +613,43 @@ inline bool cd_runs_unseen()
 }
 
 // Moves up to `most` of the drive's words to RAM from `a` up as the word loop of pace_cdrom
-// moves them (its ready check holds for every word the drive hands over here): each store
-// takes the bus's own way, the plain ones made here and their dirty marks made together
-// before any other store or at the end. Returns the words moved (0: the drive handed none,
-// the loop's own way is taken).
+// moves them (its ready check holds for every word the drive hands over here). Each store
+// takes the bus's own way: the plain ones (a page without bookkeeping, no word of the card's
+// busy value) as one copy per stretch of a page, their dirty marks made together before any
+// other store, which may change what the next stores find; nothing else sees the words land
+// in between. Returns the words moved (0: the drive handed none, the loop's own way is taken).
 u32 cd_run(u32 a, u32 most)
 {
     constexpr u32 kRunWords = 1024;
     u32 words[kRunWords];
     most = std::min({most, kRunWords, (kRamSize - a) / 4});
     const u32 n = g_device_ports.cdrom_dma_read_words(words, most);
-    u32 marks_from = a;
-    u32 marks = 0;
-    for (u32 i = 0; i < n; ++i, a += 4) {
-        const u32 w = words[i];
-        g_dma_cur_madr = a;
-        if (psx_store_plain_mode() && psx_ram_store_plain_at<4>(a, w)) [[likely]] {
-            if (marks == 0)
-                marks_from = a;
-            ++marks;
-        } else {
-            dirty_ram_mark_executable_words(marks_from, marks);
-            marks = 0;
-            psx_write_word(a, w);
-            dma_diag_cdrom_word(w);
-            dirty_ram_mark_executable_range(a, 4);
-            continue;
+    u32 i = 0;
+    while (i < n) {
+        const u32 at = a + 4 * i;
+        if (psx_store_plain_mode() && !code_pages_store_needs_work(at)) [[likely]] {
+            const u32 page_left = ((at | ((1u << kPageShift) - 1)) + 1 - at) / 4;
+            const u32 k = std::min(n - i, page_left);
+            u32 j = 0;
+            while (j < k && words[i + j] != kCardEventBusy)
+                ++j;
+            if (j != 0) {
+                std::memcpy(g_psx_memory.ram + at, words + i, 4 * size_t{j});
+                g_guest_store_count += j;
+                dirty_ram_mark_executable_words(at, j);
+                i += j;
+                continue;
+            }
         }
-        dma_diag_cdrom_word(w);
+        g_dma_cur_madr = at;
+        psx_write_word(at, words[i]);
+        dirty_ram_mark_executable_range(at, 4);
+        ++i;
     }
-    dirty_ram_mark_executable_words(marks_from, marks);
+    if (n != 0) {
+        g_dma_cur_madr = a + 4 * (n - 1);
+        dma_diag_cdrom_words(words, n);
+    }
     g_dma_cd_run_words += n;
     return n;
 }
