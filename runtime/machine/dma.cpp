@@ -615,15 +615,18 @@ inline bool cd_runs_unseen()
 // Moves up to `most` of the drive's words to RAM from `a` up as the word loop of pace_cdrom
 // moves them (its ready check holds for every word the drive hands over here). Each store
 // takes the bus's own way: the plain ones (a page without bookkeeping, no word of the card's
-// busy value) as one copy per stretch of a page, their dirty marks made together before any
-// other store, which may change what the next stores find; nothing else sees the words land
-// in between. Returns the words moved (0: the drive handed none, the loop's own way is taken).
+// busy value) as one copy per stretch of a page. The dirty marks of the words: above the
+// kernel's area together at the end, as no store there reads what they change (the kernel's
+// stores read its dirty pages and drop its verdicts); else each stretch's before the next
+// store. Nothing else sees the words land in between. Returns the words moved (0: the drive
+// handed none, the loop's own way is taken).
 u32 cd_run(u32 a, u32 most)
 {
     constexpr u32 kRunWords = 1024;
     u32 words[kRunWords];
     most = std::min({most, kRunWords, (kRamSize - a) / 4});
     const u32 n = g_device_ports.cdrom_dma_read_words(words, most);
+    const bool marks_at_end = a > kKernelAreaEnd;
     u32 i = 0;
     while (i < n) {
         const u32 at = a + 4 * i;
@@ -636,16 +639,20 @@ u32 cd_run(u32 a, u32 most)
             if (j != 0) {
                 std::memcpy(g_psx_memory.ram + at, words + i, 4 * size_t{j});
                 g_guest_store_count += j;
-                dirty_ram_mark_executable_words(at, j);
+                if (!marks_at_end)
+                    dirty_ram_mark_executable_words(at, j);
                 i += j;
                 continue;
             }
         }
         g_dma_cur_madr = at;
         psx_write_word(at, words[i]);
-        dirty_ram_mark_executable_range(at, 4);
+        if (!marks_at_end)
+            dirty_ram_mark_executable_range(at, 4);
         ++i;
     }
+    if (marks_at_end)
+        dirty_ram_mark_executable_words(a, n);
     if (n != 0) {
         g_dma_cur_madr = a + 4 * (n - 1);
         dma_diag_cdrom_words(words, n);
