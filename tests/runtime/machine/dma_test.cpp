@@ -460,6 +460,7 @@ protected:
         psx_plain_access_watch_recompute();
         const u32 stores = static_cast<u32>(g_guest_store_count);
         const u32 gen = g_dirty_ram_code_gen;
+        const u64 run_words = g_dma_cd_run_words;
         doubles::calls.clear();
 
         CdLanding out;
@@ -488,9 +489,8 @@ protected:
         out.raises = dma_raises();
         out.madr = psx_read_word(madr_of(kDmaChCdrom));
         out.dicr = psx_read_word(kDmaDicrAddress);
-        out.run_words = g_dma_cd_run_words;
+        out.run_words = g_dma_cd_run_words - run_words;
         out.run_calls = rig::state.cdrom.run_calls;
-        g_dma_cd_run_words = 0;
         g_dma_cd_runs_enabled = 1;
         g_ram_store_hooks_active = 0;
         psx_plain_access_watch_recompute();
@@ -533,14 +533,15 @@ TEST_F(CdRunsTest, RunsLeaveWhatTheWordLoopLeaves)
     std::memcpy(&w, runs.ram.data() + 4, 4);
     EXPECT_EQ(w, 0xF00Du) << "the second transfer wrapped to the start of RAM";
     EXPECT_EQ(runs.madr, 0x10u);
-    EXPECT_EQ(runs.first_done, 900u) << "a word a cycle once the drive had them";
-    EXPECT_EQ(runs.code_gen, 1608u) << "a generation a word, as each word's mark makes it";
-    EXPECT_EQ(runs.dirty[0] & 0x3, 0x3u);
+    EXPECT_EQ(runs.first_done, 1000u) << "a word a cycle once the drive had them";
+    EXPECT_EQ(runs.code_gen, 1609u) << "a generation a word, as each word's mark makes it, and the kernel page's";
+    EXPECT_EQ(runs.dirty[0] & 1, 1u) << "the words wrapped to the first page";
+    EXPECT_EQ(runs.dirty[15] >> 31, 1u) << "the last page";
     EXPECT_EQ(runs.dirty[2] & 0x7, 0x7u) << "pages 0x40-0x42 hold code that may have arrived";
     EXPECT_EQ(runs.exec[2] & 0x4, 0u) << "the page that ran code was invalidated";
     EXPECT_EQ(runs.exec_rows, std::vector<u8>(128, 0));
     EXPECT_EQ(runs.code_notes, 1024u) << "each word into the watched page";
-    EXPECT_EQ(runs.raises, 2u);
+    EXPECT_EQ(runs.raises, 1u) << "the second completion found the flag still up";
 
     // With the stores hooked, no run is made.
     const CdLanding hooked_words = land(false, true);
