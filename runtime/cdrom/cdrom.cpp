@@ -1589,6 +1589,20 @@ u32 cdrom_dma_read()
     return word;
 }
 
+u32 cdrom_dma_read_words(u32* out, u32 most)
+{
+    SectorSlot& slot = cd.sector_ring[cd.ring_read];
+    if (!(cd.request_reg & CD_REQUEST_WANT_DATA) || slot.pos < 0 || slot.size - slot.pos < 4)
+        return 0;
+    const u32 n = std::min(most, static_cast<u32>(slot.size - slot.pos) / 4);
+    std::memcpy(out, slot.data + slot.pos, 4 * size_t{n});
+    slot.pos += static_cast<i32>(4 * n);
+    if (dma_trace_on())
+        for (u32 i = 0; i < n; ++i)
+            diag_trace('D', 0, out[i], 4);
+    return n;
+}
+
 int cdrom_dma_sector_word_count()
 {
     const SectorSlot& slot = exposed_slot();
@@ -1967,6 +1981,7 @@ namespace {
     g_device_ports.cdrom_dma_ready = cdrom_dma_ready;
     g_device_ports.cdrom_dma_words_ready = cdrom_dma_words_ready;
     g_device_ports.cdrom_dma_read = cdrom_dma_read;
+    g_device_ports.cdrom_dma_read_words = cdrom_dma_read_words;
     g_device_ports.cdrom_dma_sector_word_count = cdrom_dma_sector_word_count;
     g_device_ports.cdrom_get_setloc_lba = cdrom_get_setloc_lba;
     g_device_ports.cdrom_dma_sector_state = [](CdromDmaSectorState* out) {

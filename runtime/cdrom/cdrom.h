@@ -119,6 +119,10 @@ int cdrom_dma_ready();
 // The words the DMA may read before cdrom_dma_ready() turns 0 (0 when it is 0 now).
 u32 cdrom_dma_words_ready();
 u32 cdrom_dma_read();
+// Up to `most` words as that many cdrom_dma_read() calls would give them, into out, while
+// each of those reads would find a whole word in the exposed sector; returns how many (0
+// where a single read would not, so that its caller takes that read's own way).
+u32 cdrom_dma_read_words(u32* out, u32 most);
 int cdrom_dma_sector_word_count();
 
 // ---- Queries -----------------------------------------------------------------------------------------

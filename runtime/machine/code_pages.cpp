@@ -362,6 +362,25 @@ void dirty_ram_mark_executable_range(u32 r, u32 length)
     ++g_dirty_ram_code_gen;
 }
 
+void dirty_ram_mark_executable_words(u32 r, u32 count)
+{
+    if (count == 0)
+        return;
+    const u64 end = static_cast<u64>(r) + 4 * u64{count};
+    const u64 lo = g_code_page_state.kb_lo;
+    // Kernel verdicts are dropped word by word, as the single marks drop them; and past the
+    // end of RAM the single marks count differently.
+    if ((kbless_on() && r < lo + g_code_page_state.kb_span && end > lo) || end > u64{kRamMask} + 1) {
+        for (u32 i = 0; i < count; ++i)
+            dirty_ram_mark_executable_range(r + 4 * i, 4);
+        return;
+    }
+    const u32 last = static_cast<u32>((end - 1) >> kPageShift);
+    for (u32 page = r >> kPageShift; page <= last; ++page)
+        bit_set(g_code_page_state.dirty_ram_bitmap, page);
+    g_dirty_ram_code_gen += count;
+}
+
 void dirty_ram_clear_image_baseline()
 {
     if (g_overlay_region_floor <= 0x10000)

@@ -37,6 +37,9 @@ extern u32 g_overlay_region_floor; // physical end of it; everything above count
 
 int dirty_ram_is_dirty(u32 r);
 void dirty_ram_mark_executable_range(u32 r, u32 length);
+// What dirty_ram_mark_executable_range(r + 4 * i, 4) does for each i below count, the pages
+// marked once.
+void dirty_ram_mark_executable_words(u32 r, u32 count);
 void dirty_ram_clear_image_baseline();
 u32 dirty_ram_get_bitmap();
 u32 dirty_ram_get_bitmap_word(u32 i);  // 0 for i > 15

@@ -17,6 +17,7 @@ constexpr PsxDevicePorts s_none = {
     .cdrom_dma_ready = []() -> int { return 0; },
     .cdrom_dma_words_ready = []() -> u32 { return 0; },
     .cdrom_dma_read = []() -> u32 { return 0; },
+    .cdrom_dma_read_words = [](u32*, u32) -> u32 { return 0; },
     .cdrom_dma_sector_word_count = []() -> int { return 0; },
     .cdrom_get_setloc_lba = []() -> int { return -1; },
     .cdrom_dma_sector_state = [](CdromDmaSectorState* out) -> void { *out = CdromDmaSectorState{}; },

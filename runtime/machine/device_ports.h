@@ -36,6 +36,9 @@ struct PsxDevicePorts {
     // The words the DMA may read before cdrom_dma_ready() turns 0 (0 when it is 0 now).
     u32 (*cdrom_dma_words_ready)();
     u32 (*cdrom_dma_read)();
+    // Up to `most` words as that many reads would give them, while the sector holds whole
+    // words; how many (0: take the single read's way).
+    u32 (*cdrom_dma_read_words)(u32* out, u32 most);
     int (*cdrom_dma_sector_word_count)();
     int (*cdrom_get_setloc_lba)();
     // The sector buffer as the DMA history records it around a transfer.

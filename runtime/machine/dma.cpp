@@ -12,6 +12,8 @@
 #include "runtime/machine/interrupts.h"
 #include "runtime/machine/lockstep.h"
 #include "runtime/machine/memory.h"
+#include "runtime/machine/memory_plain_store.h"
+#include "runtime/machine/plain_access_watch.h"
 #include "runtime/machine/snapshot_codec.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
@@ -28,6 +30,8 @@ u32 g_dma_initiator_pc = 0;
 u32 s_dma_ch_initiator_pc[kDmaChannels] = {};
 
 i32 g_dma_cd_paced_enabled = 1;
+i32 g_dma_cd_runs_enabled = 1;
+u64 g_dma_cd_run_words = 0;
 i32 g_dma_walker_lazy_enabled = 1;
 u64 g_dma_walker_lazy_steps = 0;
 u8 g_dma_walker_lazy_on = 0;
@@ -600,6 +604,63 @@ void pace_mdec(u32 n, u32 cycles)
     }
 }
 
+// Whether nothing but the words' own bookkeeping sees the CD-ROM words land one at a time: no
+// store is recorded, replayed, hooked or watched and no overlay flush waits (the way each
+// store takes is asked again as it is made).
+inline bool cd_runs_unseen()
+{
+    return (g_psx_plain_access_watch & (kPlainWatchStoreMode | kPlainWatchReplay)) == 0;
+}
+
+// Moves up to `most` of the drive's words to RAM from `a` up as the word loop of pace_cdrom
+// moves them (its ready check holds for every word the drive hands over here). Each store
+// takes the bus's own way: the plain ones (a page without bookkeeping, no word of the card's
+// busy value) as one copy per stretch of a page. The dirty marks of the words: above the
+// kernel's area together at the end, as no store there reads what they change (the kernel's
+// stores read its dirty pages and drop its verdicts); else each stretch's before the next
+// store. Nothing else sees the words land in between. Returns the words moved (0: the drive
+// handed none, the loop's own way is taken).
+u32 cd_run(u32 a, u32 most)
+{
+    constexpr u32 kRunWords = 1024;
+    u32 words[kRunWords];
+    most = std::min({most, kRunWords, (kRamSize - a) / 4});
+    const u32 n = g_device_ports.cdrom_dma_read_words(words, most);
+    const bool marks_at_end = a > kKernelAreaEnd;
+    u32 i = 0;
+    while (i < n) {
+        const u32 at = a + 4 * i;
+        if (psx_store_plain_mode() && !code_pages_store_needs_work(at)) [[likely]] {
+            const u32 page_left = ((at | ((1u << kPageShift) - 1)) + 1 - at) / 4;
+            const u32 k = std::min(n - i, page_left);
+            u32 j = 0;
+            while (j < k && words[i + j] != kCardEventBusy)
+                ++j;
+            if (j != 0) {
+                std::memcpy(g_psx_memory.ram + at, words + i, 4 * size_t{j});
+                g_guest_store_count += j;
+                if (!marks_at_end)
+                    dirty_ram_mark_executable_words(at, j);
+                i += j;
+                continue;
+            }
+        }
+        g_dma_cur_madr = at;
+        psx_write_word(at, words[i]);
+        if (!marks_at_end)
+            dirty_ram_mark_executable_range(at, 4);
+        ++i;
+    }
+    if (marks_at_end)
+        dirty_ram_mark_executable_words(a, n);
+    if (n != 0) {
+        g_dma_cur_madr = a + 4 * (n - 1);
+        dma_diag_cdrom_words(words, n);
+    }
+    g_dma_cd_run_words += n;
+    return n;
+}
+
 void pace_cdrom(u32 cycles)
 {
     DmaAsyncTransfer& r = g_dma.cdrom_async;
@@ -612,7 +673,17 @@ void pace_cdrom(u32 cycles)
         g_machine_hooks.overlay_capture_before_dma(r.start_address, std::min(r.total * 4, kRamSize - r.start_address));
     u32 step = step_of(c.chcr);
     u32 moved = 0;
+    const bool runs = g_dma_cd_runs_enabled != 0 && step == 4 && cd_runs_unseen();
     while (moved < allowance && r.remaining > 0 && g_device_ports.cdrom_dma_ready()) {
+        if (runs) {
+            const u32 n = cd_run(a, std::min(allowance - moved, r.remaining));
+            if (n != 0) {
+                a = advance_address(a + 4 * (n - 1), 4);
+                moved += n;
+                r.remaining -= n;
+                continue;
+            }
+        }
         u32 w = g_device_ports.cdrom_dma_read();
         g_dma_cur_madr = a;
         psx_write_word(a, w);

@@ -99,6 +99,12 @@ extern DmaState g_dma;
 // same results either way). The count (g_dma_cd_paced_scans, psx_cycles.h): scans that gave such a
 // span longer than a cycle.
 extern i32 g_dma_cd_paced_enabled;
+// Whether the CD-ROM DMA moves the words the drive has ready as runs (1, as it starts): taken
+// from the drive together, each stored the bus's own way, the plain stores' dirty-RAM marks
+// made a page at a time, while nothing records, hooks or watches the stores; 0 moves them a
+// word at a time (the same results either way). The count: words moved in runs.
+extern i32 g_dma_cd_runs_enabled;
+extern u64 g_dma_cd_run_words;
 
 // DMA context (the bus hooks and diagnostics read it).
 extern i32 g_dma_exec_depth;    // > 0 while DMA code moves words

@@ -29,3 +29,17 @@ inline void dma_diag_cdrom_word(u32 w)
     ++e.last_count;
     ++e.words_moved;
 }
+
+// What dma_diag_cdrom_word does for each of n words in turn.
+inline void dma_diag_cdrom_words(const u32* w, u32 n)
+{
+    if (!cdrom_dma_history_active)
+        return;
+    CdromDmaHistoryEntry& e = cdrom_dma_active_entry;
+    for (u32 i = 0; i < n && e.first_count < kCdromHistoryWords; ++i)
+        e.first_words[e.first_count++] = w[i];
+    for (u32 i = n > kCdromHistoryWords ? n - kCdromHistoryWords : 0; i < n; ++i)
+        e.last_words[(e.last_count + i) % kCdromHistoryWords] = w[i];
+    e.last_count += n;
+    e.words_moved += n;
+}

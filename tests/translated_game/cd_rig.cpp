@@ -28,6 +28,12 @@ ScriptedDrive::ScriptedDrive()
     s_drive = this;
     g_device_ports.cdrom_dma_ready = [] { return s_drive->data_left() != 0 ? 1 : 0; };
     g_device_ports.cdrom_dma_read = [] { return s_drive->data_left() != 0 ? s_drive->data[s_drive->data_read_++] : 0u; };
+    g_device_ports.cdrom_dma_read_words = [](u32* out, u32 most) {
+        u32 n = 0;
+        for (; n < most && s_drive->data_left() != 0; ++n)
+            out[n] = s_drive->data[s_drive->data_read_++];
+        return n;
+    };
 }
 
 ScriptedDrive::~ScriptedDrive()

@@ -337,6 +337,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The CD-ROM DMA's words moved in one go in a service's steps (the boot's, the movies'
         // and the title's reads).
         Way{"CdWordsPacedInAService", &g_dma_cd_paced_enabled, &g_dma_cd_paced_scans, 10, false},
+        // The CD-ROM DMA's words moved as runs of what the drive has ready, run as the program
+        // runs (with the harness watching the stores, none is made).
+        Way{"CdWordsInRuns", &g_dma_cd_runs_enabled, &g_dma_cd_run_words, 100, false},
         // The SPU's reverb steps left out while nothing reaches its cleared work area (the
         // game keeps the reverb on with no voice feeding it: some 370 steps a field).
         Way{"QuietReverbSteps", &g_spu_quiet_reverb_enabled, &g_spu_quiet_reverb_steps, 100, false},

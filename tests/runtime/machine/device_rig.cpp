@@ -305,6 +305,14 @@ u32 cdrom_dma_read()
     state.cdrom.words.pop_front();
     return w;
 }
+u32 cdrom_dma_read_words(u32* out, u32 most)
+{
+    ++state.cdrom.run_calls;
+    u32 n = 0;
+    for (; n < most && state.cdrom.request && !state.cdrom.words.empty(); ++n)
+        out[n] = cdrom_dma_read();
+    return n;
+}
 u32 cdrom_dma_words_ready() { return cdrom_dma_ready() != 0 ? static_cast<u32>(state.cdrom.words.size()) : 0; }
 int cdrom_dma_sector_word_count() { return int(state.cdrom.sector_words); }
 i32 cdrom_get_setloc_lba() { return state.cdrom.setloc_lba; }
@@ -387,6 +395,7 @@ void rig::fill_records()
                                            stand_in::psx_sched_save_context, stand_in::psx_scheduler_switch_to};
     g_device_ports.cdrom_dma_ready = stand_in::cdrom_dma_ready;
     g_device_ports.cdrom_dma_read = stand_in::cdrom_dma_read;
+    g_device_ports.cdrom_dma_read_words = stand_in::cdrom_dma_read_words;
     g_device_ports.cdrom_dma_words_ready = stand_in::cdrom_dma_words_ready;
     g_device_ports.cdrom_dma_sector_word_count = stand_in::cdrom_dma_sector_word_count;
     g_device_ports.cdrom_get_setloc_lba = stand_in::cdrom_get_setloc_lba;

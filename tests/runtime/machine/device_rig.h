@@ -51,6 +51,7 @@ struct Cdrom {
     std::deque<u32> words;         // the sector buffer
     u32 sector_words = 512;
     i32 setloc_lba = -1;
+    u32 run_calls = 0;             // the DMA asked for the words as a run
 };
 
 struct Spu {

@@ -593,15 +593,17 @@ TEST_F(DeviceTime, ACdTransfersWordsInAServicesStepsAreWhatAWordACycleLeaves)
         std::vector<std::pair<u32, i32>> raises;
         std::vector<u8> timers, interrupts, dma;
         std::vector<std::array<u64, 4>> watched;
-        u64 clock = 0, paced = 0;
+        u64 clock = 0, paced = 0, run_words = 0;
         u32 sectors = 0;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto run = [&c](bool paced) {
+        auto run = [&c](bool paced, bool runs) {
             rig::fresh_machine();
             g_dma_cd_paced_enabled = paced ? 1 : 0;
+            g_dma_cd_runs_enabled = runs ? 1 : 0;
             const u64 scans = g_dma_cd_paced_scans;
+            const u64 run_words = g_dma_cd_run_words;
             s_sector_words = &rig::state.cdrom.words;
             s_sector_size = c.sector_words;
             s_sectors_given = 0;
@@ -674,29 +676,41 @@ TEST_F(DeviceTime, ACdTransfersWordsInAServicesStepsAreWhatAWordACycleLeaves)
             out.dma = section(dma_snapshot_section);
             out.clock = psx_get_cycle_count();
             out.paced = g_dma_cd_paced_scans - scans;
+            out.run_words = g_dma_cd_run_words - run_words;
             out.sectors = s_sectors_given;
             g_dma_cd_paced_enabled = 1;
+            g_dma_cd_runs_enabled = 1;
             s_sector_words = nullptr;
             s_watched = nullptr;
             return out;
         };
-        const Run word_a_cycle = run(false);
-        const Run paced = run(true);
+        // A word a cycle, a word at a time; against it the paced steps, and those with the
+        // words moved as runs.
+        const Run word_a_cycle = run(false, false);
         EXPECT_EQ(word_a_cycle.paced, 0u);
-        EXPECT_GT(paced.paced, 100u) << "the steps took words in one go";
+        EXPECT_EQ(word_a_cycle.run_words, 0u);
         EXPECT_GT(word_a_cycle.sectors, 50u) << "the drive handed over sectors";
         EXPECT_GT(word_a_cycle.watched.size(), 20u) << "transfers ran while the watch looked";
-        EXPECT_EQ(paced.watched, word_a_cycle.watched) << "each transfer's words, credit and address in the services";
-        ASSERT_EQ(paced.horizons.size(), word_a_cycle.horizons.size());
-        for (size_t i = 0; i < word_a_cycle.horizons.size(); ++i)
-            ASSERT_EQ(paced.horizons[i], word_a_cycle.horizons[i]) << "after charge " << i;
-        EXPECT_EQ(paced.reads, word_a_cycle.reads) << "the transfer's address at each sync";
-        EXPECT_EQ(paced.ram, word_a_cycle.ram) << "the words in RAM";
-        EXPECT_EQ(paced.raises, word_a_cycle.raises);
-        EXPECT_EQ(paced.timers, word_a_cycle.timers);
-        EXPECT_EQ(paced.interrupts, word_a_cycle.interrupts);
-        EXPECT_EQ(paced.dma, word_a_cycle.dma);
-        EXPECT_EQ(paced.clock, word_a_cycle.clock);
+        for (const bool runs : {false, true}) {
+            SCOPED_TRACE(runs ? "runs" : "a word at a time");
+            const Run paced = run(true, runs);
+            EXPECT_GT(paced.paced, 100u) << "the steps took words in one go";
+            if (runs)
+                EXPECT_GT(paced.run_words, 1000u) << "the words went as runs";
+            else
+                EXPECT_EQ(paced.run_words, 0u);
+            EXPECT_EQ(paced.watched, word_a_cycle.watched) << "each transfer's words, credit and address in the services";
+            ASSERT_EQ(paced.horizons.size(), word_a_cycle.horizons.size());
+            for (size_t i = 0; i < word_a_cycle.horizons.size(); ++i)
+                ASSERT_EQ(paced.horizons[i], word_a_cycle.horizons[i]) << "after charge " << i;
+            EXPECT_EQ(paced.reads, word_a_cycle.reads) << "the transfer's address at each sync";
+            EXPECT_EQ(paced.ram, word_a_cycle.ram) << "the words in RAM";
+            EXPECT_EQ(paced.raises, word_a_cycle.raises);
+            EXPECT_EQ(paced.timers, word_a_cycle.timers);
+            EXPECT_EQ(paced.interrupts, word_a_cycle.interrupts);
+            EXPECT_EQ(paced.dma, word_a_cycle.dma);
+            EXPECT_EQ(paced.clock, word_a_cycle.clock);
+        }
     }
 }
 

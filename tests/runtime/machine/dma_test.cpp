@@ -13,6 +13,7 @@
 #include "runtime/machine/device_table.h"
 #include "runtime/machine/interrupts.h"
 #include "runtime/machine/memory.h"
+#include "runtime/machine/plain_access_watch.h"
 #include "runtime/machine/psx_cycles.h"
 #include "tests/runtime/machine/device_rig.h"
 
@@ -427,6 +428,127 @@ TEST_F(DmaTest, CancellingACdromTransferLeavesNoFlagAndALaterStartBeginsAfresh)
     start(kDmaChCdrom, 0x7000, 4, kChcrFromRam);
     EXPECT_FALSE(busy(kDmaChCdrom));
     EXPECT_EQ(dma_raises(), 1u);
+}
+
+// What a CD-ROM transfer left behind, for the runs and the word-at-a-time loop to compare.
+struct CdLanding {
+    std::vector<u8> ram;
+    std::vector<u32> dirty, exec;
+    std::vector<u8> exec_rows;
+    u32 code_gen = 0;
+    u64 stores = 0;
+    size_t code_notes = 0, raises = 0;
+    u32 madr = 0, dicr = 0, first_done = 0, second_done = 0;
+    u64 run_words = 0;
+    u32 run_calls = 0;
+};
+
+class CdRunsTest : public DmaTest {
+protected:
+    // Two transfers: 1600 words from 0x40F00 over a plain page, a watched one and one that
+    // ran code (a word of the card's busy value among them), the drive handing them over in
+    // two bursts; then 8 words from the last of RAM that wrap to its start.
+    CdLanding land(bool runs, bool hooked)
+    {
+        SetUp();
+        g_dma_cd_runs_enabled = runs ? 1 : 0;
+        overlay_watch_set_range(0x41000, 0x1000);
+        const u32 exec_page = 0x42;
+        g_dirty_ram_exec_page_bitmap[exec_page >> 5] |= 1u << (exec_page & 31);
+        g_dirty_ram_exec_pc_bitmap[exec_page * 128 + 5] = 0x10;
+        g_ram_store_hooks_active = hooked ? 1 : 0;
+        psx_plain_access_watch_recompute();
+        const u32 stores = static_cast<u32>(g_guest_store_count);
+        const u32 gen = g_dirty_ram_code_gen;
+        const u64 run_words = g_dma_cd_run_words;
+        doubles::calls.clear();
+
+        CdLanding out;
+        for (u32 i = 0; i < 600; ++i)
+            rig::state.cdrom.words.push_back(i == 70 ? 0x2000 : 0xC0DE0000 + i);
+        psx_write_word(kDmaDicrAddress, 0x00880000);
+        start(kDmaChCdrom, 0x40F00, 1600, 0);
+        rig::run_cycles(700);
+        for (u32 i = 600; i < 1600; ++i)
+            rig::state.cdrom.words.push_back(0xC0DE0000 + i);
+        for (u32 c = 1; c < 3000 && busy(kDmaChCdrom); ++c, rig::run_cycles(1))
+            out.first_done = c;
+        rig::state.cdrom.words.assign(8, 0xF00D);
+        start(kDmaChCdrom, 0x1FFFF0, 8, 0);
+        for (u32 c = 1; c < 100 && busy(kDmaChCdrom); ++c, rig::run_cycles(1))
+            out.second_done = c;
+
+        out.ram.assign(g_psx_memory.ram, g_psx_memory.ram + kRamSize);
+        for (u32 i = 0; i < kPageBitmapWords; ++i)
+            out.dirty.push_back(dirty_ram_get_bitmap_word(i));
+        out.exec.assign(g_dirty_ram_exec_page_bitmap, g_dirty_ram_exec_page_bitmap + kPageBitmapWords);
+        out.exec_rows.assign(g_dirty_ram_exec_pc_bitmap + exec_page * 128, g_dirty_ram_exec_pc_bitmap + exec_page * 128 + 128);
+        out.code_gen = g_dirty_ram_code_gen - gen;
+        out.stores = g_guest_store_count - stores;
+        out.code_notes = doubles::count("overlay_loader_note_code_write");
+        out.raises = dma_raises();
+        out.madr = psx_read_word(madr_of(kDmaChCdrom));
+        out.dicr = psx_read_word(kDmaDicrAddress);
+        out.run_words = g_dma_cd_run_words - run_words;
+        out.run_calls = rig::state.cdrom.run_calls;
+        g_dma_cd_runs_enabled = 1;
+        g_ram_store_hooks_active = 0;
+        psx_plain_access_watch_recompute();
+        return out;
+    }
+};
+
+void expect_same_landing(const CdLanding& a, const CdLanding& b)
+{
+    EXPECT_TRUE(a.ram == b.ram) << "RAM";
+    EXPECT_EQ(a.dirty, b.dirty) << "the dirty pages";
+    EXPECT_EQ(a.exec, b.exec) << "the pages that ran code";
+    EXPECT_EQ(a.exec_rows, b.exec_rows);
+    EXPECT_EQ(a.code_gen, b.code_gen) << "the code generation";
+    EXPECT_EQ(a.stores, b.stores) << "the store count";
+    EXPECT_EQ(a.code_notes, b.code_notes) << "the watched page's code writes";
+    EXPECT_EQ(a.first_done, b.first_done) << "the first transfer's completion";
+    EXPECT_EQ(a.second_done, b.second_done);
+    EXPECT_EQ(a.raises, b.raises);
+    EXPECT_EQ(a.madr, b.madr);
+    EXPECT_EQ(a.dicr, b.dicr);
+}
+
+TEST_F(CdRunsTest, RunsLeaveWhatTheWordLoopLeaves)
+{
+    const CdLanding words = land(false, false);
+    const CdLanding runs = land(true, false);
+    EXPECT_EQ(words.run_words, 0u);
+    EXPECT_EQ(words.run_calls, 0u);
+    EXPECT_EQ(runs.run_words, 1608u) << "every word went in a run";
+    EXPECT_GT(runs.run_calls, 2u);
+    expect_same_landing(words, runs);
+
+    // What the transfers left, as the word loop leaves it.
+    u32 w;
+    std::memcpy(&w, runs.ram.data() + 0x40F00 + 4 * 70, 4);
+    EXPECT_EQ(w, 0x2000u);
+    std::memcpy(&w, runs.ram.data() + 0x40F00 + 4 * 1599, 4);
+    EXPECT_EQ(w, 0xC0DE0000u + 1599);
+    std::memcpy(&w, runs.ram.data() + 4, 4);
+    EXPECT_EQ(w, 0xF00Du) << "the second transfer wrapped to the start of RAM";
+    EXPECT_EQ(runs.madr, 0x10u);
+    EXPECT_EQ(runs.first_done, 1000u) << "a word a cycle once the drive had them";
+    EXPECT_EQ(runs.code_gen, 1609u) << "a generation a word, as each word's mark makes it, and the kernel page's";
+    EXPECT_EQ(runs.dirty[0] & 1, 1u) << "the words wrapped to the first page";
+    EXPECT_EQ(runs.dirty[15] >> 31, 1u) << "the last page";
+    EXPECT_EQ(runs.dirty[2] & 0x7, 0x7u) << "pages 0x40-0x42 hold code that may have arrived";
+    EXPECT_EQ(runs.exec[2] & 0x4, 0u) << "the page that ran code was invalidated";
+    EXPECT_EQ(runs.exec_rows, std::vector<u8>(128, 0));
+    EXPECT_EQ(runs.code_notes, 1024u) << "each word into the watched page";
+    EXPECT_EQ(runs.raises, 1u) << "the second completion found the flag still up";
+
+    // With the stores hooked, no run is made.
+    const CdLanding hooked_words = land(false, true);
+    const CdLanding hooked = land(true, true);
+    EXPECT_EQ(hooked.run_words, 0u);
+    expect_same_landing(hooked_words, hooked);
+    EXPECT_TRUE(hooked.ram == runs.ram);
 }
 
 TEST_F(DmaTest, AChannelDisabledInDpcrDoesNotStart)
