@@ -702,6 +702,62 @@ rest:
     steps_rest(ctx, masks, shape, pc);
 }
 
+// steps_inside's two commonest ways for a run with nothing waiting, apart so that they save
+// no registers: its first fetch due and missed (ROM code, or a cached line filled at once),
+// or a live credit the run does not name. Anything else, or either of these when its test
+// fails, goes on in steps_inside, which finds the state as it was (nothing changes here
+// before the tests pass) and makes the same.
+[[gnu::noinline]] void steps_settled(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 named = static_cast<u32>(shape >> 32);
+    if ((shape & kit::kRunFetchLater) != 0 || !psx_cyc_charge_grows_batch()) [[unlikely]]
+        return steps_inside(ctx, masks, shape, pc);
+    const u32 batch = g_psx_cyc_batch;
+    if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) {
+        // The fetch as steps_inside makes it; past it nothing is live and the batch is
+        // closed, so that the run is the common one.
+        u32 cycles = kIcacheUncachedFetchCycles;
+        if (pc <= kIcacheUncachedAbove) {
+            if (g_psx_kit_missed_fetches_enabled == 0 || g_psx_icache_journal.on != 0) [[unlikely]]
+                return steps_inside(ctx, masks, shape, pc);
+            cycles = psx_icache_fill_cycles(pc);
+        }
+        if (g_psx_icache_active <= 0 || psx_cycle_count + batch + cycles >= psx_next_service_cycle) [[unlikely]]
+            return steps_inside(ctx, masks, shape, pc);
+        if (pc <= kIcacheUncachedAbove) {
+            psx_icache_fill_line(pc);
+            ++g_psx_kit_missed_fetches;
+        }
+        ctx->credit[ctx->credit_reg] = 0;
+        ctx->credit_reg = 0;
+        if (batch != 0)
+            g_psx_cyc_batch_limit = 0;
+        psx_cycle_count += static_cast<u64>(batch) + cycles;
+        g_psx_cyc_batch = n;
+        const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+        psx_cyc_clear_sources(ctx, named);
+        ctx->credit[kNoLoadReg] = latency;
+        ctx->last_load_dest = kNoLoadReg;
+        return;
+    }
+    // A live credit (psx_kit_steps found one, or a batch that cannot take the run, which
+    // fails here as in steps_inside): no instruction of the run reads its register, so
+    // that the first ones, up to the credit, take no issue cycle.
+    const u32 reg = ctx->credit_reg;
+    const u32 live = ctx->credit[reg];
+    const u32 free = live < n ? live : n;
+    if (g_psx_kit_live_runs_enabled == 0 || ((named >> reg) & 1) != 0 || batch + (n - free) < batch) [[unlikely]]
+        return steps_inside(ctx, masks, shape, pc);
+    g_psx_cyc_batch = batch + (n - free);
+    const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+    psx_cyc_clear_sources(ctx, named & ~1u);
+    ctx->credit[reg] = static_cast<u8>(live - free);
+    ctx->credit[kNoLoadReg] = latency;
+    ctx->last_load_dest = kNoLoadReg;
+    ++g_psx_kit_live_runs;
+}
+
 // steps_inside's way for a run whose first instruction makes a waiting load live while slot
 // 0 leads (as after every load), its fetch a hit if due and no later line: apart, so that
 // this commonest of its cases saves no registers.
@@ -747,7 +803,7 @@ void psx_kit_steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
     }
     if (ctx->pending_load_dest != kNoLoadReg)
         return steps_waiting(ctx, masks, shape, pc);
-    steps_inside(ctx, masks, shape, pc);
+    steps_settled(ctx, masks, shape, pc);
 }
 
 namespace {
