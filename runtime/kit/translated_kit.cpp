@@ -2241,7 +2241,7 @@ template <bool Lined>
 // block, kept and nothing going round, its conditions carried or read as they stand, its
 // lines found since the cache's last tag write, from its first measurement's state. What
 // kept_begin makes of it; anything else is kept_begin's. Relined: the same start after a tag
-// write, its lines looked for again (once its conditions hold, as kept_begin looks).
+// write, its lines looked for again (before its conditions: either failing, the start is not kept).
 template <bool Relined>
 [[gnu::always_inline]] inline void kept_begin_common(CPUState* ctx, PsxKeptBlock* block);
 
@@ -2268,13 +2268,22 @@ template <bool Relined>
         if (tape == nullptr || g_psx_kept.again != nullptr || s_chain.links != 0 || g_psx_kept_enabled == 0) [[unlikely]]
             return kept_begin(ctx, block);
     }
+    // Relined: the lines first, the cheaper test, which fails often (after a fill in one of
+    // the block's lines). A start whose lines are not all found is not kept whatever its
+    // switches say: kept_begin makes of it what kept_begin_held does, once the loads'
+    // lazily read switches are read.
+    if constexpr (Relined) {
+        if (!kept_lines_found(block)) [[unlikely]] {
+            if (g_psx_load_delay < 0 || g_psx_poll_proof < 0)
+                return kept_begin(ctx, block);
+            return kept_begin_held<false>(ctx, block);
+        }
+    }
     const u64 clock = psx_cycle_count;
     const u32 batch = g_psx_cyc_batch;
     const bool carried = s_carry.pc == pc && s_carry.clock == clock && batch == 0 && g_psx_kept_carry_enabled != 0;
     if (!carried && !kept_switches_read(ctx)) [[unlikely]]
         return kept_begin(ctx, block);
-    if (Relined && !kept_lines_found(block)) [[unlikely]]
-        return kept_begin_held<false>(ctx, block);
     if (!scoreboard_is(ctx, tape->start) || (tape->scratchpad != 0 && g_psx_kit_scratchpad_enabled == 0)) [[unlikely]]
         return kept_begin_held<true>(ctx, block);
     if (s_chain.trail != 0) {
