@@ -715,15 +715,17 @@ rest:
         return steps_inside(ctx, masks, shape, pc);
     const u32 batch = g_psx_cyc_batch;
     if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) {
-        // The fetch as steps_inside makes it; past it nothing is live and the batch is
-        // closed, so that the run is the common one.
+        // The fetch as steps_inside makes it; past it nothing is live (unless slot 0 held a
+        // credit) and the batch is closed, so that the run is the common one.
         u32 cycles = kIcacheUncachedFetchCycles;
         if (pc <= kIcacheUncachedAbove) {
             if (g_psx_kit_missed_fetches_enabled == 0 || g_psx_icache_journal.on != 0) [[unlikely]]
                 return steps_inside(ctx, masks, shape, pc);
             cycles = psx_icache_fill_cycles(pc);
         }
-        if (g_psx_icache_active <= 0 || psx_cycle_count + batch + cycles >= psx_next_service_cycle) [[unlikely]]
+        // (The fetch makes slot 0 lead: a credit left there would be live after it.)
+        if (g_psx_icache_active <= 0 || psx_cycle_count + batch + cycles >= psx_next_service_cycle ||
+            (ctx->credit_reg != 0 && ctx->credit[0] != 0)) [[unlikely]]
             return steps_inside(ctx, masks, shape, pc);
         if (pc <= kIcacheUncachedAbove) {
             psx_icache_fill_line(pc);
