@@ -702,6 +702,64 @@ rest:
     steps_rest(ctx, masks, shape, pc);
 }
 
+// steps_inside's two commonest ways for a run with nothing waiting, apart so that they save
+// no registers: its first fetch due and missed (ROM code, or a cached line filled at once),
+// or a live credit the run does not name. Anything else, or either of these when its test
+// fails, goes on in steps_inside, which finds the state as it was (nothing changes here
+// before the tests pass) and makes the same.
+[[gnu::noinline]] void steps_settled(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 named = static_cast<u32>(shape >> 32);
+    if ((shape & kit::kRunFetchLater) != 0 || !psx_cyc_charge_grows_batch()) [[unlikely]]
+        return steps_inside(ctx, masks, shape, pc);
+    const u32 batch = g_psx_cyc_batch;
+    if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) {
+        // The fetch as steps_inside makes it; past it nothing is live (unless slot 0 held a
+        // credit) and the batch is closed, so that the run is the common one.
+        u32 cycles = kIcacheUncachedFetchCycles;
+        if (pc <= kIcacheUncachedAbove) {
+            if (g_psx_kit_missed_fetches_enabled == 0 || g_psx_icache_journal.on != 0) [[unlikely]]
+                return steps_inside(ctx, masks, shape, pc);
+            cycles = psx_icache_fill_cycles(pc);
+        }
+        // (The fetch makes slot 0 lead: a credit left there would be live after it.)
+        if (g_psx_icache_active <= 0 || psx_cycle_count + batch + cycles >= psx_next_service_cycle ||
+            (ctx->credit_reg != 0 && ctx->credit[0] != 0)) [[unlikely]]
+            return steps_inside(ctx, masks, shape, pc);
+        if (pc <= kIcacheUncachedAbove) {
+            psx_icache_fill_line(pc);
+            ++g_psx_kit_missed_fetches;
+        }
+        ctx->credit[ctx->credit_reg] = 0;
+        ctx->credit_reg = 0;
+        if (batch != 0)
+            g_psx_cyc_batch_limit = 0;
+        psx_cycle_count += static_cast<u64>(batch) + cycles;
+        g_psx_cyc_batch = n;
+        const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+        psx_cyc_clear_sources(ctx, named);
+        ctx->credit[kNoLoadReg] = latency;
+        ctx->last_load_dest = kNoLoadReg;
+        return;
+    }
+    // A live credit (psx_kit_steps found one, or a batch that cannot take the run, which
+    // fails here as in steps_inside): no instruction of the run reads its register, so
+    // that the first ones, up to the credit, take no issue cycle.
+    const u32 reg = ctx->credit_reg;
+    const u32 live = ctx->credit[reg];
+    const u32 free = live < n ? live : n;
+    if (g_psx_kit_live_runs_enabled == 0 || ((named >> reg) & 1) != 0 || batch + (n - free) < batch) [[unlikely]]
+        return steps_inside(ctx, masks, shape, pc);
+    g_psx_cyc_batch = batch + (n - free);
+    const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+    psx_cyc_clear_sources(ctx, named & ~1u);
+    ctx->credit[reg] = static_cast<u8>(live - free);
+    ctx->credit[kNoLoadReg] = latency;
+    ctx->last_load_dest = kNoLoadReg;
+    ++g_psx_kit_live_runs;
+}
+
 // steps_inside's way for a run whose first instruction makes a waiting load live while slot
 // 0 leads (as after every load), its fetch a hit if due and no later line: apart, so that
 // this commonest of its cases saves no registers.
@@ -747,7 +805,7 @@ void psx_kit_steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
     }
     if (ctx->pending_load_dest != kNoLoadReg)
         return steps_waiting(ctx, masks, shape, pc);
-    steps_inside(ctx, masks, shape, pc);
+    steps_settled(ctx, masks, shape, pc);
 }
 
 namespace {
@@ -2185,7 +2243,7 @@ template <bool Lined>
 // block, kept and nothing going round, its conditions carried or read as they stand, its
 // lines found since the cache's last tag write, from its first measurement's state. What
 // kept_begin makes of it; anything else is kept_begin's. Relined: the same start after a tag
-// write, its lines looked for again (once its conditions hold, as kept_begin looks).
+// write, its lines looked for again (before its conditions: either failing, the start is not kept).
 template <bool Relined>
 [[gnu::always_inline]] inline void kept_begin_common(CPUState* ctx, PsxKeptBlock* block);
 
@@ -2212,13 +2270,22 @@ template <bool Relined>
         if (tape == nullptr || g_psx_kept.again != nullptr || s_chain.links != 0 || g_psx_kept_enabled == 0) [[unlikely]]
             return kept_begin(ctx, block);
     }
+    // Relined: the lines first, the cheaper test, which fails often (after a fill in one of
+    // the block's lines). A start whose lines are not all found is not kept whatever its
+    // switches say: kept_begin makes of it what kept_begin_held does, once the loads'
+    // lazily read switches are read.
+    if constexpr (Relined) {
+        if (!kept_lines_found(block)) [[unlikely]] {
+            if (g_psx_load_delay < 0 || g_psx_poll_proof < 0)
+                return kept_begin(ctx, block);
+            return kept_begin_held<false>(ctx, block);
+        }
+    }
     const u64 clock = psx_cycle_count;
     const u32 batch = g_psx_cyc_batch;
     const bool carried = s_carry.pc == pc && s_carry.clock == clock && batch == 0 && g_psx_kept_carry_enabled != 0;
     if (!carried && !kept_switches_read(ctx)) [[unlikely]]
         return kept_begin(ctx, block);
-    if (Relined && !kept_lines_found(block)) [[unlikely]]
-        return kept_begin_held<false>(ctx, block);
     if (!scoreboard_is(ctx, tape->start) || (tape->scratchpad != 0 && g_psx_kit_scratchpad_enabled == 0)) [[unlikely]]
         return kept_begin_held<true>(ctx, block);
     if (s_chain.trail != 0) {
