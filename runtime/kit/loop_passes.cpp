@@ -75,6 +75,20 @@ struct LoopCounts {
     }
 };
 
+// The way a reading says a pass goes (its head, length and transfers), kept apart from the
+// rest of the reading so that holding it costs a few words.
+struct PassWay {
+    u32 head = 0, insns = 0, transfers = 0;
+    u32 dest[kPassMostTransfers];
+    void take(const PassSteps& p)
+    {
+        head = p.head;
+        insns = p.insns;
+        transfers = p.transfers;
+        std::copy(p.dest, p.dest + p.transfers, dest);
+    }
+};
+
 constexpr size_t kLoopScoreboardBytes = offsetof(CPUState, pending_load_latency) + 4 - offsetof(CPUState, credit);
 
 struct LoopWatch {
@@ -88,7 +102,7 @@ struct LoopWatch {
     LoopCounts counts;
     PassSteps plan;             // what the words say the pass from there does
     PassDeviceReads plan_reads; // the device reads it takes to give what they gave before
-    PassSteps way;              // the words' reading of the last pass watched, to hold the way to
+    PassWay way;                // the way the words' reading of the last pass watched went
     u32 word_start[kPassMostWords];
     bool alike = false;         // the last pass watched is the one below, and it did what its words say
                                 // (or it was the one before a pass that ran into the service point)
@@ -442,7 +456,7 @@ bool loop_pass_as_read(const CPUState* ctx, LoopCounts* moved)
     return true;
 }
 
-bool same_way(const PassSteps& a, const PassSteps& b)
+bool same_way(const PassSteps& a, const PassWay& b)
 {
     return a.head == b.head && a.insns == b.insns && a.transfers == b.transfers &&
            std::equal(a.dest, a.dest + a.transfers, b.dest);
@@ -604,7 +618,7 @@ void psx_loop_pass_look(CPUState* ctx, u32 start)
         s_at->alike = true;
         s_at->alike_past_service = false;
         s_at->moved = moved;
-        s_at->way = s_at->plan;
+        s_at->way.take(s_at->plan);
         // The passes from here, as the words say them; counted when they go the way the
         // last two went.
         if (!loop_take_start(ctx, start))

@@ -685,6 +685,7 @@ struct Remembered {
     u32 word_at[kPassMostWords];
     u32 word_start[kPassMostWords];
     u32 step[kPlaces];
+    u32 moving_regs;  // bit q: register q's step is not 0
     u8 key;  // a moving place whose step tells how many passes on a state is (kNoPlace: none)
     u32 runs;
     CodeRun run[kMostCodeRuns];
@@ -700,6 +701,14 @@ struct Remembered {
 constexpr u32 kRememberedReadings = 4;
 Remembered s_remembered[kRememberedReadings];
 u32 s_next_remembered = 0;
+// The readings that found the pass cannot be counted from where they were read (kNotNow), kept
+// apart from those that counted: a wait that is no loop's (one whose pass runs too long, say)
+// is read from the same state at every look, and each reading of it follows the whole pass.
+// Such a reading holds for that state alone (no steps lead from it), compared as the others.
+Remembered s_not_now[kRememberedReadings];
+u32 s_next_not_now = 0;
+// Only readings that went far are kept so (a short one costs less to read again than to keep).
+constexpr u32 kNotNowLeastInsns = kPassMostInsns / 2;
 
 // Where the words of the pass at pc are (pc read as fetch reads it).
 const u8* code_at(u32 pc)
@@ -735,7 +744,8 @@ u32 place_start(const Remembered& m, u8 place)
 }
 
 // The reading of the pass from this state, when the remembered one gives it.
-bool remembered_gives(const Remembered& m, const u32* gpr, const PassDeviceReads* seen, PassSteps* out)
+[[gnu::always_inline]] inline bool remembered_gives(const Remembered& m, const u32* gpr, const PassDeviceReads* seen,
+                                                   PassSteps* out)
 {
     // How many passes on from the remembered state this one is, as its key place says.
     u32 k = 0;
@@ -748,10 +758,17 @@ bool remembered_gives(const Remembered& m, const u32* gpr, const PassDeviceReads
             k = static_cast<u32>(on);
         }
     }
-    // Every register and word where the steps lead it, compared in one sweep.
+    // Every register and word where the steps lead it, compared in one sweep: the registers
+    // the pass moves (few) set k steps on, the others as they were.
+    u32 expected[32];
+    std::memcpy(expected, m.gpr, sizeof expected);
+    for (u32 regs = m.moving_regs; regs != 0; regs &= regs - 1) {
+        const int q = std::countr_zero(regs);
+        expected[q] += k * m.step[q];
+    }
     u32 off = 0;
     for (u32 q = 1; q < 32; ++q)
-        off |= gpr[q] ^ (m.gpr[q] + k * m.step[q]);
+        off |= gpr[q] ^ expected[q];
     for (u32 i = 0; i < m.words; ++i)
         off |= ram_word(m.word_at[i]) ^ (m.word_start[i] + k * m.step[kWordPlace + i]);
     if (off != 0)
@@ -775,20 +792,23 @@ bool remembered_gives(const Remembered& m, const u32* gpr, const PassDeviceReads
     return true;
 }
 
-Remembered* remembered_for(u32 head)
+Remembered* remembered_for(Remembered* slots, u32 head)
 {
-    for (Remembered& m : s_remembered)
-        if (m.valid && m.head == head)
-            return &m;
+    for (u32 i = 0; i < kRememberedReadings; ++i)
+        if (slots[i].valid && slots[i].head == head)
+            return &slots[i];
     return nullptr;
 }
 
-void remember(u32 head, const u32* gpr, const Reading& s, const PassSteps& out)
+// `not_now`: a reading that did not count, whose state is the only one it holds for.
+void remember(u32 head, const u32* gpr, const Reading& s, const PassSteps& out, bool not_now)
 {
-    Remembered* slot = remembered_for(head);
+    Remembered* const slots = not_now ? s_not_now : s_remembered;
+    u32& next = not_now ? s_next_not_now : s_next_remembered;
+    Remembered* slot = remembered_for(slots, head);
     if (slot == nullptr) {
-        slot = &s_remembered[s_next_remembered];
-        s_next_remembered = (s_next_remembered + 1) % kRememberedReadings;
+        slot = &slots[next];
+        next = (next + 1) % kRememberedReadings;
     }
     Remembered& m = *slot;
     m.valid = false;
@@ -810,7 +830,14 @@ void remember(u32 head, const u32* gpr, const Reading& s, const PassSteps& out)
     }
     m.head = head;
     std::memcpy(m.gpr, gpr, sizeof m.gpr);
-    std::copy(s.step, s.step + kPlaces, m.step);
+    // (A reading that did not count may have stopped before its steps were taken: it has none.)
+    if (not_now)
+        std::fill(m.step, m.step + kPlaces, 0u);
+    else
+        std::copy(s.step, s.step + kPlaces, m.step);
+    m.moving_regs = 0;
+    for (u32 q = 1; q < 32; ++q)
+        m.moving_regs |= (m.step[q] != 0 ? 1u : 0u) << q;
     m.words = s.words;
     std::copy(s.word_at, s.word_at + s.words, m.word_at);
     std::copy(s.start + kWordPlace, s.start + kWordPlace + s.words, m.word_start);
@@ -818,7 +845,7 @@ void remember(u32 head, const u32* gpr, const Reading& s, const PassSteps& out)
     // passes apart for longest.
     m.key = kNoPlace;
     for (u32 q = 1; q < kWordPlace + s.words; ++q)
-        if (s.step[q] != 0 && (m.key == kNoPlace || std::countr_zero(s.step[q]) < std::countr_zero(s.step[m.key])))
+        if (m.step[q] != 0 && (m.key == kNoPlace || std::countr_zero(m.step[q]) < std::countr_zero(m.step[m.key])))
             m.key = static_cast<u8>(q);
     m.narrow = s.narrow_loads;
     for (u32 i = 0; i < s.narrow_loads; ++i) {
@@ -847,10 +874,19 @@ void remember(u32 head, const u32* gpr, const Reading& s, const PassSteps& out)
     m.valid = true;
 }
 
+// The reading that did not count remembered for this state, if any: given in *out.
+[[gnu::noinline]] const Remembered* not_now_gives(u32 head, const u32* gpr, const PassDeviceReads* seen, PassSteps* out)
+{
+    const Remembered* n = remembered_for(s_not_now, head);
+    return n != nullptr && remembered_gives(*n, gpr, seen, out) ? n : nullptr;
+}
+
 } // namespace
 
 i32 g_pass_steps_remembered = 1;
 u64 g_pass_steps_readings_remembered = 0;
+i32 g_pass_steps_not_now_remembered = 1;
+u64 g_pass_steps_not_now_answers = 0;
 
 PassVerdict psx_pass_steps_read(u32 head, const u32* gpr, PassSteps* out, bool calls, const PassDeviceReads* seen,
                                 PassDeviceReads* taken)
@@ -858,15 +894,26 @@ PassVerdict psx_pass_steps_read(u32 head, const u32* gpr, PassSteps* out, bool c
     PassVerdict verdict = PassVerdict::kCounts;
     const PassDeviceReads* took;
     Reading s;
-    const Remembered* m = g_pass_steps_remembered != 0 ? remembered_for(head) : nullptr;
+    const Remembered* m = g_pass_steps_remembered != 0 ? remembered_for(s_remembered, head) : nullptr;
+    const bool not_now_memory = (g_pass_steps_remembered & g_pass_steps_not_now_remembered) != 0;
+    const Remembered* n = nullptr;
     if (m != nullptr && remembered_gives(*m, gpr, seen, out)) {
         ++g_pass_steps_readings_remembered;
         took = &m->taken;
+    } else if (not_now_memory && (n = not_now_gives(head, gpr, seen, out)) != nullptr) {
+        ++g_pass_steps_not_now_answers;
+        verdict = PassVerdict::kNotNow;
+        took = &n->taken;
     } else {
         verdict = read_steps(head, gpr, out, seen, s);
         took = &s.taken;
         if (verdict == PassVerdict::kCounts && g_pass_steps_remembered != 0)
-            remember(head, gpr, s, *out);
+            remember(head, gpr, s, *out, false);
+        // (One that stopped at a device register the measured pass did not read would read on
+        // with another pass's reads: it is not kept.)
+        else if (verdict == PassVerdict::kNotNow && !out->device_unseen && out->insns >= kNotNowLeastInsns &&
+                 not_now_memory)
+            remember(head, gpr, s, *out, true);
     }
     if (taken != nullptr) {
         taken->count = took->count;

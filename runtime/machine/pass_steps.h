@@ -105,6 +105,15 @@ bool psx_pass_steps_words_readable(u32 pc);
 // given from memory are counted.
 extern i32 g_pass_steps_remembered;
 extern u64 g_pass_steps_readings_remembered;
+// The same for the last few readings that went through half a pass's most instructions or
+// more and found it cannot be counted from its state (kNotNow, but for one stopped at a device
+// register its measured pass did not read): given
+// again, without reading the words, for that very state (the same registers, RAM words, bytes,
+// interrupt registers, device reads and words of the pass). g_pass_steps_not_now_remembered
+// is on by default (and works while g_pass_steps_remembered is on); off: such a state's words
+// are read again. Answers given so are counted.
+extern i32 g_pass_steps_not_now_remembered;
+extern u64 g_pass_steps_not_now_answers;
 
 // Each place the pass moves set n steps on (registers in gpr, words in RAM); the registers
 // alone.

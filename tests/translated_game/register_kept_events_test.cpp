@@ -261,6 +261,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A counted wait's pass read again from memory, its counters some passes on (some 90
         // a field).
         Way{"PassReadingsRemembered", &g_pass_steps_remembered, &g_pass_steps_readings_remembered, 20, false},
+        // A pass that cannot be counted from its state (the kernel's wait whose pass runs too
+        // long to read whole) answered from memory when read again from that same state (some
+        // 0.6 a field in this run: taken at all).
+        Way{"PassReadingsNotCountingRemembered", &g_pass_steps_not_now_remembered, &g_pass_steps_not_now_answers, 0,
+            false},
         // Game text going on at once past the BIOS call interception where it does nothing
         // (the intro skip's, installed for the whole run), and while a handler runs.
         Way{"GameTextPastAQuietInterception", &g_dispatch_quiet_interception_enabled,

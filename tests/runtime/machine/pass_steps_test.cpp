@@ -609,6 +609,82 @@ TEST_F(CoreTest, PassStepsRememberedOnlyWhileWhatItWasReadFromStands)
     i_stat = 0;
 }
 
+// A state whose long pass cannot be counted from it (a register written with a constant it
+// does not hold yet moves once) read again: the answer comes from memory for that very state,
+// and from the words once anything the reading read differs, as the words say. (A short pass
+// is read again: reading it costs less than keeping it.)
+TEST_F(CoreTest, PassStepsNotNowRememberedForItsStateAlone)
+{
+    constexpr u32 kPadding = 60;
+    std::vector<u32> pass = {lw(V0, V1, 0),
+                             i_type(0x24, V1, T1, 4),  // lbu t1, 4(v1)
+                             lw(T2, A0, 0),
+                             addiu(T3, ZERO, 7)};
+    pass.insert(pass.end(), kPadding, kNop);
+    pass.push_back(addiu(A1, A1, -1));
+    pass.push_back(branch(kBgtz, A1, ZERO, 5 + kPadding, 0));
+    pass.push_back(kNop);
+    const Case loop{"once", pass, {{V0, 77}, {V1, kData}, {T1, 0x5A}, {A0, kIStat}, {T3, 3}, {A1, 20}},
+                    {{kData, 77}, {kData + 4, 0x5A}}, PassVerdict::kNotNow, 0, {}, {}};
+    auto code = [](u32 word, u32 value) { std::memcpy(&g_psx_memory.ram[(kCode & kRamMask) + 4 * word], &value, 4); };
+    struct Change {
+        const char* what;
+        std::function<void(u32* gpr)> make;
+        bool remembered;
+        PassVerdict verdict;
+    };
+    const Change changes[] = {
+        {"nothing", [](u32*) {}, true, PassVerdict::kNotNow},
+        {"the register that moves once", [](u32* gpr) { gpr[T3] = 4; }, false, PassVerdict::kNotNow},
+        {"the register settled", [](u32* gpr) { gpr[T3] = 7; }, false, PassVerdict::kCounts},
+        {"the count", [](u32* gpr) { gpr[A1] = 19; }, false, PassVerdict::kNotNow},
+        {"a register a load writes", [](u32* gpr) { gpr[V0] = 78; }, false, PassVerdict::kNotNow},
+        {"the RAM word it reads", [](u32*) { g_psx_memory.ram[kData & kRamMask] = 78; }, false, PassVerdict::kNotNow},
+        {"the byte it reads", [](u32*) { g_psx_memory.ram[(kData + 4) & kRamMask] = 0x5B; }, false,
+         PassVerdict::kNotNow},
+        {"I_STAT", [](u32*) { i_stat = 1; }, false, PassVerdict::kNotNow},
+        {"a word of the pass", [&](u32*) { code(3, addiu(T3, ZERO, 3)); }, false, PassVerdict::kCounts},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        u32 gpr[32];
+        place(loop, gpr);
+        i_stat = 0;
+        PassSteps steps;
+        ASSERT_EQ(static_cast<int>(psx_pass_steps_read(kCode, gpr, &steps, false)), static_cast<int>(PassVerdict::kNotNow));
+        change.make(gpr);
+        const u64 before = g_pass_steps_not_now_answers;
+        bool counted_remembered = false;
+        EXPECT_EQ(static_cast<int>(read_both_ways(gpr, false, nullptr, &counted_remembered)),
+                  static_cast<int>(change.verdict));
+        EXPECT_EQ(g_pass_steps_not_now_answers != before, change.remembered);
+        EXPECT_FALSE(counted_remembered) << "no reading that counted gave it";
+        // Off, the words are read again.
+        g_pass_steps_not_now_remembered = 0;
+        const u64 off_before = g_pass_steps_not_now_answers;
+        EXPECT_EQ(static_cast<int>(psx_pass_steps_read(kCode, gpr, &steps, false)), static_cast<int>(change.verdict));
+        g_pass_steps_not_now_remembered = 1;
+        EXPECT_EQ(g_pass_steps_not_now_answers, off_before);
+    }
+    // The same state of a short pass: read again from the words.
+    const Case short_loop{"short once",
+                          {addiu(T3, ZERO, 7), addiu(A1, A1, -1), branch(kBgtz, A1, ZERO, 2, 0), kNop},
+                          {{T3, 3}, {A1, 20}},
+                          {},
+                          PassVerdict::kNotNow,
+                          0,
+                          {},
+                          {}};
+    u32 gpr[32];
+    place(short_loop, gpr);
+    PassSteps steps;
+    ASSERT_EQ(static_cast<int>(psx_pass_steps_read(kCode, gpr, &steps, false)), static_cast<int>(PassVerdict::kNotNow));
+    const u64 before = g_pass_steps_not_now_answers;
+    EXPECT_EQ(static_cast<int>(psx_pass_steps_read(kCode, gpr, &steps, false)), static_cast<int>(PassVerdict::kNotNow));
+    EXPECT_EQ(g_pass_steps_not_now_answers, before);
+    i_stat = 0;
+}
+
 // A loop run to its end as a caller counts it: each reading's passes made at once (at most
 // `most` of them, so the next reading comes some passes on from the last), then one pass run.
 struct CountedRun {
