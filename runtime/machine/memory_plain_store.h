@@ -24,6 +24,21 @@ inline constexpr u32 kCardEventBusy = 0x2000;  // a word store of it may need th
            !(g_psx_bus.sr_ptr != nullptr && (*g_psx_bus.sr_ptr & kSrIsolateCache) != 0);
 }
 
+// The plain store itself at the aligned RAM offset r (value cut to W bytes), counted.
+template <u32 W>
+[[gnu::always_inline]] inline void psx_ram_store_made(u32 r, u32 value)
+{
+    ++g_guest_store_count;
+    if constexpr (W == 4) {
+        std::memcpy(g_psx_memory.ram + r, &value, 4);
+    } else if constexpr (W == 2) {
+        const u16 v = static_cast<u16>(value);
+        std::memcpy(g_psx_memory.ram + r, &v, 2);
+    } else {
+        g_psx_memory.ram[r] = static_cast<u8>(value);
+    }
+}
+
 // The address half, with the store made when it applies (value already cut to W bytes):
 // true when address is RAM on a page without bookkeeping (and a word is not the card's busy
 // value); false with nothing done otherwise. Only while psx_store_plain_mode() holds.
@@ -35,15 +50,7 @@ template <u32 W>
     const u32 r = address & kRamMask & ~(W - 1);
     if (code_pages_store_needs_work(r) || (W == 4 && value == kCardEventBusy))
         return false;
-    ++g_guest_store_count;
-    if constexpr (W == 4) {
-        std::memcpy(g_psx_memory.ram + r, &value, 4);
-    } else if constexpr (W == 2) {
-        const u16 v = static_cast<u16>(value);
-        std::memcpy(g_psx_memory.ram + r, &v, 2);
-    } else {
-        g_psx_memory.ram[r] = static_cast<u8>(value);
-    }
+    psx_ram_store_made<W>(r, value);
     return true;
 }
 
@@ -73,14 +80,6 @@ template <u32 W>
             psx_ram_store_worked_byte(r, value);
         return true;
     }
-    ++g_guest_store_count;
-    if constexpr (W == 4) {
-        std::memcpy(g_psx_memory.ram + r, &value, 4);
-    } else if constexpr (W == 2) {
-        const u16 v = static_cast<u16>(value);
-        std::memcpy(g_psx_memory.ram + r, &v, 2);
-    } else {
-        g_psx_memory.ram[r] = static_cast<u8>(value);
-    }
+    psx_ram_store_made<W>(r, value);
     return true;
 }

@@ -857,15 +857,7 @@ TEST_F(BusTest, TheBusWatchOnlyCountsTheStoresOfASpoiledPass)
     using Store = WatchedStore;
     using Case = WatchedStoresCase;
     g_bus_watch_spoiled_stores_plain = 0;
-    const u32 same = 0x52000000 | 0x100100, pad = 0x53500000 | 0x20;
-    const Case cases[] = {
-        {"stores of what RAM and the scratchpad hold", {{0x80100100, same, 4}, {0x1F800020, pad, 4}, {0x00100100, same & 0xFF, 1}}, false},
-        {"a changed word first, then stores of every kind",
-         {{0x80100104, 1, 4}, {0x80100100, same, 4}, {0x1F801810, 0xE1000000, 4}, {0x1F800020, 7, 2}, {0xBFC00000, 0, 4}},
-         true},
-        {"a changed byte last", {{0x80100100, same, 4}, {0x1F800020, pad, 4}, {0x80100108, 0x33, 1}}, true},
-        {"an I/O write, then stores of what RAM holds", {{0x1F801810, 0xE1000000, 4}, {0x80100100, same, 4}, {0x80100100, same, 4}}, true},
-    };
+    const std::vector<Case> cases = watched_stores_cases();
     // The rig's traces of device accesses would spoil every pass from its start.
     const MachineHooks rig_hooks = g_machine_hooks;
     const MachineHooks none = machine_hooks_none();
@@ -882,14 +874,8 @@ TEST_F(BusTest, TheBusWatchOnlyCountsTheStoresOfASpoiledPass)
             std::memcpy(g_psx_memory.scratchpad, scratchpad.data(), kScratchpadSize);
             g_bus_watch_spoiled_stores_counted_only = way;
             psx_bus_watch_begin();
-            for (const Store& st : c.stores) {
-                if (st.width == 4)
-                    psx_write_word(st.address, st.value);
-                else if (st.width == 2)
-                    psx_write_half(st.address, st.value);
-                else
-                    psx_write_byte(st.address, st.value);
-            }
+            for (const Store& st : c.stores)
+                watched_store(st);
             psx_bus_watch_end();
             left[way] = g_psx_bus_watch;
         }
