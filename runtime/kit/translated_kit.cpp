@@ -935,6 +935,23 @@ template <bool Waiting, bool Leave>
     other_end<Leave>(ctx, masks, shape, pc, to);
 }
 
+// A live end's charge: the run's n instructions less the `free` of them the credit's cycles
+// cover, the credit left to its register, the load's latency handed on.
+[[gnu::always_inline]] inline void live_charge(CPUState* ctx, u32 reg, u32 n, u32 free, u32 left, u64 named)
+{
+    const u64 total = static_cast<u64>(g_psx_cyc_batch) + (n - free);
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    psx_cycle_count += total;
+    psx_irq_block_end_count();
+    const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+    clear_run_sources(ctx, named);
+    ctx->credit[reg] = static_cast<u8>(left);
+    ctx->credit[kNoLoadReg] = latency;
+    ctx->last_load_dest = kNoLoadReg;
+    ++g_psx_kit_live_ends;
+}
+
 // An end whose run starts with a live credit (nothing waiting): its first instructions up
 // to the first that names the live register, and no more than the credit, take no issue
 // cycle (as steps_settled has them), and the check takes its fast exit short of the service
@@ -968,17 +985,7 @@ template <bool Waiting, bool Leave>
     }
     const u32 reach = reader < n ? reader + 1 : n;
     const u32 free = live < reach ? live : reach;
-    const u64 total = static_cast<u64>(g_psx_cyc_batch) + (n - free);
-    g_psx_cyc_batch = 0;
-    g_psx_cyc_batch_limit = 0;
-    psx_cycle_count += total;
-    psx_irq_block_end_count();
-    const u8 latency = static_cast<u8>(ctx->pending_load_latency);
-    clear_run_sources(ctx, named);
-    ctx->credit[reg] = static_cast<u8>(reader < n ? 0u : live - free);
-    ctx->credit[kNoLoadReg] = latency;
-    ctx->last_load_dest = kNoLoadReg;
-    ++g_psx_kit_live_ends;
+    live_charge(ctx, reg, n, free, reader < n ? 0u : live - free, named);
     return true;
 }
 
@@ -1002,17 +1009,7 @@ template <bool Leave>
     const u32 reg = ctx->credit_reg;
     const u32 live = ctx->credit[reg];
     const u32 free = live < n ? live : n;
-    const u64 total = static_cast<u64>(g_psx_cyc_batch) + (n - free);
-    g_psx_cyc_batch = 0;
-    g_psx_cyc_batch_limit = 0;
-    psx_cycle_count += total;
-    psx_irq_block_end_count();
-    const u8 latency = static_cast<u8>(ctx->pending_load_latency);
-    clear_run_sources(ctx, shape >> 32);
-    ctx->credit[reg] = static_cast<u8>(live - free);
-    ctx->credit[kNoLoadReg] = latency;
-    ctx->last_load_dest = kNoLoadReg;
-    ++g_psx_kit_live_ends;
+    live_charge(ctx, reg, n, free, live - free, shape >> 32);
     if constexpr (Leave)
         quick_leave(ctx, to);
 }
