@@ -48,7 +48,9 @@ struct PsxKeptTape {
     u32 shape;          // what the block did (its end's kit::kRunKept bits)
     u32 scratchpad;     // bit i: load or store i reached the scratchpad (else plain RAM)
     bool moves;         // the end's scoreboard is not the start's
-    kit_detail::Scoreboard start;
+    u32 mode;           // how the block runs kept from it (kKeptRun, or kKeptRunScratchpad)
+    // (Aligned, so that a kept start compares its first 32 bytes as two aligned halves.)
+    alignas(16) kit_detail::Scoreboard start;
     kit_detail::Scoreboard end;
     kit_detail::KeptPoint* point;  // `points` of them
 };

@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 #include "runtime/machine/block_end_watch.h"
@@ -1424,6 +1427,25 @@ static_assert(offsetof(PsxMemory, ram) == 0, "a kept block's plain RAM lies at t
     return scoreboard_word(a, 4) == scoreboard_word(b, 4);
 }
 
+// Whether the scoreboard is a measurement's start: its first 32 bytes as two halves compared
+// at once (the tape's aligned), the last word apart. The kept starts' compare.
+[[gnu::always_inline]] inline bool scoreboard_is_start(const CPUState* ctx, const PsxKeptTape* t)
+{
+    static_assert(sizeof t->start.bytes == 40 && offsetof(PsxKeptTape, start) % 16 == 0);
+    const u8* a = reinterpret_cast<const u8*>(ctx) + offsetof(CPUState, credit);
+    const u8* b = t->start.bytes;
+#if defined(__SSE2__)
+    const __m128i low = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                                       _mm_load_si128(reinterpret_cast<const __m128i*>(b)));
+    const __m128i high = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16)),
+                                        _mm_load_si128(reinterpret_cast<const __m128i*>(b + 16)));
+    const u32 unequal = static_cast<u32>(_mm_movemask_epi8(_mm_and_si128(low, high))) ^ 0xFFFFu;
+    return (unequal | (scoreboard_word(a, 4) ^ scoreboard_word(b, 4))) == 0;
+#else
+    return std::memcmp(a, b, sizeof t->start.bytes) == 0;
+#endif
+}
+
 // Measurements that may fail before a block without one is given up (a cold cache, a
 // switch on), or before one with some is kept only from the starts it has.
 constexpr u32 kKeptTriesMost = 16;
@@ -1582,7 +1604,8 @@ bool kept_switches(const CPUState* ctx)
     return kept_switches_read(ctx);
 }
 
-// Whether every line the block fetches is in the cache (noted while no tag changes).
+// Whether every line the block fetches is in the cache (noted while no tag changes, for a
+// block with a measurement: the common start reads a noted block's as there).
 [[gnu::always_inline]] inline bool kept_lines_found(PsxKeptBlock* block)
 {
     const u32 pc = block->pc;
@@ -1592,13 +1615,16 @@ bool kept_switches(const CPUState* ctx)
     for (u32 line = (pc & ~15u) + 16; line < end; line += 16)
         if (!icache_holds(line))
             return false;
-    block->cached_at = g_psx_icache_tag_writes;
     return true;
 }
 
 [[gnu::noinline]] bool kept_lines_held(PsxKeptBlock* block)
 {
-    return kept_lines_found(block);
+    if (!kept_lines_found(block))
+        return false;
+    if (block->tape != nullptr)
+        block->cached_at = g_psx_icache_tag_writes;
+    return true;
 }
 
 [[gnu::always_inline]] inline bool kept_conditions(const CPUState* ctx, PsxKeptBlock* block)
@@ -1772,6 +1798,7 @@ void kept_measured(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc)
     tape->points = points;
     tape->shape = static_cast<u32>(shape & kit::kRunKept);
     tape->scratchpad = m.scratchpad;
+    tape->mode = m.scratchpad != 0 ? kKeptRunScratchpad : kKeptRun;
     tape->start = m.start;
     scoreboard_read(ctx, tape->end);
     tape->moves = !scoreboard_is(ctx, m.start);
@@ -2134,7 +2161,7 @@ namespace {
     // the first).
     for (PsxKeptTape** link = &block->tape; *link != nullptr; link = &(*link)->next) {
         PsxKeptTape* t = *link;
-        if (scoreboard_is(ctx, t->start)) {
+        if (scoreboard_is_start(ctx, t)) {
             if (kept_take(block, t) && t != tape) {
                 *link = t->next;
                 t->next = tape;
@@ -2190,7 +2217,7 @@ template <bool Lined>
         return;
     g_psx_kept.block = block;
     g_psx_kept.start = pc;
-    if (scoreboard_is(ctx, tape->start)) {
+    if (scoreboard_is_start(ctx, tape)) {
         kept_take(block, tape);
         return;
     }
@@ -2229,7 +2256,7 @@ template <bool Lined>
     g_psx_kept.start = pc;
     // The common start: from the first measurement's state (what kept_begin_other's walk
     // finds first, with nothing to put first).
-    if (tape != nullptr && scoreboard_is(ctx, tape->start)) [[likely]] {
+    if (tape != nullptr && scoreboard_is_start(ctx, tape)) [[likely]] {
         kept_take(block, tape);
         return;
     }
@@ -2249,6 +2276,27 @@ template <bool Relined>
     kept_begin_common<true>(ctx, block);
 }
 
+// The common start's stores, once its tests passed: the trail tested unless the conditions
+// were carried (the fast exit that offered them noted the trail's last link at this start, at
+// this clock, or dropped the trail: it stands), then the kept state.
+template <bool Carried>
+[[gnu::always_inline]] inline void kept_begin_take(PsxKeptBlock* block, u32 pc, u32 mode, u64 clock, u32 batch)
+{
+    if (!Carried && s_chain.trail != 0) {
+        const KeptTrailLink& last = chain_trail_at(s_chain.trail - 1);
+        if ((last.to & ~kit::kCheckWithoutRow) != pc || last.clock != clock || batch != 0)
+            chain_trail_drop();
+    }
+    s_carry.pc = 1;
+    if (Carried)
+        ++g_psx_kept_carried;
+    block->misses = 0;
+    g_psx_kept.mode = mode;
+    g_psx_kept.budget = g_psx_kept.granted = 0;
+    g_psx_kept.start = pc;
+    g_psx_kept.block = block;
+}
+
 template <bool Relined>
 [[gnu::always_inline]] inline void kept_begin_common(CPUState* ctx, PsxKeptBlock* block)
 {
@@ -2256,15 +2304,17 @@ template <bool Relined>
     const u32 pc = block->pc;
     // (Relined comes from here: these hold.)
     if constexpr (!Relined) {
-        // (Lines found since the last tag write: the block is listed and cached, as only
-        // kept_lines_found notes it, once both tests passed; a boot's forgetting unnotes it.)
+        // (Lines found since the last tag write: the block is listed, cached and measured, as
+        // only kept_lines_held and the relined start note it, once its tests passed; a boot's
+        // forgetting unnotes it.)
         if (block->cached_at != g_psx_icache_tag_writes) [[unlikely]] {
             if (!block->listed || tape == nullptr || g_psx_kept.again != nullptr || s_chain.links != 0 ||
                 g_psx_kept_enabled == 0 || pc > kIcacheUncachedAbove)
                 return kept_begin(ctx, block);
             return kept_begin_relined(ctx, block);
         }
-        if (tape == nullptr || g_psx_kept.again != nullptr || s_chain.links != 0 || g_psx_kept_enabled == 0) [[unlikely]]
+        if (((reinterpret_cast<uintptr_t>(g_psx_kept.again) | s_chain.links) != 0) | (g_psx_kept_enabled == 0))
+            [[unlikely]]
             return kept_begin(ctx, block);
     }
     // Relined: the lines first, the cheaper test, which fails often (after a fill in one of
@@ -2277,26 +2327,21 @@ template <bool Relined>
                 return kept_begin(ctx, block);
             return kept_begin_held<false>(ctx, block);
         }
+        block->cached_at = g_psx_icache_tag_writes;
     }
     const u64 clock = psx_cycle_count;
     const u32 batch = g_psx_cyc_batch;
-    const bool carried = s_carry.pc == pc && s_carry.clock == clock && batch == 0 && g_psx_kept_carry_enabled != 0;
-    if (!carried && !kept_switches_read(ctx)) [[unlikely]]
-        return kept_begin(ctx, block);
-    if (!scoreboard_is(ctx, tape->start) || (tape->scratchpad != 0 && g_psx_kit_scratchpad_enabled == 0)) [[unlikely]]
-        return kept_begin_held<true>(ctx, block);
-    if (s_chain.trail != 0) {
-        const KeptTrailLink& last = chain_trail_at(s_chain.trail - 1);
-        if ((last.to & ~kit::kCheckWithoutRow) != pc || last.clock != clock || batch != 0)
-            chain_trail_drop();
+    const u32 mode = tape->mode;
+    if (s_carry.pc == pc && s_carry.clock == clock && batch == 0 && g_psx_kept_carry_enabled != 0) {
+        if (!scoreboard_is_start(ctx, tape) || (mode != kKeptRun && g_psx_kit_scratchpad_enabled == 0)) [[unlikely]]
+            return kept_begin_held<true>(ctx, block);
+        return kept_begin_take<true>(block, pc, mode, clock, batch);
     }
-    s_carry.pc = 1;
-    g_psx_kept_carried += carried;
-    block->misses = 0;
-    g_psx_kept.mode = tape->scratchpad != 0 ? kKeptRunScratchpad : kKeptRun;
-    g_psx_kept.budget = g_psx_kept.granted = 0;
-    g_psx_kept.start = pc;
-    g_psx_kept.block = block;
+    if (!kept_switches_read(ctx)) [[unlikely]]
+        return kept_begin(ctx, block);
+    if (!scoreboard_is_start(ctx, tape) || (mode != kKeptRun && g_psx_kit_scratchpad_enabled == 0)) [[unlikely]]
+        return kept_begin_held<true>(ctx, block);
+    kept_begin_take<false>(block, pc, mode, clock, batch);
 }
 
 } // namespace
