@@ -2,12 +2,17 @@
 // (translated_kit.cpp): a block's measurement (its tape, with the scoreboard before each load
 // or store), where an access went, the scratchpad's address test, and the call that notes an
 // access of a measured block or sends a kept one the long way. Nothing outside the kit's
-// folder includes it.
+// folder includes it but the kit's tests.
 #pragma once
 
 #include <cstddef>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "runtime/kit/translated_kit.h"
+#include "runtime/machine/memory.h"
 
 namespace kit_detail {
 
@@ -54,3 +59,29 @@ struct PsxKeptTape {
     kit_detail::Scoreboard end;
     kit_detail::KeptPoint* point;  // `points` of them
 };
+
+namespace kit_detail {
+
+// Whether the context's scoreboard is measurement t's start: its first 32 bytes as two
+// halves compared at once (the tape's aligned), the last word apart. The kept starts' compare.
+[[gnu::always_inline]] inline bool scoreboard_is_start(const CPUState* ctx, const PsxKeptTape* t)
+{
+    static_assert(sizeof t->start.bytes == 40 && offsetof(PsxKeptTape, start) % 16 == 0);
+    const u8* a = reinterpret_cast<const u8*>(ctx) + offsetof(CPUState, credit);
+    const u8* b = t->start.bytes;
+#if defined(__SSE2__)
+    const __m128i low = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                                       _mm_load_si128(reinterpret_cast<const __m128i*>(b)));
+    const __m128i high = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16)),
+                                        _mm_load_si128(reinterpret_cast<const __m128i*>(b + 16)));
+    const u32 unequal = static_cast<u32>(_mm_movemask_epi8(_mm_and_si128(low, high))) ^ 0xFFFFu;
+    u64 last_a, last_b;
+    std::memcpy(&last_a, a + 32, sizeof last_a);
+    std::memcpy(&last_b, b + 32, sizeof last_b);
+    return (unequal | (last_a ^ last_b)) == 0;
+#else
+    return std::memcmp(a, b, sizeof t->start.bytes) == 0;
+#endif
+}
+
+} // namespace kit_detail

@@ -11,9 +11,6 @@
 
 #include <algorithm>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <vector>
 
 #include "runtime/machine/block_end_watch.h"
@@ -1427,25 +1424,6 @@ static_assert(offsetof(PsxMemory, ram) == 0, "a kept block's plain RAM lies at t
     return scoreboard_word(a, 4) == scoreboard_word(b, 4);
 }
 
-// Whether the scoreboard is a measurement's start: its first 32 bytes as two halves compared
-// at once (the tape's aligned), the last word apart. The kept starts' compare.
-[[gnu::always_inline]] inline bool scoreboard_is_start(const CPUState* ctx, const PsxKeptTape* t)
-{
-    static_assert(sizeof t->start.bytes == 40 && offsetof(PsxKeptTape, start) % 16 == 0);
-    const u8* a = reinterpret_cast<const u8*>(ctx) + offsetof(CPUState, credit);
-    const u8* b = t->start.bytes;
-#if defined(__SSE2__)
-    const __m128i low = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
-                                       _mm_load_si128(reinterpret_cast<const __m128i*>(b)));
-    const __m128i high = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16)),
-                                        _mm_load_si128(reinterpret_cast<const __m128i*>(b + 16)));
-    const u32 unequal = static_cast<u32>(_mm_movemask_epi8(_mm_and_si128(low, high))) ^ 0xFFFFu;
-    return (unequal | (scoreboard_word(a, 4) ^ scoreboard_word(b, 4))) == 0;
-#else
-    return std::memcmp(a, b, sizeof t->start.bytes) == 0;
-#endif
-}
-
 // Measurements that may fail before a block without one is given up (a cold cache, a
 // switch on), or before one with some is kept only from the starts it has.
 constexpr u32 kKeptTriesMost = 16;
@@ -2297,6 +2275,12 @@ template <bool Carried>
     g_psx_kept.block = block;
 }
 
+// Something going round kept (a block at its own start, a loop of them), or nothing kept.
+[[gnu::always_inline]] inline bool kept_round_or_off()
+{
+    return (reinterpret_cast<uintptr_t>(g_psx_kept.again) | s_chain.links) != 0 || g_psx_kept_enabled == 0;
+}
+
 template <bool Relined>
 [[gnu::always_inline]] inline void kept_begin_common(CPUState* ctx, PsxKeptBlock* block)
 {
@@ -2307,14 +2291,14 @@ template <bool Relined>
         // (Lines found since the last tag write: the block is listed, cached and measured, as
         // only kept_lines_held and the relined start note it, once its tests passed; a boot's
         // forgetting unnotes it.)
+        // (A block with a measurement is listed and cached: it was measured from a start
+        // kept_begin listed, whose conditions found its pc in cached memory.)
         if (block->cached_at != g_psx_icache_tag_writes) [[unlikely]] {
-            if (!block->listed || tape == nullptr || g_psx_kept.again != nullptr || s_chain.links != 0 ||
-                g_psx_kept_enabled == 0 || pc > kIcacheUncachedAbove)
+            if (tape == nullptr || kept_round_or_off())
                 return kept_begin(ctx, block);
             return kept_begin_relined(ctx, block);
         }
-        if (((reinterpret_cast<uintptr_t>(g_psx_kept.again) | s_chain.links) != 0) | (g_psx_kept_enabled == 0))
-            [[unlikely]]
+        if (kept_round_or_off()) [[unlikely]]
             return kept_begin(ctx, block);
     }
     // Relined: the lines first, the cheaper test, which fails often (after a fill in one of
