@@ -1558,28 +1558,27 @@ namespace {
 // What a block's charges and reads need to be what they were when it was measured: every
 // charge grows the batch, every load of plain RAM takes the timed load's RAM path, nothing
 // records, hooks or isolates stores, nothing watches or steps exactly, the machine's own
-// write handlers, and every line the block fetches in the cache (a hit changes nothing).
+// write handlers (the plain-access word's bit for every context's: write_handlers.h), and
+// every line the block fetches in the cache (a hit changes nothing).
 // (The switches as they stand: the loads' lazily read ones, not read yet, fail.)
-[[gnu::always_inline]] inline bool kept_switches_read(const CPUState* ctx)
+[[gnu::always_inline]] inline bool kept_switches_read()
 {
     // (The words that are all zero then, and the batch's top bits, tested together; the rare
     // switches are the plain-access word's.)
     const u32 off = g_psx_block_end_watch | (g_psx_plain_access_watch & kPlainWatchKept) | (g_psx_cyc_batch >> 30);
     if (off != 0 || g_psx_cyc_bb_defer <= 0 || g_dma_exec_depth > 0)
         return false;
-    if (g_psx_bus.sr_ptr != nullptr && (*g_psx_bus.sr_ptr & kSrIsolateCache) != 0)
-        return false;
-    return ctx->write_word == psx_write_word && ctx->write_half == psx_write_half && ctx->write_byte == psx_write_byte;
+    return !(g_psx_bus.sr_ptr != nullptr && (*g_psx_bus.sr_ptr & kSrIsolateCache) != 0);
 }
 
-bool kept_switches(const CPUState* ctx)
+bool kept_switches()
 {
     // The switches the loads' RAM paths need, read as the first slow load would read them.
     if (g_psx_load_delay < 0)
         psx_load_delay_enabled();
     if (g_psx_poll_proof < 0)
         psx_poll_proof_cycles();
-    return kept_switches_read(ctx);
+    return kept_switches_read();
 }
 
 // Whether every line the block fetches is in the cache (noted while no tag changes, for a
@@ -1605,7 +1604,7 @@ bool kept_switches(const CPUState* ctx)
     return true;
 }
 
-[[gnu::always_inline]] inline bool kept_conditions(const CPUState* ctx, PsxKeptBlock* block)
+[[gnu::always_inline]] inline bool kept_conditions(PsxKeptBlock* block)
 {
     const u32 pc = block->pc;
     const bool carried = s_carry.pc == pc && s_carry.clock == psx_cycle_count && g_psx_cyc_batch == 0 &&
@@ -1613,7 +1612,7 @@ bool kept_switches(const CPUState* ctx)
     s_carry.pc = 1;
     if (carried)
         ++g_psx_kept_carried;
-    else if (!kept_switches(ctx))
+    else if (!kept_switches())
         return false;
     if (pc > kIcacheUncachedAbove)
         return false;
@@ -2225,7 +2224,7 @@ template <bool Lined>
         chain_trail_drop();
         return;
     }
-    if (!kept_conditions(ctx, block)) {
+    if (!kept_conditions(block)) {
         if (tape == nullptr && ++block->tries >= kKeptTriesMost)
             block->way = kKeptNever;
         return;
@@ -2321,7 +2320,7 @@ template <bool Relined>
             return kept_begin_held<true>(ctx, block);
         return kept_begin_take<true>(block, pc, mode, clock, batch);
     }
-    if (!kept_switches_read(ctx)) [[unlikely]]
+    if (!kept_switches_read()) [[unlikely]]
         return kept_begin(ctx, block);
     if (!scoreboard_is_start(ctx, tape) || (mode != kKeptRun && g_psx_kit_scratchpad_enabled == 0)) [[unlikely]]
         return kept_begin_held<true>(ctx, block);

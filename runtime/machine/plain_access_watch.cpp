@@ -7,6 +7,7 @@
 #include "runtime/machine/memory.h"
 #include "runtime/machine/psx_cycles.h"
 #include "runtime/machine/psx_timing.h"
+#include "runtime/machine/write_handlers.h"
 
 u32 g_psx_plain_access_watch = kPlainWatchAtStart;
 
@@ -25,6 +26,7 @@ u32 psx_plain_access_watch_of_flags()
     w |= g_psx_precise_slice != 0 ? kPlainWatchPreciseSlice : 0;
     w |= g_psx_poll_proof != 0 ? kPlainWatchPollProof : 0;
     w |= g_psx_load_delay <= 0 ? kPlainWatchLoadDelayOff : 0;
+    w |= psx_contexts_with_other_write_handlers() != 0 ? kPlainWatchWriteHandlers : 0;
     return w;
 }
 

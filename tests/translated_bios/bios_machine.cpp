@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "runtime/machine/plain_access_watch.h"
+#include "runtime/machine/write_handlers.h"
 #include "runtime/core/bios_hle_plan.h"
 #include "runtime/machine/dma.h"
 #include "runtime/machine/interrupts.h"
@@ -258,16 +259,12 @@ BiosMachine::BiosMachine(const SyntheticImage& image) : ctx(&s_ctx), r(s_ctx.gpr
     s_bus_write_word = ctx->write_word;
     s_bus_write_half = ctx->write_half;
     s_bus_write_byte = ctx->write_byte;
-    ctx->write_word = &MachineHooks::write_word;
-    ctx->write_half = &MachineHooks::write_half;
-    ctx->write_byte = &MachineHooks::write_byte;
+    psx_set_write_handlers(ctx, &MachineHooks::write_word, &MachineHooks::write_half, &MachineHooks::write_byte);
 }
 
 BiosMachine::~BiosMachine()
 {
-    ctx->write_word = s_bus_write_word;
-    ctx->write_half = s_bus_write_half;
-    ctx->write_byte = s_bus_write_byte;
+    psx_set_write_handlers(ctx, s_bus_write_word, s_bus_write_half, s_bus_write_byte);
     psx_set_vblank_present(nullptr);
     psx_bios_hle_hook_set(nullptr);
     s_current = nullptr;
@@ -448,9 +445,10 @@ End BiosMachine::run_from(u32 pc, u32 frames, bool fresh)
     // A run that keeps nothing of its stores (no on_store, no device write kept) leaves the
     // context's own store handlers in place, as the machine runs with them.
     const bool stores_watched = on_store != nullptr || !log_filtered_;
-    ctx->write_word = stores_watched ? &MachineHooks::write_word : s_bus_write_word;
-    ctx->write_half = stores_watched ? &MachineHooks::write_half : s_bus_write_half;
-    ctx->write_byte = stores_watched ? &MachineHooks::write_byte : s_bus_write_byte;
+    if (stores_watched)
+        psx_set_write_handlers(ctx, &MachineHooks::write_word, &MachineHooks::write_half, &MachineHooks::write_byte);
+    else
+        psx_set_write_handlers(ctx, s_bus_write_word, s_bus_write_half, s_bus_write_byte);
     end_ = End::Left;
     frames_budget_ = frames;
     frames_run_ = 0;

@@ -14,6 +14,7 @@
 #include "runtime/machine/cpu_state.h"
 #include "runtime/machine/device_ports.h"
 #include "runtime/machine/device_table.h"
+#include "runtime/machine/write_handlers.h"
 #include "tests/runtime/core/test_bios.h"
 
 extern "C" void func_800CC000(CPUState* ctx);
@@ -76,7 +77,7 @@ protected:
         gpu_init();
         s_calls.clear();
         s_bus_write_word = ctx->write_word;
-        ctx->write_word = bus_write_word;
+        psx_set_write_handlers(ctx, bus_write_word, ctx->write_half, ctx->write_byte);
         s_gpu_row = psx_device_row("gpu");
         s_port_source = g_device_ports.gpu_set_gp0_source;
         s_port_word = g_device_ports.gpu_write_gp0;
@@ -96,7 +97,7 @@ protected:
         debug_cpu_ptr = saved_cpu_;
         g_device_ports.gpu_set_gp0_source = s_port_source;
         g_device_ports.gpu_write_gp0 = s_port_word;
-        ctx->write_word = s_bus_write_word;
+        psx_set_write_handlers(ctx, s_bus_write_word, ctx->write_half, ctx->write_byte);
     }
     PsxDevice recording_row() const
     {

@@ -6,9 +6,11 @@
 
 #include "runtime/machine/cpu_state.h"
 #include "runtime/machine/memory.h"
+#include "runtime/machine/plain_access_watch.h"
 #include "runtime/machine/psx_icache.h"
 #include "runtime/machine/psx_timing.h"
 #include "runtime/machine/snapshot_codec.h"
+#include "runtime/machine/write_handlers.h"
 #include "tests/runtime/machine/doubles.h"
 #include "tests/support/test_support.h"
 
@@ -51,6 +53,46 @@ TEST_F(CpuStateTest, SetupZeroesTheContextAndInstallsTheBusHandlers)
     EXPECT_EQ(ctx.credit[32], 0u);
     EXPECT_EQ(ctx.pending_load_latency, 0);
     EXPECT_EQ(g_psx_icache_tv[7], kIcacheInvalidTag) << "set-up resets the instruction cache";
+}
+
+void watching_word(u32, u32) {}
+void watching_byte(u32, u32) {}
+
+// The plain-access word's bit for write handlers other than the machine's: set while any
+// context has one (any of its three), whichever set it last, and gone once every such
+// context is set back or set up again.
+TEST_F(CpuStateTest, OtherWriteHandlersAreKeptInThePlainAccessWord)
+{
+    const auto other = [] { return (g_psx_plain_access_watch & kPlainWatchWriteHandlers) != 0; };
+    CPUState a, b;
+    cpu_state_setup(&a);
+    cpu_state_setup(&b);
+    ASSERT_FALSE(other()) << "no context with other handlers before";
+    for (int which = 0; which < 3; ++which) {
+        psx_set_write_handlers(&a, which == 0 ? watching_word : psx_write_word,
+                               which == 1 ? watching_byte : psx_write_half,
+                               which == 2 ? watching_byte : psx_write_byte);
+        EXPECT_TRUE(other()) << "handler " << which;
+        EXPECT_EQ(psx_contexts_with_other_write_handlers(), 1u);
+        EXPECT_EQ(g_psx_plain_access_watch, psx_plain_access_watch_of_flags());
+        psx_set_write_handlers(&a, psx_write_word, psx_write_half, psx_write_byte);
+        EXPECT_FALSE(other()) << "handler " << which << " set back";
+    }
+    EXPECT_EQ(a.write_word, &psx_write_word);
+
+    // Two contexts: the bit stays while either has its own; setting one twice counts once.
+    psx_set_write_handlers(&a, watching_word, psx_write_half, psx_write_byte);
+    psx_set_write_handlers(&a, watching_word, watching_byte, psx_write_byte);
+    psx_set_write_handlers(&b, watching_word, watching_byte, watching_byte);
+    EXPECT_EQ(psx_contexts_with_other_write_handlers(), 2u);
+    EXPECT_EQ(a.write_half, &watching_byte);
+    psx_set_write_handlers(&b, psx_write_word, psx_write_half, psx_write_byte);
+    EXPECT_TRUE(other()) << "the first still has its own";
+    // Set up again, a context has the machine's handlers.
+    cpu_state_setup(&a);
+    EXPECT_FALSE(other());
+    EXPECT_EQ(psx_contexts_with_other_write_handlers(), 0u);
+    EXPECT_EQ(g_psx_plain_access_watch, psx_plain_access_watch_of_flags());
 }
 
 TEST_F(CpuStateTest, SnapshotHoldsTheRegisterPartInItsFixedOrder)
