@@ -12,6 +12,7 @@
 #include "runtime/kit/translated_kit_base.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/machine/memory.h"
+#include "runtime/machine/write_handlers.h"
 #include "tests/runtime/kit/kit_speed.h"
 
 namespace {
@@ -166,6 +167,54 @@ TEST_F(KitSpeed, KeptLoopsThatLeaveRamPartWayMatchTheInterpreter)
         }
     }
     EXPECT_EQ(g_psx_kept_strays, 0u);
+}
+
+// Stores watched through the context's own write handlers (a tool's, set with
+// psx_set_write_handlers): while they are in place no block runs kept, so the watcher sees
+// every store the copy loop makes; set back, the loop runs kept again. The same results
+// either way.
+u32 s_watched_stores = 0;
+void watched_word(u32 address, u32 value)
+{
+    ++s_watched_stores;
+    psx_write_word(address, value);
+}
+void watched_half(u32 address, u32 value)
+{
+    ++s_watched_stores;
+    psx_write_half(address, value);
+}
+void watched_byte(u32 address, u32 value)
+{
+    ++s_watched_stores;
+    psx_write_byte(address, value);
+}
+
+TEST_F(KitSpeed, StoresWatchedThroughTheWriteHandlersRunNoBlockKept)
+{
+    const Case& copy = kCases[1];
+    ASSERT_EQ(copy.routine, Routine::WordCopy);
+    CPUState* ctx = boot();
+    set_translations(true);
+    const Outcome measured = run_once(Copy::Instructions, copy);
+    u64 ends = g_psx_kept_ends;
+    const Outcome kept = run_once(Copy::Instructions, copy);
+    EXPECT_GE(g_psx_kept_ends - ends, 16u) << "the loop ran kept";
+
+    psx_set_write_handlers(ctx, watched_word, watched_half, watched_byte);
+    s_watched_stores = 0;
+    ends = g_psx_kept_ends;
+    const Outcome watched = run_once(Copy::Instructions, copy);
+    EXPECT_EQ(g_psx_kept_ends - ends, 0u) << "nothing kept while the stores are watched";
+    EXPECT_GE(s_watched_stores, copy.size) << "the watcher saw every word the copy stored";
+
+    psx_set_write_handlers(ctx, psx_write_word, psx_write_half, psx_write_byte);
+    ends = g_psx_kept_ends;
+    const Outcome again = run_once(Copy::Instructions, copy);
+    EXPECT_GE(g_psx_kept_ends - ends, 16u) << "kept again with the machine's handlers back";
+    expect_same(kept, measured, true);
+    expect_same(watched, measured, true);
+    expect_same(again, measured, true);
 }
 
 // What the blocks learned on one machine's run is forgotten when the next machine boots: a
