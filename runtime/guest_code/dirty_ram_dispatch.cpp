@@ -580,7 +580,8 @@ int dispatch_body(CPUState* ctx, u32 pc, u32 stop_pc)
     const bool in_text = psx_game_address_in_text(pc) != 0;
     const u32 seg = pc & 0x1FFF0000;
     bool native_tried = false;
-    OverlayRegSnapshot snapshot{};
+    // Filled (whole) where the native tier is tried, and read only then: not cleared first.
+    OverlayRegSnapshot snapshot;
     bool admit_clean = false;
 
     // Tier 2: a native overlay function.

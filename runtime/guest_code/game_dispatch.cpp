@@ -12,6 +12,8 @@
 
 constinit PsxRoutineSet psx_game_routines{"game"};
 constinit game_table_detail::Cache game_table_detail::g_cache;
+i32 g_game_checks_by_text_pages_enabled = 1;
+u64 g_game_checks_by_text_pages = 0;
 
 namespace {
 
@@ -36,6 +38,17 @@ struct GameTable {
     std::vector<PsxCodeRange> ranges;
 };
 GameTable s_game;
+
+// Beside each cache slot: the text pages' generation (code_pages.h) and the text generation
+// under which its pc's function was last found unchanged by the comparison in full. Most
+// code-generation moves are marks of pages outside the game's text (the CD-ROM's DMA into
+// data); while these two stand, the bytes are still the reference's.
+struct TextPagesStamp {
+    u32 key = kEmptyKey;  // the slot's physical pc then (never a masked slot key)
+    u32 text_pages_gen = 0;
+    u32 text_gen = 0;
+};
+TextPagesStamp s_text_pages_stamps[kCacheSlots];
 
 u32 physical(u32 address)
 {
@@ -67,6 +80,8 @@ void build()
     }
     for (CacheSlot& slot : g_cache.slots)
         slot = CacheSlot{kEmptyKey, kSlotEmpty, 0, 0};
+    for (TextPagesStamp& stamp : s_text_pages_stamps)
+        stamp = TextPagesStamp{};
     g_cache.entries = s_game.entries.data();
     g_cache.generation = psx_game_routines.generation;
 }
@@ -137,9 +152,18 @@ inline bool bytes_unchanged(const Found& f, u32 pc)
         allow_inline_hit(slot);  // the entry exists
         return true;
     }
-    const PsxCodeRange* ranges = &s_game.ranges[e->range_index];
-    if (e->range_count == 0 || !dirty_ram_text_native_ok_ranges_from(ranges, e->range_count, pc))
-        return false;
+    TextPagesStamp& stamp = s_text_pages_stamps[&slot - g_cache.slots];
+    const u32 key = slot.key & ~kKeyNoHit;
+    if (g_game_checks_by_text_pages_enabled != 0 && stamp.key == key && stamp.text_gen == g_text_modified_gen &&
+        stamp.text_pages_gen == g_text_pages_code_gen) {
+        // Only pages outside the text were marked since that comparison.
+        ++g_game_checks_by_text_pages;
+    } else {
+        const PsxCodeRange* ranges = &s_game.ranges[e->range_index];
+        if (e->range_count == 0 || !dirty_ram_text_native_ok_ranges_from(ranges, e->range_count, pc))
+            return false;
+        stamp = TextPagesStamp{key, g_text_pages_code_gen, g_text_modified_gen};
+    }
     slot.pristine_code_gen = g_dirty_ram_code_gen;
     slot.pristine_text_gen = g_text_modified_gen;
     allow_inline_hit(slot);

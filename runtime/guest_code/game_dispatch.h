@@ -62,6 +62,12 @@ const PsxCodeRange* psx_game_code_ranges(u32* out_count);
 // the guest runs).
 void psx_game_dispatch_build();
 
+// A function found unchanged stays so, without the comparison in full, while only pages
+// outside the game's text gained dirty marks (g_text_pages_code_gen); the count of the
+// answers given so. The switch is for the comparisons of both ways.
+extern i32 g_game_checks_by_text_pages_enabled;
+extern u64 g_game_checks_by_text_pages;
+
 // ---- The common answers, inline ----
 
 namespace game_table_detail {

@@ -14,6 +14,7 @@
 #include "runtime/platform/log.h"
 
 PsxCodeGenerations g_psx_code_generations = {1, 1};
+u32 g_text_pages_code_gen = 1;
 u32 g_text_image_lo = 0x10000;
 u32 g_overlay_region_floor = 0x98000;
 
@@ -87,6 +88,16 @@ bool page_span(u32 r, u32 length, u32* first, u32* last)
 bool text_registered()
 {
     return g_code_page_state.text_ref_image != nullptr;
+}
+
+// The code generation's move for dirty bits added on pages first to last: the text pages'
+// generation moves with it unless all of them lie outside the reference text (with no
+// reference, always).
+void code_gen_moved_for(u32 first, u32 last)
+{
+    const CodePageState& st = g_code_page_state;
+    if (!text_registered() || (first <= (st.text_ref_hi - 1) >> kPageShift && last >= st.text_ref_lo >> kPageShift))
+        ++g_text_pages_code_gen;
 }
 
 // ---- kernel verdicts ----
@@ -360,6 +371,7 @@ void dirty_ram_mark_executable_range(u32 r, u32 length)
     for (u32 page = first; page <= last; ++page)
         bit_set(g_code_page_state.dirty_ram_bitmap, page);
     ++g_dirty_ram_code_gen;
+    code_gen_moved_for(first, last);
 }
 
 void dirty_ram_mark_executable_words(u32 r, u32 count)
@@ -379,6 +391,7 @@ void dirty_ram_mark_executable_words(u32 r, u32 count)
     for (u32 page = r >> kPageShift; page <= last; ++page)
         bit_set(g_code_page_state.dirty_ram_bitmap, page);
     g_dirty_ram_code_gen += count;
+    code_gen_moved_for(r >> kPageShift, last);
 }
 
 void dirty_ram_clear_image_baseline()
@@ -412,6 +425,7 @@ void dirty_ram_set_bitmap_words(const u32* words, u32 n)
     if (words)
         std::memcpy(g_code_page_state.dirty_ram_bitmap, words, count * sizeof(u32));
     ++g_dirty_ram_code_gen;
+    ++g_text_pages_code_gen;
 }
 
 void dirty_ram_reset_for_boot()
@@ -426,6 +440,7 @@ void dirty_ram_reset_for_boot()
     std::memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
     std::memset(g_dirty_ram_dispatch_pc_bitmap, 0, sizeof g_dirty_ram_dispatch_pc_bitmap);
     ++g_dirty_ram_code_gen;
+    ++g_text_pages_code_gen;
     // The shell's routines stay watched (the dispatch table that watches them outlives a
     // boot), but what was known of their bytes is not.
     ++g_shell_code_gen;
@@ -772,6 +787,7 @@ void code_pages_kernel_store(u32 r)
     if (!(g_code_page_state.dirty_ram_bitmap[0] & bit)) {
         g_code_page_state.dirty_ram_bitmap[0] |= bit;
         ++g_dirty_ram_code_gen;
+        code_gen_moved_for(r >> kPageShift, r >> kPageShift);
     }
     kbless_note_store(r);
 }

@@ -68,6 +68,11 @@ extern u32 g_text_exact_last_ref;
 // registered or RAM restored: with g_dirty_ram_code_gen it dates the answers of
 // dirty_ram_text_native_ok_ranges and dirty_ram_text_ranges_pristine.
 inline constexpr u32& g_text_modified_gen = g_psx_code_generations.text;
+// Grows with g_dirty_ram_code_gen except where the dirty bits added all lie on pages outside
+// the reference text: with g_text_modified_gen it dates a 1 of
+// dirty_ram_text_native_ok_ranges as the pair above does, for ranges inside the reference
+// (outside it the answer is 0 anyway), through the marks of other pages.
+extern u32 g_text_pages_code_gen;
 
 // Both generations in one word (code in the low half, text in the high half).
 static_assert(sizeof(PsxCodeGenerations) == 8 && offsetof(PsxCodeGenerations, text) == 4 &&

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "runtime/core/bios_hle_plan.h"
+#include "runtime/guest_code/game_dispatch.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/gpu_sw_renderer.h"
 #include "runtime/core/wait_passes.h"
@@ -272,6 +273,10 @@ INSTANTIATE_TEST_SUITE_P(
             &g_dispatch_quiet_interception_passed, 1000, false},
         Way{"GameTextAtOnceInAHandler", &g_dispatch_at_once_in_handler_enabled, &g_dispatch_at_once_in_handler, 100,
             false},
+        // A game routine found unchanged kept so through the dirty marks of pages outside the
+        // game's text (the CD-ROM's DMA into data), without comparing its bytes again.
+        Way{"RoutinesUnchangedThroughMarksOutside", &g_game_checks_by_text_pages_enabled, &g_game_checks_by_text_pages,
+            10, false},
         // The dispatches of a watched wait pass at game text where the interception does
         // nothing counted where they are made, not by the look (some 230 a field).
         Way{"WaitPassDispatchesCountedWhereMade", &g_wait_pass_quiet_room_enabled, &g_wait_pass_quiet_dispatches,

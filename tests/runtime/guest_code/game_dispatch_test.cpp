@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -574,6 +575,66 @@ TEST_F(GameDispatch, AComparedFunctionRunsOnThatAnswerUntilAStoreChangesIt)
         EXPECT_EQ(s_ran, (std::vector<u32>{kResumePoint}));
         EXPECT_EQ(psx_game_entry_pristine_hit(kResumePoint), resume);
     }
+}
+
+// A function found unchanged keeps that answer through the dirty marks of pages outside the
+// game's text (the CD-ROM's DMA into data) without comparing again; a mark that reaches one
+// of its pages, or a store of other bytes into it, has it compared again. Both ways give
+// the same answers.
+TEST_F(GameDispatch, AComparedFunctionKeepsItsAnswerThroughMarksOutsideTheText)
+{
+    const i32 was = g_game_checks_by_text_pages_enabled;
+    constexpr u32 kOutside = (kGameTextStart & 0x1FFFFF) - 0x10000;  // data below the text
+    constexpr u32 kWord = (kWithResume & 0x1FFFFF) + 8;
+    const auto put = [](u32 value) { std::memcpy(g_psx_memory.ram + kWord, &value, 4); };  // as a DMA does
+    const struct {
+        const char* name;
+        void (*mark)();  // a mark that reaches the changed word's page
+    } reaching[] = {
+        {"OfItsPage", [] { dirty_ram_mark_executable_range(kWord, 4); }},
+        {"FromBelowTheText", [] { dirty_ram_mark_executable_range(kOutside, kWord - kOutside + 4); }},
+        {"WordByWord", [] { dirty_ram_mark_executable_words(kWord - 4, 2); }},
+    };
+    for (const i32 on : {1, 0}) {
+        for (const auto& c : reaching) {
+            SCOPED_TRACE(std::string(c.name) + (on != 0 ? ", carried" : ", compared each time"));
+            g_game_checks_by_text_pages_enabled = on;
+            ctx = boot();
+            dirty_ram_mark_executable_range(kWithResume & 0x1FFFFF, 4);  // compared from now on
+            const PsxGameDispatchEntry* entry = psx_game_entry_unchanged(kWithResume);
+            ASSERT_NE(entry, nullptr);
+            const u64 carried = g_game_checks_by_text_pages;
+            dirty_ram_mark_executable_range(kOutside, 0x1000);
+            dirty_ram_mark_executable_words(kOutside + 0x1000, 16);
+            EXPECT_EQ(psx_game_entry_pristine_hit(kWithResume), nullptr) << "the code generation moved";
+            EXPECT_EQ(psx_game_entry_unchanged(kWithResume), entry);
+            EXPECT_EQ(g_game_checks_by_text_pages - carried, on != 0 ? 1u : 0u);
+            EXPECT_EQ(psx_game_entry_pristine_hit(kWithResume), entry) << "dated anew";
+
+            // Other bytes, and the mark: compared, and refused every time after.
+            put(0x24020001);
+            c.mark();
+            EXPECT_EQ(psx_game_entry_unchanged(kWithResume), nullptr);
+            dirty_ram_mark_executable_range(kOutside, 4);
+            EXPECT_EQ(psx_game_entry_unchanged(kWithResume), nullptr);
+            EXPECT_EQ(psx_game_entry_unchanged(kResumePoint), nullptr);
+
+            // Its bytes back, and the mark: equal again, and kept through marks outside.
+            put(0);
+            c.mark();
+            EXPECT_EQ(psx_game_entry_unchanged(kWithResume), entry);
+            dirty_ram_mark_executable_range(kOutside, 4);
+            EXPECT_EQ(psx_game_entry_unchanged(kWithResume), entry);
+
+            // A store of other bytes by the program ends it too, marks outside or not.
+            psx_write_word(kWord, 0x24020001);
+            dirty_ram_mark_executable_range(kOutside, 4);
+            EXPECT_EQ(psx_game_entry_unchanged(kWithResume), nullptr);
+            EXPECT_EQ(psx_game_entry_unchanged(kResumePoint), nullptr);
+            EXPECT_TRUE(s_ran.empty());
+        }
+    }
+    g_game_checks_by_text_pages_enabled = was;
 }
 
 u32 s_irq_seen_before = 0;
