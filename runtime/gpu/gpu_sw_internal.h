@@ -60,6 +60,9 @@ void set_avx2_allowed(bool allowed);
 // The same for those built on AVX-512 (not allowed, the AVX2 ones run where allowed).
 void set_avx512_allowed(bool allowed);
 
+// Pixels p[0 .. n) set to color: 32-byte stores where AVX2 may run (gpu_sw_rects.cpp).
+void fill_run(uint16_t* p, int n, uint16_t color);
+
 // Frees every wide surface, marks the slots free and clears the current target.
 void wide_free_all();
 

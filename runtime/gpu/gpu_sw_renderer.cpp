@@ -230,8 +230,8 @@ void sw_fill_rect(int x, int y, int w, int h, uint16_t color)
     const int first = std::min(w, kGpuVramWidth - x);
     for (int n = 0; n < h; ++n) {
         uint16_t* row = vram_row(y + n);
-        std::fill_n(row + x, first, color);
-        std::fill_n(row, w - first, color);
+        fill_run(row + x, first, color);
+        fill_run(row, w - first, color);
     }
     gpu_vram_dirty_mark_rect(x, y, w, h);
     if (g_state.hr) {
@@ -240,8 +240,8 @@ void sw_fill_rect(int x, int y, int w, int h, uint16_t color)
         const int head = std::min(cols, g_state.hr_w - col0);
         for (int r = y * s; r < (y + h) * s; ++r) {
             uint16_t* row = hr_row(r % g_state.hr_h);
-            std::fill_n(row + col0, head, color);
-            std::fill_n(row, cols - head, color);
+            fill_run(row + col0, head, color);
+            fill_run(row, cols - head, color);
         }
     }
 }
