@@ -574,7 +574,7 @@ __attribute__((target("avx2"), always_inline)) inline void tile4_rows_of(uint16_
 // Rows y0 .. y1 - 1 of a rectangle of N columns from x0: row yy takes the texels of texture
 // row v0 + yy - y from its word column on.
 template <bool Check, int N>
-__attribute__((target("avx2"))) void tile4_rows_avx2(const SwRasterTarget& t, int y, int y0, int y1, int x0,
+__attribute__((target("avx2"), always_inline)) inline void tile4_rows_avx2(const SwRasterTarget& t, int y, int y0, int y1, int x0,
                                                       int column, int v0, const TexSource& src, uint16_t set)
 {
     const TexSource s = src;
@@ -594,13 +594,14 @@ __attribute__((target("avx2"))) void tile4_rows_avx2(const SwRasterTarget& t, in
 // as a tile's rows). They draw the rectangles whose rows textured_rect_impl would all hand to
 // rect_row_ssse3 as raw and opaque, of 4-bit texels, 8 or 16 wide, starting on a texture word
 // without wrapping at u 256; false, having done nothing, for every other.
-bool tile4_rect(const SwRasterTarget& t, int x, int y, int y0, int y1, int x0, int x1, int u0, int v0,
-                uint16_t clut_x, uint16_t clut_y, uint16_t tpage)
+// Asked only where AVX2 may run and the tile rows are on.
+__attribute__((target("avx2"))) bool tile4_rect(const SwRasterTarget& t, int x, int y, int y0, int y1, int x0, int x1,
+                                                int u0, int v0, uint16_t clut_x, uint16_t clut_y, uint16_t tpage)
 {
     const int n = x1 - x0;
     const int uu = (u0 + x0 - x) & 255;
-    if (!g_sw_tile_rows_enabled || (n != 16 && n != 8) || (uu & 3) != 0 || uu + n > 256 || tex_depth(tpage) != 0 ||
-        g_state.semi_trans_enabled || t.scale > 1 || g_state.texture_filter || !has_avx2())
+    if ((n != 16 && n != 8) || (uu & 3) != 0 || uu + n > 256 || tex_depth(tpage) != 0 || g_state.semi_trans_enabled ||
+        t.scale > 1 || g_state.texture_filter)
         return false;
     // The source's and_u 0xFF and or_u 0 (no window on u), a palette that does not wrap.
     if (((g_state.tw_mask_x * 8) & 0xFF) != 0 || (g_state.tw_off_x & g_state.tw_mask_x) != 0 ||
@@ -790,7 +791,7 @@ void sw::raster_textured_rect(const SwRasterTarget& t, int x, int y, int w, int 
     clip_cols(t, x, int64_t(x) + w, x0, x1);
     if (y0 >= y1 || x0 >= x1)
         return;
-    if (tile4_rect(t, x, y, y0, y1, x0, x1, u0, v0, clut_x, clut_y, tpage))
+    if (g_sw_tile_rows_enabled && has_avx2() && tile4_rect(t, x, y, y0, y1, x0, x1, u0, v0, clut_x, clut_y, tpage))
         return;
     const TexSource src = tex_source(tpage, clut_x, clut_y);
     const int depth = tex_depth(tpage);
