@@ -14,31 +14,38 @@ uint64_t g_sw_tile_rows = 0;
 
 namespace {
 
-__attribute__((target("avx2"))) void fill_run_avx2(uint16_t* p, int n, uint16_t color)
+// The runs of rows rows from p, pitch pixels apart.
+__attribute__((target("avx2"))) void fill_runs_avx2(uint16_t* p, size_t pitch, int rows, int n, uint16_t color)
 {
     const __m256i c = _mm256_set1_epi16(int16_t(color));
-    int i = 0;
-    for (; i + 64 <= n; i += 64) {
-        __m256i* q = reinterpret_cast<__m256i*>(p + i);
-        _mm256_storeu_si256(q, c);
-        _mm256_storeu_si256(q + 1, c);
-        _mm256_storeu_si256(q + 2, c);
-        _mm256_storeu_si256(q + 3, c);
+    for (int r = 0; r < rows; ++r, p += pitch) {
+        int i = 0;
+        for (; i + 64 <= n; i += 64) {
+            __m256i* q = reinterpret_cast<__m256i*>(p + i);
+            _mm256_storeu_si256(q, c);
+            _mm256_storeu_si256(q + 1, c);
+            _mm256_storeu_si256(q + 2, c);
+            _mm256_storeu_si256(q + 3, c);
+        }
+        for (; i + 16 <= n; i += 16)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), c);
+        // The last pixels in one store that overlaps the ones before (n is at least 16).
+        if (i < n)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 16), c);
     }
-    for (; i + 16 <= n; i += 16)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), c);
-    // The last pixels in one store that overlaps the ones before (n is at least 16).
-    if (i < n)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 16), c);
 }
 
 } // namespace
 
-void sw::fill_run(uint16_t* p, int n, uint16_t color)
+void sw::fill_runs(uint16_t* p, size_t pitch, int rows, int n, uint16_t color)
 {
-    if (n >= 16 && has_avx2())
-        fill_run_avx2(p, n, color);
-    else
+    if (n <= 0 || rows <= 0)
+        return;
+    if (n >= 16 && has_avx2()) {
+        fill_runs_avx2(p, pitch, rows, n, color);
+        return;
+    }
+    for (int r = 0; r < rows; ++r, p += pitch)
         std::fill_n(p, n, color);
 }
 
