@@ -114,10 +114,12 @@ void dma_gpu_ll_start(GpuLinkedList* state, u32 address, u32 limit)
     state->rank = -1;
 }
 
-void dma_gpu_ll_advance(GpuLinkedList* state, u32 cycles, const GpuLinkedListOps* ops, void* context)
+namespace {
+
+// dma_gpu_ll_advance past its checks: the walk active, cycles not 0, ops with read_word.
+[[gnu::always_inline]] inline void advance_checked(GpuLinkedList* state, u32 cycles, const GpuLinkedListOps* ops,
+                                                   void* context)
 {
-    if (!state->active || cycles == 0 || ops == nullptr || ops->read_word == nullptr)
-        return;
     if (cycles < state->countdown) {
         state->countdown -= cycles;
         return;
@@ -139,6 +141,15 @@ void dma_gpu_ll_advance(GpuLinkedList* state, u32 cycles, const GpuLinkedListOps
     }
 }
 
+} // namespace
+
+void dma_gpu_ll_advance(GpuLinkedList* state, u32 cycles, const GpuLinkedListOps* ops, void* context)
+{
+    if (!state->active || cycles == 0 || ops == nullptr || ops->read_word == nullptr)
+        return;
+    advance_checked(state, cycles, ops, context);
+}
+
 u32 dma_gpu_ll_advance_through(GpuLinkedList* state, u32 cycles, const GpuLinkedListOps* ops, void* context)
 {
     u32 steps = 0;
@@ -148,7 +159,7 @@ u32 dma_gpu_ll_advance_through(GpuLinkedList* state, u32 cycles, const GpuLinked
             state->countdown -= cycles;
             break;
         }
-        dma_gpu_ll_advance(state, to_step, ops, context);
+        advance_checked(state, to_step, ops, context);
         cycles -= to_step;
         ++steps;
     }
