@@ -569,6 +569,22 @@ void gpu_write_gp0_words(u32 address, const u32* words, u32 count)
                     continue;
                 }
             }
+            if (g.gp0_state == GP0_COLLECT && g.gp0_words_needed > g.gp0_words_collected) {
+                // The rest of a command's words, up to its last, at once: nothing runs
+                // between them but their collection.
+                const u32 n = std::min(count - i, u32(g.gp0_words_needed - g.gp0_words_collected));
+                std::memcpy(g.gp0_cmd_buf + g.gp0_words_collected, words + i, sizeof(u32) * n);
+                g.gp0_words_collected += static_cast<decltype(g.gp0_words_collected)>(n);
+                g.gp0_write_count += n;
+                g_exec_phase = 4;
+                i += n;
+                g.gp0_next_source_addr = static_cast<i32>(address + 4 * (i - 1));
+                if (g.gp0_words_collected >= g.gp0_words_needed) {
+                    g.gp0_state = GP0_WAIT_COMMAND;
+                    gp0_execute_command();
+                }
+                continue;
+            }
             // Read as the word comes (a command before it may be what changed it).
             u32 w;
             std::memcpy(&w, words + i, sizeof w);
