@@ -555,7 +555,8 @@ void gpu_write_gp0_port(u32 port, u32 word)
 
 void gpu_write_gp0_words(u32 address, const u32* words, u32 count)
 {
-    host_share_run(HostShare::gpu, [=] {
+    // Inline in both the timed and the untimed call: a call of its own costs each span.
+    host_share_run(HostShare::gpu, [=]() __attribute__((always_inline)) {
         GpuState& g = g_gpu;
         const i32 saved_phase = g_exec_phase;
         for (u32 i = 0; i < count;) {

@@ -292,23 +292,28 @@ const bool s_gpustat_vectors = [] {
     return __builtin_cpu_supports("avx2") != 0;
 }();
 
+// A guest that spins on GPUSTAT for a vertical blank gets one at every thousandth poll
+// when the switch asks.
+[[gnu::noinline, gnu::cold]] void gpustat_thousandth_poll(GpuState& g)
+{
+    g.gpustat_poll_count = 0;
+    if (pollhack_vblank_enabled()) {
+        ++g_pollhack_vblank_count;
+        g.lcf ^= 1;
+        psx_irq_raise(0, 0);
+        g_machine_hooks.event_ring_record_aux(kEventFired, kEventSourceVblank, 0xFFFFFFFFu);
+    }
+}
+
 } // namespace
 
 u32 gpu_read_gpustat()
 {
     GpuState& g = g_gpu;
-    if (g.gpustat_poll_count + 1 > 999) {
-        // A guest that spins on GPUSTAT for a vertical blank gets one when the switch asks.
-        g.gpustat_poll_count = 0;
-        if (pollhack_vblank_enabled()) {
-            ++g_pollhack_vblank_count;
-            g.lcf ^= 1;
-            psx_irq_raise(0, 0);
-            g_machine_hooks.event_ring_record_aux(kEventFired, kEventSourceVblank, 0xFFFFFFFFu);
-        }
-    } else {
+    if (g.gpustat_poll_count + 1 > 999) [[unlikely]]
+        gpustat_thousandth_poll(g);
+    else
         ++g.gpustat_poll_count;
-    }
     u32 v = (s_gpustat_vectors ? gpustat_fields_avx2(g) : gpustat_fields(g)) |
             (g.interlace_field << GPUSTAT_INTERLACE_FIELD_SHIFT) | (g.irq1_flag << GPUSTAT_IRQ1_SHIFT);
     if (g.dma_direction != 0)

@@ -33,7 +33,7 @@ void cut_off(GpuLinkedList* s, const GpuLinkedListOps* ops, void* context)
     finish(s, ops, context, true);
 }
 
-void step_header(GpuLinkedList* s, const GpuLinkedListOps* ops, void* context)
+[[gnu::always_inline]] inline void step_header(GpuLinkedList* s, const GpuLinkedListOps* ops, void* context)
 {
     if (s->nodes_walked >= s->node_limit) {
         // A chain that never reaches the end marker (a loop, or an ordering table damaged
@@ -67,7 +67,7 @@ void step_header(GpuLinkedList* s, const GpuLinkedListOps* ops, void* context)
     s->countdown = kGpuLlHeaderCycles;
 }
 
-void step_words(GpuLinkedList* s, const GpuLinkedListOps* ops, void* context)
+[[gnu::always_inline]] inline void step_words(GpuLinkedList* s, const GpuLinkedListOps* ops, void* context)
 {
     u32 a = resolve(ops, context, s->current_node + 4);
     if (!begin_node(ops, context, s->current_node, s->word_count)) {
