@@ -63,7 +63,7 @@ void sw::raster_flat_rect(const SwRasterTarget& t, int x, int y, int w, int h, u
             uint16_t* row = target_row(t, yy);
             bool wrote = false;
             if constexpr (B < 0 && !C) {
-                std::fill(row + x0, row + x1, uint16_t((color & 0x7FFF) | set));
+                fill_runs(row + x0, 0, 1, x1 - x0, uint16_t((color & 0x7FFF) | set));
                 wrote = true;
             } else {
                 for (int xx = x0; xx < x1; ++xx)
