@@ -790,15 +790,27 @@ void textured_rect_scaled_impl(const SwRasterTarget& t, int x, int y, int w, int
 
 } // namespace
 
-void sw::raster_textured_rect(const SwRasterTarget& t, int x, int y, int w, int h, int u0, int v0,
-                              uint16_t clut_x, uint16_t clut_y, uint16_t tpage)
+namespace {
+
+// The rectangle clipped and handed to the tile rows: true when they drew it or nothing of it
+// lies inside the target, false (having done nothing) when it takes the general rows.
+__attribute__((target("avx2"))) bool tile4_clipped(const SwRasterTarget& t, int x, int y, int w, int h, int u0,
+                                                   int v0, uint16_t clut_x, uint16_t clut_y, uint16_t tpage)
+{
+    int y0, y1, x0, x1;
+    clip_rows(t, y, int64_t(y) + h, y0, y1);
+    clip_cols(t, x, int64_t(x) + w, x0, x1);
+    return y0 >= y1 || x0 >= x1 || tile4_rect(t, x, y, y0, y1, x0, x1, u0, v0, clut_x, clut_y, tpage);
+}
+
+// The rows of every rectangle the tile rows do not draw.
+[[gnu::noinline]] void textured_rect_rows(const SwRasterTarget& t, int x, int y, int w, int h, int u0, int v0,
+                                          uint16_t clut_x, uint16_t clut_y, uint16_t tpage)
 {
     int y0, y1, x0, x1;
     clip_rows(t, y, int64_t(y) + h, y0, y1);
     clip_cols(t, x, int64_t(x) + w, x0, x1);
     if (y0 >= y1 || x0 >= x1)
-        return;
-    if (g_sw_tile_rows_enabled && has_avx2() && tile4_rect(t, x, y, y0, y1, x0, x1, u0, v0, clut_x, clut_y, tpage))
         return;
     const TexSource src = tex_source(tpage, clut_x, clut_y);
     const int depth = tex_depth(tpage);
@@ -815,6 +827,18 @@ void sw::raster_textured_rect(const SwRasterTarget& t, int x, int y, int w, int 
             break;
         }
     });
+}
+
+} // namespace
+
+// The tile rows asked first, on their own: the general set-up (and its stack) only where
+// they do not draw the rectangle.
+void sw::raster_textured_rect(const SwRasterTarget& t, int x, int y, int w, int h, int u0, int v0,
+                              uint16_t clut_x, uint16_t clut_y, uint16_t tpage)
+{
+    if (g_sw_tile_rows_enabled && has_avx2() && tile4_clipped(t, x, y, w, h, u0, v0, clut_x, clut_y, tpage))
+        return;
+    textured_rect_rows(t, x, y, w, h, u0, v0, clut_x, clut_y, tpage);
 }
 
 void sw::raster_textured_rect_scaled(const SwRasterTarget& t, int x, int y, int w, int h, int u0,
