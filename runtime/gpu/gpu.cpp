@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "runtime/gpu/gpu_diag.h"
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/platform/log.h"
@@ -93,12 +95,36 @@ u32 upload_row_words(GpuState& g, const u32* words, u32 count)
     u16* row = vram + y * kGpuVramWidth;
     const u32 x0 = u32(g.vram_write_x) + col;
     const u16 mask = g.set_mask_bit ? kVramMaskBit : 0;
-    for (u32 i = 0; i < n; ++i) {
-        u32 word;
-        std::memcpy(&word, words + i, sizeof word);
-        gpu_diag_a0_word(g, word);
-        row[(x0 + 2 * i) & 0x3FF] = u16(word | mask);
-        row[(x0 + 2 * i + 1) & 0x3FF] = u16((word >> 16) | mask);
+    const u32 xs = x0 & 0x3FF;
+    if (xs + 2 * n <= kGpuVramWidth) {
+        // A run that does not wrap at column 1023: the words' halves are the pixels in
+        // order, stored with the mask bit four words at a time.
+        for (u32 i = 0; i < n && g.a0_capture_slot >= 0; ++i) {
+            u32 word;
+            std::memcpy(&word, words + i, sizeof word);
+            gpu_diag_a0_word(g, word);
+        }
+        u16* dst = row + xs;
+        const u32 mask2 = u32(mask) | u32(mask) << 16;
+        const __m128i m = _mm_set1_epi32(int(mask2));
+        u32 i = 0;
+        for (; i + 4 <= n; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * i),
+                             _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i)), m));
+        for (; i < n; ++i) {
+            u32 word;
+            std::memcpy(&word, words + i, sizeof word);
+            word |= mask2;
+            std::memcpy(dst + 2 * i, &word, sizeof word);
+        }
+    } else {
+        for (u32 i = 0; i < n; ++i) {
+            u32 word;
+            std::memcpy(&word, words + i, sizeof word);
+            gpu_diag_a0_word(g, word);
+            row[(x0 + 2 * i) & 0x3FF] = u16(word | mask);
+            row[(x0 + 2 * i + 1) & 0x3FF] = u16((word >> 16) | mask);
+        }
     }
     gpu_vram_dirty_note_row(int(y));
     g.vram_write_col = u16(col + 2 * n);
@@ -529,7 +555,8 @@ void gpu_write_gp0_port(u32 port, u32 word)
 
 void gpu_write_gp0_words(u32 address, const u32* words, u32 count)
 {
-    host_share_run(HostShare::gpu, [=] {
+    // Inline in both the timed and the untimed call: a call of its own costs each span.
+    host_share_run(HostShare::gpu, [=]() __attribute__((always_inline)) {
         GpuState& g = g_gpu;
         const i32 saved_phase = g_exec_phase;
         for (u32 i = 0; i < count;) {
@@ -542,6 +569,22 @@ void gpu_write_gp0_words(u32 address, const u32* words, u32 count)
                     g.gp0_next_source_addr = static_cast<i32>(address + 4 * (i - 1));
                     continue;
                 }
+            }
+            if (g.gp0_state == GP0_COLLECT && g.gp0_words_needed > g.gp0_words_collected) {
+                // The rest of a command's words, up to its last, at once: nothing runs
+                // between them but their collection.
+                const u32 n = std::min(count - i, u32(g.gp0_words_needed - g.gp0_words_collected));
+                std::memcpy(g.gp0_cmd_buf + g.gp0_words_collected, words + i, sizeof(u32) * n);
+                g.gp0_words_collected += static_cast<decltype(g.gp0_words_collected)>(n);
+                g.gp0_write_count += n;
+                g_exec_phase = 4;
+                i += n;
+                g.gp0_next_source_addr = static_cast<i32>(address + 4 * (i - 1));
+                if (g.gp0_words_collected >= g.gp0_words_needed) {
+                    g.gp0_state = GP0_WAIT_COMMAND;
+                    gp0_execute_command();
+                }
+                continue;
             }
             // Read as the word comes (a command before it may be what changed it).
             u32 w;

@@ -2,7 +2,10 @@
 // vertical blank's GPU part, the display description, 24-bit display
 // rows, display pixel reads through the CRT colour tables, and the split-screen detector.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+
+#include <immintrin.h>
 
 #include "runtime/gpu/color_lut.h"
 #include "runtime/gpu/gpu_diag.h"
@@ -234,31 +237,85 @@ void gpu_write_gp1(u32 word)
 
 // ---- GPUSTAT and GPUREAD ----------------------------------------------------------------
 
+namespace {
+
+// GPUSTAT's bits from the drawing fields and the display mode's, one field at a time.
+u32 gpustat_fields(const GpuState& g)
+{
+    return (g.texpage_x & GPUSTAT_TEXPAGE_X) | (g.texpage_y << GPUSTAT_TEXPAGE_Y_SHIFT) |
+           (g.semi_transparency << GPUSTAT_SEMI_SHIFT) | (g.texpage_colors << GPUSTAT_COLORS_SHIFT) |
+           (g.dither_enabled << GPUSTAT_DITHER_SHIFT) | (g.draw_to_display << GPUSTAT_DRAW_TO_DISPLAY_SHIFT) |
+           (g.set_mask_bit << GPUSTAT_SET_MASK_SHIFT) | (g.check_mask_bit << GPUSTAT_CHECK_MASK_SHIFT) |
+           (g.reverse_flag << GPUSTAT_REVERSE_SHIFT) | (g.texture_disable << GPUSTAT_TEXTURE_DISABLE_SHIFT) |
+           (g.hres2 << GPUSTAT_HRES2_SHIFT) | (g.hres1 << GPUSTAT_HRES1_SHIFT) | (g.vres << GPUSTAT_VRES_SHIFT) |
+           (g.video_mode << GPUSTAT_VIDEO_MODE_SHIFT) | (g.display_depth << GPUSTAT_DEPTH24_SHIFT) |
+           (g.vertical_interlace << GPUSTAT_INTERLACE_SHIFT) |
+           (g.display_disabled << GPUSTAT_DISPLAY_DISABLED_SHIFT);
+}
+
+// The same bits eight fields at a time: the drawing fields from texpage_x and the display
+// mode's from hres1 lie in a row each, and a variable shift per lane (a count of 32 clears
+// the lane of the field that has no bit) does the scalar shifts lane by lane.
+#define GPUSTAT_AT(field, k, first) (offsetof(GpuState, field) == offsetof(GpuState, first) + 4 * (k))
+static_assert(GPUSTAT_AT(texpage_y, 1, texpage_x) && GPUSTAT_AT(semi_transparency, 2, texpage_x) &&
+              GPUSTAT_AT(texpage_colors, 3, texpage_x) && GPUSTAT_AT(dither_enabled, 4, texpage_x) &&
+              GPUSTAT_AT(draw_to_display, 5, texpage_x) && GPUSTAT_AT(texture_disable, 6, texpage_x) &&
+              GPUSTAT_AT(set_mask_bit, 8, texpage_x) && GPUSTAT_AT(check_mask_bit, 9, texpage_x));
+static_assert(GPUSTAT_AT(vres, 1, hres1) && GPUSTAT_AT(video_mode, 2, hres1) && GPUSTAT_AT(display_depth, 3, hres1) &&
+              GPUSTAT_AT(vertical_interlace, 4, hres1) && GPUSTAT_AT(hres2, 5, hres1) &&
+              GPUSTAT_AT(reverse_flag, 6, hres1) && GPUSTAT_AT(display_disabled, 7, hres1));
+#undef GPUSTAT_AT
+
+[[gnu::target("avx2")]] u32 gpustat_fields_avx2(const GpuState& g)
+{
+    const __m256i drawing = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&g.texpage_x));
+    const __m256i mode = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&g.hres1));
+    const __m128i masks = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&g.set_mask_bit));
+    const __m256i drawing_bits = _mm256_sllv_epi32(
+        _mm256_and_si256(drawing, _mm256_setr_epi32(int(GPUSTAT_TEXPAGE_X), -1, -1, -1, -1, -1, -1, -1)),
+        _mm256_setr_epi32(0, GPUSTAT_TEXPAGE_Y_SHIFT, GPUSTAT_SEMI_SHIFT, GPUSTAT_COLORS_SHIFT, GPUSTAT_DITHER_SHIFT,
+                          GPUSTAT_DRAW_TO_DISPLAY_SHIFT, GPUSTAT_TEXTURE_DISABLE_SHIFT, 32));
+    const __m256i mode_bits =
+        _mm256_sllv_epi32(mode, _mm256_setr_epi32(GPUSTAT_HRES1_SHIFT, GPUSTAT_VRES_SHIFT, GPUSTAT_VIDEO_MODE_SHIFT,
+                                                  GPUSTAT_DEPTH24_SHIFT, GPUSTAT_INTERLACE_SHIFT, GPUSTAT_HRES2_SHIFT,
+                                                  GPUSTAT_REVERSE_SHIFT, GPUSTAT_DISPLAY_DISABLED_SHIFT));
+    const __m128i mask_bits = _mm_sllv_epi32(masks, _mm_setr_epi32(GPUSTAT_SET_MASK_SHIFT, GPUSTAT_CHECK_MASK_SHIFT, 32, 32));
+    const __m256i both = _mm256_or_si256(drawing_bits, mode_bits);
+    __m128i v = _mm_or_si128(_mm_or_si128(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1)), mask_bits);
+    v = _mm_or_si128(v, _mm_unpackhi_epi64(v, v));
+    v = _mm_or_si128(v, _mm_srli_epi64(v, 32));
+    return u32(_mm_cvtsi128_si32(v));
+}
+
+const bool s_gpustat_vectors = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// A guest that spins on GPUSTAT for a vertical blank gets one at every thousandth poll
+// when the switch asks.
+[[gnu::noinline, gnu::cold]] void gpustat_thousandth_poll(GpuState& g)
+{
+    g.gpustat_poll_count = 0;
+    if (pollhack_vblank_enabled()) {
+        ++g_pollhack_vblank_count;
+        g.lcf ^= 1;
+        psx_irq_raise(0, 0);
+        g_machine_hooks.event_ring_record_aux(kEventFired, kEventSourceVblank, 0xFFFFFFFFu);
+    }
+}
+
+} // namespace
+
 u32 gpu_read_gpustat()
 {
     GpuState& g = g_gpu;
-    if (g.gpustat_poll_count + 1 > 999) {
-        // A guest that spins on GPUSTAT for a vertical blank gets one when the switch asks.
-        g.gpustat_poll_count = 0;
-        if (pollhack_vblank_enabled()) {
-            ++g_pollhack_vblank_count;
-            g.lcf ^= 1;
-            psx_irq_raise(0, 0);
-            g_machine_hooks.event_ring_record_aux(kEventFired, kEventSourceVblank, 0xFFFFFFFFu);
-        }
-    } else {
+    if (g.gpustat_poll_count + 1 > 999) [[unlikely]]
+        gpustat_thousandth_poll(g);
+    else
         ++g.gpustat_poll_count;
-    }
-    u32 v = (g.texpage_x & GPUSTAT_TEXPAGE_X) | (g.texpage_y << GPUSTAT_TEXPAGE_Y_SHIFT) |
-            (g.semi_transparency << GPUSTAT_SEMI_SHIFT) | (g.texpage_colors << GPUSTAT_COLORS_SHIFT) |
-            (g.dither_enabled << GPUSTAT_DITHER_SHIFT) | (g.draw_to_display << GPUSTAT_DRAW_TO_DISPLAY_SHIFT) |
-            (g.set_mask_bit << GPUSTAT_SET_MASK_SHIFT) | (g.check_mask_bit << GPUSTAT_CHECK_MASK_SHIFT) |
-            (g.interlace_field << GPUSTAT_INTERLACE_FIELD_SHIFT) | (g.reverse_flag << GPUSTAT_REVERSE_SHIFT) |
-            (g.texture_disable << GPUSTAT_TEXTURE_DISABLE_SHIFT) | (g.hres2 << GPUSTAT_HRES2_SHIFT) |
-            (g.hres1 << GPUSTAT_HRES1_SHIFT) | (g.vres << GPUSTAT_VRES_SHIFT) |
-            (g.video_mode << GPUSTAT_VIDEO_MODE_SHIFT) | (g.display_depth << GPUSTAT_DEPTH24_SHIFT) |
-            (g.vertical_interlace << GPUSTAT_INTERLACE_SHIFT) |
-            (g.display_disabled << GPUSTAT_DISPLAY_DISABLED_SHIFT) | (g.irq1_flag << GPUSTAT_IRQ1_SHIFT);
+    u32 v = (s_gpustat_vectors ? gpustat_fields_avx2(g) : gpustat_fields(g)) |
+            (g.interlace_field << GPUSTAT_INTERLACE_FIELD_SHIFT) | (g.irq1_flag << GPUSTAT_IRQ1_SHIFT);
     if (g.dma_direction != 0)
         v |= GPUSTAT_DMA_REQUEST;
     v |= GPUSTAT_READY_CMD | GPUSTAT_READY_DMA;

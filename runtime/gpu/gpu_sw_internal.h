@@ -3,6 +3,7 @@
 // gpu_sw_renderer.h or the operations table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "runtime/gpu/gpu.h"
@@ -59,6 +60,10 @@ void set_ssse3_allowed(bool allowed);
 void set_avx2_allowed(bool allowed);
 // The same for those built on AVX-512 (not allowed, the AVX2 ones run where allowed).
 void set_avx512_allowed(bool allowed);
+
+// Pixels [0, n) of rows rows from p on, pitch pixels apart, set to color: 32-byte stores
+// where AVX2 may run (gpu_sw_rects.cpp).
+void fill_runs(uint16_t* p, size_t pitch, int rows, int n, uint16_t color);
 
 // Frees every wide surface, marks the slots free and clears the current target.
 void wide_free_all();

@@ -12,6 +12,43 @@ int32_t g_sw_tile_rows_enabled = 1;
 uint64_t g_sw_tile_rows = 0;
 
 
+namespace {
+
+// The runs of rows rows from p, pitch pixels apart.
+__attribute__((target("avx2"))) void fill_runs_avx2(uint16_t* p, size_t pitch, int rows, int n, uint16_t color)
+{
+    const __m256i c = _mm256_set1_epi16(int16_t(color));
+    for (int r = 0; r < rows; ++r, p += pitch) {
+        int i = 0;
+        for (; i + 64 <= n; i += 64) {
+            __m256i* q = reinterpret_cast<__m256i*>(p + i);
+            _mm256_storeu_si256(q, c);
+            _mm256_storeu_si256(q + 1, c);
+            _mm256_storeu_si256(q + 2, c);
+            _mm256_storeu_si256(q + 3, c);
+        }
+        for (; i + 16 <= n; i += 16)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), c);
+        // The last pixels in one store that overlaps the ones before (n is at least 16).
+        if (i < n)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 16), c);
+    }
+}
+
+} // namespace
+
+void sw::fill_runs(uint16_t* p, size_t pitch, int rows, int n, uint16_t color)
+{
+    if (n <= 0 || rows <= 0)
+        return;
+    if (n >= 16 && has_avx2()) {
+        fill_runs_avx2(p, pitch, rows, n, color);
+        return;
+    }
+    for (int r = 0; r < rows; ++r, p += pitch)
+        std::fill_n(p, n, color);
+}
+
 void sw::raster_flat_rect(const SwRasterTarget& t, int x, int y, int w, int h, uint16_t color)
 {
     int y0, y1, x0, x1;
@@ -26,7 +63,7 @@ void sw::raster_flat_rect(const SwRasterTarget& t, int x, int y, int w, int h, u
             uint16_t* row = target_row(t, yy);
             bool wrote = false;
             if constexpr (B < 0 && !C) {
-                std::fill(row + x0, row + x1, uint16_t((color & 0x7FFF) | set));
+                fill_runs(row + x0, 0, 1, x1 - x0, uint16_t((color & 0x7FFF) | set));
                 wrote = true;
             } else {
                 for (int xx = x0; xx < x1; ++xx)
@@ -422,51 +459,129 @@ __attribute__((target("avx2"), always_inline)) inline TilePalette tile_palette(c
                        _mm_xor_si128(clear, _mm_cmpeq_epi8(zero, zero))};
 }
 
+// One row of N (8 or 16) pixels at row from the texture words at words; Check: the mask
+// check keeps pixels whose bit 15 is set. Mark: a row written is noted as dirty.
+template <bool Check, int N, bool Mark>
+__attribute__((target("avx2"), always_inline)) inline void tile4_row(uint16_t* row, const uint16_t* words, int yy,
+                                                                    const TilePalette& pal)
+{
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    // Texel 2j in the low nibble of byte j, 2j + 1 in its high one.
+    const __m128i w = N == 16 ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(words))
+                              : _mm_cvtsi32_si128(int(uint32_t(words[0]) | uint32_t(words[1]) << 16));
+    const __m128i index = _mm_unpacklo_epi8(_mm_and_si128(w, nibble), _mm_and_si128(_mm_srli_epi16(w, 4), nibble));
+    const __m128i lo = _mm_shuffle_epi8(pal.lo, index), hi = _mm_shuffle_epi8(pal.hi, index);
+    const __m128i opaque = _mm_shuffle_epi8(pal.opaque, index);
+    bool wrote;
+    if constexpr (N == 16) {
+        __m256i* p = reinterpret_cast<__m256i*>(row);
+        const __m256i d = _mm256_loadu_si256(p);
+        const __m256i value = _mm256_set_m128i(_mm_unpackhi_epi8(lo, hi), _mm_unpacklo_epi8(lo, hi));
+        __m256i put = _mm256_cvtepi8_epi16(opaque);
+        if constexpr (Check)
+            put = _mm256_andnot_si256(_mm256_srai_epi16(d, 15), put);
+        _mm256_storeu_si256(p, _mm256_blendv_epi8(d, value, put));
+        wrote = Mark && !_mm256_testz_si256(put, put);
+    } else {
+        __m128i* p = reinterpret_cast<__m128i*>(row);
+        const __m128i d = _mm_loadu_si128(p);
+        __m128i put = _mm_cvtepi8_epi16(opaque);
+        if constexpr (Check)
+            put = _mm_andnot_si128(_mm_srai_epi16(d, 15), put);
+        _mm_storeu_si128(p, _mm_blendv_epi8(d, _mm_unpacklo_epi8(lo, hi), put));
+        wrote = Mark && !_mm_testz_si128(put, put);
+    }
+    if (wrote)
+        gpu_vram_dirty_mark_row_impl(yy);
+}
+
+// The tile palette in both lanes, for two 16-wide rows at once.
+struct TilePalette2 {
+    __m256i lo, hi, opaque;
+};
+
+// Two 16-pixel rows, a at row and b pitch after it, from the texture words at wa and wb. The
+// eight texture bytes of each row are spread so that each lane's first eight bytes hold
+// four bytes of row a and then four of row b: the first lane for pixels 0-7, the second for
+// 8-15. One nibble split and three byte shuffles then serve both rows, and the byte
+// interleaves give each row's sixteen pixels in order, with no lane crossing after the
+// spread. The same lookups as tile4_row's, so the same pixels.
+template <bool Check, bool Mark>
+__attribute__((target("avx2"), always_inline)) inline void tile4_row_pair(uint16_t* row, size_t pitch,
+                                                                         const uint16_t* wa, const uint16_t* wb,
+                                                                         int yy, const TilePalette2& pal,
+                                                                         __m256i spread)
+{
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m128i both = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(wa)),
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(wb)));
+    const __m256i w = _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(both), spread);
+    const __m256i index =
+        _mm256_unpacklo_epi8(_mm256_and_si256(w, nibble), _mm256_and_si256(_mm256_srli_epi16(w, 4), nibble));
+    const __m256i lo = _mm256_shuffle_epi8(pal.lo, index), hi = _mm256_shuffle_epi8(pal.hi, index);
+    const __m256i opaque = _mm256_shuffle_epi8(pal.opaque, index);
+    __m256i* pa = reinterpret_cast<__m256i*>(row);
+    __m256i* pb = reinterpret_cast<__m256i*>(row + pitch);
+    const __m256i da = _mm256_loadu_si256(pa), db = _mm256_loadu_si256(pb);
+    __m256i put_a = _mm256_unpacklo_epi8(opaque, opaque), put_b = _mm256_unpackhi_epi8(opaque, opaque);
+    if constexpr (Check) {
+        put_a = _mm256_andnot_si256(_mm256_srai_epi16(da, 15), put_a);
+        put_b = _mm256_andnot_si256(_mm256_srai_epi16(db, 15), put_b);
+    }
+    _mm256_storeu_si256(pa, _mm256_blendv_epi8(da, _mm256_unpacklo_epi8(lo, hi), put_a));
+    _mm256_storeu_si256(pb, _mm256_blendv_epi8(db, _mm256_unpackhi_epi8(lo, hi), put_b));
+    if constexpr (Mark) {
+        if (!_mm256_testz_si256(put_a, put_a))
+            gpu_vram_dirty_mark_row_impl(yy);
+        if (!_mm256_testz_si256(put_b, put_b))
+            gpu_vram_dirty_mark_row_impl(yy + 1);
+    }
+}
+
 // Rows y0 .. y1 - 1 of N (8 or 16) pixels from row on, pitch apart: row y0 + k takes the
-// texels of texture row (v + k) & 255 from its word column on. Check: the mask check keeps
-// pixels whose bit 15 is set. Mark: rows written are noted as dirty.
+// texels of texture row (v + k) & 255 from its word column on.
 template <bool Check, int N, bool Mark>
 __attribute__((target("avx2"), always_inline)) inline void tile4_rows_of(uint16_t* row, size_t pitch, int y0, int y1,
                                                                         int v, int column, const TexSource& s,
                                                                         const TilePalette& pal)
 {
-    const __m128i nibble = _mm_set1_epi8(0x0F);
-    for (int yy = y0; yy < y1; ++yy, row += pitch, v = (v + 1) & 255) {
-        const uint16_t* words = tex_row_of(s, v) + column;
-        // Texel 2j in the low nibble of byte j, 2j + 1 in its high one.
-        const __m128i w = N == 16 ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(words))
-                                  : _mm_cvtsi32_si128(int(uint32_t(words[0]) | uint32_t(words[1]) << 16));
-        const __m128i index = _mm_unpacklo_epi8(_mm_and_si128(w, nibble), _mm_and_si128(_mm_srli_epi16(w, 4), nibble));
-        const __m128i lo = _mm_shuffle_epi8(pal.lo, index), hi = _mm_shuffle_epi8(pal.hi, index);
-        const __m128i opaque = _mm_shuffle_epi8(pal.opaque, index);
-        bool wrote;
-        if constexpr (N == 16) {
-            __m256i* p = reinterpret_cast<__m256i*>(row);
-            const __m256i d = _mm256_loadu_si256(p);
-            const __m256i value = _mm256_set_m128i(_mm_unpackhi_epi8(lo, hi), _mm_unpacklo_epi8(lo, hi));
-            __m256i put = _mm256_cvtepi8_epi16(opaque);
-            if constexpr (Check)
-                put = _mm256_andnot_si256(_mm256_srai_epi16(d, 15), put);
-            _mm256_storeu_si256(p, _mm256_blendv_epi8(d, value, put));
-            wrote = Mark && !_mm256_testz_si256(put, put);
-        } else {
-            __m128i* p = reinterpret_cast<__m128i*>(row);
-            const __m128i d = _mm_loadu_si128(p);
-            __m128i put = _mm_cvtepi8_epi16(opaque);
-            if constexpr (Check)
-                put = _mm_andnot_si128(_mm_srai_epi16(d, 15), put);
-            _mm_storeu_si128(p, _mm_blendv_epi8(d, _mm_unpacklo_epi8(lo, hi), put));
-            wrote = Mark && !_mm_testz_si128(put, put);
+    if constexpr (N == 16) {
+        const TilePalette2 pal2{_mm256_broadcastsi128_si256(pal.lo), _mm256_broadcastsi128_si256(pal.hi),
+                                _mm256_broadcastsi128_si256(pal.opaque)};
+        const __m256i spread = _mm256_setr_epi32(0, 2, 0, 2, 1, 3, 1, 3);
+        int yy = y0;
+        if (s.and_v == 0xFF && s.or_v == 0) {
+            // No window on v: the texture rows follow one another in VRAM up to v 255 (the
+            // page's last row: a page starts at row 0 or 256), then start again at v 0.
+            while (yy < y1) {
+                const int end = yy + std::min(y1 - yy, 256 - v);
+                const uint16_t* words = s.vram + size_t(s.page_y + v) * kGpuVramWidth + column;
+                for (; yy + 2 <= end; yy += 2, row += 2 * pitch, words += 2 * kGpuVramWidth)
+                    tile4_row_pair<Check, Mark>(row, pitch, words, words + kGpuVramWidth, yy, pal2, spread);
+                if (yy < end) {
+                    tile4_row<Check, N, Mark>(row, words, yy, pal);
+                    ++yy;
+                    row += pitch;
+                }
+                v = 0;
+            }
+            return;
         }
-        if (wrote)
-            gpu_vram_dirty_mark_row_impl(yy);
+        for (; yy + 2 <= y1; yy += 2, row += 2 * pitch, v = (v + 2) & 255)
+            tile4_row_pair<Check, Mark>(row, pitch, tex_row_of(s, v) + column, tex_row_of(s, (v + 1) & 255) + column,
+                                        yy, pal2, spread);
+        if (yy < y1)
+            tile4_row<Check, N, Mark>(row, tex_row_of(s, v) + column, yy, pal);
+        return;
     }
+    for (int yy = y0; yy < y1; ++yy, row += pitch, v = (v + 1) & 255)
+        tile4_row<Check, N, Mark>(row, tex_row_of(s, v) + column, yy, pal);
 }
 
 // Rows y0 .. y1 - 1 of a rectangle of N columns from x0: row yy takes the texels of texture
 // row v0 + yy - y from its word column on.
 template <bool Check, int N>
-__attribute__((target("avx2"))) void tile4_rows_avx2(const SwRasterTarget& t, int y, int y0, int y1, int x0,
+__attribute__((target("avx2"), always_inline)) inline void tile4_rows_avx2(const SwRasterTarget& t, int y, int y0, int y1, int x0,
                                                       int column, int v0, const TexSource& src, uint16_t set)
 {
     const TexSource s = src;
@@ -486,13 +601,14 @@ __attribute__((target("avx2"))) void tile4_rows_avx2(const SwRasterTarget& t, in
 // as a tile's rows). They draw the rectangles whose rows textured_rect_impl would all hand to
 // rect_row_ssse3 as raw and opaque, of 4-bit texels, 8 or 16 wide, starting on a texture word
 // without wrapping at u 256; false, having done nothing, for every other.
-bool tile4_rect(const SwRasterTarget& t, int x, int y, int y0, int y1, int x0, int x1, int u0, int v0,
-                uint16_t clut_x, uint16_t clut_y, uint16_t tpage)
+// Asked only where AVX2 may run and the tile rows are on.
+__attribute__((target("avx2"))) bool tile4_rect(const SwRasterTarget& t, int x, int y, int y0, int y1, int x0, int x1,
+                                                int u0, int v0, uint16_t clut_x, uint16_t clut_y, uint16_t tpage)
 {
     const int n = x1 - x0;
     const int uu = (u0 + x0 - x) & 255;
-    if (!g_sw_tile_rows_enabled || (n != 16 && n != 8) || (uu & 3) != 0 || uu + n > 256 || tex_depth(tpage) != 0 ||
-        g_state.semi_trans_enabled || t.scale > 1 || g_state.texture_filter || !has_avx2())
+    if ((n != 16 && n != 8) || (uu & 3) != 0 || uu + n > 256 || tex_depth(tpage) != 0 || g_state.semi_trans_enabled ||
+        t.scale > 1 || g_state.texture_filter)
         return false;
     // The source's and_u 0xFF and or_u 0 (no window on u), a palette that does not wrap.
     if (((g_state.tw_mask_x * 8) & 0xFF) != 0 || (g_state.tw_off_x & g_state.tw_mask_x) != 0 ||
@@ -674,15 +790,27 @@ void textured_rect_scaled_impl(const SwRasterTarget& t, int x, int y, int w, int
 
 } // namespace
 
-void sw::raster_textured_rect(const SwRasterTarget& t, int x, int y, int w, int h, int u0, int v0,
-                              uint16_t clut_x, uint16_t clut_y, uint16_t tpage)
+namespace {
+
+// The rectangle clipped and handed to the tile rows: true when they drew it or nothing of it
+// lies inside the target, false (having done nothing) when it takes the general rows.
+__attribute__((target("avx2"))) bool tile4_clipped(const SwRasterTarget& t, int x, int y, int w, int h, int u0,
+                                                   int v0, uint16_t clut_x, uint16_t clut_y, uint16_t tpage)
+{
+    int y0, y1, x0, x1;
+    clip_rows(t, y, int64_t(y) + h, y0, y1);
+    clip_cols(t, x, int64_t(x) + w, x0, x1);
+    return y0 >= y1 || x0 >= x1 || tile4_rect(t, x, y, y0, y1, x0, x1, u0, v0, clut_x, clut_y, tpage);
+}
+
+// The rows of every rectangle the tile rows do not draw.
+[[gnu::noinline]] void textured_rect_rows(const SwRasterTarget& t, int x, int y, int w, int h, int u0, int v0,
+                                          uint16_t clut_x, uint16_t clut_y, uint16_t tpage)
 {
     int y0, y1, x0, x1;
     clip_rows(t, y, int64_t(y) + h, y0, y1);
     clip_cols(t, x, int64_t(x) + w, x0, x1);
     if (y0 >= y1 || x0 >= x1)
-        return;
-    if (tile4_rect(t, x, y, y0, y1, x0, x1, u0, v0, clut_x, clut_y, tpage))
         return;
     const TexSource src = tex_source(tpage, clut_x, clut_y);
     const int depth = tex_depth(tpage);
@@ -699,6 +827,18 @@ void sw::raster_textured_rect(const SwRasterTarget& t, int x, int y, int w, int 
             break;
         }
     });
+}
+
+} // namespace
+
+// The tile rows asked first, on their own: the general set-up (and its stack) only where
+// they do not draw the rectangle.
+void sw::raster_textured_rect(const SwRasterTarget& t, int x, int y, int w, int h, int u0, int v0,
+                              uint16_t clut_x, uint16_t clut_y, uint16_t tpage)
+{
+    if (g_sw_tile_rows_enabled && has_avx2() && tile4_clipped(t, x, y, w, h, u0, v0, clut_x, clut_y, tpage))
+        return;
+    textured_rect_rows(t, x, y, w, h, u0, v0, clut_x, clut_y, tpage);
 }
 
 void sw::raster_textured_rect_scaled(const SwRasterTarget& t, int x, int y, int w, int h, int u0,

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_sw_internal.h"
@@ -227,11 +228,13 @@ void sw_fill_rect(int x, int y, int w, int h, uint16_t color)
     // A fill wider or taller than VRAM only paints the same pixels again.
     w = std::min(w, kGpuVramWidth);
     h = std::min(h, kGpuVramHeight);
+    // Rows down to VRAM's last and then from its first, each from x to column 1023 and then
+    // from column 0.
     const int first = std::min(w, kGpuVramWidth - x);
-    for (int n = 0; n < h; ++n) {
-        uint16_t* row = vram_row(y + n);
-        std::fill_n(row + x, first, color);
-        std::fill_n(row, w - first, color);
+    const int top = std::min(h, kGpuVramHeight - y);
+    for (const auto& [row, rows] : {std::pair{y, top}, std::pair{0, h - top}}) {
+        fill_runs(vram_row(row) + x, kGpuVramWidth, rows, first, color);
+        fill_runs(vram_row(row), kGpuVramWidth, rows, w - first, color);
     }
     gpu_vram_dirty_mark_rect(x, y, w, h);
     if (g_state.hr) {
@@ -240,8 +243,8 @@ void sw_fill_rect(int x, int y, int w, int h, uint16_t color)
         const int head = std::min(cols, g_state.hr_w - col0);
         for (int r = y * s; r < (y + h) * s; ++r) {
             uint16_t* row = hr_row(r % g_state.hr_h);
-            std::fill_n(row + col0, head, color);
-            std::fill_n(row, cols - head, color);
+            fill_runs(row + col0, 0, 1, head, color);
+            fill_runs(row, 0, 1, cols - head, color);
         }
     }
 }

@@ -23,7 +23,7 @@ void sw::raster_flat_triangle(const SwRasterTarget& t, int x0, int y0, int x1, i
             uint16_t* row = target_row(t, r.y);
             bool wrote = false;
             if constexpr (B < 0 && !C) {
-                std::fill(row + a, row + b, uint16_t((color & 0x7FFF) | set));
+                fill_runs(row + a, 0, 1, b - a, uint16_t((color & 0x7FFF) | set));
                 wrote = true;
             } else {
                 for (int x = a; x < b; ++x)

@@ -33,7 +33,7 @@ void cut_off(GpuLinkedList* s, const GpuLinkedListOps* ops, void* context)
     finish(s, ops, context, true);
 }
 
-void step_header(GpuLinkedList* s, const GpuLinkedListOps* ops, void* context)
+[[gnu::always_inline]] inline void step_header(GpuLinkedList* s, const GpuLinkedListOps* ops, void* context)
 {
     if (s->nodes_walked >= s->node_limit) {
         // A chain that never reaches the end marker (a loop, or an ordering table damaged
@@ -67,7 +67,7 @@ void step_header(GpuLinkedList* s, const GpuLinkedListOps* ops, void* context)
     s->countdown = kGpuLlHeaderCycles;
 }
 
-void step_words(GpuLinkedList* s, const GpuLinkedListOps* ops, void* context)
+[[gnu::always_inline]] inline void step_words(GpuLinkedList* s, const GpuLinkedListOps* ops, void* context)
 {
     u32 a = resolve(ops, context, s->current_node + 4);
     if (!begin_node(ops, context, s->current_node, s->word_count)) {
@@ -114,10 +114,12 @@ void dma_gpu_ll_start(GpuLinkedList* state, u32 address, u32 limit)
     state->rank = -1;
 }
 
-void dma_gpu_ll_advance(GpuLinkedList* state, u32 cycles, const GpuLinkedListOps* ops, void* context)
+namespace {
+
+// dma_gpu_ll_advance past its checks: the walk active, cycles not 0, ops with read_word.
+[[gnu::always_inline]] inline void advance_checked(GpuLinkedList* state, u32 cycles, const GpuLinkedListOps* ops,
+                                                   void* context)
 {
-    if (!state->active || cycles == 0 || ops == nullptr || ops->read_word == nullptr)
-        return;
     if (cycles < state->countdown) {
         state->countdown -= cycles;
         return;
@@ -139,6 +141,15 @@ void dma_gpu_ll_advance(GpuLinkedList* state, u32 cycles, const GpuLinkedListOps
     }
 }
 
+} // namespace
+
+void dma_gpu_ll_advance(GpuLinkedList* state, u32 cycles, const GpuLinkedListOps* ops, void* context)
+{
+    if (!state->active || cycles == 0 || ops == nullptr || ops->read_word == nullptr)
+        return;
+    advance_checked(state, cycles, ops, context);
+}
+
 u32 dma_gpu_ll_advance_through(GpuLinkedList* state, u32 cycles, const GpuLinkedListOps* ops, void* context)
 {
     u32 steps = 0;
@@ -148,7 +159,7 @@ u32 dma_gpu_ll_advance_through(GpuLinkedList* state, u32 cycles, const GpuLinked
             state->countdown -= cycles;
             break;
         }
-        dma_gpu_ll_advance(state, to_step, ops, context);
+        advance_checked(state, to_step, ops, context);
         cycles -= to_step;
         ++steps;
     }

@@ -13,6 +13,7 @@
 #include "runtime/gpu/gpu.h"
 #include "runtime/core/vblank_listeners.h"
 #include "runtime/gpu/gpu_services.h"
+#include "tests/runtime/gpu/fixed_rng.h"
 #include "tests/runtime/gpu/gpu_test_support.h"
 
 using namespace gpu_test;
@@ -128,6 +129,51 @@ TEST_F(Display, GpustatReportsTheDisplayModeAndDmaDirection)
     }
     gpu_write_gp1(gp1(0x03, 1));
     EXPECT_NE(gpu_read_gpustat() & (1u << 23), 0u);
+}
+
+// GPUSTAT over states of every field at random, their values beyond their widths too: each
+// field lands at its bits as the register's layout puts it, shifted and cut to 32 bits.
+TEST_F(Display, GpustatPacksEveryFieldAtItsBits)
+{
+    GpuState& g = g_gpu;
+    Rng r{0x6757A7ull};
+    for (int i = 0; i < 400; ++i) {
+        // Mostly one-bit and two-bit values, at times any 32-bit value.
+        const auto value = [&r](u32 width) { return r.one_in(4) ? r.next() ^ (r.next() << 16) : r.next() & width; };
+        g.texpage_x = value(15);
+        g.texpage_y = value(1);
+        g.semi_transparency = value(3);
+        g.texpage_colors = value(3);
+        g.dither_enabled = value(1);
+        g.draw_to_display = value(1);
+        g.texture_disable = value(1);
+        g.texture_window_value = r.next();
+        g.set_mask_bit = value(1);
+        g.check_mask_bit = value(1);
+        g.interlace_field = value(1);
+        g.reverse_flag = value(1);
+        g.hres2 = value(1);
+        g.hres1 = value(3);
+        g.vres = value(1);
+        g.video_mode = value(1);
+        g.display_depth = value(1);
+        g.vertical_interlace = value(1);
+        g.display_disabled = value(1);
+        g.irq1_flag = value(1);
+        g.dma_direction = value(3);
+        g.vram_read_active = value(1);
+        g.lcf = value(1);
+        g.gpustat_poll_count = 0;
+        const u32 want = (g.texpage_x & 15) | g.texpage_y << 4 | g.semi_transparency << 5 | g.texpage_colors << 7 |
+                         g.dither_enabled << 9 | g.draw_to_display << 10 | g.set_mask_bit << 11 |
+                         g.check_mask_bit << 12 | g.interlace_field << 13 | g.reverse_flag << 14 |
+                         g.texture_disable << 15 | g.hres2 << 16 | g.hres1 << 17 | g.vres << 19 | g.video_mode << 20 |
+                         g.display_depth << 21 | g.vertical_interlace << 22 | g.display_disabled << 23 |
+                         g.irq1_flag << 24 | (g.dma_direction != 0 ? 1u << 25 : 0) | 1u << 26 |
+                         (g.vram_read_active != 0 ? 1u << 27 : 0) | 1u << 28 | (g.dma_direction & 3) << 29 |
+                         (g.lcf != 0 ? 1u << 31 : 0);
+        ASSERT_EQ(gpu_read_gpustat(), want) << "state " << i;
+    }
 }
 
 // GPUSTAT bits 13-24 one change at a time: the reverse flag at bit 14 alone, the field at

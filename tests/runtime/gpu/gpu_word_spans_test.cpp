@@ -3,7 +3,8 @@
 // mask bits, reads, polylines, stray words; the last upload left unfinished inside a row)
 // cut into random spans must leave the same
 // renderer calls, VRAM, dirty rows, snapshot section, counters, transfer histories and
-// history ring as each word set as the source and written alone.
+// history ring as each word set as the source and written alone, and the same state of the
+// port after every span.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/gpu/gpu.h"
@@ -32,6 +34,9 @@ struct Left {
     std::vector<uint32_t> opcodes;
     std::vector<uint8_t> histories;
     std::vector<Gp0RingRecord> ring;
+    // The port's state after each span: its state, the words collected, the words taken and
+    // the source addresses of the next word and of the command.
+    std::vector<int64_t> after_spans;
 };
 
 // The upper half of a texture word: the palette on the first vertex, the page on the second.
@@ -137,6 +142,7 @@ protected:
         gpu_vram_dirty_clear();
         const u32 base = 0x00012340;
         size_t at = 0;
+        std::vector<int64_t> after_spans;
         for (uint32_t n : spans) {
             const u32 address = base + 4 * u32(at);
             if (as_spans) {
@@ -148,8 +154,13 @@ protected:
                 }
             }
             at += n;
+            const GpuState& g = g_gpu;
+            after_spans.insert(after_spans.end(), {int64_t(g.gp0_state), int64_t(g.gp0_words_collected),
+                                                   int64_t(g.gp0_write_count), int64_t(g.gp0_next_source_addr),
+                                                   int64_t(g.gp0_cmd_source_addr)});
         }
         Left out;
+        out.after_spans = std::move(after_spans);
         out.calls = rec.calls;
         const u16* vram = gpu_get_vram();
         out.vram.assign(vram, vram + 1024 * 512);
@@ -211,6 +222,7 @@ TEST_P(WordSpansCases, LeaveWhatTheWordsAloneLeave)
     EXPECT_EQ(spanned.dirty, alone.dirty) << "dirty rows";
     EXPECT_EQ(spanned.section, alone.section) << "snapshot section";
     EXPECT_EQ(spanned.counts, alone.counts);
+    EXPECT_TRUE(spanned.after_spans == alone.after_spans) << "the port's state after each span";
     EXPECT_EQ(spanned.opcodes, alone.opcodes);
     EXPECT_TRUE(spanned.histories == alone.histories) << "transfer histories";
     ASSERT_EQ(spanned.ring.size(), alone.ring.size());

@@ -459,6 +459,66 @@ TEST_F(Texels, ColourModulation)
 // ---------------------------------------------------------------------------------------
 // Filtered fetch
 
+// ---------------------------------------------------------------------------------------
+// Fills
+
+class Fills : public SwFixture {};
+
+// Fills of every short width and of wide ones, at columns and rows where they wrap past
+// VRAM's right and lower edges, leave the rectangle's pixels (at VRAM's size at most) in
+// the colour and every other pixel as it was, with the wide stores and without them, in
+// VRAM and in the high-resolution buffer.
+TEST_F(Fills, PaintTheirRectangleAndNothingElse)
+{
+    struct Place {
+        int x, y;
+    };
+    static constexpr Place kPlaces[] = {{0, 0}, {3, 7}, {100, 200}, {1000, 300}, {1017, 509}, {1023, 511}};
+    std::vector<int> widths;
+    for (int w = 0; w <= 70; ++w)
+        widths.push_back(w);
+    for (int w : {127, 128, 129, 320, 640, 1023, 1024, 1030, 2000})
+        widths.push_back(w);
+    for (bool wide : {true, false}) {
+        sw::set_avx2_allowed(wide);
+        for (int scale : {1, 2}) {
+            gr_set_scale(scale);
+            Rng rng{0x5EEDull + uint64_t(scale)};
+            for (const Place p : kPlaces)
+                for (int w : widths) {
+                    const int h = rng.in(0, 5);
+                    const uint16_t color = uint16_t(rng.next());
+                    for (size_t i = 0; i < vram.size(); ++i)
+                        vram[i] = uint16_t(rng.next());
+                    std::vector<uint16_t> want = vram;
+                    for (int r = 0; r < std::min(h, 512); ++r)
+                        for (int k = 0; k < std::min(w, 1024); ++k)
+                            want[size_t((p.y + r) & 511) * 1024 + size_t((p.x + k) & 1023)] = color;
+                    gr_fill_rect(p.x, p.y, w, h, color);
+                    size_t differ = 0, first = 0;
+                    for (size_t i = 0; i < vram.size(); ++i)
+                        if (vram[i] != want[i] && differ++ == 0)
+                            first = i;
+                    ASSERT_EQ(differ, 0u) << "wide " << wide << ", scale " << scale << ", fill at (" << p.x << ", "
+                                          << p.y << ") " << w << " x " << h << ": first at (" << first % 1024 << ", "
+                                          << first / 1024 << ")";
+                    if (scale > 1 && h > 0 && w > 0) {
+                        // The buffer's blocks of the fill's pixels up to VRAM's right and
+                        // lower edges.
+                        const int x1 = std::min(p.x + std::min(w, 1024), 1024);
+                        for (int r = p.y * 2; r < std::min((p.y + h) * 2, 1024); ++r)
+                            for (int c = p.x * 2; c < x1 * 2; ++c)
+                                ASSERT_EQ(hr(c, r), color) << "wide " << wide << ", fill at (" << p.x << ", "
+                                                           << p.y << ") " << w << " x " << h << ", buffer (" << c
+                                                           << ", " << r << ")";
+                    }
+                }
+        }
+    }
+    sw::set_avx2_allowed(true);
+    gr_set_scale(1);
+}
+
 class Filtering : public SwFixture {};
 
 TEST_F(Filtering, WeightsNeighboursAndVotesTheMaskBit)
