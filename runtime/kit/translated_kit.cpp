@@ -822,24 +822,33 @@ template <void (*End)(CPUState*, const u32*, u64, u32, u32)>
 }
 
 // Apart too, so that the ends' arguments stay where they came.
+// (A longer run's array gets its first two masks from the head only here, on the way that
+// reads it as an array: the ends that settle the run read them from the head.)
 template <void (*End)(CPUState*, const u32*, u64, u32, u32)>
 [[gnu::noinline]] void with_masks(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
-    if (masks.rest != nullptr || (shape & kit::kRunNamesNone) != 0) {
-        End(ctx, masks.rest, shape, pc, to);
+    if (masks.rest != nullptr) {
+        u32* rest = const_cast<u32*>(masks.rest);  // the body's own array (PsxKitRun::masks)
+        rest[0] = static_cast<u32>(masks.head);
+        rest[1] = static_cast<u32>(masks.head >> 32);
+        End(ctx, rest, shape, pc, to);
+        return;
+    }
+    if ((shape & kit::kRunNamesNone) != 0) {
+        End(ctx, nullptr, shape, pc, to);
         return;
     }
     short_run<End>(ctx, masks.head, shape, pc, to);
 }
 
-// A run's masks as a block end gets them, read as one array.
+// A run's masks as a block end gets them, read as one array: the first two from the head.
 struct MaskView {
     PsxKitRunMasks m;
     u32 operator[](u32 i) const
     {
-        if (m.rest != nullptr)
-            return m.rest[i];
-        return i < 2 ? static_cast<u32>(m.head >> (32 * i)) : 0u;
+        if (i < 2)
+            return static_cast<u32>(m.head >> (32 * i));
+        return m.rest != nullptr ? m.rest[i] : 0u;
     }
 };
 
@@ -1247,6 +1256,30 @@ template <bool Leave>
     any_end<Leave>(ctx, masks, shape, pc, to);
 }
 
+// Uncached code whose first fetch misses while slot 0 leads with a credit of its own (as the
+// last block's uncached fetch leaves it): the fetch's stall ends that credit, and the run
+// ends as uncached_end's. This is missed_short_end<false>'s way for such a run (the pass's
+// end not shown to the counted loop passes, as there) without its general tests; anything
+// else, or this when its test fails, goes on to other_end, which finds the state as it was.
+template <bool Leave>
+[[gnu::noinline]] void uncached_other(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    if (ctx->credit_reg == 0 && pc > kIcacheUncachedAbove && g_psx_kit_missed_fetches_enabled != 0 &&
+        g_psx_icache_active > 0 && end_quick(ctx) != kBlockEndWhole) [[likely]] {
+        const u8 live = ctx->credit[0];
+        ctx->credit[0] = 0;
+        if (quick_end_rest<false>(ctx, static_cast<const u32*>(nullptr), shape, kIcacheUncachedFetchCycles, static_cast<u32>(shape & 0xFF)))
+            [[likely]] {
+            ++g_psx_kit_missed_fetches;
+            if constexpr (Leave)
+                quick_leave(ctx, to);
+            return;
+        }
+        ctx->credit[0] = live;
+    }
+    other_end<Leave>(ctx, masks, shape, pc, to);
+}
+
 template <bool Leave>
 [[gnu::always_inline]] inline void end_of_uncached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
@@ -1258,7 +1291,7 @@ template <bool Leave>
         quick_done<Leave>(ctx, pc, to);
         return;
     }
-    other_end<Leave>(ctx, masks, shape, pc, to);
+    uncached_other<Leave>(ctx, masks, shape, pc, to);
 }
 
 } // namespace
@@ -1276,6 +1309,13 @@ bool chain_end(u64 shape, u32 to);
         return {run.head, nullptr};
     run.masks[0] = static_cast<u32>(run.head);
     run.masks[1] = static_cast<u32>(run.head >> 32);
+    return {run.head, run.masks};
+}
+
+// The same for the ends that are not kept, the array's first two left to with_masks, the one
+// way that reads it as an array (the commonest ends read no masks at all).
+[[gnu::always_inline]] inline PsxKitRunMasks run_masks(PsxKitRun run)
+{
     return {run.head, run.masks};
 }
 
@@ -1310,19 +1350,19 @@ void psx_kit_end_leave_plain(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u3
     {                                                                                                          \
         if (g_psx_kept.mode != kKeptNot) [[unlikely]]                                                          \
             return kept_end_quick<leave_>(ctx, run, shape, pc, to);                                            \
-        any_end<leave_>(ctx, end_masks(run), shape, pc, to);                                            \
+        any_end<leave_>(ctx, run_masks(run), shape, pc, to);                                            \
     }                                                                                                          \
     void psx_kit_end_##way##_cached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)                  \
     {                                                                                                          \
         if (g_psx_kept.mode != kKeptNot) [[unlikely]]                                                          \
             return kept_end_quick<leave_>(ctx, run, shape, pc, to);                                            \
-        end_of_cached<leave_>(ctx, end_masks(run), shape, pc, to);                                      \
+        end_of_cached<leave_>(ctx, run_masks(run), shape, pc, to);                                      \
     }                                                                                                          \
     void psx_kit_end_##way##_uncached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)                \
     {                                                                                                          \
         if (g_psx_kept.mode != kKeptNot) [[unlikely]]                                                          \
             return kept_end_quick<leave_>(ctx, run, shape, pc, to);                                            \
-        end_of_uncached<leave_>(ctx, end_masks(run), shape, pc, to);                                    \
+        end_of_uncached<leave_>(ctx, run_masks(run), shape, pc, to);                                    \
     }
 
 KIT_RUN_ENDS_(check, false)

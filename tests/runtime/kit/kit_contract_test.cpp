@@ -992,6 +992,12 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
              c->credit_reg = T5;
              c->credit[0] = 3;
          }},
+        // As the last block's uncached fetch leaves it: the next uncached fetch stalls it away.
+        {"slot 0 leading with a credit of its own",
+         [](CPUState* c) {
+             c->credit_reg = 0;
+             c->credit[0] = 2;
+         }},
         // Then a fetch costs nothing, from the ROM too.
         {"the instruction cache off", [](CPUState*) { g_psx_icache_active = 0; }},
         // Tags as a snapshot may bring them: a fetch from the ROM whose address its tag
