@@ -397,6 +397,14 @@ template <class Masks>
     return kBlockEndHandler;
 }
 
+// Once end_quick answered `kind` (not kBlockEndWhole): whether the check it stands for settles
+// here, as psx_irq_block_end_settles has it (a masked handler's always does), without reading
+// the handler's word again.
+[[gnu::always_inline]] inline bool end_settles(const CPUState* ctx, u32 kind)
+{
+    return kind == kBlockEndHandler || (psx_irq_none_due(ctx) && !psx_irq_next_fast_exit_owes_upkeep());
+}
+
 // The commonest block end: the common run, and a check that neither services devices nor
 // has anything to deliver or to look after (the check's fast exit). Decided before
 // anything changes, so that the path makes no call; anything else takes the whole way.
@@ -970,7 +978,8 @@ template <bool Waiting, bool Leave>
 [[gnu::always_inline]] inline bool live_end(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc)
 {
     const u32 n = static_cast<u32>(shape & 0xFF);
-    if (g_psx_kit_live_ends_enabled == 0 || end_quick(ctx) == kBlockEndWhole)
+    const u32 kind = end_quick(ctx);
+    if (g_psx_kit_live_ends_enabled == 0 || kind == kBlockEndWhole)
         return false;
     if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc))
         return false;
@@ -978,7 +987,7 @@ template <bool Waiting, bool Leave>
         return false;
     // (The run's cycles are n at most: short of the service point with n, it is with them;
     // every test is made before the run's are worked out.)
-    if (psx_cycle_count + g_psx_cyc_batch + n >= psx_next_service_cycle || !psx_irq_block_end_settles(ctx))
+    if (psx_cycle_count + g_psx_cyc_batch + n >= psx_next_service_cycle || !end_settles(ctx, kind))
         return false;
     const u32 reg = ctx->credit_reg;
     const u32 live = ctx->credit[reg];
@@ -1101,6 +1110,53 @@ template <bool Waiting, bool Leave>
     steps_other<Waiting, Leave>(ctx, masks, shape, pc, to);
 }
 
+// A run after a load whose first fetch is a hit (or not due) and whose one later line misses
+// in cached code (a loop's body reaching a line not yet filled), while slot 0 leads with no
+// credit and no instruction of the run names the load's register: settled as
+// missed_short_end<true> settles it, without its general tests and their way there. The
+// line's fill costs its cycles where it falls and ends the load's overlap there, so that the
+// instructions before it (the first one's issue cycle aside) spend the load's latency in place
+// of theirs. Anything else, or this when its test fails, goes on to fetch_failed, which finds
+// the state as it was (nothing changes here before the tests pass).
+template <bool Leave>
+[[gnu::noinline, gnu::flatten]] void waiting_line_missed(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 named = static_cast<u32>(shape >> 32);
+    const u32 reg = ctx->pending_load_dest;
+    const u32 line = (pc & ~15u) + 16;
+    if (g_psx_kit_missed_fetches_enabled != 0 && ctx->credit_reg == 0 && ctx->credit[0] == 0 &&
+        ((named >> reg) & 1) == 0 && later_lines(pc, n) == 1 && line <= kIcacheUncachedAbove &&
+        g_psx_icache_active > 0 && g_psx_icache_journal.on == 0 && !icache_holds(line)) [[likely]] {
+        const u32 kind = end_quick(ctx);
+        // The instruction that fetches the line (the run reaches it: it is before the run's
+        // last), and the latency spent before it.
+        const u32 stall = (16 - (pc & 15)) / 4;
+        const u32 latency = static_cast<u8>(ctx->pending_load_latency);
+        const u32 spent = latency < stall - 1 ? latency : stall - 1;
+        const u64 total = static_cast<u64>(g_psx_cyc_batch) + psx_icache_fill_cycles(line) + (n - spent);
+        if (kind != kBlockEndWhole && psx_cycle_count + total < psx_next_service_cycle && end_settles(ctx, kind))
+            [[likely]] {
+            g_psx_cyc_batch = 0;
+            g_psx_cyc_batch_limit = 0;
+            psx_cycle_count += total;
+            psx_irq_block_end_count();
+            // The scoreboard as waiting_run_done leaves it after a stalled run of two or more.
+            clear_run_sources(ctx, named);
+            ctx->credit[reg] = 0;
+            ctx->pending_load_dest = kNoLoadReg;
+            ctx->credit[kNoLoadReg] = static_cast<u8>(latency);
+            ctx->last_load_dest = kNoLoadReg;
+            psx_icache_fill_line(line);
+            ++g_psx_kit_missed_fetches;
+            if constexpr (Leave)
+                quick_leave(ctx, to);
+            return;
+        }
+    }
+    fetch_failed<true, Leave>(ctx, masks, shape, pc, to);
+}
+
 // What waiting_end settles once its tests pass, apart: a run after a load that names no
 // register the load is of (the tests made, no masks are needed), so that neither keeps more
 // in registers than it reads.
@@ -1151,9 +1207,13 @@ template <bool Leave>
     // every test is made before the run's are worked out.)
     // A fetch that misses in cached code: steps_other's quick ends take none, so such a run
     // goes on to the way the whole way's ends go.
-    if (((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) ||
-        ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape))) [[unlikely]] {
+    if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) [[unlikely]] {
         fetch_failed<true, Leave>(ctx, masks, shape, pc, to);
+        return;
+    }
+    // (Not rare: a loop's body that reaches a line another loop's left.)
+    if ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape)) {
+        waiting_line_missed<Leave>(ctx, masks, shape, pc, to);
         return;
     }
     // (A run that names the load's register, which few do, goes to steps_other's quick end,
