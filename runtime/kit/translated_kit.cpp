@@ -1157,6 +1157,42 @@ template <bool Leave>
     fetch_failed<true, Leave>(ctx, masks, shape, pc, to);
 }
 
+// waiting_line_missed's way for a run with nothing waiting and no credit live (slot 0's
+// neither): its first fetch a hit (or not due), its one later line a miss in cached code, the
+// fill's cycles and the run's issue cycles reaching the clock with the batch. Anything else,
+// or this when its test fails, goes on to fetch_failed, which finds the state as it was.
+template <bool Leave>
+[[gnu::noinline, gnu::flatten]] void plain_line_missed(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 line = (pc & ~15u) + 16;
+    if (g_psx_kit_missed_fetches_enabled != 0 && ctx->credit[ctx->credit_reg] == 0 && ctx->credit[0] == 0 &&
+        ((shape & kit::kRunFetchFirst) == 0 || icache_holds(pc)) && later_lines(pc, n) == 1 &&
+        line <= kIcacheUncachedAbove && g_psx_icache_active > 0 && g_psx_icache_journal.on == 0 &&
+        !icache_holds(line)) [[likely]] {
+        const u64 total = static_cast<u64>(g_psx_cyc_batch) + psx_icache_fill_cycles(line) + n;
+        if (end_quick(ctx) != kBlockEndWhole && psx_cycle_count + total < psx_next_service_cycle &&
+            psx_irq_block_end_settles(ctx)) [[likely]] {
+            g_psx_cyc_batch = 0;
+            g_psx_cyc_batch_limit = 0;
+            psx_cycle_count += total;
+            psx_irq_block_end_count();
+            // The scoreboard as quick_end_rest leaves it after a fetch that cost cycles.
+            ctx->credit_reg = 0;
+            const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+            clear_run_sources(ctx, shape >> 32);
+            ctx->credit[kNoLoadReg] = latency;
+            ctx->last_load_dest = kNoLoadReg;
+            psx_icache_fill_line(line);
+            ++g_psx_kit_missed_fetches;
+            if constexpr (Leave)
+                quick_leave(ctx, to);
+            return;
+        }
+    }
+    fetch_failed<false, Leave>(ctx, masks, shape, pc, to);
+}
+
 // What waiting_end settles once its tests pass, apart: a run after a load that names no
 // register the load is of (the tests made, no masks are needed), so that neither keeps more
 // in registers than it reads.
@@ -1276,7 +1312,7 @@ template <bool Leave>
         return;
     }
     if ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape)) {
-        fetch_failed<false, Leave>(ctx, masks, shape, pc, to);
+        plain_line_missed<Leave>(ctx, masks, shape, pc, to);
         return;
     }
     const PlainEnd end = plain_end(ctx, nullptr, shape, pc);
