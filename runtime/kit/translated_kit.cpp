@@ -1007,6 +1007,48 @@ template <bool Waiting, bool Leave>
     return true;
 }
 
+// A run with nothing waiting whose first fetch misses in cached code and that reaches no later
+// line (a cached end whose line was not filled, or a live end's): settled as
+// missed_short_end<false> settles it, without its general tests. The fill stalls the live
+// credit away and leaves slot 0 leading with the credit it held (none when it was the live
+// one), which the run then spends as a live credit of r0 (which none names). Anything else, or
+// this when its test fails, goes on to other_end, which finds the state as it was (nothing
+// changes here before the tests pass).
+template <bool Leave>
+[[gnu::noinline, gnu::flatten]] void first_line_missed(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    if (g_psx_kit_missed_fetches_enabled != 0 && ctx->pending_load_dest == kNoLoadReg &&
+        (shape & (kit::kRunFetchFirst | kit::kRunFetchLater)) == kit::kRunFetchFirst && pc <= kIcacheUncachedAbove &&
+        g_psx_icache_active > 0 && g_psx_icache_journal.on == 0 && !icache_holds(pc)) [[likely]] {
+        const u32 n = static_cast<u32>(shape & 0xFF);
+        const u32 reg = ctx->credit_reg;
+        const u32 slot0 = reg == 0 ? 0u : ctx->credit[0];
+        const u32 spent0 = slot0 < n ? slot0 : n;
+        const u64 total = static_cast<u64>(g_psx_cyc_batch) + psx_icache_fill_cycles(pc) + (n - spent0);
+        if (end_quick(ctx) != kBlockEndWhole && psx_cycle_count + total < psx_next_service_cycle &&
+            psx_irq_block_end_settles(ctx)) [[likely]] {
+            g_psx_cyc_batch = 0;
+            g_psx_cyc_batch_limit = 0;
+            psx_cycle_count += total;
+            psx_irq_block_end_count();
+            ctx->credit[reg] = 0;
+            ctx->credit_reg = 0;
+            if (slot0 != 0)
+                ctx->credit[0] = static_cast<u8>(slot0 - spent0);
+            const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+            clear_run_sources(ctx, shape >> 32);
+            ctx->credit[kNoLoadReg] = latency;
+            ctx->last_load_dest = kNoLoadReg;
+            psx_icache_fill_line(pc);
+            ++g_psx_kit_missed_fetches;
+            if constexpr (Leave)
+                quick_leave(ctx, to);
+            return;
+        }
+    }
+    other_end<Leave>(ctx, masks, shape, pc, to);
+}
+
 template <bool Leave>
 [[gnu::noinline]] void steps_live_apart(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
@@ -1015,7 +1057,7 @@ template <bool Leave>
             quick_leave(ctx, to);
         return;
     }
-    other_end<Leave>(ctx, masks, shape, pc, to);
+    first_line_missed<Leave>(ctx, masks, shape, pc, to);
 }
 
 // What live_end settles for a run that names no register the credit is of, once its tests
@@ -1342,7 +1384,7 @@ template <bool Leave>
         quick_done<Leave>(ctx, pc, to);
         return;
     }
-    other_end<Leave>(ctx, masks, shape, pc, to);
+    first_line_missed<Leave>(ctx, masks, shape, pc, to);
 }
 
 // Any end, apart (for the uncached end's rare ways).
