@@ -10,6 +10,8 @@
 #include "runtime/kit/translated_kit.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -386,15 +388,37 @@ template <class Masks>
 // a running handler (the busy word's other half, a deferred switch, takes the whole way)
 // with interrupts disabled may stand for its check, the watch word and a native library's
 // cycles being off.
+// (The busy word's low half is the handler's word, read with it.)
+static_assert(offsetof(PsxIrqCheckHot, in_exception) == 0 && std::endian::native == std::endian::little);
 [[gnu::always_inline]] inline u32 end_quick(const CPUState* ctx)
 {
     const u64 off = g_psx_block_end_watch | reinterpret_cast<uintptr_t>(g_overlay_flush_pending_cycles);
-    if ((off | psx_irq_check_busy()) == 0) [[likely]]
+    const u64 busy = psx_irq_check_busy();
+    if ((off | busy) == 0) [[likely]]
         return kBlockEndFast;
-    if (off != 0 || g_irq_check.in_exception == 0 || (ctx->cop0[kCop0Sr] & kSrIec) != 0 ||
+    if (off != 0 || static_cast<u32>(busy) == 0 || (ctx->cop0[kCop0Sr] & kSrIec) != 0 ||
         g_irq_handler_checks_settled_enabled == 0)
         return kBlockEndWhole;
     return kBlockEndHandler;
+}
+
+// psx_irq_block_end_settles and psx_irq_block_end_count as the commonest ends ask them, once
+// end_quick was not kBlockEndWhole: the handler's word read as end_quick reads it, so that the
+// three share one load. (Only there: in the ends that keep more in registers the shared load
+// costs more than it saves.)
+[[gnu::always_inline]] inline bool end_settles_shared(const CPUState* ctx)
+{
+    if (static_cast<u32>(psx_irq_check_busy()) != 0)
+        return true;
+    return psx_irq_none_due(ctx) && !psx_irq_next_fast_exit_owes_upkeep();
+}
+
+[[gnu::always_inline]] inline void end_count_shared()
+{
+    if (static_cast<u32>(psx_irq_check_busy()) != 0) [[unlikely]]
+        psx_irq_handler_check_count();
+    else
+        psx_irq_fast_exit_count();
 }
 
 // Once end_quick answered `kind` (not kBlockEndWhole): whether the check it stands for settles
@@ -423,7 +447,7 @@ enum LaterLines { kLaterNone, kLaterOne, kLaterAny };
 // instruction of it names the register), which its first instructions spend in place of
 // their issue cycles: a load's credit, or the one slot 0 leads with after a first fetch that
 // missed (r0 is never named).
-template <bool Waiting, class Masks = const u32*>
+template <bool Waiting, class Masks = const u32*, bool Shared = false>
 [[gnu::always_inline]] inline bool quick_end_rest(CPUState* ctx, Masks masks, u64 shape, u32 fetch, u32 stall,
                                                   u32 live = 0, u32 reg = 0)
 {
@@ -437,14 +461,17 @@ template <bool Waiting, class Masks = const u32*>
     const u64 total = static_cast<u64>(batch) + fetch + run.cycles;
     if (psx_cycle_count + total >= psx_next_service_cycle)
         return false;
-    if (!psx_irq_block_end_settles(ctx))
+    if (!(Shared ? end_settles_shared(ctx) : psx_irq_block_end_settles(ctx)))
         return false;
     // What the fetches' advances, the steps and the check's flush do here: the batch, the
     // fetches and the run reach the clock, short of the service point.
     g_psx_cyc_batch = 0;
     g_psx_cyc_batch_limit = 0;
     psx_cycle_count += total;
-    psx_irq_block_end_count();
+    if constexpr (Shared)
+        end_count_shared();
+    else
+        psx_irq_block_end_count();
     if (waiting) {
         waiting_run_done(ctx, n, static_cast<u32>(shape >> 32), run.left, stall < n);
         return true;
@@ -1103,8 +1130,9 @@ enum class PlainEnd { kMade, kWhole, kUncached };
         return PlainEnd::kWhole;
     if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) [[unlikely]]
         return pc > kIcacheUncachedAbove ? PlainEnd::kUncached : PlainEnd::kWhole;
-    return quick_end_rest<false>(ctx, masks, shape, 0, static_cast<u32>(shape & 0xFF)) ? PlainEnd::kMade
-                                                                                       : PlainEnd::kWhole;
+    return quick_end_rest<false, const u32*, true>(ctx, masks, shape, 0, static_cast<u32>(shape & 0xFF))
+               ? PlainEnd::kMade
+               : PlainEnd::kWhole;
 }
 
 // The same end after its uncached first fetch (plain_end's tests passed): the fetch costs
@@ -1113,7 +1141,8 @@ enum class PlainEnd { kMade, kWhole, kUncached };
 {
     if (g_psx_icache_active <= 0 || ctx->credit[0] != 0)
         return false;
-    return quick_end_rest<false>(ctx, masks, shape, kIcacheUncachedFetchCycles, static_cast<u32>(shape & 0xFF));
+    return quick_end_rest<false, const u32*, true>(ctx, masks, shape, kIcacheUncachedFetchCycles,
+                                                   static_cast<u32>(shape & 0xFF));
 }
 
 template <bool Leave>
@@ -1297,7 +1326,7 @@ template <bool Leave>
     // (A run that names the load's register, which few do, goes to steps_other's quick end,
     // which reads its masks: this way reads none.)
     if (ctx->credit_reg != 0 || ((named >> ctx->pending_load_dest) & 1) != 0 || end_quick(ctx) == kBlockEndWhole ||
-        psx_cycle_count + g_psx_cyc_batch + n >= psx_next_service_cycle || !psx_irq_block_end_settles(ctx)) [[unlikely]] {
+        psx_cycle_count + g_psx_cyc_batch + n >= psx_next_service_cycle || !end_settles_shared(ctx)) [[unlikely]] {
         steps_other<true, Leave>(ctx, masks, shape, pc, to);
         return;
     }
@@ -1321,7 +1350,7 @@ namespace {
         return false;
     if (!icache_holds(pc))
         return false;
-    return quick_end_rest<false>(ctx, masks, shape, 0, static_cast<u32>(shape & 0xFF));
+    return quick_end_rest<false, const u32*, true>(ctx, masks, shape, 0, static_cast<u32>(shape & 0xFF));
 }
 
 // Uncached code whose first fetch misses (a tag that holds the address is a hit, which the
