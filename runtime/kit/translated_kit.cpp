@@ -10,6 +10,8 @@
 #include "runtime/kit/translated_kit.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -386,15 +388,45 @@ template <class Masks>
 // a running handler (the busy word's other half, a deferred switch, takes the whole way)
 // with interrupts disabled may stand for its check, the watch word and a native library's
 // cycles being off.
+// (The busy word's low half is the handler's word, read with it.)
+static_assert(offsetof(PsxIrqCheckHot, in_exception) == 0 && std::endian::native == std::endian::little);
 [[gnu::always_inline]] inline u32 end_quick(const CPUState* ctx)
 {
     const u64 off = g_psx_block_end_watch | reinterpret_cast<uintptr_t>(g_overlay_flush_pending_cycles);
-    if ((off | psx_irq_check_busy()) == 0) [[likely]]
+    const u64 busy = psx_irq_check_busy();
+    if ((off | busy) == 0) [[likely]]
         return kBlockEndFast;
-    if (off != 0 || g_irq_check.in_exception == 0 || (ctx->cop0[kCop0Sr] & kSrIec) != 0 ||
+    if (off != 0 || static_cast<u32>(busy) == 0 || (ctx->cop0[kCop0Sr] & kSrIec) != 0 ||
         g_irq_handler_checks_settled_enabled == 0)
         return kBlockEndWhole;
     return kBlockEndHandler;
+}
+
+// psx_irq_block_end_settles and psx_irq_block_end_count as the commonest ends ask them, once
+// end_quick was not kBlockEndWhole: the handler's word read as end_quick reads it, so that the
+// three share one load. (Only there: in the ends that keep more in registers the shared load
+// costs more than it saves.)
+[[gnu::always_inline]] inline bool end_settles_shared(const CPUState* ctx)
+{
+    if (static_cast<u32>(psx_irq_check_busy()) != 0)
+        return true;
+    return psx_irq_none_due(ctx) && !psx_irq_next_fast_exit_owes_upkeep();
+}
+
+[[gnu::always_inline]] inline void end_count_shared()
+{
+    if (static_cast<u32>(psx_irq_check_busy()) != 0) [[unlikely]]
+        psx_irq_handler_check_count();
+    else
+        psx_irq_fast_exit_count();
+}
+
+// Once end_quick answered `kind` (not kBlockEndWhole): whether the check it stands for settles
+// here, as psx_irq_block_end_settles has it (a masked handler's always does), without reading
+// the handler's word again.
+[[gnu::always_inline]] inline bool end_settles(const CPUState* ctx, u32 kind)
+{
+    return kind == kBlockEndHandler || (psx_irq_none_due(ctx) && !psx_irq_next_fast_exit_owes_upkeep());
 }
 
 // The commonest block end: the common run, and a check that neither services devices nor
@@ -415,7 +447,7 @@ enum LaterLines { kLaterNone, kLaterOne, kLaterAny };
 // instruction of it names the register), which its first instructions spend in place of
 // their issue cycles: a load's credit, or the one slot 0 leads with after a first fetch that
 // missed (r0 is never named).
-template <bool Waiting, class Masks = const u32*>
+template <bool Waiting, class Masks = const u32*, bool Shared = false>
 [[gnu::always_inline]] inline bool quick_end_rest(CPUState* ctx, Masks masks, u64 shape, u32 fetch, u32 stall,
                                                   u32 live = 0, u32 reg = 0)
 {
@@ -429,14 +461,17 @@ template <bool Waiting, class Masks = const u32*>
     const u64 total = static_cast<u64>(batch) + fetch + run.cycles;
     if (psx_cycle_count + total >= psx_next_service_cycle)
         return false;
-    if (!psx_irq_block_end_settles(ctx))
+    if (!(Shared ? end_settles_shared(ctx) : psx_irq_block_end_settles(ctx)))
         return false;
     // What the fetches' advances, the steps and the check's flush do here: the batch, the
     // fetches and the run reach the clock, short of the service point.
     g_psx_cyc_batch = 0;
     g_psx_cyc_batch_limit = 0;
     psx_cycle_count += total;
-    psx_irq_block_end_count();
+    if constexpr (Shared)
+        end_count_shared();
+    else
+        psx_irq_block_end_count();
     if (waiting) {
         waiting_run_done(ctx, n, static_cast<u32>(shape >> 32), run.left, stall < n);
         return true;
@@ -618,14 +653,63 @@ namespace {
 // they can be: no later line, the first fetch (if due) a hit or an uncached fetch short of
 // the service point, nothing live, nothing waiting or a load the first instruction makes
 // live, and the batch takes the run.
+// A run inside a block whose first fetch is a hit (or not due) and whose one later line misses
+// in cached code, while slot 0 leads with no credit and, when a load waits, no instruction of
+// the run names its register (or, when none waits, no credit is live): the steps before the
+// line go into the batch (a waiting load's latency spent by those after the first, as
+// waiting_run has it), the fill brings the batch and its cycles to the clock (short of the
+// service point, as the fill's advance would find it) and ends the overlap, and the steps from
+// the line open the batch again, as steps_rest would step them; false (nothing changed) for
+// any other run.
+[[gnu::noinline]] bool inside_line_missed(CPUState* ctx, u64 shape, u32 pc)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 named = static_cast<u32>(shape >> 32);
+    const u32 line = (pc & ~15u) + 16;
+    const u32 reg = ctx->pending_load_dest;
+    const bool waiting = reg != kNoLoadReg;
+    if (g_psx_kit_missed_fetches_enabled == 0 || ctx->credit[0] != 0 ||
+        (waiting ? ctx->credit_reg != 0 || ((named >> reg) & 1) != 0 : ctx->credit[ctx->credit_reg] != 0) ||
+        later_lines(pc, n) != 1 || line > kIcacheUncachedAbove || g_psx_icache_active <= 0 ||
+        g_psx_icache_journal.on != 0 || !psx_cyc_charge_grows_batch() ||
+        ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) || icache_holds(line))
+        return false;
+    const u32 at = (16 - (pc & 15)) / 4;  // the instruction that fetches the line (before the last)
+    const u32 latency = static_cast<u8>(ctx->pending_load_latency);
+    const u32 spent = !waiting ? 0u : latency < at - 1 ? latency : at - 1;
+    const u32 batch = g_psx_cyc_batch;
+    const u64 now = psx_cycle_count + batch + (at - spent) + psx_icache_fill_cycles(line);
+    // (A batch whose sums would wrap is charged apart on the way it takes.)
+    if (now >= psx_next_service_cycle || batch > 0xFFFFFFFFu - n - kIcacheLineFillCycles)
+        return false;
+    psx_cycle_count = now;
+    g_psx_cyc_batch = n - at;
+    g_psx_cyc_batch_limit = 0;
+    clear_run_sources(ctx, named);
+    if (waiting) {
+        ctx->credit[reg] = 0;
+        ctx->pending_load_dest = kNoLoadReg;
+    }
+    ctx->credit_reg = 0;
+    ctx->credit[kNoLoadReg] = static_cast<u8>(latency);
+    ctx->last_load_dest = kNoLoadReg;
+    psx_icache_fill_line(line);
+    ++g_psx_kit_missed_fetches;
+    return true;
+}
+
 [[gnu::noinline]] void steps_inside(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
 {
     const u32 n = static_cast<u32>(shape & 0xFF);
     const u32 named = static_cast<u32>(shape >> 32);
     // Later lines that are all in the cache are hits, which change nothing: such a run is
     // stepped as one that fetches no later line.
-    if ((shape & kit::kRunFetchLater) != 0 && pc <= kIcacheUncachedAbove && later_lines_hit(pc, n))
-        shape &= ~kit::kRunFetchLater;
+    if ((shape & kit::kRunFetchLater) != 0 && pc <= kIcacheUncachedAbove) {
+        if (later_lines_hit(pc, n))
+            shape &= ~kit::kRunFetchLater;
+        else if (inside_line_missed(ctx, shape, pc))
+            return;
+    }
     if ((shape & kit::kRunFetchLater) == 0 && psx_cyc_charge_grows_batch()) [[likely]] {
         if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) {
             // What the fetch does (ROM code; a miss in cached code, its line filled): its
@@ -822,24 +906,33 @@ template <void (*End)(CPUState*, const u32*, u64, u32, u32)>
 }
 
 // Apart too, so that the ends' arguments stay where they came.
+// (A longer run's array gets its first two masks from the head only here, on the way that
+// reads it as an array: the ends that settle the run read them from the head.)
 template <void (*End)(CPUState*, const u32*, u64, u32, u32)>
 [[gnu::noinline]] void with_masks(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
-    if (masks.rest != nullptr || (shape & kit::kRunNamesNone) != 0) {
-        End(ctx, masks.rest, shape, pc, to);
+    if (masks.rest != nullptr) {
+        u32* rest = const_cast<u32*>(masks.rest);  // the body's own array (PsxKitRun::masks)
+        rest[0] = static_cast<u32>(masks.head);
+        rest[1] = static_cast<u32>(masks.head >> 32);
+        End(ctx, rest, shape, pc, to);
+        return;
+    }
+    if ((shape & kit::kRunNamesNone) != 0) {
+        End(ctx, nullptr, shape, pc, to);
         return;
     }
     short_run<End>(ctx, masks.head, shape, pc, to);
 }
 
-// A run's masks as a block end gets them, read as one array.
+// A run's masks as a block end gets them, read as one array: the first two from the head.
 struct MaskView {
     PsxKitRunMasks m;
     u32 operator[](u32 i) const
     {
-        if (m.rest != nullptr)
-            return m.rest[i];
-        return i < 2 ? static_cast<u32>(m.head >> (32 * i)) : 0u;
+        if (i < 2)
+            return static_cast<u32>(m.head >> (32 * i));
+        return m.rest != nullptr ? m.rest[i] : 0u;
     }
 };
 
@@ -961,7 +1054,8 @@ template <bool Waiting, bool Leave>
 [[gnu::always_inline]] inline bool live_end(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc)
 {
     const u32 n = static_cast<u32>(shape & 0xFF);
-    if (g_psx_kit_live_ends_enabled == 0 || end_quick(ctx) == kBlockEndWhole)
+    const u32 kind = end_quick(ctx);
+    if (g_psx_kit_live_ends_enabled == 0 || kind == kBlockEndWhole)
         return false;
     if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc))
         return false;
@@ -969,7 +1063,7 @@ template <bool Waiting, bool Leave>
         return false;
     // (The run's cycles are n at most: short of the service point with n, it is with them;
     // every test is made before the run's are worked out.)
-    if (psx_cycle_count + g_psx_cyc_batch + n >= psx_next_service_cycle || !psx_irq_block_end_settles(ctx))
+    if (psx_cycle_count + g_psx_cyc_batch + n >= psx_next_service_cycle || !end_settles(ctx, kind))
         return false;
     const u32 reg = ctx->credit_reg;
     const u32 live = ctx->credit[reg];
@@ -989,6 +1083,48 @@ template <bool Waiting, bool Leave>
     return true;
 }
 
+// A run with nothing waiting whose first fetch misses in cached code and that reaches no later
+// line (a cached end whose line was not filled, or a live end's): settled as
+// missed_short_end<false> settles it, without its general tests. The fill stalls the live
+// credit away and leaves slot 0 leading with the credit it held (none when it was the live
+// one), which the run then spends as a live credit of r0 (which none names). Anything else, or
+// this when its test fails, goes on to other_end, which finds the state as it was (nothing
+// changes here before the tests pass).
+template <bool Leave>
+[[gnu::noinline, gnu::flatten]] void first_line_missed(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    if (g_psx_kit_missed_fetches_enabled != 0 && ctx->pending_load_dest == kNoLoadReg &&
+        (shape & (kit::kRunFetchFirst | kit::kRunFetchLater)) == kit::kRunFetchFirst && pc <= kIcacheUncachedAbove &&
+        g_psx_icache_active > 0 && g_psx_icache_journal.on == 0 && !icache_holds(pc)) [[likely]] {
+        const u32 n = static_cast<u32>(shape & 0xFF);
+        const u32 reg = ctx->credit_reg;
+        const u32 slot0 = reg == 0 ? 0u : ctx->credit[0];
+        const u32 spent0 = slot0 < n ? slot0 : n;
+        const u64 total = static_cast<u64>(g_psx_cyc_batch) + psx_icache_fill_cycles(pc) + (n - spent0);
+        if (end_quick(ctx) != kBlockEndWhole && psx_cycle_count + total < psx_next_service_cycle &&
+            psx_irq_block_end_settles(ctx)) [[likely]] {
+            g_psx_cyc_batch = 0;
+            g_psx_cyc_batch_limit = 0;
+            psx_cycle_count += total;
+            psx_irq_block_end_count();
+            ctx->credit[reg] = 0;
+            ctx->credit_reg = 0;
+            if (slot0 != 0)
+                ctx->credit[0] = static_cast<u8>(slot0 - spent0);
+            const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+            clear_run_sources(ctx, shape >> 32);
+            ctx->credit[kNoLoadReg] = latency;
+            ctx->last_load_dest = kNoLoadReg;
+            psx_icache_fill_line(pc);
+            ++g_psx_kit_missed_fetches;
+            if constexpr (Leave)
+                quick_leave(ctx, to);
+            return;
+        }
+    }
+    other_end<Leave>(ctx, masks, shape, pc, to);
+}
+
 template <bool Leave>
 [[gnu::noinline]] void steps_live_apart(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
@@ -997,7 +1133,7 @@ template <bool Leave>
             quick_leave(ctx, to);
         return;
     }
-    other_end<Leave>(ctx, masks, shape, pc, to);
+    first_line_missed<Leave>(ctx, masks, shape, pc, to);
 }
 
 // What live_end settles for a run that names no register the credit is of, once its tests
@@ -1043,8 +1179,9 @@ enum class PlainEnd { kMade, kWhole, kUncached };
         return PlainEnd::kWhole;
     if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) [[unlikely]]
         return pc > kIcacheUncachedAbove ? PlainEnd::kUncached : PlainEnd::kWhole;
-    return quick_end_rest<false>(ctx, masks, shape, 0, static_cast<u32>(shape & 0xFF)) ? PlainEnd::kMade
-                                                                                       : PlainEnd::kWhole;
+    return quick_end_rest<false, const u32*, true>(ctx, masks, shape, 0, static_cast<u32>(shape & 0xFF))
+               ? PlainEnd::kMade
+               : PlainEnd::kWhole;
 }
 
 // The same end after its uncached first fetch (plain_end's tests passed): the fetch costs
@@ -1053,7 +1190,8 @@ enum class PlainEnd { kMade, kWhole, kUncached };
 {
     if (g_psx_icache_active <= 0 || ctx->credit[0] != 0)
         return false;
-    return quick_end_rest<false>(ctx, masks, shape, kIcacheUncachedFetchCycles, static_cast<u32>(shape & 0xFF));
+    return quick_end_rest<false, const u32*, true>(ctx, masks, shape, kIcacheUncachedFetchCycles,
+                                                   static_cast<u32>(shape & 0xFF));
 }
 
 template <bool Leave>
@@ -1090,6 +1228,89 @@ template <bool Waiting, bool Leave>
         return;
     }
     steps_other<Waiting, Leave>(ctx, masks, shape, pc, to);
+}
+
+// A run after a load whose first fetch is a hit (or not due) and whose one later line misses
+// in cached code (a loop's body reaching a line not yet filled), while slot 0 leads with no
+// credit and no instruction of the run names the load's register: settled as
+// missed_short_end<true> settles it, without its general tests and their way there. The
+// line's fill costs its cycles where it falls and ends the load's overlap there, so that the
+// instructions before it (the first one's issue cycle aside) spend the load's latency in place
+// of theirs. Anything else, or this when its test fails, goes on to fetch_failed, which finds
+// the state as it was (nothing changes here before the tests pass).
+template <bool Leave>
+[[gnu::noinline, gnu::flatten]] void waiting_line_missed(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 named = static_cast<u32>(shape >> 32);
+    const u32 reg = ctx->pending_load_dest;
+    const u32 line = (pc & ~15u) + 16;
+    if (g_psx_kit_missed_fetches_enabled != 0 && ctx->credit_reg == 0 && ctx->credit[0] == 0 &&
+        ((named >> reg) & 1) == 0 && later_lines(pc, n) == 1 && line <= kIcacheUncachedAbove &&
+        g_psx_icache_active > 0 && g_psx_icache_journal.on == 0 && !icache_holds(line)) [[likely]] {
+        const u32 kind = end_quick(ctx);
+        // The instruction that fetches the line (the run reaches it: it is before the run's
+        // last), and the latency spent before it.
+        const u32 stall = (16 - (pc & 15)) / 4;
+        const u32 latency = static_cast<u8>(ctx->pending_load_latency);
+        const u32 spent = latency < stall - 1 ? latency : stall - 1;
+        const u64 total = static_cast<u64>(g_psx_cyc_batch) + psx_icache_fill_cycles(line) + (n - spent);
+        if (kind != kBlockEndWhole && psx_cycle_count + total < psx_next_service_cycle && end_settles(ctx, kind))
+            [[likely]] {
+            g_psx_cyc_batch = 0;
+            g_psx_cyc_batch_limit = 0;
+            psx_cycle_count += total;
+            psx_irq_block_end_count();
+            // The scoreboard as waiting_run_done leaves it after a stalled run of two or more.
+            clear_run_sources(ctx, named);
+            ctx->credit[reg] = 0;
+            ctx->pending_load_dest = kNoLoadReg;
+            ctx->credit[kNoLoadReg] = static_cast<u8>(latency);
+            ctx->last_load_dest = kNoLoadReg;
+            psx_icache_fill_line(line);
+            ++g_psx_kit_missed_fetches;
+            if constexpr (Leave)
+                quick_leave(ctx, to);
+            return;
+        }
+    }
+    fetch_failed<true, Leave>(ctx, masks, shape, pc, to);
+}
+
+// waiting_line_missed's way for a run with nothing waiting and no credit live (slot 0's
+// neither): its first fetch a hit (or not due), its one later line a miss in cached code, the
+// fill's cycles and the run's issue cycles reaching the clock with the batch. Anything else,
+// or this when its test fails, goes on to fetch_failed, which finds the state as it was.
+template <bool Leave>
+[[gnu::noinline, gnu::flatten]] void plain_line_missed(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 line = (pc & ~15u) + 16;
+    if (g_psx_kit_missed_fetches_enabled != 0 && ctx->credit[ctx->credit_reg] == 0 && ctx->credit[0] == 0 &&
+        ((shape & kit::kRunFetchFirst) == 0 || icache_holds(pc)) && later_lines(pc, n) == 1 &&
+        line <= kIcacheUncachedAbove && g_psx_icache_active > 0 && g_psx_icache_journal.on == 0 &&
+        !icache_holds(line)) [[likely]] {
+        const u64 total = static_cast<u64>(g_psx_cyc_batch) + psx_icache_fill_cycles(line) + n;
+        if (end_quick(ctx) != kBlockEndWhole && psx_cycle_count + total < psx_next_service_cycle &&
+            psx_irq_block_end_settles(ctx)) [[likely]] {
+            g_psx_cyc_batch = 0;
+            g_psx_cyc_batch_limit = 0;
+            psx_cycle_count += total;
+            psx_irq_block_end_count();
+            // The scoreboard as quick_end_rest leaves it after a fetch that cost cycles.
+            ctx->credit_reg = 0;
+            const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+            clear_run_sources(ctx, shape >> 32);
+            ctx->credit[kNoLoadReg] = latency;
+            ctx->last_load_dest = kNoLoadReg;
+            psx_icache_fill_line(line);
+            ++g_psx_kit_missed_fetches;
+            if constexpr (Leave)
+                quick_leave(ctx, to);
+            return;
+        }
+    }
+    fetch_failed<false, Leave>(ctx, masks, shape, pc, to);
 }
 
 // What waiting_end settles once its tests pass, apart: a run after a load that names no
@@ -1142,15 +1363,19 @@ template <bool Leave>
     // every test is made before the run's are worked out.)
     // A fetch that misses in cached code: steps_other's quick ends take none, so such a run
     // goes on to the way the whole way's ends go.
-    if (((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) ||
-        ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape))) [[unlikely]] {
+    if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) [[unlikely]] {
         fetch_failed<true, Leave>(ctx, masks, shape, pc, to);
+        return;
+    }
+    // (Not rare: a loop's body that reaches a line another loop's left.)
+    if ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape)) {
+        waiting_line_missed<Leave>(ctx, masks, shape, pc, to);
         return;
     }
     // (A run that names the load's register, which few do, goes to steps_other's quick end,
     // which reads its masks: this way reads none.)
     if (ctx->credit_reg != 0 || ((named >> ctx->pending_load_dest) & 1) != 0 || end_quick(ctx) == kBlockEndWhole ||
-        psx_cycle_count + g_psx_cyc_batch + n >= psx_next_service_cycle || !psx_irq_block_end_settles(ctx)) [[unlikely]] {
+        psx_cycle_count + g_psx_cyc_batch + n >= psx_next_service_cycle || !end_settles_shared(ctx)) [[unlikely]] {
         steps_other<true, Leave>(ctx, masks, shape, pc, to);
         return;
     }
@@ -1174,7 +1399,7 @@ namespace {
         return false;
     if (!icache_holds(pc))
         return false;
-    return quick_end_rest<false>(ctx, masks, shape, 0, static_cast<u32>(shape & 0xFF));
+    return quick_end_rest<false, const u32*, true>(ctx, masks, shape, 0, static_cast<u32>(shape & 0xFF));
 }
 
 // Uncached code whose first fetch misses (a tag that holds the address is a hit, which the
@@ -1207,7 +1432,7 @@ template <bool Leave>
         return;
     }
     if ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape)) {
-        fetch_failed<false, Leave>(ctx, masks, shape, pc, to);
+        plain_line_missed<Leave>(ctx, masks, shape, pc, to);
         return;
     }
     const PlainEnd end = plain_end(ctx, nullptr, shape, pc);
@@ -1237,7 +1462,7 @@ template <bool Leave>
         quick_done<Leave>(ctx, pc, to);
         return;
     }
-    other_end<Leave>(ctx, masks, shape, pc, to);
+    first_line_missed<Leave>(ctx, masks, shape, pc, to);
 }
 
 // Any end, apart (for the uncached end's rare ways).
@@ -1245,6 +1470,30 @@ template <bool Leave>
 [[gnu::noinline]] void any_end_apart(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
     any_end<Leave>(ctx, masks, shape, pc, to);
+}
+
+// Uncached code whose first fetch misses while slot 0 leads with a credit of its own (as the
+// last block's uncached fetch leaves it): the fetch's stall ends that credit, and the run
+// ends as uncached_end's. This is missed_short_end<false>'s way for such a run (the pass's
+// end not shown to the counted loop passes, as there) without its general tests; anything
+// else, or this when its test fails, goes on to other_end, which finds the state as it was.
+template <bool Leave>
+[[gnu::noinline]] void uncached_other(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    if (ctx->credit_reg == 0 && pc > kIcacheUncachedAbove && g_psx_kit_missed_fetches_enabled != 0 &&
+        g_psx_icache_active > 0 && end_quick(ctx) != kBlockEndWhole) [[likely]] {
+        const u8 live = ctx->credit[0];
+        ctx->credit[0] = 0;
+        if (quick_end_rest<false>(ctx, static_cast<const u32*>(nullptr), shape, kIcacheUncachedFetchCycles, static_cast<u32>(shape & 0xFF)))
+            [[likely]] {
+            ++g_psx_kit_missed_fetches;
+            if constexpr (Leave)
+                quick_leave(ctx, to);
+            return;
+        }
+        ctx->credit[0] = live;
+    }
+    other_end<Leave>(ctx, masks, shape, pc, to);
 }
 
 template <bool Leave>
@@ -1258,7 +1507,7 @@ template <bool Leave>
         quick_done<Leave>(ctx, pc, to);
         return;
     }
-    other_end<Leave>(ctx, masks, shape, pc, to);
+    uncached_other<Leave>(ctx, masks, shape, pc, to);
 }
 
 } // namespace
@@ -1276,6 +1525,13 @@ bool chain_end(u64 shape, u32 to);
         return {run.head, nullptr};
     run.masks[0] = static_cast<u32>(run.head);
     run.masks[1] = static_cast<u32>(run.head >> 32);
+    return {run.head, run.masks};
+}
+
+// The same for the ends that are not kept, the array's first two left to with_masks, the one
+// way that reads it as an array (the commonest ends read no masks at all).
+[[gnu::always_inline]] inline PsxKitRunMasks run_masks(PsxKitRun run)
+{
     return {run.head, run.masks};
 }
 
@@ -1310,19 +1566,19 @@ void psx_kit_end_leave_plain(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u3
     {                                                                                                          \
         if (g_psx_kept.mode != kKeptNot) [[unlikely]]                                                          \
             return kept_end_quick<leave_>(ctx, run, shape, pc, to);                                            \
-        any_end<leave_>(ctx, end_masks(run), shape, pc, to);                                            \
+        any_end<leave_>(ctx, run_masks(run), shape, pc, to);                                            \
     }                                                                                                          \
     void psx_kit_end_##way##_cached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)                  \
     {                                                                                                          \
         if (g_psx_kept.mode != kKeptNot) [[unlikely]]                                                          \
             return kept_end_quick<leave_>(ctx, run, shape, pc, to);                                            \
-        end_of_cached<leave_>(ctx, end_masks(run), shape, pc, to);                                      \
+        end_of_cached<leave_>(ctx, run_masks(run), shape, pc, to);                                      \
     }                                                                                                          \
     void psx_kit_end_##way##_uncached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)                \
     {                                                                                                          \
         if (g_psx_kept.mode != kKeptNot) [[unlikely]]                                                          \
             return kept_end_quick<leave_>(ctx, run, shape, pc, to);                                            \
-        end_of_uncached<leave_>(ctx, end_masks(run), shape, pc, to);                                    \
+        end_of_uncached<leave_>(ctx, run_masks(run), shape, pc, to);                                    \
     }
 
 KIT_RUN_ENDS_(check, false)

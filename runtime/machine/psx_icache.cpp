@@ -84,6 +84,51 @@ template <bool Noted>
     fill<false>(address);
 }
 
+// The miss's advance as psx_advance_cycles makes it, the rare ways (a replay or exact event
+// stepping, a batch whose sum would wrap) apart, so that the common miss saves no registers.
+[[gnu::noinline]] void advance_apart(u32 n)
+{
+    psx_advance_cycles(n);
+}
+
+[[gnu::always_inline]] inline void advance(u32 n)
+{
+    const u32 batch = g_psx_cyc_batch;
+    const u32 total = batch + n;
+    if ((g_ls_replay_active | g_event_step_conservative) != 0 || total < batch) [[unlikely]]
+        return advance_apart(n);
+    if (batch != 0) {
+        g_psx_cyc_batch = 0;
+        g_psx_cyc_batch_limit = 0;
+    }
+    psx_cycle_count += total;
+    if (!psx_in_device_service && psx_cycle_count >= psx_next_service_cycle)
+        psx_devices_service_to_now();
+}
+
+[[gnu::noinline]] void fetch_apart(CPUState* ctx, u32 address)
+{
+    fetch(ctx, address);
+}
+
+// fetch() with the cache on and no replay (the first fetch, that reads the switch, and a
+// replay's go apart), a miss made without a frame.
+[[gnu::always_inline]] inline void fetch_on(CPUState* ctx, u32 address)
+{
+    if ((g_ls_replay_active != 0) | (g_psx_icache_active <= 0)) [[unlikely]]
+        return fetch_apart(ctx, address);
+    if (g_psx_icache_tv[(address >> 2) & (kIcacheWords - 1)] == address)
+        return;
+    ctx->credit[ctx->credit_reg] = 0;
+    ctx->credit_reg = 0;
+    if (address > kIcacheUncachedAbove)
+        return advance(kIcacheUncachedFetchCycles);
+    if (g_psx_icache_journal.on) [[unlikely]]
+        return fill_noted(address);
+    psx_icache_fill_line(address);
+    advance(psx_icache_fill_cycles(address));
+}
+
 } // namespace
 
 void psx_icache_journal_begin()
@@ -119,12 +164,12 @@ void psx_icache_reset()
 
 void psx_icache_fetch_miss(CPUState* ctx, u32 address)
 {
-    fetch(ctx, address);
+    fetch_on(ctx, address);
 }
 
 void psx_icache_fetch_fn(CPUState* ctx, u32 address)
 {
-    fetch(ctx, address);
+    fetch_on(ctx, address);
 }
 
 i32 psx_icache_shadow_record_begin()

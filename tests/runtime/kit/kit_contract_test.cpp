@@ -388,6 +388,23 @@ GAME_ROUTINE_DATA_ENTRY(kKitDataEntry, 1, 4, 0x800CA508)
     ROUTINE_END
 }
 
+// A store or a load, then a run inside the block across a line start before a load: cold, the
+// line the run reaches is filled on its way (its steps before the line in the batch, the fill
+// on the clock, a waiting load's overlap ended there).
+#define INSIDE_LINE(first, rt, offset)                                                                         \
+    {                                                                                                          \
+        ROUTINE_BEGIN                                                                                          \
+            OP(first, rt, A0, offset);                                                                         \
+            OP(addiu, T1, ZERO, 1);                                                                            \
+            OP(addu, T2, T0, T1);                                                                              \
+            OP(ori, T3, T3, 1);                                                                                \
+            OP(lw, T5, A0, 4);                                                                                 \
+            JR(RA, OP(nop));                                                                                   \
+        ROUTINE_END                                                                                            \
+    }
+GAME_ROUTINE(800CA608, 7) INSIDE_LINE(sw, T1, 8)
+GAME_ROUTINE(800CA704, 7) INSIDE_LINE(lw, T4, 0)
+
 // ---- A service that reads the clock ----
 
 namespace {
@@ -447,6 +464,8 @@ extern "C" void func_800CA440(CPUState* ctx);
 extern "C" void func_800CA460(CPUState* ctx);
 extern "C" void func_800CA470(CPUState* ctx);
 extern "C" void func_800CA500(CPUState* ctx);
+extern "C" void func_800CA608(CPUState* ctx);
+extern "C" void func_800CA704(CPUState* ctx);
 
 namespace {
 
@@ -927,6 +946,31 @@ void data_entry_steps(CPUState* c, u32 entry)
     s.leave(c->gpr[RA]);
 }
 
+void inside_line_rest(Steps& s, CPUState* c)
+{
+    s.step(bit(T1));
+    s.step(mask(T0, T1, T2));
+    s.step(bit(T3));
+    s.load(T5, A0, 4);
+    s.step(bit(RA));
+    s.step(0);
+    s.leave(c->gpr[RA]);
+}
+
+void inside_line_after_store_steps(CPUState* c, u32 entry)
+{
+    Steps s(c, entry);
+    s.store(mask(A0, T1), c->gpr[A0] + 8, c->gpr[T1], false);
+    inside_line_rest(s, c);
+}
+
+void inside_line_after_load_steps(CPUState* c, u32 entry)
+{
+    Steps s(c, entry);
+    s.load(T4, A0, 0);
+    inside_line_rest(s, c);
+}
+
 TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
 {
     struct Routine {
@@ -960,6 +1004,10 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
         {"one position that stores", func_800CA460, store_way_steps, 0x800CA460},
         {"one position that runs", func_800CA470, short_description_steps, 0x800CA470},
         {"an entry at a data word", func_800CA500, data_entry_steps, 0x800CA500},
+        {"a run inside a block across a line start after a store", func_800CA608, inside_line_after_store_steps,
+         0x800CA608},
+        {"a run inside a block across a line start after a load", func_800CA704, inside_line_after_load_steps,
+         0x800CA704},
     };
     struct State {
         const char* name;
@@ -991,6 +1039,12 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
          [](CPUState* c) {
              c->credit_reg = T5;
              c->credit[0] = 3;
+         }},
+        // As the last block's uncached fetch leaves it: the next uncached fetch stalls it away.
+        {"slot 0 leading with a credit of its own",
+         [](CPUState* c) {
+             c->credit_reg = 0;
+             c->credit[0] = 2;
          }},
         // Then a fetch costs nothing, from the ROM too.
         {"the instruction cache off", [](CPUState*) { g_psx_icache_active = 0; }},
