@@ -362,14 +362,20 @@ template <u32 W>
     store_le(at, W, value);
 }
 
-// The same when none of it has anything to do (a word the protections pass at their first
-// test and not the watched word, no hooks, no walk reading the page, the bookkeeping quiet):
-// the bytes alone, without the frame the rest needs. Most such stores are the kernel's own
-// data and the disc's words landing on unchanged game text.
+// The same when none of it has anything to do (a word the protections pass, not the watched
+// word, no hooks, no walk reading the page, the bookkeeping quiet): the bytes alone, without
+// the frame the rest needs. Most such stores are the kernel's own data and the disc's words
+// landing on unchanged game text. A word passes the protections as word_store_protected
+// finds: from a store pc below every guarded one (not word 0), or past the boot scratch and
+// not the card event's busy value from its guarded pc.
 template <u32 W>
 [[gnu::noinline]] void ram_store_full(u32 r, u32 value)
 {
-    const bool unguarded = W != 4 || ((g_debug_last_store_pc < s_guarded_lowest_pc) & (r != 0) & (r != g_memory_watched_word));
+    const u32 pc = g_debug_last_store_pc;
+    const bool unguarded =
+        W != 4 || ((((pc < s_guarded_lowest_pc) & (r != 0)) |
+                    ((r >= kBootScratchBytes) & ((pc != s_guarded.card_event_pc) | (value != kCardEventBusy)))) &
+                   (r != g_memory_watched_word));
     if (unguarded && ((g_ram_store_hooks_active == 0) & (g_ram_stores_quiet_enabled != 0)) && !code_pages_walk_page(r) &&
         code_pages_store_quiet(r, W, value)) [[likely]] {
         ++g_ram_stores_quiet;

@@ -10,8 +10,10 @@
 
 #include "runtime/machine/code_pages.h"
 #include "runtime/machine/code_pages_state.h"
+#include "runtime/machine/cpu_state.h"
 #include "runtime/machine/memory_plain_store.h"
 #include "runtime/machine/memory.h"
+#include "runtime/core/known_addresses.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/machine/snapshot_codec.h"
 #include "tests/runtime/machine/doubles.h"
@@ -665,6 +667,34 @@ TEST_F(KernelBlessTest, QuietWholeStoresLeaveWhatTheWholeWayLeaves)
          },
          [] { psx_write_word(0x80000780, 3); }, true},
         {"WordZero", [] { psx_write_byte(0x80000100, 0x5A); }, [] { psx_write_word(0x80000000, 3); }, false},
+        // The guarded stores' pcs (kGuardedStores): a word from one of them, or from a pc above
+        // them, that no guard can take, and the ones a guard may.
+        {"WordFromAPcAboveTheGuardedOnes",
+         [] {
+             psx_write_byte(0x80008000, 1);
+             g_debug_last_store_pc = 0xBFC20000;
+         },
+         [] { psx_write_word(0x80008010, 3); }, true},
+        {"BusyWordFromTheCardEventsPc",
+         [] {
+             psx_write_byte(0x80008000, 1);
+             g_debug_last_store_pc = kGuardedStores.card_event_pc;
+         },
+         [] { psx_write_word(0x80008010, kCardEventBusy); }, false},
+        {"OtherWordFromTheCardEventsPc",
+         [] {
+             psx_write_byte(0x80008000, 1);
+             g_debug_last_store_pc = kGuardedStores.card_event_pc;
+         },
+         [] { psx_write_word(0x80008010, 3); }, true},
+        {"BootScratchWordFromItsPc",
+         [] {
+             psx_write_byte(0x80000100, 1);
+             g_debug_last_store_pc = kGuardedStores.boot_scratch_pc;
+         },
+         [] { psx_write_word(0x80000008, 3); }, false},
+        {"BusyWordFromAnotherPc", [] { psx_write_byte(0x80008000, 1); }, [] { psx_write_word(0x80008010, kCardEventBusy); },
+         true},
         {"TheWatchedWord", [] { memory_set_watched_word(0x79010); }, [] { psx_write_word(0x80079010, 3); }, false},
         {"BesideTheWatchedWord", [] { memory_set_watched_word(0x79010); }, [] { psx_write_word(0x80079014, 3); },
          true},
