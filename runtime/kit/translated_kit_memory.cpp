@@ -33,12 +33,13 @@ namespace {
     return g_psx_memory.scratchpad + (address & (kScratchpadSize - 1));
 }
 // What the timed load's slow path and the bus do for a scratchpad load, when nothing records
-// reads (so the bus would read the memory as it lies) and the load-delay model is on.
+// reads (so the bus would read the memory as it lies) and the load-delay model is on. The
+// address first: the loads that come here are mostly of the devices' registers.
 [[gnu::always_inline]] inline bool scratchpad_load_plain(u32 address, u32 low_bits)
 {
-    return ((g_psx_plain_access_watch & kPlainWatchLoad) == 0) & (g_psx_load_delay > 0) &
-               (g_psx_kit_scratchpad_enabled != 0) &&
-           scratchpad_at(address, low_bits);
+    return scratchpad_at(address, low_bits) &&
+           ((g_psx_plain_access_watch & kPlainWatchLoad) == 0) & (g_psx_load_delay > 0) &
+               (g_psx_kit_scratchpad_enabled != 0);
 }
 template <u32 W>
 [[gnu::always_inline]] inline u32 scratchpad_read(u32 address)

@@ -792,25 +792,6 @@ void code_pages_kernel_store(u32 r)
     kbless_note_store(r);
 }
 
-namespace {
-// Whether a store's new bytes (the low `width` of value) differ from the reference's at ref:
-// host and guest are both little-endian, so they compare as they are.
-inline bool text_bytes_differ(u32 value, const u8* ref, u32 width)
-{
-    if (width == 4) {
-        u32 held;
-        std::memcpy(&held, ref, 4);
-        return held != value;
-    }
-    if (width == 2) {
-        u16 held;
-        std::memcpy(&held, ref, 2);
-        return held != static_cast<u16>(value);
-    }
-    return *ref != static_cast<u8>(value);
-}
-} // namespace
-
 void code_pages_text_store(u32 r, u32 width, u32 value)
 {
     CodePageState& st = g_code_page_state;
@@ -822,13 +803,13 @@ void code_pages_text_store(u32 r, u32 width, u32 value)
         u32 w = r >> 2;
         u32 bit = 1u << (w & 31);
         if (bit_test(st.text_checked_bitmap, page) && (st.text_checked_words[w >> 5] & bit) &&
-            text_bytes_differ(value, ref, width)) {
+            code_pages_text_bytes_differ(value, ref, width)) {
             st.text_checked_words[w >> 5] &= ~bit;
             ++g_text_modified_gen;
         }
         return;
     }
-    if (text_bytes_differ(value, ref, width)) {
+    if (code_pages_text_bytes_differ(value, ref, width)) {
         bit_set(g_code_page_state.text_modified_bitmap, page);
         ++g_text_modified_gen;
         refresh_store_work(page);  // later stores into the page need no comparison

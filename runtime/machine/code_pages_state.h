@@ -4,6 +4,8 @@
 // work is out of line.
 #pragma once
 
+#include <cstring>
+
 #include "runtime/machine/code_pages.h"
 
 inline constexpr u32 kExecPcRowBytes = 128;  // one bit per word of a 4 KiB page
@@ -101,6 +103,52 @@ inline bool code_pages_walk_page(u32 r)
 {
     u32 page = r >> kPageShift;
     return ((g_code_page_state.walk_page_bitmap[page >> 5] >> (page & 31)) & 1) != 0;
+}
+
+// Whether a store's new bytes (the low `width` of value) differ from the reference's at ref:
+// host and guest are both little-endian, so they compare as they are.
+[[gnu::always_inline]] inline bool code_pages_text_bytes_differ(u32 value, const u8* ref, u32 width)
+{
+    if (width == 4) {
+        u32 held;
+        std::memcpy(&held, ref, 4);
+        return held != value;
+    }
+    if (width == 2) {
+        u16 held;
+        std::memcpy(&held, ref, 2);
+        return held != static_cast<u16>(value);
+    }
+    return *ref != static_cast<u8>(value);
+}
+
+// Whether code_pages_note_ram_store would do nothing for this store (as it takes it, before the
+// bytes are written): no interpreter rows, watched overlay or shell code on the page; in the
+// kernel's 64 KiB a page already dirty and no verdict on the word; in the reference text,
+// bytes equal to an unmodified page's reference, or a modified page's word no comparison
+// holds. The RAM stores' whole way writes the bytes alone then.
+[[gnu::always_inline]] inline bool code_pages_store_quiet(u32 r, u32 width, u32 value)
+{
+    const CodePageState& st = g_code_page_state;
+    const u32 page = r >> kPageShift;
+    const u32 word = page >> 5;
+    const u32 bit = 1u << (page & 31);
+    if (((g_dirty_ram_exec_page_bitmap[word] | st.overlay_watch_bitmap[word]) & bit) != 0 || r - st.shell_lo < st.shell_span)
+        return false;
+    if (r <= kKernelAreaEnd) {
+        const u32 w = r >> 2;
+        if ((st.dirty_ram_bitmap[0] & bit) == 0 || ((st.verdict_words[w >> 5] >> (w & 31)) & 1) != 0)
+            return false;
+    }
+    if (r - st.text_ref_lo < st.text_ref_hi - st.text_ref_lo && r + width <= st.text_ref_hi) {
+        const u8* ref = st.text_ref_image + (r - st.text_ref_lo);
+        if ((st.text_modified_bitmap[word] & bit) == 0)
+            return !code_pages_text_bytes_differ(value, ref, width);
+        const u32 w = r >> 2;
+        return (st.text_checked_bitmap[word] & bit) == 0 || ((st.text_checked_words[w >> 5] >> (w & 31)) & 1) == 0 ||
+               !code_pages_text_bytes_differ(value, ref, width);
+    }
+    return true;
 }
 
 // Every store that decodes to RAM offset r (width 1, 2 or 4 bytes, aligned, the new value

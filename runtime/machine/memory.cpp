@@ -38,6 +38,8 @@ i32 g_ram_store_hooks_active = 0;
 u64 g_guest_store_count = 0;
 u64 g_vblank_ack_count = 0;
 u32 g_memory_watched_word = kNoWatchedWord;
+i32 g_ram_stores_quiet_enabled = 1;
+u64 g_ram_stores_quiet = 0;
 
 namespace {
 
@@ -342,7 +344,7 @@ inline bool word_store_protected(u32 r, u32 value)
 // The whole store into RAM, in its order: protections, the watched word, the diagnostic
 // hooks, code-page bookkeeping, the bytes.
 template <u32 W>
-[[gnu::noinline]] void ram_store_full(u32 r, u32 value)
+[[gnu::noinline]] void ram_store_whole(u32 r, u32 value)
 {
     if (W == 4) {
         if (word_store_protected(r, value))
@@ -358,6 +360,29 @@ template <u32 W>
         dma_walker_before_store(r);
     code_pages_note_ram_store(r, W, value);
     store_le(at, W, value);
+}
+
+// The same when none of it has anything to do (a word the protections pass, not the watched
+// word, no hooks, no walk reading the page, the bookkeeping quiet): the bytes alone, without
+// the frame the rest needs. Most such stores are the kernel's own data and the disc's words
+// landing on unchanged game text. A word passes the protections as word_store_protected
+// finds: from a store pc below every guarded one (not word 0), or past the boot scratch and
+// not the card event's busy value from its guarded pc.
+template <u32 W>
+[[gnu::noinline]] void ram_store_full(u32 r, u32 value)
+{
+    const u32 pc = g_debug_last_store_pc;
+    const bool unguarded =
+        W != 4 || ((((pc < s_guarded_lowest_pc) & (r != 0)) |
+                    ((r >= kBootScratchBytes) & ((pc != s_guarded.card_event_pc) | (value != kCardEventBusy)))) &
+                   (r != g_memory_watched_word));
+    if (unguarded && ((g_ram_store_hooks_active == 0) & (g_ram_stores_quiet_enabled != 0)) && !code_pages_walk_page(r) &&
+        code_pages_store_quiet(r, W, value)) [[likely]] {
+        ++g_ram_stores_quiet;
+        store_le(g_psx_memory.ram + r, W, value);
+        return;
+    }
+    ram_store_whole<W>(r, value);
 }
 
 // Most stores need none of that: the protected words and the watched word lie in pages

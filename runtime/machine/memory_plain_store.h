@@ -54,6 +54,12 @@ template <u32 W>
     return true;
 }
 
+// The whole RAM store made as the bytes alone where none of its protections, hooks or
+// bookkeeping has anything to do (the kernel's data, the disc's words onto unchanged game
+// text): on unless 0; the stores so made.
+extern i32 g_ram_stores_quiet_enabled;
+extern u64 g_ram_stores_quiet;
+
 // A RAM store the plain way leaves to the whole store (a page with bookkeeping, or a word of
 // the card's busy value) while psx_store_plain_mode() holds: what the public store function
 // makes of it then (the store counted, then the whole RAM store). r is the aligned RAM

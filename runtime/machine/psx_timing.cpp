@@ -9,6 +9,8 @@
 
 i32 g_psx_load_delay = -1;
 i64 g_psx_poll_proof = -1;
+i32 g_psx_io_loads_at_once_enabled = 1;
+u64 g_psx_io_loads_at_once = 0;
 
 namespace {
 
@@ -76,6 +78,15 @@ struct IoBlockLatency {
 std::array<IoBlockLatency, kTimedIoBlocks> s_io_latency{};
 bool s_io_latency_made = false;
 
+// The same again for every address of the I/O area by width (index width >> 1): what
+// io_load_timing charges a load there (kOtherLatency past the timed registers), so that a
+// translated function's I/O load finds its region and latency in one read. 0 until made (no
+// latency is 0): such a load takes the whole way, which makes it. Off
+// (g_psx_io_loads_at_once_enabled 0), every I/O load takes the whole way.
+constexpr u32 kIoBytes = kIoEnd + 1 - kIoBase;
+std::array<std::array<u8, kIoBytes>, 3> s_io_load_latency{};
+inline u32 io_latency(u32 p, u32 width);
+
 void make_io_latency()
 {
     const bool wait = mmio_wait_on();
@@ -104,6 +115,11 @@ void make_io_latency()
         s_io_latency[b] = e;
     }
     s_io_latency_made = true;
+    for (u32 width : {1u, 2u, 4u})
+        for (u32 i = 0; i < kIoBytes; ++i) {
+            const u32 p = kIoBase + i;
+            s_io_load_latency[width >> 1][i] = static_cast<u8>(p <= kTimedIoEnd ? io_latency(p, width) : kOtherLatency);
+        }
 }
 
 [[gnu::always_inline]] inline u32 io_latency(u32 p, u32 width)
@@ -186,6 +202,33 @@ constexpr u32 kMostIoLatency = 38;
     ctx->pending_load_dest = static_cast<u8>(rt);
 }
 
+// io_load_timing's common case inside a translated function, without a call: an I/O load
+// (io_load_at) with the model on and the batch taking the issue, the latency and the extra
+// of a load after a non-load as one charge. False with nothing done otherwise (or while the
+// latencies are not made yet).
+template <u32 W>
+[[gnu::always_inline]] inline bool io_load_quick(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    const u32 at = (address & kPhysMask) - kIoBase;
+    if (((address & kNoRamBit) != 0) | (at >= kIoBytes))
+        return false;
+    const u32 latency = s_io_load_latency[W >> 1][at];
+    const u32 batch = g_psx_cyc_batch;
+    const u32 off = (g_psx_plain_access_watch & (kPlainWatchBatch | kPlainWatchLoadDelayOff)) | (latency == 0 ? 1u : 0u);
+    if ((off != 0) | (g_psx_cyc_bb_defer <= 0) | (g_psx_io_loads_at_once_enabled == 0) ||
+        batch > ~0u - (1 + kMostIoLatency + kLoadAfterNonLoadExtra))
+        return false;
+    ++g_psx_io_loads_at_once;
+    u8& live = ctx->credit[ctx->credit_reg];
+    const u32 issue = live == 0 ? 1u : 0u;
+    live = static_cast<u8>(live - (1u - issue));
+    const u32 extra = psx_cyc_load_handover(ctx, rt, mask & ~1u);
+    ctx->pending_load_latency = static_cast<i32>(latency);
+    g_psx_cyc_batch = batch + issue + latency + extra;
+    ctx->pending_load_dest = static_cast<u8>(rt);
+    return true;
+}
+
 // Loads that may read RAM without the bus: nothing is watching, recording or moving words.
 bool direct_ram_read_ok(u32 address)
 {
@@ -218,7 +261,9 @@ i32 psx_load_delay_enabled()
     return g_psx_load_delay;
 }
 
-u32 psx_cyc_load_word_slow(CPUState* ctx, u32 address, u32 rt, u32 mask)
+namespace {
+
+[[gnu::noinline]] u32 load_word_whole(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
     if (io_load_at(address)) [[likely]] {
         io_load_timing(ctx, address, rt, mask, 4);
@@ -229,7 +274,7 @@ u32 psx_cyc_load_word_slow(CPUState* ctx, u32 address, u32 rt, u32 mask)
     return psx_read_word(address);
 }
 
-u32 psx_cyc_load_half_slow(CPUState* ctx, u32 address, u32 rt, u32 mask)
+[[gnu::noinline]] u32 load_half_whole(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
     if (io_load_at(address)) [[likely]] {
         io_load_timing(ctx, address, rt, mask, 2);
@@ -240,7 +285,7 @@ u32 psx_cyc_load_half_slow(CPUState* ctx, u32 address, u32 rt, u32 mask)
     return psx_read_half(address) & 0xFFFF;
 }
 
-u32 psx_cyc_load_byte_slow(CPUState* ctx, u32 address, u32 rt, u32 mask)
+[[gnu::noinline]] u32 load_byte_whole(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
     if (io_load_at(address)) [[likely]] {
         io_load_timing(ctx, address, rt, mask, 1);
@@ -251,6 +296,31 @@ u32 psx_cyc_load_byte_slow(CPUState* ctx, u32 address, u32 rt, u32 mask)
     if (direct_ram_read_ok(address))
         return g_psx_memory.ram[address & kRamMask];
     return psx_read_byte(address) & 0xFF;
+}
+
+} // namespace
+
+// An I/O load inside a translated function settled without a call but the read's; the rest
+// the whole way.
+u32 psx_cyc_load_word_slow(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    if (io_load_quick<4>(ctx, address, rt, mask)) [[likely]]
+        return psx_read_io_word(address);
+    return load_word_whole(ctx, address, rt, mask);
+}
+
+u32 psx_cyc_load_half_slow(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    if (io_load_quick<2>(ctx, address, rt, mask)) [[likely]]
+        return psx_read_io_half(address) & 0xFFFF;
+    return load_half_whole(ctx, address, rt, mask);
+}
+
+u32 psx_cyc_load_byte_slow(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    if (io_load_quick<1>(ctx, address, rt, mask)) [[likely]]
+        return psx_read_io_byte(address) & 0xFF;
+    return load_byte_whole(ctx, address, rt, mask);
 }
 
 u32 psx_cyc_load_word_timing_only(CPUState* ctx, u32 address, u32 rt, u32 mask)

@@ -24,6 +24,11 @@ i32 psx_load_delay_enabled();
 extern i64 g_psx_poll_proof;
 // The same, read from the environment first when not read yet.
 u32 psx_poll_proof_cycles();
+// An I/O load inside a translated function settled in one go (its latency from one table
+// read, its charge one growth of the batch) where the batch takes it: on unless 0; the loads
+// so settled.
+extern i32 g_psx_io_loads_at_once_enabled;
+extern u64 g_psx_io_loads_at_once;
 // The latency a timed load of `width` bytes at address (not the scratchpad) waits for its
 // region, as the slow paths charge it.
 u32 psx_load_region_latency(u32 address, u32 width);

@@ -39,6 +39,8 @@
 #include "runtime/machine/bus_watch.h"
 #include "runtime/machine/device_table.h"
 #include "runtime/machine/dma.h"
+#include "runtime/machine/memory_plain_store.h"
+#include "runtime/machine/psx_timing.h"
 #include "runtime/machine/dma_gpu_ll.h"
 #include "runtime/machine/irq_check_state.h"
 #include "runtime/machine/pass_steps.h"
@@ -350,6 +352,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The CD-ROM DMA's words moved as runs of what the drive has ready, run as the program
         // runs (with the harness watching the stores, none is made).
         Way{"CdWordsInRuns", &g_dma_cd_runs_enabled, &g_dma_cd_run_words, 100, false},
+        // A translated function's loads of the devices' registers (the status polls, the GPU's
+        // and the CD-ROM's reads) settled in one go, their latency from one table read.
+        Way{"IoLoadsAtOnce", &g_psx_io_loads_at_once_enabled, &g_psx_io_loads_at_once, 100, false},
+        // The whole RAM stores whose bookkeeping has nothing to do (the kernel's data, the
+        // disc's words landing on unchanged game text) made as their bytes alone.
+        Way{"QuietWholeRamStores", &g_ram_stores_quiet_enabled, &g_ram_stores_quiet, 100, false},
         // The SPU's reverb steps left out while nothing reaches its cleared work area (the
         // game keeps the reverb on with no voice feeding it: some 370 steps a field).
         Way{"QuietReverbSteps", &g_spu_quiet_reverb_enabled, &g_spu_quiet_reverb_steps, 100, false},

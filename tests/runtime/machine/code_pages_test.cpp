@@ -4,10 +4,16 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "runtime/machine/code_pages.h"
+#include "runtime/machine/code_pages_state.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/memory_plain_store.h"
 #include "runtime/machine/memory.h"
+#include "runtime/core/known_addresses.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/machine/snapshot_codec.h"
 #include "tests/runtime/machine/doubles.h"
@@ -628,6 +634,173 @@ TEST_F(KernelBlessTest, WindowBeyondTheRomIsFatal)
 }
 
 // ---- Overlay watch and interpreter bitmaps ----
+
+// ---- The whole RAM store made quietly ----
+
+// A store the whole RAM store makes as its bytes alone (its protections, hooks and bookkeeping
+// having nothing to do) against the same store made the whole way (the switch off): the same
+// RAM, the same records of every page, the same generations and the same hooks called, over
+// stores that have work and stores that have none.
+TEST_F(KernelBlessTest, QuietWholeStoresLeaveWhatTheWholeWayLeaves)
+{
+    const struct {
+        const char* name;
+        void (*setup)();
+        void (*store)();
+        bool quiet;
+    } cases[] = {
+        {"KernelWordIntoADirtyPage", [] { psx_write_byte(0x80008000, 1); }, [] { psx_write_word(0x80008010, 7); },
+         true},
+        {"KernelByteIntoADirtyPage", [] { psx_write_byte(0x80008000, 1); }, [] { psx_write_byte(0x80008FFF, 7); },
+         true},
+        {"KernelStoreIntoACleanPage", [] {}, [] { psx_write_half(0x80009002, 7); }, false},
+        {"KernelStoreIntoAVerifiedBody",
+         [] {
+             psx_write_byte(0x80000100, 0x5A);
+             ASSERT_EQ(psx_kernel_bless_dispatchable(0x700), 1);
+         },
+         [] { psx_write_byte(0x80000710, 3); }, false},
+        {"KernelStoreBesideAVerifiedBody",
+         [] {
+             psx_write_byte(0x80000100, 0x5A);
+             ASSERT_EQ(psx_kernel_bless_dispatchable(0x700), 1);
+         },
+         [] { psx_write_word(0x80000780, 3); }, true},
+        {"WordZero", [] { psx_write_byte(0x80000100, 0x5A); }, [] { psx_write_word(0x80000000, 3); }, false},
+        // The guarded stores' pcs (kGuardedStores): a word from one of them, or from a pc above
+        // them, that no guard can take, and the ones a guard may.
+        {"WordFromAPcAboveTheGuardedOnes",
+         [] {
+             psx_write_byte(0x80008000, 1);
+             g_debug_last_store_pc = 0xBFC20000;
+         },
+         [] { psx_write_word(0x80008010, 3); }, true},
+        {"BusyWordFromTheCardEventsPc",
+         [] {
+             psx_write_byte(0x80008000, 1);
+             g_debug_last_store_pc = kGuardedStores.card_event_pc;
+         },
+         [] { psx_write_word(0x80008010, kCardEventBusy); }, false},
+        {"OtherWordFromTheCardEventsPc",
+         [] {
+             psx_write_byte(0x80008000, 1);
+             g_debug_last_store_pc = kGuardedStores.card_event_pc;
+         },
+         [] { psx_write_word(0x80008010, 3); }, true},
+        {"BootScratchWordFromItsPc",
+         [] {
+             psx_write_byte(0x80000100, 1);
+             g_debug_last_store_pc = kGuardedStores.boot_scratch_pc;
+         },
+         [] { psx_write_word(0x80000008, 3); }, false},
+        {"BusyWordFromAnotherPc", [] { psx_write_byte(0x80008000, 1); }, [] { psx_write_word(0x80008010, kCardEventBusy); },
+         true},
+        {"TheWatchedWord", [] { memory_set_watched_word(0x79010); }, [] { psx_write_word(0x80079010, 3); }, false},
+        {"BesideTheWatchedWord", [] { memory_set_watched_word(0x79010); }, [] { psx_write_word(0x80079014, 3); },
+         true},
+        {"TextOfItsOwnBytes", [] {},
+         [] {
+             u32 same;
+             std::memcpy(&same, &s_reference[0x1120], 4);
+             psx_write_word(0x80021120, same);
+         },
+         true},
+        {"TextOfOtherBytes", [] {}, [] { psx_write_half(0x80021120, 0xBEEF); }, false},
+        {"UncheckedWordOfACheckedPage",
+         [] {
+             psx_write_word(0x80021F00, 0x0BADC0DE);
+             const PsxCodeRange range{0x80021100, 0x40};
+             ASSERT_EQ(dirty_ram_text_native_ok_ranges(&range, 1), 1);
+         },
+         [] { psx_write_byte(0x80021200, static_cast<u8>(s_reference[0x1200] ^ 1)); }, true},
+        {"CheckedWordOfOtherBytes",
+         [] {
+             psx_write_word(0x80021F00, 0x0BADC0DE);
+             const PsxCodeRange range{0x80021100, 0x40};
+             ASSERT_EQ(dirty_ram_text_native_ok_ranges(&range, 1), 1);
+         },
+         [] { psx_write_byte(0x80021120, static_cast<u8>(s_reference[0x1120] ^ 1)); }, false},
+        {"CheckedWordOfItsOwnBytes",
+         [] {
+             psx_write_word(0x80021F00, 0x0BADC0DE);
+             const PsxCodeRange range{0x80021100, 0x40};
+             ASSERT_EQ(dirty_ram_text_native_ok_ranges(&range, 1), 1);
+         },
+         [] { psx_write_byte(0x80021120, s_reference[0x1120]); }, true},
+        {"PageWithInterpreterRows",
+         [] {
+             psx_write_byte(0x80008000, 1);
+             g_dirty_ram_exec_page_bitmap[0] |= 1u << 8;
+         },
+         [] { psx_write_word(0x80008010, 7); }, false},
+        {"WatchedOverlayPage", [] { overlay_watch_set_range(0x21000, 0x1000); }, [] { psx_write_word(0x80021F00, 0); },
+         false},
+        {"PageAWalkReads",
+         [] {
+             psx_write_byte(0x80008000, 1);
+             u32 pages[kPageBitmapWords] = {1u << 8};
+             code_pages_set_walk_pages(pages);
+         },
+         [] { psx_write_word(0x80008010, 7); }, false},
+    };
+    u32 no_walk[kPageBitmapWords] = {};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct After {
+            std::vector<u8> ram;
+            std::vector<u32> pages;
+            u64 generations, stores, invalidations;
+            std::vector<std::string> calls;
+        } after[2];
+        u64 quiet[2] = {};
+        for (int way = 0; way < 2; ++way) {
+            SetUp();
+            memory_set_watched_word(kNoWatchedWord);
+            code_pages_set_walk_pages(no_walk);
+            register_text();
+            c.setup();
+            const CodePageState& st = g_code_page_state;
+            const u64 generations = psx_code_generations(), stores = g_guest_store_count;
+            const u64 invalidations = st.kbless_invalidations;
+            g_ram_stores_quiet_enabled = way;
+            doubles::calls.clear();
+            const u64 before = g_ram_stores_quiet;
+            c.store();
+            quiet[way] = g_ram_stores_quiet - before;
+            g_ram_stores_quiet_enabled = 1;
+            After& a = after[way];
+            a.ram.assign(g_psx_memory.ram, g_psx_memory.ram + kRamSize);
+            auto keep = [&](const u32* words, size_t n) { a.pages.insert(a.pages.end(), words, words + n); };
+            keep(st.dirty_ram_bitmap, kPageBitmapWords);
+            keep(st.text_modified_bitmap, kPageBitmapWords);
+            keep(st.text_diverged_bitmap, kPageBitmapWords);
+            keep(st.overlay_page_gen, kPageCount);
+            keep(st.text_checked_bitmap, kPageBitmapWords);
+            keep(st.store_work_bitmap, kPageBitmapWords);
+            keep(st.verdict_words, std::size(st.verdict_words));
+            keep(&st.verdict_count, 1);
+            keep(st.text_checked_words, std::size(st.text_checked_words));
+            keep(g_dirty_ram_exec_page_bitmap, kPageBitmapWords);
+            for (u32 i = 0; i < kMaxKernelBodies; ++i)
+                a.pages.push_back(st.kbless_state[i]);
+            a.generations = psx_code_generations() - generations;
+            a.stores = g_guest_store_count - stores;
+            a.invalidations = st.kbless_invalidations - invalidations;
+            for (const doubles::Call& call : doubles::calls)
+                a.calls.push_back(call.fn + " " + std::to_string(call.a) + " " + std::to_string(call.b));
+        }
+        EXPECT_EQ(quiet[0], 0u) << "off, every store goes the whole way";
+        EXPECT_EQ(quiet[1], c.quiet ? 1u : 0u);
+        EXPECT_TRUE(after[1].ram == after[0].ram) << "RAM";
+        EXPECT_TRUE(after[1].pages == after[0].pages) << "the pages' records";
+        EXPECT_EQ(after[1].generations, after[0].generations);
+        EXPECT_EQ(after[1].stores, after[0].stores);
+        EXPECT_EQ(after[1].invalidations, after[0].invalidations);
+        EXPECT_EQ(after[1].calls, after[0].calls);
+    }
+    memory_set_watched_word(kNoWatchedWord);
+    code_pages_set_walk_pages(no_walk);
+}
 
 TEST_F(CodePagesTest, StoresIntoWatchedPagesCountAndTellTheOverlayLoader)
 {

@@ -261,6 +261,38 @@ struct LoadStart {
     u32 live, live_credit;  // a register whose load's shadow is still running
 };
 
+void prepare_load(CPUState& ctx, const LoadStart& s)
+{
+    reset_scoreboard(ctx);
+    psx_cycle_count = 5000;
+    psx_next_service_cycle = psx_cycle_count + s.room;
+    g_psx_cyc_bb_defer = s.depth;
+    g_psx_cyc_batch = s.batch;
+    g_psx_cyc_batch_limit = s.limit;
+    if (s.live != 0) {
+        ctx.credit_reg = static_cast<u8>(s.live);
+        ctx.credit[s.live] = static_cast<u8>(s.live_credit);
+    }
+    ctx.pending_load_dest = static_cast<u8>(s.pending);
+    ctx.pending_load_latency = s.pending == kNoLoadReg ? 0 : 5;
+}
+
+LoadEffects load_effects(const CPUState& ctx, u32 value)
+{
+    LoadEffects e{};
+    e.clock = psx_cycle_count;
+    e.horizon = psx_next_service_cycle;
+    e.batch = g_psx_cyc_batch;
+    e.limit = g_psx_cyc_batch_limit;
+    e.value = value;
+    std::memcpy(e.credit, ctx.credit, sizeof e.credit);
+    e.credit_reg = ctx.credit_reg;
+    e.last_load_dest = ctx.last_load_dest;
+    e.pending_load_dest = ctx.pending_load_dest;
+    e.pending_load_latency = ctx.pending_load_latency;
+    return e;
+}
+
 TEST_F(TimingTest, InlineLoadsHaveTheEffectsOfTheWholePath)
 {
     g_psx_poll_proof = 0;
@@ -283,34 +315,8 @@ TEST_F(TimingTest, InlineLoadsHaveTheEffectsOfTheWholePath)
     const u32 addresses[] = {0x80001010, 0x00201013, 0xA0001022, 0x1F800010, 0x1F801100, 0xBFC00100};
     const u32 rt = 3, mask = bit(5) | bit(7);
 
-    auto prepare = [&](const LoadStart& s) {
-        reset_scoreboard(ctx);
-        psx_cycle_count = 5000;
-        psx_next_service_cycle = psx_cycle_count + s.room;
-        g_psx_cyc_bb_defer = s.depth;
-        g_psx_cyc_batch = s.batch;
-        g_psx_cyc_batch_limit = s.limit;
-        if (s.live != 0) {
-            ctx.credit_reg = static_cast<u8>(s.live);
-            ctx.credit[s.live] = static_cast<u8>(s.live_credit);
-        }
-        ctx.pending_load_dest = static_cast<u8>(s.pending);
-        ctx.pending_load_latency = s.pending == kNoLoadReg ? 0 : 5;
-    };
-    auto effects = [&](u32 value) {
-        LoadEffects e{};
-        e.clock = psx_cycle_count;
-        e.horizon = psx_next_service_cycle;
-        e.batch = g_psx_cyc_batch;
-        e.limit = g_psx_cyc_batch_limit;
-        e.value = value;
-        std::memcpy(e.credit, ctx.credit, sizeof e.credit);
-        e.credit_reg = ctx.credit_reg;
-        e.last_load_dest = ctx.last_load_dest;
-        e.pending_load_dest = ctx.pending_load_dest;
-        e.pending_load_latency = ctx.pending_load_latency;
-        return e;
-    };
+    auto prepare = [&](const LoadStart& s) { prepare_load(ctx, s); };
+    auto effects = [&](u32 value) { return load_effects(ctx, value); };
     using Load = u32 (*)(CPUState*, u32, u32, u32);
     const struct {
         const char* name;
@@ -337,6 +343,69 @@ TEST_F(TimingTest, InlineLoadsHaveTheEffectsOfTheWholePath)
             }
         }
     }
+    g_psx_cyc_bb_defer = 0;
+}
+
+// A translated function's I/O loads settled at once against the whole way (the switch off),
+// over the registers of each latency, the mirrors, the area past the timed registers, and
+// scoreboards and batches that take the one charge or must not.
+TEST_F(TimingTest, IoLoadsAtOnceHaveTheEffectsOfTheWholeWay)
+{
+    const LoadStart starts[] = {
+        {"translated", 1, 10, 64, 10000, kNoLoadReg, 0, 0},
+        {"translated, load before into rt", 1, 10, 64, 10000, 3, 0, 0},
+        {"translated, load before elsewhere", 2, 0, 0, 10000, 6, 0, 0},
+        {"translated, shadow running", 1, 10, 64, 3, 6, 7, 1},
+        {"translated, shadow running, nothing before", 1, 10, 64, 10000, kNoLoadReg, 5, 4},
+        {"translated, batch that cannot take the charge", 1, 0xFFFFFFE0, 64, 10000, kNoLoadReg, 0, 0},
+        {"interpreter", 0, 0, 0, 10000, 6, 0, 0},
+    };
+    // The SPU's, the CD-ROM's, the GPU's, a timer's, the DMA controller's, I_STAT, an untimed
+    // register of the timed area, one past it; through KUSEG, KSEG0 and KSEG1.
+    const u32 addresses[] = {0x1F801C00, 0x1F801800, 0x1F801803, 0xBF801810, 0x9F801814, 0x1F801104,
+                             0x1F8010F0, 0x1F801070, 0x1F802020, 0x1F803004, 0xBF801C0E};
+    using Load = u32 (*)(CPUState*, u32, u32, u32);
+    const struct {
+        const char* name;
+        Load load;
+        u32 align;
+    } widths[] = {{"byte", psx_cyc_load_byte_slow, 0}, {"half", psx_cyc_load_half_slow, 1},
+                  {"word", psx_cyc_load_word_slow, 3}};
+    const u32 rt = 3, mask = bit(5) | bit(7) | 1;
+    // (The device sync before the first of the two reads serves the events due at the clock;
+    // the second finds none.)
+    auto device_reads = [] {
+        std::vector<std::string> reads;
+        for (const doubles::Call& c : doubles::calls)
+            if (c.fn != "interrupts_service_scheduled_events")
+                reads.push_back(c.fn + " " + std::to_string(c.a) + " " + std::to_string(c.b) + " " +
+                                std::to_string(c.c) + " " + std::to_string(c.d));
+        return reads;
+    };
+    const u64 at_once_before = g_psx_io_loads_at_once;
+    for (const auto& w : widths) {
+        for (const LoadStart& s : starts) {
+            for (u32 address : addresses) {
+                address &= ~w.align;
+                SCOPED_TRACE(testing::Message() << w.name << ", " << s.name << ", address 0x" << std::hex << address);
+                g_psx_io_loads_at_once_enabled = 0;
+                prepare_load(ctx, s);
+                doubles::calls.clear();
+                const LoadEffects whole = load_effects(ctx, w.load(&ctx, address, rt, mask));
+                const std::vector<std::string> whole_reads = device_reads();
+                g_psx_io_loads_at_once_enabled = 1;
+                prepare_load(ctx, s);
+                doubles::calls.clear();
+                const u64 taken = g_psx_io_loads_at_once;
+                const LoadEffects at_once = load_effects(ctx, w.load(&ctx, address, rt, mask));
+                EXPECT_EQ(at_once, whole);
+                EXPECT_EQ(device_reads(), whole_reads) << "the same device reads";
+                const bool takes = s.depth > 0 && s.batch < 0xFFFFFFE0;
+                EXPECT_EQ(g_psx_io_loads_at_once - taken, takes ? 1u : 0u);
+            }
+        }
+    }
+    EXPECT_GT(g_psx_io_loads_at_once, at_once_before);
     g_psx_cyc_bb_defer = 0;
 }
 
