@@ -1948,8 +1948,15 @@ template <bool leaving>
 // neither the run nor the block's pc is asked for. (Their places kept, unused: the shape and
 // `to` stay in the registers the block ends pass them in, so that the quick end hands them on
 // without moving them, and the run's and pc's are free for its own use.)
+// (GCC would otherwise drop the unused places from a copy of its own; Clang, the fuzz targets'
+// build, has no such attribute and keeps them.)
+#if defined(__clang__)
+#define KEPT_END_KEPT_AS_PASSED [[gnu::noinline]]
+#else
+#define KEPT_END_KEPT_AS_PASSED [[gnu::noipa]]
+#endif
 template <bool leaving>
-[[gnu::noipa]] void kept_end_kept(CPUState* ctx, PsxKitRun, u64 shape, u32, u32 to)
+KEPT_END_KEPT_AS_PASSED void kept_end_kept(CPUState* ctx, PsxKitRun, u64 shape, u32, u32 to)
 {
     // Kept: the end's run is in the measured cycles, the counted passes come first.
     PsxKeptBlock* block = g_psx_kept.block;
