@@ -2095,11 +2095,18 @@ bool chain_found(const CPUState* ctx, u32 first, u32 start);
 // it (1: none).
 u32 s_chain_followed = 1;
 
-// The fast exit noted on the trail, and the loop it closes found there.
-[[gnu::always_inline]] inline bool chain_trail_note(const CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tape,
-                                                    u32 to)
+// The fast exit noted on the trail, and the loop it closes found there. (Apart, so that the
+// quick end keeps no registers for it.)
+[[gnu::noinline]] bool chain_trail_note(const CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tape, u32 to)
 {
     KeptChain& c = s_chain;
+    if (c.trail == 0) [[likely]] {
+        // The commonest: a trail begun here, which closes no loop. (Its ring starts anew.)
+        c.trail_first = 0;
+        c.trail_link[0] = {block, tape, to, block->pc, psx_cycle_count};
+        c.trail = 1;
+        return false;
+    }
     const u32 start = to & ~kit::kCheckWithoutRow;
     if (c.trail == kKeptChainMost) {
         c.trail_first = (c.trail_first + 1) & (kKeptChainMost - 1);
@@ -2114,8 +2121,10 @@ u32 s_chain_followed = 1;
 
 // A fast exit into the start of the loop the counted passes followed last time: asked again
 // at once (what the trail would find there asks first). While they follow it the pass is not
-// noted, and the trail starts again from here; else the trail goes on as before.
-[[gnu::noinline]] bool chain_note_followed(const CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tape, u32 to)
+// noted, and the trail starts again from here; else the trail goes on as before. (The block
+// noted is the kept block, g_psx_kept.block, which the ask leaves as it is: read after it, so
+// that the commonest answer, followed, holds nothing across it.)
+[[gnu::noinline]] bool chain_note_followed(const CPUState* ctx, u32 to)
 {
     if (g_irq_check.in_exception == 0 && psx_loop_passes_follow(ctx, to & ~kit::kCheckWithoutRow)) {
         chain_trail_drop();
@@ -2123,13 +2132,15 @@ u32 s_chain_followed = 1;
         return false;
     }
     s_chain_followed = 1;
-    return chain_trail_note(ctx, block, tape, to);
+    PsxKeptBlock* block = g_psx_kept.block;
+    return chain_trail_note(ctx, block, block->tape, to);
 }
 
+// A kept fast exit noted (chain_trail_note): `block` is the kept block, `tape` its measurement.
 [[gnu::always_inline]] inline bool chain_note(const CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tape, u32 to)
 {
     if ((to & ~kit::kCheckWithoutRow) == s_chain_followed) [[unlikely]]
-        return chain_note_followed(ctx, block, tape, to);
+        return chain_note_followed(ctx, to);
     return chain_trail_note(ctx, block, tape, to);
 }
 
@@ -2194,9 +2205,18 @@ template <bool leaving>
 }
 
 // A kept block's end (not a measured one's): the end's run is in the measured cycles, so
-// neither the run nor the block's pc is asked for.
+// neither the run nor the block's pc is asked for. (Their places kept, unused: the shape and
+// `to` stay in the registers the block ends pass them in, so that the quick end hands them on
+// without moving them, and the run's and pc's are free for its own use.)
+// (GCC would otherwise drop the unused places from a copy of its own; Clang, the fuzz targets'
+// build, has no such attribute and keeps them.)
+#if defined(__clang__)
+#define KEPT_END_KEPT_AS_PASSED [[gnu::noinline]]
+#else
+#define KEPT_END_KEPT_AS_PASSED [[gnu::noipa]]
+#endif
 template <bool leaving>
-[[gnu::noinline]] void kept_end_kept(CPUState* ctx, u64 shape, u32 to)
+KEPT_END_KEPT_AS_PASSED void kept_end_kept(CPUState* ctx, PsxKitRun, u64 shape, u32, u32 to)
 {
     // Kept: the end's run is in the measured cycles, the counted passes come first.
     PsxKeptBlock* block = g_psx_kept.block;
@@ -2261,9 +2281,60 @@ template <bool leaving>
 [[gnu::noinline]] void kept_end(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)
 {
     if (g_psx_kept.mode != kKeptMeasuring)
-        return kept_end_kept<leaving>(ctx, shape, to);
+        return kept_end_kept<leaving>(ctx, PsxKitRun{}, shape, 0, to);
     kept_measured(ctx, run, shape, pc);
     kept_end_on<leaving>(ctx, to);
+}
+
+// The kept ends kept_end_quick does not make itself: a counted end of a loop of kept blocks
+// first, then a measured block's end, or one while a block goes round or a loop is counted.
+// (Apart, so that the quick end keeps no registers for them.)
+template <bool Leaving>
+[[gnu::noinline]] void kept_end_rare(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)
+{
+    if (!Leaving && chain_end(shape, to))
+        return;
+    kept_end<Leaving>(ctx, run, shape, pc, to);
+}
+
+// The quick end once decided (below): what kept_end_kept makes of it, in its order. InHandler:
+// its check is a masked handler's; else a fast exit, with a masked interrupt pending or not.
+template <bool Leaving, bool InHandler>
+[[gnu::always_inline]] inline void kept_quick_made(CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tape, u32 to,
+                                                   u64 clock, bool pending)
+{
+    // (What the tests read is read again here rather than held: the quick end then needs no
+    // registers of its own to save.)
+    asm("" ::: "memory");
+    ++g_psx_kept_ends;
+    if (tape->moves)
+        scoreboard_write(ctx, tape->end);
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    psx_cycle_count = clock;
+    if constexpr (InHandler)
+        psx_irq_handler_check_count();
+    else if (pending)
+        ++g_irq_check.fast_sr_exits;
+    else
+        ++g_irq_check.fast_none_exits;
+    // (The budget and its grant are 0 already: nothing goes round and no loop is counted.)
+    g_psx_kept.mode = kKeptNot;
+    if constexpr (Leaving) {
+        chain_trail_drop();
+        quick_leave(ctx, to);
+        return;
+    }
+    const u32 next = to & ~kit::kCheckWithoutRow;
+    // (The loop passes' look, which this end does not take: psx_loop_pass_end's count.)
+    if constexpr (!InHandler)
+        --g_loop_pass_hot.left;
+    s_carry = {next, clock};
+    if (tape->moves) {
+        chain_trail_drop();
+        return;
+    }
+    chain_note(ctx, block, tape, to);
 }
 
 // A block end while a block is kept or measured: a counted end of a loop of kept blocks, or
@@ -2273,53 +2344,52 @@ template <bool leaving>
 // its routine, neither at its own start nor at an end the counted loop passes look at. What
 // kept_end makes of it, in its order; anything else is kept_end's. (Apart from the ends, so
 // that theirs save no registers for it.)
+// The tests are psx_irq_block_end_quick's and psx_irq_block_end_settles', each word read once:
+// past the watched words' one test the check is a fast exit (no handler runs), else it may be
+// a masked handler's.
 template <bool Leaving>
 [[gnu::noinline]] void kept_end_quick(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)
 {
-    if (!Leaving && chain_end(shape, to))
-        return;
-    if (g_psx_kept.mode == kKeptMeasuring || g_psx_kept.granted != g_psx_kept.budget || g_psx_kept.again != nullptr ||
-        s_chain.links != 0) [[unlikely]]
-        return kept_end<Leaving>(ctx, run, shape, pc, to);
+    // (A measured block's mode lacks the kept bit. A budget or grant is only ever nonzero while
+    // a block goes round or a loop is counted, the two the grants come with, so those stand
+    // for the counted passes too.)
+    const u64 rare = (~g_psx_kept.mode & kKeptRun) | reinterpret_cast<uintptr_t>(g_psx_kept.again) | s_chain.links;
+    if (rare != 0) [[unlikely]]
+        return kept_end_rare<Leaving>(ctx, run, shape, pc, to);
     // (From here the block is kept, not measured: its end needs neither the run nor its pc.)
     PsxKeptBlock* block = g_psx_kept.block;
     const PsxKeptTape* tape = block->tape;
     const u32 batch = g_psx_cyc_batch + tape->cycles;
     const u64 clock = psx_cycle_count + batch;
     if (tape->shape != static_cast<u32>(shape & kit::kRunKept) || clock >= psx_next_service_cycle) [[unlikely]]
-        return kept_end_kept<Leaving>(ctx, shape, to);
-    if (psx_irq_block_end_quick(ctx) == kBlockEndWhole || !psx_irq_block_end_settles(ctx)) [[unlikely]]
-        return kept_end_kept<Leaving>(ctx, shape, to);
+        return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
     const u32 next = to & ~kit::kCheckWithoutRow;
-    const bool in_handler = g_irq_check.in_exception != 0;
+    const u64 off = g_psx_block_end_watch | reinterpret_cast<uintptr_t>(g_overlay_flush_pending_cycles);
+    if ((off | psx_irq_check_busy()) == 0) [[likely]] {
+        // The fast exit: no enabled interrupt due (psx_irq_none_due), the upkeep not owed.
+        const u32 pending = i_stat & i_mask;
+        const u32 sr = ctx->cop0[kCop0Sr];
+        const bool due = pending != 0 ? (sr & (kSrIec | kSrIm2)) == (kSrIec | kSrIm2)
+                                      : (ctx->cop0[kCop0Cause] & sr & kCauseSoftwareIrqs) != 0;
+        if (due || psx_irq_next_fast_exit_owes_upkeep()) [[unlikely]]
+            return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
+        if constexpr (!Leaving) {
+            const bool looks = next == g_loop_pass_hot.watch_pc || g_loop_pass_hot.left == 1;
+            if (looks || (next == g_psx_kept.start && !tape->moves)) [[unlikely]]
+                return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
+        }
+        return kept_quick_made<Leaving, false>(ctx, block, tape, to, clock, pending != 0);
+    }
+    // A masked handler's check (psx_irq_check_in_masked_handler, the watch word off), which
+    // always settles.
+    if (off != 0 || g_irq_check.in_exception == 0 || (ctx->cop0[kCop0Sr] & kSrIec) != 0 ||
+        g_irq_handler_checks_settled_enabled == 0) [[unlikely]]
+        return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
     if constexpr (!Leaving) {
-        const bool looks = !in_handler && (next == g_loop_pass_hot.watch_pc || g_loop_pass_hot.left == 1);
-        if (looks || (next == g_psx_kept.start && !tape->moves)) [[unlikely]]
-            return kept_end_kept<Leaving>(ctx, shape, to);
+        if (next == g_psx_kept.start && !tape->moves) [[unlikely]]
+            return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
     }
-    ++g_psx_kept_ends;
-    if (tape->moves)
-        scoreboard_write(ctx, tape->end);
-    g_psx_cyc_batch = 0;
-    g_psx_cyc_batch_limit = 0;
-    psx_cycle_count = clock;
-    psx_irq_block_end_count();
-    g_psx_kept.mode = kKeptNot;
-    g_psx_kept.budget = g_psx_kept.granted = 0;
-    if constexpr (Leaving) {
-        chain_trail_drop();
-        quick_leave(ctx, to);
-        return;
-    }
-    // (The loop passes' look, which this end does not take: psx_loop_pass_end's count.)
-    if (!in_handler)
-        --g_loop_pass_hot.left;
-    s_carry = {next, clock};
-    if (tape->moves) {
-        chain_trail_drop();
-        return;
-    }
-    chain_note(ctx, block, tape, to);
+    return kept_quick_made<Leaving, true>(ctx, block, tape, to, clock, false);
 }
 
 } // namespace
