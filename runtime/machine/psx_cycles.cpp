@@ -750,6 +750,44 @@ void psx_devices_mmio_sync_for(u32 slot)
     // row alone, with the rows that move at every sync.
     const HostShareScope share(HostShare::machine);
     const u64 now = psx_cycle_count;
+    const PsxDeviceService& s = g_psx_device_service;
+    const u32 first = s.slot_advance_first[slot];
+    if (now != s_devices_synced_cycle && first != kPsxNoRow &&
+        (!dma_walker_lazy() || s.walker_slot == kPsxNoRow || s.walker_slot == slot)) [[likely]] {
+        // The usual shape, as step_one_row(now, slot) makes it: the row's one advance (if it
+        // has one), then the interrupt controller's, told from the table's view without
+        // walking its bits.
+        psx_set_device_service(1);
+        psx_cycle_count = g_psx_device_time.due_cycle;
+        interrupts_service_scheduled_events();
+        rows_fall_behind();
+        const u32 since_sync = span_of(g_psx_device_time.due_cycle, now);
+        psx_cycle_count = now;
+        bool serviced = false;
+        if (first != kPsxNoOwnAdvance) {
+            const u32 own = span_of(s_row_at[slot], now);
+            s_row_at[slot] = now;
+            if (own != 0) {
+                s.advance[first](own);
+                serviced = ((s.servicing_advances >> first) & 1) != 0;
+            }
+        }
+        if (since_sync != 0) {
+            const u32 e = s.every_sync_advance;
+            s.advance[e](since_sync);
+            serviced = ((s.servicing_advances >> e) & 1) != 0;
+        }
+        s_devices_synced_cycle = g_psx_device_time.due_cycle = now;
+        if (serviced && psx_cycle_count == now && g_io_sync_events_serviced_once_enabled)
+            ++g_io_sync_event_services_saved;
+        else
+            interrupts_service_scheduled_events();
+        psx_set_device_service(0);
+        ++g_io_rows_left_behind;
+        move_horizon(psx_cycle_count);
+        s_horizon_scanned = false;
+        return;
+    }
     if (now != s_devices_synced_cycle) {
         psx_set_device_service(1);
         psx_cycle_count = g_psx_device_time.due_cycle;
