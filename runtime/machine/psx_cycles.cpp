@@ -42,6 +42,8 @@ i32 g_service_walker_alone_enabled = 1;
 u64 g_service_walker_alone_steps = 0;
 i32 g_io_lag_after_write_enabled = 1;
 u64 g_io_lags_after_write = 0;
+i32 g_io_sync_horizon_from_step_enabled = 1;
+u64 g_io_sync_scans_saved = 0;
 
 i32 g_idle_skip_enabled = -1;
 u32 g_psx_block_end_watch = kBlockEndWatchIdleSkip;  // as the flags start
@@ -722,7 +724,17 @@ void psx_devices_mmio_sync()
         interrupts_service_scheduled_events();
         step_without_event(now);
         interrupts_service_scheduled_events();
-        set_horizon(true);
+        // That step fell short of the event the scan found: as after a service's short last
+        // step, a scan now would find it where that one did (unless a device charged time in
+        // the step, or a due vertical blank is held, whose firing rests on the serial port's
+        // progress rather than on the clock).
+        if (g_io_sync_horizon_from_step_enabled && psx_cycle_count == now && interrupts_cycles_to_vblank() != 0) {
+            s_others_due = 0;
+            place_horizon(span_of(now, g_psx_device_time.next_event), true);
+            ++g_io_sync_scans_saved;
+        } else {
+            set_horizon(true);
+        }
         psx_set_device_service(0);
         after_service();
         return;
