@@ -208,10 +208,11 @@ TEST_F(DeviceTime, QuietAccessesSeeWhatSyncingEveryDeviceAtEveryAccessGives)
         g_io_sync_horizon_from_step_enabled = 1;
         // While the drive may not lag, the syncs' steps between two accesses that keep the
         // events place the horizon where the scan before them found it.
-        if (busy && way.horizon_from_step)
+        if (busy && way.horizon_from_step) {
             EXPECT_GT(g_io_sync_scans_saved - foreseen, 300u) << "the syncs' steps placed the horizons";
-        else if (!way.horizon_from_step)
+        } else if (!way.horizon_from_step) {
             EXPECT_EQ(g_io_sync_scans_saved, foreseen);
+        }
         // The counters' and the DMA controller's writes: after most the devices lag again at
         // once (not while the drive may not lag, nor while a write started the channel).
         if (way.lag_after_write && !busy) {
