@@ -190,6 +190,22 @@ void rebuild()
         for (u32 i = 0; i < s.advance_count; ++i)
             if (s.advance_every_sync[i] || s.advance_slot[i] == s.walker_slot)
                 s.walker_advances[s.walker_advance_count++] = static_cast<u8>(i);
+    s.every_sync_advance = kPsxNoRow;
+    if (s.every_sync_advances != 0 && (s.every_sync_advances & (s.every_sync_advances - 1)) == 0)
+        s.every_sync_advance = static_cast<u8>(__builtin_ctz(s.every_sync_advances));
+    for (u32 d = 0; d < kPsxMaxDevices; ++d) {
+        const u32 rows = s.slot_advances[d];
+        s.slot_advance_first[d] = kPsxNoRow;
+        if (s.every_sync_advance == kPsxNoRow)
+            continue;
+        if (rows == 0)
+            s.slot_advance_first[d] = kPsxNoOwnAdvance;
+        else if ((rows & (rows - 1)) == 0 && static_cast<u32>(__builtin_ctz(rows)) < s.every_sync_advance)
+            s.slot_advance_first[d] = static_cast<u8>(__builtin_ctz(rows));
+    }
+    for (u32 i = 0; i < s.advance_count; ++i)
+        if (s.advance[i] == interrupts_advance_cycles)
+            s.servicing_advances |= 1u << i;
     g_psx_device_service = s;
     // The counts the clock kept are by the old columns' places.
     psx_devices_counted_events_forget();

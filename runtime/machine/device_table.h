@@ -159,6 +159,7 @@ PsxDevice* psx_device_rows();
 // none, in table order (what the clock walks at every service).
 inline constexpr u32 kPsxMaxDevices = 16;
 inline constexpr u8 kPsxNoRow = 0xFF;
+inline constexpr u8 kPsxNoOwnAdvance = 0xFE;
 struct PsxDeviceService {
     void (*advance[kPsxMaxDevices])(u32 cycles);
     // Beside each advance: its row moves at every sync (moves_at_every_sync), and its slot.
@@ -198,6 +199,14 @@ struct PsxDeviceService {
     // (slot_advances[slot]) and those of the rows that move at every sync (every_sync_advances).
     u32 slot_advances[kPsxMaxDevices];
     u32 every_sync_advances;
+    // The usual shape of that sync, made out once here: by slot, the index of the slot's row's
+    // advance when it has exactly one and it comes before the one row that moves at every
+    // sync, kPsxNoOwnAdvance when it has none (kPsxNoRow otherwise: the sync walks the bits
+    // above); that row's index (kPsxNoRow: none, or more than one); and the advances that end
+    // by servicing the scheduled events (the interrupt controller's), as bits by index.
+    u8 slot_advance_first[kPsxMaxDevices];
+    u8 every_sync_advance;
+    u32 servicing_advances;
     u32 irq_count;
     u32 observable_count;
     u32 may_lag_count;

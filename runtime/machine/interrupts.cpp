@@ -81,11 +81,8 @@ bool card_transfer_holds_vblank()
     return passed < static_cast<u64>(kCardHoldPeriods) * vblank_cycles;
 }
 
-void fire_due_vblanks()
+[[gnu::noinline]] void fire_due_vblanks_now()
 {
-    note_sio_progress();
-    if (g_irq_check.in_exception != 0)
-        return;  // due vertical blanks fire after the handler has returned
     while (s_irq.cycles_since_vblank >= vblank_cycles) {
         if (card_transfer_holds_vblank())
             return;
@@ -104,6 +101,17 @@ void fire_due_vblanks()
         if (s_irq.midframe_audio_pump)
             s_irq.midframe_audio_pump();
     }
+}
+
+// Every service and advance asks this; a blank is due once a period, so the answer that
+// none is due is told before the loop's own frame is set up.
+inline void fire_due_vblanks()
+{
+    note_sio_progress();
+    if (g_irq_check.in_exception != 0)
+        return;  // due vertical blanks fire after the handler has returned
+    if (s_irq.cycles_since_vblank >= vblank_cycles) [[unlikely]]
+        fire_due_vblanks_now();
 }
 
 void store_le32(u8* out, u32 v)

@@ -42,6 +42,8 @@ i32 g_service_walker_alone_enabled = 1;
 u64 g_service_walker_alone_steps = 0;
 i32 g_io_lag_after_write_enabled = 1;
 u64 g_io_lags_after_write = 0;
+i32 g_io_sync_horizon_from_step_enabled = 1;
+u64 g_io_sync_scans_saved = 0;
 
 i32 g_idle_skip_enabled = -1;
 u32 g_psx_block_end_watch = kBlockEndWatchIdleSkip;  // as the flags start
@@ -722,7 +724,17 @@ void psx_devices_mmio_sync()
         interrupts_service_scheduled_events();
         step_without_event(now);
         interrupts_service_scheduled_events();
-        set_horizon(true);
+        // That step fell short of the event the scan found: as after a service's short last
+        // step, a scan now would find it where that one did (unless a device charged time in
+        // the step, or a due vertical blank is held, whose firing rests on the serial port's
+        // progress rather than on the clock).
+        if (g_io_sync_horizon_from_step_enabled && psx_cycle_count == now && interrupts_cycles_to_vblank() != 0) {
+            s_others_due = 0;
+            place_horizon(span_of(now, g_psx_device_time.next_event), true);
+            ++g_io_sync_scans_saved;
+        } else {
+            set_horizon(true);
+        }
         psx_set_device_service(0);
         after_service();
         return;
@@ -750,6 +762,44 @@ void psx_devices_mmio_sync_for(u32 slot)
     // row alone, with the rows that move at every sync.
     const HostShareScope share(HostShare::machine);
     const u64 now = psx_cycle_count;
+    const PsxDeviceService& s = g_psx_device_service;
+    const u32 first = s.slot_advance_first[slot];
+    if (now != s_devices_synced_cycle && first != kPsxNoRow &&
+        (!dma_walker_lazy() || s.walker_slot == kPsxNoRow || s.walker_slot == slot)) [[likely]] {
+        // The usual shape, as step_one_row(now, slot) makes it: the row's one advance (if it
+        // has one), then the interrupt controller's, told from the table's view without
+        // walking its bits.
+        psx_set_device_service(1);
+        psx_cycle_count = g_psx_device_time.due_cycle;
+        interrupts_service_scheduled_events();
+        rows_fall_behind();
+        const u32 since_sync = span_of(g_psx_device_time.due_cycle, now);
+        psx_cycle_count = now;
+        bool serviced = false;
+        if (first != kPsxNoOwnAdvance) {
+            const u32 own = span_of(s_row_at[slot], now);
+            s_row_at[slot] = now;
+            if (own != 0) {
+                s.advance[first](own);
+                serviced = ((s.servicing_advances >> first) & 1) != 0;
+            }
+        }
+        if (since_sync != 0) {
+            const u32 e = s.every_sync_advance;
+            s.advance[e](since_sync);
+            serviced = ((s.servicing_advances >> e) & 1) != 0;
+        }
+        s_devices_synced_cycle = g_psx_device_time.due_cycle = now;
+        if (serviced && psx_cycle_count == now && g_io_sync_events_serviced_once_enabled)
+            ++g_io_sync_event_services_saved;
+        else
+            interrupts_service_scheduled_events();
+        psx_set_device_service(0);
+        ++g_io_rows_left_behind;
+        move_horizon(psx_cycle_count);
+        s_horizon_scanned = false;
+        return;
+    }
     if (now != s_devices_synced_cycle) {
         psx_set_device_service(1);
         psx_cycle_count = g_psx_device_time.due_cycle;

@@ -66,6 +66,12 @@ extern u64 g_io_rows_left_behind;
 // and benchmarks).
 extern i32 g_service_horizon_from_step_enabled;
 extern u64 g_service_scans_saved;
+// Likewise for the full sync whose one step, while the devices may not lag, falls short of the
+// event the scan at the last sync found (nothing having moved an event since): the horizon is
+// placed there again (1, as it starts) or the devices are scanned again (0, the long way, for
+// tests that compare the two); the scans it saved (a count for tests and benchmarks).
+extern i32 g_io_sync_horizon_from_step_enabled;
+extern u64 g_io_sync_scans_saved;
 // 1 while a service's steps look for their nearest event, 0 wherever else events are asked for
 // (the horizon the code runs to among them). Inside the steps nothing runs but the devices, so
 // a device whose work only the service itself sees go on (the CD-ROM DMA's words, landing in

@@ -298,6 +298,9 @@ INSTANTIATE_TEST_SUITE_P(
         // the DMA controller's) standing for the next sync, which then moves the accessed
         // device alone or stays quiet (some 40 a field).
         Way{"DevicesLagAfterAWrite", &g_io_lag_after_write_enabled, &g_io_lags_after_write, 10, false},
+        // The horizon after the step of a full sync (the drive at work, so that no device may
+        // lag) placed where the scan before it found the next event (some 35 a field).
+        Way{"HorizonsFromASyncsStep", &g_io_sync_horizon_from_step_enabled, &g_io_sync_scans_saved, 20, false},
         // A service's steps counting the root counters', the vertical blank's and the SPU
         // sample's events down instead of asking them, and leaving the sample event's advance
         // out of the steps short of it. (The services for the GPU list walker's steps alone,

@@ -210,6 +210,60 @@ TEST(DeviceTable, TheServiceKnowsWhichCountsCountDownAndWhichAdvancesActAtTheirE
     EXPECT_EQ(columns(), "asked: sio cdrom dma; counted: timers interrupts spu sample; left out: spu sample");
 }
 
+// The one-row sync's usual shape, by slot: the slot's one advance when it comes before the
+// interrupt controller's (its name), none of its own ("none": the controller's, which moves at
+// every sync), or the long way ("walk"), for a row after the controller's; and which advance
+// services the scheduled events.
+TEST(DeviceTable, TheOneRowSyncKnowsEachSlotsUsualShape)
+{
+    auto shapes = [] {
+        const PsxDeviceService& s = g_psx_device_service;
+        auto name_of_advance = [&s](u32 i) -> std::string {
+            for (u32 d = 0; d < psx_device_entries().count; ++d)
+                if (psx_device_entries().entries[d].advance == s.advance[i])
+                    return psx_device_entries().entries[d].name;
+            return "?";
+        };
+        std::string out;
+        for (u32 d = 0; d < psx_device_entries().count; ++d) {
+            const u8 first = s.slot_advance_first[d];
+            const std::string shape = first == kPsxNoOwnAdvance ? "none"
+                                      : first == kPsxNoRow      ? "walk"
+                                                                : name_of_advance(first);
+            if (psx_device_entries().entries[d].advance != nullptr)
+                out += std::string(out.empty() ? "" : " ") + psx_device_entries().entries[d].name + ":" + shape;
+        }
+        out += "; every: ";
+        out += s.every_sync_advance == kPsxNoRow ? "-" : name_of_advance(s.every_sync_advance);
+        out += "; servicing:";
+        for (u32 i = 0; i < s.advance_count; ++i)
+            if ((s.servicing_advances >> i) & 1)
+                out += " " + name_of_advance(i);
+        return out;
+    };
+    EXPECT_EQ(shapes(), "sio:sio cdrom:cdrom dma:dma timers:timers interrupts:none spu sample:walk; every: "
+                        "interrupts; servicing: interrupts");
+    EXPECT_EQ(g_psx_device_service.slot_advance_first[0], kPsxNoOwnAdvance) << "a slot without a row";
+    {
+        // After the controller's advance: its sync walks the bits, in their order.
+        const PsxDeviceRegistration after(PsxDevice{.name = "mdec",
+                                                    .ranges = {kPsxNoRange, kPsxNoRange},
+                                                    .advance = wide_advance});
+        EXPECT_EQ(shapes(), "sio:sio cdrom:cdrom dma:dma timers:timers interrupts:none mdec:walk spu sample:walk; "
+                            "every: interrupts; servicing: interrupts");
+    }
+    {
+        // A second row that moves at every sync: no slot has the usual shape.
+        PsxDevice every = psx_device_row("cdrom");
+        every.moves_at_every_sync = true;
+        const PsxDeviceRegistration two(every);
+        EXPECT_EQ(shapes(), "sio:walk cdrom:walk dma:walk timers:walk interrupts:walk spu sample:walk; every: -; "
+                            "servicing: interrupts");
+    }
+    EXPECT_EQ(shapes(), "sio:sio cdrom:cdrom dma:dma timers:timers interrupts:none spu sample:walk; every: "
+                        "interrupts; servicing: interrupts");
+}
+
 TEST(DeviceTableDeathTest, ARowForNoSlotStopsTheProgram)
 {
     EXPECT_DEATH(psx_device_register(PsxDevice{.name = "sio2", .ranges = {kPsxNoRange, kPsxNoRange}}),

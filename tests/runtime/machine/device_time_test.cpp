@@ -63,6 +63,8 @@ struct Outcome {
     std::vector<u64> vblanks;
     std::vector<std::pair<u32, i32>> raises;
     std::vector<u8> timers, interrupts, dma;
+    // After each read: the nearest event and the service horizon as the syncs placed them.
+    std::vector<std::pair<u64, u64>> horizons;
     u64 clock = 0;
 };
 
@@ -111,6 +113,7 @@ Outcome run_script(bool eager, bool drive_busy = false, bool port_polls = false)
         before();
         const u32 v = psx_read_word(address);
         o.reads.push_back({psx_get_cycle_count(), address, v});
+        o.horizons.emplace_back(g_psx_device_time.next_event, psx_next_service_cycle);
         return v;
     };
     auto write = [&](u32 address, u32 value) {
@@ -177,19 +180,24 @@ TEST_F(DeviceTime, QuietAccessesSeeWhatSyncingEveryDeviceAtEveryAccessGives)
         bool busy, port_polls, one_row, serviced_once;
         const char* name;
         bool lag_after_write = true;
+        bool horizon_from_step = true;
     };
     for (const Way way : {Way{false, false, true, true, "the drive idle"}, Way{true, false, true, true, "the drive busy"},
                           Way{false, true, true, true, "the port's status polled"},
                           Way{true, true, true, true, "polled, the drive busy"},
                           Way{false, true, false, true, "polled, every device synced before each access"},
                           Way{false, true, true, false, "polled, the events serviced again after each step"},
-                          Way{false, true, true, true, "polled, every sync after a write a full one", false}}) {
+                          Way{false, true, true, true, "polled, every sync after a write a full one", false},
+                          Way{true, true, true, true, "polled, the drive busy, every sync's step scanned again", true,
+                              false}}) {
         SCOPED_TRACE(way.name);
         const bool busy = way.busy;
         const u64 kept = g_io_register_kept_events;
         const u64 behind = g_io_rows_left_behind;
         const u64 serviced = g_io_sync_event_services_saved;
         const u64 lags = g_io_lags_after_write;
+        const u64 foreseen = g_io_sync_scans_saved;
+        g_io_sync_horizon_from_step_enabled = way.horizon_from_step ? 1 : 0;
         g_io_sync_one_row_enabled = way.one_row ? 1 : 0;
         g_io_sync_events_serviced_once_enabled = way.serviced_once ? 1 : 0;
         g_io_lag_after_write_enabled = way.lag_after_write ? 1 : 0;
@@ -197,6 +205,14 @@ TEST_F(DeviceTime, QuietAccessesSeeWhatSyncingEveryDeviceAtEveryAccessGives)
         g_io_sync_one_row_enabled = 1;
         g_io_sync_events_serviced_once_enabled = 1;
         g_io_lag_after_write_enabled = 1;
+        g_io_sync_horizon_from_step_enabled = 1;
+        // While the drive may not lag, the syncs' steps between two accesses that keep the
+        // events place the horizon where the scan before them found it.
+        if (busy && way.horizon_from_step) {
+            EXPECT_GT(g_io_sync_scans_saved - foreseen, 300u) << "the syncs' steps placed the horizons";
+        } else if (!way.horizon_from_step) {
+            EXPECT_EQ(g_io_sync_scans_saved, foreseen);
+        }
         // The counters' and the DMA controller's writes: after most the devices lag again at
         // once (not while the drive may not lag, nor while a write started the channel).
         if (way.lag_after_write && !busy) {
@@ -342,6 +358,37 @@ TEST_F(DeviceTime, ARegistersPromiseKeepsTheLagTheSyncBeforeItFound)
         EXPECT_EQ(g_root_counters.timers[2].count,
                   !c.lags ? psx_get_cycle_count() - start : c.one_row ? before_access : access - start);
     }
+}
+
+// While the drive may not lag, a full sync whose step falls short of the event the last scan
+// found places the horizon where a scan after the step would: after every read of the busy
+// script, the same nearest event and service horizon, and the same reads, interrupts and
+// device state, as scanning again after every such step.
+TEST_F(DeviceTime, ASyncsShortStepPlacesTheHorizonAScanWould)
+{
+    auto run = [](bool from_step, u64* saved) {
+        const u64 before = g_io_sync_scans_saved;
+        g_io_sync_horizon_from_step_enabled = from_step ? 1 : 0;
+        Outcome o = run_script(false, true, true);
+        g_io_sync_horizon_from_step_enabled = 1;
+        *saved = g_io_sync_scans_saved - before;
+        return o;
+    };
+    u64 scanned_saved = 0, foreseen_saved = 0;
+    const Outcome scanned = run(false, &scanned_saved), foreseen = run(true, &foreseen_saved);
+    EXPECT_EQ(scanned_saved, 0u);
+    EXPECT_GT(foreseen_saved, 300u) << "the syncs' steps placed the horizons";
+    ASSERT_EQ(foreseen.horizons.size(), scanned.horizons.size());
+    for (size_t i = 0; i < scanned.horizons.size(); ++i)
+        ASSERT_EQ(foreseen.horizons[i], scanned.horizons[i]) << "after read " << i;
+    EXPECT_EQ(foreseen.reads, scanned.reads);
+    EXPECT_GT(scanned.raises.size(), 3u) << "events came";
+    EXPECT_EQ(foreseen.raises, scanned.raises);
+    EXPECT_EQ(foreseen.vblanks, scanned.vblanks);
+    EXPECT_EQ(foreseen.timers, scanned.timers);
+    EXPECT_EQ(foreseen.interrupts, scanned.interrupts);
+    EXPECT_EQ(foreseen.dma, scanned.dma);
+    EXPECT_EQ(foreseen.clock, scanned.clock);
 }
 
 // A service whose last step falls short of every event places the horizon where a scan of
