@@ -123,6 +123,10 @@ struct LoopWatch {
     // A pass whose words cannot be read (the kernel's, which RAM does not hold) is watched
     // whole: the CPU as it found it is below, and the pass must leave it so.
     bool unread = false;
+    // The start whose first word was last asked whether it can be read, and the answer (it
+    // depends on the address alone; every pass end at the start asks).
+    u32 readable_asked = 0;
+    bool readable = false;
     CPUState cpu;
     u64 batch_limit = 0;
 };
@@ -371,7 +375,11 @@ bool loop_take_start(CPUState* ctx, u32 start)
     // (Whether a word can be read depends on its address alone, and a pass whose first word
     // cannot is one the words say nothing of: it is asked first, as such a loop's every pass
     // comes here.)
-    if (!psx_pass_steps_words_readable(start)) {
+    if (w.readable_asked != start || start == 0) {
+        w.readable_asked = start;
+        w.readable = psx_pass_steps_words_readable(start);
+    }
+    if (!w.readable) {
         // A pass watched at the dispatches that spans the loop is left alone: the loop's
         // passes, which the words cannot say anything of, are its own. (One watched when a
         // handler came is no wait's pass: the interrupt's check is in it.)
@@ -532,6 +540,44 @@ void unread_look(CPUState* ctx, u32 start)
     loop_watch_next();
 }
 
+// A pass end at the start watched, the machine as a pass found it there taken: when the pass
+// since went as its words say, the passes after it are counted (when they go the way the last
+// two went) and the next is watched; false when it did not. Apart from the other looks (most
+// of them give a start up or take one), which then take no frame for the pass's record.
+[[gnu::noinline]] bool loop_look_as_read(CPUState* ctx, u32 start)
+{
+    LoopCounts moved;
+    if (!loop_pass_as_read(ctx, &moved))
+        return false;
+    s_at->tries = 0;
+    const bool alike = s_at->alike && same_moves(moved, s_at->moved);
+    const bool past_service = alike && s_at->alike_past_service;
+    s_at->alike = true;
+    s_at->alike_past_service = false;
+    s_at->moved = moved;
+    s_at->way.take(s_at->plan);
+    // The passes from here, as the words say them; counted when they go the way the
+    // last two went.
+    if (!loop_take_start(ctx, start)) {
+        loop_give_up(start);
+        return true;
+    }
+    if (alike && !s_at->learning && same_way(s_at->plan, s_at->way)) {
+        const u64 counted = g_loop_passes_counted;
+        loop_count(ctx, moved);
+        if (past_service && g_loop_passes_counted != counted)
+            ++g_loop_counts_past_services;
+        // What the next pass is watched from.
+        s_at->counts = LoopCounts::now();
+        s_at->horizon = psx_next_service_cycle;
+        std::memcpy(s_at->gpr, ctx->gpr, sizeof s_at->gpr);
+        for (u32 i = 0; i < s_at->plan.words; ++i)
+            std::memcpy(&s_at->word_start[i], g_psx_memory.ram + s_at->plan.word_at[i], 4);
+    }
+    loop_watch_next();
+    return true;
+}
+
 } // namespace
 
 namespace {
@@ -610,33 +656,8 @@ void psx_loop_pass_look(CPUState* ctx, u32 start)
             return loop_give_up(start);
         return loop_watch_next();
     }
-    LoopCounts moved;
-    if (s_at->at_start && loop_pass_as_read(ctx, &moved)) {
-        s_at->tries = 0;
-        const bool alike = s_at->alike && same_moves(moved, s_at->moved);
-        const bool past_service = alike && s_at->alike_past_service;
-        s_at->alike = true;
-        s_at->alike_past_service = false;
-        s_at->moved = moved;
-        s_at->way.take(s_at->plan);
-        // The passes from here, as the words say them; counted when they go the way the
-        // last two went.
-        if (!loop_take_start(ctx, start))
-            return loop_give_up(start);
-        if (alike && !s_at->learning && same_way(s_at->plan, s_at->way)) {
-            const u64 counted = g_loop_passes_counted;
-            loop_count(ctx, moved);
-            if (past_service && g_loop_passes_counted != counted)
-                ++g_loop_counts_past_services;
-            // What the next pass is watched from.
-            s_at->counts = LoopCounts::now();
-            s_at->horizon = psx_next_service_cycle;
-            std::memcpy(s_at->gpr, ctx->gpr, sizeof s_at->gpr);
-            for (u32 i = 0; i < s_at->plan.words; ++i)
-                std::memcpy(&s_at->word_start[i], g_psx_memory.ram + s_at->plan.word_at[i], 4);
-        }
-        return loop_watch_next();
-    }
+    if (s_at->at_start && loop_look_as_read(ctx, start))
+        return;
     // A pass from the start that ran into the service point (the devices' events came due in
     // it) is none to count from; the pass before it, which went the loop's way, still stands
     // for that way, and the next pass alike to it is counted from.

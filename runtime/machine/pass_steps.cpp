@@ -812,21 +812,24 @@ void remember(u32 head, const u32* gpr, const Reading& s, const PassSteps& out, 
     }
     Remembered& m = *slot;
     m.valid = false;
-    // The pass's words in runs that lie one after another where they are read from.
+    // The pass's words in runs that lie one after another where they are read from (the
+    // address and the place just after the last run's, kept as it grows).
     m.runs = 0;
+    u32 run_next_pc = 0;
+    const u8* run_next_at = nullptr;
     for (u32 i = 0; i < out.insns; ++i) {
-        const u8* at = code_at(s.pcs[i]);
+        const u32 pc = s.pcs[i];
+        const u8* at = code_at(pc);
         std::memcpy(&m.code[i], at, 4);
-        if (m.runs != 0) {
-            CodeRun& last = m.run[m.runs - 1];
-            if (s.pcs[i] == last.pc + 4 * last.count && at == code_at(last.pc) + 4 * last.count) {
-                ++last.count;
-                continue;
-            }
+        if (m.runs != 0 && pc == run_next_pc && at == run_next_at) {
+            ++m.run[m.runs - 1].count;
+        } else {
+            if (m.runs == kMostCodeRuns)
+                return;
+            m.run[m.runs++] = {pc, i, 1};
         }
-        if (m.runs == kMostCodeRuns)
-            return;
-        m.run[m.runs++] = {s.pcs[i], i, 1};
+        run_next_pc = pc + 4;
+        run_next_at = at + 4;
     }
     m.head = head;
     std::memcpy(m.gpr, gpr, sizeof m.gpr);
