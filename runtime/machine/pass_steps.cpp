@@ -833,23 +833,26 @@ void remember(u32 head, const u32* gpr, const Reading& s, const PassSteps& out, 
     }
     m.head = head;
     std::memcpy(m.gpr, gpr, sizeof m.gpr);
-    // (A reading that did not count may have stopped before its steps were taken: it has none.)
-    if (not_now)
-        std::fill(m.step, m.step + kPlaces, 0u);
-    else
-        std::copy(s.step, s.step + kPlaces, m.step);
+    // (A reading that did not count may have stopped before its steps were taken: it has none,
+    // so nothing moves and there is no key.)
     m.moving_regs = 0;
-    for (u32 q = 1; q < 32; ++q)
-        m.moving_regs |= (m.step[q] != 0 ? 1u : 0u) << q;
+    m.key = kNoPlace;
+    if (not_now) {
+        std::fill(m.step, m.step + kPlaces, 0u);
+    } else {
+        std::copy(s.step, s.step + kPlaces, m.step);
+        for (u32 q = 1; q < 32; ++q)
+            m.moving_regs |= (m.step[q] != 0 ? 1u : 0u) << q;
+        // The key: the moving place whose step has the fewest trailing zeros, which tells the
+        // passes apart for longest.
+        for (u32 q = 1; q < kWordPlace + s.words; ++q)
+            if (m.step[q] != 0 &&
+                (m.key == kNoPlace || std::countr_zero(m.step[q]) < std::countr_zero(m.step[m.key])))
+                m.key = static_cast<u8>(q);
+    }
     m.words = s.words;
     std::copy(s.word_at, s.word_at + s.words, m.word_at);
     std::copy(s.start + kWordPlace, s.start + kWordPlace + s.words, m.word_start);
-    // The key: the moving place whose step has the fewest trailing zeros, which tells the
-    // passes apart for longest.
-    m.key = kNoPlace;
-    for (u32 q = 1; q < kWordPlace + s.words; ++q)
-        if (m.step[q] != 0 && (m.key == kNoPlace || std::countr_zero(m.step[q]) < std::countr_zero(m.step[m.key])))
-            m.key = static_cast<u8>(q);
     m.narrow = s.narrow_loads;
     for (u32 i = 0; i < s.narrow_loads; ++i) {
         m.narrow_at[i] = s.narrow_load_at[i];
