@@ -479,35 +479,22 @@ void psx_wait_pass_reset()
     ++g_wait_pass_resets;
 }
 
-void psx_wait_pass_look(CPUState* ctx, u32 pc)
+namespace {
+
+// Counting switched off: everything forgotten, and the hot test looks again only now and then.
+[[gnu::noinline, gnu::cold]] void look_off()
 {
-    take_quiet_counts();
-    if (!g_wait_passes_enabled) {
-        if (s_wp.armed)
-            stop_watching();
-        s_wp = WaitPass{};
-        g_wait_pass_hot = {0, kOffLeft};
-        return;
-    }
-    if (!s_wp.armed) {
-        if (s_wp.arm_next || pc == s_wp.anchor)
-            arm(ctx, pc);
-        else
-            seek(pc);
-        return;
-    }
-    if (pc != s_wp.anchor) {
-        if (++s_wp.dispatches > kMostDispatchesPerPass) {
-            give_up();
-            // This dispatch is the next try.
-            if (s_wp.arm_next)
-                arm(ctx, pc);
-            return;
-        }
-        note_hook_at(pc);
-        see_every_dispatch(s_wp.anchor);
-        return;
-    }
+    if (s_wp.armed)
+        stop_watching();
+    s_wp = WaitPass{};
+    g_wait_pass_hot = {0, kOffLeft};
+}
+
+// The watched pass came round to its start: whether it repeats, and the passes counted. Apart
+// from the other looks (most of them, a dispatch inside the pass or a pc seen on the way),
+// which then take no frame for the reading's record.
+[[gnu::noinline]] void look_at_anchor(CPUState* ctx, u32 pc)
+{
     stop_watching();
     PassSteps plan;
     if (!pass_repeats(ctx)) {
@@ -538,4 +525,33 @@ void psx_wait_pass_look(CPUState* ctx, u32 pc)
         psx_pass_steps_make(plan, n, ctx->gpr);
     }
     arm(ctx, pc, &plan);
+}
+
+} // namespace
+
+void psx_wait_pass_look(CPUState* ctx, u32 pc)
+{
+    take_quiet_counts();
+    if (!g_wait_passes_enabled) [[unlikely]]
+        return look_off();
+    if (!s_wp.armed) {
+        if (s_wp.arm_next || pc == s_wp.anchor)
+            arm(ctx, pc);
+        else
+            seek(pc);
+        return;
+    }
+    if (pc != s_wp.anchor) {
+        if (++s_wp.dispatches > kMostDispatchesPerPass) {
+            give_up();
+            // This dispatch is the next try.
+            if (s_wp.arm_next)
+                arm(ctx, pc);
+            return;
+        }
+        note_hook_at(pc);
+        see_every_dispatch(s_wp.anchor);
+        return;
+    }
+    look_at_anchor(ctx, pc);
 }

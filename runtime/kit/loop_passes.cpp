@@ -123,6 +123,10 @@ struct LoopWatch {
     // A pass whose words cannot be read (the kernel's, which RAM does not hold) is watched
     // whole: the CPU as it found it is below, and the pass must leave it so.
     bool unread = false;
+    // The start whose first word was last asked whether it can be read, and the answer (it
+    // depends on the address alone; every pass end at the start asks).
+    u32 readable_asked = 0;
+    bool readable = false;
     CPUState cpu;
     u64 batch_limit = 0;
 };
@@ -359,37 +363,23 @@ void unread_count(CPUState* ctx, const LoopCounts& d)
     g_loop_unread_passes_counted += n;
 }
 
-// The machine as a pass finds it at its start, and what the words say the pass does. A
-// pass whose words read a device register the last watched pass did not is watched first,
-// once, to learn what it reads there.
-bool loop_take_start(CPUState* ctx, u32 start)
+// A pass start whose words cannot be read: the machine as the pass finds it is taken whole.
+[[gnu::noinline]] bool unread_start(const CPUState* ctx)
+{
+    // A pass watched at the dispatches that spans the loop is left alone: the loop's
+    // passes, which the words cannot say anything of, are its own. (One watched when a
+    // handler came is no wait's pass: the interrupt's check is in it.)
+    if (g_loop_unread_passes_enabled == 0 || (g_irq_check.in_exception == 0 && psx_wait_pass_watching()))
+        return false;
+    unread_take_start(ctx);
+    return true;
+}
+
+// The words read from a start not known to be one the counting does not follow, and the
+// machine as a pass finds it there when they count.
+[[gnu::noinline]] bool read_start(CPUState* ctx, u32 start, NeverSeen& never, u64 generations)
 {
     LoopWatch& w = *s_at;
-    // Reads of I_STAT and I_MASK give what they gave until a device's event, while the bus
-    // makes them plainly (pass_steps.h reads them as they stand); other devices' registers
-    // give what they gave in the pass watched last, as the next watch checks.
-    // (Whether a word can be read depends on its address alone, and a pass whose first word
-    // cannot is one the words say nothing of: it is asked first, as such a loop's every pass
-    // comes here.)
-    if (!psx_pass_steps_words_readable(start)) {
-        // A pass watched at the dispatches that spans the loop is left alone: the loop's
-        // passes, which the words cannot say anything of, are its own. (One watched when a
-        // handler came is no wait's pass: the interrupt's check is in it.)
-        if (g_loop_unread_passes_enabled == 0 || (g_irq_check.in_exception == 0 && psx_wait_pass_watching()))
-            return false;
-        unread_take_start(ctx);
-        return true;
-    }
-    // A start whose words were last found to do what the counting does not follow, with the
-    // code, the machine and the device reads as they stand, is taken as one again (not
-    // counting a loop is always exact).
-    NeverSeen& never = s_never[s_at == &s_loops[1] ? 1 : 0][(start >> 2) & (kFollowSlots - 1)];
-    const u64 generations = psx_code_generations();
-    if (g_loop_never_remembered != 0 && never.start == start && never.generations == generations &&
-        never.resets == g_wait_pass_resets && never.seen_changes == w.seen_changes) {
-        ++g_loop_never_answers_remembered;
-        return false;
-    }
     const PassVerdict verdict = psx_pass_steps_read(start, ctx->gpr, &w.plan, false, &w.seen, &w.plan_reads);
     if (verdict == PassVerdict::kNever)
         never = {start, w.seen_changes, generations, g_wait_pass_resets};
@@ -412,6 +402,38 @@ bool loop_take_start(CPUState* ctx, u32 start)
         std::memcpy(&w.word_start[i], g_psx_memory.ram + w.plan.word_at[i], 4);
     w.at_start = true;
     return true;
+}
+
+// The machine as a pass finds it at its start, and what the words say the pass does. A
+// pass whose words read a device register the last watched pass did not is watched first,
+// once, to learn what it reads there. (The answers that need no reading, most of them, are
+// given here without a frame; the rest read apart.)
+bool loop_take_start(CPUState* ctx, u32 start)
+{
+    LoopWatch& w = *s_at;
+    // Reads of I_STAT and I_MASK give what they gave until a device's event, while the bus
+    // makes them plainly (pass_steps.h reads them as they stand); other devices' registers
+    // give what they gave in the pass watched last, as the next watch checks.
+    // (Whether a word can be read depends on its address alone, and a pass whose first word
+    // cannot is one the words say nothing of: it is asked first, as such a loop's every pass
+    // comes here.)
+    if (w.readable_asked != start || start == 0) {
+        w.readable_asked = start;
+        w.readable = psx_pass_steps_words_readable(start);
+    }
+    if (!w.readable)
+        return unread_start(ctx);
+    // A start whose words were last found to do what the counting does not follow, with the
+    // code, the machine and the device reads as they stand, is taken as one again (not
+    // counting a loop is always exact).
+    NeverSeen& never = s_never[s_at == &s_loops[1] ? 1 : 0][(start >> 2) & (kFollowSlots - 1)];
+    const u64 generations = psx_code_generations();
+    if (g_loop_never_remembered != 0 && never.start == start && never.generations == generations &&
+        never.resets == g_wait_pass_resets && never.seen_changes == w.seen_changes) {
+        ++g_loop_never_answers_remembered;
+        return false;
+    }
+    return read_start(ctx, start, never, generations);
 }
 
 // Whether the pass since the start left what its words say, stayed inside the routine and
@@ -513,7 +535,7 @@ void loop_watch_next()
 // A pass end at the start of a loop whose words cannot be read: the passes after the one since
 // the start counted when it is the second alike, and the next one watched; a pass that did not
 // leave the machine as it found it gives the start up.
-void unread_look(CPUState* ctx, u32 start)
+[[gnu::noinline]] void unread_look(CPUState* ctx, u32 start)
 {
     LoopCounts moved;
     if (s_at->at_start) {
@@ -530,6 +552,44 @@ void unread_look(CPUState* ctx, u32 start)
     if (!loop_take_start(ctx, start))
         return loop_give_up(start);
     loop_watch_next();
+}
+
+// A pass end at the start watched, the machine as a pass found it there taken: when the pass
+// since went as its words say, the passes after it are counted (when they go the way the last
+// two went) and the next is watched; false when it did not. Apart from the other looks (most
+// of them give a start up or take one), which then take no frame for the pass's record.
+[[gnu::noinline]] bool loop_look_as_read(CPUState* ctx, u32 start)
+{
+    LoopCounts moved;
+    if (!loop_pass_as_read(ctx, &moved))
+        return false;
+    s_at->tries = 0;
+    const bool alike = s_at->alike && same_moves(moved, s_at->moved);
+    const bool past_service = alike && s_at->alike_past_service;
+    s_at->alike = true;
+    s_at->alike_past_service = false;
+    s_at->moved = moved;
+    s_at->way.take(s_at->plan);
+    // The passes from here, as the words say them; counted when they go the way the
+    // last two went.
+    if (!loop_take_start(ctx, start)) {
+        loop_give_up(start);
+        return true;
+    }
+    if (alike && !s_at->learning && same_way(s_at->plan, s_at->way)) {
+        const u64 counted = g_loop_passes_counted;
+        loop_count(ctx, moved);
+        if (past_service && g_loop_passes_counted != counted)
+            ++g_loop_counts_past_services;
+        // What the next pass is watched from.
+        s_at->counts = LoopCounts::now();
+        s_at->horizon = psx_next_service_cycle;
+        std::memcpy(s_at->gpr, ctx->gpr, sizeof s_at->gpr);
+        for (u32 i = 0; i < s_at->plan.words; ++i)
+            std::memcpy(&s_at->word_start[i], g_psx_memory.ram + s_at->plan.word_at[i], 4);
+    }
+    loop_watch_next();
+    return true;
 }
 
 } // namespace
@@ -610,33 +670,8 @@ void psx_loop_pass_look(CPUState* ctx, u32 start)
             return loop_give_up(start);
         return loop_watch_next();
     }
-    LoopCounts moved;
-    if (s_at->at_start && loop_pass_as_read(ctx, &moved)) {
-        s_at->tries = 0;
-        const bool alike = s_at->alike && same_moves(moved, s_at->moved);
-        const bool past_service = alike && s_at->alike_past_service;
-        s_at->alike = true;
-        s_at->alike_past_service = false;
-        s_at->moved = moved;
-        s_at->way.take(s_at->plan);
-        // The passes from here, as the words say them; counted when they go the way the
-        // last two went.
-        if (!loop_take_start(ctx, start))
-            return loop_give_up(start);
-        if (alike && !s_at->learning && same_way(s_at->plan, s_at->way)) {
-            const u64 counted = g_loop_passes_counted;
-            loop_count(ctx, moved);
-            if (past_service && g_loop_passes_counted != counted)
-                ++g_loop_counts_past_services;
-            // What the next pass is watched from.
-            s_at->counts = LoopCounts::now();
-            s_at->horizon = psx_next_service_cycle;
-            std::memcpy(s_at->gpr, ctx->gpr, sizeof s_at->gpr);
-            for (u32 i = 0; i < s_at->plan.words; ++i)
-                std::memcpy(&s_at->word_start[i], g_psx_memory.ram + s_at->plan.word_at[i], 4);
-        }
-        return loop_watch_next();
-    }
+    if (s_at->at_start && loop_look_as_read(ctx, start))
+        return;
     // A pass from the start that ran into the service point (the devices' events came due in
     // it) is none to count from; the pass before it, which went the loop's way, still stands
     // for that way, and the next pass alike to it is counted from.

@@ -812,41 +812,47 @@ void remember(u32 head, const u32* gpr, const Reading& s, const PassSteps& out, 
     }
     Remembered& m = *slot;
     m.valid = false;
-    // The pass's words in runs that lie one after another where they are read from.
+    // The pass's words in runs that lie one after another where they are read from (the
+    // address and the place just after the last run's, kept as it grows).
     m.runs = 0;
+    u32 run_next_pc = 0;
+    const u8* run_next_at = nullptr;
     for (u32 i = 0; i < out.insns; ++i) {
-        const u8* at = code_at(s.pcs[i]);
+        const u32 pc = s.pcs[i];
+        const u8* at = code_at(pc);
         std::memcpy(&m.code[i], at, 4);
-        if (m.runs != 0) {
-            CodeRun& last = m.run[m.runs - 1];
-            if (s.pcs[i] == last.pc + 4 * last.count && at == code_at(last.pc) + 4 * last.count) {
-                ++last.count;
-                continue;
-            }
+        if (m.runs != 0 && pc == run_next_pc && at == run_next_at) {
+            ++m.run[m.runs - 1].count;
+        } else {
+            if (m.runs == kMostCodeRuns)
+                return;
+            m.run[m.runs++] = {pc, i, 1};
         }
-        if (m.runs == kMostCodeRuns)
-            return;
-        m.run[m.runs++] = {s.pcs[i], i, 1};
+        run_next_pc = pc + 4;
+        run_next_at = at + 4;
     }
     m.head = head;
     std::memcpy(m.gpr, gpr, sizeof m.gpr);
-    // (A reading that did not count may have stopped before its steps were taken: it has none.)
-    if (not_now)
-        std::fill(m.step, m.step + kPlaces, 0u);
-    else
-        std::copy(s.step, s.step + kPlaces, m.step);
+    // (A reading that did not count may have stopped before its steps were taken: it has none,
+    // so nothing moves and there is no key.)
     m.moving_regs = 0;
-    for (u32 q = 1; q < 32; ++q)
-        m.moving_regs |= (m.step[q] != 0 ? 1u : 0u) << q;
+    m.key = kNoPlace;
+    if (not_now) {
+        std::fill(m.step, m.step + kPlaces, 0u);
+    } else {
+        std::copy(s.step, s.step + kPlaces, m.step);
+        for (u32 q = 1; q < 32; ++q)
+            m.moving_regs |= (m.step[q] != 0 ? 1u : 0u) << q;
+        // The key: the moving place whose step has the fewest trailing zeros, which tells the
+        // passes apart for longest.
+        for (u32 q = 1; q < kWordPlace + s.words; ++q)
+            if (m.step[q] != 0 &&
+                (m.key == kNoPlace || std::countr_zero(m.step[q]) < std::countr_zero(m.step[m.key])))
+                m.key = static_cast<u8>(q);
+    }
     m.words = s.words;
     std::copy(s.word_at, s.word_at + s.words, m.word_at);
     std::copy(s.start + kWordPlace, s.start + kWordPlace + s.words, m.word_start);
-    // The key: the moving place whose step has the fewest trailing zeros, which tells the
-    // passes apart for longest.
-    m.key = kNoPlace;
-    for (u32 q = 1; q < kWordPlace + s.words; ++q)
-        if (m.step[q] != 0 && (m.key == kNoPlace || std::countr_zero(m.step[q]) < std::countr_zero(m.step[m.key])))
-            m.key = static_cast<u8>(q);
     m.narrow = s.narrow_loads;
     for (u32 i = 0; i < s.narrow_loads; ++i) {
         m.narrow_at[i] = s.narrow_load_at[i];

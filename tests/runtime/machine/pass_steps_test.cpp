@@ -609,6 +609,58 @@ TEST_F(CoreTest, PassStepsRememberedOnlyWhileWhatItWasReadFromStands)
     i_stat = 0;
 }
 
+// A pass whose words lie in two runs (a branch goes over words the pass does not run): the
+// reading is remembered while both runs stand, and forgotten when a word of either changes,
+// but not for a word the pass goes over.
+TEST_F(CoreTest, PassStepsRememberedWhileEveryRunOfItsWordsStands)
+{
+    const Case loop{"over",
+                    {addiu(A1, A1, -1),
+                     branch(kBeq, ZERO, ZERO, 1, 5),
+                     kNop,
+                     addiu(T0, T0, 7),  // gone over
+                     addiu(T0, T0, 9),  // gone over
+                     addiu(A2, A2, 4),
+                     branch(kBne, A1, ZERO, 6, 0),
+                     kNop},
+                    {{A1, 20}, {A2, 0x100}},
+                    {},
+                    PassVerdict::kCounts,
+                    19,
+                    {{A1, 0xFFFFFFFF}, {A2, 4}},
+                    {}};
+    auto code = [](u32 word, u32 value) { std::memcpy(&g_psx_memory.ram[(kCode & kRamMask) + 4 * word], &value, 4); };
+    struct Change {
+        const char* what;
+        u32 word;
+        u32 value;
+        bool remembered;
+    };
+    const Change changes[] = {
+        {"a word of the first run", 0, addiu(A1, A1, -2), false},
+        {"the first run's delay slot", 2, addiu(T1, T1, 1), false},
+        {"a word the pass goes over", 3, addiu(T0, T0, 1), true},
+        {"the other word it goes over", 4, addiu(T0, T0, 2), true},
+        {"the first word of the second run", 5, addiu(A2, A2, 8), false},
+        {"the second run's delay slot", 7, addiu(T1, T1, 1), false},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        u32 gpr[32];
+        place(loop, gpr);
+        PassSteps steps;
+        ASSERT_EQ(static_cast<int>(psx_pass_steps_read(kCode, gpr, &steps)), static_cast<int>(PassVerdict::kCounts));
+        ASSERT_EQ(steps.same, 19u);
+        psx_pass_steps_make(steps, 2, gpr);
+        bool remembered = false;
+        read_both_ways(gpr, false, nullptr, &remembered);
+        EXPECT_TRUE(remembered) << "nothing changed yet";
+        code(change.word, change.value);
+        read_both_ways(gpr, false, nullptr, &remembered);
+        EXPECT_EQ(remembered, change.remembered);
+    }
+}
+
 // A state whose long pass cannot be counted from it (a register written with a constant it
 // does not hold yet moves once) read again: the answer comes from memory for that very state,
 // and from the words once anything the reading read differs, as the words say. (A short pass
