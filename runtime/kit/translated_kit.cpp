@@ -599,6 +599,26 @@ template <LaterLines Later, bool Waiting, class Masks = const u32*, bool Misses 
         g_psx_cyc_bb_defer = depth - 1;
 }
 
+// An end settled at once: the batch (in `total`) and the run reach the clock, short of the
+// service point, and the check's count moves as its fast exit has it.
+[[gnu::always_inline]] inline void settle_now(u64 total)
+{
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    psx_cycle_count += total;
+    psx_irq_block_end_count();
+}
+
+// An end settled with its missed line: the line filled and counted, then the leave.
+template <bool Leave>
+[[gnu::always_inline]] inline void missed_line_made(CPUState* ctx, u32 line, u32 to)
+{
+    psx_icache_fill_line(line);
+    ++g_psx_kit_missed_fetches;
+    if constexpr (Leave)
+        quick_leave(ctx, to);
+}
+
 [[gnu::noinline, gnu::flatten]] void steps_check(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
 {
     run_steps(ctx, masks, shape, pc, true);
@@ -1033,10 +1053,7 @@ template <bool Waiting, bool Leave>
 [[gnu::always_inline]] inline void live_charge(CPUState* ctx, u32 reg, u32 n, u32 free, u32 left, u64 named)
 {
     const u64 total = static_cast<u64>(g_psx_cyc_batch) + (n - free);
-    g_psx_cyc_batch = 0;
-    g_psx_cyc_batch_limit = 0;
-    psx_cycle_count += total;
-    psx_irq_block_end_count();
+    settle_now(total);
     const u8 latency = static_cast<u8>(ctx->pending_load_latency);
     clear_run_sources(ctx, named);
     ctx->credit[reg] = static_cast<u8>(left);
@@ -1103,10 +1120,7 @@ template <bool Leave>
         const u64 total = static_cast<u64>(g_psx_cyc_batch) + psx_icache_fill_cycles(pc) + (n - spent0);
         if (end_quick(ctx) != kBlockEndWhole && psx_cycle_count + total < psx_next_service_cycle &&
             psx_irq_block_end_settles(ctx)) [[likely]] {
-            g_psx_cyc_batch = 0;
-            g_psx_cyc_batch_limit = 0;
-            psx_cycle_count += total;
-            psx_irq_block_end_count();
+            settle_now(total);
             ctx->credit[reg] = 0;
             ctx->credit_reg = 0;
             if (slot0 != 0)
@@ -1115,10 +1129,7 @@ template <bool Leave>
             clear_run_sources(ctx, shape >> 32);
             ctx->credit[kNoLoadReg] = latency;
             ctx->last_load_dest = kNoLoadReg;
-            psx_icache_fill_line(pc);
-            ++g_psx_kit_missed_fetches;
-            if constexpr (Leave)
-                quick_leave(ctx, to);
+            missed_line_made<Leave>(ctx, pc, to);
             return;
         }
     }
@@ -1257,20 +1268,14 @@ template <bool Leave>
         const u64 total = static_cast<u64>(g_psx_cyc_batch) + psx_icache_fill_cycles(line) + (n - spent);
         if (kind != kBlockEndWhole && psx_cycle_count + total < psx_next_service_cycle && end_settles(ctx, kind))
             [[likely]] {
-            g_psx_cyc_batch = 0;
-            g_psx_cyc_batch_limit = 0;
-            psx_cycle_count += total;
-            psx_irq_block_end_count();
+            settle_now(total);
             // The scoreboard as waiting_run_done leaves it after a stalled run of two or more.
             clear_run_sources(ctx, named);
             ctx->credit[reg] = 0;
             ctx->pending_load_dest = kNoLoadReg;
             ctx->credit[kNoLoadReg] = static_cast<u8>(latency);
             ctx->last_load_dest = kNoLoadReg;
-            psx_icache_fill_line(line);
-            ++g_psx_kit_missed_fetches;
-            if constexpr (Leave)
-                quick_leave(ctx, to);
+            missed_line_made<Leave>(ctx, line, to);
             return;
         }
     }
@@ -1293,20 +1298,14 @@ template <bool Leave>
         const u64 total = static_cast<u64>(g_psx_cyc_batch) + psx_icache_fill_cycles(line) + n;
         if (end_quick(ctx) != kBlockEndWhole && psx_cycle_count + total < psx_next_service_cycle &&
             psx_irq_block_end_settles(ctx)) [[likely]] {
-            g_psx_cyc_batch = 0;
-            g_psx_cyc_batch_limit = 0;
-            psx_cycle_count += total;
-            psx_irq_block_end_count();
+            settle_now(total);
             // The scoreboard as quick_end_rest leaves it after a fetch that cost cycles.
             ctx->credit_reg = 0;
             const u8 latency = static_cast<u8>(ctx->pending_load_latency);
             clear_run_sources(ctx, shape >> 32);
             ctx->credit[kNoLoadReg] = latency;
             ctx->last_load_dest = kNoLoadReg;
-            psx_icache_fill_line(line);
-            ++g_psx_kit_missed_fetches;
-            if constexpr (Leave)
-                quick_leave(ctx, to);
+            missed_line_made<Leave>(ctx, line, to);
             return;
         }
     }
@@ -2235,10 +2234,7 @@ KEPT_END_KEPT_AS_PASSED void kept_end_kept(CPUState* ctx, PsxKitRun, u64 shape, 
     if (!stray && psx_cycle_count + batch < psx_next_service_cycle && psx_irq_block_end_quick(ctx) != kBlockEndWhole &&
         psx_irq_block_end_settles(ctx)) [[likely]] {
         // The check's fast exit (or a masked handler's check), as the quick block ends take it.
-        g_psx_cyc_batch = 0;
-        g_psx_cyc_batch_limit = 0;
-        psx_cycle_count += batch;
-        psx_irq_block_end_count();
+        settle_now(batch);
         if (leaving) {
             kept_stop_made();
             chain_trail_drop();

@@ -360,6 +360,19 @@ TEST_F(DeviceTime, ARegistersPromiseKeepsTheLagTheSyncBeforeItFound)
     }
 }
 
+// Horizons placed from a step against a scan after every step: the same horizon at every
+// point, and the same reads and raises (some raises came, so that there is something to compare).
+template <typename Record>
+void expect_horizons_as_scanned(const Record& foreseen, const Record& scanned, const char* after)
+{
+    ASSERT_EQ(foreseen.horizons.size(), scanned.horizons.size());
+    for (size_t i = 0; i < scanned.horizons.size(); ++i)
+        ASSERT_EQ(foreseen.horizons[i], scanned.horizons[i]) << after << " " << i;
+    EXPECT_EQ(foreseen.reads, scanned.reads);
+    EXPECT_GT(scanned.raises.size(), 3u) << "events came";
+    EXPECT_EQ(foreseen.raises, scanned.raises);
+}
+
 // While the drive may not lag, a full sync whose step falls short of the event the last scan
 // found places the horizon where a scan after the step would: after every read of the busy
 // script, the same nearest event and service horizon, and the same reads, interrupts and
@@ -378,12 +391,7 @@ TEST_F(DeviceTime, ASyncsShortStepPlacesTheHorizonAScanWould)
     const Outcome scanned = run(false, &scanned_saved), foreseen = run(true, &foreseen_saved);
     EXPECT_EQ(scanned_saved, 0u);
     EXPECT_GT(foreseen_saved, 300u) << "the syncs' steps placed the horizons";
-    ASSERT_EQ(foreseen.horizons.size(), scanned.horizons.size());
-    for (size_t i = 0; i < scanned.horizons.size(); ++i)
-        ASSERT_EQ(foreseen.horizons[i], scanned.horizons[i]) << "after read " << i;
-    EXPECT_EQ(foreseen.reads, scanned.reads);
-    EXPECT_GT(scanned.raises.size(), 3u) << "events came";
-    EXPECT_EQ(foreseen.raises, scanned.raises);
+    expect_horizons_as_scanned(foreseen, scanned, "after read");
     EXPECT_EQ(foreseen.vblanks, scanned.vblanks);
     EXPECT_EQ(foreseen.timers, scanned.timers);
     EXPECT_EQ(foreseen.interrupts, scanned.interrupts);
@@ -440,12 +448,7 @@ TEST_F(DeviceTime, AServicesShortLastStepPlacesTheHorizonAScanWould)
     const Run scanned = run(false), foreseen = run(true);
     EXPECT_EQ(scanned.saved, 0u);
     EXPECT_GT(foreseen.saved, 300u) << "the services' last steps placed the horizons";
-    ASSERT_EQ(foreseen.horizons.size(), scanned.horizons.size());
-    for (size_t i = 0; i < scanned.horizons.size(); ++i)
-        ASSERT_EQ(foreseen.horizons[i], scanned.horizons[i]) << "after charge " << i;
-    EXPECT_EQ(foreseen.reads, scanned.reads);
-    EXPECT_GT(scanned.raises.size(), 3u) << "events came";
-    EXPECT_EQ(foreseen.raises, scanned.raises);
+    expect_horizons_as_scanned(foreseen, scanned, "after charge");
 }
 
 // A GPU list of a few nodes, its walker waiting out each node's words (their counts from
