@@ -674,6 +674,24 @@ void gp0_exec_fixed_rect(u8 op)
     static constexpr i32 kSizes[4] = {0, 1, 8, 16};
     const i32 size = kSizes[(op >> 3) & 3];
     const bool textured = (op & 0x04) != 0;
+    // The commonest sprite, a textured 8x8 or 16x16 tile with no widescreen mode that could
+    // squash or shift it: decided here in one test, before any hook is asked (the general
+    // path below asks none either in this state), and drawn straight.
+    if (textured && size != 1 && g_ws.xnum == g_ws.xden && g_ws.mode != 2) {
+        const i32 tx = gpu_vertex_x(b[1]) + g.draw_offset_x;
+        const i32 ty = gpu_vertex_y(b[1]) + g.draw_offset_y;
+        if (rect_outside(tx, ty, size, size))
+            return;
+        Texture tex{};
+        decode_clut(b[2], &tex);
+        tex.page = rect_page(g);
+        int u, v;
+        uv_of(b[2], &u, &v);
+        set_modulation(b[0]);
+        set_semi(g);
+        gr_draw_textured_rect(tx, ty, size, size, u, v, tex.clut_x, tex.clut_y, tex.page);
+        return;
+    }
     i32 x = gpu_vertex_x(b[1]);
     i32 y = gpu_vertex_y(b[1]);
     i32 w = size;

@@ -108,13 +108,13 @@ void sw_draw_flat_rect(int x, int y, int w, int h, uint16_t color)
     }
 }
 
-void sw_draw_textured_rect(int x, int y, int w, int h, int u0, int v0, uint16_t clut_x,
-                           uint16_t clut_y, uint16_t tpage)
+namespace {
+
+[[gnu::noinline]] void textured_rect_passes(int x, int y, int w, int h, int u0, int v0, uint16_t clut_x,
+                                            uint16_t clut_y, uint16_t tpage)
 {
-    if (!g_state.vram)
-        return;
     set_rect_limits(u0, u0 + w, v0, v0 + h);
-    raster_textured_rect(vram_target(), x, y, w, h, u0, v0, clut_x, clut_y, tpage);
+    raster_vram_textured_rect(x, y, w, h, u0, v0, clut_x, clut_y, tpage);
     const int s = g_state.scale;
     if (hires_pass())
         raster_textured_rect(hires_target(), s * x, s * y, s * w, s * h, u0, v0, clut_x, clut_y, tpage);
@@ -132,6 +132,21 @@ void sw_draw_textured_rect(int x, int y, int w, int h, int u0, int v0, uint16_t 
             raster_textured_rect(t, s * (x + shift), s * y, s * w, s * h, u0, v0, clut_x, clut_y, tpage);
         }
     }
+}
+
+} // namespace
+
+void sw_draw_textured_rect(int x, int y, int w, int h, int u0, int v0, uint16_t clut_x,
+                           uint16_t clut_y, uint16_t tpage)
+{
+    if (!g_state.vram)
+        return;
+    // The commonest draw, into VRAM alone and unfiltered (no limits to set), handed on
+    // whole; drawing into VRAM changes neither pass.
+    if (!g_state.texture_filter && !hires_pass() && !wide_pass())
+        raster_vram_textured_rect(x, y, w, h, u0, v0, clut_x, clut_y, tpage);
+    else
+        textured_rect_passes(x, y, w, h, u0, v0, clut_x, clut_y, tpage);
 }
 
 void sw_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, int u1, int v1,

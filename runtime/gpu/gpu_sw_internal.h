@@ -101,6 +101,9 @@ void raster_shaded_textured_triangle(const SwRasterTarget& t, int x0, int y0, in
 void raster_flat_rect(const SwRasterTarget& t, int x, int y, int w, int h, uint16_t color);
 void raster_textured_rect(const SwRasterTarget& t, int x, int y, int w, int h, int u0, int v0,
                           uint16_t clut_x, uint16_t clut_y, uint16_t tpage);
+// raster_textured_rect into vram_target().
+void raster_vram_textured_rect(int x, int y, int w, int h, int u0, int v0, uint16_t clut_x, uint16_t clut_y,
+                               uint16_t tpage);
 void raster_textured_rect_scaled(const SwRasterTarget& t, int x, int y, int w, int h, int u0,
                                  int v0, int u1, int v1, uint16_t clut_x, uint16_t clut_y,
                                  uint16_t tpage);

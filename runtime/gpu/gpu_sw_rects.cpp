@@ -602,8 +602,9 @@ __attribute__((target("avx2"), always_inline)) inline void tile4_rows_avx2(const
 // rect_row_ssse3 as raw and opaque, of 4-bit texels, 8 or 16 wide, starting on a texture word
 // without wrapping at u 256; false, having done nothing, for every other.
 // Asked only where AVX2 may run and the tile rows are on.
-__attribute__((target("avx2"))) bool tile4_rect(const SwRasterTarget& t, int x, int y, int y0, int y1, int x0, int x1,
-                                                int u0, int v0, uint16_t clut_x, uint16_t clut_y, uint16_t tpage)
+__attribute__((target("avx2"), always_inline)) inline bool tile4_rect(const SwRasterTarget& t, int x, int y, int y0,
+                                                                      int y1, int x0, int x1, int u0, int v0,
+                                                                      uint16_t clut_x, uint16_t clut_y, uint16_t tpage)
 {
     const int n = x1 - x0;
     const int uu = (u0 + x0 - x) & 255;
@@ -794,8 +795,9 @@ namespace {
 
 // The rectangle clipped and handed to the tile rows: true when they drew it or nothing of it
 // lies inside the target, false (having done nothing) when it takes the general rows.
-__attribute__((target("avx2"))) bool tile4_clipped(const SwRasterTarget& t, int x, int y, int w, int h, int u0,
-                                                   int v0, uint16_t clut_x, uint16_t clut_y, uint16_t tpage)
+__attribute__((target("avx2"), always_inline)) inline bool tile4_clipped(const SwRasterTarget& t, int x, int y, int w,
+                                                                         int h, int u0, int v0, uint16_t clut_x,
+                                                                         uint16_t clut_y, uint16_t tpage)
 {
     int y0, y1, x0, x1;
     clip_rows(t, y, int64_t(y) + h, y0, y1);
@@ -829,6 +831,28 @@ __attribute__((target("avx2"))) bool tile4_clipped(const SwRasterTarget& t, int 
     });
 }
 
+// The tile rows asked first, the general rows where they do not draw the rectangle: one
+// call that the callers jump to, so that none of them keeps its arguments across the tile
+// rows for the general rows' sake.
+[[gnu::noinline]] __attribute__((target("avx2"))) void tile4_or_rows(const SwRasterTarget& t, int x, int y, int w,
+                                                                     int h, int u0, int v0, uint16_t clut_x,
+                                                                     uint16_t clut_y, uint16_t tpage)
+{
+    if (!tile4_clipped(t, x, y, w, h, u0, v0, clut_x, clut_y, tpage))
+        textured_rect_rows(t, x, y, w, h, u0, v0, clut_x, clut_y, tpage);
+}
+
+// The same into VRAM, its target made here: its width, height and scale are then known to
+// the tile rows' tests and row addresses.
+[[gnu::noinline]] __attribute__((target("avx2"))) void vram_tile4_or_rows(int x, int y, int w, int h, int u0,
+                                                                          int v0, uint16_t clut_x, uint16_t clut_y,
+                                                                          uint16_t tpage)
+{
+    const SwRasterTarget t = vram_target();
+    if (!tile4_clipped(t, x, y, w, h, u0, v0, clut_x, clut_y, tpage))
+        textured_rect_rows(t, x, y, w, h, u0, v0, clut_x, clut_y, tpage);
+}
+
 } // namespace
 
 // The tile rows asked first, on their own: the general set-up (and its stack) only where
@@ -836,9 +860,19 @@ __attribute__((target("avx2"))) bool tile4_clipped(const SwRasterTarget& t, int 
 void sw::raster_textured_rect(const SwRasterTarget& t, int x, int y, int w, int h, int u0, int v0,
                               uint16_t clut_x, uint16_t clut_y, uint16_t tpage)
 {
-    if (g_sw_tile_rows_enabled && has_avx2() && tile4_clipped(t, x, y, w, h, u0, v0, clut_x, clut_y, tpage))
-        return;
-    textured_rect_rows(t, x, y, w, h, u0, v0, clut_x, clut_y, tpage);
+    if (g_sw_tile_rows_enabled && has_avx2())
+        tile4_or_rows(t, x, y, w, h, u0, v0, clut_x, clut_y, tpage);
+    else
+        textured_rect_rows(t, x, y, w, h, u0, v0, clut_x, clut_y, tpage);
+}
+
+void sw::raster_vram_textured_rect(int x, int y, int w, int h, int u0, int v0, uint16_t clut_x, uint16_t clut_y,
+                                   uint16_t tpage)
+{
+    if (g_sw_tile_rows_enabled && has_avx2())
+        vram_tile4_or_rows(x, y, w, h, u0, v0, clut_x, clut_y, tpage);
+    else
+        textured_rect_rows(vram_target(), x, y, w, h, u0, v0, clut_x, clut_y, tpage);
 }
 
 void sw::raster_textured_rect_scaled(const SwRasterTarget& t, int x, int y, int w, int h, int u0,
