@@ -15,6 +15,7 @@
 #include "runtime/machine/psx_timing.h"
 #include "runtime/core/traps.h"
 #include "runtime/core/wait_passes.h"
+#include "runtime/core/wait_pass_room.h"
 
 namespace {
 
@@ -240,6 +241,18 @@ template <bool kCleared>
     tiers<false>(ctx, pc, return_pc);
 }
 
+// The loop's dispatch for the counted wait passes (psx_wait_pass_dispatch, the dispatches of a
+// watched pass counted in its quiet room whatever the interception does at them).
+[[gnu::always_inline]] inline void wait_pass_dispatch(CPUState* ctx, u32 pc)
+{
+    if ((pc == g_wait_pass_hot.watch_pc) | (--g_wait_pass_hot.left == 0)) [[unlikely]] {
+        if (pc != g_wait_pass_hot.watch_pc && g_wait_pass_quiet_room != 0)
+            psx_wait_pass_counted_in_room(pc);
+        else
+            psx_wait_pass_look(ctx, pc);
+    }
+}
+
 // A tier no one filled declines, and the loop treats the code as unresolved.
 int tier_declines(CPUState*, u32, u32)
 {
@@ -323,7 +336,7 @@ template <bool kCall>
     };
 
     for (;;) {
-        psx_wait_pass_dispatch(ctx, pc);
+        wait_pass_dispatch(ctx, pc);
         run_one(ctx, pc, return_pc);
         if (psx_dispatch_goes_on(ctx, return_pc)) [[likely]] {
             pc = ctx->pc;

@@ -1,4 +1,5 @@
 #include "runtime/core/wait_passes.h"
+#include "runtime/core/wait_pass_room.h"
 
 #include <algorithm>
 #include <cstring>
@@ -528,6 +529,13 @@ namespace {
 }
 
 } // namespace
+
+void psx_wait_pass_counted_in_room(u32 pc)
+{
+    --g_wait_pass_quiet_room;
+    g_wait_pass_hot.left = 1;
+    note_hook_at(pc);
+}
 
 void psx_wait_pass_look(CPUState* ctx, u32 pc)
 {

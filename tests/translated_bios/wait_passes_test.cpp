@@ -116,6 +116,7 @@ constexpr u32 kExeEntry = 0x80010000;
 struct BootLeaves {
     Leaves leaves;
     u64 through_calls = 0;
+    u64 in_room = 0;  // dispatches of watched passes counted where the dispatch loop made them
     std::vector<PsxHleRecord> records;  // the interception's records the run made
 };
 
@@ -139,6 +140,7 @@ BootLeaves boot_disc(const std::string& iso, bool counting, bool through_calls, 
     g_wait_passes_through_calls_enabled = through_calls ? 1 : 0;
     const MachineCounts before = MachineCounts::now();
     const u64 counted_before = g_wait_passes_counted, through_before = g_wait_passes_through_calls;
+    const u64 room_before = g_wait_pass_quiet_dispatches;
     const u64 first_record = psx_hle_ring_seq();
     BootLeaves out;
     const End end = m.run(virezazi::kResetVector, 600);
@@ -147,6 +149,7 @@ BootLeaves boot_disc(const std::string& iso, bool counting, bool through_calls, 
     psx_bios_hle_configure(0, 0);
     out.leaves.counted = g_wait_passes_counted - counted_before;
     out.through_calls = g_wait_passes_through_calls - through_before;
+    out.in_room = g_wait_pass_quiet_dispatches - room_before;
     out.leaves.machine = machine_leaves(m, before, end);
     hooks.keep(out.leaves);
     for (u64 n = first_record; n < psx_hle_ring_seq(); ++n) {
@@ -270,6 +273,12 @@ TEST_P(WaitPassesThroughCalls, ADiscsBootCountsItsReadsWaitsAndRecordsWhatRunnin
     // Every read waits some 2,000 passes of three event tests each.
     EXPECT_GT(counted.through_calls, 50000u) << "the reads' waits were counted";
     EXPECT_GT(counted.leaves.counted, without.leaves.counted + 50000u);
+    // The waits' dispatches at the vector are counted where the dispatch loop makes them, with
+    // what the interception does there noted for the look: recorded (the passes counted, their
+    // records made up for, as the comparison below shows), or acting without passes through
+    // calls (the passes run).
+    EXPECT_GT(counted.in_room, 20000u) << "the loop counted the passes' dispatches at the vector";
+    EXPECT_GT(without.in_room, 0u) << "and those where the interception acts";
     if (recorder) {
         EXPECT_GT(stepped.leaves.recorded, counted.through_calls) << "the recorder saw every pass's dispatches";
     }

@@ -279,8 +279,9 @@ INSTANTIATE_TEST_SUITE_P(
         // game's text (the CD-ROM's DMA into data), without comparing its bytes again.
         Way{"RoutinesUnchangedThroughMarksOutside", &g_game_checks_by_text_pages_enabled, &g_game_checks_by_text_pages,
             10, false},
-        // The dispatches of a watched wait pass at game text where the interception does
-        // nothing counted where they are made, not by the look (some 230 a field).
+        // The dispatches of a watched wait pass counted where they are made, not by the look:
+        // the game text's where the interception does nothing, and the dispatch loop's (with
+        // what the interception does at them noted; the kernel's call vectors among them).
         Way{"WaitPassDispatchesCountedWhereMade", &g_wait_pass_quiet_room_enabled, &g_wait_pass_quiet_dispatches,
             100, false},
         // The dispatch loop leaving out its call of that interception where it is quiet.
