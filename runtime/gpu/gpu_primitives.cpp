@@ -667,6 +667,27 @@ void gp0_exec_textured_rect()
         gr_draw_textured_rect(x, y, w, h, u, v, tex.clut_x, tex.clut_y, tex.page);
 }
 
+namespace {
+
+// A fixed-size textured rectangle once placed (w wide, squashed from size when they differ):
+// its CLUT, page and uv from its words, the modulation and blending as it asks.
+[[gnu::always_inline]] inline void draw_fixed_textured(GpuState& g, const u32* b, i32 x, i32 y, i32 w, i32 size)
+{
+    Texture tex{};
+    decode_clut(b[2], &tex);
+    tex.page = rect_page(g);
+    int u, v;
+    uv_of(b[2], &u, &v);
+    set_modulation(b[0]);
+    set_semi(g);
+    if (w != size)
+        gr_draw_textured_rect_scaled(x, y, w, size, u, v, u + size, v + size, tex.clut_x, tex.clut_y, tex.page);
+    else
+        gr_draw_textured_rect(x, y, size, size, u, v, tex.clut_x, tex.clut_y, tex.page);
+}
+
+} // namespace
+
 void gp0_exec_fixed_rect(u8 op)
 {
     GpuState& g = g_gpu;
@@ -682,14 +703,7 @@ void gp0_exec_fixed_rect(u8 op)
         const i32 ty = gpu_vertex_y(b[1]) + g.draw_offset_y;
         if (rect_outside(tx, ty, size, size))
             return;
-        Texture tex{};
-        decode_clut(b[2], &tex);
-        tex.page = rect_page(g);
-        int u, v;
-        uv_of(b[2], &u, &v);
-        set_modulation(b[0]);
-        set_semi(g);
-        gr_draw_textured_rect(tx, ty, size, size, u, v, tex.clut_x, tex.clut_y, tex.page);
+        draw_fixed_textured(g, b, tx, ty, size, size);
         return;
     }
     i32 x = gpu_vertex_x(b[1]);
@@ -715,17 +729,7 @@ void gp0_exec_fixed_rect(u8 op)
         gr_draw_flat_rect(x, y, w, size, gpu_bgr555(b[0]));
         return;
     }
-    Texture tex{};
-    decode_clut(b[2], &tex);
-    tex.page = rect_page(g);
-    int u, v;
-    uv_of(b[2], &u, &v);
-    set_modulation(b[0]);
-    set_semi(g);
-    if (w != size)
-        gr_draw_textured_rect_scaled(x, y, w, size, u, v, u + size, v + size, tex.clut_x, tex.clut_y, tex.page);
-    else
-        gr_draw_textured_rect(x, y, size, size, u, v, tex.clut_x, tex.clut_y, tex.page);
+    draw_fixed_textured(g, b, x, y, w, size);
 }
 
 // ---- Perspective texturing switch -------------------------------------------------------
