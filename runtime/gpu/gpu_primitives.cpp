@@ -615,6 +615,35 @@ void gp0_exec_flat_rect()
     gr_draw_flat_rect(x, y, w, h, gpu_bgr555(b[0]));
 }
 
+namespace {
+
+// A textured rectangle once placed, drawn_w wide on the screen for its w texels (squashed when
+// they differ): the modulation and blending as its command word asks.
+[[gnu::always_inline]] inline void draw_textured_placed(const GpuState& g, u32 cmd, const Texture& tex, i32 x, i32 y,
+                                                        i32 drawn_w, i32 h, int u, int v, i32 w)
+{
+    set_modulation(cmd);
+    set_semi(g);
+    if (drawn_w != w)
+        gr_draw_textured_rect_scaled(x, y, drawn_w, h, u, v, u + w, v + h, tex.clut_x, tex.clut_y, tex.page);
+    else
+        gr_draw_textured_rect(x, y, w, h, u, v, tex.clut_x, tex.clut_y, tex.page);
+}
+
+// A fixed-size textured rectangle once placed (w wide, squashed from size when they differ):
+// its CLUT, page and uv from its words.
+[[gnu::always_inline]] inline void draw_fixed_textured(GpuState& g, const u32* b, i32 x, i32 y, i32 w, i32 size)
+{
+    Texture tex{};
+    decode_clut(b[2], &tex);
+    tex.page = rect_page(g);
+    int u, v;
+    uv_of(b[2], &u, &v);
+    draw_textured_placed(g, b[0], tex, x, y, w, size, u, v, size);
+}
+
+} // namespace
+
 void gp0_exec_textured_rect()
 {
     GpuState& g = g_gpu;
@@ -659,34 +688,8 @@ void gp0_exec_textured_rect()
     y += g.draw_offset_y;
     if (rect_outside(x, y, w2, h))
         return;
-    set_modulation(b[0]);
-    set_semi(g);
-    if (w2 != w)
-        gr_draw_textured_rect_scaled(x, y, w2, h, u, v, u + w, v + h, tex.clut_x, tex.clut_y, tex.page);
-    else
-        gr_draw_textured_rect(x, y, w, h, u, v, tex.clut_x, tex.clut_y, tex.page);
+    draw_textured_placed(g, b[0], tex, x, y, w2, h, u, v, w);
 }
-
-namespace {
-
-// A fixed-size textured rectangle once placed (w wide, squashed from size when they differ):
-// its CLUT, page and uv from its words, the modulation and blending as it asks.
-[[gnu::always_inline]] inline void draw_fixed_textured(GpuState& g, const u32* b, i32 x, i32 y, i32 w, i32 size)
-{
-    Texture tex{};
-    decode_clut(b[2], &tex);
-    tex.page = rect_page(g);
-    int u, v;
-    uv_of(b[2], &u, &v);
-    set_modulation(b[0]);
-    set_semi(g);
-    if (w != size)
-        gr_draw_textured_rect_scaled(x, y, w, size, u, v, u + size, v + size, tex.clut_x, tex.clut_y, tex.page);
-    else
-        gr_draw_textured_rect(x, y, size, size, u, v, tex.clut_x, tex.clut_y, tex.page);
-}
-
-} // namespace
 
 void gp0_exec_fixed_rect(u8 op)
 {
