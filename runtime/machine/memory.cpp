@@ -312,13 +312,23 @@ bool card_event_status_rollback(u32 r, u32 value)
     return false;
 }
 
+// Whether word_store_protected lets a word store through whatever the game's state: from a
+// store pc below every guarded one (not word 0), or past the boot scratch and not the card
+// event's busy value from its guarded pc. Branch-free, as the quiet RAM stores ask it first.
+inline bool word_store_unguarded(u32 r, u32 value)
+{
+    const u32 pc = g_debug_last_store_pc;
+    return ((pc < s_guarded_lowest_pc) & (r != 0)) |
+           ((r >= kBootScratchBytes) & ((pc != s_guarded.card_event_pc) | (value != kCardEventBusy)));
+}
+
 // Word stores the game must not see once it has started; the address and store-PC tests
 // come first so the common store never asks whether the game has started.
 inline bool word_store_protected(u32 r, u32 value)
 {
-    u32 pc = g_debug_last_store_pc;
-    if (pc < s_guarded_lowest_pc && r != 0) [[likely]]
+    if (word_store_unguarded(r, value)) [[likely]]
         return false;
+    const u32 pc = g_debug_last_store_pc;
     const MemoryGuardedStores& g = s_guarded;
     bool candidate = false;
     if (r < kBootScratchBytes && pc == g.boot_scratch_pc)
@@ -365,17 +375,11 @@ template <u32 W>
 // The same when none of it has anything to do (a word the protections pass, not the watched
 // word, no hooks, no walk reading the page, the bookkeeping quiet): the bytes alone, without
 // the frame the rest needs. Most such stores are the kernel's own data and the disc's words
-// landing on unchanged game text. A word passes the protections as word_store_protected
-// finds: from a store pc below every guarded one (not word 0), or past the boot scratch and
-// not the card event's busy value from its guarded pc.
+// landing on unchanged game text.
 template <u32 W>
 [[gnu::noinline]] void ram_store_full(u32 r, u32 value)
 {
-    const u32 pc = g_debug_last_store_pc;
-    const bool unguarded =
-        W != 4 || ((((pc < s_guarded_lowest_pc) & (r != 0)) |
-                    ((r >= kBootScratchBytes) & ((pc != s_guarded.card_event_pc) | (value != kCardEventBusy)))) &
-                   (r != g_memory_watched_word));
+    const bool unguarded = W != 4 || (word_store_unguarded(r, value) & (r != g_memory_watched_word));
     if (unguarded && ((g_ram_store_hooks_active == 0) & (g_ram_stores_quiet_enabled != 0)) && !code_pages_walk_page(r) &&
         code_pages_store_quiet(r, W, value)) [[likely]] {
         ++g_ram_stores_quiet;
