@@ -1758,6 +1758,11 @@ struct KeptChain {
 static_assert((kKeptChainMost & (kKeptChainMost - 1)) == 0, "the trail's ring wraps by a mask");
 KeptChain s_chain;
 
+// Nonzero while a block goes round kept at its own start (g_psx_kept.again) or a loop of kept
+// blocks is counted (s_chain.links): the two rare states the kept end asks about, in one word
+// kept by the places that set and clear them, so that the commonest end reads one word for both.
+u32 s_going_round = 0;
+
 void chain_trail_drop()
 {
     s_chain.trail = 0;
@@ -1926,6 +1931,7 @@ bool s_granted_in_handler = false;
         if (s_chain.link[i].block->way == kKeptRound)
             s_chain.link[i].block->way = kKeptAsk;
     s_chain.links = 0;
+    s_going_round = 0;
 }
 
 [[gnu::always_inline]] inline void kept_round_off()
@@ -2171,6 +2177,7 @@ bool chain_counted(const CPUState* ctx, u32 first, u32 start, bool asks);
                 if (psx_loop_passes_follow(ctx, chain_trail_at(i).pc))
                     return false;
         c.links = c.trail - first;
+        s_going_round = 1;
         c.cycles = 0;
         for (u32 i = 0; i < c.links; ++i) {
             const KeptTrailLink& t = chain_trail_at(first + i);
@@ -2255,6 +2262,7 @@ KEPT_END_KEPT_AS_PASSED void kept_end_kept(CPUState* ctx, PsxKitRun, u64 shape, 
         if ((to & ~kit::kCheckWithoutRow) == g_psx_kept.start && !tape->moves) {
             chain_trail_drop();
             g_psx_kept.again = block;
+            s_going_round = 1;
             block->way = kKeptRound;
             s_granted_in_handler = g_irq_check.in_exception != 0;
             g_psx_kept.granted = g_psx_kept.budget = kept_budget(tape);
@@ -2330,6 +2338,16 @@ template <bool Leaving, bool InHandler>
         chain_trail_drop();
         return;
     }
+    // The commonest note, a trail begun here, made in place (chain_trail_note's first case,
+    // past chain_note's test of the followed loop's start).
+    if (next != s_chain_followed && s_chain.trail == 0) [[likely]] {
+        // (Held to here: else the link's pairs are packed at the end's start, on every path.)
+        asm("" : "+r"(block), "+r"(tape));
+        s_chain.trail_first = 0;
+        s_chain.trail_link[0] = {block, tape, to, block->pc, clock};
+        s_chain.trail = 1;
+        return;
+    }
     chain_note(ctx, block, tape, to);
 }
 
@@ -2349,7 +2367,7 @@ template <bool Leaving>
     // (A measured block's mode lacks the kept bit. A budget or grant is only ever nonzero while
     // a block goes round or a loop is counted, the two the grants come with, so those stand
     // for the counted passes too.)
-    const u64 rare = (~g_psx_kept.mode & kKeptRun) | reinterpret_cast<uintptr_t>(g_psx_kept.again) | s_chain.links;
+    const u32 rare = (~g_psx_kept.mode & kKeptRun) | s_going_round;
     if (rare != 0) [[unlikely]]
         return kept_end_rare<Leaving>(ctx, run, shape, pc, to);
     // (From here the block is kept, not measured: its end needs neither the run nor its pc.)
@@ -2419,6 +2437,7 @@ void kept_forget_all()
     s_kept_listed.clear();
     g_psx_kept = PsxKeptState{};
     s_chain = KeptChain{};
+    s_going_round = 0;
     s_chain_followed = 1;
     s_carry = KeptCarry{};
     ++g_psx_kept_forgets;
