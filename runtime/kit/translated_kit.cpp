@@ -2378,8 +2378,8 @@ template <bool Leaving>
     if (tape->shape != static_cast<u32>(shape & kit::kRunKept) || clock >= psx_next_service_cycle) [[unlikely]]
         return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
     const u32 next = to & ~kit::kCheckWithoutRow;
-    const u64 off = g_psx_block_end_watch | reinterpret_cast<uintptr_t>(g_overlay_flush_pending_cycles);
-    if ((off | psx_irq_check_busy()) == 0) [[likely]] {
+    if ((g_psx_block_end_watch | reinterpret_cast<uintptr_t>(g_overlay_flush_pending_cycles) | psx_irq_check_busy()) == 0)
+        [[likely]] {
         // The fast exit: no enabled interrupt due (psx_irq_none_due), the upkeep not owed.
         const u32 pending = i_stat & i_mask;
         const u32 sr = ctx->cop0[kCop0Sr];
@@ -2395,7 +2395,10 @@ template <bool Leaving>
         return kept_quick_made<Leaving, false>(ctx, block, tape, to, clock, pending != 0);
     }
     // A masked handler's check (psx_irq_check_in_masked_handler, the watch word off), which
-    // always settles.
+    // always settles. (The words the fast exit's test read are read again: the commonest end
+    // then holds none of them.)
+    asm("" ::: "memory");
+    const u64 off = g_psx_block_end_watch | reinterpret_cast<uintptr_t>(g_overlay_flush_pending_cycles);
     if (off != 0 || g_irq_check.in_exception == 0 || (ctx->cop0[kCop0Sr] & kSrIec) != 0 ||
         g_irq_handler_checks_settled_enabled == 0) [[unlikely]]
         return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
