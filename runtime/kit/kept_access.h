@@ -74,7 +74,8 @@ namespace kit_detail {
                                        _mm_load_si128(reinterpret_cast<const __m128i*>(b)));
     const __m128i high = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16)),
                                         _mm_load_si128(reinterpret_cast<const __m128i*>(b + 16)));
-    const u32 unequal = static_cast<u32>(_mm_movemask_epi8(_mm_and_si128(low, high))) ^ 0xFFFFu;
+    // (The mask less all ones: zero only when every byte matched, and no register move.)
+    const u64 unequal = static_cast<u64>(static_cast<u32>(_mm_movemask_epi8(_mm_and_si128(low, high)))) - 0xFFFFu;
     u64 last_a, last_b;
     std::memcpy(&last_a, a + 32, sizeof last_a);
     std::memcpy(&last_b, b + 32, sizeof last_b);

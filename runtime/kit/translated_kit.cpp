@@ -1824,11 +1824,12 @@ namespace {
 [[gnu::always_inline]] inline bool kept_switches_read()
 {
     // (The words that are all zero then, and the batch's top bits, tested together; the rare
-    // switches are the plain-access word's.)
+    // switches, DMA code at work among them, are the plain-access word's.)
     const u32 off = g_psx_block_end_watch | (g_psx_plain_access_watch & kPlainWatchKept) | (g_psx_cyc_batch >> 30);
-    if (off != 0 || g_psx_cyc_bb_defer <= 0 || g_dma_exec_depth > 0)
+    if (off != 0 || g_psx_cyc_bb_defer <= 0)
         return false;
-    return !(g_psx_bus.sr_ptr != nullptr && (*g_psx_bus.sr_ptr & kSrIsolateCache) != 0);
+    const u32* sr = g_psx_bus.sr_ptr;
+    return sr == nullptr || (*sr & kSrIsolateCache) == 0;
 }
 
 bool kept_switches()
@@ -2619,9 +2620,11 @@ template <bool Carried>
 }
 
 // Something going round kept (a block at its own start, a loop of them), or nothing kept.
+// (The switches are asked as on, 1, which is one compare with the word in place: any other
+// value goes the long way, which reads the switch as it stands.)
 [[gnu::always_inline]] inline bool kept_round_or_off()
 {
-    return (reinterpret_cast<uintptr_t>(g_psx_kept.again) | s_chain.links) != 0 || g_psx_kept_enabled == 0;
+    return (reinterpret_cast<uintptr_t>(g_psx_kept.again) | s_chain.links) != 0 || g_psx_kept_enabled != 1;
 }
 
 template <bool Relined>
@@ -2659,7 +2662,9 @@ template <bool Relined>
     const u64 clock = psx_cycle_count;
     const u32 batch = g_psx_cyc_batch;
     const u32 mode = tape->mode;
-    if (s_carry.pc == pc && s_carry.clock == clock && batch == 0 && g_psx_kept_carry_enabled != 0) {
+    // (The carry's switch asked as on, 1, as kept_round_or_off asks its own: a start not
+    // carried reads the conditions, which stand as they would have been carried.)
+    if (s_carry.pc == pc && s_carry.clock == clock && batch == 0 && g_psx_kept_carry_enabled == 1) {
         if (!scoreboard_is_start(ctx, tape) || (mode != kKeptRun && g_psx_kit_scratchpad_enabled == 0)) [[unlikely]]
             return kept_begin_held<true>(ctx, block);
         return kept_begin_take<true>(block, pc, mode, clock, batch);

@@ -60,6 +60,33 @@ constexpr int kEvCompleteAux = 10;
 constexpr u16 kAudioTraceToSpu = 8;
 constexpr u16 kAudioTraceFromSpu = 11;
 
+// The DMA code's nesting, its bit in the plain-access word kept with it (a kept block's start
+// asks the word, not the count): one level deeper on the way in, the level before it put
+// back on the way out. The commonest ways (0 to 1 and back) set the bit as they go; any
+// other nesting has the bit made from the count, out of line.
+[[gnu::noinline]] void exec_depth_bit_from_count()
+{
+    psx_plain_access_watch_keep(kPlainWatchDmaMoves, g_dma_exec_depth > 0);
+}
+
+i32 exec_depth_enter()
+{
+    const i32 saved = g_dma_exec_depth;
+    g_dma_exec_depth = saved + 1;
+    g_psx_plain_access_watch |= kPlainWatchDmaMoves;
+    if (saved < 0) [[unlikely]]
+        exec_depth_bit_from_count();
+    return saved;
+}
+
+void exec_depth_leave(i32 saved)
+{
+    g_dma_exec_depth = saved;
+    g_psx_plain_access_watch &= ~kPlainWatchDmaMoves;
+    if (saved > 0) [[unlikely]]
+        exec_depth_bit_from_count();
+}
+
 
 inline u32 sync_mode(u32 chcr)
 {
@@ -470,10 +497,9 @@ void try_execute(u32 n)
         words = kDmaMaxTransferWords;
     }
 
-    i32 saved_depth = g_dma_exec_depth;
     s_dma_ch_initiator_pc[n] = g_debug_last_store_pc;
     set_context(n, c.madr);
-    ++g_dma_exec_depth;
+    const i32 saved_depth = exec_depth_enter();
     u32 a = c.madr & kDmaRamAddressMask;
     switch (n) {
     case kDmaChMdecIn:
@@ -496,7 +522,7 @@ void try_execute(u32 n)
         start_otc(a);
         break;
     }
-    g_dma_exec_depth = saved_depth;
+    exec_depth_leave(saved_depth);
     g_dma_cur_ch = -1;
 }
 
@@ -921,8 +947,7 @@ namespace {
 // than its tests).
 [[gnu::noinline]] void advance_work(u32 cycles)
 {
-    i32 saved_depth = g_dma_exec_depth;
-    ++g_dma_exec_depth;
+    const i32 saved_depth = exec_depth_enter();
     for (u32 n = kDmaChMdecIn; n <= kDmaChMdecOut; ++n)
         if (g_dma.mdec_async[n].active)
             pace_mdec(n, cycles);
@@ -956,7 +981,7 @@ namespace {
             }
         }
     }
-    g_dma_exec_depth = saved_depth;
+    exec_depth_leave(saved_depth);
     g_dma_cur_ch = -1;
 }
 

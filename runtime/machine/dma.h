@@ -107,7 +107,7 @@ extern i32 g_dma_cd_runs_enabled;
 extern u64 g_dma_cd_run_words;
 
 // DMA context (the bus hooks and diagnostics read it).
-extern i32 g_dma_exec_depth;    // > 0 while DMA code moves words
+extern i32 g_dma_exec_depth;    // > 0 while DMA code moves words (kPlainWatchDmaMoves with it)
 extern i32 g_dma_cur_ch;        // -1 when no channel is at work
 extern u32 g_dma_cur_madr;
 extern u32 g_dma_cur_bcr;

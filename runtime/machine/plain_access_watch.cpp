@@ -2,6 +2,7 @@
 
 #include "runtime/machine/bus_watch.h"
 #include "runtime/machine/data_shards_bus.h"
+#include "runtime/machine/dma.h"
 #include "runtime/machine/lockstep.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/machine/memory.h"
@@ -27,6 +28,7 @@ u32 psx_plain_access_watch_of_flags()
     w |= g_psx_poll_proof != 0 ? kPlainWatchPollProof : 0;
     w |= g_psx_load_delay <= 0 ? kPlainWatchLoadDelayOff : 0;
     w |= psx_contexts_with_other_write_handlers() != 0 ? kPlainWatchWriteHandlers : 0;
+    w |= g_dma_exec_depth > 0 ? kPlainWatchDmaMoves : 0;
     return w;
 }
 

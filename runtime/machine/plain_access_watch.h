@@ -3,7 +3,7 @@
 // recording, the RAM store hooks, the bus watch, an overlay flush waiting, the RAM read
 // watch, exact event stepping, a running device service), and the rarely changed switches a
 // kept block's start asks for besides (precise slicing, the poll proof, the load delay, a
-// context's write handlers not the machine's: write_handlers.h). The
+// context's write handlers not the machine's: write_handlers.h, DMA code moving words). The
 // loads' and stores' fast paths and the kept start test this one word in place of each flag;
 // the flags' writers keep it: the hot ones (replay, exact stepping, device service) through
 // their setters' bit, the rest by recomputing the word after they write
@@ -27,6 +27,7 @@ inline constexpr u32 kPlainWatchPreciseSlice = 1u << 9;   // g_psx_precise_slice
 inline constexpr u32 kPlainWatchPollProof = 1u << 10;     // g_psx_poll_proof != 0 (-1: not read yet)
 inline constexpr u32 kPlainWatchLoadDelayOff = 1u << 11;  // g_psx_load_delay <= 0 (-1: not read yet)
 inline constexpr u32 kPlainWatchWriteHandlers = 1u << 12;  // a context's write handlers not the machine's
+inline constexpr u32 kPlainWatchDmaMoves = 1u << 13;       // g_dma_exec_depth > 0 (dma_exec_depth_set)
 
 // The bits of the plain accesses' own conditions (the rest are the kept start's switches).
 inline constexpr u32 kPlainWatchAccess = (1u << 9) - 1;
@@ -44,10 +45,11 @@ inline constexpr u32 kPlainWatchLoad = kPlainWatchLockstep | kPlainWatchDataShar
 inline constexpr u32 kPlainWatchLoadByte = kPlainWatchLoad | kPlainWatchReadWatch;
 // What a kept block's start needs off: every load of plain RAM takes the timed load's RAM
 // path, nothing records, hooks or watches, no overlay flush waits, no slicing, the machine's
-// own write handlers.
+// own write handlers, no DMA code moving words.
 inline constexpr u32 kPlainWatchKept = kPlainWatchLockstep | kPlainWatchDataShards | kPlainWatchStoreHooks |
                                        kPlainWatchOverlayFlush | kPlainWatchReadWatch | kPlainWatchPreciseSlice |
-                                       kPlainWatchPollProof | kPlainWatchLoadDelayOff | kPlainWatchWriteHandlers;
+                                       kPlainWatchPollProof | kPlainWatchLoadDelayOff | kPlainWatchWriteHandlers |
+                                       kPlainWatchDmaMoves;
 
 inline void psx_plain_access_watch_keep(u32 bit, bool on)
 {

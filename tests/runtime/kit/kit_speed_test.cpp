@@ -11,6 +11,7 @@
 #include "runtime/machine/plain_access_watch.h"
 #include "runtime/kit/translated_kit_base.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
+#include "runtime/machine/dma.h"
 #include "runtime/machine/memory.h"
 #include "runtime/machine/write_handlers.h"
 #include "tests/runtime/kit/kit_speed.h"
@@ -214,6 +215,36 @@ TEST_F(KitSpeed, StoresWatchedThroughTheWriteHandlersRunNoBlockKept)
     EXPECT_GE(g_psx_kept_ends - ends, 16u) << "kept again with the machine's handlers back";
     expect_same(kept, measured, true);
     expect_same(watched, measured, true);
+    expect_same(again, measured, true);
+}
+
+// A block run while DMA code moves words (a device's port running guest code, say) is not
+// kept: its start reads that from the plain-access word, which the DMA code keeps with its
+// nesting. Kept again once the words are moved, with the same results every way.
+TEST_F(KitSpeed, NoBlockRunsKeptWhileDmaCodeMovesWords)
+{
+    const Case& copy = kCases[1];
+    ASSERT_EQ(copy.routine, Routine::WordCopy);
+    set_translations(true);
+    const Outcome measured = run_once(Copy::Instructions, copy);
+    u64 ends = g_psx_kept_ends;
+    const Outcome kept = run_once(Copy::Instructions, copy);
+    EXPECT_GE(g_psx_kept_ends - ends, 16u) << "the loop ran kept";
+
+    g_dma_exec_depth = 1;
+    psx_plain_access_watch_recompute();
+    ASSERT_NE(g_psx_plain_access_watch & kPlainWatchDmaMoves, 0u);
+    ends = g_psx_kept_ends;
+    const Outcome moving = run_once(Copy::Instructions, copy);
+    EXPECT_EQ(g_psx_kept_ends - ends, 0u) << "nothing kept while DMA code moves words";
+
+    g_dma_exec_depth = 0;
+    psx_plain_access_watch_recompute();
+    ends = g_psx_kept_ends;
+    const Outcome again = run_once(Copy::Instructions, copy);
+    EXPECT_GE(g_psx_kept_ends - ends, 16u) << "kept again once the words are moved";
+    expect_same(kept, measured, true);
+    expect_same(moving, measured, true);
     expect_same(again, measured, true);
 }
 

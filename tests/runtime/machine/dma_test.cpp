@@ -10,6 +10,7 @@
 #include "runtime/machine/code_pages.h"
 #include "runtime/machine/dma.h"
 #include "runtime/machine/dma_gpu_ll.h"
+#include "runtime/machine/device_ports.h"
 #include "runtime/machine/device_table.h"
 #include "runtime/machine/interrupts.h"
 #include "runtime/machine/memory.h"
@@ -363,6 +364,47 @@ TEST_F(DmaTest, MdecInHandsContiguousRamToTheMdecInChunks)
     start(kDmaChMdecIn, 0x1000, 8, 0);
     rig::run_cycles(1);
     EXPECT_FALSE(busy(kDmaChMdecIn));
+}
+
+// While DMA code moves words the plain-access word says so (a kept block's start asks the
+// word, not the nesting count), and the word stands as its flags make it; once the words are
+// moved the bit is down again. Both ways in: a transfer moved at its start (SPU) and one
+// paced by the clock's advance (MDEC in).
+std::vector<u32> s_words_seen;  // the plain-access word as each moved word found it
+u32 s_words_seen_off_flags;     // how many found it not as its flags make it
+
+void note_plain_word()
+{
+    s_words_seen.push_back(g_psx_plain_access_watch);
+    s_words_seen_off_flags += g_psx_plain_access_watch != psx_plain_access_watch_of_flags() ? 1 : 0;
+}
+
+TEST_F(DmaTest, ThePlainAccessWordSaysDmaCodeIsMovingWordsOnlyWhileItIs)
+{
+    s_words_seen.clear();
+    s_words_seen_off_flags = 0;
+    const PsxDevicePorts ports = g_device_ports;
+    g_device_ports.spu_dma_write = [](u32) { note_plain_word(); };
+    g_device_ports.mdec_dma_write_word = [](u32) { note_plain_word(); };
+    g_device_ports.mdec_dma_write_words = [](const u32*, u32 n) {
+        note_plain_word();
+        return n;
+    };
+    ASSERT_EQ(g_psx_plain_access_watch & kPlainWatchDmaMoves, 0u) << "nothing moving before";
+
+    start(kDmaChSpu, 0x1000, 0x00010004, kChcrFromRam | sync(kSyncBlocks));
+    EXPECT_EQ(s_words_seen.size(), 4u) << "the SPU's words, moved at the start";
+    EXPECT_EQ(g_psx_plain_access_watch & kPlainWatchDmaMoves, 0u) << "down after the start's words";
+    start(kDmaChMdecIn, 0x1000, 8, kChcrFromRam);
+    rig::run_cycles(200);
+    EXPECT_GT(s_words_seen.size(), 4u) << "the MDEC's, moved as the clock advances";
+    for (u32 w : s_words_seen)
+        EXPECT_NE(w & kPlainWatchDmaMoves, 0u);
+    EXPECT_EQ(s_words_seen_off_flags, 0u);
+    EXPECT_EQ(g_dma_exec_depth, 0);
+    EXPECT_EQ(g_psx_plain_access_watch & kPlainWatchDmaMoves, 0u) << "down once the words are moved";
+    EXPECT_EQ(g_psx_plain_access_watch, psx_plain_access_watch_of_flags());
+    g_device_ports = ports;
 }
 
 TEST_F(DmaTest, CdromWordsLandInRamAreMarkedAsCodeAndLogged)
