@@ -844,6 +844,40 @@ rest:
     steps_rest(ctx, masks, shape, pc);
 }
 
+// A run with nothing waiting, no later line and the batch taking it, whose first fetch is due
+// and misses, made as steps_inside makes it: past the fetch nothing is live (unless slot 0
+// held a credit) and the batch is closed, so that the run is the common one. False (nothing
+// changed) where steps_inside must make it.
+[[gnu::always_inline]] inline bool first_missed_run(CPUState* ctx, u64 shape, u32 pc)
+{
+    const u32 batch = g_psx_cyc_batch;
+    u32 cycles = kIcacheUncachedFetchCycles;
+    if (pc <= kIcacheUncachedAbove) {
+        if (g_psx_kit_missed_fetches_enabled == 0 || g_psx_icache_journal.on != 0) [[unlikely]]
+            return false;
+        cycles = psx_icache_fill_cycles(pc);
+    }
+    // (The fetch makes slot 0 lead: a credit left there would be live after it.)
+    if (g_psx_icache_active <= 0 || psx_cycle_count + batch + cycles >= psx_next_service_cycle ||
+        (ctx->credit_reg != 0 && ctx->credit[0] != 0)) [[unlikely]]
+        return false;
+    if (pc <= kIcacheUncachedAbove) {
+        psx_icache_fill_line(pc);
+        ++g_psx_kit_missed_fetches;
+    }
+    ctx->credit[ctx->credit_reg] = 0;
+    ctx->credit_reg = 0;
+    if (batch != 0)
+        g_psx_cyc_batch_limit = 0;
+    psx_cycle_count += static_cast<u64>(batch) + cycles;
+    g_psx_cyc_batch = static_cast<u32>(shape & 0xFF);
+    const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+    psx_cyc_clear_sources(ctx, static_cast<u32>(shape >> 32));
+    ctx->credit[kNoLoadReg] = latency;
+    ctx->last_load_dest = kNoLoadReg;
+    return true;
+}
+
 // steps_inside's two commonest ways for a run with nothing waiting, apart so that they save
 // no registers: its first fetch due and missed (ROM code, or a cached line filled at once),
 // or a live credit the run does not name. Anything else, or either of these when its test
@@ -857,32 +891,8 @@ rest:
         return steps_inside(ctx, masks, shape, pc);
     const u32 batch = g_psx_cyc_batch;
     if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) {
-        // The fetch as steps_inside makes it; past it nothing is live (unless slot 0 held a
-        // credit) and the batch is closed, so that the run is the common one.
-        u32 cycles = kIcacheUncachedFetchCycles;
-        if (pc <= kIcacheUncachedAbove) {
-            if (g_psx_kit_missed_fetches_enabled == 0 || g_psx_icache_journal.on != 0) [[unlikely]]
-                return steps_inside(ctx, masks, shape, pc);
-            cycles = psx_icache_fill_cycles(pc);
-        }
-        // (The fetch makes slot 0 lead: a credit left there would be live after it.)
-        if (g_psx_icache_active <= 0 || psx_cycle_count + batch + cycles >= psx_next_service_cycle ||
-            (ctx->credit_reg != 0 && ctx->credit[0] != 0)) [[unlikely]]
+        if (!first_missed_run(ctx, shape, pc)) [[unlikely]]
             return steps_inside(ctx, masks, shape, pc);
-        if (pc <= kIcacheUncachedAbove) {
-            psx_icache_fill_line(pc);
-            ++g_psx_kit_missed_fetches;
-        }
-        ctx->credit[ctx->credit_reg] = 0;
-        ctx->credit_reg = 0;
-        if (batch != 0)
-            g_psx_cyc_batch_limit = 0;
-        psx_cycle_count += static_cast<u64>(batch) + cycles;
-        g_psx_cyc_batch = n;
-        const u8 latency = static_cast<u8>(ctx->pending_load_latency);
-        psx_cyc_clear_sources(ctx, named);
-        ctx->credit[kNoLoadReg] = latency;
-        ctx->last_load_dest = kNoLoadReg;
         return;
     }
     // A live credit (psx_kit_steps found one, or a batch that cannot take the run, which
@@ -920,6 +930,20 @@ rest:
     const WaitingRun run = waiting_run(ctx, masks, n, 0, n);
     g_psx_cyc_batch = batch + run.cycles;
     waiting_run_done(ctx, n, named, run.left, false);
+}
+
+// A run whose first fetch is due and misses, once psx_kit_steps found the batch growing and
+// taking it and its later line a hit if any: with nothing waiting and no later line,
+// first_missed_run without steps_settled's tests again; any other goes on as psx_kit_steps
+// sends it.
+[[gnu::noinline]] void steps_first_missed(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
+{
+    if (ctx->pending_load_dest != kNoLoadReg)
+        return steps_waiting(ctx, masks, shape, pc);
+    if ((shape & kit::kRunFetchLater) != 0)
+        return steps_settled(ctx, masks, shape, pc);
+    if (!first_missed_run(ctx, shape, pc)) [[unlikely]]
+        steps_inside(ctx, masks, shape, pc);
 }
 
 [[gnu::always_inline]] inline bool later_line_hits(u32 pc, u64 shape);
@@ -967,7 +991,9 @@ void psx_kit_steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
     const u32 n = static_cast<u32>(shape & 0xFF);
     const u32 batch = g_psx_cyc_batch;
     if (((shape & kit::kRunFetchLater) == 0 || later_line_hits(pc, shape)) && psx_cyc_charge_grows_batch() &&
-        ((shape & kit::kRunFetchFirst) == 0 || icache_holds(pc)) && batch + n >= batch) [[likely]] {
+        batch + n >= batch) [[likely]] {
+        if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc))
+            return steps_first_missed(ctx, masks, shape, pc);
         const u32 reg = ctx->pending_load_dest;
         if (reg == kNoLoadReg) {
             if (ctx->credit[ctx->credit_reg] == 0) [[likely]] {
@@ -1162,14 +1188,59 @@ template <bool Leave>
     return true;
 }
 
+// The other common one: a run after a load whose second instruction reads the load's
+// register (a return through a link just loaded, say), its fetches hits (the first, and one
+// later line at most), while slot 0 leads. Settled as quick_end<kLaterOne, true> settles it:
+// the second instruction spends a cycle of the latency at most, and no credit is left.
+template <bool Leave>
+[[gnu::always_inline]] inline bool waiting_read_next(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 reg = ctx->pending_load_dest;
+    if (ctx->credit_reg != 0 || n < 2 || ((shape >> 32 >> reg) & 1) == 0 || ((masks.head >> 32 >> reg) & 1) == 0 ||
+        ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) ||
+        ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape)) || end_quick(ctx) == kBlockEndWhole)
+        return false;
+    const u32 latency = static_cast<u8>(ctx->pending_load_latency);
+    const u32 spent = latency != 0 ? 1u : 0u;
+    const u32 slot0 = ctx->credit[0];
+    const u64 total = static_cast<u64>(g_psx_cyc_batch) + (slot0 != 0 ? 0u : 1u) + (n - 1) - spent;
+    if (psx_cycle_count + total >= psx_next_service_cycle || !psx_irq_block_end_settles(ctx))
+        return false;
+    settle_now(total);
+    // The scoreboard as waiting_run_done leaves it after a run that read the register.
+    if (slot0 != 0)
+        ctx->credit[0] = static_cast<u8>(slot0 - 1);
+    clear_run_sources(ctx, shape >> 32);
+    ctx->credit[reg] = 0;
+    ctx->credit_reg = static_cast<u8>(reg);
+    ctx->pending_load_dest = kNoLoadReg;
+    ctx->credit[kNoLoadReg] = static_cast<u8>(latency);
+    ctx->last_load_dest = kNoLoadReg;
+    quick_done<Leave>(ctx, pc, to);
+    return true;
+}
+
+// (Each of steps_other's ways after a load in a function of its own, so that neither keeps
+// the other's values in registers.)
+template <bool Leave>
+[[gnu::noinline]] void steps_other_read(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    if (waiting_read_next<Leave>(ctx, masks, shape, pc, to)) [[likely]]
+        return;
+    steps_other_any<true, Leave>(ctx, masks, shape, pc, to);
+}
+
 template <bool Waiting, bool Leave>
 [[gnu::noinline]] void steps_other(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
     if constexpr (Waiting) {
         if (waiting_uncached_line<Leave>(ctx, shape, pc, to)) [[likely]]
             return;
+        steps_other_read<Leave>(ctx, masks, shape, pc, to);
+    } else {
+        steps_other_any<Waiting, Leave>(ctx, masks, shape, pc, to);
     }
-    steps_other_any<Waiting, Leave>(ctx, masks, shape, pc, to);
 }
 
 // A live end's charge: the run's n instructions less the `free` of them the credit's cycles

@@ -421,6 +421,20 @@ GAME_ROUTINE(800CA704, 7) INSIDE_LINE(lw, T4, 0)
 GAME_ROUTINE(800CA804, 6) END_LINE_AFTER_LOAD
 BIOS_ROUTINE(KitTest, 1FC03804, 6) END_LINE_AFTER_LOAD
 
+// A load whose register the instruction after its delay slot reads, at the block's end (as a
+// return through a link just loaded).
+#define END_READ_AFTER_LOAD                                                                                    \
+    {                                                                                                          \
+        ROUTINE_BEGIN                                                                                          \
+            OP(lw, T4, A0, 0);                                                                                 \
+            OP(addiu, T1, ZERO, 1);                                                                            \
+            OP(addu, T5, T4, T4);                                                                              \
+            JR(RA, OP(nop));                                                                                   \
+        ROUTINE_END                                                                                            \
+    }
+GAME_ROUTINE(800CA900, 5) END_READ_AFTER_LOAD
+BIOS_ROUTINE(KitTest, 1FC03900, 5) END_READ_AFTER_LOAD
+
 // ---- A service that reads the clock ----
 
 namespace {
@@ -484,6 +498,8 @@ extern "C" void func_800CA608(CPUState* ctx);
 extern "C" void func_800CA704(CPUState* ctx);
 extern "C" void func_800CA804(CPUState* ctx);
 extern "C" void KitTest_func_1FC03804(CPUState* ctx);
+extern "C" void func_800CA900(CPUState* ctx);
+extern "C" void KitTest_func_1FC03900(CPUState* ctx);
 
 namespace {
 
@@ -1001,6 +1017,17 @@ void end_line_after_load_steps(CPUState* c, u32 entry)
     s.leave(c->gpr[RA]);
 }
 
+void end_read_after_load_steps(CPUState* c, u32 entry)
+{
+    Steps s(c, entry);
+    s.load(T4, A0, 0);
+    s.step(bit(T1));
+    s.step(mask(T4, T5));
+    s.step(bit(RA));
+    s.step(0);
+    s.leave(c->gpr[RA]);
+}
+
 TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
 {
     struct Routine {
@@ -1042,6 +1069,9 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
          0x800CA804},
         {"a block's last run across a line start after a load from the ROM", KitTest_func_1FC03804,
          end_line_after_load_steps, 0xBFC03804},
+        {"a load read at once at a block's end", func_800CA900, end_read_after_load_steps, 0x800CA900},
+        {"a load read at once at a block's end from the ROM", KitTest_func_1FC03900, end_read_after_load_steps,
+         0xBFC03900},
     };
     struct State {
         const char* name;
