@@ -57,6 +57,7 @@ template <bool leaving>
 template <bool Leaving>
 [[gnu::noinline]] void kept_end_quick(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to);
 [[gnu::always_inline]] inline void kept_stop();
+[[gnu::always_inline]] inline bool icache_holds(u32 address);
 
 } // namespace
 
@@ -76,9 +77,46 @@ bool psx_kit_slice_block(CPUState* ctx, u32 pc, u32 block_instructions)
     return false;
 }
 
+namespace {
+
+[[gnu::noinline]] void fetch_advance_apart(u32 n)
+{
+    psx_advance_cycles(n);
+}
+
+} // namespace
+
+// The fetch as psx_icache_fetch makes it, a miss with the cache on (no replay, no journal)
+// made here without the machine's miss entry and its tests again; any other miss goes there.
 [[gnu::flatten]] void psx_kit_fetch(CPUState* ctx, u32 pc)
 {
-    psx_icache_fetch(ctx, pc);
+    if (icache_holds(pc)) [[likely]]
+        return;
+    if (g_ls_replay_active != 0 || g_psx_icache_active <= 0) [[unlikely]]
+        return psx_icache_fetch_miss(ctx, pc);
+    u32 cycles = kIcacheUncachedFetchCycles;
+    if (pc <= kIcacheUncachedAbove) {
+        if (g_psx_icache_journal.on != 0) [[unlikely]]
+            return psx_icache_fetch_miss(ctx, pc);
+        psx_icache_fill_line(pc);
+        cycles = psx_icache_fill_cycles(pc);
+    }
+    // A miss stalls the pipeline: the live load overlap is lost.
+    ctx->credit[ctx->credit_reg] = 0;
+    ctx->credit_reg = 0;
+    // psx_advance_cycles, its rare ways (exact event stepping, a batch whose sum would wrap)
+    // apart so that the common miss saves no registers.
+    const u32 batch = g_psx_cyc_batch;
+    u32 total;
+    if (__builtin_add_overflow(batch, cycles, &total) || g_event_step_conservative != 0) [[unlikely]]
+        return fetch_advance_apart(cycles);
+    if (batch != 0) {
+        g_psx_cyc_batch = 0;
+        g_psx_cyc_batch_limit = 0;
+    }
+    psx_cycle_count += total;
+    if (!psx_in_device_service && psx_cycle_count >= psx_next_service_cycle)
+        psx_devices_service_to_now();
 }
 
 namespace {
@@ -806,6 +844,40 @@ rest:
     steps_rest(ctx, masks, shape, pc);
 }
 
+// A run with nothing waiting, no later line and the batch taking it, whose first fetch is due
+// and misses, made as steps_inside makes it: past the fetch nothing is live (unless slot 0
+// held a credit) and the batch is closed, so that the run is the common one. False (nothing
+// changed) where steps_inside must make it.
+[[gnu::always_inline]] inline bool first_missed_run(CPUState* ctx, u64 shape, u32 pc)
+{
+    const u32 batch = g_psx_cyc_batch;
+    u32 cycles = kIcacheUncachedFetchCycles;
+    if (pc <= kIcacheUncachedAbove) {
+        if (g_psx_kit_missed_fetches_enabled == 0 || g_psx_icache_journal.on != 0) [[unlikely]]
+            return false;
+        cycles = psx_icache_fill_cycles(pc);
+    }
+    // (The fetch makes slot 0 lead: a credit left there would be live after it.)
+    if (g_psx_icache_active <= 0 || psx_cycle_count + batch + cycles >= psx_next_service_cycle ||
+        (ctx->credit_reg != 0 && ctx->credit[0] != 0)) [[unlikely]]
+        return false;
+    if (pc <= kIcacheUncachedAbove) {
+        psx_icache_fill_line(pc);
+        ++g_psx_kit_missed_fetches;
+    }
+    ctx->credit[ctx->credit_reg] = 0;
+    ctx->credit_reg = 0;
+    if (batch != 0)
+        g_psx_cyc_batch_limit = 0;
+    psx_cycle_count += static_cast<u64>(batch) + cycles;
+    g_psx_cyc_batch = static_cast<u32>(shape & 0xFF);
+    const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+    psx_cyc_clear_sources(ctx, static_cast<u32>(shape >> 32));
+    ctx->credit[kNoLoadReg] = latency;
+    ctx->last_load_dest = kNoLoadReg;
+    return true;
+}
+
 // steps_inside's two commonest ways for a run with nothing waiting, apart so that they save
 // no registers: its first fetch due and missed (ROM code, or a cached line filled at once),
 // or a live credit the run does not name. Anything else, or either of these when its test
@@ -819,32 +891,8 @@ rest:
         return steps_inside(ctx, masks, shape, pc);
     const u32 batch = g_psx_cyc_batch;
     if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) {
-        // The fetch as steps_inside makes it; past it nothing is live (unless slot 0 held a
-        // credit) and the batch is closed, so that the run is the common one.
-        u32 cycles = kIcacheUncachedFetchCycles;
-        if (pc <= kIcacheUncachedAbove) {
-            if (g_psx_kit_missed_fetches_enabled == 0 || g_psx_icache_journal.on != 0) [[unlikely]]
-                return steps_inside(ctx, masks, shape, pc);
-            cycles = psx_icache_fill_cycles(pc);
-        }
-        // (The fetch makes slot 0 lead: a credit left there would be live after it.)
-        if (g_psx_icache_active <= 0 || psx_cycle_count + batch + cycles >= psx_next_service_cycle ||
-            (ctx->credit_reg != 0 && ctx->credit[0] != 0)) [[unlikely]]
+        if (!first_missed_run(ctx, shape, pc)) [[unlikely]]
             return steps_inside(ctx, masks, shape, pc);
-        if (pc <= kIcacheUncachedAbove) {
-            psx_icache_fill_line(pc);
-            ++g_psx_kit_missed_fetches;
-        }
-        ctx->credit[ctx->credit_reg] = 0;
-        ctx->credit_reg = 0;
-        if (batch != 0)
-            g_psx_cyc_batch_limit = 0;
-        psx_cycle_count += static_cast<u64>(batch) + cycles;
-        g_psx_cyc_batch = n;
-        const u8 latency = static_cast<u8>(ctx->pending_load_latency);
-        psx_cyc_clear_sources(ctx, named);
-        ctx->credit[kNoLoadReg] = latency;
-        ctx->last_load_dest = kNoLoadReg;
         return;
     }
     // A live credit (psx_kit_steps found one, or a batch that cannot take the run, which
@@ -884,12 +932,57 @@ rest:
     waiting_run_done(ctx, n, named, run.left, false);
 }
 
+// A run whose first fetch is due and misses, once psx_kit_steps found the batch growing and
+// taking it and its later line a hit if any: with nothing waiting and no later line,
+// first_missed_run without steps_settled's tests again; any other goes on as psx_kit_steps
+// sends it.
+[[gnu::noinline]] void steps_first_missed(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
+{
+    if (ctx->pending_load_dest != kNoLoadReg)
+        return steps_waiting(ctx, masks, shape, pc);
+    if ((shape & kit::kRunFetchLater) != 0)
+        return steps_settled(ctx, masks, shape, pc);
+    if (!first_missed_run(ctx, shape, pc)) [[unlikely]]
+        steps_inside(ctx, masks, shape, pc);
+}
+
+[[gnu::always_inline]] inline bool later_line_hits(u32 pc, u64 shape);
+
+// What steps_waiting settles once psx_kit_steps's tests for it passed (credit_reg 0, the
+// load's register named by no instruction of the run, its fetches hits, the batch taking n),
+// apart so that the tests keep the masks and the pc and this keeps neither.
+[[gnu::noinline]] void waiting_run_settled(CPUState* ctx, u64 shape)
+{
+    // waiting_run and waiting_run_done with no reader and no stall: the latency spent by
+    // the run's instructions after its first.
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 reg = ctx->pending_load_dest;
+    const u32 latency = static_cast<u8>(ctx->pending_load_latency);
+    const u32 spent = latency < n - 1 ? latency : n - 1;
+    const u32 slot0 = ctx->credit[0];
+    g_psx_cyc_batch += (slot0 != 0 ? 0u : 1u) + (n - 1) - spent;
+    if (slot0 != 0)
+        ctx->credit[0] = static_cast<u8>(slot0 - 1);
+    clear_run_sources(ctx, shape >> 32);
+    ctx->credit[reg] = static_cast<u8>(latency - spent);
+    ctx->credit_reg = static_cast<u8>(reg);
+    ctx->pending_load_dest = kNoLoadReg;
+    if (n >= 2) {
+        ctx->credit[kNoLoadReg] = static_cast<u8>(latency);
+        ctx->last_load_dest = kNoLoadReg;
+    } else {
+        ctx->last_load_dest = static_cast<u8>(reg);
+    }
+}
+
 } // namespace
 
-// The commonest run inside a block: no later line, the first fetch (if due) a hit, nothing
-// live or waiting, and the batch takes the run. Its test reads only what it needs and
-// changes nothing before it passes, so that the path saves no registers and every other
-// run goes on apart as if the test had not been made.
+// The commonest runs inside a block: the first fetch (if due) a hit, no later line or one
+// that is in the cache (a hit, which changes nothing), the batch takes the run, and nothing
+// live or waiting, or a load waiting that the run's first instruction makes live while slot
+// 0 leads and that no instruction of the run names (as steps_waiting settles it). Their
+// tests read only what they need and change nothing before they pass, so that the path saves
+// no registers and every other run goes on apart as if the tests had not been made.
 void psx_kit_steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
 {
     // A kept block's runs are in its measured cycles.
@@ -897,15 +990,24 @@ void psx_kit_steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
         return;
     const u32 n = static_cast<u32>(shape & 0xFF);
     const u32 batch = g_psx_cyc_batch;
-    if (((ctx->pending_load_dest ^ kNoLoadReg) | ctx->credit[ctx->credit_reg]) == 0 &&
-        (shape & kit::kRunFetchLater) == 0 && psx_cyc_charge_grows_batch() &&
-        ((shape & kit::kRunFetchFirst) == 0 || icache_holds(pc)) && batch + n >= batch) [[likely]] {
-        g_psx_cyc_batch = batch + n;
-        const u8 latency = static_cast<u8>(ctx->pending_load_latency);
-        clear_run_sources(ctx, shape >> 32);
-        ctx->credit[kNoLoadReg] = latency;
-        ctx->last_load_dest = kNoLoadReg;
-        return;
+    if (((shape & kit::kRunFetchLater) == 0 || later_line_hits(pc, shape)) && psx_cyc_charge_grows_batch() &&
+        batch + n >= batch) [[likely]] {
+        if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc))
+            return steps_first_missed(ctx, masks, shape, pc);
+        const u32 reg = ctx->pending_load_dest;
+        if (reg == kNoLoadReg) {
+            if (ctx->credit[ctx->credit_reg] == 0) [[likely]] {
+                g_psx_cyc_batch = batch + n;
+                const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+                clear_run_sources(ctx, shape >> 32);
+                ctx->credit[kNoLoadReg] = latency;
+                ctx->last_load_dest = kNoLoadReg;
+                return;
+            }
+        } else if ((ctx->credit_reg | ((shape >> 32 >> reg) & 1)) == 0) [[likely]] {
+            // (The run's cycles are n at most: a batch that takes n takes them.)
+            return waiting_run_settled(ctx, shape);
+        }
     }
     if (ctx->pending_load_dest != kNoLoadReg)
         return steps_waiting(ctx, masks, shape, pc);
@@ -1035,7 +1137,7 @@ template <bool Waiting, bool Leave>
 }
 
 template <bool Waiting, bool Leave>
-[[gnu::noinline]] void steps_other(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+[[gnu::noinline]] void steps_other_any(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
     if (quick_end<kLaterOne, Waiting, MaskView>(ctx, MaskView{masks}, shape, pc)) [[likely]] {
         quick_done<Leave>(ctx, pc, to);
@@ -1046,6 +1148,99 @@ template <bool Waiting, bool Leave>
         return;
     }
     other_end<Leave>(ctx, masks, shape, pc, to);
+}
+
+// The commonest of steps_other's runs after a load: ROM code whose one later line is fetched
+// uncached (its first fetch a hit or not due), while slot 0 leads with no credit and no
+// instruction of the run names the load's register. Settled as quick_end<kLaterOne, true>
+// settles it: the later fetch costs its cycles and stalls the load's overlap away, so that
+// only the instructions before it (the first one's issue cycle aside) spend the latency.
+// Apart from steps_other_any's general way, whose tests keep more in registers; anything
+// else, or this when its test fails, goes on there, which finds the state as it was.
+template <bool Leave>
+[[gnu::always_inline]] inline bool waiting_uncached_line(CPUState* ctx, u64 shape, u32 pc, u32 to)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 reg = ctx->pending_load_dest;
+    const u32 line = (pc & ~15u) + 16;
+    if ((shape & kit::kRunFetchLater) == 0 || later_lines(pc, n) != 1 || line <= kIcacheUncachedAbove ||
+        ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) || icache_holds(line) ||
+        (ctx->credit_reg | ctx->credit[0]) != 0 || ((shape >> 32 >> reg) & 1) != 0 || g_psx_icache_active <= 0 ||
+        end_quick(ctx) == kBlockEndWhole)
+        return false;
+    // The instruction that fetches the line (before the run's last), and the latency spent
+    // before it.
+    const u32 at = (16 - (pc & 15)) / 4;
+    const u32 latency = static_cast<u8>(ctx->pending_load_latency);
+    const u32 spent = latency < at - 1 ? latency : at - 1;
+    const u64 total = static_cast<u64>(g_psx_cyc_batch) + kIcacheUncachedFetchCycles + (n - spent);
+    if (psx_cycle_count + total >= psx_next_service_cycle || !psx_irq_block_end_settles(ctx))
+        return false;
+    settle_now(total);
+    // The scoreboard as waiting_run_done leaves it after a stalled run of two or more.
+    clear_run_sources(ctx, shape >> 32);
+    ctx->credit[reg] = 0;
+    ctx->credit_reg = 0;
+    ctx->pending_load_dest = kNoLoadReg;
+    ctx->credit[kNoLoadReg] = static_cast<u8>(latency);
+    ctx->last_load_dest = kNoLoadReg;
+    quick_done<Leave>(ctx, pc, to);
+    return true;
+}
+
+// The other common one: a run after a load whose second instruction reads the load's
+// register (a return through a link just loaded, say), its fetches hits (the first, and one
+// later line at most), while slot 0 leads. Settled as quick_end<kLaterOne, true> settles it:
+// the second instruction spends a cycle of the latency at most, and no credit is left.
+template <bool Leave>
+[[gnu::always_inline]] inline bool waiting_read_next(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 reg = ctx->pending_load_dest;
+    if (ctx->credit_reg != 0 || n < 2 || ((shape >> 32 >> reg) & 1) == 0 || ((masks.head >> 32 >> reg) & 1) == 0 ||
+        ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) ||
+        ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape)) || end_quick(ctx) == kBlockEndWhole)
+        return false;
+    const u32 latency = static_cast<u8>(ctx->pending_load_latency);
+    const u32 spent = latency != 0 ? 1u : 0u;
+    const u32 slot0 = ctx->credit[0];
+    const u64 total = static_cast<u64>(g_psx_cyc_batch) + (slot0 != 0 ? 0u : 1u) + (n - 1) - spent;
+    if (psx_cycle_count + total >= psx_next_service_cycle || !psx_irq_block_end_settles(ctx))
+        return false;
+    settle_now(total);
+    // The scoreboard as waiting_run_done leaves it after a run that read the register.
+    if (slot0 != 0)
+        ctx->credit[0] = static_cast<u8>(slot0 - 1);
+    clear_run_sources(ctx, shape >> 32);
+    ctx->credit[reg] = 0;
+    ctx->credit_reg = static_cast<u8>(reg);
+    ctx->pending_load_dest = kNoLoadReg;
+    ctx->credit[kNoLoadReg] = static_cast<u8>(latency);
+    ctx->last_load_dest = kNoLoadReg;
+    quick_done<Leave>(ctx, pc, to);
+    return true;
+}
+
+// (Each of steps_other's ways after a load in a function of its own, so that neither keeps
+// the other's values in registers.)
+template <bool Leave>
+[[gnu::noinline]] void steps_other_read(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    if (waiting_read_next<Leave>(ctx, masks, shape, pc, to)) [[likely]]
+        return;
+    steps_other_any<true, Leave>(ctx, masks, shape, pc, to);
+}
+
+template <bool Waiting, bool Leave>
+[[gnu::noinline]] void steps_other(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    if constexpr (Waiting) {
+        if (waiting_uncached_line<Leave>(ctx, shape, pc, to)) [[likely]]
+            return;
+        steps_other_read<Leave>(ctx, masks, shape, pc, to);
+    } else {
+        steps_other_any<Waiting, Leave>(ctx, masks, shape, pc, to);
+    }
 }
 
 // A live end's charge: the run's n instructions less the `free` of them the credit's cycles
@@ -1167,10 +1362,13 @@ template <bool Leave>
 [[gnu::noinline]] void steps_live(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
     const u32 n = static_cast<u32>(shape & 0xFF);
+    // (The fetches' tests before the end's: what they keep is gone by then, so that the
+    // path keeps fewer in registers.)
     if (g_psx_kit_live_ends_enabled != 0 && ((shape >> 32 >> ctx->credit_reg) & 1) == 0 &&
-        end_quick(ctx) != kBlockEndWhole && ((shape & kit::kRunFetchFirst) == 0 || icache_holds(pc)) &&
+        ((shape & kit::kRunFetchFirst) == 0 || icache_holds(pc)) &&
         ((shape & kit::kRunFetchLater) == 0 || (pc <= kIcacheUncachedAbove && later_lines_hit(pc, n))) &&
-        psx_cycle_count + g_psx_cyc_batch + n < psx_next_service_cycle && psx_irq_block_end_settles(ctx)) [[likely]] {
+        end_quick(ctx) != kBlockEndWhole && psx_cycle_count + g_psx_cyc_batch + n < psx_next_service_cycle &&
+        psx_irq_block_end_settles(ctx)) [[likely]] {
         live_settled<Leave>(ctx, shape, to);
         return;
     }
@@ -1319,23 +1517,21 @@ template <bool Leave>
 [[gnu::noinline]] void waiting_settled(CPUState* ctx, u64 shape, u32 pc, u32 to)
 {
     const u32 n = static_cast<u32>(shape & 0xFF);
-    const u32 named = static_cast<u32>(shape >> 32);
     const u32 reg = ctx->pending_load_dest;
-    const u32 reader = n;  // no instruction reads the load's register
+    // No instruction reads the load's register: the instructions after the first spend its
+    // latency.
     const u32 latency = static_cast<u8>(ctx->pending_load_latency);
-    const u32 spend = reader < n ? reader : n - 1;
-    const u32 spent = latency < spend ? latency : spend;
+    const u32 spent = latency < n - 1 ? latency : n - 1;
     const u8 slot0 = ctx->credit[0];
     const u64 now = psx_cycle_count + g_psx_cyc_batch + (slot0 != 0 ? 0u : 1u) + (n - 1) - spent;
     g_psx_cyc_batch = 0;
     g_psx_cyc_batch_limit = 0;
     psx_cycle_count = now;
-    psx_irq_block_end_count();
     // The scoreboard after the run, as waiting_run_done leaves it.
     if (slot0 != 0)
         ctx->credit[0] = static_cast<u8>(slot0 - 1);
-    clear_run_sources(ctx, named);
-    ctx->credit[reg] = static_cast<u8>(reader < n ? 0u : latency - spent);
+    clear_run_sources(ctx, shape >> 32);
+    ctx->credit[reg] = static_cast<u8>(latency - spent);
     ctx->credit_reg = static_cast<u8>(reg);
     ctx->pending_load_dest = kNoLoadReg;
     if (n >= 2) {
@@ -1344,6 +1540,9 @@ template <bool Leave>
     } else {
         ctx->last_load_dest = static_cast<u8>(reg);
     }
+    // (Counted after the scoreboard, which it does not read: what the run kept is gone by
+    // then, so that the path keeps fewer in registers.)
+    psx_irq_block_end_count();
     quick_done<Leave>(ctx, pc, to);
 }
 

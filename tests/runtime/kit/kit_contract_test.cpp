@@ -405,6 +405,36 @@ GAME_ROUTINE_DATA_ENTRY(kKitDataEntry, 1, 4, 0x800CA508)
 GAME_ROUTINE(800CA608, 7) INSIDE_LINE(sw, T1, 8)
 GAME_ROUTINE(800CA704, 7) INSIDE_LINE(lw, T4, 0)
 
+// A load, then the block's last run across a line start, naming none of the load's register:
+// from the ROM the line's uncached fetch stalls the load's overlap away where it falls; in
+// the cache the line is filled cold and a hit warm.
+#define END_LINE_AFTER_LOAD                                                                                    \
+    {                                                                                                          \
+        ROUTINE_BEGIN                                                                                          \
+            OP(lw, T4, A0, 0);                                                                                 \
+            OP(addiu, T1, ZERO, 1);                                                                            \
+            OP(addu, T2, T0, T1);                                                                              \
+            OP(ori, T3, T3, 1);                                                                                \
+            JR(RA, OP(nop));                                                                                   \
+        ROUTINE_END                                                                                            \
+    }
+GAME_ROUTINE(800CA804, 6) END_LINE_AFTER_LOAD
+BIOS_ROUTINE(KitTest, 1FC03804, 6) END_LINE_AFTER_LOAD
+
+// A load whose register the instruction after its delay slot reads, at the block's end (as a
+// return through a link just loaded).
+#define END_READ_AFTER_LOAD                                                                                    \
+    {                                                                                                          \
+        ROUTINE_BEGIN                                                                                          \
+            OP(lw, T4, A0, 0);                                                                                 \
+            OP(addiu, T1, ZERO, 1);                                                                            \
+            OP(addu, T5, T4, T4);                                                                              \
+            JR(RA, OP(nop));                                                                                   \
+        ROUTINE_END                                                                                            \
+    }
+GAME_ROUTINE(800CA900, 5) END_READ_AFTER_LOAD
+BIOS_ROUTINE(KitTest, 1FC03900, 5) END_READ_AFTER_LOAD
+
 // ---- A service that reads the clock ----
 
 namespace {
@@ -466,6 +496,10 @@ extern "C" void func_800CA470(CPUState* ctx);
 extern "C" void func_800CA500(CPUState* ctx);
 extern "C" void func_800CA608(CPUState* ctx);
 extern "C" void func_800CA704(CPUState* ctx);
+extern "C" void func_800CA804(CPUState* ctx);
+extern "C" void KitTest_func_1FC03804(CPUState* ctx);
+extern "C" void func_800CA900(CPUState* ctx);
+extern "C" void KitTest_func_1FC03900(CPUState* ctx);
 
 namespace {
 
@@ -971,6 +1005,29 @@ void inside_line_after_load_steps(CPUState* c, u32 entry)
     inside_line_rest(s, c);
 }
 
+void end_line_after_load_steps(CPUState* c, u32 entry)
+{
+    Steps s(c, entry);
+    s.load(T4, A0, 0);
+    s.step(bit(T1));
+    s.step(mask(T0, T1, T2));
+    s.step(bit(T3));
+    s.step(bit(RA));
+    s.step(0);
+    s.leave(c->gpr[RA]);
+}
+
+void end_read_after_load_steps(CPUState* c, u32 entry)
+{
+    Steps s(c, entry);
+    s.load(T4, A0, 0);
+    s.step(bit(T1));
+    s.step(mask(T4, T5));
+    s.step(bit(RA));
+    s.step(0);
+    s.leave(c->gpr[RA]);
+}
+
 TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
 {
     struct Routine {
@@ -1008,6 +1065,13 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
          0x800CA608},
         {"a run inside a block across a line start after a load", func_800CA704, inside_line_after_load_steps,
          0x800CA704},
+        {"a block's last run across a line start after a load", func_800CA804, end_line_after_load_steps,
+         0x800CA804},
+        {"a block's last run across a line start after a load from the ROM", KitTest_func_1FC03804,
+         end_line_after_load_steps, 0xBFC03804},
+        {"a load read at once at a block's end", func_800CA900, end_read_after_load_steps, 0x800CA900},
+        {"a load read at once at a block's end from the ROM", KitTest_func_1FC03900, end_read_after_load_steps,
+         0xBFC03900},
     };
     struct State {
         const char* name;
