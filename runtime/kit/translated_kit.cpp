@@ -2136,7 +2136,7 @@ bool s_granted_in_handler = false;
 
 [[gnu::always_inline]] inline void kept_round_off()
 {
-    if ((g_psx_kept.again != nullptr) | (s_chain.links != 0)) [[unlikely]]
+    if (s_going_round != 0) [[unlikely]]
         kept_rounds_off();
 }
 
@@ -2823,7 +2823,7 @@ template <bool Carried>
 // value goes the long way, which reads the switch as it stands.)
 [[gnu::always_inline]] inline bool kept_round_or_off()
 {
-    return (reinterpret_cast<uintptr_t>(g_psx_kept.again) | s_chain.links) != 0 || g_psx_kept_enabled != 1;
+    return s_going_round != 0 || g_psx_kept_enabled != 1;
 }
 
 template <bool Relined>
