@@ -388,16 +388,19 @@ template <class Masks>
 // a running handler (the busy word's other half, a deferred switch, takes the whole way)
 // with interrupts disabled may stand for its check, the watch word and a native library's
 // cycles being off.
-// (The busy word's low half is the handler's word, read with it.)
+// (The busy word's low half is the handler's word, read with it. The watched words go above
+// the handler's word, so that one compare tells the ways apart: 0, nothing on; 1, a handler
+// runs (its word is 1 then) and nothing else is on, not even a deferred switch; anything else
+// takes the whole way, which settles what a handler's end would as its check. The native
+// library's word is a user-space address, whose top bit the shift cannot lose.)
 static_assert(offsetof(PsxIrqCheckHot, in_exception) == 0 && std::endian::native == std::endian::little);
 [[gnu::always_inline]] inline u32 end_quick(const CPUState* ctx)
 {
     const u64 off = g_psx_block_end_watch | reinterpret_cast<uintptr_t>(g_overlay_flush_pending_cycles);
-    const u64 busy = psx_irq_check_busy();
-    if ((off | busy) == 0) [[likely]]
+    const u64 key = (off << 1) | psx_irq_check_busy();
+    if (key == 0) [[likely]]
         return kBlockEndFast;
-    if (off != 0 || static_cast<u32>(busy) == 0 || (ctx->cop0[kCop0Sr] & kSrIec) != 0 ||
-        g_irq_handler_checks_settled_enabled == 0)
+    if (key != 1 || (ctx->cop0[kCop0Sr] & kSrIec) != 0 || g_irq_handler_checks_settled_enabled == 0)
         return kBlockEndWhole;
     return kBlockEndHandler;
 }
@@ -1217,11 +1220,12 @@ template <bool Leave>
 
 // A run that reaches one later line, which is in the cache: that fetch is a hit, which
 // changes nothing, and the run ends as one that fetches no later line.
+// (As later_lines(pc, n) == 1: the run's last instruction is in the line after the first;
+// pc is an instruction's, word-aligned.)
 [[gnu::always_inline]] inline bool later_line_hits(u32 pc, u64 shape)
 {
     const u32 line = (pc & ~15u) + 16;
-    return later_lines(pc, static_cast<u32>(shape & 0xFF)) == 1 &&
-           icache_holds(line);
+    return pc + 4 * static_cast<u32>(shape & 0xFF) - 4 - line < 16 && icache_holds(line);
 }
 
 // An end whose first line or one later line is not a hit: one that misses in cached code
