@@ -231,6 +231,16 @@ namespace {
     return ((pc & 15) + 4 * n - 1) >> 4;
 }
 
+// A run that reaches one later line, which is in the cache: that fetch is a hit, which
+// changes nothing, and the run ends as one that fetches no later line.
+// (As later_lines(pc, n) == 1: the run's last instruction is in the line after the first;
+// pc is an instruction's, word-aligned.)
+[[gnu::always_inline]] inline bool later_line_hits(u32 pc, u64 shape)
+{
+    const u32 line = (pc & ~15u) + 16;
+    return pc + 4 * static_cast<u32>(shape & 0xFF) - 4 - line < 16 && icache_holds(line);
+}
+
 // Whether every line a run reaches after its first is in the cache: those fetches are
 // hits, which change nothing, and the run is stepped as one that fetches no later line.
 [[gnu::always_inline]] inline bool later_lines_hit(u32 pc, u32 n)
@@ -1164,15 +1174,17 @@ template <bool Leave>
         quick_leave(ctx, to);
 }
 
-// live_end's tests for its commonest run (one that names no register the credit is of), with
-// what it settles apart; any other run goes the whole of live_end's way.
+// live_end's tests for its commonest run (one that names no register the credit is of and
+// reaches one later line at most), with what it settles apart; any other run goes the whole
+// of live_end's way (a run that reaches more lines, too: the loop over them would keep more
+// in registers here than the ends it serves save).
 template <bool Leave>
 [[gnu::noinline]] void steps_live(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
     const u32 n = static_cast<u32>(shape & 0xFF);
     if (g_psx_kit_live_ends_enabled != 0 && ((shape >> 32 >> ctx->credit_reg) & 1) == 0 &&
         end_quick(ctx) != kBlockEndWhole && ((shape & kit::kRunFetchFirst) == 0 || icache_holds(pc)) &&
-        ((shape & kit::kRunFetchLater) == 0 || (pc <= kIcacheUncachedAbove && later_lines_hit(pc, n))) &&
+        ((shape & kit::kRunFetchLater) == 0 || (pc <= kIcacheUncachedAbove && later_line_hits(pc, shape))) &&
         psx_cycle_count + g_psx_cyc_batch + n < psx_next_service_cycle && psx_irq_block_end_settles(ctx)) [[likely]] {
         live_settled<Leave>(ctx, shape, to);
         return;
@@ -1216,16 +1228,6 @@ template <bool Leave>
         return;
     }
     other_end_laid_out<Leave>(ctx, masks, shape, pc, to);
-}
-
-// A run that reaches one later line, which is in the cache: that fetch is a hit, which
-// changes nothing, and the run ends as one that fetches no later line.
-// (As later_lines(pc, n) == 1: the run's last instruction is in the line after the first;
-// pc is an instruction's, word-aligned.)
-[[gnu::always_inline]] inline bool later_line_hits(u32 pc, u64 shape)
-{
-    const u32 line = (pc & ~15u) + 16;
-    return pc + 4 * static_cast<u32>(shape & 0xFF) - 4 - line < 16 && icache_holds(line);
 }
 
 // An end whose first line or one later line is not a hit: one that misses in cached code
