@@ -1353,6 +1353,40 @@ template <bool Leave>
     quick_done<Leave>(ctx, pc, to);
 }
 
+// An end after a load in uncached code (the ROM's) whose run fetches: every way from
+// waiting_end ends there in steps_other's quick end (quick_end<kLaterOne, true>), whose
+// decision this makes for a run that names no register the load is of, while slot 0 leads
+// with no credit, without the run's masks or their general tests. Each fetch that the tags
+// do not hold costs its cycles; the later line's, at the instruction that fetches it, stalls
+// the load's overlap away there. Anything else, or this when its test fails, goes on to
+// fetch_failed, which finds the state as it was (nothing changes here before the tests pass).
+template <bool Leave>
+[[gnu::noinline]] void waiting_uncached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 named = static_cast<u32>(shape >> 32);
+    if (ctx->credit_reg == 0 && ctx->credit[0] == 0 && ((named >> ctx->pending_load_dest) & 1) == 0 &&
+        g_psx_icache_active > 0 && ((shape & kit::kRunFetchLater) == 0 || later_lines(pc, n) == 1)) [[likely]] {
+        const u32 kind = end_quick(ctx);
+        const u32 first = (shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc) ? kIcacheUncachedFetchCycles : 0u;
+        const bool later = (shape & kit::kRunFetchLater) != 0 && !icache_holds((pc & ~15u) + 16);
+        const u32 stall = later ? (16 - (pc & 15)) / 4 : n;
+        const u32 latency = static_cast<u8>(ctx->pending_load_latency);
+        const u32 spend = n - 1 < stall - 1 ? n - 1 : stall - 1;
+        const u32 spent = latency < spend ? latency : spend;
+        const u64 total = static_cast<u64>(g_psx_cyc_batch) + first + (later ? kIcacheUncachedFetchCycles : 0u) +
+                          (1 + (n - 1) - spent);
+        if (kind != kBlockEndWhole && psx_cycle_count + total < psx_next_service_cycle && end_settles(ctx, kind))
+            [[likely]] {
+            settle_now(total);
+            waiting_run_done(ctx, n, named, stall < n ? 0u : latency - spent, stall < n);
+            quick_done<Leave>(ctx, pc, to);
+            return;
+        }
+    }
+    fetch_failed<true, Leave>(ctx, masks, shape, pc, to);
+}
+
 // The commonest end after a load (a loop that tests what it loaded): the run's first
 // instruction makes the waiting load live while slot 0 leads, its fetches are hits (the
 // first, and one later line at most), and the check takes its fast exit short of the
@@ -1366,6 +1400,10 @@ template <bool Leave>
     const u32 named = static_cast<u32>(shape >> 32);
     // (The run's cycles are n at most: short of the service point with n, it is with them;
     // every test is made before the run's are worked out.)
+    if ((shape & (kit::kRunFetchFirst | kit::kRunFetchLater)) != 0 && pc > kIcacheUncachedAbove) [[unlikely]] {
+        waiting_uncached<Leave>(ctx, masks, shape, pc, to);
+        return;
+    }
     // A fetch that misses in cached code: steps_other's quick ends take none, so such a run
     // goes on to the way the whole way's ends go.
     if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) [[unlikely]] {
