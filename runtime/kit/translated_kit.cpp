@@ -1318,16 +1318,15 @@ template <bool Leave>
     fetch_failed<false, Leave>(ctx, masks, shape, pc, to);
 }
 
-// What waiting_end settles once its tests pass, apart: a run after a load that names no
-// register the load is of (the tests made, no masks are needed), so that neither keeps more
-// in registers than it reads.
+// What waiting_end settles once its tests pass, apart, so that neither keeps more in
+// registers than it reads: `reader`, the first instruction after the first that reads the
+// load's register (n: none).
 template <bool Leave>
-[[gnu::noinline]] void waiting_settled(CPUState* ctx, u64 shape, u32 pc, u32 to)
+[[gnu::always_inline]] inline void waiting_settle(CPUState* ctx, u64 shape, u32 pc, u32 to, u32 reader)
 {
     const u32 n = static_cast<u32>(shape & 0xFF);
     const u32 named = static_cast<u32>(shape >> 32);
     const u32 reg = ctx->pending_load_dest;
-    const u32 reader = n;  // no instruction reads the load's register
     const u32 latency = static_cast<u8>(ctx->pending_load_latency);
     const u32 spend = reader < n ? reader : n - 1;
     const u32 spent = latency < spend ? latency : spend;
@@ -1351,6 +1350,30 @@ template <bool Leave>
         ctx->last_load_dest = static_cast<u8>(reg);
     }
     quick_done<Leave>(ctx, pc, to);
+}
+
+// A run that names no register the load is of (no masks are needed).
+template <bool Leave>
+[[gnu::noinline]] void waiting_settled(CPUState* ctx, u64 shape, u32 pc, u32 to)
+{
+    waiting_settle<Leave>(ctx, shape, pc, to, static_cast<u32>(shape & 0xFF));
+}
+
+// A run that names it (a return after the load of its address, say): its masks find the
+// first instruction after the first that reads it, as waiting_run finds it.
+template <bool Leave>
+[[gnu::noinline]] void waiting_read(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 reg = ctx->pending_load_dest;
+    const MaskView m{masks};
+    u32 reader = n;
+    for (u32 i = 1; i < n; ++i)
+        if ((m[i] >> reg) & 1) {
+            reader = i;
+            break;
+        }
+    waiting_settle<Leave>(ctx, shape, pc, to, reader);
 }
 
 // An end after a load in uncached code (the ROM's) whose run fetches: every way from
@@ -1415,11 +1438,14 @@ template <bool Leave>
         waiting_line_missed<Leave>(ctx, masks, shape, pc, to);
         return;
     }
-    // (A run that names the load's register, which few do, goes to steps_other's quick end,
-    // which reads its masks: this way reads none.)
-    if (ctx->credit_reg != 0 || ((named >> ctx->pending_load_dest) & 1) != 0 || end_quick(ctx) == kBlockEndWhole ||
+    if (ctx->credit_reg != 0 || end_quick(ctx) == kBlockEndWhole ||
         psx_cycle_count + g_psx_cyc_batch + n >= psx_next_service_cycle || !end_settles_shared(ctx)) [[unlikely]] {
         steps_other<true, Leave>(ctx, masks, shape, pc, to);
+        return;
+    }
+    // (A run that names the load's register reads its masks, apart: this way reads none.)
+    if (((named >> ctx->pending_load_dest) & 1) != 0) {
+        waiting_read<Leave>(ctx, masks, shape, pc, to);
         return;
     }
     waiting_settled<Leave>(ctx, shape, pc, to);
