@@ -269,6 +269,16 @@ namespace {
     return ((pc & 15) + 4 * n - 1) >> 4;
 }
 
+// A run that reaches one later line, which is in the cache: that fetch is a hit, which
+// changes nothing, and the run ends as one that fetches no later line.
+// (As later_lines(pc, n) == 1: the run's last instruction is in the line after the first;
+// pc is an instruction's, word-aligned.)
+[[gnu::always_inline]] inline bool later_line_hits(u32 pc, u64 shape)
+{
+    const u32 line = (pc & ~15u) + 16;
+    return pc + 4 * static_cast<u32>(shape & 0xFF) - 4 - line < 16 && icache_holds(line);
+}
+
 // Whether every line a run reaches after its first is in the cache: those fetches are
 // hits, which change nothing, and the run is stepped as one that fetches no later line.
 [[gnu::always_inline]] inline bool later_lines_hit(u32 pc, u32 n)
@@ -426,16 +436,19 @@ template <class Masks>
 // a running handler (the busy word's other half, a deferred switch, takes the whole way)
 // with interrupts disabled may stand for its check, the watch word and a native library's
 // cycles being off.
-// (The busy word's low half is the handler's word, read with it.)
+// (The busy word's low half is the handler's word, read with it. The watched words go above
+// the handler's word, so that one compare tells the ways apart: 0, nothing on; 1, a handler
+// runs (its word is 1 then) and nothing else is on, not even a deferred switch; anything else
+// takes the whole way, which settles what a handler's end would as its check. The native
+// library's word is a user-space address, whose top bit the shift cannot lose.)
 static_assert(offsetof(PsxIrqCheckHot, in_exception) == 0 && std::endian::native == std::endian::little);
 [[gnu::always_inline]] inline u32 end_quick(const CPUState* ctx)
 {
     const u64 off = g_psx_block_end_watch | reinterpret_cast<uintptr_t>(g_overlay_flush_pending_cycles);
-    const u64 busy = psx_irq_check_busy();
-    if ((off | busy) == 0) [[likely]]
+    const u64 key = (off << 1) | psx_irq_check_busy();
+    if (key == 0) [[likely]]
         return kBlockEndFast;
-    if (off != 0 || static_cast<u32>(busy) == 0 || (ctx->cop0[kCop0Sr] & kSrIec) != 0 ||
-        g_irq_handler_checks_settled_enabled == 0)
+    if (key != 1 || (ctx->cop0[kCop0Sr] & kSrIec) != 0 || g_irq_handler_checks_settled_enabled == 0)
         return kBlockEndWhole;
     return kBlockEndHandler;
 }
@@ -1356,8 +1369,10 @@ template <bool Leave>
         quick_leave(ctx, to);
 }
 
-// live_end's tests for its commonest run (one that names no register the credit is of), with
-// what it settles apart; any other run goes the whole of live_end's way.
+// live_end's tests for its commonest run (one that names no register the credit is of and
+// reaches one later line at most), with what it settles apart; any other run goes the whole
+// of live_end's way (a run that reaches more lines, too: the loop over them would keep more
+// in registers here than the ends it serves save).
 template <bool Leave>
 [[gnu::noinline]] void steps_live(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
@@ -1366,7 +1381,7 @@ template <bool Leave>
     // path keeps fewer in registers.)
     if (g_psx_kit_live_ends_enabled != 0 && ((shape >> 32 >> ctx->credit_reg) & 1) == 0 &&
         ((shape & kit::kRunFetchFirst) == 0 || icache_holds(pc)) &&
-        ((shape & kit::kRunFetchLater) == 0 || (pc <= kIcacheUncachedAbove && later_lines_hit(pc, n))) &&
+        ((shape & kit::kRunFetchLater) == 0 || (pc <= kIcacheUncachedAbove && later_line_hits(pc, shape))) &&
         end_quick(ctx) != kBlockEndWhole && psx_cycle_count + g_psx_cyc_batch + n < psx_next_service_cycle &&
         psx_irq_block_end_settles(ctx)) [[likely]] {
         live_settled<Leave>(ctx, shape, to);
@@ -1411,15 +1426,6 @@ template <bool Leave>
         return;
     }
     other_end_laid_out<Leave>(ctx, masks, shape, pc, to);
-}
-
-// A run that reaches one later line, which is in the cache: that fetch is a hit, which
-// changes nothing, and the run ends as one that fetches no later line.
-[[gnu::always_inline]] inline bool later_line_hits(u32 pc, u64 shape)
-{
-    const u32 line = (pc & ~15u) + 16;
-    return later_lines(pc, static_cast<u32>(shape & 0xFF)) == 1 &&
-           icache_holds(line);
 }
 
 // An end whose first line or one later line is not a hit: one that misses in cached code
@@ -1510,16 +1516,14 @@ template <bool Leave>
     fetch_failed<false, Leave>(ctx, masks, shape, pc, to);
 }
 
-// What waiting_end settles once its tests pass, apart: a run after a load that names no
-// register the load is of (the tests made, no masks are needed), so that neither keeps more
-// in registers than it reads.
+// What waiting_end settles once its tests pass, apart, so that neither keeps more in
+// registers than it reads: `reader`, the first instruction after the first that reads the
+// load's register (n: none).
 template <bool Leave>
-[[gnu::noinline]] void waiting_settled(CPUState* ctx, u64 shape, u32 pc, u32 to)
+[[gnu::always_inline]] inline void waiting_settle(CPUState* ctx, u64 shape, u32 pc, u32 to, u32 reader)
 {
     const u32 n = static_cast<u32>(shape & 0xFF);
     const u32 reg = ctx->pending_load_dest;
-    // No instruction reads the load's register: the instructions after the first spend its
-    // latency.
     const u32 latency = static_cast<u8>(ctx->pending_load_latency);
     const u32 spent = latency < n - 1 ? latency : n - 1;
     const u8 slot0 = ctx->credit[0];
@@ -1546,6 +1550,64 @@ template <bool Leave>
     quick_done<Leave>(ctx, pc, to);
 }
 
+// A run that names no register the load is of (no masks are needed).
+template <bool Leave>
+[[gnu::noinline]] void waiting_settled(CPUState* ctx, u64 shape, u32 pc, u32 to)
+{
+    waiting_settle<Leave>(ctx, shape, pc, to, static_cast<u32>(shape & 0xFF));
+}
+
+// A run that names it (a return after the load of its address, say): its masks find the
+// first instruction after the first that reads it, as waiting_run finds it.
+template <bool Leave>
+[[gnu::noinline]] void waiting_read(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 reg = ctx->pending_load_dest;
+    const MaskView m{masks};
+    u32 reader = n;
+    for (u32 i = 1; i < n; ++i)
+        if ((m[i] >> reg) & 1) {
+            reader = i;
+            break;
+        }
+    waiting_settle<Leave>(ctx, shape, pc, to, reader);
+}
+
+// An end after a load in uncached code (the ROM's) whose run fetches: every way from
+// waiting_end ends there in steps_other's quick end (quick_end<kLaterOne, true>), whose
+// decision this makes for a run that names no register the load is of, while slot 0 leads
+// with no credit, without the run's masks or their general tests. Each fetch that the tags
+// do not hold costs its cycles; the later line's, at the instruction that fetches it, stalls
+// the load's overlap away there. Anything else, or this when its test fails, goes on to
+// fetch_failed, which finds the state as it was (nothing changes here before the tests pass).
+template <bool Leave>
+[[gnu::noinline]] void waiting_uncached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 named = static_cast<u32>(shape >> 32);
+    if (ctx->credit_reg == 0 && ctx->credit[0] == 0 && ((named >> ctx->pending_load_dest) & 1) == 0 &&
+        g_psx_icache_active > 0 && ((shape & kit::kRunFetchLater) == 0 || later_lines(pc, n) == 1)) [[likely]] {
+        const u32 kind = end_quick(ctx);
+        const u32 first = (shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc) ? kIcacheUncachedFetchCycles : 0u;
+        const bool later = (shape & kit::kRunFetchLater) != 0 && !icache_holds((pc & ~15u) + 16);
+        const u32 stall = later ? (16 - (pc & 15)) / 4 : n;
+        const u32 latency = static_cast<u8>(ctx->pending_load_latency);
+        const u32 spend = n - 1 < stall - 1 ? n - 1 : stall - 1;
+        const u32 spent = latency < spend ? latency : spend;
+        const u64 total = static_cast<u64>(g_psx_cyc_batch) + first + (later ? kIcacheUncachedFetchCycles : 0u) +
+                          (1 + (n - 1) - spent);
+        if (kind != kBlockEndWhole && psx_cycle_count + total < psx_next_service_cycle && end_settles(ctx, kind))
+            [[likely]] {
+            settle_now(total);
+            waiting_run_done(ctx, n, named, stall < n ? 0u : latency - spent, stall < n);
+            quick_done<Leave>(ctx, pc, to);
+            return;
+        }
+    }
+    fetch_failed<true, Leave>(ctx, masks, shape, pc, to);
+}
+
 // The commonest end after a load (a loop that tests what it loaded): the run's first
 // instruction makes the waiting load live while slot 0 leads, its fetches are hits (the
 // first, and one later line at most), and the check takes its fast exit short of the
@@ -1559,6 +1621,10 @@ template <bool Leave>
     const u32 named = static_cast<u32>(shape >> 32);
     // (The run's cycles are n at most: short of the service point with n, it is with them;
     // every test is made before the run's are worked out.)
+    if ((shape & (kit::kRunFetchFirst | kit::kRunFetchLater)) != 0 && pc > kIcacheUncachedAbove) [[unlikely]] {
+        waiting_uncached<Leave>(ctx, masks, shape, pc, to);
+        return;
+    }
     // A fetch that misses in cached code: steps_other's quick ends take none, so such a run
     // goes on to the way the whole way's ends go.
     if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) [[unlikely]] {
@@ -1570,11 +1636,14 @@ template <bool Leave>
         waiting_line_missed<Leave>(ctx, masks, shape, pc, to);
         return;
     }
-    // (A run that names the load's register, which few do, goes to steps_other's quick end,
-    // which reads its masks: this way reads none.)
-    if (ctx->credit_reg != 0 || ((named >> ctx->pending_load_dest) & 1) != 0 || end_quick(ctx) == kBlockEndWhole ||
+    if (ctx->credit_reg != 0 || end_quick(ctx) == kBlockEndWhole ||
         psx_cycle_count + g_psx_cyc_batch + n >= psx_next_service_cycle || !end_settles_shared(ctx)) [[unlikely]] {
         steps_other<true, Leave>(ctx, masks, shape, pc, to);
+        return;
+    }
+    // (A run that names the load's register reads its masks, apart: this way reads none.)
+    if (((named >> ctx->pending_load_dest) & 1) != 0) {
+        waiting_read<Leave>(ctx, masks, shape, pc, to);
         return;
     }
     waiting_settled<Leave>(ctx, shape, pc, to);

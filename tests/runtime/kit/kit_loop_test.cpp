@@ -86,8 +86,9 @@ enum class Way { kInterpreted, kTranslated, kCounted, kLongWay, kScratchpadThrou
 
 // Where the wait runs: as a routine of its own, or inside a guest handler with interrupts
 // disabled, whose checks the translated code settles where they are made or sends the whole
-// way.
-enum class Where { kRoutine, kHandlerSettled, kHandlerWhole };
+// way; or there with a thread switch the handler made waiting for a check outside it (whose
+// block ends go the whole way).
+enum class Where { kRoutine, kHandlerSettled, kHandlerWhole, kHandlerSwitchWaiting };
 
 struct Seen {
     test_support::MachineSections sections;
@@ -152,6 +153,7 @@ Seen run(const Case& c, Way way, Where where = Where::kRoutine)
     const u64 quiet = g_wait_pass_quiet_dispatches;
     g_irq_check.in_exception = where != Where::kRoutine ? 1 : 0;
     g_irq_handler_checks_settled_enabled = where == Where::kHandlerWhole ? 0 : 1;
+    g_irq_check.defer_switch_pending = where == Where::kHandlerSwitchWaiting ? 1 : 0;
     const MachineCounts before = MachineCounts::now();
     // The dispatch doubles' recorder, an observer the dispatch-level counting runs every
     // pass for, is out of the way.
@@ -170,6 +172,7 @@ Seen run(const Case& c, Way way, Where where = Where::kRoutine)
     out.remembered = g_pass_steps_readings_remembered - remembered;
     out.quiet = g_wait_pass_quiet_dispatches - quiet;
     g_irq_check.in_exception = 0;
+    g_irq_check.defer_switch_pending = 0;
     g_irq_handler_checks_settled_enabled = 1;
     g_interp_lean_off = 0;
     g_wait_passes_enabled = 1;
@@ -342,6 +345,18 @@ TEST_P(KitLoopInHandler, ChecksSettledWhereMadeLeaveWhatTheWholeWayLeaves)
         EXPECT_EQ(interpreted.v0, s->v0);
         EXPECT_EQ(interpreted.gpustat_polls, s->gpustat_polls);
     }
+    // A switch waiting: the block ends take the whole way, whose checks settle as a masked
+    // handler's do, and the machine is the interpreted run's with the switch waiting too.
+    const Seen interpreted_waiting = run(c, Way::kInterpreted, Where::kHandlerSwitchWaiting);
+    const Seen waiting = run(c, Way::kTranslated, Where::kHandlerSwitchWaiting);
+    SCOPED_TRACE("a switch waiting against interpreted");
+    EXPECT_GE(waiting.settled, c.least_chained) << "the whole way settled the checks";
+    EXPECT_EQ(waiting.counted, 0u);
+    test_support::expect_same_sections(interpreted_waiting.sections, waiting.sections);
+    test_support::expect_same_counts(interpreted_waiting.moved, waiting.moved);
+    EXPECT_EQ(interpreted_waiting.v0, waiting.v0);
+    EXPECT_EQ(interpreted_waiting.v0, c.result);
+    EXPECT_EQ(interpreted_waiting.gpustat_polls, waiting.gpustat_polls);
 }
 
 // With counting on, the loops of a masked handler are counted too (loop_passes.h), each check
