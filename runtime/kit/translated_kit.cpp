@@ -1524,8 +1524,11 @@ template <bool Leave>
 {
     const u32 n = static_cast<u32>(shape & 0xFF);
     const u32 reg = ctx->pending_load_dest;
+    // The instructions before the reader (all after the first when none reads the load's
+    // register) spend its latency.
     const u32 latency = static_cast<u8>(ctx->pending_load_latency);
-    const u32 spent = latency < n - 1 ? latency : n - 1;
+    const u32 spend = reader < n ? reader : n - 1;
+    const u32 spent = latency < spend ? latency : spend;
     const u8 slot0 = ctx->credit[0];
     const u64 now = psx_cycle_count + g_psx_cyc_batch + (slot0 != 0 ? 0u : 1u) + (n - 1) - spent;
     g_psx_cyc_batch = 0;
@@ -1535,7 +1538,7 @@ template <bool Leave>
     if (slot0 != 0)
         ctx->credit[0] = static_cast<u8>(slot0 - 1);
     clear_run_sources(ctx, shape >> 32);
-    ctx->credit[reg] = static_cast<u8>(latency - spent);
+    ctx->credit[reg] = static_cast<u8>(reader < n ? 0u : latency - spent);
     ctx->credit_reg = static_cast<u8>(reg);
     ctx->pending_load_dest = kNoLoadReg;
     if (n >= 2) {
