@@ -104,8 +104,8 @@ template <u32 W>
 [[gnu::always_inline]] inline bool kept_write_plain(u32 address, u32 value)
 {
     const u32 r = address & kRamMask;
-    if ((static_cast<u32>((g_psx_plain_access_watch & kPlainWatchBus) != 0) | static_cast<u32>(code_pages_store_needs_work(r)) |
-         static_cast<u32>(W == 4 && value == kCardEventBusy)) != 0)
+    if (code_pages_store_needs_work(r) || (g_psx_plain_access_watch & kPlainWatchBus) != 0 ||
+        (W == 4 && value == kCardEventBusy)) [[unlikely]]
         return false;
     ++g_guest_store_count;
     std::memcpy(g_psx_memory.ram + r, &value, W);
