@@ -392,12 +392,30 @@ template <class Write>
 } // namespace
 
 namespace {
+// A store outside kept blocks and the scratchpad that long_store leaves: its step without a
+// call when the batch takes the cycle, the store pc, then the context's handler; else its
+// whole step and the handler (`slow`). Out of line, so that neither way keeps registers.
+template <u32 W, StoreWay slow>
+[[gnu::noinline]] void store_other(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+{
+    if (!store_step_fits()) [[unlikely]]
+        return slow(ctx, mask, store_pc, address, value);
+    store_step(ctx, mask);
+    g_debug_last_store_pc = store_pc;
+    if constexpr (W == 4)
+        ctx->write_word(address, value);
+    else if constexpr (W == 2)
+        ctx->write_half(address, value);
+    else
+        ctx->write_byte(address, value);
+}
+
 // A store outside kept blocks and the scratchpad: when the batch takes its cycle, the
 // handlers are the machine's own and take stores plainly (psx_store_plain_mode) and the store
 // is to RAM, its step without a call, the store pc, then what the handler makes of it
 // (memory_plain_store.h: the plain store, or the whole RAM store for a page with bookkeeping);
-// anything else its whole step and the context's handler (`slow`). One test of the
-// plain-access word holds every switch the quick way asks.
+// anything else to store_other. One test of the plain-access word holds every switch the
+// quick way asks.
 template <u32 W, StoreWay slow>
 [[gnu::always_inline]] inline void long_store(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
 {
@@ -410,7 +428,7 @@ template <u32 W, StoreWay slow>
         psx_ram_store_at<W>(address, W == 4 ? value : value & ((1u << (8 * W)) - 1));
         return;
     }
-    slow(ctx, mask, store_pc, address, value);
+    store_other<W, slow>(ctx, mask, store_pc, address, value);
 }
 
 [[gnu::noinline]] void sw_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
