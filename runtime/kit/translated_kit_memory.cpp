@@ -188,18 +188,27 @@ template <u32 W, StoreWay long_way>
     }
     long_way(ctx, mask, store_pc, address, value);
 }
-// A store neither a kept block's nor a measured one's to the scratchpad: what
-// kept_or_scratchpad makes of it when the bus makes it plainly and the batch takes the store's
-// cycle (the step without a call, the store pc, the scratchpad's bytes), without the frame
-// its other ways need; anything else there.
+// A store neither a kept block's nor a measured one's to the scratchpad (scratchpad_at holds):
+// what kept_or_scratchpad makes of it when the bus makes it plainly with nothing to tell, the
+// handlers being the machine's own, and the batch takes the store's cycle (the step without a
+// call, the store pc, the scratchpad's bytes), without the frame its other ways need; anything
+// else there. One test of the plain-access word holds every switch this asks.
 template <u32 W, StoreWay long_way>
 [[gnu::noinline]] void scratchpad_store(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
 {
-    if (scratchpad_store_plain<W>(ctx, address) && ((g_psx_plain_access_watch & kPlainWatchBus) == 0) &&
-        store_step_fits()) [[likely]] {
+    constexpr u32 kNotQuick = kPlainWatchBatch | kPlainWatchStoreMode | kPlainWatchWriteHandlers;
+    const bool quick = ((g_psx_plain_access_watch & kNotQuick) == 0) & (g_psx_kit_scratchpad_enabled != 0) &
+                       (g_psx_cyc_bb_defer > 0);
+    if (quick && g_psx_cyc_batch + 1 >= g_psx_cyc_batch &&
+        !(g_psx_bus.sr_ptr != nullptr && (*g_psx_bus.sr_ptr & kSrIsolateCache) != 0)) [[likely]] {
         store_step(ctx, mask);
         g_debug_last_store_pc = store_pc;
-        scratchpad_write<W>(address, value);
+        // scratchpad_write with the bus watch off.
+        if constexpr (W != 4)
+            value &= (1u << (8 * W)) - 1;
+        ++g_guest_store_count;
+        ++g_psx_kit_scratchpad_plain;
+        std::memcpy(scratchpad_byte(address), &value, W);
         return;
     }
     kept_or_scratchpad<W, long_way>(ctx, mask, store_pc, address, value, point);
