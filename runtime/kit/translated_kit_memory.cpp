@@ -104,18 +104,31 @@ template <u32 W>
 [[gnu::always_inline]] inline bool kept_write_plain(u32 address, u32 value)
 {
     const u32 r = address & kRamMask;
-    if ((static_cast<u32>((g_psx_plain_access_watch & kPlainWatchBus) != 0) | static_cast<u32>(code_pages_store_needs_work(r)) |
-         static_cast<u32>(W == 4 && value == kCardEventBusy)) != 0)
+    if (code_pages_store_needs_work(r) || (g_psx_plain_access_watch & kPlainWatchBus) != 0 ||
+        (W == 4 && value == kCardEventBusy)) [[unlikely]]
         return false;
     ++g_guest_store_count;
     std::memcpy(g_psx_memory.ram + r, &value, W);
     return true;
 }
 [[gnu::always_inline]] inline void kept_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 width);
-// The context's write handler for a kept store that kept_write_plain left undone.
+// A kept store that kept_write_plain left undone, as the context's write handler makes it.
+// While the handlers are the machine's own and take stores plainly (psx_store_plain_mode), the
+// store is one on a page with bookkeeping or a word of the card's busy value (the bus watch
+// is off then), which the handler sends on to the whole RAM store: it goes there at once.
 template <u32 W>
-[[gnu::always_inline]] inline void kept_handler_write(CPUState* ctx, u32 address, u32 value)
+[[gnu::noinline]] void kept_handler_write(CPUState* ctx, u32 address, u32 value)
 {
+    if (((g_psx_plain_access_watch & kPlainWatchWriteHandlers) == 0) && psx_store_plain_mode()) [[likely]] {
+        const u32 r = address & kRamMask & ~(W - 1);
+        if constexpr (W == 4)
+            psx_ram_store_worked_word(r, value);
+        else if constexpr (W == 2)
+            psx_ram_store_worked_half(r, value & 0xFFFF);
+        else
+            psx_ram_store_worked_byte(r, value & 0xFF);
+        return;
+    }
     if constexpr (W == 4)
         ctx->write_word(address, value);
     else if constexpr (W == 2)
@@ -129,11 +142,28 @@ template <u32 W>
 [[gnu::always_inline]] inline bool kept_class_load(u32 address, u32 point, u32* value);
 template <u32 W>
 [[gnu::always_inline]] inline bool kept_class_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 point);
-// The same when the store is made without a call (no bus watch to tell, the write handler's
-// plain store): true when it was made; false with nothing done but perhaps the store pc
-// noted (the whole way notes it again).
+// The same when the store is made without a call to the bus (no bus watch to tell; the write
+// handler's plain store, or its way for a store to RAM that the plain one leaves undone): true
+// when it was made; false with nothing done.
 template <u32 W>
-[[gnu::always_inline]] inline bool kept_class_store_plain(u32 store_pc, u32 address, u32 value, u32 point);
+[[gnu::always_inline]] inline bool kept_class_store_plain(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 point);
+
+// A store's step when the batch takes its cycle: what psx_cyc_step does then, without a
+// call (so that the store is its step, the store pc and the write).
+[[gnu::always_inline]] inline bool store_step_fits()
+{
+    return psx_cyc_charge_grows_batch() && g_psx_cyc_batch + 1 >= g_psx_cyc_batch;
+}
+
+[[gnu::always_inline]] inline void store_step(CPUState* ctx, u32 mask)
+{
+    u8& live = ctx->credit[ctx->credit_reg];
+    if (live > 0)
+        --live;
+    else
+        g_psx_cyc_batch += 1;
+    psx_cyc_settle_scoreboard(ctx, mask);
+}
 
 // A store: a kept block's to plain RAM goes to memory at once (one kept with scratchpad
 // points: to where its measurement's went), the scratchpad's as the bus makes it, anything
@@ -158,11 +188,38 @@ template <u32 W, StoreWay long_way>
     }
     long_way(ctx, mask, store_pc, address, value);
 }
+// A store neither a kept block's nor a measured one's to the scratchpad (scratchpad_at holds):
+// what kept_or_scratchpad makes of it when the bus makes it plainly with nothing to tell, the
+// handlers being the machine's own, and the batch takes the store's cycle (the step without a
+// call, the store pc, the scratchpad's bytes), without the frame its other ways need; anything
+// else there. One test of the plain-access word holds every switch this asks.
+template <u32 W, StoreWay long_way>
+[[gnu::noinline]] void scratchpad_store(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
+{
+    constexpr u32 kNotQuick = kPlainWatchBatch | kPlainWatchStoreMode | kPlainWatchWriteHandlers;
+    const bool quick = ((g_psx_plain_access_watch & kNotQuick) == 0) & (g_psx_kit_scratchpad_enabled != 0) &
+                       (g_psx_cyc_bb_defer > 0);
+    if (quick && g_psx_cyc_batch + 1 >= g_psx_cyc_batch &&
+        !(g_psx_bus.sr_ptr != nullptr && (*g_psx_bus.sr_ptr & kSrIsolateCache) != 0)) [[likely]] {
+        store_step(ctx, mask);
+        g_debug_last_store_pc = store_pc;
+        // scratchpad_write with the bus watch off.
+        if constexpr (W != 4)
+            value &= (1u << (8 * W)) - 1;
+        ++g_guest_store_count;
+        ++g_psx_kit_scratchpad_plain;
+        std::memcpy(scratchpad_byte(address), &value, W);
+        return;
+    }
+    kept_or_scratchpad<W, long_way>(ctx, mask, store_pc, address, value, point);
+}
+
 // The common stores without a call: a kept block's to plain RAM that the write handler would
 // make plainly (the store pc, then the store, as kept_store makes it), and one neither a kept
 // block's nor the scratchpad's, straight to the long way (kept_or_scratchpad sends either
-// there too). A kept block's store to plain RAM that the handler must make itself (a page with
-// bookkeeping, the bus watched) goes to the handler at once, as kept_store would send it.
+// there too); a scratchpad store outside kept blocks to its quick way (scratchpad_store). A
+// kept block's store to plain RAM that the handler must make itself (a page with bookkeeping,
+// the bus watched) goes to the handler's way at once, as kept_store would send it.
 template <u32 W, StoreWay long_way>
 [[gnu::always_inline]] inline void kept_or_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
 {
@@ -172,10 +229,12 @@ template <u32 W, StoreWay long_way>
             return;
         return kept_handler_write<W>(ctx, address, value);
     } else if (g_psx_kept.mode == kKeptRunScratchpad) {
-        if (kept_class_store_plain<W>(store_pc, address, value, point)) [[likely]]
+        if (kept_class_store_plain<W>(ctx, store_pc, address, value, point)) [[likely]]
             return;
-    } else if ((g_psx_kept.mode == kKeptNot) & !scratchpad_at(address, W - 1)) [[likely]] {
-        return long_way(ctx, mask, store_pc, address, value);
+    } else if (g_psx_kept.mode == kKeptNot) [[likely]] {
+        if (!scratchpad_at(address, W - 1)) [[likely]]
+            return long_way(ctx, mask, store_pc, address, value);
+        return scratchpad_store<W, long_way>(ctx, mask, store_pc, address, value, point);
     }
     kept_or_scratchpad<W, long_way>(ctx, mask, store_pc, address, value, point);
 }
@@ -324,37 +383,6 @@ template <class Write>
     write();
 }
 
-// A store's step when the batch takes its cycle: what psx_cyc_step does then, without a
-// call (so that the store is its step, the store pc and the write).
-[[gnu::always_inline]] inline bool store_step_fits()
-{
-    return psx_cyc_charge_grows_batch() && g_psx_cyc_batch + 1 >= g_psx_cyc_batch;
-}
-
-[[gnu::always_inline]] inline void store_step(CPUState* ctx, u32 mask)
-{
-    u8& live = ctx->credit[ctx->credit_reg];
-    if (live > 0)
-        --live;
-    else
-        g_psx_cyc_batch += 1;
-    psx_cyc_settle_scoreboard(ctx, mask);
-}
-
-// A plain store: its step without a call when the batch takes the cycle, else the whole
-// step out of line.
-template <typename Slow, typename Write>
-[[gnu::always_inline]] inline void quick_store(CPUState* ctx, u32 mask, u32 store_pc, Slow slow, Write write)
-{
-    if (!store_step_fits()) [[unlikely]] {
-        slow();
-        return;
-    }
-    store_step(ctx, mask);
-    g_debug_last_store_pc = store_pc;
-    write();
-}
-
 [[gnu::noinline, gnu::flatten]] void store_word(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
 {
     store(ctx, mask, store_pc, [&] { ctx->write_word(address, value); });
@@ -373,24 +401,48 @@ template <typename Slow, typename Write>
 } // namespace
 
 namespace {
-// What the machine's own write handler does with a store, its common case (nothing recorded,
-// watched or hooked, a RAM store) made here as the handler makes it first
-// (memory_plain_store.h), any other handler or case through the handler.
-template <u32 W>
-[[gnu::always_inline]] inline void handler_write(CPUState* ctx, u32 address, u32 value)
+// A store outside kept blocks and the scratchpad that long_store leaves: its step without a
+// call when the batch takes the cycle, the store pc, then the context's handler; else its
+// whole step and the handler (`slow`). Out of line, so that neither way keeps registers.
+template <u32 W, StoreWay slow>
+[[gnu::noinline]] void store_other(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
 {
-    void (*const handler)(u32, u32) = W == 4 ? ctx->write_word : W == 2 ? ctx->write_half : ctx->write_byte;
-    void (*const own)(u32, u32) = W == 4 ? psx_write_word : W == 2 ? psx_write_half : psx_write_byte;
-    const u32 cut = W == 4 ? value : value & ((1u << (8 * W)) - 1);
-    if (handler == own && psx_store_plain_mode() && psx_ram_store_at<W>(address, cut)) [[likely]]
+    if (!store_step_fits()) [[unlikely]]
+        return slow(ctx, mask, store_pc, address, value);
+    store_step(ctx, mask);
+    g_debug_last_store_pc = store_pc;
+    if constexpr (W == 4)
+        ctx->write_word(address, value);
+    else if constexpr (W == 2)
+        ctx->write_half(address, value);
+    else
+        ctx->write_byte(address, value);
+}
+
+// A store outside kept blocks and the scratchpad: when the batch takes its cycle, the
+// handlers are the machine's own and take stores plainly (psx_store_plain_mode) and the store
+// is to RAM, its step without a call, the store pc, then what the handler makes of it
+// (memory_plain_store.h: the plain store, or the whole RAM store for a page with bookkeeping);
+// anything else to store_other. One test of the plain-access word holds every switch the
+// quick way asks.
+template <u32 W, StoreWay slow>
+[[gnu::always_inline]] inline void long_store(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+{
+    constexpr u32 kNotQuick = kPlainWatchBatch | kPlainWatchStoreMode | kPlainWatchWriteHandlers;
+    const bool quick = ((g_psx_plain_access_watch & kNotQuick) == 0) & (g_psx_cyc_bb_defer > 0);
+    if (quick && g_psx_cyc_batch + 1 >= g_psx_cyc_batch && !(g_psx_bus.sr_ptr != nullptr && (*g_psx_bus.sr_ptr & kSrIsolateCache) != 0) &&
+        address < kKseg2Start && (address & kRamDecodeMask) == 0) [[likely]] {
+        store_step(ctx, mask);
+        g_debug_last_store_pc = store_pc;
+        psx_ram_store_at<W>(address, W == 4 ? value : value & ((1u << (8 * W)) - 1));
         return;
-    handler(address, value);
+    }
+    store_other<W, slow>(ctx, mask, store_pc, address, value);
 }
 
 [[gnu::noinline]] void sw_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
 {
-    quick_store(ctx, mask, store_pc, [&] { store_word(ctx, mask, store_pc, address, value); },
-                [&] { handler_write<4>(ctx, address, value); });
+    long_store<4, store_word>(ctx, mask, store_pc, address, value);
 }
 } // namespace
 
@@ -402,8 +454,7 @@ void psx_kit_sw(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u
 namespace {
 [[gnu::noinline]] void sh_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
 {
-    quick_store(ctx, mask, store_pc, [&] { store_half(ctx, mask, store_pc, address, value); },
-                [&] { handler_write<2>(ctx, address, value); });
+    long_store<2, store_half>(ctx, mask, store_pc, address, value);
 }
 } // namespace
 
@@ -415,8 +466,7 @@ void psx_kit_sh(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u
 namespace {
 [[gnu::noinline]] void sb_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
 {
-    quick_store(ctx, mask, store_pc, [&] { store_byte(ctx, mask, store_pc, address, value); },
-                [&] { handler_write<1>(ctx, address, value); });
+    long_store<1, store_byte>(ctx, mask, store_pc, address, value);
 }
 } // namespace
 
@@ -509,7 +559,7 @@ template <u32 W>
     return true;
 }
 template <u32 W>
-[[gnu::always_inline]] inline bool kept_class_store_plain(u32 store_pc, u32 address, u32 value, u32 point)
+[[gnu::always_inline]] inline bool kept_class_store_plain(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 point)
 {
     const KeptWhere where = kept_class<W>(address, point);
     if (where == KeptWhere::kOther || (where == KeptWhere::kScratchpad && (g_psx_plain_access_watch & kPlainWatchBus) != 0))
@@ -519,7 +569,10 @@ template <u32 W>
         scratchpad_write<W>(address, value);
         return true;
     }
-    return kept_write_plain<W>(address, value);
+    // As kept_class_store makes it (kept_store's kept_write).
+    if (!kept_write_plain<W>(address, value)) [[unlikely]]
+        kept_handler_write<W>(ctx, address, value);
+    return true;
 }
 
 } // namespace

@@ -139,6 +139,9 @@ inline bool code_pages_walk_page(u32 r)
         const u32 w = r >> 2;
         if ((st.dirty_ram_bitmap[0] & bit) == 0 || ((st.verdict_words[w >> 5] >> (w & 31)) & 1) != 0)
             return false;
+        // The game's reference text lies above the kernel's area: the test below fails then.
+        if (st.text_ref_lo > kKernelAreaEnd)
+            return true;
     }
     if (r - st.text_ref_lo < st.text_ref_hi - st.text_ref_lo && r + width <= st.text_ref_hi) {
         const u8* ref = st.text_ref_image + (r - st.text_ref_lo);

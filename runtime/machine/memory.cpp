@@ -314,12 +314,14 @@ bool card_event_status_rollback(u32 r, u32 value)
 
 // Whether word_store_protected lets a word store through whatever the game's state: from a
 // store pc below every guarded one (not word 0), or past the boot scratch and not the card
-// event's busy value from its guarded pc. Branch-free, as the quiet RAM stores ask it first.
+// event's busy value from its guarded pc. Nearly every word lies past the boot scratch and is
+// not the busy value, so that is asked alone first (the quiet RAM stores ask this first).
 inline bool word_store_unguarded(u32 r, u32 value)
 {
+    if ((r >= kBootScratchBytes) & (value != kCardEventBusy)) [[likely]]
+        return true;
     const u32 pc = g_debug_last_store_pc;
-    return ((pc < s_guarded_lowest_pc) & (r != 0)) |
-           ((r >= kBootScratchBytes) & ((pc != s_guarded.card_event_pc) | (value != kCardEventBusy)));
+    return ((pc < s_guarded_lowest_pc) & (r != 0)) | ((r >= kBootScratchBytes) & (pc != s_guarded.card_event_pc));
 }
 
 // Word stores the game must not see once it has started; the address and store-PC tests
@@ -379,7 +381,7 @@ template <u32 W>
 template <u32 W>
 [[gnu::noinline]] void ram_store_full(u32 r, u32 value)
 {
-    const bool unguarded = W != 4 || (word_store_unguarded(r, value) & (r != g_memory_watched_word));
+    const bool unguarded = W != 4 || (word_store_unguarded(r, value) && r != g_memory_watched_word);
     if (unguarded && ((g_ram_store_hooks_active == 0) & (g_ram_stores_quiet_enabled != 0)) && !code_pages_walk_page(r) &&
         code_pages_store_quiet(r, W, value)) [[likely]] {
         ++g_ram_stores_quiet;

@@ -1,0 +1,267 @@
+// The kit's stores against what they stand for: outside a kept block, the store's step, the
+// store pc, then the context's write handler; inside one (a store to plain RAM at a point),
+// the store pc, then the handler. Their quick ways (the plain RAM store, the whole RAM store
+// for a page with bookkeeping, the scratchpad's bytes) must leave the guest, the clock and the
+// scoreboard as that does, whatever switch is on.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "runtime/kit/translated_kit.h"
+#include "runtime/machine/cpu_state.h"
+#include "runtime/machine/machine_state.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/psx_cycles.h"
+#include "runtime/machine/write_handlers.h"
+#include "tests/runtime/core/test_bios.h"
+
+namespace {
+
+using StoreFn = void (*)(CPUState*, u32, u32, u32, u32, u32);
+
+constexpr u32 kStorePc = 0x800C9A10;
+constexpr u32 kSrIsolate = 1u << 16;
+
+u32 s_other_calls = 0;
+PsxWriteFn s_own_word = nullptr;
+PsxWriteFn s_own_half = nullptr;
+PsxWriteFn s_own_byte = nullptr;
+void other_word(u32 a, u32 v)
+{
+    ++s_other_calls;
+    s_own_word(a, v);
+}
+void other_half(u32 a, u32 v)
+{
+    ++s_other_calls;
+    s_own_half(a, v);
+}
+void other_byte(u32 a, u32 v)
+{
+    ++s_other_calls;
+    s_own_byte(a, v);
+}
+
+// What a store leaves that anything can see: the bytes around it, the counts, the clock and
+// the scoreboard.
+struct Seen {
+    u32 ram_word = 0;
+    u32 scratchpad_word = 0;
+    u32 cache_ctrl = 0;
+    u64 stores = 0;
+    u64 clock = 0;
+    u32 batch = 0;
+    u32 last_store_pc = 0;
+    u32 other_calls = 0;
+    u8 credit[33] = {};
+    u8 credit_reg = 0;
+    u8 last_load_dest = 0;
+    u8 pending_load_dest = 0;
+    i32 pending_load_latency = 0;
+    bool operator==(const Seen& o) const
+    {
+        return ram_word == o.ram_word && scratchpad_word == o.scratchpad_word && cache_ctrl == o.cache_ctrl &&
+               stores == o.stores && clock == o.clock && batch == o.batch && last_store_pc == o.last_store_pc &&
+               other_calls == o.other_calls && std::memcmp(credit, o.credit, sizeof credit) == 0 &&
+               credit_reg == o.credit_reg && last_load_dest == o.last_load_dest &&
+               pending_load_dest == o.pending_load_dest && pending_load_latency == o.pending_load_latency;
+    }
+};
+
+std::string describe(const Seen& s)
+{
+    std::string out = "ram " + std::to_string(s.ram_word) + ", scratchpad " + std::to_string(s.scratchpad_word) +
+                      ", cache ctrl " + std::to_string(s.cache_ctrl) + ", stores " + std::to_string(s.stores) +
+                      ", clock " + std::to_string(s.clock) + ", batch " + std::to_string(s.batch) + ", pc " +
+                      std::to_string(s.last_store_pc) + ", other handler " + std::to_string(s.other_calls) +
+                      ", credit_reg " + std::to_string(s.credit_reg) + ", last " + std::to_string(s.last_load_dest) +
+                      ", pending " + std::to_string(s.pending_load_dest) + "/" + std::to_string(s.pending_load_latency) +
+                      ", credits";
+    for (int i = 0; i < 33; ++i)
+        if (s.credit[i] != 0)
+            out += " " + std::to_string(i) + ":" + std::to_string(s.credit[i]);
+    return out;
+}
+
+struct Case {
+    const char* name;
+    u32 width;
+    u32 address;
+    u32 value;
+    u32 mask;       // the store's source registers
+    bool kept;      // made inside a kept block, at a point
+    i32 depth;      // the translated-function depth it is made at (0: outside any)
+    bool isolated;  // the cache isolated (the store goes nowhere)
+    bool other;     // the context's handlers are another's
+};
+
+class KitStoreWays : public MachineTest {
+protected:
+    void SetUp() override
+    {
+        MachineTest::SetUp();
+        s_own_word = ctx->write_word;
+        s_own_half = ctx->write_half;
+        s_own_byte = ctx->write_byte;
+        saved_sr_ptr_ = g_psx_bus.sr_ptr;
+        saved_cache_ctrl_ = g_psx_bus.cache_ctrl;
+        memory_set_sr_ptr(&sr_);
+    }
+    void TearDown() override
+    {
+        psx_set_write_handlers(ctx, s_own_word, s_own_half, s_own_byte);
+        memory_set_sr_ptr(saved_sr_ptr_);
+        g_psx_bus.cache_ctrl = saved_cache_ctrl_;
+        g_psx_kept.mode = kKeptNot;
+        g_psx_cyc_bb_defer = 0;
+    }
+
+    // The same start for either way: the bytes, the scoreboard (a load waiting to become live,
+    // a live credit, a source with a stale credit) and the switches.
+    void arrange(const Case& c)
+    {
+        const u32 aligned = c.address & ~3u;
+        if ((aligned & 0x1FFFFFFF) < 0x200000)
+            std::memcpy(g_psx_memory.ram + (aligned & 0x1FFFFC), &kBefore, 4);
+        std::memcpy(g_psx_memory.scratchpad + 0x40, &kBefore, 4);
+        g_psx_bus.cache_ctrl = kBefore;
+        ctx->pending_load_dest = kit::T0;
+        ctx->pending_load_latency = 2;
+        ctx->credit_reg = kit::T3;
+        ctx->credit[kit::T3] = 1;
+        ctx->credit[kit::A0] = 3;
+        ctx->last_load_dest = kit::T3;
+        sr_ = c.isolated ? kSrIsolate : 0;
+        if (c.other)
+            psx_set_write_handlers(ctx, other_word, other_half, other_byte);
+        else
+            psx_set_write_handlers(ctx, s_own_word, s_own_half, s_own_byte);
+        s_other_calls = 0;
+        g_psx_cyc_bb_defer = c.depth;
+        g_debug_last_store_pc = 0;
+    }
+
+    Seen seen(const Case& c, u64 stores_before, u64 clock_before, u32 batch_before) const
+    {
+        Seen s;
+        const u32 aligned = c.address & ~3u;
+        if ((aligned & 0x1FFFFFFF) < 0x200000)
+            std::memcpy(&s.ram_word, g_psx_memory.ram + (aligned & 0x1FFFFC), 4);
+        std::memcpy(&s.scratchpad_word, g_psx_memory.scratchpad + 0x40, 4);
+        s.cache_ctrl = g_psx_bus.cache_ctrl;
+        s.stores = g_guest_store_count - stores_before;
+        s.clock = psx_get_cycle_count() - clock_before;
+        s.batch = g_psx_cyc_batch - batch_before;
+        s.last_store_pc = g_debug_last_store_pc;
+        s.other_calls = s_other_calls;
+        std::memcpy(s.credit, ctx->credit, sizeof s.credit);
+        s.credit_reg = ctx->credit_reg;
+        s.last_load_dest = ctx->last_load_dest;
+        s.pending_load_dest = ctx->pending_load_dest;
+        s.pending_load_latency = ctx->pending_load_latency;
+        return s;
+    }
+
+    template <class Store>
+    Seen run(const Case& c, Store store)
+    {
+        arrange(c);
+        const u64 stores = g_guest_store_count;
+        const u64 clock = psx_get_cycle_count();
+        const u32 batch = g_psx_cyc_batch;
+        g_psx_kept.mode = c.kept ? kKeptRun : kKeptNot;
+        store();
+        g_psx_kept.mode = kKeptNot;
+        const Seen s = seen(c, stores, clock, batch);
+        if (c.depth > 0)
+            psx_cyc_bb_defer_end();  // the batch flushed as the function's leave flushes it
+        return s;
+    }
+
+    static constexpr u32 kBefore = 0xA5A5A5A5;
+    u32 sr_ = 0;
+    u32* saved_sr_ptr_ = nullptr;
+    u32 saved_cache_ctrl_ = 0;
+};
+
+StoreFn kit_store(u32 width)
+{
+    return width == 4 ? psx_kit_sw : width == 2 ? psx_kit_sh : psx_kit_sb;
+}
+
+TEST_F(KitStoreWays, LeaveWhatTheStepAndTheWriteHandlerLeave)
+{
+    constexpr u32 kSources = (1u << kit::A0) | (1u << kit::T3);
+    const Case cases[] = {
+        // Outside kept blocks, inside a translated function: the quick ways.
+        {"a word to plain RAM", 4, 0x80123450, 0x12345678, kSources, false, 1, false, false},
+        {"a half to plain RAM", 2, 0x80123452, 0xFFFF8765, kSources, false, 1, false, false},
+        {"a byte to plain RAM", 1, 0x80123453, 0xFFFFFF9A, kSources, false, 1, false, false},
+        {"a word to plain RAM through KSEG1", 4, 0xA0123454, 0x0BADF00D, 0, false, 1, false, false},
+        {"a word to the kernel's data", 4, 0x80008010, 0x11223344, kSources, false, 1, false, false},
+        {"a half to the kernel's data", 2, 0x80008012, 0x00005566, kSources, false, 1, false, false},
+        {"a byte to the kernel's data", 1, 0x80008011, 0x000000EE, kSources, false, 1, false, false},
+        {"the card's busy value to plain RAM", 4, 0x80123458, 0x2000, kSources, false, 1, false, false},
+        {"a word to the scratchpad", 4, 0x1F800040, 0xCAFEBABE, kSources, false, 1, false, false},
+        {"a half to the scratchpad", 2, 0x1F800042, 0x0000BEEF, kSources, false, 1, false, false},
+        {"a byte to the scratchpad", 1, 0x1F800041, 0x00000077, kSources, false, 1, false, false},
+        {"a word to the cache control", 4, 0xFFFE0130, 0x0001E988, kSources, false, 1, false, false},
+        // Whatever the quick ways must leave to the handler.
+        {"a word outside any translated function", 4, 0x80123450, 0x76543210, kSources, false, 0, false, false},
+        {"a scratchpad word outside any translated function", 4, 0x1F800040, 0x01020304, kSources, false, 0, false,
+         false},
+        {"a word to RAM with the cache isolated", 4, 0x80123450, 0x13579BDF, kSources, false, 1, true, false},
+        {"a byte to the scratchpad with the cache isolated", 1, 0x1F800040, 0x00000042, kSources, false, 1, true,
+         false},
+        {"a word to RAM through another's handler", 4, 0x80123450, 0x2468ACE0, kSources, false, 1, false, true},
+        {"a half to the scratchpad through another's handler", 2, 0x1F800040, 0x00001234, kSources, false, 1, false,
+         true},
+        {"a kernel word through another's handler", 4, 0x80008010, 0x55667788, kSources, false, 1, false, true},
+        // A kept block's stores to plain RAM: the plain store, or the handler's way on.
+        {"a kept word to plain RAM", 4, 0x80123450, 0x89ABCDEF, kSources, true, 1, false, false},
+        {"a kept word to the kernel's data", 4, 0x80008010, 0x99AABBCC, kSources, true, 1, false, false},
+        {"a kept half to the kernel's data", 2, 0x80008012, 0x0000DDEE, kSources, true, 1, false, false},
+        {"a kept byte to the kernel's data", 1, 0x80008013, 0x000000FF, kSources, true, 1, false, false},
+        {"a kept card busy value", 4, 0x80123458, 0x2000, kSources, true, 1, false, false},
+        {"a kept kernel word with the cache isolated", 4, 0x80008010, 0x10203040, kSources, true, 1, true, false},
+        {"a kept kernel half through another's handler", 2, 0x80008012, 0x00004321, kSources, true, 1, false, true},
+    };
+    for (const Case& c : cases) {
+        const Seen kit = run(c, [&] { kit_store(c.width)(ctx, c.mask, kStorePc, c.address, c.value, c.kept ? 0 : kKeptNoPoint); });
+        const Seen handler = run(c, [&] {
+            if (!c.kept)
+                psx_cyc_step(ctx, c.mask);
+            g_debug_last_store_pc = kStorePc;
+            if (c.width == 4)
+                ctx->write_word(c.address, c.value);
+            else if (c.width == 2)
+                ctx->write_half(c.address, c.value);
+            else
+                ctx->write_byte(c.address, c.value);
+        });
+        EXPECT_TRUE(kit == handler) << c.name << "\n  kit:     " << describe(kit) << "\n  handler: " << describe(handler);
+        EXPECT_EQ(kit.last_store_pc, kStorePc) << c.name;
+        if (c.other)
+            EXPECT_EQ(kit.other_calls, 1u) << c.name << ": another's handler sees the store";
+        if (!c.isolated && !c.other && c.address < 0xC0000000 && (c.address & 0x1F800000) == 0)
+            EXPECT_NE(kit.ram_word, kBefore) << c.name << ": the store reached RAM";
+    }
+}
+
+// The scratchpad's quick way outside kept blocks is the kit's plain scratchpad store: counted
+// as one, and not taken when the bus must see the store.
+TEST_F(KitStoreWays, TheScratchpadsQuickWayIsCountedOnlyWhenTaken)
+{
+    const Case quick{"quick", 4, 0x1F800040, 0x0A0B0C0D, 0, false, 1, false, false};
+    const Case isolated{"isolated", 4, 0x1F800040, 0x0A0B0C0D, 0, false, 1, true, false};
+    const Case other{"other", 4, 0x1F800040, 0x0A0B0C0D, 0, false, 1, false, true};
+    for (const Case* c : {&quick, &isolated, &other}) {
+        const u64 before = g_psx_kit_scratchpad_plain;
+        const Seen s = run(*c, [&] { psx_kit_sw(ctx, c->mask, kStorePc, c->address, c->value, kKeptNoPoint); });
+        EXPECT_EQ(g_psx_kit_scratchpad_plain - before, c == &quick ? 1u : 0u) << c->name;
+        EXPECT_EQ(s.scratchpad_word, c == &isolated ? kBefore : c->value) << c->name;
+    }
+}
+
+} // namespace
