@@ -57,14 +57,53 @@ template <u32 W>
         return *scratchpad_byte(address);
     }
 }
-// The timed load of the scratchpad (its issue and hand-over; its result waits no cycles).
-// Out of line: its issue may reach the clock, and the loads that reach RAM then make no call.
+// A timed load's scoreboard steps (psx_cyc_load_begin's, the latency left in the slot) when
+// the load before was none (its latency goes to slot 32) or into this load's register (to
+// slot 0): the live credit's slot then ends cleared, so the issue only reads it. Returns the
+// issue's cycle (0 in a live load's shadow) and the extra of a load after a non-load.
+struct Handed {
+    u32 issue, extra;
+};
+[[gnu::always_inline]] inline bool load_handover_common(const CPUState* ctx, u32 rt)
+{
+    const u32 prev = ctx->pending_load_dest;
+    return (prev == kNoLoadReg) | (prev == rt);
+}
+[[gnu::always_inline]] inline Handed load_handover_settled(CPUState* ctx, u32 rt, u32 mask, u32 latency)
+{
+    const u32 prev = ctx->pending_load_dest;
+    const u32 live = ctx->credit_reg;
+    const u32 issue = ctx->credit[live] == 0 ? 1u : 0u;
+    psx_cyc_clear_sources(ctx, mask);
+    const u32 into = prev == rt ? 0u : kNoLoadReg;
+    ctx->credit[into] = static_cast<u8>(ctx->pending_load_latency);
+    ctx->last_load_dest = static_cast<u8>(into);
+    ctx->credit[live] = 0;
+    ctx->credit_reg = 0;
+    ctx->pending_load_latency = static_cast<i32>(latency);
+    ctx->pending_load_dest = static_cast<u8>(rt);
+    return {issue, prev == rt ? 0u : kLoadAfterNonLoadExtra};
+}
+
+// The timed load of the scratchpad (its issue and hand-over; its result waits no cycles, and
+// a load after a non-load waits none either). Out of line: its issue may reach the clock, and
+// the loads that reach RAM then make no call.
 template <u32 W>
-[[gnu::noinline]] u32 scratchpad_load(CPUState* ctx, u32 address, u32 rt, u32 mask)
+[[gnu::noinline]] u32 scratchpad_load_whole(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
     psx_cyc_load_begin(ctx, rt, mask & ~1u);
     ctx->pending_load_latency = 0;
     ctx->pending_load_dest = static_cast<u8>(rt);
+    return scratchpad_read<W>(address);
+}
+// The same with the common hand-overs settled in the batch (load_handover_settled).
+template <u32 W>
+[[gnu::noinline]] u32 scratchpad_load(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    const u32 batch = g_psx_cyc_batch;
+    if (!(load_handover_common(ctx, rt) && psx_cyc_charge_grows_batch() && batch + 1 > batch))
+        return scratchpad_load_whole<W>(ctx, address, rt, mask);
+    g_psx_cyc_batch = batch + load_handover_settled(ctx, rt, mask & ~1u, 0).issue;
     return scratchpad_read<W>(address);
 }
 // A store the machine's own write handler would send to the scratchpad through the bus's
@@ -248,27 +287,15 @@ template <u32 W>
     return ram_read<W>(address);
 }
 
-// The same, with the hand-over's two common cases settled here. The live credit's slot ends
-// cleared whenever the slot the load before leaves its latency in is slot 32 (nothing was
-// loaded) or slot 0 (its register is this one's): then the issue only reads it. A load into
-// another register just before takes the whole way.
+// The same, with the hand-over's two common cases settled here (load_handover_settled); a
+// load into another register just before takes the whole way.
 template <u32 W>
 [[gnu::always_inline]] inline u32 ram_load_timed(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
-    const u32 prev = ctx->pending_load_dest;
-    if ((prev != kNoLoadReg) & (prev != rt))
+    if (!load_handover_common(ctx, rt))
         return ram_load_timed_whole<W>(ctx, address, rt, mask);
-    const u32 live = ctx->credit_reg;
-    const u32 issue = ctx->credit[live] == 0 ? 1u : 0u;
-    psx_cyc_clear_sources(ctx, mask);
-    const u32 into = prev == rt ? 0u : kNoLoadReg;
-    ctx->credit[into] = static_cast<u8>(ctx->pending_load_latency);
-    ctx->last_load_dest = static_cast<u8>(into);
-    ctx->credit[live] = 0;
-    ctx->credit_reg = 0;
-    ctx->pending_load_latency = static_cast<i32>(kRamLoadLatency);
-    ctx->pending_load_dest = static_cast<u8>(rt);
-    g_psx_cyc_batch += issue + kRamLoadLatency + (prev == rt ? 0u : kLoadAfterNonLoadExtra);
+    const Handed h = load_handover_settled(ctx, rt, mask, kRamLoadLatency);
+    g_psx_cyc_batch += h.issue + kRamLoadLatency + h.extra;
     return ram_read<W>(address);
 }
 
