@@ -57,14 +57,53 @@ template <u32 W>
         return *scratchpad_byte(address);
     }
 }
-// The timed load of the scratchpad (its issue and hand-over; its result waits no cycles).
-// Out of line: its issue may reach the clock, and the loads that reach RAM then make no call.
+// A timed load's scoreboard steps (psx_cyc_load_begin's, the latency left in the slot) when
+// the load before was none (its latency goes to slot 32) or into this load's register (to
+// slot 0): the live credit's slot then ends cleared, so the issue only reads it. Returns the
+// issue's cycle (0 in a live load's shadow) and the extra of a load after a non-load.
+struct Handed {
+    u32 issue, extra;
+};
+[[gnu::always_inline]] inline bool load_handover_common(const CPUState* ctx, u32 rt)
+{
+    const u32 prev = ctx->pending_load_dest;
+    return (prev == kNoLoadReg) | (prev == rt);
+}
+[[gnu::always_inline]] inline Handed load_handover_settled(CPUState* ctx, u32 rt, u32 mask, u32 latency)
+{
+    const u32 prev = ctx->pending_load_dest;
+    const u32 live = ctx->credit_reg;
+    const u32 issue = ctx->credit[live] == 0 ? 1u : 0u;
+    psx_cyc_clear_sources(ctx, mask);
+    const u32 into = prev == rt ? 0u : kNoLoadReg;
+    ctx->credit[into] = static_cast<u8>(ctx->pending_load_latency);
+    ctx->last_load_dest = static_cast<u8>(into);
+    ctx->credit[live] = 0;
+    ctx->credit_reg = 0;
+    ctx->pending_load_latency = static_cast<i32>(latency);
+    ctx->pending_load_dest = static_cast<u8>(rt);
+    return {issue, prev == rt ? 0u : kLoadAfterNonLoadExtra};
+}
+
+// The timed load of the scratchpad (its issue and hand-over; its result waits no cycles, and
+// a load after a non-load waits none either). Out of line: its issue may reach the clock, and
+// the loads that reach RAM then make no call.
 template <u32 W>
-[[gnu::noinline]] u32 scratchpad_load(CPUState* ctx, u32 address, u32 rt, u32 mask)
+[[gnu::noinline]] u32 scratchpad_load_whole(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
     psx_cyc_load_begin(ctx, rt, mask & ~1u);
     ctx->pending_load_latency = 0;
     ctx->pending_load_dest = static_cast<u8>(rt);
+    return scratchpad_read<W>(address);
+}
+// The same with the common hand-overs settled in the batch (load_handover_settled).
+template <u32 W>
+[[gnu::noinline]] u32 scratchpad_load(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    const u32 batch = g_psx_cyc_batch;
+    if (!(load_handover_common(ctx, rt) && psx_cyc_charge_grows_batch() && batch + 1 > batch))
+        return scratchpad_load_whole<W>(ctx, address, rt, mask);
+    g_psx_cyc_batch = batch + load_handover_settled(ctx, rt, mask & ~1u, 0).issue;
     return scratchpad_read<W>(address);
 }
 // A store the machine's own write handler would send to the scratchpad through the bus's
@@ -260,55 +299,78 @@ namespace {
     return psx_cyc_load_byte(ctx, address, rt, mask);
 }
 
-// The timing of a RAM load inside a translated function, when the batch takes all of its
-// charges: what the timed load does then (its issue, the hand-over, one charge).
-[[gnu::always_inline]] inline bool ram_load_fits()
+// A RAM load inside a translated function that the batch takes whole, settled here: plain
+// RAM, nothing recording loads (a byte's: nor the read watch, nor the poll proof, nor a
+// transfer moving words), the load-delay model on, and a charge that only grows the batch.
+// The switches are one test of the watch word (their writers keep it); what the timed load
+// does then is its issue, the hand-over and one charge.
+template <u32 W>
+inline constexpr u32 kRamLoadHereOff =
+    (W == 1 ? kPlainWatchLoadByte | kPlainWatchPollProof : kPlainWatchLoad) | kPlainWatchBatch | kPlainWatchLoadDelayOff;
+
+template <u32 W>
+[[gnu::always_inline]] inline bool ram_load_here()
 {
     constexpr u32 kMostCharged = 1 + kRamLoadLatency + kLoadAfterNonLoadExtra;
-    return psx_cyc_charge_grows_batch() && g_psx_cyc_batch + kMostCharged >= g_psx_cyc_batch;
+    const u32 batch = g_psx_cyc_batch;
+    if constexpr (W == 1) {
+        if (g_dma_exec_depth > 0)
+            return false;
+    }
+    return (g_psx_plain_access_watch & kRamLoadHereOff<W>) == 0 && g_psx_cyc_bb_defer > 0 && batch + kMostCharged >= batch;
 }
 
-[[gnu::always_inline]] inline void ram_load_timed(CPUState* ctx, u32 rt, u32 mask)
+template <u32 W>
+[[gnu::always_inline]] inline u32 ram_read(u32 address)
+{
+    if constexpr (W == 4) {
+        u32 value;
+        std::memcpy(&value, &g_psx_memory.ram[address & (kRamMask & ~3u)], 4);
+        return value;
+    } else if constexpr (W == 2) {
+        u16 value;
+        std::memcpy(&value, &g_psx_memory.ram[address & (kRamMask & ~1u)], 2);
+        return value;
+    } else {
+        return g_psx_memory.ram[address & kRamMask];
+    }
+}
+
+// The timed load's RAM way when the batch takes its charges: the scoreboard, one charge, the
+// load left in the slot.
+template <u32 W>
+[[gnu::noinline]] u32 ram_load_timed_whole(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
     g_psx_cyc_batch += psx_cyc_load_ram_scoreboard(ctx, rt, mask);
     ctx->pending_load_dest = static_cast<u8>(rt);
+    return ram_read<W>(address);
 }
 
-} // namespace
-
-namespace {
-
-// A timed load outside a kept block: RAM, the model on and the batch taking the charges
-// settled here, the scratchpad's plain load, a load of RAM the batch cannot take through the
-// timed load, and any other straight to the timed load's slow path (where the timed load
-// sends whatever is not plain RAM, or a load while anything records them).
+// The same, with the hand-over's two common cases settled here (load_handover_settled); a
+// load into another register just before takes the whole way.
 template <u32 W>
-[[gnu::always_inline]] inline u32 timed_load(CPUState* ctx, u32 address, u32 rt, u32 mask)
+[[gnu::always_inline]] inline u32 ram_load_timed(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    if (!load_handover_common(ctx, rt))
+        return ram_load_timed_whole<W>(ctx, address, rt, mask);
+    const Handed h = load_handover_settled(ctx, rt, mask, kRamLoadLatency);
+    g_psx_cyc_batch += h.issue + kRamLoadLatency + h.extra;
+    return ram_read<W>(address);
+}
+
+// Any other load outside a kept block: a load of RAM the batch cannot take through the timed
+// load, the scratchpad's plain load, and any other straight to the timed load's slow path
+// (where the timed load sends whatever is not plain RAM, or a load while anything records
+// them). Out of line, so that the loads settled here keep no registers of their own.
+template <u32 W>
+[[gnu::noinline]] u32 timed_load_other(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
     if constexpr (W == 1) {
-        if (psx_cyc_load_byte_fast_ok(address)) [[likely]] {
-            if (ram_load_fits()) [[likely]] {
-                ram_load_timed(ctx, rt, mask & ~1u);
-                return g_psx_memory.ram[address & kRamMask];
-            }
+        if (psx_cyc_load_byte_fast_ok(address))
             return load_byte(ctx, address, rt, mask);
-        }
     } else {
-        if (psx_cyc_load_fast_ok(address)) [[likely]] {
-            if (g_psx_load_delay > 0 && ram_load_fits()) [[likely]] {
-                ram_load_timed(ctx, rt, mask);
-                if constexpr (W == 4) {
-                    u32 value;
-                    std::memcpy(&value, &g_psx_memory.ram[address & (kRamMask & ~3u)], 4);
-                    return value;
-                } else {
-                    u16 value;
-                    std::memcpy(&value, &g_psx_memory.ram[address & (kRamMask & ~1u)], 2);
-                    return value;
-                }
-            }
+        if (psx_cyc_load_fast_ok(address))
             return W == 4 ? load_word(ctx, address, rt, mask) : load_half(ctx, address, rt, mask);
-        }
     }
     if (scratchpad_load_plain(address, W - 1)) [[unlikely]]
         return scratchpad_load<W>(ctx, address, rt, mask);
@@ -318,6 +380,32 @@ template <u32 W>
         return psx_cyc_load_half_slow(ctx, address, rt, mask);
     else
         return psx_cyc_load_byte_slow(ctx, address, rt, mask);
+}
+
+} // namespace
+
+namespace {
+
+// A timed load outside a kept block: RAM settled here when the batch takes it whole, a load
+// neither of RAM nor of the scratchpad (the devices' registers, the ROM) straight to the
+// timed load's slow path, the scratchpad's plain load, the rest out of line.
+template <u32 W>
+[[gnu::always_inline]] inline u32 timed_load(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    if (psx_plain_ram_miss(address) == 0) [[likely]] {
+        if (ram_load_here<W>()) [[likely]]
+            return ram_load_timed<W>(ctx, address, rt, W == 1 ? mask & ~1u : mask);
+    } else if (!scratchpad_at(address, W - 1)) {
+        if constexpr (W == 4)
+            return psx_cyc_load_word_slow(ctx, address, rt, mask);
+        else if constexpr (W == 2)
+            return psx_cyc_load_half_slow(ctx, address, rt, mask);
+        else
+            return psx_cyc_load_byte_slow(ctx, address, rt, mask);
+    } else if (scratchpad_load_plain(address, W - 1)) {
+        return scratchpad_load<W>(ctx, address, rt, mask);
+    }
+    return timed_load_other<W>(ctx, address, rt, mask);
 }
 
 // A kept or measured block's load that goes elsewhere than its measurement's (or is being

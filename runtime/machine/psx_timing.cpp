@@ -11,6 +11,8 @@ i32 g_psx_load_delay = -1;
 i64 g_psx_poll_proof = -1;
 i32 g_psx_io_loads_at_once_enabled = 1;
 u64 g_psx_io_loads_at_once = 0;
+i32 g_psx_rom_loads_at_once_enabled = 1;
+u64 g_psx_rom_loads_at_once = 0;
 
 namespace {
 
@@ -202,6 +204,19 @@ constexpr u32 kMostIoLatency = 38;
     ctx->pending_load_dest = static_cast<u8>(rt);
 }
 
+// The timing of a slow-path load whose charges the batch takes as one (batch its value): the
+// issue (or the live credit), the hand-over, the latency left in the slot, one charge.
+[[gnu::always_inline]] inline void settle_in_batch(CPUState* ctx, u32 rt, u32 mask, u32 latency, u32 batch)
+{
+    u8& live = ctx->credit[ctx->credit_reg];
+    const u32 issue = live == 0 ? 1u : 0u;
+    live = static_cast<u8>(live - (1u - issue));
+    const u32 extra = psx_cyc_load_handover(ctx, rt, mask & ~1u);
+    ctx->pending_load_latency = static_cast<i32>(latency);
+    g_psx_cyc_batch = batch + issue + latency + extra;
+    ctx->pending_load_dest = static_cast<u8>(rt);
+}
+
 // io_load_timing's common case inside a translated function, without a call: an I/O load
 // (io_load_at) with the model on and the batch taking the issue, the latency and the extra
 // of a load after a non-load as one charge. False with nothing done otherwise (or while the
@@ -219,13 +234,39 @@ template <u32 W>
         batch > ~0u - (1 + kMostIoLatency + kLoadAfterNonLoadExtra))
         return false;
     ++g_psx_io_loads_at_once;
-    u8& live = ctx->credit[ctx->credit_reg];
-    const u32 issue = live == 0 ? 1u : 0u;
-    live = static_cast<u8>(live - (1u - issue));
-    const u32 extra = psx_cyc_load_handover(ctx, rt, mask & ~1u);
-    ctx->pending_load_latency = static_cast<i32>(latency);
-    g_psx_cyc_batch = batch + issue + latency + extra;
-    ctx->pending_load_dest = static_cast<u8>(rt);
+    settle_in_batch(ctx, rt, mask, latency, batch);
+    return true;
+}
+
+// The same for a load of the BIOS ROM (bit 30 clear, the physical address in the ROM; the
+// kernel's tables and strings): the whole way charges it the region's latency in one go when
+// the batch takes it, and the bus reads the ROM as it lies while nothing records loads. True
+// with the value read; false with nothing done otherwise.
+template <u32 W>
+[[gnu::always_inline]] inline bool rom_load_quick(CPUState* ctx, u32 address, u32 rt, u32 mask, u32* value)
+{
+    const u32 at = (address & kPhysMask) - kBiosRomBase;
+    if (((address & kNoRamBit) != 0) | (at >= kBiosRomSize))
+        return false;
+    const u32 batch = g_psx_cyc_batch;
+    const u32 off = g_psx_plain_access_watch & (kPlainWatchBatch | kPlainWatchLoadDelayOff | kPlainWatchLoad);
+    if ((off != 0) | (g_psx_cyc_bb_defer <= 0) | (g_psx_rom_loads_at_once_enabled == 0) ||
+        batch > ~0u - (1 + kOtherLatency + kLoadAfterNonLoadExtra))
+        return false;
+    ++g_psx_rom_loads_at_once;
+    settle_in_batch(ctx, rt, mask, kOtherLatency, batch);
+    const u8* from = g_psx_memory.bios_rom + (at & ~(W - 1));
+    if constexpr (W == 4) {
+        u32 v;
+        std::memcpy(&v, from, 4);
+        *value = v;
+    } else if constexpr (W == 2) {
+        u16 v;
+        std::memcpy(&v, from, 2);
+        *value = v;
+    } else {
+        *value = *from;
+    }
     return true;
 }
 
@@ -298,29 +339,45 @@ namespace {
     return psx_read_byte(address) & 0xFF;
 }
 
+// A slow-path load that io_load_quick left: the ROM's settled at once where the batch takes
+// it, the rest the whole way. Out of line, so that the I/O loads keep no registers for it.
+template <u32 W>
+[[gnu::noinline]] u32 load_not_io(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    u32 value;
+    if (rom_load_quick<W>(ctx, address, rt, mask, &value))
+        return value;
+    if constexpr (W == 4)
+        return load_word_whole(ctx, address, rt, mask);
+    else if constexpr (W == 2)
+        return load_half_whole(ctx, address, rt, mask);
+    else
+        return load_byte_whole(ctx, address, rt, mask);
+}
+
 } // namespace
 
-// An I/O load inside a translated function settled without a call but the read's; the rest
-// the whole way.
+// An I/O load inside a translated function settled without a call but the read's; a ROM
+// load the same way; the rest the whole way.
 u32 psx_cyc_load_word_slow(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
     if (io_load_quick<4>(ctx, address, rt, mask)) [[likely]]
         return psx_read_io_word(address);
-    return load_word_whole(ctx, address, rt, mask);
+    return load_not_io<4>(ctx, address, rt, mask);
 }
 
 u32 psx_cyc_load_half_slow(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
     if (io_load_quick<2>(ctx, address, rt, mask)) [[likely]]
         return psx_read_io_half(address) & 0xFFFF;
-    return load_half_whole(ctx, address, rt, mask);
+    return load_not_io<2>(ctx, address, rt, mask);
 }
 
 u32 psx_cyc_load_byte_slow(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
     if (io_load_quick<1>(ctx, address, rt, mask)) [[likely]]
         return psx_read_io_byte(address) & 0xFF;
-    return load_byte_whole(ctx, address, rt, mask);
+    return load_not_io<1>(ctx, address, rt, mask);
 }
 
 u32 psx_cyc_load_word_timing_only(CPUState* ctx, u32 address, u32 rt, u32 mask)

@@ -29,6 +29,10 @@ u32 psx_poll_proof_cycles();
 // so settled.
 extern i32 g_psx_io_loads_at_once_enabled;
 extern u64 g_psx_io_loads_at_once;
+// The same for a load of the BIOS ROM (its latency the region's, its read the ROM as it lies):
+// on unless 0; the loads so settled.
+extern i32 g_psx_rom_loads_at_once_enabled;
+extern u64 g_psx_rom_loads_at_once;
 // The latency a timed load of `width` bytes at address (not the scratchpad) waits for its
 // region, as the slow paths charge it.
 u32 psx_load_region_latency(u32 address, u32 width);

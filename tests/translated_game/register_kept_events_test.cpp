@@ -359,6 +359,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A translated function's loads of the devices' registers (the status polls, the GPU's
         // and the CD-ROM's reads) settled in one go, their latency from one table read.
         Way{"IoLoadsAtOnce", &g_psx_io_loads_at_once_enabled, &g_psx_io_loads_at_once, 100, false},
+        // The same for its loads of the BIOS ROM (the kernel's tables and strings), read from
+        // the ROM as it lies.
+        Way{"RomLoadsAtOnce", &g_psx_rom_loads_at_once_enabled, &g_psx_rom_loads_at_once, 10, false},
         // The whole RAM stores whose bookkeeping has nothing to do (the kernel's data, the
         // disc's words landing on unchanged game text) made as their bytes alone.
         Way{"QuietWholeRamStores", &g_ram_stores_quiet_enabled, &g_ram_stores_quiet, 100, false},

@@ -409,6 +409,99 @@ TEST_F(TimingTest, IoLoadsAtOnceHaveTheEffectsOfTheWholeWay)
     g_psx_cyc_bb_defer = 0;
 }
 
+// A translated function's ROM loads settled at once against the whole way (the switch off),
+// through each segment, at the ROM's first and last words, and just past it or with bit 30
+// set (where nothing is taken), over scoreboards and batches that take the one charge or
+// must not, and while loads are recorded or the load delay is off.
+TEST_F(TimingTest, RomLoadsAtOnceHaveTheEffectsOfTheWholeWay)
+{
+    const LoadStart starts[] = {
+        {"translated", 1, 10, 64, 10000, kNoLoadReg, 0, 0},
+        {"translated, load before into rt", 1, 10, 64, 10000, 3, 0, 0},
+        {"translated, load before elsewhere", 2, 0, 0, 10000, 6, 0, 0},
+        {"translated, shadow running", 1, 10, 64, 3, 6, 7, 1},
+        {"translated, shadow running, nothing before", 1, 10, 64, 10000, kNoLoadReg, 5, 4},
+        {"translated, batch that cannot take the charge", 1, 0xFFFFFFFC, 64, 10000, kNoLoadReg, 0, 0},
+        {"interpreter", 0, 0, 0, 10000, 6, 0, 0},
+    };
+    const struct {
+        u32 address;
+        bool rom;
+    } addresses[] = {{0xBFC00000, true},  {0x9FC12344, true},  {0x1FC7FFFC, true}, {0x3FC00100, true},
+                     {0xBFC7FFFF, true},  {0x1FC80000, false}, {0x5FC00100, false}};
+    using Load = u32 (*)(CPUState*, u32, u32, u32);
+    const struct {
+        const char* name;
+        Load load;
+        u32 align;
+    } widths[] = {{"byte", psx_cyc_load_byte_slow, 0}, {"half", psx_cyc_load_half_slow, 1},
+                  {"word", psx_cyc_load_word_slow, 3}};
+    const u32 rt = 3, mask = bit(5) | bit(7) | 1;
+    const struct {
+        const char* name;
+        void (*set)(bool on);
+        bool takes;
+        bool steps = false;  // every cycle of an open batch stepped when it reaches the clock
+    } switches[] = {
+        {"nothing else", [](bool) {}, true},
+        {"load delay off",
+         [](bool on) {
+             g_psx_load_delay = on ? 0 : 1;
+             psx_plain_access_watch_recompute();
+         },
+         false},
+        {"exact stepping", [](bool on) { psx_set_event_step_conservative(on ? 1 : 0); }, false, true},
+        {"data shards recording",
+         [](bool on) {
+             g_ds_recording = on ? 1 : 0;
+             psx_plain_access_watch_recompute();
+         },
+         false},
+    };
+    // Distinct bytes where the loads read, put back after.
+    struct Held {
+        u32 at;
+        u8 bytes[4];
+    } held[] = {{0, {}}, {0x12344, {}}, {0x7FFFC, {}}, {0x100, {}}};
+    for (Held& h : held) {
+        std::memcpy(h.bytes, g_psx_memory.bios_rom + h.at, 4);
+        for (u32 i = 0; i < 4; ++i)
+            g_psx_memory.bios_rom[h.at + i] = static_cast<u8>(0x91 + 0x1D * (h.at + i));
+    }
+    const u64 at_once_before = g_psx_rom_loads_at_once;
+    for (const auto& sw : switches) {
+        for (const auto& w : widths) {
+            for (const LoadStart& s : starts) {
+                if (sw.steps && s.batch > 0x10000)
+                    continue;
+                for (const auto& a : addresses) {
+                    const u32 address = a.address & ~w.align;
+                    SCOPED_TRACE(testing::Message() << sw.name << ", " << w.name << ", " << s.name << ", address 0x"
+                                                    << std::hex << address);
+                    sw.set(true);
+                    g_psx_rom_loads_at_once_enabled = 0;
+                    prepare_load(ctx, s);
+                    const LoadEffects whole = load_effects(ctx, w.load(&ctx, address, rt, mask));
+                    g_psx_rom_loads_at_once_enabled = 1;
+                    prepare_load(ctx, s);
+                    const u64 taken = g_psx_rom_loads_at_once;
+                    const LoadEffects at_once = load_effects(ctx, w.load(&ctx, address, rt, mask));
+                    sw.set(false);
+                    EXPECT_EQ(at_once, whole);
+                    const bool takes = sw.takes && a.rom && s.depth > 0 && s.batch < 0xFFFFFFF0;
+                    EXPECT_EQ(g_psx_rom_loads_at_once - taken, takes ? 1u : 0u);
+                    if (a.rom && sw.takes)
+                        EXPECT_NE(whole.value, 0u) << "the ROM's bytes read";
+                }
+            }
+        }
+    }
+    EXPECT_GT(g_psx_rom_loads_at_once, at_once_before);
+    for (const Held& h : held)
+        std::memcpy(g_psx_memory.bios_rom + h.at, h.bytes, 4);
+    g_psx_cyc_bb_defer = 0;
+}
+
 TEST_F(TimingTest, TimingOnlyLoadChargesLikeTheWordLoadButReadsNothing)
 {
     EXPECT_EQ(cost([&] { psx_cyc_load_word_timing_only(&ctx, 0x1F801C00, 3, 0); }), 1u + 38 + 2);
