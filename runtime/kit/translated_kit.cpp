@@ -1150,7 +1150,7 @@ template <bool Waiting, bool Leave>
 }
 
 template <bool Waiting, bool Leave>
-[[gnu::noinline]] void steps_other_any(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+[[gnu::noinline]] void steps_other(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
     if (quick_end<kLaterOne, Waiting, MaskView>(ctx, MaskView{masks}, shape, pc)) [[likely]] {
         quick_done<Leave>(ctx, pc, to);
@@ -1161,99 +1161,6 @@ template <bool Waiting, bool Leave>
         return;
     }
     other_end<Leave>(ctx, masks, shape, pc, to);
-}
-
-// The commonest of steps_other's runs after a load: ROM code whose one later line is fetched
-// uncached (its first fetch a hit or not due), while slot 0 leads with no credit and no
-// instruction of the run names the load's register. Settled as quick_end<kLaterOne, true>
-// settles it: the later fetch costs its cycles and stalls the load's overlap away, so that
-// only the instructions before it (the first one's issue cycle aside) spend the latency.
-// Apart from steps_other_any's general way, whose tests keep more in registers; anything
-// else, or this when its test fails, goes on there, which finds the state as it was.
-template <bool Leave>
-[[gnu::always_inline]] inline bool waiting_uncached_line(CPUState* ctx, u64 shape, u32 pc, u32 to)
-{
-    const u32 n = static_cast<u32>(shape & 0xFF);
-    const u32 reg = ctx->pending_load_dest;
-    const u32 line = (pc & ~15u) + 16;
-    if ((shape & kit::kRunFetchLater) == 0 || later_lines(pc, n) != 1 || line <= kIcacheUncachedAbove ||
-        ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) || icache_holds(line) ||
-        (ctx->credit_reg | ctx->credit[0]) != 0 || ((shape >> 32 >> reg) & 1) != 0 || g_psx_icache_active <= 0 ||
-        end_quick(ctx) == kBlockEndWhole)
-        return false;
-    // The instruction that fetches the line (before the run's last), and the latency spent
-    // before it.
-    const u32 at = (16 - (pc & 15)) / 4;
-    const u32 latency = static_cast<u8>(ctx->pending_load_latency);
-    const u32 spent = latency < at - 1 ? latency : at - 1;
-    const u64 total = static_cast<u64>(g_psx_cyc_batch) + kIcacheUncachedFetchCycles + (n - spent);
-    if (psx_cycle_count + total >= psx_next_service_cycle || !psx_irq_block_end_settles(ctx))
-        return false;
-    settle_now(total);
-    // The scoreboard as waiting_run_done leaves it after a stalled run of two or more.
-    clear_run_sources(ctx, shape >> 32);
-    ctx->credit[reg] = 0;
-    ctx->credit_reg = 0;
-    ctx->pending_load_dest = kNoLoadReg;
-    ctx->credit[kNoLoadReg] = static_cast<u8>(latency);
-    ctx->last_load_dest = kNoLoadReg;
-    quick_done<Leave>(ctx, pc, to);
-    return true;
-}
-
-// The other common one: a run after a load whose second instruction reads the load's
-// register (a return through a link just loaded, say), its fetches hits (the first, and one
-// later line at most), while slot 0 leads. Settled as quick_end<kLaterOne, true> settles it:
-// the second instruction spends a cycle of the latency at most, and no credit is left.
-template <bool Leave>
-[[gnu::always_inline]] inline bool waiting_read_next(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
-{
-    const u32 n = static_cast<u32>(shape & 0xFF);
-    const u32 reg = ctx->pending_load_dest;
-    if (ctx->credit_reg != 0 || n < 2 || ((shape >> 32 >> reg) & 1) == 0 || ((masks.head >> 32 >> reg) & 1) == 0 ||
-        ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) ||
-        ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape)) || end_quick(ctx) == kBlockEndWhole)
-        return false;
-    const u32 latency = static_cast<u8>(ctx->pending_load_latency);
-    const u32 spent = latency != 0 ? 1u : 0u;
-    const u32 slot0 = ctx->credit[0];
-    const u64 total = static_cast<u64>(g_psx_cyc_batch) + (slot0 != 0 ? 0u : 1u) + (n - 1) - spent;
-    if (psx_cycle_count + total >= psx_next_service_cycle || !psx_irq_block_end_settles(ctx))
-        return false;
-    settle_now(total);
-    // The scoreboard as waiting_run_done leaves it after a run that read the register.
-    if (slot0 != 0)
-        ctx->credit[0] = static_cast<u8>(slot0 - 1);
-    clear_run_sources(ctx, shape >> 32);
-    ctx->credit[reg] = 0;
-    ctx->credit_reg = static_cast<u8>(reg);
-    ctx->pending_load_dest = kNoLoadReg;
-    ctx->credit[kNoLoadReg] = static_cast<u8>(latency);
-    ctx->last_load_dest = kNoLoadReg;
-    quick_done<Leave>(ctx, pc, to);
-    return true;
-}
-
-// (Each of steps_other's ways after a load in a function of its own, so that neither keeps
-// the other's values in registers.)
-template <bool Leave>
-[[gnu::noinline]] void steps_other_read(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
-{
-    if (waiting_read_next<Leave>(ctx, masks, shape, pc, to)) [[likely]]
-        return;
-    steps_other_any<true, Leave>(ctx, masks, shape, pc, to);
-}
-
-template <bool Waiting, bool Leave>
-[[gnu::noinline]] void steps_other(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
-{
-    if constexpr (Waiting) {
-        if (waiting_uncached_line<Leave>(ctx, shape, pc, to)) [[likely]]
-            return;
-        steps_other_read<Leave>(ctx, masks, shape, pc, to);
-    } else {
-        steps_other_any<Waiting, Leave>(ctx, masks, shape, pc, to);
-    }
 }
 
 // A live end's charge: the run's n instructions less the `free` of them the credit's cycles
