@@ -206,6 +206,7 @@ void rebuild()
     for (u32 i = 0; i < s.advance_count; ++i)
         if (s.advance[i] == interrupts_advance_cycles)
             s.servicing_advances |= 1u << i;
+    s.servicing_inline = s.servicing_advances != 0 && interrupts_state_shared();
     g_psx_device_service = s;
     // The counts the clock kept are by the old columns' places.
     psx_devices_counted_events_forget();

@@ -207,6 +207,9 @@ struct PsxDeviceService {
     u8 slot_advance_first[kPsxMaxDevices];
     u8 every_sync_advance;
     u32 servicing_advances;
+    // Whether those advances are the interrupt controller's own, whose count and service the
+    // one-row sync makes inline (interrupts_state_shared()).
+    bool servicing_inline;
     u32 irq_count;
     u32 observable_count;
     u32 may_lag_count;

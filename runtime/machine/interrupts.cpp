@@ -17,6 +17,7 @@
 u32 vblank_cycles = kVblankCyclesNtsc;
 u32 dispatch_count = 0;
 u64 g_vblank_raise_count = 0;
+InterruptClock g_irq_clock = {0, 0, &g_irq_check.in_exception};
 
 u64 g_spu_sample_deadline_queries = 0;
 u64 g_spu_sample_enabled_queries = 0;
@@ -36,13 +37,11 @@ namespace {
 
 // The controller's own state; the two registers live in the bus record.
 struct InterruptState {
-    u32 cycles_since_vblank;
     u32* cause_ptr;
-    u32 last_sio_seq_seen;
     u64 last_sio_progress_cycle;
     PsxAudioPump midframe_audio_pump;
 };
-InterruptState s_irq = {0, nullptr, 0, 0, nullptr};
+InterruptState s_irq = {nullptr, 0, nullptr};
 
 // A due vertical blank waits while a memory-card transfer keeps making progress, for at
 // most this many periods after its last progress.
@@ -65,8 +64,8 @@ bool spu_sample_switch_on()
 void note_sio_progress()
 {
     u32 seq = *g_device_ports.sio_seq;
-    if (seq != s_irq.last_sio_seq_seen) {
-        s_irq.last_sio_seq_seen = seq;
+    if (seq != g_irq_clock.last_sio_seq_seen) {
+        g_irq_clock.last_sio_seq_seen = seq;
         s_irq.last_sio_progress_cycle = psx_get_cycle_count();
     }
 }
@@ -83,10 +82,10 @@ bool card_transfer_holds_vblank()
 
 [[gnu::noinline]] void fire_due_vblanks_now()
 {
-    while (s_irq.cycles_since_vblank >= vblank_cycles) {
+    while (g_irq_clock.cycles_since_vblank >= vblank_cycles) {
         if (card_transfer_holds_vblank())
             return;
-        s_irq.cycles_since_vblank -= vblank_cycles;
+        g_irq_clock.cycles_since_vblank -= vblank_cycles;
         dispatch_count = 0;
         u64 now = psx_get_cycle_count();
         g_machine_hooks.event_ring_record_aux(kEventFired, kEventSourceVblank, static_cast<u32>(now));
@@ -110,7 +109,7 @@ inline void fire_due_vblanks()
     note_sio_progress();
     if (g_irq_check.in_exception != 0)
         return;  // due vertical blanks fire after the handler has returned
-    if (s_irq.cycles_since_vblank >= vblank_cycles) [[unlikely]]
+    if (g_irq_clock.cycles_since_vblank >= vblank_cycles) [[unlikely]]
         fire_due_vblanks_now();
 }
 
@@ -161,6 +160,11 @@ PsxAudioPump psx_midframe_audio_pump()
     return s_irq.midframe_audio_pump;
 }
 
+bool interrupts_state_shared()
+{
+    return true;
+}
+
 void interrupts_service_scheduled_events()
 {
     fire_due_vblanks();
@@ -168,27 +172,23 @@ void interrupts_service_scheduled_events()
 
 void interrupts_advance_cycles(u32 cycles)
 {
-    u32 sum = s_irq.cycles_since_vblank + cycles;
-    // Many periods at once (a restored or jumped clock) still fire one blank per period;
-    // only the u32 itself must not wrap.
-    s_irq.cycles_since_vblank = sum < cycles ? 0xFFFFFFFF : sum;
+    interrupts_count_cycles(cycles);
     fire_due_vblanks();
 }
 
 void interrupts_pass_quiet_cycles(u32 cycles)
 {
-    u32 sum = s_irq.cycles_since_vblank + cycles;
-    s_irq.cycles_since_vblank = sum < cycles ? 0xFFFFFFFF : sum;
+    interrupts_count_cycles(cycles);
 }
 
 bool interrupts_serial_progress_noted()
 {
-    return *g_device_ports.sio_seq == s_irq.last_sio_seq_seen;
+    return *g_device_ports.sio_seq == g_irq_clock.last_sio_seq_seen;
 }
 
 u32 interrupts_cycles_to_vblank()
 {
-    return vblank_cycles > s_irq.cycles_since_vblank ? vblank_cycles - s_irq.cycles_since_vblank : 0;
+    return vblank_cycles > g_irq_clock.cycles_since_vblank ? vblank_cycles - g_irq_clock.cycles_since_vblank : 0;
 }
 
 bool interrupts_vblank_counts_down()
@@ -198,7 +198,7 @@ bool interrupts_vblank_counts_down()
 
 u32 interrupts_cycles_until_vblank_can_fire()
 {
-    if (s_irq.cycles_since_vblank < vblank_cycles || psx_get_in_exception())
+    if (g_irq_clock.cycles_since_vblank < vblank_cycles || psx_get_in_exception())
         return kNoIrqScheduled;
     if (!g_device_ports.sio_card_protocol_active())
         return 0;
@@ -217,18 +217,18 @@ void interrupts_note_handler_returned()
 {
     // The vertical blank that came due while the handler ran fires at the next charge, not
     // at a service point placed while it was held.
-    if (!psx_get_in_exception() && s_irq.cycles_since_vblank >= vblank_cycles)
+    if (!psx_get_in_exception() && g_irq_clock.cycles_since_vblank >= vblank_cycles)
         psx_next_service_cycle = 0;
 }
 
 u32 interrupts_get_cycles_since_vblank()
 {
-    return s_irq.cycles_since_vblank;
+    return g_irq_clock.cycles_since_vblank;
 }
 
 void interrupts_set_cycles_since_vblank(u32 cycles)
 {
-    s_irq.cycles_since_vblank = cycles;
+    g_irq_clock.cycles_since_vblank = cycles;
     // The vertical blank moved other than by the clock.
     psx_devices_counted_events_forget();
 }
@@ -304,10 +304,10 @@ void interrupts_init()
 {
     i_stat = 0;
     i_mask = 0;
-    s_irq.cycles_since_vblank = 0;
+    g_irq_clock.cycles_since_vblank = 0;
     dispatch_count = 0;
     g_vblank_raise_count = 0;
-    s_irq.last_sio_seq_seen = *g_device_ports.sio_seq;
+    g_irq_clock.last_sio_seq_seen = *g_device_ports.sio_seq;
     s_irq.last_sio_progress_cycle = psx_get_cycle_count();
     g_machine_hooks.irq_check_reset_for_boot();
     psx_irq_refresh_cause_ip2();
@@ -316,7 +316,7 @@ void interrupts_init()
 void interrupts_resync_after_restore()
 {
     dispatch_count = 0;
-    s_irq.last_sio_seq_seen = *g_device_ports.sio_seq;
+    g_irq_clock.last_sio_seq_seen = *g_device_ports.sio_seq;
     s_irq.last_sio_progress_cycle = psx_get_cycle_count();
     g_machine_hooks.irq_check_resync_after_restore();
 }
@@ -327,7 +327,7 @@ u64 interrupts_cosim_hash(u64 seed)
 {
     constexpr u64 kPrime = 1099511628211ull;
     u8 bytes[13];
-    store_le32(bytes, s_irq.cycles_since_vblank);
+    store_le32(bytes, g_irq_clock.cycles_since_vblank);
     std::memcpy(bytes + 4, &s_irq.last_sio_progress_cycle, 8);
     bytes[12] = static_cast<u8>(psx_get_in_exception());
     u64 h = seed;
@@ -341,7 +341,7 @@ u64 interrupts_cosim_hash(u64 seed)
 void interrupts_cosim_dump(u32* out_cycles_since_vblank, u32* out_in_exception)
 {
     if (out_cycles_since_vblank)
-        *out_cycles_since_vblank = s_irq.cycles_since_vblank;
+        *out_cycles_since_vblank = g_irq_clock.cycles_since_vblank;
     if (out_in_exception)
         *out_in_exception = psx_get_in_exception();
 }
@@ -350,7 +350,7 @@ void interrupts_cosim_dump(u32* out_cycles_since_vblank, u32* out_in_exception)
 
 bool interrupts_snapshot_section(SnapshotCodec& io)
 {
-    u32 stat = i_stat, mask = i_mask, since_vblank = s_irq.cycles_since_vblank;
+    u32 stat = i_stat, mask = i_mask, since_vblank = g_irq_clock.cycles_since_vblank;
     io.field(stat, "i_stat", 0, kIrqLineMask);
     io.field(mask, "i_mask", 0, kIrqLineMask);
     // The older form ends after the two registers; its cycles since the blank read as 0.
@@ -366,7 +366,7 @@ bool interrupts_snapshot_section(SnapshotCodec& io)
     if (io.is_loading()) {
         i_stat = stat;
         i_mask = mask;
-        s_irq.cycles_since_vblank = since_vblank;
+        g_irq_clock.cycles_since_vblank = since_vblank;
     }
     return true;
 }

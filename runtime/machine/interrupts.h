@@ -11,6 +11,7 @@
 
 #include <cstddef>
 
+#include "runtime/machine/device_ports.h"
 #include "runtime/machine/memory.h"
 #include "runtime/platform/psx_types.h"
 
@@ -79,9 +80,38 @@ using PsxAudioPump = void (*)();
 void psx_set_midframe_audio_pump(PsxAudioPump pump);
 // The hook installed last (null when none).
 PsxAudioPump psx_midframe_audio_pump();
+// What a service of the scheduled events looks at: the cycles since the vertical blank and
+// the serial port's progress count as the last service noted it. Owned by interrupts.cpp;
+// the one-row I/O sync reads it to tell a service that would find nothing to do.
+struct InterruptClock {
+    u32 cycles_since_vblank;
+    u32 last_sio_seq_seen;
+    const u32* in_exception;  // nonzero while a guest handler runs (the check's own flag)
+};
+extern InterruptClock g_irq_clock;
+// Whether the controller linked in keeps its state in g_irq_clock, so that the syncs may
+// make its count inline (the bus and clock tests' doubles, which take its place, answer no,
+// and keep a state there that is never idle: their service and advance are called every time).
+bool interrupts_state_shared();
 // Notes serial-port progress, then fires every vertical blank that is due (unless a guest
 // exception handler runs or a memory-card transfer still makes progress).
 void interrupts_service_scheduled_events();
+// Whether that service would do nothing now: the serial port stands where the last one noted
+// it, and no vertical blank is due (or a guest handler runs, which holds a due one). The hot
+// syncs ask this first and call the service only when it is false.
+inline bool interrupts_service_idle()
+{
+    return *g_device_ports.sio_seq == g_irq_clock.last_sio_seq_seen &&
+           (g_irq_clock.cycles_since_vblank < vblank_cycles || *g_irq_clock.in_exception != 0);
+}
+// The count since the vertical blank moves on over `cycles` (many periods at once, a restored
+// or jumped clock, still fire one blank per period: only the count itself must not wrap).
+inline void interrupts_count_cycles(u32 cycles)
+{
+    const u32 sum = g_irq_clock.cycles_since_vblank + cycles;
+    g_irq_clock.cycles_since_vblank = sum < cycles ? 0xFFFFFFFF : sum;
+}
+// The count moves on, then the service above.
 void interrupts_advance_cycles(u32 cycles);
 // The count since the vertical blank moves on over cycles in which nothing is due (the
 // quiet I/O syncs): the count alone, nothing fires.

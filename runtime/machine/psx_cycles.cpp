@@ -770,8 +770,12 @@ void psx_devices_mmio_sync_for(u32 slot)
         // has one), then the interrupt controller's, told from the table's view without
         // walking its bits.
         psx_set_device_service(1);
-        psx_cycle_count = g_psx_device_time.due_cycle;
-        interrupts_service_scheduled_events();
+        // The service at the last sync's clock that the step begins with does something only
+        // when the serial port moved since or a blank is due: otherwise it is not called.
+        if (!interrupts_service_idle()) [[unlikely]] {
+            psx_cycle_count = g_psx_device_time.due_cycle;
+            interrupts_service_scheduled_events();
+        }
         rows_fall_behind();
         const u32 since_sync = span_of(g_psx_device_time.due_cycle, now);
         psx_cycle_count = now;
@@ -786,13 +790,21 @@ void psx_devices_mmio_sync_for(u32 slot)
         }
         if (since_sync != 0) {
             const u32 e = s.every_sync_advance;
-            s.advance[e](since_sync);
             serviced = ((s.servicing_advances >> e) & 1) != 0;
+            if (serviced && s.servicing_inline) [[likely]] {
+                // The interrupt controller's advance made here: its count moves on, and the
+                // service it ends with is called where it would do something.
+                interrupts_count_cycles(since_sync);
+                if (!interrupts_service_idle()) [[unlikely]]
+                    interrupts_service_scheduled_events();
+            } else {
+                s.advance[e](since_sync);
+            }
         }
         s_devices_synced_cycle = g_psx_device_time.due_cycle = now;
         if (serviced && psx_cycle_count == now && g_io_sync_events_serviced_once_enabled)
             ++g_io_sync_event_services_saved;
-        else
+        else if (!interrupts_service_idle())
             interrupts_service_scheduled_events();
         psx_set_device_service(0);
         ++g_io_rows_left_behind;

@@ -40,6 +40,12 @@ void interrupts_service_scheduled_events()
     record("interrupts_service_scheduled_events");
 }
 void interrupts_advance_cycles(u32 k) { doubles::vblank.advance(k); }
+// The double's count lives in doubles::vblank: the shared state says a blank is always due
+// outside a handler, so that the syncs call its service every time, and its advance too.
+const u32 kNeverInHandler = 0;
+InterruptClock g_irq_clock = {0xFFFFFFFF, 0, &kNeverInHandler};
+u32 vblank_cycles = kVblankCyclesNtsc;
+bool interrupts_state_shared() { return false; }
 // Quiet cycles pass no event: the device's clock alone moves (no step is logged).
 void interrupts_pass_quiet_cycles(u32 k) { doubles::vblank.time += k; }
 u32 interrupts_cycles_to_vblank() { return doubles::vblank.to_next(); }

@@ -8,6 +8,7 @@
 #include "runtime/machine/dma.h"
 #include "runtime/machine/interrupts.h"
 #include "runtime/core/irq_check.h"
+#include "runtime/machine/device_ports.h"
 #include "runtime/machine/memory.h"
 #include "runtime/machine/psx_cycles.h"
 #include "runtime/machine/snapshot_codec.h"
@@ -145,6 +146,54 @@ TEST_F(InterruptsTest, TheVerticalBlankCheckFiresOnePerPassedPeriodOutsideAHandl
         EXPECT_EQ(rig::state.gpu.vblank_ticks, c.fired);
         EXPECT_EQ(interrupts_get_cycles_since_vblank(), c.since_after);
         EXPECT_EQ((i_stat >> kIrqLineVblank) & 1, c.fired != 0 ? 1u : 0u);
+    }
+}
+
+// The syncs leave the service out where the controller's state says it is idle: there it must
+// change nothing, and wherever it would fire a blank or note the serial port's progress the
+// state must not say idle.
+TEST_F(InterruptsTest, TheServiceIsToldIdleOnlyWhereItChangesNothing)
+{
+    struct Case {
+        const char* what;
+        u32 since;
+        u32 in_handler;
+        bool serial_moved;
+        bool idle;
+    };
+    const u32 p = kVblankCyclesNtsc;
+    const Case cases[] = {
+        {"none passed", 0, 0, false, true},
+        {"one cycle short", p - 1, 0, false, true},
+        {"one cycle short in a handler", p - 1, 1, false, true},
+        {"on the period", p, 0, false, false},
+        {"a blank held by a handler", p + 5, 1, false, true},
+        {"a blank held by a handler, the serial port moved", p + 5, 1, true, false},
+        {"the serial port moved", 10, 0, true, false},
+        {"the serial port moved on the period", p, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rig::fresh_machine();
+        i_stat = 0;
+        interrupts_set_cycles_since_vblank(c.since);
+        g_irq_check.in_exception = c.in_handler;
+        const u32* serial = g_device_ports.sio_seq;
+        u32 seq = *serial + (c.serial_moved ? 1 : 0);
+        g_device_ports.sio_seq = &seq;
+        EXPECT_EQ(interrupts_service_idle(), c.idle);
+        const u64 raises = g_vblank_raise_count;
+        const bool noted = interrupts_serial_progress_noted();
+        EXPECT_EQ(noted, !c.serial_moved);
+        interrupts_service_scheduled_events();
+        const bool changed = g_vblank_raise_count != raises || interrupts_get_cycles_since_vblank() != c.since ||
+                             i_stat != 0 || interrupts_serial_progress_noted() != noted;
+        if (c.idle)
+            EXPECT_FALSE(changed) << "told idle, yet the service moved something";
+        // What a service leaves, a second one would leave as it is.
+        EXPECT_TRUE(interrupts_service_idle());
+        g_device_ports.sio_seq = serial;
+        g_irq_check.in_exception = 0;
     }
 }
 
