@@ -242,10 +242,12 @@ TEST_F(KitStoreWays, LeaveWhatTheStepAndTheWriteHandlerLeave)
         });
         EXPECT_TRUE(kit == handler) << c.name << "\n  kit:     " << describe(kit) << "\n  handler: " << describe(handler);
         EXPECT_EQ(kit.last_store_pc, kStorePc) << c.name;
-        if (c.other)
+        if (c.other) {
             EXPECT_EQ(kit.other_calls, 1u) << c.name << ": another's handler sees the store";
-        if (!c.isolated && !c.other && c.address < 0xC0000000 && (c.address & 0x1F800000) == 0)
+        }
+        if (!c.isolated && !c.other && c.address < 0xC0000000 && (c.address & 0x1F800000) == 0) {
             EXPECT_NE(kit.ram_word, kBefore) << c.name << ": the store reached RAM";
+        }
     }
 }
 

@@ -188,8 +188,9 @@ TEST_F(InterruptsTest, TheServiceIsToldIdleOnlyWhereItChangesNothing)
         interrupts_service_scheduled_events();
         const bool changed = g_vblank_raise_count != raises || interrupts_get_cycles_since_vblank() != c.since ||
                              i_stat != 0 || interrupts_serial_progress_noted() != noted;
-        if (c.idle)
+        if (c.idle) {
             EXPECT_FALSE(changed) << "told idle, yet the service moved something";
+        }
         // What a service leaves, a second one would leave as it is.
         EXPECT_TRUE(interrupts_service_idle());
         g_device_ports.sio_seq = serial;
