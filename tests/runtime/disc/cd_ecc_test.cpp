@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/disc/cd_ecc.h"
+#include "tests/runtime/disc/disc_fixture.h"
 
 namespace {
 
@@ -112,6 +113,29 @@ TEST(CdEcc, VerifyCatchesOneChangedByteAnywhere)
     PS1::cd_ecc_generate(m2.data());
     m2[12] ^= 0x55;
     EXPECT_TRUE(PS1::cd_ecc_verify(m2.data()));
+}
+
+// The sector EDC of the test images against its definition, a bit at a time, over lengths
+// that leave every tail and from every alignment.
+TEST(CdEdc, EqualsTheBitwiseDefinitionOverLengthsAndAlignments)
+{
+    const auto bitwise = [](const u8* data, size_t size) {
+        u32 r = 0;
+        for (size_t i = 0; i < size; ++i) {
+            r ^= data[i];
+            for (int b = 0; b < 8; ++b)
+                r = (r & 1) ? (r >> 1) ^ 0xD8018001u : r >> 1;
+        }
+        return r;
+    };
+    std::mt19937 rng(2056);
+    std::vector<u8> buffer(2100);
+    for (u8& b : buffer)
+        b = u8(rng());
+    for (size_t offset : {0, 1, 2, 3})
+        for (size_t size : {0, 1, 2, 3, 4, 5, 7, 8, 9, 63, 2056, 2064})
+            EXPECT_EQ(disc_test::cd_edc(buffer.data() + offset, size), bitwise(buffer.data() + offset, size))
+                << "offset " << offset << ", size " << size;
 }
 
 } // namespace
