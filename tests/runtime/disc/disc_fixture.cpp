@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -267,6 +268,8 @@ std::vector<uint8_t> pseudo_random(size_t size, uint32_t seed)
     return v;
 }
 
+static_assert(std::endian::native == std::endian::little, "the EDC's words are read in memory order");
+
 uint32_t cd_edc(const uint8_t* data, size_t size)
 {
     // Four bytes a step (table[k] carries a byte k places further on), the rest one by one.
@@ -286,7 +289,9 @@ uint32_t cd_edc(const uint8_t* data, size_t size)
     uint32_t r = 0;
     size_t i = 0;
     for (; i + 4 <= size; i += 4) {
-        r ^= uint32_t(data[i]) | uint32_t(data[i + 1]) << 8 | uint32_t(data[i + 2]) << 16 | uint32_t(data[i + 3]) << 24;
+        uint32_t word;
+        std::memcpy(&word, data + i, 4);  // little-endian: data[i] is the low byte
+        r ^= word;
         r = table[3][r & 0xFF] ^ table[2][(r >> 8) & 0xFF] ^ table[1][(r >> 16) & 0xFF] ^ table[0][r >> 24];
     }
     for (; i < size; ++i)
