@@ -95,7 +95,9 @@ struct MachineHooks {
         BiosMachine* m = s_current;
         m->restore_process_word();
         const u32* g = ctx->gpr;
-        if (!m->log_filtered_ || std::find(m->logged_.begin(), m->logged_.end(), physical) != m->logged_.end())
+        const bool named = (m->named_slots_ & BiosMachine::named_slot_bit(physical)) != 0;
+        if (!m->log_filtered_ ||
+            (named && std::find(m->logged_.begin(), m->logged_.end(), physical) != m->logged_.end()))
             m->dispatches_.push_back({physical, g[31], g[29], {g[4], g[5], g[6], g[7]}});
         if (physical == (kSentinel & kLow29))
             end(m, End::Returned);
@@ -114,6 +116,9 @@ struct MachineHooks {
         }
         if (m->intercept_bios_calls && bios_hle_dispatch(ctx, physical) != 0)
             return 1;
+        // (Read again: what ran since, a double's action among it, may have stood one in.)
+        if ((m->named_slots_ & BiosMachine::named_slot_bit(physical)) == 0)
+            return 0;
         auto it = m->doubles_.find(physical);
         if (it == m->doubles_.end())
             return 0;
@@ -164,6 +169,8 @@ struct MachineHooks {
             physical == (kSentinel & kLow29) ||
             (m->probe_armed_ && (physical == virezazi::kExceptionEntry || physical == kBevExceptionVector)))
             return false;
+        if ((m->named_slots_ & BiosMachine::named_slot_bit(physical)) == 0)
+            return true;
         if (std::find(m->logged_.begin(), m->logged_.end(), physical) != m->logged_.end())
             return false;
         return m->doubles_.count(physical) == 0;
@@ -289,10 +296,29 @@ u32 BiosMachine::word(u32 address) const
     return v;
 }
 
+namespace {
+
+// Calls at_span(ram offset, first index, length) over the RAM spans of [address, address +
+// count), the address wrapping over the RAM's size as each byte's own would.
+template <typename AtSpan>
+void each_ram_span(u32 address, size_t count, AtSpan at_span)
+{
+    size_t done = 0;
+    while (done < count) {
+        const u32 at = static_cast<u32>((address + done) & kRamMask);
+        const size_t n = std::min<size_t>(count - done, kRamSize - at);
+        at_span(at, done, n);
+        done += n;
+    }
+}
+
+} // namespace
+
 void BiosMachine::put_bytes(u32 address, const std::string& bytes)
 {
-    for (size_t i = 0; i < bytes.size(); ++i)
-        g_psx_memory.ram[(address + i) & kRamMask] = static_cast<u8>(bytes[i]);
+    each_ram_span(address, bytes.size(), [&](u32 at, size_t from, size_t n) {
+        std::memcpy(&g_psx_memory.ram[at], bytes.data() + from, n);
+    });
 }
 
 void BiosMachine::put_text(u32 address, const std::string& text)
@@ -303,9 +329,9 @@ void BiosMachine::put_text(u32 address, const std::string& text)
 
 std::string BiosMachine::bytes(u32 address, u32 count) const
 {
-    std::string out;
-    for (u32 i = 0; i < count; ++i)
-        out.push_back(static_cast<char>(g_psx_memory.ram[(address + i) & kRamMask]));
+    std::string out(count, '\0');
+    each_ram_span(address, count,
+                  [&](u32 at, size_t from, size_t n) { std::memcpy(out.data() + from, &g_psx_memory.ram[at], n); });
     return out;
 }
 
@@ -323,8 +349,7 @@ std::string BiosMachine::text(u32 address) const
 
 void BiosMachine::fill(u32 address, u32 count, u8 value)
 {
-    for (u32 i = 0; i < count; ++i)
-        g_psx_memory.ram[(address + i) & kRamMask] = value;
+    each_ram_span(address, count, [&](u32 at, size_t, size_t n) { std::memset(&g_psx_memory.ram[at], value, n); });
 }
 
 // ---- What the boot lays out ----
@@ -361,11 +386,22 @@ void BiosMachine::set_kernel_call(u32 vector, u32 number, u32 routine)
 void BiosMachine::stand_in(u32 address, Double d)
 {
     doubles_[address & kLow29] = std::move(d);
+    named_slots_ |= named_slot_bit(address & kLow29);
 }
 
 void BiosMachine::take_out(u32 address)
 {
     doubles_.erase(address & kLow29);
+    name_slots_again();
+}
+
+void BiosMachine::name_slots_again()
+{
+    named_slots_ = 0;
+    for (const auto& [address, d] : doubles_)
+        named_slots_ |= named_slot_bit(address);
+    for (u32 a : logged_)
+        named_slots_ |= named_slot_bit(a);
 }
 
 void BiosMachine::forget_log()
@@ -380,6 +416,7 @@ void BiosMachine::log_only(const std::vector<u32>& addresses)
     logged_.clear();
     for (u32 a : addresses)
         logged_.push_back(a & kLow29);
+    name_slots_again();
 }
 
 std::vector<Dispatch> BiosMachine::calls_to(u32 address) const

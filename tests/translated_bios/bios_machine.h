@@ -176,6 +176,11 @@ private:
     bool log_filtered_ = false;
     u32 step_out_at_ = 0;
     std::vector<u32> logged_;  // physical; the log's addresses while it is filtered
+    // One bit for each address of doubles_ and logged_ (named_slot_bit): a dispatch whose bit
+    // is clear needs neither looked up.
+    u64 named_slots_ = 0;
+    static u64 named_slot_bit(u32 physical) { return u64{1} << ((physical >> 2) & 63); }
+    void name_slots_again();
     End end_ = End::Left;
     u32 frames_budget_ = 0;
     u32 frames_run_ = 0;

@@ -123,8 +123,18 @@ GameImage& GameImage::code(u32 address, const std::vector<u32>& instructions)
 
 GameImage& GameImage::fill_with_filler(u32 address, u32 count)
 {
-    for (u32 a = address & ~3u; a < address + count; a += 4)
-        put(a, le32(filler_word(a)));
+    // Every word that the range touches, written at once (the range checked as a whole:
+    // a word outside the text would stop the program either way).
+    const u32 first = address & ~3u;
+    if (first >= address + count)
+        return *this;
+    const u32 words = (address + count - first + 3) / 4;
+    u8* out = bytes_.data() + offset(first, words * 4);
+    for (u32 i = 0; i < words; ++i) {
+        const u32 w = filler_word(first + 4 * i);
+        const u8 le[4] = {static_cast<u8>(w), static_cast<u8>(w >> 8), static_cast<u8>(w >> 16), static_cast<u8>(w >> 24)};
+        std::memcpy(out + 4 * i, le, 4);
+    }
     return *this;
 }
 

@@ -171,7 +171,9 @@ u16 run_level(u32 run, i32 level)
 
 // ---- The tables ----
 
-std::string ac_table_bytes()
+namespace {
+
+std::string ac_table_bytes_made()
 {
     const auto words = all_words();
     std::string out(8 * game::kVlcAcEntries, '\0');
@@ -196,6 +198,15 @@ std::string ac_table_bytes()
         put32(out, 8 * index + 4, halves[1] | static_cast<u32>(halves[2]) << 16);
     }
     return out;
+}
+
+} // namespace
+
+// The table depends on nothing but the code words: made once.
+std::string ac_table_bytes()
+{
+    static const std::string table = ac_table_bytes_made();
+    return table;
 }
 
 std::string ac_long_table_bytes()

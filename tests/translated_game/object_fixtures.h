@@ -14,9 +14,10 @@ inline void put_byte(GameMachine& g, u32 address, u8 value)
     g.put_bytes(address, std::string(1, static_cast<char>(value)));
 }
 
+// From the word that holds it (RAM is little-endian): no string made for one byte.
 inline u8 byte_at(const GameMachine& g, u32 address)
 {
-    return static_cast<u8>(g.bytes(address, 1)[0]);
+    return static_cast<u8>(g.word(address & ~3u) >> (8 * (address & 3u)));
 }
 
 inline u32 record_of(const game::ObjPool& pool, u32 index)

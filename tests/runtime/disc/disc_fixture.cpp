@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -267,21 +268,34 @@ std::vector<uint8_t> pseudo_random(size_t size, uint32_t seed)
     return v;
 }
 
+static_assert(std::endian::native == std::endian::little, "the EDC's words are read in memory order");
+
 uint32_t cd_edc(const uint8_t* data, size_t size)
 {
-    static uint32_t table[256];
+    // Four bytes a step (table[k] carries a byte k places further on), the rest one by one.
+    static uint32_t table[4][256];
     static std::once_flag once;
     std::call_once(once, [] {
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t r = i;
             for (int b = 0; b < 8; ++b)
                 r = (r & 1) ? (r >> 1) ^ 0xD8018001u : r >> 1;
-            table[i] = r;
+            table[0][i] = r;
         }
+        for (int k = 1; k < 4; ++k)
+            for (uint32_t i = 0; i < 256; ++i)
+                table[k][i] = (table[k - 1][i] >> 8) ^ table[0][table[k - 1][i] & 0xFF];
     });
     uint32_t r = 0;
-    for (size_t i = 0; i < size; ++i)
-        r = (r >> 8) ^ table[(r ^ data[i]) & 0xFF];
+    size_t i = 0;
+    for (; i + 4 <= size; i += 4) {
+        uint32_t word;
+        std::memcpy(&word, data + i, 4);  // little-endian: data[i] is the low byte
+        r ^= word;
+        r = table[3][r & 0xFF] ^ table[2][(r >> 8) & 0xFF] ^ table[1][(r >> 16) & 0xFF] ^ table[0][r >> 24];
+    }
+    for (; i < size; ++i)
+        r = (r >> 8) ^ table[0][(r ^ data[i]) & 0xFF];
     return r;
 }
 
