@@ -131,11 +131,15 @@ struct LazyWalk {
     bool stale = false;    // the plan no longer holds; made again at the next ask
     bool through = false;  // the walk went lazily: the controller's advances make every step they pass
     u32 left = 0;          // cycles from where the controller stands to the planned step
-    u32 header_count = 0;
-    u32 headers[kLazyPlanSteps];  // RAM word indices of the headers the plan read
+    u32 header_count = 0;  // entries in header_words
+    // The words of s_planned_headers the plan set bits in (each step reads one header at most,
+    // so a plan's steps fill this at most): a header next to the one before (the commonest
+    // case: a list's nodes lie one after another) names no new word.
+    u32 header_words[kLazyPlanSteps];
 };
 LazyWalk s_lazy;
-// The same headers, one bit per word of RAM, for the stores into the walk's pages to ask.
+// The plan's headers, one bit per word of RAM, for the stores into the walk's pages to ask.
+// Only the plan in hand sets bits here, so forgetting it clears whole words.
 u32 s_planned_headers[kRamWords / 32];
 
 inline bool planned_header(u32 word)
@@ -145,10 +149,8 @@ inline bool planned_header(u32 word)
 
 void forget_planned_headers()
 {
-    for (u32 i = 0; i < s_lazy.header_count; ++i) {
-        const u32 w = s_lazy.headers[i];
-        s_planned_headers[w >> 5] &= ~(1u << (w & 31));
-    }
+    for (u32 i = 0; i < s_lazy.header_count; ++i)
+        s_planned_headers[s_lazy.header_words[i]] = 0;
     s_lazy.header_count = 0;
 }
 
@@ -184,24 +186,38 @@ bool make_plan()
         lazy_off();
         return false;
     }
+    // A list's nodes and their words mostly lie in the page the one before marked: the last
+    // page marked is kept, and only a change of page marks one.
     u32 pages[kPageBitmapWords] = {};
-    const auto mark = [&pages](u32 page) {
+    u32 marked = kPageCount;  // no page yet
+    const auto mark = [&pages, &marked](u32 page) {
         page &= kPageCount - 1;
         pages[page >> 5] |= 1u << (page & 31);
+        marked = page;
     };
-    const auto header = [&mark](u32 address) {
-        mark(address >> kPageShift);
+    u32 last_word = kRamWords / 32;  // no word of s_planned_headers yet
+    const auto header = [&mark, &marked, &last_word](u32 address) {
+        if ((address >> kPageShift) != marked)
+            mark(address >> kPageShift);
         const u32 w = address >> 2;
-        if (!planned_header(w) && s_lazy.header_count < kLazyPlanSteps) {
-            s_planned_headers[w >> 5] |= 1u << (w & 31);
-            s_lazy.headers[s_lazy.header_count++] = w;
+        if ((w >> 5) != last_word) {
+            // Never with the plan's steps bounded as they are; a bit left unnamed would outlive
+            // the plan, so there is no plan instead.
+            if (s_lazy.header_count >= kLazyPlanSteps)
+                return false;
+            last_word = w >> 5;
+            s_lazy.header_words[s_lazy.header_count++] = last_word;
         }
+        s_planned_headers[w >> 5] |= 1u << (w & 31);
         return true;
     };
-    const auto words = [&mark](u32 first, u32 count) {
+    const auto words = [&mark, &marked](u32 first, u32 count) {
         // The run wraps at the end of RAM, as the walker's resolved addresses do.
         const u32 last = first + 4 * count - (count != 0 ? 4 : 0);
-        for (u32 page = first >> kPageShift; page <= last >> kPageShift; ++page)
+        const u32 lo = first >> kPageShift, hi = last >> kPageShift;
+        if (lo == hi && lo == marked)
+            return true;
+        for (u32 page = lo; page <= hi; ++page)
             mark(page);
         return true;
     };

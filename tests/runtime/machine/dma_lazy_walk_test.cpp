@@ -295,30 +295,46 @@ struct Guest {
     static u32 counter_of(u32 n) { return kTimersBase + 16 * n; }
 };
 
+// A fresh machine with the shape's list in RAM and its walk started, the GPU and the interrupt
+// controller watched while it lives; the count of lazy steps from before the walk.
+struct WalkStart {
+    static u64 fresh(bool lazy)
+    {
+        rig::fresh_machine();
+        g_dma_walker_lazy_enabled = lazy ? 1 : 0;
+        const u64 lazy_before = g_dma_walker_lazy_steps;
+        s_gpu = GpuSeen{};
+        s_raises.clear();
+        g_device_ports.gpu_set_gp0_source = gpu_source;
+        g_device_ports.gpu_write_gp0 = gpu_word;
+        g_device_ports.gpu_set_gp0_linked_list_node = gpu_node;
+        g_machine_hooks.device_trace_note = note_raise;
+        return lazy_before;
+    }
+    WalkStart(const Shape& shape, bool lazy)
+        : lazy_before(fresh(lazy)), gpu(gpu_device_row<gpuread, gpustat, gp0_port, gp1>())
+    {
+        i_mask = 0x7FF;
+        psx_write_word(kDmaDpcrAddress, kDmaDpcrReset | dpcr_enable_bit(kDmaChGpu));
+        psx_write_word(kDmaDicrAddress, 0x00840000);
+        // Counter 0 repeating at its target, with an interrupt: events of another device between the steps.
+        psx_write_word(kTimersBase + 0x08, kTimerResetOnTarget | kTimerIrqOnTarget | kTimerIrqRepeat);
+        psx_write_word(kTimersBase + 0x0C, 3000);
+        for (const Node& n : shape.nodes)
+            for (size_t i = 0; i < n.words.size(); ++i)
+                psx_write_word(n.at + 4 * static_cast<u32>(i), n.words[i]);
+        psx_write_word(kDmaMadr2, shape.start);
+        psx_write_word(kDmaChcr2, kChcrStart | kChcrFromRam | (kSyncLinkedList << kChcrSyncShift));
+    }
+    const u64 lazy_before;
+    const PsxDeviceRegistration gpu;
+};
+
 Seen run(const Shape& shape, bool lazy, u32 seed)
 {
-    rig::fresh_machine();
-    g_dma_walker_lazy_enabled = lazy ? 1 : 0;
-    const u64 lazy_before = g_dma_walker_lazy_steps;
-    s_gpu = GpuSeen{};
-    s_raises.clear();
-    g_device_ports.gpu_set_gp0_source = gpu_source;
-    g_device_ports.gpu_write_gp0 = gpu_word;
-    g_device_ports.gpu_set_gp0_linked_list_node = gpu_node;
-    g_machine_hooks.device_trace_note = note_raise;
-    const PsxDeviceRegistration gpu(gpu_device_row<gpuread, gpustat, gp0_port, gp1>());
-    i_mask = 0x7FF;
-    psx_write_word(kDmaDpcrAddress, kDmaDpcrReset | dpcr_enable_bit(kDmaChGpu));
-    psx_write_word(kDmaDicrAddress, 0x00840000);
-    // Counter 0 repeating at its target, with an interrupt: events of another device between the steps.
-    psx_write_word(kTimersBase + 0x08, kTimerResetOnTarget | kTimerIrqOnTarget | kTimerIrqRepeat);
-    psx_write_word(kTimersBase + 0x0C, 3000);
-    for (const Node& n : shape.nodes)
-        for (size_t i = 0; i < n.words.size(); ++i)
-            psx_write_word(n.at + 4 * static_cast<u32>(i), n.words[i]);
+    const WalkStart walk(shape, lazy);
+    const u64 lazy_before = walk.lazy_before;
     Guest g{seed, {}, &shape};
-    psx_write_word(kDmaMadr2, shape.start);
-    psx_write_word(kDmaChcr2, kChcrStart | kChcrFromRam | (kSyncLinkedList << kChcrSyncShift));
     const u64 start = psx_get_cycle_count();
     while (psx_get_cycle_count() - start < shape.cycles)
         g.step();
@@ -387,6 +403,46 @@ TEST_F(LazyWalk, TheGuestSeesWhatTheSteppedWalkerShows)
             EXPECT_EQ(lazy.istat, stepped.istat);
         }
     }
+}
+
+// Nodes whose words run over into the next page, where no header lies. The walk lags the
+// clock between the accesses that could see it, so a store into such a word after the step
+// that sends it has to bring the walk up first, as it does for a store into the header's page:
+// at every point of the walk, a word on the far page changed, then the GPU's status read,
+// leave the GPU with what the stepped walker gave it.
+TEST_F(LazyWalk, AStoreIntoWordsOnTheirOwnPageComesAfterTheStepsBeforeIt)
+{
+    Shape shape{"nodes whose words cross a page", {}, 0x10FF8, 0, true};
+    constexpr u32 kNodes = 4, kWords = 200;
+    for (u32 k = 0; k < kNodes; ++k) {
+        const u32 at = 0x10FF8 + 0x2000 * k;
+        std::vector<u32> p{header(kWords, k + 1 == kNodes ? kEnd : at + 0x2000), 0x2C808080u};
+        while (p.size() < kWords + 1)
+            p.push_back(0x01010101u * static_cast<u32>(p.size() + k));
+        shape.nodes.push_back({at, p});
+    }
+    const auto walk = [&](bool lazy, u32 wait, u32 k) {
+        const WalkStart started(shape, lazy);
+        const u64 lazy_before = started.lazy_before;
+        rig::run_cycles(wait);
+        psx_write_word(shape.nodes[k].at + 4 * kWords, 0xDEADBEEF); // the node's last word
+        (void)psx_read_word(kGpuGp1);
+        rig::run_cycles(kNodes * (kWords + 40));
+        const std::pair<u64, u64> out{s_gpu.fold, g_dma_walker_lazy_steps - lazy_before};
+        g_dma_walker_lazy_enabled = 1;
+        return out;
+    };
+    u64 lazy_steps = 0;
+    for (u32 wait = 1; wait < kNodes * (kWords + 20); wait += 23) {
+        for (u32 k = 0; k < kNodes; ++k) {
+            SCOPED_TRACE(testing::Message() << "after " << wait << " cycles, node " << k);
+            const auto stepped = walk(false, wait, k);
+            const auto lazy = walk(true, wait, k);
+            ASSERT_EQ(lazy.first, stepped.first) << "the GPU took the same words";
+            lazy_steps += lazy.second;
+        }
+    }
+    EXPECT_GT(lazy_steps, 0u) << "the walk went lazily";
 }
 
 } // namespace
