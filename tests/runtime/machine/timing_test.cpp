@@ -490,8 +490,9 @@ TEST_F(TimingTest, RomLoadsAtOnceHaveTheEffectsOfTheWholeWay)
                     EXPECT_EQ(at_once, whole);
                     const bool takes = sw.takes && a.rom && s.depth > 0 && s.batch < 0xFFFFFFF0;
                     EXPECT_EQ(g_psx_rom_loads_at_once - taken, takes ? 1u : 0u);
-                    if (a.rom && sw.takes)
+                    if (a.rom && sw.takes) {
                         EXPECT_NE(whole.value, 0u) << "the ROM's bytes read";
+                    }
                 }
             }
         }
