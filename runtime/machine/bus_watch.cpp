@@ -40,11 +40,21 @@ void spoil()
     keep_plain_bit();
 }
 
-u32 held(const u8* at, u32 width)
+// The value `width` bytes at `at` hold (a store's width is 1, 2 or 4): loads of a fixed width,
+// so that the note of a RAM store calls nothing.
+inline u32 held(const u8* at, u32 width)
 {
-    u32 v = 0;
-    std::memcpy(&v, at, width);
-    return v;
+    if (width == 4) {
+        u32 v;
+        std::memcpy(&v, at, 4);
+        return v;
+    }
+    if (width == 2) {
+        u16 v;
+        std::memcpy(&v, at, 2);
+        return v;
+    }
+    return *at;
 }
 
 // How a read of a register the bus holds itself behaves again: memory control, RAM size and
@@ -139,6 +149,23 @@ void psx_bus_watch_repeat_reads(u64 n)
     }
 }
 
+namespace {
+
+// A store to I/O: a device's write that changes nothing but its trace (a register set to
+// what it holds); the bus's own registers are left to the pass that writes them. Out of line,
+// so that the note of a RAM store saves no registers.
+[[gnu::noinline]] void note_io_store(u32 p, u32 value, u32 width)
+{
+    const PsxDevice* device = psx_device_at(p);
+    PsxBusWatch& w = g_psx_bus_watch;
+    if (device == nullptr || device->write_repeats == nullptr || w.reads == kBusWatchReads ||
+        !device->write_repeats(p, width, value))
+        return spoil();
+    w.read[w.reads++] = {device, p, width, 1, value, psx_cycle_count, kBusWatchUnbounded, kBusWatchUnbounded};
+}
+
+} // namespace
+
 void psx_bus_watch_note_store(u32 address, u32 value, u32 width)
 {
     ++g_psx_bus_watch.stores;
@@ -168,17 +195,8 @@ void psx_bus_watch_note_store(u32 address, u32 value, u32 width)
             spoil();
         return;
     }
-    if (p >= kIoFirst && p <= kIoLast) {
-        // A device's write that changes nothing but its trace (a register set to what it
-        // holds); the bus's own registers are left to the pass that writes them.
-        const PsxDevice* device = psx_device_at(p);
-        PsxBusWatch& w = g_psx_bus_watch;
-        if (device == nullptr || device->write_repeats == nullptr || w.reads == kBusWatchReads ||
-            !device->write_repeats(p, width, value))
-            return spoil();
-        w.read[w.reads++] = {device, p, width, 1, value, psx_cycle_count, kBusWatchUnbounded, kBusWatchUnbounded};
-        return;
-    }
+    if (p >= kIoFirst && p <= kIoLast)
+        return note_io_store(p, value, width);
     spoil();  // the memory rows, the ROM
 }
 

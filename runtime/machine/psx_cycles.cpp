@@ -146,10 +146,14 @@ u64 s_short_due = 0;
 // last ask in a service's steps found it (0: not known). Such a clock holds while the rows
 // stand behind it, as the counts that count down do, and is forgotten with them.
 u64 s_others_due = 0;
+// The clocks above are forgotten but not yet cleared: they are read only where the counts are
+// asked again (count_events), which clears them first. Forgetting is on every access that
+// may move an event, asking far rarer.
+bool s_event_dues_stale = false;
 
 void forget_counted_events()
 {
-    std::fill(std::begin(s_event_due), std::end(s_event_due), 0);
+    s_event_dues_stale = true;
     s_counted_due = 0;
     s_short_due = 0;
     s_others_due = 0;
@@ -162,6 +166,10 @@ void forget_counted_events()
     const PsxDeviceService& s = g_psx_device_service;
     u32 r = kNoEvent;
     u64 nearest = kNeverDue;
+    if (s_event_dues_stale) {
+        std::fill(std::begin(s_event_due), std::end(s_event_due), 0);
+        s_event_dues_stale = false;
+    }
     for (u32 j = 0, n = s.counted_count; j < n; ++j) {
         const u32 i = s.counted_events[j];
         u64 due = s_event_due[i];
@@ -945,7 +953,15 @@ void psx_devices_after_register_write(u32 slot)
 {
     if (!access_forgotten())
         return;
-    psx_devices_mmio_sync();
+    if (g_psx_cyc_batch == 0 && psx_cycle_count == s_devices_synced_cycle &&
+        s_devices_synced_cycle == g_psx_device_time.due_cycle && !s_rows_behind && !dma_walker_lazy()) [[likely]] {
+        // The usual shape: the write came right after the sync and the catch-up before it,
+        // with no batch open and no walk going lazily. All the full sync would do is the scan.
+        const HostShareScope share(HostShare::machine);
+        set_horizon(true);
+    } else {
+        psx_devices_mmio_sync();
+    }
     // The sync's scan saw the devices as the write left them, and it may let them lag (every
     // service's scan may): what it cannot see is the serial port's progress, which only a
     // service notes, and so a quiet sync next would not note it where a full one does.

@@ -769,6 +769,12 @@ std::vector<WatchedStoresCase> watched_stores_cases()
         {"an I/O write, then stores of what RAM holds", {{0x1F801810, 0xE1000000, 4}, {0x80100100, same, 4}, {0x80100100, same, 4}}, true},
         {"a changed half, then stores of what RAM holds and changed ones",
          {{0x80100102, 0x1234, 2}, {0x80100100, same, 4}, {0x80100110, 9, 4}, {0x1F800024, 3, 1}}, true},
+        {"stores of what a half and a byte of RAM and the scratchpad hold",
+         {{0x80100102, same >> 16, 2}, {0x1F800022, pad >> 16, 2}, {0x80100101, (same >> 8) & 0xFF, 1},
+          {0x1F800021, (pad >> 8) & 0xFF, 1}},
+         false},
+        {"a half of RAM whose upper byte alone differs", {{0x80100102, (same >> 16) ^ 0x100, 2}}, true},
+        {"a half of the scratchpad whose upper byte alone differs", {{0x1F800022, (pad >> 16) ^ 0x100, 2}}, true},
     };
 }
 
