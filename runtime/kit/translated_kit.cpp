@@ -17,6 +17,7 @@
 
 #include "runtime/machine/block_end_watch.h"
 #include "runtime/machine/bus_watch.h"
+#include "runtime/machine/icache_miss_advance.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/kit/kept_access.h"
 #include "runtime/kit/kit_shortcuts.h"
@@ -104,19 +105,8 @@ namespace {
     // A miss stalls the pipeline: the live load overlap is lost.
     ctx->credit[ctx->credit_reg] = 0;
     ctx->credit_reg = 0;
-    // psx_advance_cycles, its rare ways (exact event stepping, a batch whose sum would wrap)
-    // apart so that the common miss saves no registers.
-    const u32 batch = g_psx_cyc_batch;
-    u32 total;
-    if (__builtin_add_overflow(batch, cycles, &total) || g_event_step_conservative != 0) [[unlikely]]
-        return fetch_advance_apart(cycles);
-    if (batch != 0) {
-        g_psx_cyc_batch = 0;
-        g_psx_cyc_batch_limit = 0;
-    }
-    psx_cycle_count += total;
-    if (!psx_in_device_service && psx_cycle_count >= psx_next_service_cycle)
-        psx_devices_service_to_now();
+    // (No replay runs here: the test above sent it to the machine's miss.)
+    psx_icache_miss_advance<false, fetch_advance_apart>(cycles);
 }
 
 namespace {
@@ -769,6 +759,35 @@ namespace {
     return true;
 }
 
+// A run's first fetch that misses, made at once: its cycles reach the clock with the open
+// batch, its line filled in cached code, no register live after it (the caller closes the
+// batch). False, nothing changed, where the fetch goes the long way: missed fetches not
+// settled at once or the journal on (cached code), the cache off, the service point
+// reached, or (SlotZeroLeads) a credit in slot 0 that the fetch would leave live.
+template <bool SlotZeroLeads>
+[[gnu::always_inline]] inline bool first_fetch_made(CPUState* ctx, u32 pc, u32 batch)
+{
+    u32 cycles = kIcacheUncachedFetchCycles;
+    if (pc <= kIcacheUncachedAbove) {
+        if (g_psx_kit_missed_fetches_enabled == 0 || g_psx_icache_journal.on != 0) [[unlikely]]
+            return false;
+        cycles = psx_icache_fill_cycles(pc);
+    }
+    if (g_psx_icache_active <= 0 || psx_cycle_count + batch + cycles >= psx_next_service_cycle ||
+        (SlotZeroLeads && ctx->credit_reg != 0 && ctx->credit[0] != 0)) [[unlikely]]
+        return false;
+    if (pc <= kIcacheUncachedAbove) {
+        psx_icache_fill_line(pc);
+        ++g_psx_kit_missed_fetches;
+    }
+    ctx->credit[ctx->credit_reg] = 0;
+    ctx->credit_reg = 0;
+    if (batch != 0)
+        g_psx_cyc_batch_limit = 0;
+    psx_cycle_count += static_cast<u64>(batch) + cycles;
+    return true;
+}
+
 [[gnu::noinline]] void steps_inside(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
 {
     const u32 n = static_cast<u32>(shape & 0xFF);
@@ -785,26 +804,9 @@ namespace {
         if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) {
             // What the fetch does (ROM code; a miss in cached code, its line filled): its
             // cycles reach the clock with the batch, and no register stays live.
-            const u32 open = g_psx_cyc_batch;
-            u32 cycles = kIcacheUncachedFetchCycles;
-            if (pc <= kIcacheUncachedAbove) {
-                if (g_psx_kit_missed_fetches_enabled == 0 || g_psx_icache_journal.on != 0)
-                    goto rest;
-                cycles = psx_icache_fill_cycles(pc);
-            }
-            if (g_psx_icache_active <= 0 || psx_cycle_count + open + cycles >= psx_next_service_cycle)
+            if (!first_fetch_made<false>(ctx, pc, g_psx_cyc_batch))
                 goto rest;
-            if (pc <= kIcacheUncachedAbove) {
-                psx_icache_fill_line(pc);
-                ++g_psx_kit_missed_fetches;
-            }
-            ctx->credit[ctx->credit_reg] = 0;
-            ctx->credit_reg = 0;
-            if (open != 0) {
-                g_psx_cyc_batch = 0;
-                g_psx_cyc_batch_limit = 0;
-            }
-            psx_cycle_count += static_cast<u64>(open) + cycles;
+            g_psx_cyc_batch = 0;
             shape &= ~kit::kRunFetchFirst;  // made
         }
         const u32 batch = g_psx_cyc_batch;
@@ -863,26 +865,9 @@ rest:
 // changed) where steps_inside must make it.
 [[gnu::always_inline]] inline bool first_missed_run(CPUState* ctx, u64 shape, u32 pc)
 {
-    const u32 batch = g_psx_cyc_batch;
-    u32 cycles = kIcacheUncachedFetchCycles;
-    if (pc <= kIcacheUncachedAbove) {
-        if (g_psx_kit_missed_fetches_enabled == 0 || g_psx_icache_journal.on != 0) [[unlikely]]
-            return false;
-        cycles = psx_icache_fill_cycles(pc);
-    }
     // (The fetch makes slot 0 lead: a credit left there would be live after it.)
-    if (g_psx_icache_active <= 0 || psx_cycle_count + batch + cycles >= psx_next_service_cycle ||
-        (ctx->credit_reg != 0 && ctx->credit[0] != 0)) [[unlikely]]
+    if (!first_fetch_made<true>(ctx, pc, g_psx_cyc_batch))
         return false;
-    if (pc <= kIcacheUncachedAbove) {
-        psx_icache_fill_line(pc);
-        ++g_psx_kit_missed_fetches;
-    }
-    ctx->credit[ctx->credit_reg] = 0;
-    ctx->credit_reg = 0;
-    if (batch != 0)
-        g_psx_cyc_batch_limit = 0;
-    psx_cycle_count += static_cast<u64>(batch) + cycles;
     g_psx_cyc_batch = static_cast<u32>(shape & 0xFF);
     const u8 latency = static_cast<u8>(ctx->pending_load_latency);
     psx_cyc_clear_sources(ctx, static_cast<u32>(shape >> 32));

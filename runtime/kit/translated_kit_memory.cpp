@@ -358,6 +358,18 @@ template <u32 W>
     return ram_read<W>(address);
 }
 
+// The timed load's slow path of the width.
+template <u32 W>
+[[gnu::always_inline]] inline u32 load_slow(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    if constexpr (W == 4)
+        return psx_cyc_load_word_slow(ctx, address, rt, mask);
+    else if constexpr (W == 2)
+        return psx_cyc_load_half_slow(ctx, address, rt, mask);
+    else
+        return psx_cyc_load_byte_slow(ctx, address, rt, mask);
+}
+
 // Any other load outside a kept block: a load of RAM the batch cannot take through the timed
 // load, the scratchpad's plain load, and any other straight to the timed load's slow path
 // (where the timed load sends whatever is not plain RAM, or a load while anything records
@@ -374,12 +386,7 @@ template <u32 W>
     }
     if (scratchpad_load_plain(address, W - 1)) [[unlikely]]
         return scratchpad_load<W>(ctx, address, rt, mask);
-    if constexpr (W == 4)
-        return psx_cyc_load_word_slow(ctx, address, rt, mask);
-    else if constexpr (W == 2)
-        return psx_cyc_load_half_slow(ctx, address, rt, mask);
-    else
-        return psx_cyc_load_byte_slow(ctx, address, rt, mask);
+    return load_slow<W>(ctx, address, rt, mask);
 }
 
 } // namespace
@@ -396,12 +403,7 @@ template <u32 W>
         if (ram_load_here<W>()) [[likely]]
             return ram_load_timed<W>(ctx, address, rt, W == 1 ? mask & ~1u : mask);
     } else if (!scratchpad_at(address, W - 1)) {
-        if constexpr (W == 4)
-            return psx_cyc_load_word_slow(ctx, address, rt, mask);
-        else if constexpr (W == 2)
-            return psx_cyc_load_half_slow(ctx, address, rt, mask);
-        else
-            return psx_cyc_load_byte_slow(ctx, address, rt, mask);
+        return load_slow<W>(ctx, address, rt, mask);
     } else if (scratchpad_load_plain(address, W - 1)) {
         return scratchpad_load<W>(ctx, address, rt, mask);
     }

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "runtime/machine/cpu_state.h"
+#include "runtime/machine/icache_miss_advance.h"
 #include "runtime/machine/lockstep.h"
 #include "runtime/machine/psx_cycles.h"
 #include "runtime/machine/snapshot_codec.h"
@@ -84,8 +85,6 @@ template <bool Noted>
     fill<false>(address);
 }
 
-// The miss's advance as psx_advance_cycles makes it, the rare ways (a replay or exact event
-// stepping, a batch whose sum would wrap) apart, so that the common miss saves no registers.
 [[gnu::noinline]] void advance_apart(u32 n)
 {
     psx_advance_cycles(n);
@@ -93,17 +92,7 @@ template <bool Noted>
 
 [[gnu::always_inline]] inline void advance(u32 n)
 {
-    const u32 batch = g_psx_cyc_batch;
-    const u32 total = batch + n;
-    if ((g_ls_replay_active | g_event_step_conservative) != 0 || total < batch) [[unlikely]]
-        return advance_apart(n);
-    if (batch != 0) {
-        g_psx_cyc_batch = 0;
-        g_psx_cyc_batch_limit = 0;
-    }
-    psx_cycle_count += total;
-    if (!psx_in_device_service && psx_cycle_count >= psx_next_service_cycle)
-        psx_devices_service_to_now();
+    psx_icache_miss_advance<true, advance_apart>(n);
 }
 
 [[gnu::noinline]] void fetch_apart(CPUState* ctx, u32 address)
