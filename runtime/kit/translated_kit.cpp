@@ -321,14 +321,32 @@ template <class Masks>
     return {issue + (n - 1) - spent, (reader < n || stall < n) ? 0u : latency - spent};
 }
 
-// The scoreboard after such a run.
-[[gnu::always_inline]] inline void waiting_run_done(CPUState* ctx, u32 n, u32 named, u32 left, bool stalled)
+// The sources a run reads lose their credit. The bit's index is counted with tzcnt
+// (bsf on a machine without it, the same for a nonzero word) into a 64-bit register, so
+// that the loop widens nothing and breaks no dependency it does not have.
+[[gnu::always_inline]] inline void clear_run_sources(CPUState* ctx, u64 named)
+{
+    for (; named != 0; named &= named - 1) {
+#if defined(__x86_64__)
+        u64 reg;
+        asm("tzcnt %1, %0" : "=r"(reg) : "r"(named));
+#else
+        const u64 reg = static_cast<u64>(__builtin_ctzll(named));
+#endif
+        ctx->credit[reg] = 0;
+    }
+}
+
+// The scoreboard after such a run: slot 0's credit (`slot0`, as the run found it) one less,
+// the credits of the registers the run names spent, `left` of the load's latency to its
+// register, which leads unless the run stalled the overlap away, and the load handed on.
+[[gnu::always_inline]] inline void waiting_run_left(CPUState* ctx, u32 n, u64 named, u32 slot0, u32 left, bool stalled)
 {
     const u32 reg = ctx->pending_load_dest;
     const u8 latency = static_cast<u8>(ctx->pending_load_latency);
-    if (ctx->credit[0] != 0)
-        ctx->credit[0] = static_cast<u8>(ctx->credit[0] - 1);
-    psx_cyc_clear_sources(ctx, named);
+    if (slot0 != 0)
+        ctx->credit[0] = static_cast<u8>(slot0 - 1);
+    clear_run_sources(ctx, named);
     ctx->credit[reg] = static_cast<u8>(left);
     ctx->credit_reg = static_cast<u8>(stalled ? 0 : reg);
     ctx->pending_load_dest = kNoLoadReg;
@@ -338,6 +356,11 @@ template <class Masks>
     } else {
         ctx->last_load_dest = static_cast<u8>(reg);
     }
+}
+
+[[gnu::always_inline]] inline void waiting_run_done(CPUState* ctx, u32 n, u32 named, u32 left, bool stalled)
+{
+    waiting_run_left(ctx, n, named, ctx->credit[0], left, stalled);
 }
 
 // The commonest run: no line fetch after the first instruction's, nothing waiting, no
@@ -404,22 +427,6 @@ template <class Masks>
         return;
     }
     steps_slow(ctx, masks, shape, pc, flush);
-}
-
-// The sources a run reads lose their credit. The bit's index is counted with tzcnt
-// (bsf on a machine without it, the same for a nonzero word) into a 64-bit register, so
-// that the loop widens nothing and breaks no dependency it does not have.
-[[gnu::always_inline]] inline void clear_run_sources(CPUState* ctx, u64 named)
-{
-    for (; named != 0; named &= named - 1) {
-#if defined(__x86_64__)
-        u64 reg;
-        asm("tzcnt %1, %0" : "=r"(reg) : "r"(named));
-#else
-        const u64 reg = static_cast<u64>(__builtin_ctzll(named));
-#endif
-        ctx->credit[reg] = 0;
-    }
 }
 
 // psx_irq_block_end_quick as the ends ask it: past its one test of the watched words, only
@@ -954,23 +961,11 @@ rest:
     // waiting_run and waiting_run_done with no reader and no stall: the latency spent by
     // the run's instructions after its first.
     const u32 n = static_cast<u32>(shape & 0xFF);
-    const u32 reg = ctx->pending_load_dest;
     const u32 latency = static_cast<u8>(ctx->pending_load_latency);
     const u32 spent = latency < n - 1 ? latency : n - 1;
     const u32 slot0 = ctx->credit[0];
     g_psx_cyc_batch += (slot0 != 0 ? 0u : 1u) + (n - 1) - spent;
-    if (slot0 != 0)
-        ctx->credit[0] = static_cast<u8>(slot0 - 1);
-    clear_run_sources(ctx, shape >> 32);
-    ctx->credit[reg] = static_cast<u8>(latency - spent);
-    ctx->credit_reg = static_cast<u8>(reg);
-    ctx->pending_load_dest = kNoLoadReg;
-    if (n >= 2) {
-        ctx->credit[kNoLoadReg] = static_cast<u8>(latency);
-        ctx->last_load_dest = kNoLoadReg;
-    } else {
-        ctx->last_load_dest = static_cast<u8>(reg);
-    }
+    waiting_run_left(ctx, n, shape >> 32, slot0, latency - spent, false);
 }
 
 } // namespace
@@ -1415,7 +1410,6 @@ template <bool Leave>
 [[gnu::always_inline]] inline void waiting_settle(CPUState* ctx, u64 shape, u32 pc, u32 to, u32 reader)
 {
     const u32 n = static_cast<u32>(shape & 0xFF);
-    const u32 reg = ctx->pending_load_dest;
     // The instructions before the reader (all after the first when none reads the load's
     // register) spend its latency.
     const u32 latency = static_cast<u8>(ctx->pending_load_latency);
@@ -1426,19 +1420,7 @@ template <bool Leave>
     g_psx_cyc_batch = 0;
     g_psx_cyc_batch_limit = 0;
     psx_cycle_count = now;
-    // The scoreboard after the run, as waiting_run_done leaves it.
-    if (slot0 != 0)
-        ctx->credit[0] = static_cast<u8>(slot0 - 1);
-    clear_run_sources(ctx, shape >> 32);
-    ctx->credit[reg] = static_cast<u8>(reader < n ? 0u : latency - spent);
-    ctx->credit_reg = static_cast<u8>(reg);
-    ctx->pending_load_dest = kNoLoadReg;
-    if (n >= 2) {
-        ctx->credit[kNoLoadReg] = static_cast<u8>(latency);
-        ctx->last_load_dest = kNoLoadReg;
-    } else {
-        ctx->last_load_dest = static_cast<u8>(reg);
-    }
+    waiting_run_left(ctx, n, shape >> 32, slot0, reader < n ? 0u : latency - spent, false);
     // (Counted after the scoreboard, which it does not read: what the run kept is gone by
     // then, so that the path keeps fewer in registers.)
     psx_irq_block_end_count();
