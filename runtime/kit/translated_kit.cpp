@@ -1969,9 +1969,12 @@ namespace {
 [[gnu::always_inline]] inline bool kept_switches_read()
 {
     // (The words that are all zero then, and the batch's top bits, tested together; the rare
-    // switches, DMA code at work among them, are the plain-access word's.)
-    const u32 off = g_psx_block_end_watch | (g_psx_plain_access_watch & kPlainWatchKept) | (g_psx_cyc_batch >> 30);
-    if (off != 0 || g_psx_cyc_bb_defer <= 0)
+    // switches, DMA code at work among them, are the plain-access word's. The nesting is above
+    // 0 when one less has its top bits clear: no nesting comes near 2^30 levels.)
+    const u32 outside = static_cast<u32>(g_psx_cyc_bb_defer) - 1u;
+    const u32 off = g_psx_block_end_watch | (g_psx_plain_access_watch & kPlainWatchKept) |
+                    ((g_psx_cyc_batch | outside) >> 30);
+    if (off != 0)
         return false;
     const u32* sr = g_psx_bus.sr_ptr;
     return sr == nullptr || (*sr & kSrIsolateCache) == 0;
@@ -2671,8 +2674,8 @@ template <bool Lined>
     PsxKeptTape* tape = block->tape;
     const bool carried = s_carry.pc == pc && s_carry.clock == psx_cycle_count && g_psx_cyc_batch == 0 &&
                          g_psx_kept_carry_enabled != 0;
+    // (The budget and its grant are 0 already: nothing goes round, kept_begin_take says why.)
     g_psx_kept.mode = kKeptNot;
-    g_psx_kept.budget = g_psx_kept.granted = 0;
     if (s_chain.trail != 0) {
         const KeptTrailLink& last = chain_trail_at(s_chain.trail - 1);
         if ((last.to & ~kit::kCheckWithoutRow) != pc || last.clock != psx_cycle_count || g_psx_cyc_batch != 0)
@@ -2758,18 +2761,21 @@ template <bool Carried>
     if (Carried)
         ++g_psx_kept_carried;
     block->misses = 0;
+    // (The budget and its grant are 0 already: they are only ever nonzero while a block goes
+    // round or a loop is counted, and every place that ends those zeroes them first.)
     g_psx_kept.mode = mode;
-    g_psx_kept.budget = g_psx_kept.granted = 0;
     g_psx_kept.start = pc;
     g_psx_kept.block = block;
 }
 
-// Something going round kept (a block at its own start, a loop of them), or nothing kept.
-// (The switches are asked as on, 1, which is one compare with the word in place: any other
-// value goes the long way, which reads the switch as it stands.)
-[[gnu::always_inline]] inline bool kept_round_or_off()
+// Kept blocks off for a start the conditions were not carried to. (The switch is asked as
+// on, 1, which is one compare with the word in place: any other value goes the long way,
+// which reads the switch as it stands.) A start they were carried to is not asked: the
+// switch is one of the conditions, and the block before it was kept, with nothing run
+// between that could have turned it off.
+[[gnu::always_inline]] inline bool kept_off()
 {
-    return s_going_round != 0 || g_psx_kept_enabled != 1;
+    return g_psx_kept_enabled != 1;
 }
 
 template <bool Relined>
@@ -2785,11 +2791,12 @@ template <bool Relined>
         // (A block with a measurement is listed and cached: it was measured from a start
         // kept_begin listed, whose conditions found its pc in cached memory.)
         if (block->cached_at != g_psx_icache_tag_writes) [[unlikely]] {
-            if (tape == nullptr || kept_round_or_off())
+            if (tape == nullptr || s_going_round != 0)
                 return kept_begin(ctx, block);
             return kept_begin_relined(ctx, block);
         }
-        if (kept_round_or_off()) [[unlikely]]
+        // (Something going round kept, a block at its own start or a loop of them.)
+        if (s_going_round != 0) [[unlikely]]
             return kept_begin(ctx, block);
     }
     // Relined: the lines first, the cheaper test, which fails often (after a fill in one of
@@ -2798,7 +2805,7 @@ template <bool Relined>
     // lazily read switches are read.
     if constexpr (Relined) {
         if (!kept_lines_found(block)) [[unlikely]] {
-            if (g_psx_load_delay < 0 || g_psx_poll_proof < 0)
+            if (kept_off() || g_psx_load_delay < 0 || g_psx_poll_proof < 0)
                 return kept_begin(ctx, block);
             return kept_begin_held<false>(ctx, block);
         }
@@ -2807,14 +2814,14 @@ template <bool Relined>
     const u64 clock = psx_cycle_count;
     const u32 batch = g_psx_cyc_batch;
     const u32 mode = tape->mode;
-    // (The carry's switch asked as on, 1, as kept_round_or_off asks its own: a start not
+    // (The carry's switch asked as on, 1, as kept_off asks its own: a start not
     // carried reads the conditions, which stand as they would have been carried.)
     if (s_carry.pc == pc && s_carry.clock == clock && batch == 0 && g_psx_kept_carry_enabled == 1) {
         if (!scoreboard_is_start(ctx, tape) || (mode != kKeptRun && g_psx_kit_scratchpad_enabled == 0)) [[unlikely]]
             return kept_begin_held<true>(ctx, block);
         return kept_begin_take<true>(block, pc, mode, clock, batch);
     }
-    if (!kept_switches_read()) [[unlikely]]
+    if (kept_off() || !kept_switches_read()) [[unlikely]]
         return kept_begin(ctx, block);
     if (!scoreboard_is_start(ctx, tape) || (mode != kKeptRun && g_psx_kit_scratchpad_enabled == 0)) [[unlikely]]
         return kept_begin_held<true>(ctx, block);
