@@ -30,3 +30,11 @@ extern u64 g_psx_kit_missed_fetches;
 // steps one by one would settle it.
 extern i32 g_psx_kit_live_runs_enabled;
 extern u64 g_psx_kit_live_runs;
+
+// A kept start the conditions were carried to whose scoreboard is known to be its
+// measurement's start without the compare: the measurement the block before it ran from is
+// remembered to end in the state this one starts from (found once by the compare; both
+// states are fixed for a measurement's life). Off (0), none is remembered from then on;
+// a boot forgets every measurement, and what was remembered with them.
+extern i32 g_psx_kept_follows_enabled;
+extern u64 g_psx_kept_follows_known;

@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "runtime/machine/block_end_watch.h"
@@ -50,6 +51,8 @@ i32 g_psx_kit_missed_fetches_enabled = 1;
 u64 g_psx_kit_missed_fetches = 0;
 i32 g_psx_kit_live_runs_enabled = 1;
 u64 g_psx_kit_live_runs = 0;
+i32 g_psx_kept_follows_enabled = 1;
+u64 g_psx_kept_follows_known = 0;
 
 namespace {
 
@@ -1858,10 +1861,34 @@ struct Measure {
 };
 Measure s_measure;
 
+// A measurement as the kit makes it, with what the kept starts remember of it: a number no
+// other measurement has had (since the machine started), and the number of the measurement
+// last found to start in the state this one ends in (0: none). Numbers rather than
+// pointers, so that a measurement made where a dropped one lay is not taken for it.
+struct KeptTapeBox {
+    PsxKeptTape tape;
+    u64 serial;
+    u64 followed_by = 0;
+};
+static_assert(std::is_standard_layout_v<KeptTapeBox> && offsetof(KeptTapeBox, tape) == 0);
+u64 s_tape_serials = 0;
+
+[[gnu::always_inline]] inline KeptTapeBox* box_of(const PsxKeptTape* tape)
+{
+    return reinterpret_cast<KeptTapeBox*>(const_cast<PsxKeptTape*>(tape));
+}
+
+PsxKeptTape* new_tape()
+{
+    auto* box = new KeptTapeBox{};
+    box->serial = ++s_tape_serials;
+    return &box->tape;
+}
+
 void delete_tape(PsxKeptTape* tape)
 {
     delete[] tape->point;
-    delete tape;
+    delete box_of(tape);
 }
 
 // A loop of kept blocks that go on into one another (a wait loop whose pass is more than one
@@ -2180,7 +2207,7 @@ void kept_measured(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc)
         return;
     }
     block->tries = 0;
-    auto* tape = new PsxKeptTape{};
+    PsxKeptTape* tape = new_tape();
     tape->cycles = g_psx_cyc_batch - m.batch;
     tape->points = points;
     tape->shape = static_cast<u32>(shape & kit::kRunKept);
@@ -2817,7 +2844,20 @@ template <bool Relined>
     // (The carry's switch asked as on, 1, as kept_off asks its own: a start not
     // carried reads the conditions, which stand as they would have been carried.)
     if (s_carry.pc == pc && s_carry.clock == clock && batch == 0 && g_psx_kept_carry_enabled == 1) {
-        if (!scoreboard_is_start(ctx, tape) || (mode != kKeptRun && g_psx_kit_scratchpad_enabled == 0)) [[unlikely]]
+        // The scoreboard is what the block before left: its measurement's end (the one the
+        // fast exit that carried the conditions ran from: that block is still the kept state's,
+        // since only a start or a counted loop, going round, changes it).
+        KeptTapeBox* before = box_of(g_psx_kept.block->tape);
+        const u64 serial = box_of(tape)->serial;
+        if (before->followed_by == serial) [[likely]] {
+            ++g_psx_kept_follows_known;
+        } else {
+            if (!scoreboard_is_start(ctx, tape)) [[unlikely]]
+                return kept_begin_held<true>(ctx, block);
+            if (g_psx_kept_follows_enabled != 0)
+                before->followed_by = serial;
+        }
+        if (mode != kKeptRun && g_psx_kit_scratchpad_enabled == 0) [[unlikely]]
             return kept_begin_held<true>(ctx, block);
         return kept_begin_take<true>(block, pc, mode, clock, batch);
     }

@@ -245,6 +245,9 @@ INSTANTIATE_TEST_SUITE_P(
         // whose run starts with a load's credit live, settled at once.
         Way{"KeptBlocks", &g_psx_kept_enabled, &g_psx_kept_ends, 1000, false},
         Way{"KeptConditionsCarried", &g_psx_kept_carry_enabled, &g_psx_kept_carried, 100, false},
+        // A start the conditions were carried to, its scoreboard known from the measurement
+        // the block before it ran from (some 1,500 a field).
+        Way{"KeptStartsFollowingKnown", &g_psx_kept_follows_enabled, &g_psx_kept_follows_known, 100, false},
         Way{"ScratchpadAsMemory", &g_psx_kit_scratchpad_enabled, &g_psx_kit_scratchpad_plain, 1000, false},
         Way{"BlockEndsWithALiveCredit", &g_psx_kit_live_ends_enabled, &g_psx_kit_live_ends, 1000, false},
         // A loop of kept blocks the counted passes follow, asked at once where it comes round.
