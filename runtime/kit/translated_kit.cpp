@@ -1242,24 +1242,13 @@ template <bool Leave>
     first_line_missed<Leave>(ctx, masks, shape, pc, to);
 }
 
-// What live_end settles for a run that names no register the credit is of, once its tests
-// passed (apart: it needs no masks).
-template <bool Leave>
-[[gnu::noinline]] void live_settled(CPUState* ctx, u64 shape, u32 to)
-{
-    const u32 n = static_cast<u32>(shape & 0xFF);
-    const u32 reg = ctx->credit_reg;
-    const u32 live = ctx->credit[reg];
-    const u32 free = live < n ? live : n;
-    live_charge(ctx, reg, n, free, live - free, shape >> 32);
-    if constexpr (Leave)
-        quick_leave(ctx, to);
-}
-
-// live_end's tests for its commonest run (one that names no register the credit is of and
-// reaches one later line at most), with what it settles apart; any other run goes the whole
-// of live_end's way (a run that reaches more lines, too: the loop over them would keep more
-// in registers here than the ends it serves save).
+// live_end's way for its commonest run (one that names no register the credit is of and
+// reaches one later line at most), tests and charge in one; any other run goes the whole of
+// live_end's way (a run that reaches more lines, too: the loop over them would keep more in
+// registers here than the ends it serves save). The credit is read once the fetches' tests
+// passed, and the clock short of the service point with the run's own cycles (n less what
+// the credit covers) is the one the charge brings; the check's count follows the way
+// end_quick found.
 template <bool Leave>
 [[gnu::noinline]] void steps_live(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
@@ -1268,11 +1257,35 @@ template <bool Leave>
     // path keeps fewer in registers.)
     if (g_psx_kit_live_ends_enabled != 0 && ((shape >> 32 >> ctx->credit_reg) & 1) == 0 &&
         ((shape & kit::kRunFetchFirst) == 0 || icache_holds(pc)) &&
-        ((shape & kit::kRunFetchLater) == 0 || (pc <= kIcacheUncachedAbove && later_line_hits(pc, shape))) &&
-        end_quick(ctx) != kBlockEndWhole && psx_cycle_count + g_psx_cyc_batch + n < psx_next_service_cycle &&
-        psx_irq_block_end_settles(ctx)) [[likely]] {
-        live_settled<Leave>(ctx, shape, to);
-        return;
+        ((shape & kit::kRunFetchLater) == 0 || (pc <= kIcacheUncachedAbove && later_line_hits(pc, shape)))) [[likely]] {
+        // (The run's cycles are n at most: short of the service point with n, it is with
+        // them; the tests keep no more than the fallback's arguments in registers.)
+        const u32 kind = end_quick(ctx);
+        if (kind != kBlockEndWhole && psx_cycle_count + g_psx_cyc_batch + n < psx_next_service_cycle &&
+            end_settles(ctx, kind)) [[likely]] {
+            // (What the tests read is read again past here, so that none of it stays in a
+            // register through them.)
+            asm volatile("" ::: "memory");
+            const u32 reg = ctx->credit_reg;
+            const u32 live = ctx->credit[reg];
+            const u32 free = live < n ? live : n;
+            psx_cycle_count += static_cast<u64>(g_psx_cyc_batch) + (n - free);
+            g_psx_cyc_batch = 0;
+            g_psx_cyc_batch_limit = 0;
+            if (kind == kBlockEndHandler)
+                psx_irq_handler_check_count();
+            else
+                psx_irq_fast_exit_count();
+            const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+            clear_run_sources(ctx, shape >> 32);
+            ctx->credit[reg] = static_cast<u8>(live - free);
+            ctx->credit[kNoLoadReg] = latency;
+            ctx->last_load_dest = kNoLoadReg;
+            ++g_psx_kit_live_ends;
+            if constexpr (Leave)
+                quick_leave(ctx, to);
+            return;
+        }
     }
     steps_live_apart<Leave>(ctx, masks, shape, pc, to);
 }
