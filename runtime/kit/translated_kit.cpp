@@ -1416,9 +1416,9 @@ template <bool Leave>
     fetch_failed<false, Leave>(ctx, masks, shape, pc, to);
 }
 
-// What waiting_end settles once its tests pass, apart, so that neither keeps more in
-// registers than it reads: `reader`, the first instruction after the first that reads the
-// load's register (n: none).
+// What waiting_end settles once its tests pass (in place for a run that names no register the
+// load is of, apart for one that does): `reader`, the first instruction after the first that
+// reads the load's register (n: none).
 template <bool Leave>
 [[gnu::always_inline]] inline void waiting_settle(CPUState* ctx, u64 shape, u32 pc, u32 to, u32 reader)
 {
@@ -1438,13 +1438,6 @@ template <bool Leave>
     // then, so that the path keeps fewer in registers.)
     psx_irq_block_end_count();
     quick_done<Leave>(ctx, pc, to);
-}
-
-// A run that names no register the load is of (no masks are needed).
-template <bool Leave>
-[[gnu::noinline]] void waiting_settled(CPUState* ctx, u64 shape, u32 pc, u32 to)
-{
-    waiting_settle<Leave>(ctx, shape, pc, to, static_cast<u32>(shape & 0xFF));
 }
 
 // A run that names it (a return after the load of its address, say): its masks find the
@@ -1536,7 +1529,10 @@ template <bool Leave>
         waiting_read<Leave>(ctx, masks, shape, pc, to);
         return;
     }
-    waiting_settled<Leave>(ctx, shape, pc, to);
+    // (What the tests read is read again past here, so that none of it stays in a register
+    // through them.)
+    asm volatile("" ::: "memory");
+    waiting_settle<Leave>(ctx, shape, pc, to, n);
 }
 
 } // namespace
