@@ -721,14 +721,14 @@ namespace {
 // they can be: no later line, the first fetch (if due) a hit or an uncached fetch short of
 // the service point, nothing live, nothing waiting or a load the first instruction makes
 // live, and the batch takes the run.
-// A run inside a block whose first fetch is a hit (or not due) and whose one later line misses
-// in cached code, while slot 0 leads with no credit and, when a load waits, no instruction of
-// the run names its register (or, when none waits, no credit is live): the steps before the
-// line go into the batch (a waiting load's latency spent by those after the first, as
-// waiting_run has it), the fill brings the batch and its cycles to the clock (short of the
-// service point, as the fill's advance would find it) and ends the overlap, and the steps from
-// the line open the batch again, as steps_rest would step them; false (nothing changed) for
-// any other run.
+// A run inside a block whose first fetch is a hit, not due or (uncached) a miss, and whose one
+// later line misses (in cached code, or uncached: the ROM's code), while slot 0 leads with no
+// credit and, when a load waits, no instruction of the run names its register (or, when none
+// waits, no credit is live): the steps before the line go into the batch (a waiting load's
+// latency spent by those after the first, as waiting_run has it), the fetch brings the batch
+// and its cycles (a fill's, or an uncached fetch's) to the clock (short of the service point,
+// as the fetch's advance would find it) and ends the overlap, and the steps from the line open
+// the batch again, as steps_rest would step them; false (nothing changed) for any other run.
 [[gnu::noinline]] bool inside_line_missed(CPUState* ctx, u64 shape, u32 pc)
 {
     const u32 n = static_cast<u32>(shape & 0xFF);
@@ -736,23 +736,33 @@ namespace {
     const u32 line = (pc & ~15u) + 16;
     const u32 reg = ctx->pending_load_dest;
     const bool waiting = reg != kNoLoadReg;
-    if (g_psx_kit_missed_fetches_enabled == 0 || ctx->credit[0] != 0 ||
-        (waiting ? ctx->credit_reg != 0 || ((named >> reg) & 1) != 0 : ctx->credit[ctx->credit_reg] != 0) ||
-        later_lines(pc, n) != 1 || line > kIcacheUncachedAbove || g_psx_icache_active <= 0 ||
-        g_psx_icache_journal.on != 0 || !psx_cyc_charge_grows_batch() ||
-        ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) || icache_holds(line))
+    // (Only a fill has a journal to keep.)
+    const bool uncached = line > kIcacheUncachedAbove;
+    // An uncached first fetch that misses (the ROM's run from a line start) comes first: it
+    // brings the batch and its cycles to the clock and stalls the live credit away, so that
+    // slot 0 leads (with the credit it holds unless it was the live one).
+    const bool first_misses = (shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc);
+    const u32 lead = first_misses ? 0u : ctx->credit_reg;
+    const u32 slot0 = first_misses && ctx->credit_reg == 0 ? 0u : ctx->credit[0];
+    if (g_psx_kit_missed_fetches_enabled == 0 || slot0 != 0 ||
+        (first_misses && (!uncached || pc <= kIcacheUncachedAbove)) ||
+        (waiting ? lead != 0 || ((named >> reg) & 1) != 0 : !first_misses && ctx->credit[lead] != 0) ||
+        later_lines(pc, n) != 1 || g_psx_icache_active <= 0 || (!uncached && g_psx_icache_journal.on != 0) ||
+        !psx_cyc_charge_grows_batch() || icache_holds(line))
         return false;
     const u32 at = (16 - (pc & 15)) / 4;  // the instruction that fetches the line (before the last)
     const u32 latency = static_cast<u8>(ctx->pending_load_latency);
     const u32 spent = !waiting ? 0u : latency < at - 1 ? latency : at - 1;
     const u32 batch = g_psx_cyc_batch;
-    const u64 now = psx_cycle_count + batch + (at - spent) + psx_icache_fill_cycles(line);
+    const u64 now = psx_cycle_count + batch + (first_misses ? kIcacheUncachedFetchCycles : 0u) + (at - spent) +
+                    (uncached ? kIcacheUncachedFetchCycles : psx_icache_fill_cycles(line));
     // (A batch whose sums would wrap is charged apart on the way it takes.)
     if (now >= psx_next_service_cycle || batch > 0xFFFFFFFFu - n - kIcacheLineFillCycles)
         return false;
     psx_cycle_count = now;
     g_psx_cyc_batch = n - at;
     g_psx_cyc_batch_limit = 0;
+    ctx->credit[ctx->credit_reg] = 0;  // (none but the first fetch's stall has one to end)
     clear_run_sources(ctx, named);
     if (waiting) {
         ctx->credit[reg] = 0;
@@ -761,7 +771,8 @@ namespace {
     ctx->credit_reg = 0;
     ctx->credit[kNoLoadReg] = static_cast<u8>(latency);
     ctx->last_load_dest = kNoLoadReg;
-    psx_icache_fill_line(line);
+    if (!uncached)
+        psx_icache_fill_line(line);
     ++g_psx_kit_missed_fetches;
     return true;
 }
@@ -801,8 +812,8 @@ template <bool SlotZeroLeads>
     const u32 named = static_cast<u32>(shape >> 32);
     // Later lines that are all in the cache are hits, which change nothing: such a run is
     // stepped as one that fetches no later line.
-    if ((shape & kit::kRunFetchLater) != 0 && pc <= kIcacheUncachedAbove) {
-        if (later_lines_hit(pc, n))
+    if ((shape & kit::kRunFetchLater) != 0) {
+        if (pc <= kIcacheUncachedAbove && later_lines_hit(pc, n))
             shape &= ~kit::kRunFetchLater;
         else if (inside_line_missed(ctx, shape, pc))
             return;
