@@ -729,7 +729,7 @@ namespace {
 // and its cycles (a fill's, or an uncached fetch's) to the clock (short of the service point,
 // as the fetch's advance would find it) and ends the overlap, and the steps from the line open
 // the batch again, as steps_rest would step them; false (nothing changed) for any other run.
-[[gnu::noinline]] bool inside_line_missed(CPUState* ctx, u64 shape, u32 pc)
+[[gnu::always_inline]] inline bool inside_line_missed(CPUState* ctx, u64 shape, u32 pc)
 {
     const u32 n = static_cast<u32>(shape & 0xFF);
     const u32 named = static_cast<u32>(shape >> 32);
@@ -806,18 +806,12 @@ template <bool SlotZeroLeads>
     return true;
 }
 
-[[gnu::noinline]] void steps_inside(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
+// A run whose later lines were looked at (steps_later_lines) if it reaches any: it fetches
+// none past its first unless they could not be settled so.
+[[gnu::noinline]] void steps_inside_way(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
 {
     const u32 n = static_cast<u32>(shape & 0xFF);
     const u32 named = static_cast<u32>(shape >> 32);
-    // Later lines that are all in the cache are hits, which change nothing: such a run is
-    // stepped as one that fetches no later line.
-    if ((shape & kit::kRunFetchLater) != 0) {
-        if (pc <= kIcacheUncachedAbove && later_lines_hit(pc, n))
-            shape &= ~kit::kRunFetchLater;
-        else if (inside_line_missed(ctx, shape, pc))
-            return;
-    }
     if ((shape & kit::kRunFetchLater) == 0 && psx_cyc_charge_grows_batch()) [[likely]] {
         if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) {
             // What the fetch does (ROM code; a miss in cached code, its line filled): its
@@ -875,6 +869,27 @@ template <bool SlotZeroLeads>
     }
 rest:
     steps_rest(ctx, masks, shape, pc);
+}
+
+// A run inside a block that reaches later lines: lines that are all in the cache are hits,
+// which change nothing, so that the run is stepped as one that fetches no later line; one
+// later line that misses is settled at once where it can be; any other goes on the general
+// way with its lines as they are.
+[[gnu::noinline, gnu::flatten]] void steps_later_lines(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
+{
+    if (pc <= kIcacheUncachedAbove && later_lines_hit(pc, static_cast<u32>(shape & 0xFF)))
+        return steps_inside_way(ctx, masks, shape & ~kit::kRunFetchLater, pc);
+    if (inside_line_missed(ctx, shape, pc))
+        return;
+    steps_inside_way(ctx, masks, shape, pc);
+}
+
+// The runs inside a block that are not the commonest one (above).
+[[gnu::always_inline]] inline void steps_inside(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
+{
+    if ((shape & kit::kRunFetchLater) != 0)
+        return steps_later_lines(ctx, masks, shape, pc);
+    steps_inside_way(ctx, masks, shape, pc);
 }
 
 // A run with nothing waiting, no later line and the batch taking it, whose first fetch is due
