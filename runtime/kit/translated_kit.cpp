@@ -1023,7 +1023,7 @@ void psx_kit_steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
                 ctx->last_load_dest = kNoLoadReg;
                 return;
             }
-        } else if ((ctx->credit_reg | ((shape >> 32 >> reg) & 1)) == 0) [[likely]] {
+        } else if (ctx->credit_reg == 0 && ((static_cast<u32>(shape >> 32) >> reg) & 1) == 0) [[likely]] {
             // (The run's cycles are n at most: a batch that takes n takes them.)
             return waiting_run_settled(ctx, shape);
         }
