@@ -1292,10 +1292,14 @@ template <bool Leave>
             // (What the tests read is read again past here, so that none of it stays in a
             // register through them.)
             asm volatile("" ::: "memory");
+            // (And the run's length and names are taken from its shape again.)
+            u64 run = shape;
+            asm("" : "+r"(run));
+            const u32 length = static_cast<u32>(run & 0xFF);
             const u32 reg = ctx->credit_reg;
             const u32 live = ctx->credit[reg];
-            const u32 free = live < n ? live : n;
-            psx_cycle_count += static_cast<u64>(g_psx_cyc_batch) + (n - free);
+            const u32 free = live < length ? live : length;
+            psx_cycle_count += static_cast<u64>(g_psx_cyc_batch) + (length - free);
             g_psx_cyc_batch = 0;
             g_psx_cyc_batch_limit = 0;
             if (kind == kBlockEndHandler)
@@ -1303,7 +1307,7 @@ template <bool Leave>
             else
                 psx_irq_fast_exit_count();
             const u8 latency = static_cast<u8>(ctx->pending_load_latency);
-            clear_run_sources(ctx, shape >> 32);
+            clear_run_sources(ctx, run >> 32);
             ctx->credit[reg] = static_cast<u8>(live - free);
             ctx->credit[kNoLoadReg] = latency;
             ctx->last_load_dest = kNoLoadReg;
