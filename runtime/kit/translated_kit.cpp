@@ -724,38 +724,48 @@ namespace {
 // they can be: no later line, the first fetch (if due) a hit or an uncached fetch short of
 // the service point, nothing live, nothing waiting or a load the first instruction makes
 // live, and the batch takes the run.
-// A run inside a block whose first fetch is a hit (or not due) and whose one later line misses
-// in cached code, while slot 0 leads with no credit and, when a load waits, no instruction of
-// the run names its register (or, when none waits, no credit is live): the steps before the
-// line go into the batch (a waiting load's latency spent by those after the first, as
-// waiting_run has it), the fill brings the batch and its cycles to the clock (short of the
-// service point, as the fill's advance would find it) and ends the overlap, and the steps from
-// the line open the batch again, as steps_rest would step them; false (nothing changed) for
-// any other run.
-[[gnu::noinline]] bool inside_line_missed(CPUState* ctx, u64 shape, u32 pc)
+// A run inside a block whose first fetch is a hit, not due or (uncached) a miss, and whose one
+// later line misses (in cached code, or uncached: the ROM's code), while slot 0 leads with no
+// credit and, when a load waits, no instruction of the run names its register (or, when none
+// waits, no credit is live): the steps before the line go into the batch (a waiting load's
+// latency spent by those after the first, as waiting_run has it), the fetch brings the batch
+// and its cycles (a fill's, or an uncached fetch's) to the clock (short of the service point,
+// as the fetch's advance would find it) and ends the overlap, and the steps from the line open
+// the batch again, as steps_rest would step them; false (nothing changed) for any other run.
+[[gnu::always_inline]] inline bool inside_line_missed(CPUState* ctx, u64 shape, u32 pc)
 {
     const u32 n = static_cast<u32>(shape & 0xFF);
     const u32 named = static_cast<u32>(shape >> 32);
     const u32 line = (pc & ~15u) + 16;
     const u32 reg = ctx->pending_load_dest;
     const bool waiting = reg != kNoLoadReg;
-    if (g_psx_kit_missed_fetches_enabled == 0 || ctx->credit[0] != 0 ||
-        (waiting ? ctx->credit_reg != 0 || ((named >> reg) & 1) != 0 : ctx->credit[ctx->credit_reg] != 0) ||
-        later_lines(pc, n) != 1 || line > kIcacheUncachedAbove || g_psx_icache_active <= 0 ||
-        g_psx_icache_journal.on != 0 || !psx_cyc_charge_grows_batch() ||
-        ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) || icache_holds(line))
+    // (Only a fill has a journal to keep.)
+    const bool uncached = line > kIcacheUncachedAbove;
+    // An uncached first fetch that misses (the ROM's run from a line start) comes first: it
+    // brings the batch and its cycles to the clock and stalls the live credit away, so that
+    // slot 0 leads (with the credit it holds unless it was the live one).
+    const bool first_misses = (shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc);
+    const u32 lead = first_misses ? 0u : ctx->credit_reg;
+    const u32 slot0 = first_misses && ctx->credit_reg == 0 ? 0u : ctx->credit[0];
+    if (g_psx_kit_missed_fetches_enabled == 0 || slot0 != 0 ||
+        (first_misses && (!uncached || pc <= kIcacheUncachedAbove)) ||
+        (waiting ? lead != 0 || ((named >> reg) & 1) != 0 : !first_misses && ctx->credit[lead] != 0) ||
+        later_lines(pc, n) != 1 || g_psx_icache_active <= 0 || (!uncached && g_psx_icache_journal.on != 0) ||
+        !psx_cyc_charge_grows_batch() || icache_holds(line))
         return false;
     const u32 at = (16 - (pc & 15)) / 4;  // the instruction that fetches the line (before the last)
     const u32 latency = static_cast<u8>(ctx->pending_load_latency);
     const u32 spent = !waiting ? 0u : latency < at - 1 ? latency : at - 1;
     const u32 batch = g_psx_cyc_batch;
-    const u64 now = psx_cycle_count + batch + (at - spent) + psx_icache_fill_cycles(line);
+    const u64 now = psx_cycle_count + batch + (first_misses ? kIcacheUncachedFetchCycles : 0u) + (at - spent) +
+                    (uncached ? kIcacheUncachedFetchCycles : psx_icache_fill_cycles(line));
     // (A batch whose sums would wrap is charged apart on the way it takes.)
     if (now >= psx_next_service_cycle || batch > 0xFFFFFFFFu - n - kIcacheLineFillCycles)
         return false;
     psx_cycle_count = now;
     g_psx_cyc_batch = n - at;
     g_psx_cyc_batch_limit = 0;
+    ctx->credit[ctx->credit_reg] = 0;  // (none but the first fetch's stall has one to end)
     clear_run_sources(ctx, named);
     if (waiting) {
         ctx->credit[reg] = 0;
@@ -764,7 +774,8 @@ namespace {
     ctx->credit_reg = 0;
     ctx->credit[kNoLoadReg] = static_cast<u8>(latency);
     ctx->last_load_dest = kNoLoadReg;
-    psx_icache_fill_line(line);
+    if (!uncached)
+        psx_icache_fill_line(line);
     ++g_psx_kit_missed_fetches;
     return true;
 }
@@ -798,18 +809,12 @@ template <bool SlotZeroLeads>
     return true;
 }
 
-[[gnu::noinline]] void steps_inside(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
+// A run whose later lines were looked at (steps_later_lines) if it reaches any: it fetches
+// none past its first unless they could not be settled so.
+[[gnu::noinline]] void steps_inside_way(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
 {
     const u32 n = static_cast<u32>(shape & 0xFF);
     const u32 named = static_cast<u32>(shape >> 32);
-    // Later lines that are all in the cache are hits, which change nothing: such a run is
-    // stepped as one that fetches no later line.
-    if ((shape & kit::kRunFetchLater) != 0 && pc <= kIcacheUncachedAbove) {
-        if (later_lines_hit(pc, n))
-            shape &= ~kit::kRunFetchLater;
-        else if (inside_line_missed(ctx, shape, pc))
-            return;
-    }
     if ((shape & kit::kRunFetchLater) == 0 && psx_cyc_charge_grows_batch()) [[likely]] {
         if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) {
             // What the fetch does (ROM code; a miss in cached code, its line filled): its
@@ -867,6 +872,27 @@ template <bool SlotZeroLeads>
     }
 rest:
     steps_rest(ctx, masks, shape, pc);
+}
+
+// A run inside a block that reaches later lines: lines that are all in the cache are hits,
+// which change nothing, so that the run is stepped as one that fetches no later line; one
+// later line that misses is settled at once where it can be; any other goes on the general
+// way with its lines as they are.
+[[gnu::noinline, gnu::flatten]] void steps_later_lines(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
+{
+    if (pc <= kIcacheUncachedAbove && later_lines_hit(pc, static_cast<u32>(shape & 0xFF)))
+        return steps_inside_way(ctx, masks, shape & ~kit::kRunFetchLater, pc);
+    if (inside_line_missed(ctx, shape, pc))
+        return;
+    steps_inside_way(ctx, masks, shape, pc);
+}
+
+// The runs inside a block that are not the commonest one (above).
+[[gnu::always_inline]] inline void steps_inside(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
+{
+    if ((shape & kit::kRunFetchLater) != 0)
+        return steps_later_lines(ctx, masks, shape, pc);
+    steps_inside_way(ctx, masks, shape, pc);
 }
 
 // A run with nothing waiting, no later line and the batch taking it, whose first fetch is due
@@ -1000,7 +1026,7 @@ void psx_kit_steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
                 ctx->last_load_dest = kNoLoadReg;
                 return;
             }
-        } else if ((ctx->credit_reg | ((shape >> 32 >> reg) & 1)) == 0) [[likely]] {
+        } else if (ctx->credit_reg == 0 && ((static_cast<u32>(shape >> 32) >> reg) & 1) == 0) [[likely]] {
             // (The run's cycles are n at most: a batch that takes n takes them.)
             return waiting_run_settled(ctx, shape);
         }
@@ -1245,24 +1271,13 @@ template <bool Leave>
     first_line_missed<Leave>(ctx, masks, shape, pc, to);
 }
 
-// What live_end settles for a run that names no register the credit is of, once its tests
-// passed (apart: it needs no masks).
-template <bool Leave>
-[[gnu::noinline]] void live_settled(CPUState* ctx, u64 shape, u32 to)
-{
-    const u32 n = static_cast<u32>(shape & 0xFF);
-    const u32 reg = ctx->credit_reg;
-    const u32 live = ctx->credit[reg];
-    const u32 free = live < n ? live : n;
-    live_charge(ctx, reg, n, free, live - free, shape >> 32);
-    if constexpr (Leave)
-        quick_leave(ctx, to);
-}
-
-// live_end's tests for its commonest run (one that names no register the credit is of and
-// reaches one later line at most), with what it settles apart; any other run goes the whole
-// of live_end's way (a run that reaches more lines, too: the loop over them would keep more
-// in registers here than the ends it serves save).
+// live_end's way for its commonest run (one that names no register the credit is of and
+// reaches one later line at most), tests and charge in one; any other run goes the whole of
+// live_end's way (a run that reaches more lines, too: the loop over them would keep more in
+// registers here than the ends it serves save). The credit is read once the fetches' tests
+// passed, and the clock short of the service point with the run's own cycles (n less what
+// the credit covers) is the one the charge brings; the check's count follows the way
+// end_quick found.
 template <bool Leave>
 [[gnu::noinline]] void steps_live(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
@@ -1271,11 +1286,39 @@ template <bool Leave>
     // path keeps fewer in registers.)
     if (g_psx_kit_live_ends_enabled != 0 && ((shape >> 32 >> ctx->credit_reg) & 1) == 0 &&
         ((shape & kit::kRunFetchFirst) == 0 || icache_holds(pc)) &&
-        ((shape & kit::kRunFetchLater) == 0 || (pc <= kIcacheUncachedAbove && later_line_hits(pc, shape))) &&
-        end_quick(ctx) != kBlockEndWhole && psx_cycle_count + g_psx_cyc_batch + n < psx_next_service_cycle &&
-        psx_irq_block_end_settles(ctx)) [[likely]] {
-        live_settled<Leave>(ctx, shape, to);
-        return;
+        ((shape & kit::kRunFetchLater) == 0 || (pc <= kIcacheUncachedAbove && later_line_hits(pc, shape)))) [[likely]] {
+        // (The run's cycles are n at most: short of the service point with n, it is with
+        // them; the tests keep no more than the fallback's arguments in registers.)
+        const u32 kind = end_quick(ctx);
+        if (kind != kBlockEndWhole && psx_cycle_count + g_psx_cyc_batch + n < psx_next_service_cycle &&
+            end_settles(ctx, kind)) [[likely]] {
+            // (What the tests read is read again past here, so that none of it stays in a
+            // register through them.)
+            asm volatile("" ::: "memory");
+            // (And the run's length and names are taken from its shape again.)
+            u64 run = shape;
+            asm("" : "+r"(run));
+            const u32 length = static_cast<u32>(run & 0xFF);
+            const u32 reg = ctx->credit_reg;
+            const u32 live = ctx->credit[reg];
+            const u32 free = live < length ? live : length;
+            psx_cycle_count += static_cast<u64>(g_psx_cyc_batch) + (length - free);
+            g_psx_cyc_batch = 0;
+            g_psx_cyc_batch_limit = 0;
+            if (kind == kBlockEndHandler)
+                psx_irq_handler_check_count();
+            else
+                psx_irq_fast_exit_count();
+            const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+            clear_run_sources(ctx, run >> 32);
+            ctx->credit[reg] = static_cast<u8>(live - free);
+            ctx->credit[kNoLoadReg] = latency;
+            ctx->last_load_dest = kNoLoadReg;
+            ++g_psx_kit_live_ends;
+            if constexpr (Leave)
+                quick_leave(ctx, to);
+            return;
+        }
     }
     steps_live_apart<Leave>(ctx, masks, shape, pc, to);
 }
@@ -1406,9 +1449,9 @@ template <bool Leave>
     fetch_failed<false, Leave>(ctx, masks, shape, pc, to);
 }
 
-// What waiting_end settles once its tests pass, apart, so that neither keeps more in
-// registers than it reads: `reader`, the first instruction after the first that reads the
-// load's register (n: none).
+// What waiting_end settles once its tests pass (in place for a run that names no register the
+// load is of, apart for one that does): `reader`, the first instruction after the first that
+// reads the load's register (n: none).
 template <bool Leave>
 [[gnu::always_inline]] inline void waiting_settle(CPUState* ctx, u64 shape, u32 pc, u32 to, u32 reader)
 {
@@ -1428,13 +1471,6 @@ template <bool Leave>
     // then, so that the path keeps fewer in registers.)
     psx_irq_block_end_count();
     quick_done<Leave>(ctx, pc, to);
-}
-
-// A run that names no register the load is of (no masks are needed).
-template <bool Leave>
-[[gnu::noinline]] void waiting_settled(CPUState* ctx, u64 shape, u32 pc, u32 to)
-{
-    waiting_settle<Leave>(ctx, shape, pc, to, static_cast<u32>(shape & 0xFF));
 }
 
 // A run that names it (a return after the load of its address, say): its masks find the
@@ -1526,7 +1562,10 @@ template <bool Leave>
         waiting_read<Leave>(ctx, masks, shape, pc, to);
         return;
     }
-    waiting_settled<Leave>(ctx, shape, pc, to);
+    // (What the tests read is read again past here, so that none of it stays in a register
+    // through them.)
+    asm volatile("" ::: "memory");
+    waiting_settle<Leave>(ctx, shape, pc, to, n);
 }
 
 } // namespace

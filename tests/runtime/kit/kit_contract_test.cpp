@@ -404,6 +404,30 @@ GAME_ROUTINE_DATA_ENTRY(kKitDataEntry, 1, 4, 0x800CA508)
     }
 GAME_ROUTINE(800CA608, 7) INSIDE_LINE(sw, T1, 8)
 GAME_ROUTINE(800CA704, 7) INSIDE_LINE(lw, T4, 0)
+// From the ROM the line's uncached fetch brings the steps before it to the clock and stalls a
+// waiting load's overlap away where it falls.
+BIOS_ROUTINE(KitTest, 1FC03A08, 7) INSIDE_LINE(sw, T1, 8)
+BIOS_ROUTINE(KitTest, 1FC03B04, 7) INSIDE_LINE(lw, T4, 0)
+
+// The same with the run from a line start (its first fetch due) into the next line: from the
+// ROM both fetches miss, the first stalling a live credit away before the run's first step.
+#define INSIDE_FROM_LINE_START(first, rt, offset)                                                              \
+    {                                                                                                          \
+        ROUTINE_BEGIN                                                                                          \
+            OP(first, rt, A0, offset);                                                                         \
+            OP(addiu, T1, ZERO, 1);                                                                            \
+            OP(addu, T2, T0, T1);                                                                              \
+            OP(ori, T3, T3, 1);                                                                                \
+            OP(addiu, T6, ZERO, 2);                                                                            \
+            OP(addu, T7, T6, T6);                                                                              \
+            OP(lw, T5, A0, 4);                                                                                 \
+            JR(RA, OP(nop));                                                                                   \
+        ROUTINE_END                                                                                            \
+    }
+GAME_ROUTINE(800CAA0C, 9) INSIDE_FROM_LINE_START(sw, T1, 8)
+GAME_ROUTINE(800CAB0C, 9) INSIDE_FROM_LINE_START(lw, T4, 0)
+BIOS_ROUTINE(KitTest, 1FC03C0C, 9) INSIDE_FROM_LINE_START(sw, T1, 8)
+BIOS_ROUTINE(KitTest, 1FC03D0C, 9) INSIDE_FROM_LINE_START(lw, T4, 0)
 
 // A load, then the block's last run across a line start, naming none of the load's register:
 // from the ROM the line's uncached fetch stalls the load's overlap away where it falls; in
@@ -496,6 +520,12 @@ extern "C" void func_800CA470(CPUState* ctx);
 extern "C" void func_800CA500(CPUState* ctx);
 extern "C" void func_800CA608(CPUState* ctx);
 extern "C" void func_800CA704(CPUState* ctx);
+extern "C" void KitTest_func_1FC03A08(CPUState* ctx);
+extern "C" void KitTest_func_1FC03B04(CPUState* ctx);
+extern "C" void func_800CAA0C(CPUState* ctx);
+extern "C" void func_800CAB0C(CPUState* ctx);
+extern "C" void KitTest_func_1FC03C0C(CPUState* ctx);
+extern "C" void KitTest_func_1FC03D0C(CPUState* ctx);
 extern "C" void func_800CA804(CPUState* ctx);
 extern "C" void KitTest_func_1FC03804(CPUState* ctx);
 extern "C" void func_800CA900(CPUState* ctx);
@@ -991,6 +1021,33 @@ void inside_line_rest(Steps& s, CPUState* c)
     s.leave(c->gpr[RA]);
 }
 
+void inside_from_line_start_rest(Steps& s, CPUState* c)
+{
+    s.step(bit(T1));
+    s.step(mask(T0, T1, T2));
+    s.step(bit(T3));
+    s.step(bit(T6));
+    s.step(mask(T6, T7));
+    s.load(T5, A0, 4);
+    s.step(bit(RA));
+    s.step(0);
+    s.leave(c->gpr[RA]);
+}
+
+void inside_from_line_start_after_store_steps(CPUState* c, u32 entry)
+{
+    Steps s(c, entry);
+    s.store(mask(A0, T1), c->gpr[A0] + 8, c->gpr[T1], false);
+    inside_from_line_start_rest(s, c);
+}
+
+void inside_from_line_start_after_load_steps(CPUState* c, u32 entry)
+{
+    Steps s(c, entry);
+    s.load(T4, A0, 0);
+    inside_from_line_start_rest(s, c);
+}
+
 void inside_line_after_store_steps(CPUState* c, u32 entry)
 {
     Steps s(c, entry);
@@ -1065,6 +1122,18 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
          0x800CA608},
         {"a run inside a block across a line start after a load", func_800CA704, inside_line_after_load_steps,
          0x800CA704},
+        {"a run inside a block across a line start after a store from the ROM", KitTest_func_1FC03A08,
+         inside_line_after_store_steps, 0xBFC03A08},
+        {"a run inside a block across a line start after a load from the ROM", KitTest_func_1FC03B04,
+         inside_line_after_load_steps, 0xBFC03B04},
+        {"a run inside a block from a line start into the next after a store", func_800CAA0C,
+         inside_from_line_start_after_store_steps, 0x800CAA0C},
+        {"a run inside a block from a line start into the next after a load", func_800CAB0C,
+         inside_from_line_start_after_load_steps, 0x800CAB0C},
+        {"a run inside a block from a line start into the next after a store from the ROM", KitTest_func_1FC03C0C,
+         inside_from_line_start_after_store_steps, 0xBFC03C0C},
+        {"a run inside a block from a line start into the next after a load from the ROM", KitTest_func_1FC03D0C,
+         inside_from_line_start_after_load_steps, 0xBFC03D0C},
         {"a block's last run across a line start after a load", func_800CA804, end_line_after_load_steps,
          0x800CA804},
         {"a block's last run across a line start after a load from the ROM", KitTest_func_1FC03804,
