@@ -553,12 +553,33 @@ void gpu_write_gp0_port(u32 port, u32 word)
     gpu_write_gp0(word);
 }
 
+i32 g_gp0_whole_command_spans_enabled = 1;
+u64 g_gp0_whole_command_spans = 0;
+
 void gpu_write_gp0_words(u32 address, const u32* words, u32 count)
 {
     // Inline in both the timed and the untimed call: a call of its own costs each span.
     host_share_run(HostShare::gpu, [=]() __attribute__((always_inline)) {
         GpuState& g = g_gpu;
         const i32 saved_phase = g_exec_phase;
+        if (g.gp0_state == GP0_WAIT_COMMAND && count >= 2 && g_gp0_whole_command_spans_enabled) {
+            // A span that is one whole command, as a list's nodes mostly are: collected at once
+            // and run, leaving what its first word taken alone and then the rest would.
+            u32 w0;
+            std::memcpy(&w0, words, sizeof w0);
+            if (u32(gp0_command_word_count(u8(w0 >> GP0_OPCODE_SHIFT))) == count) {
+                g_exec_phase = 4;
+                g.gp0_write_count += count;
+                std::memcpy(g.gp0_cmd_buf, words, sizeof(u32) * count);
+                g.gp0_cmd_source_addr = static_cast<i32>(address);
+                g.gp0_next_source_addr = static_cast<i32>(address + 4 * (count - 1));
+                g.gp0_words_collected = g.gp0_words_needed = static_cast<i32>(count);
+                ++g_gp0_whole_command_spans;
+                gp0_execute_command();
+                g_exec_phase = saved_phase;
+                return;
+            }
+        }
         for (u32 i = 0; i < count;) {
             if (g.gp0_state == GP0_CPU_TO_VRAM) {
                 // An upload's words within a row, a row at a time.

@@ -265,6 +265,11 @@ void gpu_set_gp0_source(i32 address);
 // `count` words read from RAM one after another from `address` up, each as if set as the
 // source and written alone: what the block DMA and the linked-list walker hand over at once.
 void gpu_write_gp0_words(u32 address, const u32* words, u32 count);
+// A span that is one whole command, taken at the port's wait for a command, is collected at
+// once and run; 0 takes its words through the general collection: the same either way. The
+// count is of spans taken so.
+extern i32 g_gp0_whole_command_spans_enabled;
+extern u64 g_gp0_whole_command_spans;
 // Every node of a linked-list transfer; an empty one advances the ordering-table rank.
 void gpu_set_gp0_linked_list_node(u32 node, u32 count);
 // 1 while what the GPU makes of a list's words rests on lookups into what the CPU has done

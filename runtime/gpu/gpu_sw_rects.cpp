@@ -10,6 +10,8 @@
 
 int32_t g_sw_tile_rows_enabled = 1;
 uint64_t g_sw_tile_rows = 0;
+int32_t g_sw_whole_tiles_enabled = 1;
+uint64_t g_sw_whole_tiles = 0;
 
 
 namespace {
@@ -853,6 +855,123 @@ __attribute__((target("avx2"), always_inline)) inline bool tile4_clipped(const S
         textured_rect_rows(t, x, y, w, h, u0, v0, clut_x, clut_y, tpage);
 }
 
+// ---- Whole tiles ----
+// Nearly every tile of the title's and the menu's layers is a whole 16 x 16 rectangle inside
+// the drawing area, from 16 texture rows that follow one another in VRAM, with no mask bits,
+// window or dirty rows, and most of its row pairs have no transparent texel. Such a tile is
+// tested in one go and drawn in eight straight row pairs, with none of the clipped tile rows'
+// set-up. Each pair makes tile4_row_pair's lookups, so the same pixels. Its blend keeps the
+// row as it was where a texel is transparent (tile4_row_pair's puts the texel where it is
+// not: the same choice), and a pair with no transparent texel is stored without reading its
+// rows, since the blend would take every pixel from the texels.
+
+// The 4-bit palette in both lanes as tile_palette makes it with no set bit, and where its
+// entries are 0 (transparent) in place of where they are not.
+struct WholeTilePalette {
+    __m256i lo, hi, clear;
+};
+
+__attribute__((target("avx2"), always_inline)) inline WholeTilePalette whole_tile_palette(const uint16_t* clut)
+{
+    // Entries 0-7 in the first lane, 8-15 in the second.
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(clut));
+    // Each lane's low bytes, then its high ones: quadwords lo 0-7, hi 0-7, lo 8-15, hi 8-15.
+    const __m256i split = _mm256_shuffle_epi8(
+        a, _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15, 0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5,
+                            7, 9, 11, 13, 15));
+    // The zero entries' words packed to bytes: quadwords 0 and 2 hold entries 0-7 and 8-15.
+    const __m256i zero = _mm256_cmpeq_epi16(a, _mm256_setzero_si256());
+    const __m256i clear = _mm256_packs_epi16(zero, zero);
+    return WholeTilePalette{_mm256_permute4x64_epi64(split, 0x88),
+                            _mm256_and_si256(_mm256_permute4x64_epi64(split, 0xDD), _mm256_set1_epi8(0x7F)),
+                            _mm256_permute4x64_epi64(clear, 0x88)};
+}
+
+// Rows row and row + 1024 from the texture words at words and words + 1024; spread and
+// nibble as tile4_row_pair's.
+__attribute__((target("avx2"), always_inline)) inline void whole_tile_pair(uint16_t* row, const uint16_t* words,
+                                                                          const WholeTilePalette& pal, __m256i spread,
+                                                                          __m256i nibble)
+{
+    const __m128i both = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(words)),
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(words + kGpuVramWidth)));
+    const __m256i w = _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(both), spread);
+    // Byte j's low nibble and then its high one, as tile4_row_pair splits them.
+    const __m256i index = _mm256_and_si256(_mm256_unpacklo_epi8(w, _mm256_srli_epi16(w, 4)), nibble);
+    const __m256i lo = _mm256_shuffle_epi8(pal.lo, index), hi = _mm256_shuffle_epi8(pal.hi, index);
+    const __m256i clear = _mm256_shuffle_epi8(pal.clear, index);
+    const __m256i value_a = _mm256_unpacklo_epi8(lo, hi), value_b = _mm256_unpackhi_epi8(lo, hi);
+    __m256i* pa = reinterpret_cast<__m256i*>(row);
+    __m256i* pb = reinterpret_cast<__m256i*>(row + kGpuVramWidth);
+    if (_mm256_testz_si256(clear, clear)) {
+        _mm256_storeu_si256(pa, value_a);
+        _mm256_storeu_si256(pb, value_b);
+        return;
+    }
+    const __m256i da = _mm256_loadu_si256(pa), db = _mm256_loadu_si256(pb);
+    _mm256_storeu_si256(pa, _mm256_blendv_epi8(value_a, da, _mm256_unpacklo_epi8(clear, clear)));
+    _mm256_storeu_si256(pb, _mm256_blendv_epi8(value_b, db, _mm256_unpackhi_epi8(clear, clear)));
+}
+
+// The sixteen rows from VRAM offset row on, from the texture words at offset words and the
+// palette at offset clut. A call of its own: its vectors would make its callers align their
+// stack.
+[[gnu::noinline]] __attribute__((target("avx2"))) void whole_tile_rows(uint32_t row, uint32_t words, uint32_t clut)
+{
+    uint16_t* const vram = g_state.vram;
+    const WholeTilePalette pal = whole_tile_palette(vram + clut);
+    uint16_t* const rows = vram + row;
+    const uint16_t* const texels = vram + words;
+    __m256i spread = _mm256_setr_epi32(0, 2, 0, 2, 1, 3, 1, 3), nibble = _mm256_set1_epi8(0x0F);
+    // Held in registers: the compiler would otherwise make the constants again in each pair.
+    asm("" : "+x"(spread), "+x"(nibble));
+#pragma GCC unroll 8
+    for (size_t pair = 0; pair < 8; ++pair)
+        whole_tile_pair(rows + pair * 2 * kGpuVramWidth, texels + pair * 2 * kGpuVramWidth, pal, spread, nibble);
+    ++g_sw_whole_tiles;
+    ++g_sw_tile_rows;
+}
+
+// The tile at (x, y) drawn whole, or false (having done nothing) where it is not such a tile:
+// then the tile rows or the general rows take it as before.
+[[gnu::always_inline]] inline bool whole_tile(int x, int y, int u0, int v0, uint16_t clut_x, uint16_t clut_y,
+                                              uint16_t tpage)
+{
+    const RasterState& s = g_state;
+    // Inside VRAM and the drawing area: the clipped rows would be all sixteen, whole.
+    if (unsigned(x) > unsigned(kGpuVramWidth - 16) || unsigned(y) > unsigned(kGpuVramHeight - 16) ||
+        x < s.clip_x1 || x + 15 > s.clip_x2 || y < s.clip_y1 || y + 15 > s.clip_y2)
+        return false;
+    // Raw, opaque, unfiltered, no mask bit set or checked, no window, no rows noted.
+    if ((s.texture_filter | s.semi_trans_enabled | s.mask_set_bit | s.mask_check_bit | g_psx_vram_dirty_tracking |
+         s.tw_mask_x | s.tw_mask_y) != 0 ||
+        (s.raw_texture == 0 && !(s.mod_r == 16 && s.mod_g == 16 && s.mod_b == 16)))
+        return false;
+    // 4-bit texels from a texture word on, neither u nor v wrapping at 256, a palette
+    // inside its row.
+    const int u = u0 & 255, v = v0 & 255;
+    if ((tpage & 0x180) != 0 || (u & 3) != 0 || u > 256 - 16 || v > 256 - 16 || clut_x > kGpuVramWidth - 16)
+        return false;
+    // No row may read what it writes: columns that meet the page or the palette are left
+    // to the tile rows, which ask row by row.
+    const int page_x = (tpage & 15) * 64;
+    if ((x < page_x + 64 && page_x < x + 16) || (x < clut_x + 16 && clut_x < x + 16))
+        return false;
+    // (Offsets in VRAM: every part is in range by the tests above.)
+    whole_tile_rows(uint32_t(y) * kGpuVramWidth + uint32_t(x),
+                    uint32_t(((tpage & 0x10) << 4) + v) * kGpuVramWidth + uint32_t(page_x + (u >> 2)),
+                    uint32_t(clut_y & kWrapY) * kGpuVramWidth + clut_x);
+    return true;
+}
+
+// The general rows into VRAM, their target made here: out of line, so that the whole tiles'
+// caller makes no frame for it.
+[[gnu::noinline]] void vram_textured_rect_rows(int x, int y, int w, int h, int u0, int v0, uint16_t clut_x,
+                                               uint16_t clut_y, uint16_t tpage)
+{
+    textured_rect_rows(vram_target(), x, y, w, h, u0, v0, clut_x, clut_y, tpage);
+}
+
 } // namespace
 
 // The tile rows asked first, on their own: the general set-up (and its stack) only where
@@ -869,10 +988,15 @@ void sw::raster_textured_rect(const SwRasterTarget& t, int x, int y, int w, int 
 void sw::raster_vram_textured_rect(int x, int y, int w, int h, int u0, int v0, uint16_t clut_x, uint16_t clut_y,
                                    uint16_t tpage)
 {
-    if (g_sw_tile_rows_enabled && has_avx2())
+    if (g_sw_tile_rows_enabled && has_avx2()) {
+        // A whole tile is tested here first; every other rectangle jumps to the tile rows
+        // with its arguments as they came.
+        if (w == 16 && h == 16 && g_sw_whole_tiles_enabled && whole_tile(x, y, u0, v0, clut_x, clut_y, tpage))
+            return;
         vram_tile4_or_rows(x, y, w, h, u0, v0, clut_x, clut_y, tpage);
-    else
-        textured_rect_rows(vram_target(), x, y, w, h, u0, v0, clut_x, clut_y, tpage);
+    } else {
+        vram_textured_rect_rows(x, y, w, h, u0, v0, clut_x, clut_y, tpage);
+    }
 }
 
 void sw::raster_textured_rect_scaled(const SwRasterTarget& t, int x, int y, int w, int h, int u0,

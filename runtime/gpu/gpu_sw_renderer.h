@@ -57,6 +57,12 @@ int sw_render_display_hires(uint32_t* dst, int pitch, int x, int y, int w, int h
 // vector rows: the same results either way. The count is of rectangles drawn so.
 extern int32_t g_sw_tile_rows_enabled;
 extern uint64_t g_sw_tile_rows;
+// Whole tiles: of those, a 16 x 16 rectangle inside VRAM and the drawing area, with no mask
+// bits, window or dirty rows, drawn in eight straight row pairs without the clipped rows'
+// set-up. 0 hands it to the tile rows: the same results either way. The count is of tiles
+// drawn so (each is counted among the tile rows' as well).
+extern int32_t g_sw_whole_tiles_enabled;
+extern uint64_t g_sw_whole_tiles;
 
 // Drawing operations.
 void sw_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t color);

@@ -9,6 +9,7 @@
 #include "runtime/machine/cpu_state.h"
 #include "runtime/machine/data_shards_bus.h"
 #include "runtime/machine/dma_diag.h"
+#include "runtime/machine/dma_gpu_ll_steps.h"
 #include "runtime/machine/interrupts.h"
 #include "runtime/machine/lockstep.h"
 #include "runtime/machine/memory.h"
@@ -959,6 +960,12 @@ void dma_write_masked(u32 address, u32 value, u32 mask)
 
 namespace {
 
+// The lagged walk's steps, the channel's own operations known here: their calls are direct.
+[[gnu::noinline]] u32 walk_steps_through(u32 cycles)
+{
+    return gpu_ll_steps::advance_through(&g_dma.gpu_linked_list, cycles, &gpu_ll_ops, nullptr);
+}
+
 // The advance with something under way (out of line, so that the idle answer costs no more
 // than its tests).
 [[gnu::noinline]] void advance_work(u32 cycles)
@@ -972,7 +979,7 @@ namespace {
         const HostShareScope share(HostShare::gpu);
         if (s_lazy.through) {
             // The row may have lagged past steps: each is made at its own cycle.
-            const u32 steps = dma_gpu_ll_advance_through(&g_dma.gpu_linked_list, cycles, &gpu_ll_ops, nullptr);
+            const u32 steps = walk_steps_through(cycles);
             if (dma_walker_lazy()) {
                 g_dma_walker_lazy_steps += steps;
                 s_lazy.left = s_lazy.left > cycles ? s_lazy.left - cycles : 0;

@@ -1,7 +1,7 @@
 // Words handed to the GP0 port in spans against the same words one by one: random command
 // streams (every primitive kind, fills, copies, uploads of odd sizes with and without the
 // mask bits, reads, polylines, stray words; the last upload left unfinished inside a row)
-// cut into random spans must leave the same
+// cut into random spans, and into spans as a list's nodes hand them, must leave the same
 // renderer calls, VRAM, dirty rows, snapshot section, counters, transfer histories and
 // history ring as each word set as the source and written alone, and the same state of the
 // port after every span.
@@ -38,6 +38,22 @@ struct Left {
     // the source addresses of the next word and of the command.
     std::vector<int64_t> after_spans;
 };
+
+// Everything the spans left against what the words alone left.
+void expect_same(const Left& spanned, const Left& alone)
+{
+    EXPECT_EQ(spanned.calls, alone.calls);
+    EXPECT_TRUE(spanned.vram == alone.vram) << "VRAM";
+    EXPECT_EQ(spanned.dirty, alone.dirty) << "dirty rows";
+    EXPECT_EQ(spanned.section, alone.section) << "snapshot section";
+    EXPECT_EQ(spanned.counts, alone.counts);
+    EXPECT_TRUE(spanned.after_spans == alone.after_spans) << "the port's state after each span";
+    EXPECT_EQ(spanned.opcodes, alone.opcodes);
+    EXPECT_TRUE(spanned.histories == alone.histories) << "transfer histories";
+    ASSERT_EQ(spanned.ring.size(), alone.ring.size());
+    for (size_t i = 0; i < alone.ring.size(); ++i)
+        EXPECT_EQ(std::memcmp(&spanned.ring[i], &alone.ring[i], sizeof(Gp0RingRecord)), 0) << "ring record " << i;
+}
 
 // The upper half of a texture word: the palette on the first vertex, the page on the second.
 uint32_t upper(Rng& r, int vertex)
@@ -217,17 +233,7 @@ TEST_P(WordSpansCases, LeaveWhatTheWordsAloneLeave)
     const Left spanned = feed(words, spans, true);
     ASSERT_GT(alone.calls.size(), size_t(c.commands / 4)) << "the stream drew";
     EXPECT_GT(alone.counts[0], 0u);
-    EXPECT_EQ(spanned.calls, alone.calls);
-    EXPECT_TRUE(spanned.vram == alone.vram) << "VRAM";
-    EXPECT_EQ(spanned.dirty, alone.dirty) << "dirty rows";
-    EXPECT_EQ(spanned.section, alone.section) << "snapshot section";
-    EXPECT_EQ(spanned.counts, alone.counts);
-    EXPECT_TRUE(spanned.after_spans == alone.after_spans) << "the port's state after each span";
-    EXPECT_EQ(spanned.opcodes, alone.opcodes);
-    EXPECT_TRUE(spanned.histories == alone.histories) << "transfer histories";
-    ASSERT_EQ(spanned.ring.size(), alone.ring.size());
-    for (size_t i = 0; i < alone.ring.size(); ++i)
-        EXPECT_EQ(std::memcmp(&spanned.ring[i], &alone.ring[i], sizeof(Gp0RingRecord)), 0) << "ring record " << i;
+    expect_same(spanned, alone);
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, WordSpansCases,
@@ -237,5 +243,40 @@ INSTANTIATE_TEST_SUITE_P(Streams, WordSpansCases,
                                            Case{"LongSpans", 0x13579BD, 400, 300},
                                            Case{"WholeStreamAtOnce", 0xFEDCBA9, 200, 1 << 20}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Spans as a list's nodes hand them: each command with its data as one span (so most are one
+// whole command, taken at once), now and then two commands or one cut in two; with the whole
+// command spans on and off, against the words alone.
+TEST_F(WordSpans, PacketsLeaveWhatTheWordsAloneLeave)
+{
+    for (uint64_t seed : {0x51ull, 0xC0DE5ull}) {
+        Rng r{seed};
+        std::vector<uint32_t> words, spans;
+        for (int k = 0; k < 500; ++k) {
+            const size_t before = words.size();
+            add_command(r, words);
+            const uint32_t n = uint32_t(words.size() - before);
+            if (r.one_in(8) && n > 1) {
+                spans.insert(spans.end(), {1, n - 1});
+            } else if (r.one_in(8) && !spans.empty()) {
+                spans.back() += n;
+            } else {
+                spans.push_back(n);
+            }
+        }
+        const Left alone = feed(words, spans, false);
+        const u64 before = g_gp0_whole_command_spans;
+        const Left whole = feed(words, spans, true);
+        const u64 taken = g_gp0_whole_command_spans - before;
+        g_gp0_whole_command_spans_enabled = 0;
+        const Left general = feed(words, spans, true);
+        g_gp0_whole_command_spans_enabled = 1;
+        EXPECT_EQ(g_gp0_whole_command_spans - before, taken) << "taken while off";
+        EXPECT_GT(taken, 150u) << "the whole commands were taken at once";
+        ASSERT_GT(alone.calls.size(), 100u) << "the stream drew";
+        expect_same(whole, alone);
+        expect_same(general, alone);
+    }
+}
 
 } // namespace

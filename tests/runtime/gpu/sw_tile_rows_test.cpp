@@ -275,4 +275,197 @@ std::string case_name(const ::testing::TestParamInfo<Case>& info)
 
 INSTANTIATE_TEST_SUITE_P(Modes, TileRows, ::testing::ValuesIn(kCases), case_name);
 
+// ---- Whole tiles ----
+// One 16 x 16 tile at a time, drawn whole and then by the tile rows (whole tiles off) and by
+// the per-texel rows over the same VRAM: every pixel and the dirty rows the same, and drawn
+// whole exactly where the case says. The cases sit at the edges of what is drawn whole: VRAM's
+// edges and a pixel past them, a drawing area that fits the tile exactly or cuts one pixel
+// off a side, u and v up to 256 and one past, the page's and the palette's columns a pixel
+// from the tile's and meeting them, a palette at its row's end and one past, and each state
+// that sends the tile to the tile rows. Each is drawn over noise (palettes with transparent
+// entries), over texels that are all opaque (every row pair stored without the blend), and
+// over texels opaque in every other pair.
+
+struct Tile {
+    int x = 300, y = 200, u = 64, v = 32;
+    int clut_x = 512, clut_y = 480, tpage = 5;
+    int area[4] = {0, 0, 1023, 511};
+    bool set = false, check = false, tracking = false, modulated = false, semi = false;
+    uint32_t window = 0;
+};
+
+struct WholeCase {
+    const char* name;
+    void (*change)(Tile&);
+    bool whole;
+};
+
+const WholeCase kWholeCases[] = {
+    {"plain", [](Tile&) {}, true},
+    {"at VRAM's left and top", [](Tile& t) { t.x = 0, t.y = 0; }, true},
+    {"at VRAM's right and bottom", [](Tile& t) { t.x = 1008, t.y = 496, t.tpage = 0; }, true},
+    {"a pixel left of VRAM", [](Tile& t) { t.x = -1; }, false},
+    {"a pixel above VRAM", [](Tile& t) { t.y = -1; }, false},
+    {"a pixel past VRAM's right", [](Tile& t) { t.x = 1009, t.tpage = 0; }, false},
+    {"a pixel past VRAM's bottom", [](Tile& t) { t.y = 497; }, false},
+    {"an area that fits the tile", [](Tile& t) { t.area[0] = 300, t.area[1] = 200, t.area[2] = 315, t.area[3] = 215; },
+     true},
+    {"an area that cuts its left column", [](Tile& t) { t.area[0] = 301; }, false},
+    {"an area that cuts its top row", [](Tile& t) { t.area[1] = 201; }, false},
+    {"an area that cuts its right column", [](Tile& t) { t.area[2] = 314; }, false},
+    {"an area that cuts its bottom row", [](Tile& t) { t.area[3] = 214; }, false},
+    {"u up to 256", [](Tile& t) { t.u = 240; }, true},
+    {"u past 256", [](Tile& t) { t.u = 244; }, false},
+    {"u beyond 255", [](Tile& t) { t.u = 256 + 8; }, true},
+    {"u off a texture word", [](Tile& t) { t.u = 65; }, false},
+    {"v up to 256", [](Tile& t) { t.v = 240; }, true},
+    {"v past 256", [](Tile& t) { t.v = 241; }, false},
+    {"a lower page", [](Tile& t) { t.tpage = 16 + 9, t.v = 200; }, true},
+    {"8-bit texels", [](Tile& t) { t.tpage = 5 | 1 << 7; }, false},
+    {"15-bit texels", [](Tile& t) { t.tpage = 5 | 2 << 7; }, false},
+    {"the page a pixel right of it", [](Tile& t) { t.x = 320 - 16; }, true},
+    {"the page's last column under it", [](Tile& t) { t.x = 320 + 63; }, false},
+    {"the page's first column under it", [](Tile& t) { t.x = 320 - 15; }, false},
+    {"the page a pixel left of it", [](Tile& t) { t.x = 384; }, true},
+    {"the palette's columns a pixel right of it", [](Tile& t) { t.x = 512 - 16, t.y = 100; }, true},
+    {"the palette's last column under it", [](Tile& t) { t.x = 512 + 15, t.y = 100; }, false},
+    {"the palette's first column under it", [](Tile& t) { t.x = 512 - 15, t.y = 100; }, false},
+    {"the palette at its row's end", [](Tile& t) { t.clut_x = 1008; }, true},
+    {"the palette past its row's end", [](Tile& t) { t.clut_x = 1009; }, false},
+    {"the palette off a 16-column start", [](Tile& t) { t.clut_x = 517; }, true},
+    {"the palette's row past VRAM", [](Tile& t) { t.clut_y = 512 + 7; }, true},
+    {"mask set", [](Tile& t) { t.set = true; }, false},
+    {"mask checked", [](Tile& t) { t.check = true; }, false},
+    {"rows tracked", [](Tile& t) { t.tracking = true; }, false},
+    {"modulated", [](Tile& t) { t.modulated = true; }, false},
+    {"semi-transparent", [](Tile& t) { t.semi = true; }, false},
+    {"a window on u", [](Tile& t) { t.window = 0x3; }, false},
+    {"a window on v", [](Tile& t) { t.window = 0x3 << 5; }, false},
+    {"an offset without a window", [](Tile& t) { t.window = 0xFFu << 10; }, true},
+};
+
+void PrintTo(const WholeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+enum Texels { kNoise, kAllOpaque, kOpaquePairs };
+
+class WholeTiles : public SwFixture, public ::testing::WithParamInterface<WholeCase> {
+protected:
+    void TearDown() override
+    {
+        sw::set_ssse3_allowed(true);
+        sw::set_avx2_allowed(true);
+        sw::set_avx512_allowed(true);
+        g_sw_tile_rows_enabled = 1;
+        g_sw_whole_tiles_enabled = 1;
+        gr_set_semi_transparency(0, 0);
+        gr_set_mask_bits(0, 0);
+        gr_set_texture_window(0);
+        gr_set_color_modulation(128, 128, 128, 0);
+        gr_set_draw_area(0, 0, 1023, 511);
+        SwFixture::TearDown();
+    }
+
+    // Noise (a sixth of it 0, some of it with bit 15 set); then, for the opaque kinds, the
+    // tile's palette without a 0 entry but its first, and its texels never index 0 (in every
+    // other row pair, for kOpaquePairs: the others keep their noise and so some 0 indices).
+    void fill(const Tile& t, uint64_t seed, Texels texels)
+    {
+        Rng rng{seed};
+        for (uint16_t& p : vram) {
+            const uint32_t r = rng.next();
+            p = r % 6 == 0 ? 0 : uint16_t(r >> 8);
+        }
+        if (texels == kNoise)
+            return;
+        uint16_t* clut = &vram[size_t(t.clut_y & 511) * 1024 + size_t(t.clut_x)];
+        clut[0] = 0;
+        for (int i = 1; i < 16; ++i)
+            clut[i] = uint16_t(clut[i] ? clut[i] : 0x8000);
+        const int page_x = (t.tpage & 15) * 64, page_y = t.tpage & 16 ? 256 : 0;
+        for (int r = 0; r < 16; ++r) {
+            if (texels == kOpaquePairs && (r / 2) % 2 == 1)
+                continue;
+            uint16_t* words = &vram[size_t(page_y + ((t.v + r) & 255)) * 1024 + size_t(page_x + ((t.u & 255) >> 2))];
+            for (int k = 0; k < 4; ++k)
+                for (int j = 0; j < 4; ++j)
+                    if (((words[k] >> (4 * j)) & 15) == 0)
+                        words[k] = uint16_t(words[k] | (1 + j) << (4 * j));
+        }
+    }
+
+    // The tile drawn in the case's state: VRAM and the dirty rows it left.
+    Left draw(const Tile& t, uint64_t seed, Texels texels)
+    {
+        fill(t, seed, texels);
+        gpu_vram_dirty_set_tracking(t.tracking ? 1 : 0);
+        gpu_vram_dirty_clear();
+        gr_set_draw_area(t.area[0], t.area[1], t.area[2], t.area[3]);
+        gr_set_mask_bits(t.set, t.check);
+        gr_set_semi_transparency(t.semi, 1);
+        gr_set_texture_window(t.window);
+        if (t.modulated)
+            gr_set_color_modulation(200, 90, 30, 0);
+        else
+            gr_set_color_modulation(128, 128, 128, 0);
+        gr_draw_textured_rect(t.x, t.y, 16, 16, t.u, t.v, uint16_t(t.clut_x), uint16_t(t.clut_y),
+                              uint16_t(t.tpage));
+        return {vram, std::vector<uint64_t>(gpu_vram_dirty_mask(), gpu_vram_dirty_mask() + 8)};
+    }
+};
+
+TEST_P(WholeTiles, DrawWhatTheTileRowsDraw)
+{
+    const WholeCase& c = GetParam();
+    Tile t;
+    c.change(t);
+    for (Texels texels : {kNoise, kAllOpaque, kOpaquePairs}) {
+        for (uint64_t seed : {0x77ull, 0xBADC0DEull}) {
+            const uint64_t before = g_sw_whole_tiles;
+            const Left whole = draw(t, seed, texels);
+            EXPECT_EQ(g_sw_whole_tiles - before, c.whole ? 1u : 0u)
+                << c.name << ", texels " << texels << ": " << (c.whole ? "not drawn whole" : "drawn whole");
+            g_sw_whole_tiles_enabled = 0;
+            const Left rows = draw(t, seed, texels);
+            g_sw_whole_tiles_enabled = 1;
+            EXPECT_EQ(g_sw_whole_tiles - before, c.whole ? 1u : 0u) << c.name << ": drawn whole while off";
+            sw::set_ssse3_allowed(false);
+            sw::set_avx2_allowed(false);
+            sw::set_avx512_allowed(false);
+            const Left per_texel = draw(t, seed, texels);
+            sw::set_ssse3_allowed(true);
+            sw::set_avx2_allowed(true);
+            sw::set_avx512_allowed(true);
+
+            fill(t, seed, texels);
+            size_t drawn = 0;
+            for (size_t i = 0; i < vram.size(); ++i)
+                drawn += per_texel.first[i] != vram[i];
+            EXPECT_GT(drawn, 100u) << c.name << ": the tile changed next to nothing";
+            for (const auto& [against, want] : {std::pair{"tile rows", &rows}, std::pair{"per-texel rows", &per_texel}}) {
+                size_t differ = 0, first = 0;
+                for (size_t i = 0; i < want->first.size(); ++i)
+                    if (want->first[i] != whole.first[i] && differ++ == 0)
+                        first = i;
+                EXPECT_EQ(differ, 0u) << c.name << ", texels " << texels << ", seed " << seed << ", against the "
+                                      << against << ": first at (" << first % 1024 << ", " << first / 1024 << ")";
+                EXPECT_EQ(want->second, whole.second) << c.name << ", against the " << against << ": dirty rows";
+            }
+        }
+    }
+}
+
+std::string whole_case_name(const ::testing::TestParamInfo<WholeCase>& info)
+{
+    std::string out;
+    for (const char* p = info.param.name; *p; ++p)
+        if ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9'))
+            out += *p;
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, WholeTiles, ::testing::ValuesIn(kWholeCases), whole_case_name);
+
 } // namespace
