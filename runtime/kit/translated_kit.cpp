@@ -2504,9 +2504,16 @@ template <bool Leaving, bool InHandler>
 // its routine, neither at its own start nor at an end the counted loop passes look at. What
 // kept_end makes of it, in its order; anything else is kept_end's. (Apart from the ends, so
 // that theirs save no registers for it.)
-// The tests are psx_irq_block_end_quick's and psx_irq_block_end_settles', each word read once:
-// past the watched words' one test the check is a fast exit (no handler runs), else it may be
-// a masked handler's.
+// The tests are psx_irq_block_end_quick's and psx_irq_block_end_settles', each word read once,
+// less the two that the block's start made: the block-end watch word and a native library's
+// pending cycles (the plain-access word's bit for it) were off when the start was taken (its
+// switches read, or carried from a fast exit that found them off), and a kept block cannot
+// turn them on. Its instructions are plain ones and plain loads and stores of RAM and the
+// scratchpad (an instruction that calls out spoils the block: it is never kept; any other
+// access sends it the long way, which stops it being kept before its end), so no service, no
+// native call, no handler and no setting runs between its start and its end. What is left of
+// the watched words is the busy word: 0, a fast exit (no handler runs); else it may be a
+// masked handler's.
 template <bool Leaving>
 [[gnu::noinline]] void kept_end_quick(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)
 {
@@ -2524,8 +2531,7 @@ template <bool Leaving>
     if (tape->shape != static_cast<u32>(shape & kit::kRunKept) || clock >= psx_next_service_cycle) [[unlikely]]
         return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
     const u32 next = to & ~kit::kCheckWithoutRow;
-    if ((g_psx_block_end_watch | reinterpret_cast<uintptr_t>(g_overlay_flush_pending_cycles) | psx_irq_check_busy()) == 0)
-        [[likely]] {
+    if (psx_irq_check_busy() == 0) [[likely]] {
         // The fast exit: no enabled interrupt due (psx_irq_none_due), the upkeep not owed.
         const u32 pending = i_stat & i_mask;
         const u32 sr = ctx->cop0[kCop0Sr];
@@ -2540,13 +2546,14 @@ template <bool Leaving>
         }
         return kept_quick_made<Leaving, false>(ctx, block, tape, to, clock, pending != 0);
     }
-    // A masked handler's check (psx_irq_check_in_masked_handler, the watch word off), which
-    // always settles. (The words the fast exit's test read are read again: the commonest end
-    // then holds none of them.)
+    // A masked handler's check (psx_irq_check_in_masked_handler), which always settles: the busy
+    // word is then the handler's word alone, which is 1 while a handler runs, and the settle
+    // switch is on, 1, so that the two are one compare. (Any other value of either, a deferred
+    // switch among them, takes the whole way, which settles a handler's check as this would.)
+    // (The busy word is read again: the commonest end then holds it in no register.)
     asm("" ::: "memory");
-    const u64 off = g_psx_block_end_watch | reinterpret_cast<uintptr_t>(g_overlay_flush_pending_cycles);
-    if (off != 0 || g_irq_check.in_exception == 0 || (ctx->cop0[kCop0Sr] & kSrIec) != 0 ||
-        g_irq_handler_checks_settled_enabled == 0) [[unlikely]]
+    if (psx_irq_check_busy() != static_cast<u32>(g_irq_handler_checks_settled_enabled) ||
+        (ctx->cop0[kCop0Sr] & kSrIec) != 0) [[unlikely]]
         return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
     if constexpr (!Leaving) {
         if (next == g_psx_kept.start && !tape->moves) [[unlikely]]
