@@ -1903,9 +1903,10 @@ struct KeptChain {
 static_assert((kKeptChainMost & (kKeptChainMost - 1)) == 0, "the trail's ring wraps by a mask");
 KeptChain s_chain;
 
-// Nonzero while a block goes round kept at its own start (g_psx_kept.again) or a loop of kept
-// blocks is counted (s_chain.links): the two rare states the kept end asks about, in one word
-// kept by the places that set and clear them, so that the commonest end reads one word for both.
+// 1 while a block goes round kept at its own start (g_psx_kept.again) or a loop of kept blocks
+// is counted (s_chain.links), else 0: the two rare states the kept end asks about, in one word
+// kept by the places that set and clear them, so that the commonest end reads one word for both
+// (its low bit, one test of the word in place).
 u32 s_going_round = 0;
 
 void chain_trail_drop()
@@ -2448,10 +2449,10 @@ template <bool Leaving>
 }
 
 // The quick end once decided (below): what kept_end_kept makes of it, in its order. InHandler:
-// its check is a masked handler's; else a fast exit, with a masked interrupt pending or not.
+// its check is a masked handler's; else a fast exit, counted already.
 template <bool Leaving, bool InHandler>
 [[gnu::always_inline]] inline void kept_quick_made(CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tape, u32 to,
-                                                   u64 clock, bool pending)
+                                                   u64 clock)
 {
     // (What the tests read is read again here rather than held: the quick end then needs no
     // registers of its own to save.)
@@ -2462,12 +2463,9 @@ template <bool Leaving, bool InHandler>
     g_psx_cyc_batch = 0;
     g_psx_cyc_batch_limit = 0;
     psx_cycle_count = clock;
+    // (A fast exit's count is made where its kind was told apart, once every test passed.)
     if constexpr (InHandler)
         psx_irq_handler_check_count();
-    else if (pending)
-        ++g_irq_check.fast_sr_exits;
-    else
-        ++g_irq_check.fast_none_exits;
     // (The budget and its grant are 0 already: nothing goes round and no loop is counted.)
     g_psx_kept.mode = kKeptNot;
     if constexpr (Leaving) {
@@ -2520,8 +2518,10 @@ template <bool Leaving>
     // (A measured block's mode lacks the kept bit. A budget or grant is only ever nonzero while
     // a block goes round or a loop is counted, the two the grants come with, so those stand
     // for the counted passes too.)
-    const u32 rare = (~g_psx_kept.mode & kKeptRun) | s_going_round;
-    if (rare != 0) [[unlikely]]
+    // (Two tests, each of a bit of its word in place: fewer instructions than the words folded.)
+    if ((g_psx_kept.mode & kKeptRun) == 0) [[unlikely]]
+        return kept_end_rare<Leaving>(ctx, run, shape, pc, to);
+    if ((s_going_round & 1) != 0) [[unlikely]]
         return kept_end_rare<Leaving>(ctx, run, shape, pc, to);
     // (From here the block is kept, not measured: its end needs neither the run nor its pc.)
     PsxKeptBlock* block = g_psx_kept.block;
@@ -2532,19 +2532,30 @@ template <bool Leaving>
         return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
     const u32 next = to & ~kit::kCheckWithoutRow;
     if (psx_irq_check_busy() == 0) [[likely]] {
-        // The fast exit: no enabled interrupt due (psx_irq_none_due), the upkeep not owed.
-        const u32 pending = i_stat & i_mask;
-        const u32 sr = ctx->cop0[kCop0Sr];
-        const bool due = pending != 0 ? (sr & (kSrIec | kSrIm2)) == (kSrIec | kSrIm2)
-                                      : (ctx->cop0[kCop0Cause] & sr & kCauseSoftwareIrqs) != 0;
-        if (due || psx_irq_next_fast_exit_owes_upkeep()) [[unlikely]]
+        // The fast exit: the upkeep not owed and no enabled interrupt due (psx_irq_none_due).
+        // (Any test failing sends the whole end the long way, so their order is free: the
+        // interrupts' last, whose two ways tell the exit's kind, each making its own count.)
+        if (psx_irq_next_fast_exit_owes_upkeep()) [[unlikely]]
             return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
         if constexpr (!Leaving) {
             const bool looks = next == g_loop_pass_hot.watch_pc || g_loop_pass_hot.left == 1;
             if (looks || (next == g_psx_kept.start && !tape->moves)) [[unlikely]]
                 return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
         }
-        return kept_quick_made<Leaving, false>(ctx, block, tape, to, clock, pending != 0);
+        // (The counts the upkeep's test read are read again where one grows: held, they would
+        // cost registers to save.)
+        asm("" ::: "memory");
+        const u32 sr = ctx->cop0[kCop0Sr];
+        if ((i_stat & i_mask) != 0) [[unlikely]] {
+            if ((sr & (kSrIec | kSrIm2)) == (kSrIec | kSrIm2)) [[unlikely]]
+                return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
+            ++g_irq_check.fast_sr_exits;
+        } else {
+            if ((ctx->cop0[kCop0Cause] & sr & kCauseSoftwareIrqs) != 0) [[unlikely]]
+                return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
+            ++g_irq_check.fast_none_exits;
+        }
+        return kept_quick_made<Leaving, false>(ctx, block, tape, to, clock);
     }
     // A masked handler's check (psx_irq_check_in_masked_handler), which always settles: the busy
     // word is then the handler's word alone, which is 1 while a handler runs, and the settle
@@ -2559,7 +2570,7 @@ template <bool Leaving>
         if (next == g_psx_kept.start && !tape->moves) [[unlikely]]
             return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
     }
-    return kept_quick_made<Leaving, true>(ctx, block, tape, to, clock, false);
+    return kept_quick_made<Leaving, true>(ctx, block, tape, to, clock);
 }
 
 } // namespace
