@@ -2469,8 +2469,12 @@ template <bool Leaving, bool InHandler>
     // (The budget and its grant are 0 already: nothing goes round and no loop is counted.)
     g_psx_kept.mode = kKeptNot;
     if constexpr (Leaving) {
+        // quick_leave, less its test of the nesting: the block's start found it above 0 (the
+        // switches read, or carried from an end that went on in its routine, which leaves it as
+        // it was or one level deeper), and a kept block neither calls nor leaves before its end.
         chain_trail_drop();
-        quick_leave(ctx, to);
+        ctx->pc = to;
+        --g_psx_cyc_bb_defer;
         return;
     }
     const u32 next = to & ~kit::kCheckWithoutRow;
