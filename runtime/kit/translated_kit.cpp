@@ -2478,9 +2478,8 @@ template <bool Leaving, bool InHandler>
         return;
     }
     const u32 next = to & ~kit::kCheckWithoutRow;
-    // (The loop passes' look, which this end does not take: psx_loop_pass_end's count.)
-    if constexpr (!InHandler)
-        --g_loop_pass_hot.left;
+    // (The loop passes' look, which this end does not take: psx_loop_pass_end's count, made by
+    // the fast exit's last test.)
     s_carry = {next, clock};
     if (tape->moves) {
         chain_trail_drop();
@@ -2497,6 +2496,21 @@ template <bool Leaving, bool InHandler>
         return;
     }
     chain_note(ctx, block, tape, to);
+}
+
+// The quick end's last test, for a fast exit that goes on in its routine: not the end at which
+// the counted loop passes' count of ends runs out (psx_loop_pass_end, whose count it makes).
+// False when it is: the count given back, for the long way to make again with the look.
+template <bool Leaving>
+[[gnu::always_inline]] inline bool kept_ends_to_look()
+{
+    if constexpr (!Leaving) {
+        if (--g_loop_pass_hot.left == 0) [[unlikely]] {
+            ++g_loop_pass_hot.left;
+            return false;
+        }
+    }
+    return true;
 }
 
 // A block end while a block is kept or measured: a counted end of a loop of kept blocks, or
@@ -2542,8 +2556,7 @@ template <bool Leaving>
         if (psx_irq_next_fast_exit_owes_upkeep()) [[unlikely]]
             return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
         if constexpr (!Leaving) {
-            const bool looks = next == g_loop_pass_hot.watch_pc || g_loop_pass_hot.left == 1;
-            if (looks || (next == g_psx_kept.start && !tape->moves)) [[unlikely]]
+            if (next == g_loop_pass_hot.watch_pc || (next == g_psx_kept.start && !tape->moves)) [[unlikely]]
                 return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
         }
         // (The counts the upkeep's test read are read again where one grows: held, they would
@@ -2551,11 +2564,11 @@ template <bool Leaving>
         asm("" ::: "memory");
         const u32 sr = ctx->cop0[kCop0Sr];
         if ((i_stat & i_mask) != 0) [[unlikely]] {
-            if ((sr & (kSrIec | kSrIm2)) == (kSrIec | kSrIm2)) [[unlikely]]
+            if ((sr & (kSrIec | kSrIm2)) == (kSrIec | kSrIm2) || !kept_ends_to_look<Leaving>()) [[unlikely]]
                 return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
             ++g_irq_check.fast_sr_exits;
         } else {
-            if ((ctx->cop0[kCop0Cause] & sr & kCauseSoftwareIrqs) != 0) [[unlikely]]
+            if ((ctx->cop0[kCop0Cause] & sr & kCauseSoftwareIrqs) != 0 || !kept_ends_to_look<Leaving>()) [[unlikely]]
                 return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
             ++g_irq_check.fast_none_exits;
         }
