@@ -2551,8 +2551,9 @@ template <bool Leaving>
     const u32 next = to & ~kit::kCheckWithoutRow;
     if (psx_irq_check_busy() == 0) [[likely]] {
         // The fast exit: the upkeep not owed and no enabled interrupt due (psx_irq_none_due).
-        // (Any test failing sends the whole end the long way, so their order is free: the
-        // interrupts' last, whose two ways tell the exit's kind, each making its own count.)
+        // (Any test failing sends the whole end the long way, so their order is free: last the
+        // interrupts', whose two ways tell the exit's kind, each then making the loop passes'
+        // count of ends and its own kind's count.)
         if (psx_irq_next_fast_exit_owes_upkeep()) [[unlikely]]
             return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
         if constexpr (!Leaving) {
