@@ -1969,9 +1969,10 @@ struct KeptChain {
 static_assert((kKeptChainMost & (kKeptChainMost - 1)) == 0, "the trail's ring wraps by a mask");
 KeptChain s_chain;
 
-// Nonzero while a block goes round kept at its own start (g_psx_kept.again) or a loop of kept
-// blocks is counted (s_chain.links): the two rare states the kept end asks about, in one word
-// kept by the places that set and clear them, so that the commonest end reads one word for both.
+// 1 while a block goes round kept at its own start (g_psx_kept.again) or a loop of kept blocks
+// is counted (s_chain.links), else 0: the two rare states the kept end asks about, in one word
+// kept by the places that set and clear them, so that the commonest end reads one word for both
+// (its low bit, one test of the word in place).
 u32 s_going_round = 0;
 
 void chain_trail_drop()
@@ -2517,10 +2518,10 @@ template <bool Leaving>
 }
 
 // The quick end once decided (below): what kept_end_kept makes of it, in its order. InHandler:
-// its check is a masked handler's; else a fast exit, with a masked interrupt pending or not.
+// its check is a masked handler's; else a fast exit, counted already.
 template <bool Leaving, bool InHandler>
 [[gnu::always_inline]] inline void kept_quick_made(CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tape, u32 to,
-                                                   u64 clock, bool pending)
+                                                   u64 clock)
 {
     // (What the tests read is read again here rather than held: the quick end then needs no
     // registers of its own to save.)
@@ -2531,23 +2532,23 @@ template <bool Leaving, bool InHandler>
     g_psx_cyc_batch = 0;
     g_psx_cyc_batch_limit = 0;
     psx_cycle_count = clock;
+    // (A fast exit's count is made where its kind was told apart, once every test passed.)
     if constexpr (InHandler)
         psx_irq_handler_check_count();
-    else if (pending)
-        ++g_irq_check.fast_sr_exits;
-    else
-        ++g_irq_check.fast_none_exits;
     // (The budget and its grant are 0 already: nothing goes round and no loop is counted.)
     g_psx_kept.mode = kKeptNot;
     if constexpr (Leaving) {
+        // quick_leave, less its test of the nesting: the block's start found it above 0 (the
+        // switches read, or carried from an end that went on in its routine, which leaves it as
+        // it was or one level deeper), and a kept block neither calls nor leaves before its end.
         chain_trail_drop();
-        quick_leave(ctx, to);
+        ctx->pc = to;
+        --g_psx_cyc_bb_defer;
         return;
     }
     const u32 next = to & ~kit::kCheckWithoutRow;
-    // (The loop passes' look, which this end does not take: psx_loop_pass_end's count.)
-    if constexpr (!InHandler)
-        --g_loop_pass_hot.left;
+    // (The loop passes' look, which this end does not take: psx_loop_pass_end's count, made by
+    // the fast exit's last test.)
     s_carry = {next, clock};
     if (tape->moves) {
         chain_trail_drop();
@@ -2566,6 +2567,21 @@ template <bool Leaving, bool InHandler>
     chain_note(ctx, block, tape, to);
 }
 
+// The quick end's last test, for a fast exit that goes on in its routine: not the end at which
+// the counted loop passes' count of ends runs out (psx_loop_pass_end, whose count it makes).
+// False when it is: the count given back, for the long way to make again with the look.
+template <bool Leaving>
+[[gnu::always_inline]] inline bool kept_ends_to_look()
+{
+    if constexpr (!Leaving) {
+        if (--g_loop_pass_hot.left == 0) [[unlikely]] {
+            ++g_loop_pass_hot.left;
+            return false;
+        }
+    }
+    return true;
+}
+
 // A block end while a block is kept or measured: a counted end of a loop of kept blocks, or
 // the commonest kept end, decided before anything changes and made without a call: a kept
 // block (not measured, no counted passes to make, not going round) that did what it was
@@ -2573,17 +2589,26 @@ template <bool Leaving, bool InHandler>
 // its routine, neither at its own start nor at an end the counted loop passes look at. What
 // kept_end makes of it, in its order; anything else is kept_end's. (Apart from the ends, so
 // that theirs save no registers for it.)
-// The tests are psx_irq_block_end_quick's and psx_irq_block_end_settles', each word read once:
-// past the watched words' one test the check is a fast exit (no handler runs), else it may be
-// a masked handler's.
+// The tests are psx_irq_block_end_quick's and psx_irq_block_end_settles', each word read once,
+// less the two that the block's start made: the block-end watch word and a native library's
+// pending cycles (the plain-access word's bit for it) were off when the start was taken (its
+// switches read, or carried from a fast exit that found them off), and a kept block cannot
+// turn them on. Its instructions are plain ones and plain loads and stores of RAM and the
+// scratchpad (an instruction that calls out spoils the block: it is never kept; any other
+// access sends it the long way, which stops it being kept before its end), so no service, no
+// native call, no handler and no setting runs between its start and its end. What is left of
+// the watched words is the busy word: 0, a fast exit (no handler runs); else it may be a
+// masked handler's.
 template <bool Leaving>
 [[gnu::noinline]] void kept_end_quick(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)
 {
     // (A measured block's mode lacks the kept bit. A budget or grant is only ever nonzero while
     // a block goes round or a loop is counted, the two the grants come with, so those stand
     // for the counted passes too.)
-    const u32 rare = (~g_psx_kept.mode & kKeptRun) | s_going_round;
-    if (rare != 0) [[unlikely]]
+    // (Two tests, each of a bit of its word in place: fewer instructions than the words folded.)
+    if ((g_psx_kept.mode & kKeptRun) == 0) [[unlikely]]
+        return kept_end_rare<Leaving>(ctx, run, shape, pc, to);
+    if ((s_going_round & 1) != 0) [[unlikely]]
         return kept_end_rare<Leaving>(ctx, run, shape, pc, to);
     // (From here the block is kept, not measured: its end needs neither the run nor its pc.)
     PsxKeptBlock* block = g_psx_kept.block;
@@ -2593,35 +2618,46 @@ template <bool Leaving>
     if (tape->shape != static_cast<u32>(shape & kit::kRunKept) || clock >= psx_next_service_cycle) [[unlikely]]
         return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
     const u32 next = to & ~kit::kCheckWithoutRow;
-    if ((g_psx_block_end_watch | reinterpret_cast<uintptr_t>(g_overlay_flush_pending_cycles) | psx_irq_check_busy()) == 0)
-        [[likely]] {
-        // The fast exit: no enabled interrupt due (psx_irq_none_due), the upkeep not owed.
-        const u32 pending = i_stat & i_mask;
-        const u32 sr = ctx->cop0[kCop0Sr];
-        const bool due = pending != 0 ? (sr & (kSrIec | kSrIm2)) == (kSrIec | kSrIm2)
-                                      : (ctx->cop0[kCop0Cause] & sr & kCauseSoftwareIrqs) != 0;
-        if (due || psx_irq_next_fast_exit_owes_upkeep()) [[unlikely]]
+    if (psx_irq_check_busy() == 0) [[likely]] {
+        // The fast exit: the upkeep not owed and no enabled interrupt due (psx_irq_none_due).
+        // (Any test failing sends the whole end the long way, so their order is free: last the
+        // interrupts', whose two ways tell the exit's kind, each then making the loop passes'
+        // count of ends and its own kind's count.)
+        if (psx_irq_next_fast_exit_owes_upkeep()) [[unlikely]]
             return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
         if constexpr (!Leaving) {
-            const bool looks = next == g_loop_pass_hot.watch_pc || g_loop_pass_hot.left == 1;
-            if (looks || (next == g_psx_kept.start && !tape->moves)) [[unlikely]]
+            if (next == g_loop_pass_hot.watch_pc || (next == g_psx_kept.start && !tape->moves)) [[unlikely]]
                 return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
         }
-        return kept_quick_made<Leaving, false>(ctx, block, tape, to, clock, pending != 0);
+        // (The counts the upkeep's test read are read again where one grows: held, they would
+        // cost registers to save.)
+        asm("" ::: "memory");
+        const u32 sr = ctx->cop0[kCop0Sr];
+        if ((i_stat & i_mask) != 0) [[unlikely]] {
+            if ((sr & (kSrIec | kSrIm2)) == (kSrIec | kSrIm2) || !kept_ends_to_look<Leaving>()) [[unlikely]]
+                return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
+            ++g_irq_check.fast_sr_exits;
+        } else {
+            if ((ctx->cop0[kCop0Cause] & sr & kCauseSoftwareIrqs) != 0 || !kept_ends_to_look<Leaving>()) [[unlikely]]
+                return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
+            ++g_irq_check.fast_none_exits;
+        }
+        return kept_quick_made<Leaving, false>(ctx, block, tape, to, clock);
     }
-    // A masked handler's check (psx_irq_check_in_masked_handler, the watch word off), which
-    // always settles. (The words the fast exit's test read are read again: the commonest end
-    // then holds none of them.)
+    // A masked handler's check (psx_irq_check_in_masked_handler), which always settles: the busy
+    // word is then the handler's word alone, which is 1 while a handler runs, and the settle
+    // switch is on, 1, so that the two are one compare. (Any other value of either, a deferred
+    // switch among them, takes the whole way, which settles a handler's check as this would.)
+    // (The busy word is read again: the commonest end then holds it in no register.)
     asm("" ::: "memory");
-    const u64 off = g_psx_block_end_watch | reinterpret_cast<uintptr_t>(g_overlay_flush_pending_cycles);
-    if (off != 0 || g_irq_check.in_exception == 0 || (ctx->cop0[kCop0Sr] & kSrIec) != 0 ||
-        g_irq_handler_checks_settled_enabled == 0) [[unlikely]]
+    if (psx_irq_check_busy() != static_cast<u32>(g_irq_handler_checks_settled_enabled) ||
+        (ctx->cop0[kCop0Sr] & kSrIec) != 0) [[unlikely]]
         return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
     if constexpr (!Leaving) {
         if (next == g_psx_kept.start && !tape->moves) [[unlikely]]
             return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
     }
-    return kept_quick_made<Leaving, true>(ctx, block, tape, to, clock, false);
+    return kept_quick_made<Leaving, true>(ctx, block, tape, to, clock);
 }
 
 } // namespace

@@ -1255,6 +1255,51 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
     g_psx_kit_live_runs_enabled = 1;
 }
 
+// A routine whose one block loads (and is kept once measured, its lines cached) leaves as its
+// steps leave at every pass, the nesting depth among what it leaves: entered inside a nesting
+// level its later passes run kept, each ending in a kept block's leave; entered outside any
+// (as after a scheduler's escape reset the depth under a running routine), its block is never
+// kept, so its leave goes the long way, which keeps the depth from going below 0.
+TEST(KitRuns, KeptLeavesLeaveTheNestingAsTheStepsDo)
+{
+    for (const i32 depth : {0, -1}) {
+        const char* where = depth == 0 ? "inside a nesting level" : "outside any nesting";
+        std::vector<Scoreboard> by_kit, by_steps;
+        auto arrange = [] {
+            CPUState* c = testbios::boot();
+            psx_devices_service_to_now();  // a service point ahead, as in a running machine
+            c->gpr[A0] = 0x80012000;
+            c->gpr[RA] = 0x800C9000;
+            return c;
+        };
+        constexpr int kPasses = 6;
+        CPUState* c = arrange();
+        const u64 kept = g_psx_kept_ends;
+        for (int pass = 0; pass < kPasses; ++pass) {
+            c->pc = 0;
+            g_psx_cyc_bb_defer = depth;
+            func_800C9A08(c);
+            by_kit.push_back(scoreboard(c));
+        }
+        const u64 kept_ends = g_psx_kept_ends - kept;
+        c = arrange();
+        for (int pass = 0; pass < kPasses; ++pass) {
+            c->pc = 0;
+            g_psx_cyc_bb_defer = depth;
+            load_steps(c, 0x800C9A08);
+            by_steps.push_back(scoreboard(c));
+        }
+        for (int pass = 0; pass < kPasses; ++pass)
+            EXPECT_EQ(by_kit[pass], by_steps[pass]) << where << ", pass " << pass;
+        if (depth == 0) {
+            EXPECT_GE(kept_ends, 2u) << "the later passes ran kept";
+        } else {
+            EXPECT_EQ(kept_ends, 0u) << "nothing kept outside any nesting";
+        }
+    }
+    g_psx_cyc_bb_defer = 0;
+}
+
 // ---- The block ends' watch word ----
 
 // The quick block ends test one word in place of the flags it carries: each flag raised

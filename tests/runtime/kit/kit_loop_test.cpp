@@ -27,6 +27,8 @@
 // words, each wait must leave the same machine and count the same passes. Inside a masked
 // handler, the polls whose blocks are not kept are counted too, each check settled there
 // counted with its pass: the same machine as running every pass.
+// With a condition the block ends watch on throughout, no block is kept and each wait leaves
+// what its words interpreted leave.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -40,6 +42,9 @@
 #include "runtime/machine/irq_check_state.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/machine/pass_steps.h"
+#include "runtime/machine/plain_access_watch.h"
+#include "runtime/machine/psx_cycles.h"
+#include "runtime/machine/machine_state.h"
 #include "runtime/kit/loop_passes.h"
 #include "runtime/core/wait_passes.h"
 #include "runtime/cdrom/cdrom.h"
@@ -111,7 +116,10 @@ void put_text(u32 at, const u32* words, size_t n, bool translated)
         std::memcpy(s_reference + (at - kGameTextStart), words, 4 * n);
 }
 
-Seen run(const Case& c, Way way, Where where = Where::kRoutine)
+// A machine-wide condition a block end watches, turned on (true) or off around a run.
+using Watch = void (*)(bool on);
+
+Seen run(const Case& c, Way way, Where where = Where::kRoutine, Watch watch = nullptr)
 {
     ctx = boot();
     gpu_init();  // the devices the test machine leaves as the last run left them
@@ -159,7 +167,11 @@ Seen run(const Case& c, Way way, Where where = Where::kRoutine)
     // pass for, is out of the way.
     const auto recorder = g_machine_hooks.fntrace_record;
     g_machine_hooks.fntrace_record = nullptr;
+    if (watch != nullptr)
+        watch(true);
     psx_dispatch(ctx, c.entry);
+    if (watch != nullptr)
+        watch(false);
     g_machine_hooks.fntrace_record = recorder;
     Seen out;
     out.moved = MachineCounts::since(before);
@@ -275,6 +287,43 @@ TEST_P(KitLoop, QuietDispatchesCountedWhereMadeLeaveWhatTheLookLeaves)
     EXPECT_EQ(counted.v0, looked.v0);
     EXPECT_EQ(counted.deliveries, looked.deliveries);
     EXPECT_EQ(counted.gpustat_polls, looked.gpustat_polls);
+}
+
+// While a condition the block ends watch is on (exact event stepping, the idle skipper, a
+// native library's cycles pending: the block-end watch word and the plain-access word), no
+// block starts kept, so no end is kept or counted as a loop of kept blocks (a kept end does not
+// ask for them again: its start did), and the wait leaves what its words interpreted leave
+// under the same condition.
+void native_cycles_none() {}
+
+TEST_P(KitLoop, AWatchedMachineKeepsNoBlock)
+{
+    const Case& c = GetParam();
+    struct Watched {
+        const char* name;
+        Watch watch;
+    };
+    const Watched watched[] = {
+        {"exact event stepping", [](bool on) { psx_set_event_step_conservative(on ? 1 : 0); }},
+        {"the idle skipper on", [](bool on) { psx_set_idle_skip_enabled(on ? 1 : 0); }},
+        {"a native library's cycles pending",
+         [](bool on) {
+             g_overlay_flush_pending_cycles = on ? native_cycles_none : nullptr;
+             psx_plain_access_watch_keep(kPlainWatchOverlayFlush, on);
+         }},
+    };
+    for (const Watched& w : watched) {
+        SCOPED_TRACE(w.name);
+        const Seen interpreted = run(c, Way::kInterpreted, Where::kRoutine, w.watch);
+        const Seen translated = run(c, Way::kTranslated, Where::kRoutine, w.watch);
+        EXPECT_EQ(translated.kept + translated.chained, 0u) << "no block kept";
+        EXPECT_EQ(translated.v0, c.result);
+        test_support::expect_same_sections(interpreted.sections, translated.sections);
+        test_support::expect_same_counts(interpreted.moved, translated.moved);
+        EXPECT_EQ(interpreted.v0, translated.v0);
+        EXPECT_EQ(interpreted.deliveries, translated.deliveries);
+        EXPECT_EQ(interpreted.gpustat_polls, translated.gpustat_polls);
+    }
 }
 
 // A pass of the wait takes 23 cycles: some 8,700 passes before the blank, of which all but a
