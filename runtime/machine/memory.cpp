@@ -298,6 +298,15 @@ inline u32 ram_word(u32 r)
     return load_le(g_psx_memory.ram + r, 4);
 }
 
+} // namespace
+
+bool memory_card_event_guard_on()
+{
+    return krav_evcb_protect();
+}
+
+namespace {
+
 bool card_event_status_rollback(u32 r, u32 value)
 {
     if (value != kCardEventBusy || r <= 3 || r + 8 > kRamMask || !krav_evcb_protect())

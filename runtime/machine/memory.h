@@ -178,6 +178,9 @@ const ImaskTraceEntry* memory_get_imask_trace(i32* out_index, i32* out_count);
 inline constexpr u32 kNoWatchedWord = 0xFFFFFFFF;  // no RAM offset is this
 extern u32 g_memory_watched_word;  // its RAM offset, or kNoWatchedWord
 void memory_set_watched_word(u32 ram_offset);
+// Whether the memory-card event guard is on (PSX_KRAV_CARD_EVCB_PROTECT): a word store of the
+// card's busy value into an event's status may be taken back.
+bool memory_card_event_guard_on();
 struct D44RingEntry {
     u64 seq;
     u32 value;
