@@ -357,6 +357,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The CD-ROM DMA's words moved as runs of what the drive has ready, run as the program
         // runs (with the harness watching the stores, none is made).
         Way{"CdWordsInRuns", &g_dma_cd_runs_enabled, &g_dma_cd_run_words, 100, false},
+        // Within the runs, the disc's words landing on unchanged game text made for a stretch
+        // at once, each as the whole RAM store makes it (its bytes alone).
+        Way{"CdWordsOntoUnchangedText", &g_dma_cd_text_spans_enabled, &g_dma_cd_text_span_words, 10, false},
         // A translated function's loads of the devices' registers (the status polls, the GPU's
         // and the CD-ROM's reads) settled in one go, their latency from one table read.
         Way{"IoLoadsAtOnce", &g_psx_io_loads_at_once_enabled, &g_psx_io_loads_at_once, 100, false},
