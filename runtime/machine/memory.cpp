@@ -558,7 +558,7 @@ template <u32 W>
             g_psx_bus.cache_ctrl = value;
         return;
     }
-    if (g_psx_bus.sr_ptr && (*g_psx_bus.sr_ptr & kSrIsolateCache)) [[unlikely]]
+    if ((*g_psx_bus.sr_ptr & kSrIsolateCache) != 0) [[unlikely]]
         return;
     raw_write<W>(a, value);
 }
@@ -829,12 +829,12 @@ void memory_set_watched_word(u32 ram_offset)
 
 void memory_set_sr_ptr(u32* sr)
 {
-    g_psx_bus.sr_ptr = sr;
+    g_psx_bus.sr_ptr = sr != nullptr ? sr : &g_psx_no_sr;
 }
 
 u32 memory_get_sr()
 {
-    return g_psx_bus.sr_ptr ? *g_psx_bus.sr_ptr : 0;
+    return *g_psx_bus.sr_ptr;
 }
 
 u8* memory_get_ram_ptr()

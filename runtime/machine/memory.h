@@ -58,13 +58,17 @@ struct PsxMemory {
 };
 extern PsxMemory g_psx_memory;
 
+// What the SR pointer points at while no CPU's SR is set: an SR of 0 (the cache not isolated),
+// so that the stores' isolation test reads it without a test for null.
+inline u32 g_psx_no_sr = 0;
+
 struct PsxBusRegisters {
     u32 mem_ctrl[16];  // stored as written; no effect on timing here
     u32 ram_size_reg;
     u32 i_stat;        // interrupt status, bits 0-10
     u32 i_mask;        // interrupt mask, always stored masked to 0x7FF
     u32 cache_ctrl;    // word accesses only
-    u32* sr_ptr;       // guest COP0 SR inside the CPUState; null until set
+    u32* sr_ptr = &g_psx_no_sr;  // guest COP0 SR inside the CPUState; g_psx_no_sr until set
 };
 extern PsxBusRegisters g_psx_bus;
 

@@ -20,8 +20,7 @@ inline constexpr u32 kCardEventBusy = 0x2000;  // a word store of it may need th
 // cache.
 [[gnu::always_inline]] inline bool psx_store_plain_mode()
 {
-    return (g_psx_plain_access_watch & kPlainWatchStoreMode) == 0 &&
-           !(g_psx_bus.sr_ptr != nullptr && (*g_psx_bus.sr_ptr & kSrIsolateCache) != 0);
+    return (g_psx_plain_access_watch & kPlainWatchStoreMode) == 0 && (*g_psx_bus.sr_ptr & kSrIsolateCache) == 0;
 }
 
 // The plain store itself at the aligned RAM offset r (value cut to W bytes), counted.
