@@ -252,11 +252,20 @@ template <u32 W, bool kCommon>
     const u32 at = (address & kPhysMask) - kIoBase;
     if (((address & kNoRamBit) != 0) | (at >= kIoBytes))
         return false;
+    // A test and a branch each: the common load passes them all.
+    if ((g_psx_plain_access_watch & (kPlainWatchBatch | kPlainWatchLoadDelayOff)) != 0) [[unlikely]]
+        return false;
+    if (g_psx_cyc_bb_defer <= 0) [[unlikely]]
+        return false;
+    if (g_psx_io_loads_at_once_enabled == 0) [[unlikely]]
+        return false;
     const u32 latency = s_io_load_latency[W >> 1][at];
+    if (latency == 0) [[unlikely]]
+        return false;
     const u32 batch = g_psx_cyc_batch;
-    const u32 off = (g_psx_plain_access_watch & (kPlainWatchBatch | kPlainWatchLoadDelayOff)) | (latency == 0 ? 1u : 0u);
-    if ((off != 0) | (g_psx_cyc_bb_defer <= 0) | (g_psx_io_loads_at_once_enabled == 0) ||
-        batch > ~0u - (1 + kMostIoLatency + kLoadAfterNonLoadExtra) || (kCommon && !handover_common(ctx, rt)))
+    if (batch > ~0u - (1 + kMostIoLatency + kLoadAfterNonLoadExtra)) [[unlikely]]
+        return false;
+    if (kCommon && !handover_common(ctx, rt))
         return false;
     ++g_psx_io_loads_at_once;
     if constexpr (kCommon)
