@@ -116,7 +116,7 @@ template <u32 W>
                                   : ctx->write_byte == psx_write_byte;
     return ((g_psx_plain_access_watch & (kPlainWatchStoreMode & ~kPlainWatchBus)) == 0) &
                (g_psx_kit_scratchpad_enabled != 0) && handler && scratchpad_at(address, W - 1) &&
-           !(g_psx_bus.sr_ptr != nullptr && (*g_psx_bus.sr_ptr & kSrIsolateCache) != 0);
+           (*g_psx_bus.sr_ptr & kSrIsolateCache) == 0;
 }
 template <u32 W>
 [[gnu::always_inline]] inline void scratchpad_write(u32 address, u32 value)
@@ -239,7 +239,7 @@ template <u32 W, StoreWay long_way>
     const bool quick = ((g_psx_plain_access_watch & kNotQuick) == 0) & (g_psx_kit_scratchpad_enabled != 0) &
                        (g_psx_cyc_bb_defer > 0);
     if (quick && g_psx_cyc_batch + 1 >= g_psx_cyc_batch &&
-        !(g_psx_bus.sr_ptr != nullptr && (*g_psx_bus.sr_ptr & kSrIsolateCache) != 0)) [[likely]] {
+        (*g_psx_bus.sr_ptr & kSrIsolateCache) == 0) [[likely]] {
         store_step(ctx, mask);
         g_debug_last_store_pc = store_pc;
         // scratchpad_write with the bus watch off.
@@ -520,7 +520,7 @@ template <u32 W, StoreWay slow>
 {
     constexpr u32 kNotQuick = kPlainWatchBatch | kPlainWatchStoreMode | kPlainWatchWriteHandlers;
     const bool quick = ((g_psx_plain_access_watch & kNotQuick) == 0) & (g_psx_cyc_bb_defer > 0);
-    if (quick && g_psx_cyc_batch + 1 >= g_psx_cyc_batch && !(g_psx_bus.sr_ptr != nullptr && (*g_psx_bus.sr_ptr & kSrIsolateCache) != 0) &&
+    if (quick && g_psx_cyc_batch + 1 >= g_psx_cyc_batch && (*g_psx_bus.sr_ptr & kSrIsolateCache) == 0 &&
         address < kKseg2Start && (address & kRamDecodeMask) == 0) [[likely]] {
         store_step(ctx, mask);
         g_debug_last_store_pc = store_pc;

@@ -177,7 +177,7 @@ void psx_bus_watch_note_store(u32 address, u32 value, u32 width)
     const u32 mask = width == 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
     value &= mask;
     if (address >= kKseg2Start || g_ram_store_hooks_active != 0 ||
-        (g_psx_bus.sr_ptr != nullptr && (*g_psx_bus.sr_ptr & kSrIsolateCache) != 0))
+        (*g_psx_bus.sr_ptr & kSrIsolateCache) != 0)
         return spoil();
     if ((address & kRamDecodeMask) == 0) {
         // RAM: the bytes already there, on a page with no bookkeeping, and not a word the

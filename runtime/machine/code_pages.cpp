@@ -32,10 +32,15 @@ u8 g_dirty_ram_exec_pc_bitmap[kExecPcBitmapBytes];
 u8 g_dirty_ram_dispatch_pc_bitmap[kExecPcBitmapBytes];
 CodePageState g_code_page_state;
 u32 g_shell_code_gen = 0;
+i32 g_kernel_quiet_pages_enabled = 1;
+u64 g_kernel_quiet_pages_made = 0;
 
 namespace {
 
 constexpr u32 kNativeOkCompareBytes = 256;
+
+void refresh_store_work(u32 page);
+void refresh_kernel_store_work();
 constexpr u32 kShellWindowLo = 0x30000;
 constexpr u32 kShellWindowHi = 0x30000 + 0x2AFFF;  // inclusive
 
@@ -124,18 +129,20 @@ void verdict_rebuild()
 {
     std::memset(g_code_page_state.verdict_words, 0, sizeof g_code_page_state.verdict_words);
     g_code_page_state.verdict_count = 0;
-    if (!kbless_body_count_ok())
-        return;
-    for (u32 i = 0; i < psx_bios_kernel_body_count; ++i) {
-        if (g_code_page_state.kbless_state[i] != 0) {
-            ++g_code_page_state.verdict_count;
-            verdict_mark_body(psx_bios_kernel_bodies[i]);
+    if (kbless_body_count_ok()) {
+        for (u32 i = 0; i < psx_bios_kernel_body_count; ++i) {
+            if (g_code_page_state.kbless_state[i] != 0) {
+                ++g_code_page_state.verdict_count;
+                verdict_mark_body(psx_bios_kernel_bodies[i]);
+            }
         }
     }
+    refresh_kernel_store_work();
 }
 
 void kbless_drop_all(bool count_invalidations)
 {
+    const bool had_verdicts = g_code_page_state.verdict_count != 0;
     if (kbless_body_count_ok()) {
         for (u32 i = 0; i < psx_bios_kernel_body_count; ++i) {
             if (g_code_page_state.kbless_state[i] != 0) {
@@ -147,6 +154,9 @@ void kbless_drop_all(bool count_invalidations)
     }
     std::memset(g_code_page_state.verdict_words, 0, sizeof g_code_page_state.verdict_words);
     g_code_page_state.verdict_count = 0;
+    // (verdict_count counts every body marked: none counted, no word was marked.)
+    if (had_verdicts)
+        refresh_kernel_store_work();
 }
 
 // Drops the verdicts of the bodies that contain r; the common store never gets past the
@@ -216,11 +226,36 @@ u32 text_compare(u32 r, u32 n)
     return i;
 }
 
+// Whether a store into the kernel's page has nothing of the kernel's to do, whatever word
+// or value it stores (the page's other bookkeeping aside): the page is dirty already, no
+// body verdict lies on it, and it is not page 0, whose first words the boot scratch and
+// word-0 guards watch; nor, while the memory-card event guard is on, any kernel page (the
+// card's events lie there, and not every plain store asks for the busy value).
+bool kernel_page_quiet(u32 page)
+{
+    const CodePageState& st = g_code_page_state;
+    if (g_kernel_quiet_pages_enabled == 0 || page == 0 || !bit_test(st.dirty_ram_bitmap, page) ||
+        memory_card_event_guard_on())
+        return false;
+    constexpr u32 kVerdictWordsPerPage = (1u << kPageShift) / 4 / 32;
+    const u32* verdicts = st.verdict_words + page * kVerdictWordsPerPage;
+    for (u32 i = 0; i < kVerdictWordsPerPage; ++i)
+        if (verdicts[i] != 0)
+            return false;
+    return true;
+}
+
 // The bookkeeping a store into the page needs (see store_work_bitmap).
 bool page_needs_store_work(u32 page)
 {
     const CodePageState& st = g_code_page_state;
-    if (page <= (kKernelAreaEnd >> kPageShift) || page == (g_memory_watched_word >> kPageShift))
+    if (page <= (kKernelAreaEnd >> kPageShift)) {
+        if (!kernel_page_quiet(page))
+            return true;
+        // Counted as it turns quiet.
+        g_kernel_quiet_pages_made += bit_test(st.store_work_bitmap, page) ? 1 : 0;
+    }
+    if (page == (g_memory_watched_word >> kPageShift))
         return true;
     if (bit_test(st.overlay_watch_bitmap, page) || bit_test(st.shell_page_bitmap, page) ||
         bit_test(st.text_checked_bitmap, page) || bit_test(st.walk_page_bitmap, page))
@@ -242,6 +277,13 @@ void refresh_store_work(u32 page)
 void rebuild_store_work()
 {
     for (u32 page = 0; page < kPageCount; ++page)
+        refresh_store_work(page);
+}
+
+// After the kernel's dirty pages or its body verdicts changed.
+void refresh_kernel_store_work()
+{
+    for (u32 page = 0; page <= (kKernelAreaEnd >> kPageShift); ++page)
         refresh_store_work(page);
 }
 
@@ -368,8 +410,11 @@ void dirty_ram_mark_executable_range(u32 r, u32 length)
     u32 first, last;
     if (!page_span(r, length, &first, &last))
         return;
+    const u32 kernel_dirty = g_code_page_state.dirty_ram_bitmap[0];
     for (u32 page = first; page <= last; ++page)
         bit_set(g_code_page_state.dirty_ram_bitmap, page);
+    if (g_code_page_state.dirty_ram_bitmap[0] != kernel_dirty)
+        refresh_kernel_store_work();
     ++g_dirty_ram_code_gen;
     code_gen_moved_for(first, last);
 }
@@ -388,8 +433,11 @@ void dirty_ram_mark_executable_words(u32 r, u32 count)
         return;
     }
     const u32 last = static_cast<u32>((end - 1) >> kPageShift);
+    const u32 kernel_dirty = g_code_page_state.dirty_ram_bitmap[0];
     for (u32 page = r >> kPageShift; page <= last; ++page)
         bit_set(g_code_page_state.dirty_ram_bitmap, page);
+    if (g_code_page_state.dirty_ram_bitmap[0] != kernel_dirty)
+        refresh_kernel_store_work();
     g_dirty_ram_code_gen += count;
     code_gen_moved_for(r >> kPageShift, last);
 }
@@ -424,6 +472,7 @@ void dirty_ram_set_bitmap_words(const u32* words, u32 n)
     u32 count = std::min(n, kPageBitmapWords);
     if (words)
         std::memcpy(g_code_page_state.dirty_ram_bitmap, words, count * sizeof(u32));
+    refresh_kernel_store_work();
     ++g_dirty_ram_code_gen;
     ++g_text_pages_code_gen;
 }
@@ -680,6 +729,7 @@ int psx_kernel_bless_dispatchable_at(u32 entry, u32 index)
     state = equal ? 1 : 2;
     ++g_code_page_state.verdict_count;
     verdict_mark_body(body);
+    refresh_kernel_store_work();
     if (!equal) {
         ++g_code_page_state.kbless_mismatches;
         return 0;
@@ -722,6 +772,7 @@ void psx_kernel_bless_resync_after_restore()
     std::memset(g_code_page_state.kbless_state, 0, sizeof g_code_page_state.kbless_state);
     std::memset(g_code_page_state.verdict_words, 0, sizeof g_code_page_state.verdict_words);
     g_code_page_state.verdict_count = 0;
+    refresh_kernel_store_work();
 }
 
 void psx_kernel_bless_reset_for_boot()
@@ -786,6 +837,7 @@ void code_pages_kernel_store(u32 r)
     u32 bit = 1u << (r >> kPageShift);
     if (!(g_code_page_state.dirty_ram_bitmap[0] & bit)) {
         g_code_page_state.dirty_ram_bitmap[0] |= bit;
+        refresh_store_work(r >> kPageShift);
         ++g_dirty_ram_code_gen;
         code_gen_moved_for(r >> kPageShift, r >> kPageShift);
     }

@@ -151,6 +151,11 @@ void code_pages_set_walk_pages(const u32 pages[kPageBitmapWords]);
 // Works out again whether a store into the page of RAM offset r needs more than the bytes
 // (the bus's watched word moved there or away).
 void code_pages_refresh_store_work(u32 r);
+// The kernel's pages whose stores have nothing of the kernel's to do (dirty already, no body
+// verdict on them, not page 0) left out of the pages with store work, so that their stores
+// take the plain way: on unless 0 (set before a boot); the times a page so turned quiet.
+extern i32 g_kernel_quiet_pages_enabled;
+extern u64 g_kernel_quiet_pages_made;
 
 // ---- Interpreter page bitmaps (kept by the interpreter, cleared by RAM stores) ----
 inline constexpr size_t kExecPcBitmapBytes = 0x10000;  // 128 bytes per page, 1 bit per word

@@ -22,7 +22,7 @@ struct CodePageState {
     // (text_checked_words below).
     u32 text_checked_bitmap[kPageBitmapWords];
     // Pages where a store has bookkeeping to do besides the interpreter's rows: the
-    // kernel's 64 KiB, the watched word's page, watched overlay pages, reference-text
+    // kernel's 64 KiB but its quiet pages (g_kernel_quiet_pages_enabled), the watched word's page, watched overlay pages, reference-text
     // pages not yet modified and modified ones holding checked words, and the pages a lazy
     // GPU list walk reads (walk_page_bitmap). Derived from the records above; kept current by
     // every operation that changes them.

@@ -33,6 +33,8 @@ u32 s_dma_ch_initiator_pc[kDmaChannels] = {};
 i32 g_dma_cd_paced_enabled = 1;
 i32 g_dma_cd_runs_enabled = 1;
 u64 g_dma_cd_run_words = 0;
+i32 g_dma_cd_text_spans_enabled = 1;
+u64 g_dma_cd_text_span_words = 0;
 i32 g_dma_walker_lazy_enabled = 1;
 u64 g_dma_walker_lazy_steps = 0;
 u8 g_dma_walker_lazy_on = 0;
@@ -682,6 +684,18 @@ u32 cd_run(u32 a, u32 most)
             if (j != 0) {
                 std::memcpy(g_psx_memory.ram + at, words + i, 4 * size_t{j});
                 g_guest_store_count += j;
+                if (!marks_at_end)
+                    dirty_ram_mark_executable_words(at, j);
+                i += j;
+                continue;
+            }
+        } else if (g_dma_cd_text_spans_enabled != 0 && psx_store_plain_mode()) {
+            // The disc's words onto unchanged game text: the whole store would make each as its
+            // bytes alone.
+            const u32 page_left = ((at | ((1u << kPageShift) - 1)) + 1 - at) / 4;
+            const u32 j = psx_ram_store_text_words(at, words + i, std::min(n - i, page_left));
+            if (j != 0) {
+                g_dma_cd_text_span_words += j;
                 if (!marks_at_end)
                     dirty_ram_mark_executable_words(at, j);
                 i += j;

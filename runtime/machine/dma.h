@@ -105,6 +105,11 @@ extern i32 g_dma_cd_paced_enabled;
 // word at a time (the same results either way). The count: words moved in runs.
 extern i32 g_dma_cd_runs_enabled;
 extern u64 g_dma_cd_run_words;
+// Within those runs, the disc's words landing on an unmodified page of the game's reference
+// text with its own bytes made for the stretch at once (psx_ram_store_text_words): on unless
+// 0; the words so made.
+extern i32 g_dma_cd_text_spans_enabled;
+extern u64 g_dma_cd_text_span_words;
 
 // DMA context (the bus hooks and diagnostics read it).
 extern i32 g_dma_exec_depth;    // > 0 while DMA code moves words (kPlainWatchDmaMoves with it)

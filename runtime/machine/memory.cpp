@@ -298,6 +298,15 @@ inline u32 ram_word(u32 r)
     return load_le(g_psx_memory.ram + r, 4);
 }
 
+} // namespace
+
+bool memory_card_event_guard_on()
+{
+    return krav_evcb_protect();
+}
+
+namespace {
+
 bool card_event_status_rollback(u32 r, u32 value)
 {
     if (value != kCardEventBusy || r <= 3 || r + 8 > kRamMask || !krav_evcb_protect())
@@ -549,7 +558,7 @@ template <u32 W>
             g_psx_bus.cache_ctrl = value;
         return;
     }
-    if (g_psx_bus.sr_ptr && (*g_psx_bus.sr_ptr & kSrIsolateCache)) [[unlikely]]
+    if ((*g_psx_bus.sr_ptr & kSrIsolateCache) != 0) [[unlikely]]
         return;
     raw_write<W>(a, value);
 }
@@ -609,6 +618,39 @@ template <u32 W>
 }
 
 } // namespace
+
+// Words of the disc landing on an unmodified page of the reference text with its own bytes:
+// what ram_store_full makes of each then (the page's one bookkeeping is that comparison, the
+// word not the card's busy value, nothing watched or hooked), made for the run at once.
+u32 psx_ram_store_text_words(u32 r, const u32* words, u32 n)
+{
+    const CodePageState& st = g_code_page_state;
+    const u32 page = r >> kPageShift;
+    const u32 word = page >> 5;
+    const u32 bit = 1u << (page & 31);
+    const u32 other_work = g_dirty_ram_exec_page_bitmap[word] | st.overlay_watch_bitmap[word] |
+                           st.walk_page_bitmap[word] | st.text_modified_bitmap[word];
+    if ((g_ram_store_hooks_active != 0) | (g_ram_stores_quiet_enabled == 0) || r <= kKernelAreaEnd ||
+        st.text_ref_image == nullptr || r < st.text_ref_lo || r + 4 * n > st.text_ref_hi || (other_work & bit) != 0 ||
+        page == (g_memory_watched_word >> kPageShift))
+        return 0;
+    const u8* ref = st.text_ref_image + (r - st.text_ref_lo);
+    u32 made = 0;
+    while (made < n) {
+        const u32 value = words[made];
+        u32 held;
+        std::memcpy(&held, ref + 4 * made, 4);
+        if (value != held || value == kCardEventBusy || (r + 4 * made) - st.shell_lo < st.shell_span)
+            break;
+        ++made;
+    }
+    if (made != 0) {
+        std::memcpy(g_psx_memory.ram + r, words, 4 * size_t{made});
+        g_guest_store_count += made;
+        g_ram_stores_quiet += made;
+    }
+    return made;
+}
 
 // While the plain mode holds, write_body makes of a RAM store just this: no bus watch to
 // tell, the count, then ram_store (which sends these to ram_store_full).
@@ -787,12 +829,12 @@ void memory_set_watched_word(u32 ram_offset)
 
 void memory_set_sr_ptr(u32* sr)
 {
-    g_psx_bus.sr_ptr = sr;
+    g_psx_bus.sr_ptr = sr != nullptr ? sr : &g_psx_no_sr;
 }
 
 u32 memory_get_sr()
 {
-    return g_psx_bus.sr_ptr ? *g_psx_bus.sr_ptr : 0;
+    return *g_psx_bus.sr_ptr;
 }
 
 u8* memory_get_ram_ptr()

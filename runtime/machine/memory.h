@@ -58,13 +58,17 @@ struct PsxMemory {
 };
 extern PsxMemory g_psx_memory;
 
+// What the SR pointer points at while no CPU's SR is set: an SR of 0 (the cache not isolated),
+// so that the stores' isolation test reads it without a test for null.
+inline u32 g_psx_no_sr = 0;
+
 struct PsxBusRegisters {
     u32 mem_ctrl[16];  // stored as written; no effect on timing here
     u32 ram_size_reg;
     u32 i_stat;        // interrupt status, bits 0-10
     u32 i_mask;        // interrupt mask, always stored masked to 0x7FF
     u32 cache_ctrl;    // word accesses only
-    u32* sr_ptr;       // guest COP0 SR inside the CPUState; null until set
+    u32* sr_ptr = &g_psx_no_sr;  // guest COP0 SR inside the CPUState; g_psx_no_sr until set
 };
 extern PsxBusRegisters g_psx_bus;
 
@@ -178,6 +182,9 @@ const ImaskTraceEntry* memory_get_imask_trace(i32* out_index, i32* out_count);
 inline constexpr u32 kNoWatchedWord = 0xFFFFFFFF;  // no RAM offset is this
 extern u32 g_memory_watched_word;  // its RAM offset, or kNoWatchedWord
 void memory_set_watched_word(u32 ram_offset);
+// Whether the memory-card event guard is on (PSX_KRAV_CARD_EVCB_PROTECT): a word store of the
+// card's busy value into an event's status may be taken back.
+bool memory_card_event_guard_on();
 struct D44RingEntry {
     u64 seq;
     u32 value;

@@ -20,8 +20,7 @@ inline constexpr u32 kCardEventBusy = 0x2000;  // a word store of it may need th
 // cache.
 [[gnu::always_inline]] inline bool psx_store_plain_mode()
 {
-    return (g_psx_plain_access_watch & kPlainWatchStoreMode) == 0 &&
-           !(g_psx_bus.sr_ptr != nullptr && (*g_psx_bus.sr_ptr & kSrIsolateCache) != 0);
+    return (g_psx_plain_access_watch & kPlainWatchStoreMode) == 0 && (*g_psx_bus.sr_ptr & kSrIsolateCache) == 0;
 }
 
 // The plain store itself at the aligned RAM offset r (value cut to W bytes), counted.
@@ -67,6 +66,14 @@ extern u64 g_ram_stores_quiet;
 void psx_ram_store_worked_word(u32 r, u32 value);
 void psx_ram_store_worked_half(u32 r, u32 value);
 void psx_ram_store_worked_byte(u32 r, u32 value);
+
+// Of n words to be stored from RAM offset r on (aligned, inside one page) while
+// psx_store_plain_mode() holds, the first ones that the whole RAM store would make as their
+// bytes alone because they land on an unmodified page of the reference text with its own
+// bytes (the disc's words onto unchanged game text; no other bookkeeping on the page, none
+// the card's busy value): made so, each counted as the public store function counts it.
+// Returns how many (0: none, nothing done).
+u32 psx_ram_store_text_words(u32 r, const u32* words, u32 n);
 
 // psx_ram_store_plain_at, with the store that it leaves undone in RAM made the whole way at
 // once: true when address is RAM (the store made), false with nothing done otherwise. Only

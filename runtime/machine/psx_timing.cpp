@@ -217,24 +217,61 @@ constexpr u32 kMostIoLatency = 38;
     ctx->pending_load_dest = static_cast<u8>(rt);
 }
 
+// The same for the common hand-overs (the load before none, its latency to slot 32, or into
+// this load's register, to slot 0): the live credit's slot ends cleared either way, so the
+// issue only reads it.
+[[gnu::always_inline]] inline bool handover_common(const CPUState* ctx, u32 rt)
+{
+    const u32 prev = ctx->pending_load_dest;
+    return (prev == kNoLoadReg) | (prev == rt);
+}
+[[gnu::always_inline]] inline void settle_common_in_batch(CPUState* ctx, u32 rt, u32 mask, u32 latency, u32 batch)
+{
+    const u32 prev = ctx->pending_load_dest;
+    const u32 live = ctx->credit_reg;
+    const u32 issue = ctx->credit[live] == 0 ? 1u : 0u;
+    psx_cyc_clear_sources(ctx, mask & ~1u);
+    const u32 into = prev == rt ? 0u : kNoLoadReg;
+    ctx->credit[into] = static_cast<u8>(ctx->pending_load_latency);
+    ctx->last_load_dest = static_cast<u8>(into);
+    ctx->credit[live] = 0;
+    ctx->credit_reg = 0;
+    ctx->pending_load_latency = static_cast<i32>(latency);
+    ctx->pending_load_dest = static_cast<u8>(rt);
+    g_psx_cyc_batch = batch + issue + latency + (prev == rt ? 0u : kLoadAfterNonLoadExtra);
+}
+
 // io_load_timing's common case inside a translated function, without a call: an I/O load
 // (io_load_at) with the model on and the batch taking the issue, the latency and the extra
 // of a load after a non-load as one charge. False with nothing done otherwise (or while the
-// latencies are not made yet).
-template <u32 W>
+// latencies are not made yet). kCommon: only with a common hand-over (handover_common), so
+// that the settle keeps few registers.
+template <u32 W, bool kCommon>
 [[gnu::always_inline]] inline bool io_load_quick(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
     const u32 at = (address & kPhysMask) - kIoBase;
     if (((address & kNoRamBit) != 0) | (at >= kIoBytes))
         return false;
+    // A test and a branch each: the common load passes them all.
+    if ((g_psx_plain_access_watch & (kPlainWatchBatch | kPlainWatchLoadDelayOff)) != 0) [[unlikely]]
+        return false;
+    if (g_psx_cyc_bb_defer <= 0) [[unlikely]]
+        return false;
+    if (g_psx_io_loads_at_once_enabled == 0) [[unlikely]]
+        return false;
     const u32 latency = s_io_load_latency[W >> 1][at];
+    if (latency == 0) [[unlikely]]
+        return false;
     const u32 batch = g_psx_cyc_batch;
-    const u32 off = (g_psx_plain_access_watch & (kPlainWatchBatch | kPlainWatchLoadDelayOff)) | (latency == 0 ? 1u : 0u);
-    if ((off != 0) | (g_psx_cyc_bb_defer <= 0) | (g_psx_io_loads_at_once_enabled == 0) ||
-        batch > ~0u - (1 + kMostIoLatency + kLoadAfterNonLoadExtra))
+    if (batch > ~0u - (1 + kMostIoLatency + kLoadAfterNonLoadExtra)) [[unlikely]]
+        return false;
+    if (kCommon && !handover_common(ctx, rt))
         return false;
     ++g_psx_io_loads_at_once;
-    settle_in_batch(ctx, rt, mask, latency, batch);
+    if constexpr (kCommon)
+        settle_common_in_batch(ctx, rt, mask, latency, batch);
+    else
+        settle_in_batch(ctx, rt, mask, latency, batch);
     return true;
 }
 
@@ -339,11 +376,20 @@ namespace {
     return psx_read_byte(address) & 0xFF;
 }
 
-// A slow-path load that io_load_quick left: the ROM's settled at once where the batch takes
-// it, the rest the whole way. Out of line, so that the I/O loads keep no registers for it.
+// A slow-path load that the common I/O way left: an I/O load with another hand-over settled
+// at once as well, the ROM's where the batch takes it, the rest the whole way. Out of line,
+// so that the common I/O loads keep no registers for it.
 template <u32 W>
 [[gnu::noinline]] u32 load_not_io(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
+    if (io_load_quick<W, false>(ctx, address, rt, mask)) {
+        if constexpr (W == 4)
+            return psx_read_io_word(address);
+        else if constexpr (W == 2)
+            return psx_read_io_half(address) & 0xFFFF;
+        else
+            return psx_read_io_byte(address) & 0xFF;
+    }
     u32 value;
     if (rom_load_quick<W>(ctx, address, rt, mask, &value))
         return value;
@@ -361,21 +407,21 @@ template <u32 W>
 // load the same way; the rest the whole way.
 u32 psx_cyc_load_word_slow(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
-    if (io_load_quick<4>(ctx, address, rt, mask)) [[likely]]
+    if (io_load_quick<4, true>(ctx, address, rt, mask)) [[likely]]
         return psx_read_io_word(address);
     return load_not_io<4>(ctx, address, rt, mask);
 }
 
 u32 psx_cyc_load_half_slow(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
-    if (io_load_quick<2>(ctx, address, rt, mask)) [[likely]]
+    if (io_load_quick<2, true>(ctx, address, rt, mask)) [[likely]]
         return psx_read_io_half(address) & 0xFFFF;
     return load_not_io<2>(ctx, address, rt, mask);
 }
 
 u32 psx_cyc_load_byte_slow(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
-    if (io_load_quick<1>(ctx, address, rt, mask)) [[likely]]
+    if (io_load_quick<1, true>(ctx, address, rt, mask)) [[likely]]
         return psx_read_io_byte(address) & 0xFF;
     return load_not_io<1>(ctx, address, rt, mask);
 }

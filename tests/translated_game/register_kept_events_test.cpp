@@ -37,6 +37,7 @@
 #include "runtime/guest_code/game_text_dispatch.h"
 #include "runtime/kit/translated_kit_base.h"
 #include "runtime/machine/bus_watch.h"
+#include "runtime/machine/code_pages.h"
 #include "runtime/machine/device_table.h"
 #include "runtime/machine/dma.h"
 #include "runtime/machine/memory_plain_store.h"
@@ -363,6 +364,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The CD-ROM DMA's words moved as runs of what the drive has ready, run as the program
         // runs (with the harness watching the stores, none is made).
         Way{"CdWordsInRuns", &g_dma_cd_runs_enabled, &g_dma_cd_run_words, 100, false},
+        // Within the runs, the disc's words landing on unchanged game text made for a stretch
+        // at once, each as the whole RAM store makes it (its bytes alone).
+        Way{"CdWordsOntoUnchangedText", &g_dma_cd_text_spans_enabled, &g_dma_cd_text_span_words, 10, false},
         // A translated function's loads of the devices' registers (the status polls, the GPU's
         // and the CD-ROM's reads) settled in one go, their latency from one table read.
         Way{"IoLoadsAtOnce", &g_psx_io_loads_at_once_enabled, &g_psx_io_loads_at_once, 100, false},
@@ -372,6 +376,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The whole RAM stores whose bookkeeping has nothing to do (the kernel's data, the
         // disc's words landing on unchanged game text) made as their bytes alone.
         Way{"QuietWholeRamStores", &g_ram_stores_quiet_enabled, &g_ram_stores_quiet, 100, false},
+        // The kernel's pages dirty already with no body verdict on them out of the pages with
+        // store work, so that the stores into the kernel's data take the plain way (the pages
+        // turn quiet a few times a run: counted as they do).
+        Way{"KernelQuietPages", &g_kernel_quiet_pages_enabled, &g_kernel_quiet_pages_made, 0, false},
         // The SPU's reverb steps left out while nothing reaches its cleared work area (the
         // game keeps the reverb on with no voice feeding it: some 370 steps a field).
         Way{"QuietReverbSteps", &g_spu_quiet_reverb_enabled, &g_spu_quiet_reverb_steps, 100, false},

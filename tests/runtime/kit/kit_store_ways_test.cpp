@@ -2,13 +2,16 @@
 // store pc, then the context's write handler; inside one (a store to plain RAM at a point),
 // the store pc, then the handler. Their quick ways (the plain RAM store, the whole RAM store
 // for a page with bookkeeping, the scratchpad's bytes) must leave the guest, the clock and the
-// scoreboard as that does, whatever switch is on.
+// scoreboard as that does, whatever switch is on, on the kernel's pages with bookkeeping and
+// on its quiet ones (dirty already, no body verdict on them) alike.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "runtime/kit/translated_kit.h"
+#include "runtime/machine/code_pages.h"
+#include "runtime/machine/code_pages_state.h"
 #include "runtime/machine/cpu_state.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/machine/memory.h"
@@ -94,6 +97,7 @@ struct Case {
     i32 depth;      // the translated-function depth it is made at (0: outside any)
     bool isolated;  // the cache isolated (the store goes nowhere)
     bool other;     // the context's handlers are another's
+    bool quiet_page = false;  // the store's page of the kernel's a quiet one (else every page clean)
 };
 
 class KitStoreWays : public MachineTest {
@@ -121,6 +125,12 @@ protected:
     // a live credit, a source with a stale credit) and the switches.
     void arrange(const Case& c)
     {
+        u32 clean[kPageBitmapWords] = {};
+        dirty_ram_set_bitmap_words(clean, kPageBitmapWords);
+        if (c.quiet_page) {
+            dirty_ram_mark_executable_range(c.address & 0x1FFFFC, 4);
+            EXPECT_FALSE(code_pages_store_needs_work(c.address & 0x1FFFFC)) << c.name << ": the page is quiet";
+        }
         const u32 aligned = c.address & ~3u;
         if ((aligned & 0x1FFFFFFF) < 0x200000)
             std::memcpy(g_psx_memory.ram + (aligned & 0x1FFFFC), &kBefore, 4);
@@ -226,6 +236,16 @@ TEST_F(KitStoreWays, LeaveWhatTheStepAndTheWriteHandlerLeave)
         {"a kept card busy value", 4, 0x80123458, 0x2000, kSources, true, 1, false, false},
         {"a kept kernel word with the cache isolated", 4, 0x80008010, 0x10203040, kSources, true, 1, true, false},
         {"a kept kernel half through another's handler", 2, 0x80008012, 0x00004321, kSources, true, 1, false, true},
+        // The kernel's quiet pages: the plain store, or the whole one for the card's busy value.
+        {"a word to a quiet kernel page", 4, 0x80008010, 0x11223344, kSources, false, 1, false, false, true},
+        {"a half to a quiet kernel page", 2, 0x80008012, 0x00005566, kSources, false, 1, false, false, true},
+        {"a byte to a quiet kernel page", 1, 0x80008011, 0x000000EE, kSources, false, 1, false, false, true},
+        {"the card's busy value to a quiet kernel page", 4, 0x80008018, 0x2000, kSources, false, 1, false, false, true},
+        {"a kernel word outside any translated function to a quiet page", 4, 0x80008010, 0x0A0B0C0D, kSources, false,
+         0, false, false, true},
+        {"a kept word to a quiet kernel page", 4, 0x80008010, 0x99AABBCC, kSources, true, 1, false, false, true},
+        {"a kept byte to a quiet kernel page", 1, 0x80008013, 0x000000FF, kSources, true, 1, false, false, true},
+        {"a kept card busy value to a quiet kernel page", 4, 0x80008018, 0x2000, kSources, true, 1, false, false, true},
     };
     for (const Case& c : cases) {
         const Seen kit = run(c, [&] { kit_store(c.width)(ctx, c.mask, kStorePc, c.address, c.value, c.kept ? 0 : kKeptNoPoint); });

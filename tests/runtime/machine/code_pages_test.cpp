@@ -643,6 +643,8 @@ TEST_F(KernelBlessTest, WindowBeyondTheRomIsFatal)
 // stores that have work and stores that have none.
 TEST_F(KernelBlessTest, QuietWholeStoresLeaveWhatTheWholeWayLeaves)
 {
+    // The kernel's quiet pages would take its stores past the whole store.
+    g_kernel_quiet_pages_enabled = 0;
     const struct {
         const char* name;
         void (*setup)();
@@ -800,6 +802,200 @@ TEST_F(KernelBlessTest, QuietWholeStoresLeaveWhatTheWholeWayLeaves)
     }
     memory_set_watched_word(kNoWatchedWord);
     code_pages_set_walk_pages(no_walk);
+    g_kernel_quiet_pages_enabled = 1;
+}
+
+// ---- The kernel's quiet pages ----
+
+// A kernel page dirty already, with no body verdict on it and not page 0, is left out of the
+// pages with store work (the switch on), so that its stores take the plain way: against the
+// same stores with every kernel page in the store work (the switch off, as it was set at the
+// boot), the same RAM, the same records of every page but the store work itself, the same
+// generations, counts, invalidations and hooks called; over pages that are quiet, that turn
+// quiet or stop being so with the store, and that never are.
+TEST_F(KernelBlessTest, KernelQuietPagesLeaveWhatTheWholeWayLeaves)
+{
+    constexpr u32 kDirty = 0x8000;  // page 8: no body lies there
+    const struct {
+        const char* name;
+        void (*setup)();
+        void (*store)();
+        u32 page_at;  // a RAM offset in the page the case looks at after its stores
+        bool quiet;   // whether that page is then out of the store work (the switch on)
+    } cases[] = {
+        {"WordIntoADirtyPage", [] { psx_write_byte(0x80008000, 1); }, [] { psx_write_word(0x80008010, 7); }, kDirty,
+         true},
+        {"HalfAndByteIntoADirtyPage", [] { psx_write_byte(0x80008000, 1); },
+         [] {
+             psx_write_half(0x80008FFE, 0x1234);
+             psx_write_byte(0x80008001, 9);
+         },
+         kDirty, true},
+        {"StoresIntoACleanPage", [] {},
+         [] {
+             psx_write_half(0x80009002, 7);
+             psx_write_word(0x80009010, 8);
+         },
+         0x9000, true},
+        {"PageZero", [] { psx_write_byte(0x80000100, 1); }, [] { psx_write_word(0x80000200, 3); }, 0, false},
+        {"BootScratchWordFromItsPc",
+         [] {
+             psx_write_byte(0x80000100, 1);
+             g_debug_last_store_pc = kGuardedStores.boot_scratch_pc;
+         },
+         [] { psx_write_word(0x80000008, 3); }, 0, false},
+        {"StoreIntoAVerifiedBody",
+         [] {
+             psx_write_byte(0x80001F00, 1);
+             ASSERT_EQ(psx_kernel_bless_dispatchable(0x1000), 1);
+         },
+         [] {
+             psx_write_word(0x80001010, 3);  // drops the body's verdict: the page turns quiet
+             psx_write_word(0x80001020, 4);
+         },
+         0x1000, true},
+        {"StoreBesideAVerifiedBody",
+         [] {
+             psx_write_byte(0x80001F00, 1);
+             ASSERT_EQ(psx_kernel_bless_dispatchable(0x1000), 1);
+         },
+         [] { psx_write_word(0x80001800, 3); }, 0x1000, false},
+        {"BodyVerifiedOnAQuietPage",
+         [] {
+             psx_write_byte(0x80001F00, 1);
+             psx_write_word(0x80001010, 0x0BADC0DE);  // the body's bytes other than the ROM's
+         },
+         [] {
+             ASSERT_EQ(psx_kernel_bless_dispatchable(0x1000), 0);
+             psx_write_word(0x80001010, 5);
+         },
+         0x1000, true},
+        {"VerdictsDroppedByAMark",
+         [] {
+             psx_write_byte(0x80001F00, 1);
+             ASSERT_EQ(psx_kernel_bless_dispatchable(0x1000), 1);
+             dirty_ram_mark_executable_range(0x1000, 4);
+         },
+         [] { psx_write_word(0x80001010, 3); }, 0x1000, true},
+        {"VerdictsDroppedByARestore",
+         [] {
+             psx_write_byte(0x80001F00, 1);
+             ASSERT_EQ(psx_kernel_bless_dispatchable(0x1000), 1);
+             psx_kernel_bless_resync_after_restore();
+         },
+         [] { psx_write_word(0x80001010, 3); }, 0x1000, true},
+        {"DirtyMarksRestored",
+         [] {
+             psx_write_byte(0x80008000, 1);
+             u32 words[kPageBitmapWords] = {};  // every page clean again
+             dirty_ram_set_bitmap_words(words, kPageBitmapWords);
+         },
+         [] { psx_write_word(0x80008010, 7); }, kDirty, true},
+        {"DirtyMarkOfAnExecutableRange", [] { dirty_ram_mark_executable_range(0x8000, 0x20); },
+         [] { psx_write_word(0x80008010, 7); }, kDirty, true},
+        {"BusyWordFromTheCardEventsPc",
+         [] {
+             psx_write_byte(0x80008000, 1);
+             g_debug_last_store_pc = kGuardedStores.card_event_pc;
+         },
+         [] { psx_write_word(0x80008010, kCardEventBusy); }, kDirty, true},
+        {"TheWatchedWordsPage",
+         [] {
+             psx_write_byte(0x80008000, 1);
+             memory_set_watched_word(0x8010);
+         },
+         [] { psx_write_word(0x80008010, 3); }, kDirty, false},
+        {"WatchedOverlayPage",
+         [] {
+             psx_write_byte(0x80008000, 1);
+             overlay_watch_set_range(0x8000, 0x1000);
+         },
+         [] { psx_write_word(0x80008F00, 0); }, kDirty, false},
+        {"PageAWalkReads",
+         [] {
+             psx_write_byte(0x80008000, 1);
+             u32 pages[kPageBitmapWords] = {1u << 8};
+             code_pages_set_walk_pages(pages);
+         },
+         [] { psx_write_word(0x80008010, 7); }, kDirty, false},
+        {"PageWithInterpreterRows",
+         [] {
+             psx_write_byte(0x80008000, 1);
+             g_dirty_ram_exec_page_bitmap[0] |= 1u << 8;
+         },
+         [] {
+             psx_write_word(0x80008010, 7);  // clears the rows
+             psx_write_word(0x80008014, 8);
+         },
+         kDirty, true},
+    };
+    u32 no_walk[kPageBitmapWords] = {};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct After {
+            std::vector<u8> ram;
+            std::vector<u32> pages;
+            u64 generations, stores, invalidations, verifies;
+            std::vector<std::string> calls;
+            bool needs_work;
+        } after[2];
+        for (int way = 0; way < 2; ++way) {
+            g_kernel_quiet_pages_enabled = way;
+            SetUp();
+            memory_set_watched_word(kNoWatchedWord);
+            code_pages_set_walk_pages(no_walk);
+            c.setup();
+            const CodePageState& st = g_code_page_state;
+            const u64 generations = psx_code_generations(), stores = g_guest_store_count;
+            const u64 invalidations = st.kbless_invalidations, verifies = st.kbless_verifies;
+            doubles::calls.clear();
+            c.store();
+            After& a = after[way];
+            a.ram.assign(g_psx_memory.ram, g_psx_memory.ram + kRamSize);
+            auto keep = [&](const u32* words, size_t n) { a.pages.insert(a.pages.end(), words, words + n); };
+            keep(st.dirty_ram_bitmap, kPageBitmapWords);
+            keep(st.text_modified_bitmap, kPageBitmapWords);
+            keep(st.overlay_page_gen, kPageCount);
+            keep(st.verdict_words, std::size(st.verdict_words));
+            keep(&st.verdict_count, 1);
+            keep(g_dirty_ram_exec_page_bitmap, kPageBitmapWords);
+            for (u32 i = 0; i < kMaxKernelBodies; ++i)
+                a.pages.push_back(st.kbless_state[i]);
+            a.generations = psx_code_generations() - generations;
+            a.stores = g_guest_store_count - stores;
+            a.invalidations = st.kbless_invalidations - invalidations;
+            a.verifies = st.kbless_verifies - verifies;
+            for (const doubles::Call& call : doubles::calls)
+                a.calls.push_back(call.fn + " " + std::to_string(call.a) + " " + std::to_string(call.b));
+            a.needs_work = code_pages_store_needs_work(c.page_at);
+        }
+        EXPECT_TRUE(after[0].needs_work) << "off, every kernel page has store work";
+        EXPECT_EQ(after[1].needs_work, !c.quiet) << "on, the page's store work";
+        EXPECT_TRUE(after[1].ram == after[0].ram) << "RAM";
+        EXPECT_TRUE(after[1].pages == after[0].pages) << "the pages' records";
+        EXPECT_EQ(after[1].generations, after[0].generations);
+        EXPECT_EQ(after[1].stores, after[0].stores);
+        EXPECT_EQ(after[1].invalidations, after[0].invalidations);
+        EXPECT_EQ(after[1].verifies, after[0].verifies);
+        EXPECT_EQ(after[1].calls, after[0].calls);
+    }
+    g_kernel_quiet_pages_enabled = 1;
+    memory_set_watched_word(kNoWatchedWord);
+    code_pages_set_walk_pages(no_walk);
+    overlay_watch_clear_range(0x8000, 0x1000);
+}
+
+// While the memory-card event guard is on, a word of the card's busy value into an event's
+// status may be taken back, and some plain stores (a loop's counted passes) ask nothing of the
+// value: no kernel page, where the events lie, is quiet then.
+TEST(CodePagesFresh, NoKernelPageIsQuietWhileTheCardGuardIsOn)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        setenv("PSX_KRAV_CARD_EVCB_PROTECT", "1", 1);
+        psx_write_byte(0x80008000, 1);
+        fresh_check(dirty_ram_is_dirty(0x8000) == 1, "the page was not made dirty");
+        fresh_check(code_pages_store_needs_work(0x8010), "a kernel page was quiet with the guard on");
+    });
 }
 
 TEST_F(CodePagesTest, StoresIntoWatchedPagesCountAndTellTheOverlayLoader)

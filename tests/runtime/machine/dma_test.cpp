@@ -14,6 +14,7 @@
 #include "runtime/machine/device_table.h"
 #include "runtime/machine/interrupts.h"
 #include "runtime/machine/memory.h"
+#include "runtime/machine/memory_plain_store.h"
 #include "runtime/machine/plain_access_watch.h"
 #include "runtime/machine/psx_cycles.h"
 #include "tests/runtime/machine/device_rig.h"
@@ -591,6 +592,98 @@ TEST_F(CdRunsTest, RunsLeaveWhatTheWordLoopLeaves)
     EXPECT_EQ(hooked.run_words, 0u);
     expect_same_landing(hooked_words, hooked);
     EXPECT_TRUE(hooked.ram == runs.ram);
+}
+
+// The disc's words landing on the game's reference text: 3000 words from 0x50800 over the
+// second half of the reference's page 0x50, its pages 0x51 and 0x52, and one past it. The
+// words are the reference's own bytes but one in page 0x50 (the page modified from there) and
+// all from 0x52800 on; page 0x51 holds the card's busy value (the reference's own there too)
+// and a word of the watched shell code; page 0x52 ran code.
+struct CdTextLanding {
+    std::vector<u8> ram;
+    std::vector<u32> dirty, modified, exec;
+    u32 code_gen = 0, text_gen = 0, shell_gen = 0;
+    u64 stores = 0, quiet = 0, span_words = 0;
+    u32 done = 0;
+};
+
+class CdTextSpansTest : public DmaTest {
+protected:
+    static constexpr u32 kLo = 0x50000, kHi = 0x53000, kFirst = 0x50800, kWords = 3000;
+
+    CdTextLanding land(bool runs, bool spans)
+    {
+        SetUp();
+        g_dma_cd_runs_enabled = runs ? 1 : 0;
+        g_dma_cd_text_spans_enabled = spans ? 1 : 0;
+        std::vector<u32> disc(kWords);
+        for (u32 i = 0; i < kWords; ++i) {
+            const u32 at = kFirst + 4 * i;
+            const u32 own = at == 0x51400 ? 0x2000 : 0x0BAD0000 + i;
+            if (at < kHi)
+                std::memcpy(s_reference + (at - kLo), &own, 4);
+            disc[i] = (at == 0x50C00 || at >= 0x52800) ? 0xD15C0000 + i : own;
+        }
+        std::memcpy(g_psx_memory.ram + kLo, s_reference, kHi - kLo);
+        dirty_ram_register_text_image(kLo, s_reference, kHi - kLo);
+        shell_code_watch_range(0x51800, 4);
+        g_dirty_ram_exec_page_bitmap[0x52 >> 5] |= 1u << (0x52 & 31);
+        const u64 stores = g_guest_store_count, quiet = g_ram_stores_quiet, span_words = g_dma_cd_text_span_words;
+        const u32 code_gen = g_dirty_ram_code_gen, text_gen = g_text_modified_gen, shell_gen = g_shell_code_gen;
+
+        rig::state.cdrom.words.assign(disc.begin(), disc.end());
+        start(kDmaChCdrom, kFirst, kWords, 0);
+        CdTextLanding out;
+        for (u32 c = 1; c < 5000 && busy(kDmaChCdrom); ++c, rig::run_cycles(1))
+            out.done = c;
+        out.ram.assign(g_psx_memory.ram, g_psx_memory.ram + kRamSize);
+        for (u32 i = 0; i < kPageBitmapWords; ++i) {
+            out.dirty.push_back(dirty_ram_get_bitmap_word(i));
+            out.modified.push_back(dirty_ram_text_modified_bitmap_word(i));
+        }
+        out.exec.assign(g_dirty_ram_exec_page_bitmap, g_dirty_ram_exec_page_bitmap + kPageBitmapWords);
+        out.code_gen = g_dirty_ram_code_gen - code_gen;
+        out.text_gen = g_text_modified_gen - text_gen;
+        out.shell_gen = g_shell_code_gen - shell_gen;
+        out.stores = g_guest_store_count - stores;
+        out.quiet = g_ram_stores_quiet - quiet;
+        out.span_words = g_dma_cd_text_span_words - span_words;
+        shell_code_watch_clear();
+        g_dma_cd_runs_enabled = 1;
+        g_dma_cd_text_spans_enabled = 1;
+        return out;
+    }
+
+    // (Registered for the rest of the process.)
+    static inline u8 s_reference[kHi - kLo] = {};
+};
+
+TEST_F(CdTextSpansTest, SpansOnTheReferenceTextLeaveWhatTheWordStoresLeave)
+{
+    const CdTextLanding words = land(false, false);
+    const CdTextLanding runs = land(true, false);
+    const CdTextLanding spans = land(true, true);
+    for (const CdTextLanding* l : {&runs, &spans}) {
+        EXPECT_TRUE(l->ram == words.ram) << "RAM";
+        EXPECT_EQ(l->dirty, words.dirty) << "the dirty pages";
+        EXPECT_EQ(l->modified, words.modified) << "the modified text pages";
+        EXPECT_EQ(l->exec, words.exec) << "the pages that ran code";
+        EXPECT_EQ(l->code_gen, words.code_gen);
+        EXPECT_EQ(l->text_gen, words.text_gen) << "the text's generation";
+        EXPECT_EQ(l->shell_gen, words.shell_gen) << "the shell code's generation";
+        EXPECT_EQ(l->stores, words.stores) << "the store count";
+        EXPECT_EQ(l->quiet, words.quiet) << "the whole stores made as their bytes alone";
+        EXPECT_EQ(l->done, words.done) << "the transfer's completion";
+    }
+    EXPECT_EQ(words.span_words, 0u);
+    EXPECT_EQ(runs.span_words, 0u) << "off, no span is made";
+    // Page 0x50's 256 words before the one of other bytes; page 0x51's 1024 but the busy value
+    // and the shell's word; page 0x52's after its first word (which found the page had run
+    // code) up to 0x52800.
+    EXPECT_EQ(spans.span_words, 256u + 1022u + 511u);
+    EXPECT_EQ(words.modified[2], (1u << (0x50 & 31)) | (1u << (0x52 & 31))) << "pages 0x50 and 0x52 modified";
+    EXPECT_EQ(words.exec[2] & (1u << (0x52 & 31)), 0u) << "the page that ran code was invalidated";
+    EXPECT_EQ(words.shell_gen, 1u) << "the shell's word was stored into";
 }
 
 TEST_F(DmaTest, AChannelDisabledInDpcrDoesNotStart)

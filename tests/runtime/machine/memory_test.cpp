@@ -574,6 +574,13 @@ TEST_F(BusTest, IsolatedCacheDropsEveryStoreButCountsIt)
     EXPECT_EQ(ram_word(0x1000), 1u);
     memory_set_sr_ptr(nullptr);
     EXPECT_EQ(memory_get_sr(), 0u);
+    // With no SR set (as the bus starts, and once it is taken away), nothing is isolated.
+    psx_write_word(0x80001000, 2);
+    EXPECT_EQ(ram_word(0x1000), 2u);
+    g_psx_bus = PsxBusRegisters{};
+    EXPECT_EQ(memory_get_sr(), 0u);
+    psx_write_byte(0x80001000, 3);
+    EXPECT_EQ(ram_word(0x1000), 3u);
 }
 
 TEST_F(BusTest, CacheControlIsAWordOnlyPort)

@@ -357,6 +357,9 @@ TEST_F(TimingTest, IoLoadsAtOnceHaveTheEffectsOfTheWholeWay)
         {"translated, load before elsewhere", 2, 0, 0, 10000, 6, 0, 0},
         {"translated, shadow running", 1, 10, 64, 3, 6, 7, 1},
         {"translated, shadow running, nothing before", 1, 10, 64, 10000, kNoLoadReg, 5, 4},
+        {"translated, shadow running, load before into rt", 1, 10, 64, 10000, 3, 7, 1},
+        {"translated, rt's own shadow running, load before into rt", 1, 10, 64, 10000, 3, 3, 2},
+        {"translated, a source's shadow running, nothing before", 1, 10, 64, 10000, kNoLoadReg, 7, 3},
         {"translated, batch that cannot take the charge", 1, 0xFFFFFFE0, 64, 10000, kNoLoadReg, 0, 0},
         {"interpreter", 0, 0, 0, 10000, 6, 0, 0},
     };
@@ -421,6 +424,8 @@ TEST_F(TimingTest, RomLoadsAtOnceHaveTheEffectsOfTheWholeWay)
         {"translated, load before elsewhere", 2, 0, 0, 10000, 6, 0, 0},
         {"translated, shadow running", 1, 10, 64, 3, 6, 7, 1},
         {"translated, shadow running, nothing before", 1, 10, 64, 10000, kNoLoadReg, 5, 4},
+        {"translated, shadow running, load before into rt", 1, 10, 64, 10000, 3, 7, 1},
+        {"translated, a source's shadow running, nothing before", 1, 10, 64, 10000, kNoLoadReg, 7, 3},
         {"translated, batch that cannot take the charge", 1, 0xFFFFFFFC, 64, 10000, kNoLoadReg, 0, 0},
         {"interpreter", 0, 0, 0, 10000, 6, 0, 0},
     };
