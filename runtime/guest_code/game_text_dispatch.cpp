@@ -313,7 +313,10 @@ namespace {
     if (psx_irq_check_busy() != 0) [[unlikely]] {
         ++g_dispatch_at_once_in_handler;
         if (checks) {
-            if (psx_irq_check_in_masked_handler(ctx)) {
+            // psx_irq_check_in_masked_handler, its tests one by one (most passes here run in
+            // a handler with interrupts disabled).
+            if (g_irq_check.in_exception != 0 && (ctx->cop0[kCop0Sr] & kSrIec) == 0 &&
+                g_overlay_flush_pending_cycles == nullptr && g_irq_handler_checks_settled_enabled != 0) [[likely]] {
                 psx_irq_handler_check_count();
             } else {
                 ctx->pc = 0;
