@@ -223,6 +223,19 @@ bool kernel_call(CPUState* ctx, u32 call, u32 table, u32 n, u32* v0, u32* cycles
 i32 g_dispatch_loop_passes_quiet_hook_enabled = 1;
 u64 g_dispatch_loop_passed_quiet_hook = 0;
 
+void bios_hle_loop_hook_written()
+{
+    const PsxBiosHleHook hook = g_psx_bios_hle_hook;
+    psx_dispatch_watch(kDispatchWatchLoopAsksHook,
+                       hook != nullptr && (hook != &bios_hle_dispatch || g_dispatch_loop_passes_quiet_hook_enabled == 0));
+}
+
+void bios_hle_set_loop_passes_quiet_hook(i32 on)
+{
+    g_dispatch_loop_passes_quiet_hook_enabled = on;
+    bios_hle_loop_hook_written();
+}
+
 int bios_hle_dispatch(CPUState* ctx, u32 p)
 {
     if (p == kHleVectorA0 || p == kHleVectorC0) {

@@ -63,6 +63,7 @@ void psx_bios_hle_hook_set(PsxBiosHleHook hook)
     g_psx_bios_hle_hook = hook;
     psx_dispatch_watch(kDispatchWatchInterception, hook != nullptr);
     keep_interception_not_core_bit();
+    bios_hle_loop_hook_written();
 }
 
 namespace {

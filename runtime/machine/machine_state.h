@@ -90,6 +90,10 @@ inline constexpr u32 kDispatchWatchInterceptionNotCore = 1u << 12;
 inline constexpr u32 kDispatchWatchAtOnceSwitchOff = 1u << 13;
 inline constexpr u32 kDispatchWatchAtOnceOnly =
     kDispatchWatchEntryHook | kDispatchWatchInterceptionNotCore | kDispatchWatchAtOnceSwitchOff;
+// One that only the dispatch loop reads: with an interception filled it asks it at every
+// dispatch, the hook not being the core's own or the loop's switch for going past it where
+// it is quiet being off (psx_bios_hle_hook_set and that switch's setter keep it).
+inline constexpr u32 kDispatchWatchLoopAsksHook = 1u << 14;
 
 inline void psx_dispatch_watch(u32 bit, bool on)
 {
@@ -107,14 +111,14 @@ inline u32 psx_dispatch_watched()
 // The bits the dispatch path itself looks at (all but the recorder's own and the stretch's).
 inline u32 psx_dispatch_watched_by_dispatch()
 {
-    return psx_dispatch_watched() & ~(kDispatchWatchRecorderOnly | kDispatchWatchAtOnceOnly);
+    return psx_dispatch_watched() & ~(kDispatchWatchRecorderOnly | kDispatchWatchAtOnceOnly | kDispatchWatchLoopAsksHook);
 }
 
 // The bits the game text's stretch looks at where it goes on at once: all but the recorder's
 // own and the interception's (the stretch asks the interception's quiet answer itself).
 inline u32 psx_dispatch_watched_at_once()
 {
-    return psx_dispatch_watched() & ~(kDispatchWatchRecorderOnly | kDispatchWatchInterception);
+    return psx_dispatch_watched() & ~(kDispatchWatchRecorderOnly | kDispatchWatchInterception | kDispatchWatchLoopAsksHook);
 }
 
 // ---- Native overlays ----

@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
             100, false},
         // The dispatch loop leaving out its call of that interception where it is quiet.
         Way{"TheLoopPastAQuietInterception", &g_dispatch_loop_passes_quiet_hook_enabled,
-            &g_dispatch_loop_passed_quiet_hook, 100, false},
+            &g_dispatch_loop_passed_quiet_hook, 100, false, nullptr, bios_hle_loop_hook_written},
         // The sync before an access that keeps events moving the accessed device alone; the
         // horizon after a service's short last step foreseen; the scheduled events served once
         // in a sync.

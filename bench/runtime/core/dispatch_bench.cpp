@@ -201,7 +201,7 @@ void round_trips_with_interception(benchmark::State& state, u32 caller)
     machine();
     psx_bios_hle_configure(0, 1);
     game_text_dispatch_set_quiet_interception(kPassQuiet ? 1 : 0);
-    g_dispatch_loop_passes_quiet_hook_enabled = kPassQuiet ? 1 : 0;
+    bios_hle_set_loop_passes_quiet_hook(kPassQuiet ? 1 : 0);
     if (g_psx_bios_hle_hook == nullptr) {
         state.SkipWithError("the interception is not installed");
         return;
@@ -212,7 +212,7 @@ void round_trips_with_interception(benchmark::State& state, u32 caller)
         static_cast<double>(g_dispatch_quiet_interception_passed + g_dispatch_loop_passed_quiet_hook - passed) /
         static_cast<double>(state.iterations() * kCallsPerRun);
     game_text_dispatch_set_quiet_interception(1);
-    g_dispatch_loop_passes_quiet_hook_enabled = 1;
+    bios_hle_set_loop_passes_quiet_hook(1);
     psx_bios_hle_configure(0, 0);
 }
 

@@ -1269,10 +1269,11 @@ TEST_F(GameDispatch, GameTextBackToBackSeesAHookOrSwitchChangedByARun)
     struct Case {
         const char* name;
         void (*change)();        // made by the raiser
-        u32 bit;                 // the dispatch watch's bit that says so
+        u32 bits;                // the dispatch watch's bits that say so
         const u64* counted;      // what the stretch counts going on at once that must stop (null: none)
         bool core_interception;  // the core's interception installed from the start
         bool in_handler;         // the round runs as a handler's callee
+        bool by_loop = false;    // what is counted, the loop counts it (taking every dispatch)
     };
     const Case cases[] = {
         {"the recorder filled", [] { machine_hooks_set_fntrace_record(see_entry); }, kDispatchWatchEntryHook, nullptr,
@@ -1284,11 +1285,13 @@ TEST_F(GameDispatch, GameTextBackToBackSeesAHookOrSwitchChangedByARun)
              psx_bios_hle_quiet_set({serve_raiser, [](u32) { return 1; }, nullptr});
              psx_bios_hle_hook_set(ask_everywhere);
          },
-         kDispatchWatchInterceptionNotCore, nullptr, false, false},
+         kDispatchWatchInterceptionNotCore | kDispatchWatchLoopAsksHook, nullptr, false, false},
         {"going on past a quiet interception turned off", [] { game_text_dispatch_set_quiet_interception(0); },
          kDispatchWatchAtOnceSwitchOff, &g_dispatch_quiet_interception_passed, true, false},
         {"going on in a handler turned off", [] { game_text_dispatch_set_at_once_in_handler(0); },
          kDispatchWatchAtOnceSwitchOff, &g_dispatch_at_once_in_handler, false, true},
+        {"the loop's going past a quiet interception turned off", [] { bios_hle_set_loop_passes_quiet_hook(0); },
+         kDispatchWatchLoopAsksHook, &g_dispatch_loop_passed_quiet_hook, true, false, true},
     };
     struct Record {
         std::vector<FlagsSeen> seen;
@@ -1336,13 +1339,15 @@ TEST_F(GameDispatch, GameTextBackToBackSeesAHookOrSwitchChangedByARun)
         s_at_raiser = nullptr;
         game_text_dispatch_set_quiet_interception(1);
         game_text_dispatch_set_at_once_in_handler(1);
+        bios_hle_set_loop_passes_quiet_hook(1);
         psx_bios_hle_configure(0, 0);
         psx_bios_hle_hook_set(nullptr);
         psx_bios_hle_quiet_set(saved_quiet);
         end_quiet_round(saved);
         return rec;
     };
-    const u32 word_before = psx_dispatch_watched() & kDispatchWatchAtOnceOnly;
+    constexpr u32 kWord = kDispatchWatchAtOnceOnly | kDispatchWatchLoopAsksHook;
+    const u32 word_before = psx_dispatch_watched() & kWord;
     for (const Case& c : cases) {
         u64 after_alone = 0, after_kept = 0, after_changed = 0;
         u32 word_alone = 0, word_kept = 0, word_changed = 0;
@@ -1351,14 +1356,20 @@ TEST_F(GameDispatch, GameTextBackToBackSeesAHookOrSwitchChangedByARun)
         const Record changed = run(game_text_dispatch_run, c, true, &after_changed, &word_changed);
         EXPECT_TRUE(changed == alone) << c.name;
         EXPECT_EQ(changed.pc_slot, 0u) << c.name << ": the call came back to its return pc";
-        EXPECT_NE(word_changed & c.bit, 0u) << c.name << ": the word says so";
-        EXPECT_EQ(word_kept & c.bit, 0u) << c.name << ": the word is clear without it";
-        EXPECT_EQ(psx_dispatch_watched() & kDispatchWatchAtOnceOnly, word_before) << c.name << ": as it was, put back";
+        EXPECT_EQ(word_changed & c.bits, c.bits) << c.name << ": the word says so";
+        EXPECT_EQ(word_kept & c.bits, 0u) << c.name << ": the word is clear without it";
+        EXPECT_EQ(psx_dispatch_watched() & kWord, word_before) << c.name << ": as it was, put back";
         if (c.counted != nullptr) {
             // The raiser's return, the leaf and the caller's last resume point go on at once
-            // while nothing changed, and none of them once the switch is off.
-            EXPECT_GE(after_kept, 2u) << c.name;
-            EXPECT_EQ(after_changed, 0u) << c.name;
+            // (or past the interception) while nothing changed, and none of them once the
+            // switch is off.
+            u64 counted_kept = after_kept, counted_changed = after_changed;
+            if (c.by_loop) {
+                run(game_text_dispatch, c, false, &counted_kept, &word_kept);
+                counted_changed = after_alone;
+            }
+            EXPECT_GE(counted_kept, 2u) << c.name;
+            EXPECT_EQ(counted_changed, 0u) << c.name;
         } else {
             EXPECT_NE(changed.seen.size() + changed.asked.size(), kept.seen.size() + kept.asked.size())
                 << c.name << ": the change is seen at the later dispatches";
