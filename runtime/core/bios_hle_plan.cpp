@@ -236,7 +236,11 @@ void bios_hle_set_loop_passes_quiet_hook(i32 on)
     bios_hle_loop_hook_written();
 }
 
-int bios_hle_dispatch(CPUState* ctx, u32 p)
+namespace {
+
+// The hook at one of the places it acts at: the call vectors, the reset vector and the
+// intro's entry.
+[[gnu::noinline]] int bios_hle_dispatch_where_it_acts(CPUState* ctx, u32 p)
 {
     if (p == kHleVectorA0 || p == kHleVectorC0) {
         hle_record(p, ctx->gpr[kRegT1], ctx, 0, kHleOutcomePassedOn);
@@ -273,6 +277,16 @@ int bios_hle_dispatch(CPUState* ctx, u32 p)
     psx_advance_cycles(cycles);
     hle_record(kHleVectorB0, call, ctx, v0, kHleOutcomeHandled);
     return 1;
+}
+
+} // namespace
+
+int bios_hle_dispatch(CPUState* ctx, u32 p)
+{
+    // Everywhere else (most dispatches) it does nothing, and needs no frame to say so.
+    if (bios_hle_quiet_here(p)) [[likely]]
+        return 0;
+    return bios_hle_dispatch_where_it_acts(ctx, p);
 }
 
 int bios_hle_records_only(u32 p)
