@@ -172,7 +172,7 @@ struct MachineHooks {
     static int quiet(u32 physical)
     {
         const BiosMachine* m = s_current;
-        return quiet_but_for_interception(physical) && (!m->intercept_bios_calls || bios_hle_quiet(physical) != 0)
+        return quiet_but_for_interception(physical) && (!m->intercept_bios_calls || bios_hle_quiet_here(physical))
                    ? 1
                    : 0;
     }
