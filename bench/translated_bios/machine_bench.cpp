@@ -436,7 +436,7 @@ void program_hooks(benchmark::State& state, void (*row)(benchmark::State&))
     const PsxWaitPassObserver observer = g_wait_pass_observer;
     diag_install_machine_hooks();
     row(state);
-    g_machine_hooks = hooks;
+    machine_hooks_restore(hooks);
     g_wait_pass_observer = observer;
 }
 BENCHMARK_CAPTURE(program_hooks, PollLoop, BM_PollLoop)->ArgName("ram")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -223,7 +223,24 @@ bool kernel_call(CPUState* ctx, u32 call, u32 table, u32 n, u32* v0, u32* cycles
 i32 g_dispatch_loop_passes_quiet_hook_enabled = 1;
 u64 g_dispatch_loop_passed_quiet_hook = 0;
 
-int bios_hle_dispatch(CPUState* ctx, u32 p)
+void bios_hle_loop_hook_written()
+{
+    const PsxBiosHleHook hook = g_psx_bios_hle_hook;
+    psx_dispatch_watch(kDispatchWatchLoopAsksHook,
+                       hook != nullptr && (hook != &bios_hle_dispatch || g_dispatch_loop_passes_quiet_hook_enabled == 0));
+}
+
+void bios_hle_set_loop_passes_quiet_hook(i32 on)
+{
+    g_dispatch_loop_passes_quiet_hook_enabled = on;
+    bios_hle_loop_hook_written();
+}
+
+namespace {
+
+// The hook at one of the places it acts at: the call vectors, the reset vector and the
+// intro's entry.
+[[gnu::noinline]] int bios_hle_dispatch_where_it_acts(CPUState* ctx, u32 p)
 {
     if (p == kHleVectorA0 || p == kHleVectorC0) {
         hle_record(p, ctx->gpr[kRegT1], ctx, 0, kHleOutcomePassedOn);
@@ -260,6 +277,16 @@ int bios_hle_dispatch(CPUState* ctx, u32 p)
     psx_advance_cycles(cycles);
     hle_record(kHleVectorB0, call, ctx, v0, kHleOutcomeHandled);
     return 1;
+}
+
+} // namespace
+
+int bios_hle_dispatch(CPUState* ctx, u32 p)
+{
+    // Everywhere else (most dispatches) it does nothing, and needs no frame to say so.
+    if (bios_hle_quiet_here(p)) [[likely]]
+        return 0;
+    return bios_hle_dispatch_where_it_acts(ctx, p);
 }
 
 int bios_hle_records_only(u32 p)

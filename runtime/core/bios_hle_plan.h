@@ -117,6 +117,11 @@ int bios_hle_records_only(u32 physical_pc);
 extern i32 g_dispatch_loop_passes_quiet_hook_enabled;
 // Dispatches of the loop that left the call out.
 extern u64 g_dispatch_loop_passed_quiet_hook;
+// The switch is set through the first (1 on, 0 off), which keeps the dispatch watch's bit for
+// it and the hook together; psx_bios_hle_hook_set and a table that writes the switch in place
+// call the second.
+void bios_hle_set_loop_passes_quiet_hook(i32 on);
+void bios_hle_loop_hook_written();
 
 // ---- Plan and configuration ----
 // Inputs, in this order: kernel-call tier wanted, keep the intro, fast boot wanted, the

@@ -40,16 +40,30 @@ PsxBiosHleHook psx_bios_hle_core_quiet_hook_of_quiet()
     return g_psx_bios_hle_quiet.quiet == &bios_hle_quiet ? g_psx_bios_hle_quiet.hook : nullptr;
 }
 
+namespace {
+
+// The dispatch watch's bit for an interception whose quiet answer is not the core's.
+void keep_interception_not_core_bit()
+{
+    psx_dispatch_watch(kDispatchWatchInterceptionNotCore,
+                       g_psx_bios_hle_hook != nullptr && g_psx_bios_hle_hook != g_psx_bios_hle_core_quiet_hook);
+}
+
+} // namespace
+
 void psx_bios_hle_quiet_set(const PsxBiosHleQuietAt& quiet)
 {
     g_psx_bios_hle_quiet = quiet;
     g_psx_bios_hle_core_quiet_hook = psx_bios_hle_core_quiet_hook_of_quiet();
+    keep_interception_not_core_bit();
 }
 
 void psx_bios_hle_hook_set(PsxBiosHleHook hook)
 {
     g_psx_bios_hle_hook = hook;
     psx_dispatch_watch(kDispatchWatchInterception, hook != nullptr);
+    keep_interception_not_core_bit();
+    bios_hle_loop_hook_written();
 }
 
 namespace {

@@ -222,15 +222,21 @@ template <bool kCleared>
 // psx_dispatch_entry_steps makes them, the pc slot's clear left to the tiers.
 [[gnu::always_inline]] inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
 {
-    if (auto entry_hook = g_machine_hooks.fntrace_record)
-        entry_hook(ctx, pc);
-    else
-        psx_dispatch_entry_hook_without_diagnostics(ctx, pc);
+    // With no entry hook filled and the text translation idle (the dispatch watch says both
+    // in one test) the entry hook's step does nothing.
+    u32 watched = psx_dispatch_watched();
+    if ((watched & (kDispatchWatchEntryHook | kDispatchWatchText)) != 0) {
+        if (auto entry_hook = g_machine_hooks.fntrace_record)
+            entry_hook(ctx, pc);
+        else
+            psx_dispatch_entry_hook_without_diagnostics(ctx, pc);
+        watched = psx_dispatch_watched();
+    }
     if (const PsxBiosHleHook hook = g_psx_bios_hle_hook; hook != nullptr) [[unlikely]] {
         // The core's own interception, where it does nothing, is left out (its call would
-        // only clear the pc slot, which the tiers do where it matters).
-        if (hook != &bios_hle_dispatch || g_dispatch_loop_passes_quiet_hook_enabled == 0 ||
-            !bios_hle_quiet_here(pc & kPhysMask)) {
+        // only clear the pc slot, which the tiers do where it matters). The word says whether
+        // the hook is that one and the switch on.
+        if ((watched & kDispatchWatchLoopAsksHook) != 0 || !bios_hle_quiet_here(pc & kPhysMask)) {
             if (psx_dispatch_interception(ctx, pc))
                 return;
             tiers<true>(ctx, pc, return_pc);

@@ -26,6 +26,24 @@ u64 g_dispatch_quiet_interception_passed = 0;
 i32 g_dispatch_at_once_in_handler_enabled = 1;
 u64 g_dispatch_at_once_in_handler = 0;
 
+void game_text_dispatch_switches_written()
+{
+    psx_dispatch_watch(kDispatchWatchAtOnceSwitchOff,
+                       g_dispatch_quiet_interception_enabled == 0 || g_dispatch_at_once_in_handler_enabled == 0);
+}
+
+void game_text_dispatch_set_quiet_interception(i32 on)
+{
+    g_dispatch_quiet_interception_enabled = on;
+    game_text_dispatch_switches_written();
+}
+
+void game_text_dispatch_set_at_once_in_handler(i32 on)
+{
+    g_dispatch_at_once_in_handler_enabled = on;
+    game_text_dispatch_switches_written();
+}
+
 // The RAM-code dispatcher's tier 1 asked before the rest of it, in the dispatcher's own
 // order of effects: the recursion guard and the game-start mark (both come to the same when
 // the full dispatcher repeats them), then, only for an entry that will run, the active and
@@ -233,7 +251,7 @@ namespace {
 // with which that pump's step after a run would do nothing (the exit pump's gap and the
 // largest gap noted so far, as they were when the stretch began: the largest only grows, so
 // a run that passes with it would pass with the one of now).
-[[gnu::always_inline]] inline const PsxGameDispatchEntry* next_runs_at_once(u32 slot, u32 return_pc, u64 pump_gap)
+[[gnu::noinline]] const PsxGameDispatchEntry* next_runs_at_once_in_full(u32 slot, u32 return_pc, u64 pump_gap)
 {
     // (The switch first: it is one compare, and the handler's word is read again below.)
     if (g_dispatch_at_once_in_handler_enabled == 0 && psx_irq_check_busy() != 0) [[unlikely]]
@@ -250,6 +268,30 @@ namespace {
     if ((calls | words) != 0 || slot == return_pc || gap > pump_gap)
         return nullptr;
     return stretch_goes_on_at(slot);
+}
+
+// The same, its common case first: with none of the dispatch watch's bits that the stretch
+// reads set (so no entry hook, both of the stretch's switches on, and no interception or the
+// one whose quiet answer is the core's), the hooks and switches come to what the word says,
+// and the rest of the tests are made here; anything else is asked in full.
+[[gnu::always_inline]] inline const PsxGameDispatchEntry* next_runs_at_once(u32 slot, u32 return_pc, u64 pump_gap)
+{
+    const u64 gap = g_dirty_ram_insns_run - g_dirty_ram_state.last_dirty_irq_pump_insns;
+    const uintptr_t calls = reinterpret_cast<uintptr_t>(g_overlay_flush_pending_cycles);
+    const u32 words = psx_dispatch_watched_at_once() | g_rfe_escape_pending | static_cast<u32>(g_psx_call_bail) |
+                      static_cast<u32>(g_idle_skip_enabled) | g_psx_cyc_batch;
+    if ((calls | words) != 0 || slot == return_pc || gap > pump_gap) [[unlikely]]
+        return next_runs_at_once_in_full(slot, return_pc, pump_gap);
+    const PsxGameDispatchEntry* entry = stretch_goes_on_at_unwatched(slot);
+    if (entry == nullptr) [[unlikely]]
+        return nullptr;
+    if (g_psx_bios_hle_hook == nullptr)
+        return entry;
+    // The core's interception, its quiet answer asked (interception_quiet_at's first case).
+    if (!core_interception_quiet_in_text(slot & kPhysMask)) [[unlikely]]
+        return nullptr;
+    ++g_dispatch_quiet_interception_passed;
+    return entry;
 }
 
 // The run of a hit next_runs_at_once gave, in its phase 3 with the nesting level the last
@@ -271,7 +313,10 @@ namespace {
     if (psx_irq_check_busy() != 0) [[unlikely]] {
         ++g_dispatch_at_once_in_handler;
         if (checks) {
-            if (psx_irq_check_in_masked_handler(ctx)) {
+            // psx_irq_check_in_masked_handler, its tests one by one (most passes here run in
+            // a handler with interrupts disabled).
+            if (g_irq_check.in_exception != 0 && (ctx->cop0[kCop0Sr] & kSrIec) == 0 &&
+                g_overlay_flush_pending_cycles == nullptr && g_irq_handler_checks_settled_enabled != 0) [[likely]] {
                 psx_irq_handler_check_count();
             } else {
                 ctx->pc = 0;

@@ -30,3 +30,8 @@ extern u64 g_dispatch_quiet_interception_passed;
 extern i32 g_dispatch_at_once_in_handler_enabled;
 // Runs started at once so, with a handler running or a switch waiting.
 extern u64 g_dispatch_at_once_in_handler;
+// The two switches above are set only through these (1 on, 0 off), which keep the dispatch
+// watch's bit for them; a table that writes them in place calls the last after it writes.
+void game_text_dispatch_set_quiet_interception(i32 on);
+void game_text_dispatch_set_at_once_in_handler(i32 on);
+void game_text_dispatch_switches_written();

@@ -76,6 +76,12 @@ void keep_game_start_mark_bit()
                        g_machine_hooks.fntrace_maybe_mark_game_started != s_none.fntrace_maybe_mark_game_started);
 }
 
+void keep_entry_hook_bit()
+{
+    psx_dispatch_watch(kDispatchWatchEntryHook,
+                       g_machine_hooks.fntrace_record != nullptr || g_machine_hooks.mod_runtime_on_dispatch != nullptr);
+}
+
 } // namespace
 
 void machine_hooks_reset()
@@ -89,8 +95,21 @@ void machine_hooks_set_game_start_mark(void (*mark)(CPUState* ctx, u32 pc))
     keep_game_start_mark_bit();
 }
 
+void machine_hooks_set_fntrace_record(void (*record)(CPUState* ctx, u32 pc))
+{
+    g_machine_hooks.fntrace_record = record;
+    keep_entry_hook_bit();
+}
+
+void machine_hooks_set_mod_on_dispatch(void (*check)(u32 pc))
+{
+    g_machine_hooks.mod_runtime_on_dispatch = check;
+    keep_entry_hook_bit();
+}
+
 void machine_hooks_restore(const MachineHooks& saved)
 {
     g_machine_hooks = saved;
     keep_game_start_mark_bit();
+    keep_entry_hook_bit();
 }

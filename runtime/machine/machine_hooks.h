@@ -21,7 +21,7 @@ struct MachineHooks {
     // ---- Diagnostics: every address the dispatch loop dispatches, the game-start flag ----
     // The function-entry hook also runs the mod runtime's entry check and the text
     // translation; null while unfilled: the dispatch loop then runs those two itself
-    // (psx_dispatch_entry_without_diagnostics).
+    // (psx_dispatch_entry_without_diagnostics). Set through machine_hooks_set_fntrace_record.
     void (*fntrace_record)(CPUState* ctx, u32 pc);
     int (*fntrace_is_game_started)();
     void (*fntrace_maybe_mark_game_started)(CPUState* ctx, u32 pc);
@@ -48,7 +48,7 @@ struct MachineHooks {
 
     // ---- Mod runtime ----
     // The one hook that is null while unfilled: the dispatch loop tests it on every
-    // dispatch, which costs less than a call.
+    // dispatch, which costs less than a call. Set through machine_hooks_set_mod_on_dispatch.
     void (*mod_runtime_on_dispatch)(u32 pc);
     void (*psx_mod_function_entry)(CPUState* ctx, u32 address);
 
@@ -121,4 +121,9 @@ void machine_hooks_reset();
 // game-text stretch tests that word instead of the hook. A whole record put back goes
 // through machine_hooks_restore.
 void machine_hooks_set_game_start_mark(void (*mark)(CPUState* ctx, u32 pc));
+// The two per-dispatch hooks (fntrace_record, mod_runtime_on_dispatch) likewise, which keep
+// the dispatch watch's bit for them (set while either is filled): the game text's stretch
+// tests that word instead of the hooks.
+void machine_hooks_set_fntrace_record(void (*record)(CPUState* ctx, u32 pc));
+void machine_hooks_set_mod_on_dispatch(void (*check)(u32 pc));
 void machine_hooks_restore(const MachineHooks& saved);

@@ -200,7 +200,7 @@ extern "C" {
 
 void mod_runtime_install_hooks(void)
 {
-    g_machine_hooks.mod_runtime_on_dispatch = mod_runtime_on_dispatch;
+    machine_hooks_set_mod_on_dispatch(mod_runtime_on_dispatch);
     // The check returns at once while the entry is handled: a dispatch may read that itself.
     g_mod_entry_settled = PsxModEntrySettled{mod_runtime_on_dispatch, &state().entry_handled.value};
     psx_vblank_listener_set(PsxVblankListener::mods, mod_runtime_on_vblank);

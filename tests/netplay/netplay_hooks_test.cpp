@@ -53,7 +53,7 @@ TEST(NetplayHooks, EachLowerRecordAsksTheSessionThroughItsOwnEntry)
     EXPECT_EQ(g_launcher_netplay_screens.open_network_settings, &np_open_network_settings);
     EXPECT_EQ(g_launcher_netplay_screens.refresh, &np_refresh);
 
-    g_machine_hooks = machine;
+    machine_hooks_restore(machine);
     g_core_hooks = core;
     g_cdrom_hooks = cdrom;
     g_gpu_host_hooks = gpu;

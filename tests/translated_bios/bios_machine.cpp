@@ -89,8 +89,27 @@ struct MachineHooks {
         s_bus_write_byte(address, value);
     }
 
-    // Consulted by the dispatch loop before anything else, at every dispatch.
+    // Consulted by the dispatch loop before anything else, at every dispatch. Most find
+    // nothing of the machine's own to do (no process word to put back, no log, sentinel,
+    // probe or step out at the pc, no double named there): then only the interception is
+    // asked, in a frame of its own, and the doubles only if it stood one in.
     static int dispatch(CPUState* ctx, u32 physical)
+    {
+        BiosMachine* m = s_current;
+        if (!m->process_word_hidden_ && m->log_filtered_ &&
+            (m->named_slots_ & BiosMachine::named_slot_bit(physical)) == 0 && physical != (kSentinel & kLow29) &&
+            !m->probe_armed_ && (m->step_out_at_ == 0 || physical != m->step_out_at_)) [[likely]] {
+            if (!m->intercept_bios_calls)
+                return 0;
+            if (bios_hle_dispatch(ctx, physical) != 0)
+                return 1;
+            if ((m->named_slots_ & BiosMachine::named_slot_bit(physical)) == 0)
+                return 0;
+            return run_double(m, ctx, physical);
+        }
+        return dispatch_in_full(ctx, physical);
+    }
+    [[gnu::noinline]] static int dispatch_in_full(CPUState* ctx, u32 physical)
     {
         BiosMachine* m = s_current;
         m->restore_process_word();
@@ -119,6 +138,11 @@ struct MachineHooks {
         // (Read again: what ran since, a double's action among it, may have stood one in.)
         if ((m->named_slots_ & BiosMachine::named_slot_bit(physical)) == 0)
             return 0;
+        return run_double(m, ctx, physical);
+    }
+    // The double named at the pc, if any.
+    [[gnu::noinline]] static int run_double(BiosMachine* m, CPUState* ctx, u32 physical)
+    {
         auto it = m->doubles_.find(physical);
         if (it == m->doubles_.end())
             return 0;
@@ -148,7 +172,7 @@ struct MachineHooks {
     static int quiet(u32 physical)
     {
         const BiosMachine* m = s_current;
-        return quiet_but_for_interception(physical) && (!m->intercept_bios_calls || bios_hle_quiet(physical) != 0)
+        return quiet_but_for_interception(physical) && (!m->intercept_bios_calls || bios_hle_quiet_here(physical))
                    ? 1
                    : 0;
     }

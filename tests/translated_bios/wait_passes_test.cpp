@@ -78,7 +78,7 @@ public:
     }
     ~Recorder()
     {
-        g_machine_hooks = hooks_;
+        machine_hooks_restore(hooks_);
         g_wait_pass_observer = observer_;
     }
     void keep(Leaves& out) const

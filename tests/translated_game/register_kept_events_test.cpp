@@ -76,6 +76,8 @@ struct Way {
     bool watched;
     // A way held off in both runs, where it would take the work this one saves (null: none).
     i32* held_off = nullptr;
+    // Called after the switch is written, where a word sums it up with others (null: none).
+    void (*written)() = nullptr;
 };
 
 void PrintTo(const Way& w, std::ostream* os)
@@ -98,6 +100,8 @@ Left run(const Way& way, bool on)
     *way.on = on ? 1 : 0;
     if (way.held_off != nullptr)
         *way.held_off = 0;
+    if (way.written != nullptr)
+        way.written();
     Left out;
     const GameDisc disc = game_disc_paths(DUREZAVOR_GAME_DISC_DIR);
     WholeGameRun w(true, disc, disc.iso, way.watched);
@@ -276,9 +280,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Game text going on at once past the BIOS call interception where it does nothing
         // (the intro skip's, installed for the whole run), and while a handler runs.
         Way{"GameTextPastAQuietInterception", &g_dispatch_quiet_interception_enabled,
-            &g_dispatch_quiet_interception_passed, 1000, false},
+            &g_dispatch_quiet_interception_passed, 1000, false, nullptr, game_text_dispatch_switches_written},
         Way{"GameTextAtOnceInAHandler", &g_dispatch_at_once_in_handler_enabled, &g_dispatch_at_once_in_handler, 100,
-            false},
+            false, nullptr, game_text_dispatch_switches_written},
         // A game routine found unchanged kept so through the dirty marks of pages outside the
         // game's text (the CD-ROM's DMA into data), without comparing its bytes again.
         Way{"RoutinesUnchangedThroughMarksOutside", &g_game_checks_by_text_pages_enabled, &g_game_checks_by_text_pages,
@@ -290,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
             100, false},
         // The dispatch loop leaving out its call of that interception where it is quiet.
         Way{"TheLoopPastAQuietInterception", &g_dispatch_loop_passes_quiet_hook_enabled,
-            &g_dispatch_loop_passed_quiet_hook, 100, false},
+            &g_dispatch_loop_passed_quiet_hook, 100, false, nullptr, bios_hle_loop_hook_written},
         // The sync before an access that keeps events moving the accessed device alone; the
         // horizon after a service's short last step foreseen; the scheduled events served once
         // in a sync.

@@ -200,8 +200,8 @@ void round_trips_with_interception(benchmark::State& state, u32 caller)
 {
     machine();
     psx_bios_hle_configure(0, 1);
-    g_dispatch_quiet_interception_enabled = kPassQuiet ? 1 : 0;
-    g_dispatch_loop_passes_quiet_hook_enabled = kPassQuiet ? 1 : 0;
+    game_text_dispatch_set_quiet_interception(kPassQuiet ? 1 : 0);
+    bios_hle_set_loop_passes_quiet_hook(kPassQuiet ? 1 : 0);
     if (g_psx_bios_hle_hook == nullptr) {
         state.SkipWithError("the interception is not installed");
         return;
@@ -211,8 +211,8 @@ void round_trips_with_interception(benchmark::State& state, u32 caller)
     state.counters["passed_quiet_per_trip"] =
         static_cast<double>(g_dispatch_quiet_interception_passed + g_dispatch_loop_passed_quiet_hook - passed) /
         static_cast<double>(state.iterations() * kCallsPerRun);
-    g_dispatch_quiet_interception_enabled = 1;
-    g_dispatch_loop_passes_quiet_hook_enabled = 1;
+    game_text_dispatch_set_quiet_interception(1);
+    bios_hle_set_loop_passes_quiet_hook(1);
     psx_bios_hle_configure(0, 0);
 }
 
@@ -225,7 +225,7 @@ template <bool kAtOnce, bool kDisabled = false>
 void round_trips_in_a_handler(benchmark::State& state, u32 caller)
 {
     CPUState* ctx = machine();
-    g_dispatch_at_once_in_handler_enabled = kAtOnce ? 1 : 0;
+    game_text_dispatch_set_at_once_in_handler(kAtOnce ? 1 : 0);
     const u32 saved = g_irq_check.in_exception;
     const u32 saved_sr = ctx->cop0[kCop0Sr];
     g_irq_check.in_exception = 1;
@@ -239,7 +239,7 @@ void round_trips_in_a_handler(benchmark::State& state, u32 caller)
     state.counters["settled_per_trip"] = static_cast<double>(g_irq_handler_checks_settled - settled) / trips;
     ctx->cop0[kCop0Sr] = saved_sr;
     g_irq_check.in_exception = saved;
-    g_dispatch_at_once_in_handler_enabled = 1;
+    game_text_dispatch_set_at_once_in_handler(1);
 }
 
 // One row: a caller's round trips, run bare or with the program's hooks.

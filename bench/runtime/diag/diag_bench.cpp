@@ -27,7 +27,7 @@ void BM_FnTraceRecordAllOff(benchmark::State& state)
 {
     unsetenv("PSX_FNTRACE_ALL");
     diag_install_machine_hooks();
-    g_machine_hooks.mod_runtime_on_dispatch = state.range(1) ? mod_runtime_on_dispatch : nullptr;
+    machine_hooks_set_mod_on_dispatch(state.range(1) ? mod_runtime_on_dispatch : nullptr);
     fntrace_arm(0);
     fntrace_set_game_range(state.range(0) ? 0x80040000 : 0x800C0B3C, 0);
     CPUState ctx{};

@@ -61,7 +61,7 @@ void setup()
     i_stat = 0;
     i_mask = 0;
     ctx->cop0[kCop0Sr] = 0;
-    g_machine_hooks.fntrace_record = nullptr;
+    machine_hooks_set_fntrace_record(nullptr);
 }
 
 enum class Cache : u8 { kWarm, kCold };

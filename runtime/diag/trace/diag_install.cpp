@@ -21,7 +21,7 @@
 void diag_install_machine_hooks()
 {
     MachineHooks& h = g_machine_hooks;
-    h.fntrace_record = fntrace_record;
+    machine_hooks_set_fntrace_record(fntrace_record);
     g_wait_pass_observer = {fntrace_record, fntrace_passes_may_count, fntrace_passes_owed};
     h.fntrace_is_game_started = fntrace_is_game_started;
     h.parity_trace_note_write = parity_trace_note_write;

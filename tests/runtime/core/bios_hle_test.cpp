@@ -403,7 +403,7 @@ TEST_F(HleTest, TheLoopLeavesOutTheHookWhereItIsQuietAndKernelCallsComeOutTheSam
         psx_bios_hle_configure(tier ? 1 : 0, 1);
         EXPECT_EQ(g_psx_bios_hle_hook, &bios_hle_dispatch);
         set_block(1, {1, kEvStatusDelivered, 2, kEvModeMarkReady, 0});
-        g_dispatch_loop_passes_quiet_hook_enabled = on ? 1 : 0;
+        bios_hle_set_loop_passes_quiet_hook(on ? 1 : 0);
         ddoubles::dispatched.clear();
         const u64 passed_before = g_dispatch_loop_passed_quiet_hook;
         const u64 seq = psx_hle_ring_seq();
@@ -428,7 +428,7 @@ TEST_F(HleTest, TheLoopLeavesOutTheHookWhereItIsQuietAndKernelCallsComeOutTheSam
         left.newest_repeats = newest().repeats;
         left.newest_call = newest().call;
         left.block_status = block(1).status;
-        g_dispatch_loop_passes_quiet_hook_enabled = 1;
+        bios_hle_set_loop_passes_quiet_hook(1);
         psx_bios_hle_configure(0, 0);
         return left;
     };

@@ -82,7 +82,7 @@ static void double_debug_server_log_thread_event(u32 kind, CPUState*, u32 curren
 // These doubles answer through the machine's hooks, as the owners' functions would.
 namespace {
 [[maybe_unused]] const bool s_hooks_filled = [] {
-    g_machine_hooks.fntrace_record = double_fntrace_record;
+    machine_hooks_set_fntrace_record(double_fntrace_record);
     g_core_hooks.debug_server_log_thread_event = double_debug_server_log_thread_event;
     g_core_hooks.psx_unknown_dispatch_record = double_psx_unknown_dispatch_record;
     g_core_hooks.psx_crash_trace_dump = double_psx_crash_trace_dump;

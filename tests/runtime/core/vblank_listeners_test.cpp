@@ -48,7 +48,7 @@ protected:
         psx_vblank_listener_set(PsxVblankListener::mods, nullptr);
         psx_vblank_listener_set(PsxVblankListener::card_pump, sio_zul_card_unstick_pump);
         psx_vblank_clear_deferred_present();
-        g_machine_hooks = hooks_;
+        machine_hooks_restore(hooks_);
         g_core_hooks = core_hooks_;
         g_device_ports = ports_;
         DeviceTest::TearDown();

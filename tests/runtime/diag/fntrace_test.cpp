@@ -51,7 +51,7 @@ protected:
         g_insn_log_frozen = 0;
         s_game_started_calls = 0;
         g_diag_hooks.on_game_started = [] { ++s_game_started_calls; };
-        g_machine_hooks.mod_runtime_on_dispatch = mod_entry_check;
+        machine_hooks_set_mod_on_dispatch(mod_entry_check);
         unsetenv("PSX_FNTRACE_ALL");
         ctx.read_word = guest_read;
     }
@@ -141,7 +141,7 @@ TEST_F(FnTrace, TheModCheckIsLeftOutOnlyWhileItsOwnHookSaysItWouldReturnAtOnce)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         s_mod_calls.clear();
-        g_machine_hooks.mod_runtime_on_dispatch = c.hook;
+        machine_hooks_set_mod_on_dispatch(c.hook);
         handled = c.handled;
         const u64 before = g_disp_tail.sequence();
         dispatch(0x80010000, 0x801FFF00, 0x80012345);
@@ -161,7 +161,7 @@ TEST_F(FnTrace, TheModCheckIsLeftOutOnlyWhileItsOwnHookSaysItWouldReturnAtOnce)
 // Without the mod runtime (its hook unfilled) the rest of the hook still runs.
 TEST_F(FnTrace, WithoutTheModRuntimeTheHookStillRecords)
 {
-    g_machine_hooks.mod_runtime_on_dispatch = nullptr;
+    machine_hooks_set_mod_on_dispatch(nullptr);
     dispatch(0x80010000);
     EXPECT_EQ(g_disp_tail.sequence(), 1u);
     EXPECT_TRUE(s_mod_calls.empty());
@@ -248,7 +248,7 @@ TEST_F(FnTrace, TheGameStartTestIsParkedWhileTheGameRuns)
 {
     const auto inert = machine_hooks_none().fntrace_maybe_mark_game_started;
     diag_install_machine_hooks();
-    g_machine_hooks.mod_runtime_on_dispatch = mod_entry_check;
+    machine_hooks_set_mod_on_dispatch(mod_entry_check);
     fntrace_set_game_range(0x800C0B3C, 0);
     dispatch(0x800C0B38);
     EXPECT_EQ(g_machine_hooks.fntrace_maybe_mark_game_started, &fntrace_maybe_mark_game_started);
@@ -460,7 +460,7 @@ TEST_F(FnTrace, CountedPassesLeaveTheTailThatRecordingEveryPassLeaves)
         }
         return out;
     };
-    g_machine_hooks.mod_runtime_on_dispatch = nullptr;
+    machine_hooks_set_mod_on_dispatch(nullptr);
     for (u64 passes : {1u, 5u, 42u, 43u, 1000u}) {
         SCOPED_TRACE(passes);
         fntrace_reset_for_test();

@@ -184,7 +184,7 @@ GAME_ROUTINE(800D2000, 17, 0x800D200C, 0x800D2014, 0x800D201C, 0x800D2024, 0x800
         JAL(kFlagsLeaf, OP(nop));
     RESUME(0x800D202C)
         see('r', 0x800D202C);
-        g_machine_hooks.fntrace_record = nullptr;
+        machine_hooks_set_fntrace_record(nullptr);
         JAL(kChainChanged, OP(nop));
     RESUME(0x800D2034)
         see('r', 0x800D2034);
@@ -219,7 +219,7 @@ GAME_ROUTINE(800D2300, 2)
     ROUTINE_BEGIN
         see('r', kFlagsEntryOn);
         machine_hooks_set_game_start_mark(machine_hooks_none().fntrace_maybe_mark_game_started);
-        g_machine_hooks.fntrace_record = see_entry;
+        machine_hooks_set_fntrace_record(see_entry);
         JR(RA, OP(nop));
     ROUTINE_END
 }
@@ -244,6 +244,8 @@ struct PollSeen {
     bool operator==(const PollSeen&) const = default;
 };
 std::vector<PollSeen> s_polls_seen;
+// Called by the raiser as it runs, when set (a hook or switch changed in the middle of a round).
+void (*s_at_raiser)() = nullptr;
 } // namespace
 
 GAME_ROUTINE(800D3000, 9, 0x800D300C, 0x800D3014, 0x800D301C)
@@ -368,13 +370,15 @@ protected:
         raiser_.emplace(psx_game_routines,
                         PsxRoutineDecl{"raiser", kQuietRaiser, kQuietRaiser, 8, nullptr, 0, [](CPUState* c) {
                                            see('r', kQuietRaiser);
+                                           if (s_at_raiser != nullptr)
+                                               s_at_raiser();
                                            psx_irq_raise(kIrqLineVblank, 0);
                                            c->pc = c->gpr[RA];
                                        }});
         const Saved saved{g_machine_hooks, g_dispatch_tiers, g_exec_phase, g_core_hooks};
         g_dispatch_tiers.game_text_dispatch = tier;
-        g_machine_hooks.fntrace_record = nullptr;
-        g_machine_hooks.mod_runtime_on_dispatch = nullptr;
+        machine_hooks_set_fntrace_record(nullptr);
+        machine_hooks_set_mod_on_dispatch(nullptr);
         machine_hooks_set_game_start_mark(machine_hooks_none().fntrace_maybe_mark_game_started);
         if (polls) {
             g_core_hooks.savestate_poll = [](CPUState* c, u32 pc) {
@@ -417,8 +421,8 @@ protected:
         const auto saved = g_machine_hooks;
         const PsxDispatchTiers saved_tiers = g_dispatch_tiers;
         g_dispatch_tiers.game_text_dispatch = tier;
-        g_machine_hooks.fntrace_record = nullptr;
-        g_machine_hooks.mod_runtime_on_dispatch = nullptr;
+        machine_hooks_set_fntrace_record(nullptr);
+        machine_hooks_set_mod_on_dispatch(nullptr);
         machine_hooks_set_game_start_mark(machine_hooks_none().fntrace_maybe_mark_game_started);
         ctx->gpr[RA] = 0x800C9000;
         ctx->gpr[SP] = 0x801FFF00;
@@ -768,10 +772,10 @@ TEST_F(GameDispatch, GameTextBackToBackGetsTheLoopsStepsForEveryDispatch)
         const auto saved = g_machine_hooks;
         const PsxDispatchTiers saved_tiers = g_dispatch_tiers;
         g_dispatch_tiers.game_text_dispatch = tier;
-        g_machine_hooks.fntrace_record = [](CPUState* c, u32 pc) {
+        machine_hooks_set_fntrace_record([](CPUState* c, u32 pc) {
             s_record->entries.push_back(pc);
             psx_dispatch_entry_without_diagnostics(c, pc);
-        };
+        });
         psx_bios_hle_hook_set([](CPUState*, u32 physical) {
             s_record->asked.push_back(physical);
             return physical == (kChainServed & 0x1FFFFFFF) ? 1 : 0;
@@ -824,7 +828,7 @@ TEST_F(GameDispatch, GameTextBackToBackShowsItsFlagsBetweenRunsAsTheLoopLeavesTh
 {
     const auto run = [this](int (*tier)(CPUState*, u32, u32)) {
         const Saved saved = start_flags_chain(tier);
-        g_machine_hooks.fntrace_record = nullptr;
+        machine_hooks_set_fntrace_record(nullptr);
         const i32 outer_active = g_dirty_interp_active;
         const u64 exits = psx_interrupt_fast_maintenance();
         call_flags_chain();  // in phase 2, the caller's own, which each run's flags must give back
@@ -872,7 +876,7 @@ TEST_F(GameDispatch, GameTextBackToBackAsksAnInterceptionTheRecorderInstalled)
     const auto run = [this](int (*tier)(CPUState*, u32, u32)) {
         const Saved saved = start_flags_chain(tier);
         s_asked.clear();
-        g_machine_hooks.fntrace_record = [](CPUState* c, u32 pc) {
+        machine_hooks_set_fntrace_record([](CPUState* c, u32 pc) {
             see('e', pc);
             if (pc == kFlagsLeaf && g_psx_bios_hle_hook == nullptr)
                 psx_bios_hle_hook_set([](CPUState*, u32 physical) {
@@ -880,7 +884,7 @@ TEST_F(GameDispatch, GameTextBackToBackAsksAnInterceptionTheRecorderInstalled)
                     return physical == (kFlagsLeaf & 0x1FFFFFFF) ? 1 : 0;
                 });
             psx_dispatch_entry_without_diagnostics(c, pc);
-        };
+        });
         call_flags_chain();
         LoopRecord rec{};
         rec.pc_slot = ctx->pc;
@@ -928,12 +932,12 @@ TEST_F(GameDispatch, GameTextBackToBackGivesAWindowSetBetweenRunsEveryLaterEntry
     const auto run = [this](int (*tier)(CPUState*, u32, u32)) {
         const Saved saved = start_flags_chain(tier);
         ls_func_set_window(0, 0);
-        g_machine_hooks.fntrace_record = [](CPUState* c, u32 pc) {
+        machine_hooks_set_fntrace_record([](CPUState* c, u32 pc) {
             see('e', pc);
             if (pc == kFlagsLeaf && ls_func_counters().skipped_disabled == 0)
                 ls_func_set_window(static_cast<u32>(s_frame_count) + 1000, static_cast<u32>(s_frame_count) + 2000);
             psx_dispatch_entry_without_diagnostics(c, pc);
-        };
+        });
         call_flags_chain();
         Record rec{ls_func_counters().skipped_disabled, s_flags_seen, ctx->pc};
         ls_func_set_window(0, 0);
@@ -1025,7 +1029,7 @@ TEST_F(GameDispatch, GameTextBackToBackInAHandlerMakesEachEntrysCheckAsTheLoopDo
     const auto run = [this](int (*tier)(CPUState*, u32, u32), bool on, Handler handler, bool irq_enabled,
                             u32 upkeep_at, u64* at_once) {
         const Saved saved = start_quiet_round(tier, true);
-        g_dispatch_at_once_in_handler_enabled = on ? 1 : 0;
+        game_text_dispatch_set_at_once_in_handler(on ? 1 : 0);
         const u64 exits = arm_quiet_round(irq_enabled, upkeep_at);
         if (handler != Handler::kEnabled)
             ctx->cop0[kCop0Sr] = kSrIm2;
@@ -1053,7 +1057,7 @@ TEST_F(GameDispatch, GameTextBackToBackInAHandlerMakesEachEntrysCheckAsTheLoopDo
                    psx_irq_full_check_entries() - full,
                    g_irq_handler_checks_settled - settled,
                    in_exception};
-        g_dispatch_at_once_in_handler_enabled = 1;
+        game_text_dispatch_set_at_once_in_handler(1);
         g_irq_handler_checks_settled_enabled = 1;
         end_quiet_round(saved);
         return rec;
@@ -1170,7 +1174,7 @@ TEST_F(GameDispatch, GameTextBackToBackGoesOnPastAnInterceptionOnlyWhereItDoesNo
             psx_bios_hle_quiet_set({serve_raiser, [](u32) { return 1; }, nullptr});
             break;
         }
-        g_dispatch_quiet_interception_enabled = on ? 1 : 0;
+        game_text_dispatch_set_quiet_interception(on ? 1 : 0);
         const u64 exits = arm_quiet_round(irq_enabled, upkeep_at);
         const u64 records = psx_hle_ring_seq();
         const u64 passed_before = g_dispatch_quiet_interception_passed;
@@ -1193,7 +1197,7 @@ TEST_F(GameDispatch, GameTextBackToBackGoesOnPastAnInterceptionOnlyWhereItDoesNo
                    ctx->gpr[V0],
                    g_mixed_depth,
                    psx_interrupt_fast_maintenance() - exits};
-        g_dispatch_quiet_interception_enabled = 1;
+        game_text_dispatch_set_quiet_interception(1);
         psx_bios_hle_configure(0, 0);
         end_quiet_round(saved);
         return rec;
@@ -1245,6 +1249,135 @@ TEST_F(GameDispatch, GameTextBackToBackGoesOnPastAnInterceptionOnlyWhereItDoesNo
     psx_bios_hle_quiet_set(saved_quiet);
 }
 
+// A hook filled or a switch turned in the middle of a round back to back through standing game
+// text, through its setter, as a run may do it: the next pc sees it (the stretch tests the one
+// word that sums them up instead of each), so that the recorder, the mod runtime's check and an
+// interception that is not the core's are called at every later dispatch as the loop taking
+// every dispatch calls them, and nothing goes on at once past what a switch turned off.
+namespace {
+u64 s_counted_at_change = 0;
+const u64* s_counted = nullptr;
+u32 s_word_at_change = 0;
+void see_mod(u32 pc)
+{
+    see('d', pc);
+}
+} // namespace
+
+TEST_F(GameDispatch, GameTextBackToBackSeesAHookOrSwitchChangedByARun)
+{
+    struct Case {
+        const char* name;
+        void (*change)();        // made by the raiser
+        u32 bits;                // the dispatch watch's bits that say so
+        const u64* counted;      // what the stretch counts going on at once that must stop (null: none)
+        bool core_interception;  // the core's interception installed from the start
+        bool in_handler;         // the round runs as a handler's callee
+        bool by_loop = false;    // what is counted, the loop counts it (taking every dispatch)
+    };
+    const Case cases[] = {
+        {"the recorder filled", [] { machine_hooks_set_fntrace_record(see_entry); }, kDispatchWatchEntryHook, nullptr,
+         false, false},
+        {"the mod runtime's check filled", [] { machine_hooks_set_mod_on_dispatch(see_mod); }, kDispatchWatchEntryHook,
+         nullptr, false, false},
+        {"an interception whose quiet answer is not the core's",
+         [] {
+             psx_bios_hle_quiet_set({serve_raiser, [](u32) { return 1; }, nullptr});
+             psx_bios_hle_hook_set(ask_everywhere);
+         },
+         kDispatchWatchInterceptionNotCore | kDispatchWatchLoopAsksHook, nullptr, false, false},
+        {"going on past a quiet interception turned off", [] { game_text_dispatch_set_quiet_interception(0); },
+         kDispatchWatchAtOnceSwitchOff, &g_dispatch_quiet_interception_passed, true, false},
+        {"going on in a handler turned off", [] { game_text_dispatch_set_at_once_in_handler(0); },
+         kDispatchWatchAtOnceSwitchOff, &g_dispatch_at_once_in_handler, false, true},
+        {"the loop's going past a quiet interception turned off", [] { bios_hle_set_loop_passes_quiet_hook(0); },
+         kDispatchWatchLoopAsksHook, &g_dispatch_loop_passed_quiet_hook, true, false, true},
+    };
+    struct Record {
+        std::vector<FlagsSeen> seen;
+        std::vector<u32> asked;
+        u32 pc_slot;
+        i32 mixed_depth;
+        u64 fast_exits;
+        bool operator==(const Record&) const = default;
+    };
+    const PsxBiosImage saved_image = psx_bios_image;
+    const PsxBiosHleQuietAt saved_quiet = g_psx_bios_hle_quiet;
+    // One round through `tier`, the case's change made by the raiser or not; what the stretch
+    // counted after the raiser and the word there are given back.
+    const auto run = [this, &saved_quiet](int (*tier)(CPUState*, u32, u32), const Case& c, bool change,
+                                          u64* counted_after, u32* word_there) {
+        const Saved saved = start_quiet_round(tier, false);
+        s_asked.clear();
+        if (c.core_interception) {
+            psx_bios_image.shell_entry_phys = 0x30000;
+            psx_bios_hle_configure(0, 1);
+        }
+        static const Case* s_case = nullptr;
+        static bool s_change = false;
+        s_case = &c;
+        s_change = change;
+        s_counted = c.counted;
+        s_at_raiser = [] {
+            if (s_change)
+                s_case->change();
+            s_word_at_change = psx_dispatch_watched();
+            s_counted_at_change = s_counted != nullptr ? *s_counted : 0;
+        };
+        const u64 exits = arm_quiet_round(false, 1000);
+        const u32 saved_in_exception = g_irq_check.in_exception;
+        if (c.in_handler)
+            g_irq_check.in_exception = 1;
+        g_exec_phase = 2;
+        ctx->gpr[RA] = 0x800C9000;
+        ctx->gpr[SP] = 0x801FFF00;
+        psx_dispatch_call(ctx, kQuietCaller, 0x800C9000);
+        g_irq_check.in_exception = saved_in_exception;
+        *counted_after = c.counted != nullptr ? *c.counted - s_counted_at_change : 0;
+        *word_there = s_word_at_change;
+        Record rec{s_flags_seen, s_asked, ctx->pc, g_mixed_depth, psx_interrupt_fast_maintenance() - exits};
+        s_at_raiser = nullptr;
+        game_text_dispatch_set_quiet_interception(1);
+        game_text_dispatch_set_at_once_in_handler(1);
+        bios_hle_set_loop_passes_quiet_hook(1);
+        psx_bios_hle_configure(0, 0);
+        psx_bios_hle_hook_set(nullptr);
+        psx_bios_hle_quiet_set(saved_quiet);
+        end_quiet_round(saved);
+        return rec;
+    };
+    constexpr u32 kWord = kDispatchWatchAtOnceOnly | kDispatchWatchLoopAsksHook;
+    const u32 word_before = psx_dispatch_watched() & kWord;
+    for (const Case& c : cases) {
+        u64 after_alone = 0, after_kept = 0, after_changed = 0;
+        u32 word_alone = 0, word_kept = 0, word_changed = 0;
+        const Record alone = run(game_text_dispatch, c, true, &after_alone, &word_alone);
+        const Record kept = run(game_text_dispatch_run, c, false, &after_kept, &word_kept);
+        const Record changed = run(game_text_dispatch_run, c, true, &after_changed, &word_changed);
+        EXPECT_TRUE(changed == alone) << c.name;
+        EXPECT_EQ(changed.pc_slot, 0u) << c.name << ": the call came back to its return pc";
+        EXPECT_EQ(word_changed & c.bits, c.bits) << c.name << ": the word says so";
+        EXPECT_EQ(word_kept & c.bits, 0u) << c.name << ": the word is clear without it";
+        EXPECT_EQ(psx_dispatch_watched() & kWord, word_before) << c.name << ": as it was, put back";
+        if (c.counted != nullptr) {
+            // The raiser's return, the leaf and the caller's last resume point go on at once
+            // (or past the interception) while nothing changed, and none of them once the
+            // switch is off.
+            u64 counted_kept = after_kept, counted_changed = after_changed;
+            if (c.by_loop) {
+                run(game_text_dispatch, c, false, &counted_kept, &word_kept);
+                counted_changed = after_alone;
+            }
+            EXPECT_GE(counted_kept, 2u) << c.name;
+            EXPECT_EQ(counted_changed, 0u) << c.name;
+        } else {
+            EXPECT_NE(changed.seen.size() + changed.asked.size(), kept.seen.size() + kept.asked.size())
+                << c.name << ": the change is seen at the later dispatches";
+        }
+    }
+    psx_bios_image = saved_image;
+}
+
 // Back to back with the execution probes' call/return watch armed over an interpreted
 // function between two runs of standing game text: the call it makes through a register (to
 // the leaf, which runs translated inside it) is recorded as with the loop taking every
@@ -1266,8 +1399,8 @@ TEST_F(GameDispatch, GameTextBackToBackLeavesTheProbesCallWatchItsCalls)
         const auto saved = g_machine_hooks;
         const PsxDispatchTiers saved_tiers = g_dispatch_tiers;
         g_dispatch_tiers.game_text_dispatch = tier;
-        g_machine_hooks.fntrace_record = nullptr;
-        g_machine_hooks.mod_runtime_on_dispatch = nullptr;
+        machine_hooks_set_fntrace_record(nullptr);
+        machine_hooks_set_mod_on_dispatch(nullptr);
         machine_hooks_set_game_start_mark(machine_hooks_none().fntrace_maybe_mark_game_started);
         for (u32 pc : {kProbeCaller, 0x800D400Cu, 0x800D4014u, 0x800D401Cu, kChainLeaf})
             EXPECT_NE(psx_game_entry_unchanged(pc), nullptr) << std::hex << pc;

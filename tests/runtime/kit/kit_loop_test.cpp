@@ -166,13 +166,13 @@ Seen run(const Case& c, Way way, Where where = Where::kRoutine, Watch watch = nu
     // The dispatch doubles' recorder, an observer the dispatch-level counting runs every
     // pass for, is out of the way.
     const auto recorder = g_machine_hooks.fntrace_record;
-    g_machine_hooks.fntrace_record = nullptr;
+    machine_hooks_set_fntrace_record(nullptr);
     if (watch != nullptr)
         watch(true);
     psx_dispatch(ctx, c.entry);
     if (watch != nullptr)
         watch(false);
-    g_machine_hooks.fntrace_record = recorder;
+    machine_hooks_set_fntrace_record(recorder);
     Seen out;
     out.moved = MachineCounts::since(before);
     out.counted = g_loop_passes_counted + g_wait_passes_counted - counted;

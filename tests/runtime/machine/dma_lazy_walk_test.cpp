@@ -361,7 +361,7 @@ protected:
     void TearDown() override
     {
         g_device_ports = saved_ports_;
-        g_machine_hooks = saved_hooks_;
+        machine_hooks_restore(saved_hooks_);
         g_dma_walker_lazy_enabled = 1;
         DeviceTest::TearDown();
     }

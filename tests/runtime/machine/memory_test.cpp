@@ -858,7 +858,7 @@ TEST_F(BusTest, ASpoiledPassesStoresGoThePlainWay)
             EXPECT_EQ(left[1].watch.stores, left[0].noted_to);
         }
     }
-    g_machine_hooks = rig_hooks;
+    machine_hooks_restore(rig_hooks);
 }
 
 // What a wait pass's watch makes of its stores, with a spoiled pass's later stores only
@@ -903,7 +903,7 @@ TEST_F(BusTest, TheBusWatchOnlyCountsTheStoresOfASpoiledPass)
         }
     }
     g_bus_watch_spoiled_stores_plain = 1;
-    g_machine_hooks = rig_hooks;
+    machine_hooks_restore(rig_hooks);
 }
 
 TEST_F(BusTest, BootScratchStoresAreDroppedOnceTheGameHasStarted)
@@ -1153,7 +1153,7 @@ TEST_F(BusTest, EveryFlagWriterKeepsThePlainAccessWatchWord)
          },
          [] {
              psx_bus_watch_end();
-             g_machine_hooks = s_rig_hooks;
+             machine_hooks_restore(s_rig_hooks);
          }},
         {"bus watch, spoiled", 0, psx_bus_watch_begin, psx_bus_watch_end},
         {"replay running", kPlainWatchReplay, [] { psx_set_ls_replay_active(1); }, [] { psx_set_ls_replay_active(0); }},
