@@ -356,7 +356,8 @@ template <bool kKernelRun>
         u32 next = 0;
         int transfer;
         // A kernel-area run ends at its first transfer: the lean run is for the others.
-        if (!kKernelRun && !in_text && !g_interp_lean_off && lean_state(cur, known_page)) {
+        if (!kKernelRun && !in_text && !g_interp_lean_off && lean_state(cur, known_page) &&
+            lean_run_detail::lean_may_start(cur)) {
             LeanRun lean{cur, known_page, stop_key, count, 0, 0, 0};
             int left = g_psx_icache_active != 0 ? lean_run<true>(ctx, lean) : lean_run<false>(ctx, lean);
             cur = lean.cur;

@@ -58,19 +58,6 @@ namespace {
            interp_detail::credits_all_clear(ctx->credit);
 }
 
-// Executed already, and (with the cache on) its tag holding pc: the step's fetch bookkeeping
-// has nothing to do. pc lies in the run's known page, so in RAM and aligned.
-template <bool kTags>
-[[gnu::always_inline]] inline bool lean_fetched(u32 pc)
-{
-    const u32 index = (pc & kRamMask) >> 2;
-    u32 group;
-    std::memcpy(&group, g_dirty_ram_exec_pc_bitmap + ((index >> 5) << 2), 4);
-    if (((group >> (index & 31)) & 1) == 0)
-        return false;
-    return !kTags || g_psx_icache_tv[index & (kIcacheWords - 1)] == pc;
-}
-
 // The lean run's state while the scoreboard is at work (after a load).
 struct LeanScoreboardRun {
     u32 cur;
@@ -1245,7 +1232,10 @@ template <bool kTags>
     constexpr size_t kScoreboardBytes = offsetof(CPUState, pending_load_latency) + 4 - offsetof(CPUState, credit);
     static_assert(kScoreboardBytes == 40);
     u8 keep_scoreboard[kScoreboardBytes];
-    KeptLoop kept{};
+    // Only the head is read before a pass is measured (every other field is written when a
+    // loop is kept, or by kept_passes): clearing the whole struct at every call costs more.
+    KeptLoop kept;
+    kept.head = 0;
 
     // The words from seen_begin up to seen_end are known to be executed (their bits read a
     // group at a time) and, with the cache model on, to have their tags holding their pcs
