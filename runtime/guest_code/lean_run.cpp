@@ -1504,12 +1504,36 @@ m_load: {
     }
     r[rt] = v;
     ctx->credit_reg = static_cast<u8>(rt);
-    ctx->last_load_dest = static_cast<u8>(rt);
     ctx->pending_load_latency = static_cast<i32>(kRamLoadLatency);
     g_psx_cyc_batch_limit = 0;
     // The load and the next instruction: two counted, 1 + latency + 2 + 1 cycles. The next
     // instruction's handler adds its one.
     constexpr u32 kPairCycles = 1 + kRamLoadLatency + kLoadAfterNonLoadExtra + 1;
+    // The commonest shape of all: the load, a NOP in its delay slot, and a register
+    // instruction that names the loaded register. The NOP takes its cycle and one of the
+    // credit; the third ends the shadow at once, taking no cycle: the settle takes its count
+    // (one) back out of the clock, as the shadow's own steps would. So the three leave the
+    // clock 1 + latency + 2 + 1 on, two instructions counted as cycles and one apart, the
+    // limit one lower, the scoreboard idle, and the third's own handler (the idle one) runs
+    // it with its tail. Only when the shadow's steps would have found nothing in the way:
+    // the third inside the range the fetch knows, the NOP's step short of the limit.
+    if (next_word == 0 && pp + 8 < seq_end_p && clock + kPairCycles < limit) {
+        const u32 third = word_at(pp + 8);
+        const u32 third_op = third >> 26;
+        const u32 roles = interp_detail::kRoles.role[third_op == 0 ? interp_detail::kSpecial + (third & 0x3F) : third_op];
+        if ((third_op == 0 ? ((kLeanSpecialFuncts >> (third & 0x3F)) & 1) != 0 : (third_op - 8u < 8u)) &&
+            lean_fields_match((third ^ (rt * kFieldLows)) | lean_fields_unnamed(roles))) {
+            ctx->last_load_dest = kNoLoadReg;
+            clock += kPairCycles - 1;
+            insns_less_clock -= kPairCycles - 3;
+            pairs_less -= kPairCycles - 3;
+            --limit;
+            pp += 8;
+            word = third;
+            goto* idle_table[LEAN_INDEX(third)];
+        }
+    }
+    ctx->last_load_dest = static_cast<u8>(rt);
     clock += kPairCycles - 1;
     insns_less_clock -= kPairCycles - 2;
     pairs_less -= kPairCycles - 2;
