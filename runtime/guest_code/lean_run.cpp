@@ -1287,6 +1287,35 @@ template <bool kTags>
                         : 0;
         return true;
     };
+    // The range before the one a transfer last took in, known as the current one is (the same
+    // setup): a loop whose branch inside it jumps over words whose lines the code it called
+    // evicted goes between two ranges every pass, and swaps them instead of reading them
+    // again. It is used only for a pc short of its seq_end, so that what it gives is what
+    // reading the range from that pc would give (the same end, the same stop pc ahead) but for
+    // its start, which only widens the quick transfers to the words before pc, whose tests they
+    // pass for the same reasons.
+    u32 alt_begin = 0, alt_end = 0, alt_seq_end = 0, alt_quick_len = 0;
+    const u8* alt_seq_end_p = ram_page;
+    auto see_far = [&](u32 pc) __attribute__((always_inline)) {
+        if (pc - alt_begin < alt_seq_end - alt_begin) {
+            std::swap(seen_begin, alt_begin);
+            std::swap(seen_end, alt_end);
+            std::swap(seq_end, alt_seq_end);
+            std::swap(seq_end_p, alt_seq_end_p);
+            std::swap(quick_len, alt_quick_len);
+            return true;
+        }
+        const u32 begin = seen_begin, end = seen_end, at_end = seq_end, quick = quick_len;
+        const u8* const at_end_p = seq_end_p;
+        if (!see(pc))
+            return false;
+        alt_begin = begin;
+        alt_end = end;
+        alt_seq_end = at_end;
+        alt_seq_end_p = at_end_p;
+        alt_quick_len = quick;
+        return true;
+    };
     // The fetch takes the word from its offset in the run's page (every pc the run fetches
     // lies in known_page).
 #define LEAN_CUR() (static_cast<u32>(reinterpret_cast<uintptr_t>(pp)) + pc_bias)
@@ -1411,6 +1440,7 @@ setup:
     seq_end = 0;
     seq_end_p = ram_page;
     quick_len = 0;
+    alt_begin = alt_end = alt_seq_end = alt_quick_len = 0;
     clock0 = psx_cycle_count;
     insns_less_clock = g_dirty_ram_insns_run - clock0;
     clock = clock0;
@@ -1760,7 +1790,7 @@ slot_done:
             ram_page = ram + (dest & (kRamMask & ~kPageOffsetBits));                                                \
         }                                                                                                           \
         LEAN_AT(dest);                                                                                              \
-        if ((dest < seen_begin || dest >= seen_end) && !see(dest))                                                  \
+        if ((dest < seen_begin || dest >= seen_end) && !see_far(dest))                                              \
             goto none_;                                                                                             \
         then_;                                                                                                      \
     } while (0)
