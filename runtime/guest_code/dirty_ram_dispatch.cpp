@@ -302,6 +302,13 @@ struct Run {
     DirtyPcStats* stats;
 };
 
+// The pending load committed, its flag tested inline: most runs end with none pending.
+[[gnu::always_inline]] inline void flush_pending_load(CPUState* ctx)
+{
+    if (g_dirty_ram_state.ld_pend_armed) [[unlikely]]
+        dirty_ram_ld_delay_flush(ctx->gpr);
+}
+
 void finish_run(const Run& run, u64 count)
 {
     CPUState* ctx = run.ctx;
@@ -309,7 +316,7 @@ void finish_run(const Run& run, u64 count)
     if (run.stats != nullptr)
         run.stats->instructions += count;
     g_dirty_interp_chain_target = ctx->pc;
-    dirty_ram_ld_delay_flush(ctx->gpr);
+    flush_pending_load(ctx);
     if (run.native_tried)
         overlay_fp_log(run.entry, run.snapshot, ctx, 0);
 }
@@ -324,7 +331,7 @@ void finish_run(const Run& run, u64 count)
         ctx->pc = resume;
         const u32 saved = g_dirty_safe_resume_pc;
         g_dirty_safe_resume_pc = resume;
-        dirty_ram_ld_delay_flush(ctx->gpr);
+        flush_pending_load(ctx);
         psx_check_interrupts(ctx);
         g_dirty_safe_resume_pc = saved;
     }
@@ -356,7 +363,8 @@ template <bool kKernelRun>
         u32 next = 0;
         int transfer;
         // A kernel-area run ends at its first transfer: the lean run is for the others.
-        if (!kKernelRun && !in_text && !g_interp_lean_off && lean_state(cur, known_page)) {
+        if (!kKernelRun && !in_text && !g_interp_lean_off && lean_state(cur, known_page) &&
+            lean_run_detail::lean_may_start(cur)) {
             LeanRun lean{cur, known_page, stop_key, count, 0, 0, 0};
             int left = g_psx_icache_active != 0 ? lean_run<true>(ctx, lean) : lean_run<false>(ctx, lean);
             cur = lean.cur;
@@ -385,7 +393,7 @@ template <bool kKernelRun>
             g_dirty_ram_last_unsupported_reason = g_unsupported_reason;
             ++g_dirty_ram_unsupported_midblock;
             ctx->pc = 0;
-            dirty_ram_ld_delay_flush(ctx->gpr);
+            flush_pending_load(ctx);
             if (run.native_tried)
                 overlay_fp_log(run.entry, run.snapshot, ctx, 0);
             if (run.stats != nullptr)
@@ -406,7 +414,7 @@ template <bool kKernelRun>
             }
             if (next == stop_key) [[unlikely]] {
                 ctx->pc = next;
-                dirty_ram_ld_delay_flush(ctx->gpr);
+                flush_pending_load(ctx);
                 dirty_ram_pump_boundary(ctx, next, 2);
                 finish_run(run, count);
                 return 1;
@@ -415,7 +423,7 @@ template <bool kKernelRun>
             if (next_page != known_page) [[unlikely]] {
                 if (!page_dirty(next)) {
                     ctx->pc = next;
-                    dirty_ram_ld_delay_flush(ctx->gpr);
+                    flush_pending_load(ctx);
                     dirty_ram_pump_boundary(ctx, next, 3);
                     finish_run(run, count);
                     return 1;
@@ -441,7 +449,7 @@ template <bool kKernelRun>
                 finish_run(run, count);
                 return 1;
             }
-            dirty_ram_ld_delay_flush(ctx->gpr);
+            flush_pending_load(ctx);
             int quiet = boundary_quiet(ctx, target);
             if (quiet != 0 && (quiet > 0 || dirty_ram_pump_boundary(ctx, target, 1))) {
                 finish_run(run, count);
@@ -502,7 +510,7 @@ template <bool kKernelRun>
         if (run.stats != nullptr)
             run.stats->instructions += kInterpGuardInstructions;
         g_dirty_interp_chain_target = cur;
-        dirty_ram_ld_delay_flush(ctx->gpr);
+        flush_pending_load(ctx);
         if (run.native_tried)
             overlay_fp_log(run.entry, run.snapshot, ctx, 0);
         if (g_dirty_ram_insns_run - g_dirty_ram_state.last_dirty_irq_pump_insns > kInterpPumpGap) {

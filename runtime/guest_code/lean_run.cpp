@@ -58,19 +58,6 @@ namespace {
            interp_detail::credits_all_clear(ctx->credit);
 }
 
-// Executed already, and (with the cache on) its tag holding pc: the step's fetch bookkeeping
-// has nothing to do. pc lies in the run's known page, so in RAM and aligned.
-template <bool kTags>
-[[gnu::always_inline]] inline bool lean_fetched(u32 pc)
-{
-    const u32 index = (pc & kRamMask) >> 2;
-    u32 group;
-    std::memcpy(&group, g_dirty_ram_exec_pc_bitmap + ((index >> 5) << 2), 4);
-    if (((group >> (index & 31)) & 1) == 0)
-        return false;
-    return !kTags || g_psx_icache_tv[index & (kIcacheWords - 1)] == pc;
-}
-
 // The lean run's state while the scoreboard is at work (after a load).
 struct LeanScoreboardRun {
     u32 cur;
@@ -1245,7 +1232,10 @@ template <bool kTags>
     constexpr size_t kScoreboardBytes = offsetof(CPUState, pending_load_latency) + 4 - offsetof(CPUState, credit);
     static_assert(kScoreboardBytes == 40);
     u8 keep_scoreboard[kScoreboardBytes];
-    KeptLoop kept{};
+    // Only the head is read before a pass is measured (every other field is written when a
+    // loop is kept, or by kept_passes): clearing the whole struct at every call costs more.
+    KeptLoop kept;
+    kept.head = 0;
 
     // The words from seen_begin up to seen_end are known to be executed (their bits read a
     // group at a time) and, with the cache model on, to have their tags holding their pcs
@@ -1295,6 +1285,35 @@ template <bool kTags>
         quick_len = quiet_no_candidates && stop_key != seen_begin && (seen_begin & 0x1FFF0000) != 0
                         ? seq_end - seen_begin
                         : 0;
+        return true;
+    };
+    // The range before the one a transfer last took in, known as the current one is (the same
+    // setup): a loop whose branch inside it jumps over words whose lines the code it called
+    // evicted goes between two ranges every pass, and swaps them instead of reading them
+    // again. It is used only for a pc short of its seq_end, so that what it gives is what
+    // reading the range from that pc would give (the same end, the same stop pc ahead) but for
+    // its start, which only widens the quick transfers to the words before pc, whose tests they
+    // pass for the same reasons.
+    u32 alt_begin = 0, alt_end = 0, alt_seq_end = 0, alt_quick_len = 0;
+    const u8* alt_seq_end_p = ram_page;
+    auto see_far = [&](u32 pc) __attribute__((always_inline)) {
+        if (pc - alt_begin < alt_seq_end - alt_begin) {
+            std::swap(seen_begin, alt_begin);
+            std::swap(seen_end, alt_end);
+            std::swap(seq_end, alt_seq_end);
+            std::swap(seq_end_p, alt_seq_end_p);
+            std::swap(quick_len, alt_quick_len);
+            return true;
+        }
+        const u32 begin = seen_begin, end = seen_end, at_end = seq_end, quick = quick_len;
+        const u8* const at_end_p = seq_end_p;
+        if (!see(pc))
+            return false;
+        alt_begin = begin;
+        alt_end = end;
+        alt_seq_end = at_end;
+        alt_seq_end_p = at_end_p;
+        alt_quick_len = quick;
         return true;
     };
     // The fetch takes the word from its offset in the run's page (every pc the run fetches
@@ -1421,6 +1440,7 @@ setup:
     seq_end = 0;
     seq_end_p = ram_page;
     quick_len = 0;
+    alt_begin = alt_end = alt_seq_end = alt_quick_len = 0;
     clock0 = psx_cycle_count;
     insns_less_clock = g_dirty_ram_insns_run - clock0;
     clock = clock0;
@@ -1514,12 +1534,36 @@ m_load: {
     }
     r[rt] = v;
     ctx->credit_reg = static_cast<u8>(rt);
-    ctx->last_load_dest = static_cast<u8>(rt);
     ctx->pending_load_latency = static_cast<i32>(kRamLoadLatency);
     g_psx_cyc_batch_limit = 0;
     // The load and the next instruction: two counted, 1 + latency + 2 + 1 cycles. The next
     // instruction's handler adds its one.
     constexpr u32 kPairCycles = 1 + kRamLoadLatency + kLoadAfterNonLoadExtra + 1;
+    // The commonest shape of all: the load, a NOP in its delay slot, and a register
+    // instruction that names the loaded register. The NOP takes its cycle and one of the
+    // credit; the third ends the shadow at once, taking no cycle: the settle takes its count
+    // (one) back out of the clock, as the shadow's own steps would. So the three leave the
+    // clock 1 + latency + 2 + 1 on, two instructions counted as cycles and one apart, the
+    // limit one lower, the scoreboard idle, and the third's own handler (the idle one) runs
+    // it with its tail. Only when the shadow's steps would have found nothing in the way:
+    // the third inside the range the fetch knows, the NOP's step short of the limit.
+    if (next_word == 0 && pp + 8 < seq_end_p && clock + kPairCycles < limit) {
+        const u32 third = word_at(pp + 8);
+        const u32 third_op = third >> 26;
+        const u32 roles = interp_detail::kRoles.role[third_op == 0 ? interp_detail::kSpecial + (third & 0x3F) : third_op];
+        if ((third_op == 0 ? ((kLeanSpecialFuncts >> (third & 0x3F)) & 1) != 0 : (third_op - 8u < 8u)) &&
+            lean_fields_match((third ^ (rt * kFieldLows)) | lean_fields_unnamed(roles))) {
+            ctx->last_load_dest = kNoLoadReg;
+            clock += kPairCycles - 1;
+            insns_less_clock -= kPairCycles - 3;
+            pairs_less -= kPairCycles - 3;
+            --limit;
+            pp += 8;
+            word = third;
+            goto* idle_table[LEAN_INDEX(third)];
+        }
+    }
+    ctx->last_load_dest = static_cast<u8>(rt);
     clock += kPairCycles - 1;
     insns_less_clock -= kPairCycles - 2;
     pairs_less -= kPairCycles - 2;
@@ -1746,7 +1790,7 @@ slot_done:
             ram_page = ram + (dest & (kRamMask & ~kPageOffsetBits));                                                \
         }                                                                                                           \
         LEAN_AT(dest);                                                                                              \
-        if ((dest < seen_begin || dest >= seen_end) && !see(dest))                                                  \
+        if ((dest < seen_begin || dest >= seen_end) && !see_far(dest))                                              \
             goto none_;                                                                                             \
         then_;                                                                                                      \
     } while (0)

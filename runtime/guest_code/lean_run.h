@@ -14,6 +14,7 @@
 #include "runtime/machine/machine_state.h"
 #include "runtime/machine/memory.h"
 #include "runtime/machine/psx_icache.h"
+#include "runtime/machine/psx_timing.h"
 #include "runtime/gpu/ws_state.h"
 #include "runtime/platform/psx_types.h"
 #include "runtime/guest_code/dirty_ram_state.h"
@@ -50,6 +51,32 @@ struct LeanRun {
     // An open batch of the "all ones" kind is charged the slow way.
     return off == 0 && g_psx_cyc_batch < 0x80000000u && g_psx_icache_active >= 0 &&
            ((cur & kPhysMask) >> kPageShift) == known_page;
+}
+
+// Executed already, and (with the cache on) its tag holding pc: the step's fetch bookkeeping
+// has nothing to do. pc lies in a page of code placed at run time, so in RAM and aligned.
+template <bool kTags>
+[[gnu::always_inline]] inline bool lean_fetched(u32 pc)
+{
+    const u32 index = (pc & kRamMask) >> 2;
+    u32 group;
+    std::memcpy(&group, g_dirty_ram_exec_pc_bitmap + ((index >> 5) << 2), 4);
+    if (((group >> (index & 31)) & 1) == 0)
+        return false;
+    return !kTags || g_psx_icache_tv[index & (kIcacheWords - 1)] == pc;
+}
+
+// Whether a lean run from cur (the modes allowing one) can run anything. Its first
+// instruction must be fetched as lean_fetched says, on either of its ways (the idle one and
+// the scoreboard's); else it leaves at once having changed nothing, and the general step is
+// called for cur anyway. Code coming back from a call often finds its line evicted, so the
+// common case costs a bit test and a tag compare instead of the run's setup. (Until the
+// poll-proof switch is read, the run's setup reads it: it is let in then.)
+[[gnu::always_inline]] inline bool lean_may_start(u32 cur)
+{
+    if (g_psx_poll_proof < 0) [[unlikely]]
+        return true;
+    return g_psx_icache_active != 0 ? lean_fetched<true>(cur) : lean_fetched<false>(cur);
 }
 
 // Runs from run.cur while the modes allow (kTags: the instruction cache is on); see lean_run.cpp.

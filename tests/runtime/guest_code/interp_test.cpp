@@ -1575,3 +1575,134 @@ TEST_F(Interp, KeptLoopsLeaveWhatTheGeneralStepLeaves)
     g_interp_lean_off = 0;
     g_psx_icache_active = icache;
 }
+
+namespace {
+
+// A loop of a load, a NOP in its delay slot and a reader of the loaded register (the shape
+// the lean run takes in one step), then a load whose NOP is followed by an instruction that
+// does not read it (which the shadow's steps run free), yields at the instruction guard where
+// the general step yields, with the same sums, cycles and counters, the cache model on and
+// off.
+TEST_F(Interp, ALoadNopAndReaderLoopYieldsWhereTheGeneralStepYields)
+{
+    constexpr u32 kLoop = 0x80070000, kData = 0x80060000;
+    const u32 words[] = {
+        0x8C890000,  // loop: lw t1, 0(a0)
+        0x00000000,  //       nop
+        0x01094021,  //       addu t0, t0, t1
+        0x8C8A0004,  //       lw t2, 4(a0)
+        0x00000000,  //       nop
+        0x256B0001,  //       addiu t3, t3, 1
+        0x010A4021,  //       addu t0, t0, t2
+        0x1000FFF8,  //       b loop
+        0x00000000,  //       nop
+    };
+    struct Outcome {
+        u32 pc, t0, t3;
+        u64 instructions, cycles, yields, since_last_check;
+    };
+    // Both sides start from the same phase of the dispatch's entry poll (a check on every 64th
+    // entry), put back afterwards for the tests after this one.
+    const u32 entry_polls = g_dirty_ram_state.interp_entry_poll;
+    auto run = [&](i32 icache, i32 lean_off) {
+        fresh_run(icache, lean_off);
+        g_dirty_ram_state.interp_entry_poll = 0;
+        put_word(kData, 3);
+        put_word(kData + 4, 5);
+        load_words(kLoop, words, std::size(words));
+        ctx->gpr[T0] = 0;
+        ctx->gpr[T3] = 0;
+        ctx->gpr[A0] = kData;
+        const u64 insns = g_dirty_ram_insns_run, cycles = psx_get_cycle_count(), yields = g_dirty_ram_guard_yields;
+        EXPECT_EQ(dirty_ram_dispatch(ctx, kLoop, 0), 1);
+        return Outcome{ctx->pc,
+                       ctx->gpr[T0],
+                       ctx->gpr[T3],
+                       g_dirty_ram_insns_run - insns,
+                       psx_get_cycle_count() - cycles,
+                       g_dirty_ram_guard_yields - yields,
+                       g_dirty_ram_insns_run - g_dirty_ram_state.last_dirty_irq_pump_insns};
+    };
+    const i32 icache = g_psx_icache_active;
+    for (const i32 cache : {0, 1}) {
+        SCOPED_TRACE(cache != 0 ? "cache model on" : "cache model off");
+        const Outcome general = run(cache, 1);
+        const Outcome lean = run(cache, 0);
+        EXPECT_EQ(general.yields, 1u) << "the run ended at the guard";
+        EXPECT_EQ(lean.yields, general.yields);
+        EXPECT_EQ(lean.pc, general.pc);
+        EXPECT_EQ(lean.t0, general.t0);
+        EXPECT_EQ(lean.t3, general.t3);
+        EXPECT_EQ(lean.instructions, general.instructions);
+        EXPECT_EQ(lean.cycles, general.cycles);
+        EXPECT_EQ(lean.since_last_check, general.since_last_check);
+    }
+    g_dirty_ram_state.interp_entry_poll = entry_polls;
+    g_interp_lean_off = 0;
+    g_psx_icache_active = icache;
+}
+
+// A loop whose first branch jumps over words not run yet goes between two ranges of known
+// words every pass (the lean run keeps the one before to swap back); on its last pass a branch
+// of the second range goes to the first word after the first range, whose first fetch is the
+// general step's. The lean run leaves what the general step leaves: sums, cycles, executed
+// words and tags, counters, with the cache model on and off.
+TEST_F(Interp, ALoopJumpingOverWordsNotRunYetLeavesWhatTheGeneralStepLeaves)
+{
+    constexpr u32 kLoop = 0x80078000, kPasses = 300;
+    const u32 words[] = {
+        0x25080001,  // head: addiu t0, t0, 1
+        0x1000000C,  //       b skip
+        0x00000000,  //       nop
+        0x254A0001, 0x254A0001, 0x254A0001,  // over: addiu t2, t2, 1 (nine of them, run once)
+        0x254A0001, 0x254A0001, 0x254A0001,
+        0x254A0001, 0x254A0001, 0x254A0001,
+        0x03E00008,  //       jr ra
+        0x00000000,  //       nop
+        0x1109FFF4,  // skip: beq t0, t1, over
+        0x00000000,  //       nop
+        0x1000FFEF,  //       b head
+        0x00000000,  //       nop
+    };
+    struct Outcome {
+        u32 t0, t2;
+        u64 instructions, cycles, executed, fast_exits;
+    };
+    // Both sides start from the same phase of the dispatch's entry poll (a check on every 64th
+    // entry), put back afterwards for the tests after this one.
+    const u32 entry_polls = g_dirty_ram_state.interp_entry_poll;
+    auto run = [&](i32 icache, i32 lean_off) {
+        fresh_run(icache, lean_off);
+        g_dirty_ram_state.interp_entry_poll = 0;
+        load_words(kLoop, words, std::size(words));
+        ctx->gpr[T0] = ctx->gpr[T2] = 0;
+        ctx->gpr[T1] = kPasses;
+        const u64 insns = g_dirty_ram_insns_run, cycles = psx_get_cycle_count();
+        const u64 exits = g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
+        call(kLoop);
+        Outcome o{ctx->gpr[T0], ctx->gpr[T2], g_dirty_ram_insns_run - insns, psx_get_cycle_count() - cycles, 0,
+                  g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits - exits};
+        o.executed = test_support::fnv1a(g_dirty_ram_exec_pc_bitmap, sizeof g_dirty_ram_exec_pc_bitmap);
+        o.executed = test_support::fnv1a(g_psx_icache_tv, sizeof g_psx_icache_tv, o.executed);
+        return o;
+    };
+    const i32 icache = g_psx_icache_active;
+    for (const i32 cache : {0, 1}) {
+        SCOPED_TRACE(cache != 0 ? "cache model on" : "cache model off");
+        const Outcome general = run(cache, 1);
+        const Outcome lean = run(cache, 0);
+        EXPECT_EQ(general.t0, kPasses);
+        EXPECT_EQ(general.t2, 9u) << "the words jumped over ran once";
+        EXPECT_EQ(lean.t0, general.t0);
+        EXPECT_EQ(lean.t2, general.t2);
+        EXPECT_EQ(lean.instructions, general.instructions);
+        EXPECT_EQ(lean.cycles, general.cycles);
+        EXPECT_EQ(lean.executed, general.executed);
+        EXPECT_EQ(lean.fast_exits, general.fast_exits);
+    }
+    g_dirty_ram_state.interp_entry_poll = entry_polls;
+    g_interp_lean_off = 0;
+    g_psx_icache_active = icache;
+}
+
+} // namespace
