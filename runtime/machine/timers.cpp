@@ -137,9 +137,13 @@ template <u32 Div>
 void advance_divided(u32 i, u32 n)
 {
     const u64 sum = static_cast<u64>(g_root_counters.timer_frac[i]) + n;
+    // Most steps of a divided clock (the horizontal blank's) end short of its next tick.
+    if (sum < Div) [[likely]] {
+        g_root_counters.timer_frac[i] = static_cast<u32>(sum);
+        return;
+    }
     g_root_counters.timer_frac[i] = static_cast<u32>(sum % Div);
-    if (sum >= Div)
-        count_ticks(i, sum / Div);
+    count_ticks(i, sum / Div);
 }
 
 // Counter I on its clock: the system clock's cycles are its ticks, a divided clock's (the one
