@@ -954,12 +954,7 @@ void psx_devices_quiet_sync_at(u64 now)
 {
     s_horizon_scanned = false;
     if (now != g_psx_device_time.due_cycle) {
-        // (The interrupt controller's own count, made inline where the one-row sync makes it.)
-        const u32 k = span_of(g_psx_device_time.due_cycle, now);
-        if (g_psx_device_service.servicing_inline) [[likely]]
-            interrupts_count_cycles(k);
-        else
-            interrupts_pass_quiet_cycles(k);
+        interrupts_pass_quiet_cycles(span_of(g_psx_device_time.due_cycle, now));
         g_psx_device_time.due_cycle = now;
     }
     move_horizon(now);
