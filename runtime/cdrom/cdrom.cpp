@@ -1434,15 +1434,18 @@ inline bool drive_quiet()
         raise_attempt(false);
 }
 
-// The commonest busy advance, told before the whole one: nothing under way but a read counting
+// The commonest advances, told before the whole one: nothing under way but a read counting
 // down to its next sector (not held for its consumer) and a command's response that is not yet
-// due. The countdown then moves as the whole advance would move it, and nothing else does:
-// false (with nothing moved) when anything more may act.
+// due, or nothing at all (the quiet drive, or a flag raised and waiting for the guest). The
+// countdown then moves as the whole advance would move it, and nothing else does: false (with
+// nothing moved) when anything more may act.
 [[gnu::always_inline]] inline bool counted_down_alone(u32 cycles)
 {
     if (cd.lid_irq_pending || cd.lid.open || cd.queued_cmd.valid || cd.cdda_playing || cd.cdda_data_end_pending ||
         ((cd.irq_flag & cd.irq_enable & 7) != 0 && !cd.cdrom_intc_request_latched))
         return false;
+    if (!cd.reading && !cd.pending.active && cd.pending_present_due == 0)
+        return true;
     const u64 now = cd_now();
     if ((cd.pending.active && cd.pending.due <= now) || (cd.pending_present_due != 0 && cd.pending_present_due <= now))
         return false;
@@ -1487,10 +1490,12 @@ inline bool drive_quiet()
 
 void cdrom_advance(u32 cycles)
 {
-    if (drive_quiet())
-        return;
-    if (g_cdrom_advance_countdown_enabled && counted_down_alone(cycles)) [[likely]] {
-        ++g_cdrom_advances_counted_down;
+    if (g_cdrom_advance_countdown_enabled) [[likely]] {
+        if (counted_down_alone(cycles)) [[likely]] {
+            ++g_cdrom_advances_counted_down;
+            return;
+        }
+    } else if (drive_quiet()) {
         return;
     }
     advance_at_work(cycles);

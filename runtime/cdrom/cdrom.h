@@ -91,8 +91,8 @@ void cdrom_write(u32 address, u32 value);
 // The device tick with the cycles elapsed since the previous call.
 void cdrom_advance(u32 cycles);
 // Whether an advance with nothing under way but a read's countdown to its next sector and a
-// response not yet due only counts down, without the whole advance's steps (on by default;
-// off for the tests that compare both ways), and how many advances did.
+// response not yet due (or nothing at all) only counts down, without the whole advance's steps
+// (on by default; off for the tests that compare both ways), and how many advances did.
 extern i32 g_cdrom_advance_countdown_enabled;
 extern u64 g_cdrom_advances_counted_down;
 // Cycles until the next drive event for the event horizon; 0xFFFFFFFF for none or while
