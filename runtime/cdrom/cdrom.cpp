@@ -60,6 +60,9 @@ i32 cycles_until(u64 due)
 
 using namespace cdrom_detail;
 
+i32 g_cdrom_advance_countdown_enabled = 1;
+u64 g_cdrom_advances_counted_down = 0;
+
 namespace {
 
 CdromState& cd = g_cdrom;
@@ -1431,12 +1434,35 @@ inline bool drive_quiet()
         raise_attempt(false);
 }
 
-} // namespace
-
-void cdrom_advance(u32 cycles)
+// The commonest advances, told before the whole one: nothing under way but a read counting
+// down to its next sector (not held for its consumer) and a command's response that is not yet
+// due, or nothing at all (the quiet drive, or a flag raised and waiting for the guest). The
+// countdown then moves as the whole advance would move it, and nothing else does: false (with
+// nothing moved) when anything more may act.
+[[gnu::always_inline]] inline bool counted_down_alone(u32 cycles)
 {
-    if (drive_quiet())
-        return;
+    if (cd.lid_irq_pending || cd.lid.open || cd.queued_cmd.valid || cd.cdda_playing || cd.cdda_data_end_pending ||
+        ((cd.irq_flag & cd.irq_enable & 7) != 0 && !cd.cdrom_intc_request_latched))
+        return false;
+    if (!cd.reading && !cd.pending.active && cd.pending_present_due == 0)
+        return true;
+    const u64 now = cd_now();
+    if ((cd.pending.active && cd.pending.due <= now) || (cd.pending_present_due != 0 && cd.pending_present_due <= now))
+        return false;
+    if (!cd.reading)
+        return true;
+    if (warm_route_wait_holds() || (accelerated_wait_applies() && consumer_busy()))
+        return false;
+    const i64 left = i64(cd.read_delay) - cycles;
+    if (left <= 0)
+        return false;
+    cd.read_delay = i32(left);
+    return true;
+}
+
+// The whole advance of a drive at work.
+[[gnu::noinline]] void advance_at_work(u32 cycles)
+{
     lid_step();
     raise_step();
     const u64 now = cd_now();
@@ -1458,6 +1484,21 @@ void cdrom_advance(u32 cycles)
     process_cdda_stream(cycles);
     lid_step();
     raise_step();
+}
+
+} // namespace
+
+void cdrom_advance(u32 cycles)
+{
+    if (g_cdrom_advance_countdown_enabled) [[likely]] {
+        if (counted_down_alone(cycles)) [[likely]] {
+            ++g_cdrom_advances_counted_down;
+            return;
+        }
+    } else if (drive_quiet()) {
+        return;
+    }
+    advance_at_work(cycles);
 }
 
 // Under way only what the horizon sees as events: a command whose response is due later and

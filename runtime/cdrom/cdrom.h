@@ -90,6 +90,11 @@ u32 cdrom_read(u32 address);
 void cdrom_write(u32 address, u32 value);
 // The device tick with the cycles elapsed since the previous call.
 void cdrom_advance(u32 cycles);
+// Whether an advance with nothing under way but a read's countdown to its next sector and a
+// response not yet due (or nothing at all) only counts down, without the whole advance's steps
+// (on by default; off for the tests that compare both ways), and how many advances did.
+extern i32 g_cdrom_advance_countdown_enabled;
+extern u64 g_cdrom_advances_counted_down;
 // Cycles until the next drive event for the event horizon; 0xFFFFFFFF for none or while
 // bit 2 of the interrupt mask is clear.
 u32 cdrom_cycles_to_irq(u32 interrupt_mask);

@@ -207,6 +207,10 @@ void rebuild()
         if (s.advance[i] == interrupts_advance_cycles)
             s.servicing_advances |= 1u << i;
     s.servicing_inline = s.servicing_advances != 0 && interrupts_state_shared();
+    const bool every_inline = s.servicing_inline && s.every_sync_advance != kPsxNoRow &&
+                              ((s.servicing_advances >> s.every_sync_advance) & 1) != 0;
+    for (u32 d = 0; d < kPsxMaxDevices; ++d)
+        s.slot_inline_first[d] = every_inline ? s.slot_advance_first[d] : kPsxNoRow;
     g_psx_device_service = s;
     // The counts the clock kept are by the old columns' places.
     psx_devices_counted_events_forget();

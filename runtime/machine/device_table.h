@@ -210,6 +210,10 @@ struct PsxDeviceService {
     // Whether those advances are the interrupt controller's own, whose count and service the
     // one-row sync makes inline (interrupts_state_shared()).
     bool servicing_inline;
+    // slot_advance_first[slot] where the one row that moves at every sync is the interrupt
+    // controller's, made inline; kPsxNoRow otherwise: the one-row sync's commonest shape,
+    // told in one load.
+    u8 slot_inline_first[kPsxMaxDevices];
     u32 irq_count;
     u32 observable_count;
     u32 may_lag_count;

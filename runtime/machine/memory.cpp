@@ -152,10 +152,30 @@ inline bool bus_register(u32 p)
     return p <= kMemCtrlEnd || in_range(p, kRamSizeReg, kIMaskEnd);
 }
 
-// The device whose registers an I/O access at p reaches (null: the bus's own, or none).
-inline const PsxDevice* device_of(u32 p)
+// The device whose registers an I/O access at p reaches (null: the bus's own, or none), and
+// its slot: told from the I/O map's slot, so that the sync before the access is given the slot
+// without working it back out of the row's place.
+struct IoDevice {
+    const PsxDevice* row;
+    u32 slot;
+};
+
+inline IoDevice device_of(u32 p)
 {
-    return bus_register(p) ? nullptr : psx_device_at(p);
+    if (bus_register(p))
+        return {nullptr, 0};
+    const u32 word = (p - kPsxIoAreaBase) >> 2;
+    if (word >= kPsxIoAreaWords)
+        return {nullptr, 0};
+    const u8 d = g_psx_io_map[word];
+    if (d == kPsxIoNoSlot)
+        return {nullptr, 0};
+    if ((d & kPsxIoWholeWord) != 0) [[likely]] {
+        const u32 slot = d & ~kPsxIoWholeWord;
+        return {&g_psx_device_slots[slot], slot};
+    }
+    const PsxDevice* row = psx_device_at_range_end(p, d);
+    return {row, row == nullptr ? 0 : static_cast<u32>(row - g_psx_device_slots)};
 }
 
 // Before an I/O access: the devices as it must see them. An access that reaches no
@@ -171,9 +191,9 @@ inline void io_begin(bool quiet)
 
 // Before an access to a device's registers: that device as the access must see it (the
 // others may stay behind until an access that may move an event, or a full sync).
-inline void io_begin_device(const PsxDevice* device)
+inline void io_begin_device(u32 slot)
 {
-    psx_devices_mmio_sync_for(static_cast<u32>(device - g_psx_device_slots));
+    psx_devices_mmio_sync_for(slot);
     ++g_mmio_access_count;
 }
 
@@ -188,9 +208,10 @@ inline bool register_decodes(u32 p, u32 base, u32 width)
 // other I/O access goes to the device the table names for its address.
 u32 io_read(u32 p, u32 width)
 {
-    const PsxDevice* device = device_of(p);
+    const IoDevice at = device_of(p);
+    const PsxDevice* device = at.row;
     if (device != nullptr)
-        io_begin_device(device);
+        io_begin_device(at.slot);
     else
         io_begin(true);
     u32 v = 0;
@@ -261,11 +282,12 @@ void io_write_device(const PsxDevice* device, u32 p, u32 value, u32 width)
 
 void io_write(u32 p, u32 value, u32 width)
 {
-    const PsxDevice* device = device_of(p);
+    const IoDevice at = device_of(p);
+    const PsxDevice* device = at.row;
     // An I_MASK write reaches the serial port too (its memory-card hand-off watches it).
     const bool quiet = device == nullptr && !in_range(p, kIMaskAddress, kIMaskEnd);
     if (device != nullptr)
-        io_begin_device(device);
+        io_begin_device(at.slot);
     else
         io_begin(quiet);
     // Asked before the write, of the device as it stands.
@@ -280,8 +302,7 @@ void io_write(u32 p, u32 value, u32 width)
     // The write may have scheduled an event (a counter's target, a DMA start, a serial
     // byte): the horizon is placed afresh so the next service lands on it.
     if (!quiet && !keeps)
-        psx_devices_after_register_write(device != nullptr ? static_cast<u32>(device - g_psx_device_slots)
-                                                           : kPsxNoSlotWritten);
+        psx_devices_after_register_write(device != nullptr ? at.slot : kPsxNoSlotWritten);
 }
 
 // ---- RAM stores ----

@@ -755,20 +755,55 @@ void psx_devices_mmio_sync()
     }
 }
 
-void psx_devices_mmio_sync_for(u32 slot)
+namespace {
+
+// The machine's share of the host-share clock over a sync, as HostShareScope(HostShare::machine)
+// gives it. A sync is short and frequent: while the machine's share runs already (or the
+// clock stands where it was when off), that costs one test at each end, and a switch makes
+// only the clock's reading and the charge.
+class SyncShare {
+public:
+    [[gnu::always_inline]] SyncShare() : before_(g_host_shares.current)
+    {
+        if (before_ != static_cast<u8>(HostShare::machine)) [[unlikely]] {
+            HostShareClock& c = g_host_shares;
+            if (c.on == 0) {
+                before_ = static_cast<u8>(HostShare::machine);
+            } else {
+                const u64 now = __rdtsc();
+                c.ticks[before_] += now - c.since;
+                c.since = now;
+                c.current = static_cast<u8>(HostShare::machine);
+            }
+        }
+    }
+    [[gnu::always_inline]] ~SyncShare()
+    {
+        if (before_ != static_cast<u8>(HostShare::machine)) [[unlikely]] {
+            HostShareClock& c = g_host_shares;
+            if (c.on != 0) [[likely]] {
+                const u64 now = __rdtsc();
+                c.ticks[c.current] += now - c.since;
+                c.since = now;
+                c.current = before_;
+            }
+        }
+    }
+    SyncShare(const SyncShare&) = delete;
+    SyncShare& operator=(const SyncShare&) = delete;
+
+private:
+    // The share to run again at the end; the machine's when none was switched from.
+    u8 before_;
+};
+
+// Every shape of the one-row sync but the commonest, which psx_devices_mmio_sync_for makes
+// itself (the batch already flushed, the clock short of the horizon).
+[[gnu::noinline]] void sync_for_rest(u32 slot)
 {
-    if (!g_io_sync_one_row_enabled || !g_psx_device_time.may_lag || psx_in_device_service) {
-        psx_devices_mmio_sync();
-        return;
-    }
-    psx_cyc_batch_flush();
-    if (psx_cycle_count >= psx_next_service_cycle) {
-        psx_devices_mmio_sync();
-        return;
-    }
     // As the full sync makes it while the devices may lag, but its step moves the accessed
     // row alone, with the rows that move at every sync.
-    const HostShareScope share(HostShare::machine);
+    const SyncShare share;
     const u64 now = psx_cycle_count;
     const PsxDeviceService& s = g_psx_device_service;
     const u32 first = s.slot_advance_first[slot];
@@ -840,6 +875,62 @@ void psx_devices_mmio_sync_for(u32 slot)
         psx_set_device_service(0);
         ++g_io_rows_left_behind;
     }
+    move_horizon(psx_cycle_count);
+    s_horizon_scanned = false;
+}
+
+} // namespace
+
+void psx_devices_mmio_sync_for(u32 slot)
+{
+    if (!g_io_sync_one_row_enabled || !g_psx_device_time.may_lag || psx_in_device_service) [[unlikely]] {
+        psx_devices_mmio_sync();
+        return;
+    }
+    psx_cyc_batch_flush();
+    const u64 now = psx_cycle_count;
+    if (now >= psx_next_service_cycle) [[unlikely]] {
+        psx_devices_mmio_sync();
+        return;
+    }
+    const PsxDeviceService& s = g_psx_device_service;
+    const u32 first = s.slot_inline_first[slot];
+    // The commonest shape, told in a few tests: the clock moved since the last sync, the row
+    // has at most one advance, the interrupt controller's (the one row that moves at every
+    // sync) is made inline, no walk goes lazily and the service the step begins with has
+    // nothing to do. The same steps as sync_for_rest makes in that shape, with only what they
+    // need kept across the row's advance.
+    if (now == s_devices_synced_cycle || first == kPsxNoRow || dma_walker_lazy() || !interrupts_service_idle())
+        [[unlikely]] {
+        sync_for_rest(slot);
+        return;
+    }
+    const SyncShare share;
+    psx_set_device_service(1);
+    rows_fall_behind();
+    const u32 since_sync = span_of(g_psx_device_time.due_cycle, now);
+    bool serviced = false;
+    if (first != kPsxNoOwnAdvance) {
+        const u32 own = span_of(s_row_at[slot], now);
+        s_row_at[slot] = now;
+        if (own != 0) {
+            s.advance[first](own);
+            serviced = ((s.servicing_advances >> first) & 1) != 0;
+        }
+    }
+    if (since_sync != 0) {
+        serviced = true;
+        interrupts_count_cycles(since_sync);
+        if (!interrupts_service_idle()) [[unlikely]]
+            interrupts_service_scheduled_events();
+    }
+    s_devices_synced_cycle = g_psx_device_time.due_cycle = now;
+    if (serviced && psx_cycle_count == now && g_io_sync_events_serviced_once_enabled) [[likely]]
+        ++g_io_sync_event_services_saved;
+    else if (!interrupts_service_idle())
+        interrupts_service_scheduled_events();
+    psx_set_device_service(0);
+    ++g_io_rows_left_behind;
     move_horizon(psx_cycle_count);
     s_horizon_scanned = false;
 }

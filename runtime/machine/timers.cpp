@@ -120,8 +120,11 @@ inline void count_ticks(u32 i, u64 k)
 {
     RootCounter& t = g_root_counters.timers[i];
     // Most steps reach neither the target nor the wrap: the count moves and nothing else (no
-    // whole quiet period fits in them either, since a period ends at one of the two).
-    if (k < ticks_to_target(t) && k < kTicksPerWrap - t.count) [[likely]] {
+    // whole quiet period fits in them either, since a period ends at one of the two). The
+    // nearer of the two, as a count: the target while it lies ahead, the wrap otherwise (a
+    // target at or behind the count is a wrap or more away).
+    const u64 nearer = t.target > t.count ? t.target : kTicksPerWrap;
+    if (t.count + k < nearer) [[likely]] {
         t.count = static_cast<u16>(t.count + k);
         return;
     }
@@ -134,9 +137,13 @@ template <u32 Div>
 void advance_divided(u32 i, u32 n)
 {
     const u64 sum = static_cast<u64>(g_root_counters.timer_frac[i]) + n;
+    // Most steps of a divided clock (the horizontal blank's) end short of its next tick.
+    if (sum < Div) [[likely]] {
+        g_root_counters.timer_frac[i] = static_cast<u32>(sum);
+        return;
+    }
     g_root_counters.timer_frac[i] = static_cast<u32>(sum % Div);
-    if (sum >= Div)
-        count_ticks(i, sum / Div);
+    count_ticks(i, sum / Div);
 }
 
 // Counter I on its clock: the system clock's cycles are its ticks, a divided clock's (the one

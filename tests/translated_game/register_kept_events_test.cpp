@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/cdrom/cdrom.h"
 #include "runtime/core/bios_hle_plan.h"
 #include "runtime/guest_code/game_dispatch.h"
 #include "runtime/gpu/gpu.h"
@@ -371,6 +372,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Within the runs, the disc's words landing on unchanged game text made for a stretch
         // at once, each as the whole RAM store makes it (its bytes alone).
         Way{"CdWordsOntoUnchangedText", &g_dma_cd_text_spans_enabled, &g_dma_cd_text_span_words, 10, false},
+        // The drive's advances that only count a read down to its next sector (or wait for a
+        // response not yet due) made as that countdown alone (the boot's, the movies' and
+        // the title's reads: hundreds a field).
+        Way{"CdCountdownsAlone", &g_cdrom_advance_countdown_enabled, &g_cdrom_advances_counted_down, 100, false},
         // A translated function's loads of the devices' registers (the status polls, the GPU's
         // and the CD-ROM's reads) settled in one go, their latency from one table read.
         Way{"IoLoadsAtOnce", &g_psx_io_loads_at_once_enabled, &g_psx_io_loads_at_once, 100, false},

@@ -11,6 +11,7 @@
 
 #include "runtime/machine/device_table.h"
 #include "runtime/machine/dma.h"
+#include "runtime/machine/host_shares.h"
 #include "runtime/machine/interrupts.h"
 #include "runtime/machine/memory.h"
 #include "runtime/machine/psx_cycles.h"
@@ -811,6 +812,54 @@ TEST_F(DeviceTime, ASyncForOneDeviceLeavesTheOthersWhereTheyStood)
             break;
         }
     }
+}
+
+// The one-row sync's time is the machine's, whatever code made the access: the share before
+// runs again at its end, and with the clock off nothing is counted nor changes hands.
+TEST_F(DeviceTime, AOneRowSyncsTimeGoesToTheMachineAndTheShareBeforeComesBack)
+{
+    rig::fresh_machine();
+    PsxDevice port = psx_device_row("sio");
+    port.read_keeps_events = [](u32, u32) { return true; };
+    const PsxDeviceRegistration serial(port);
+    charge(100);
+    psx_read_word(kIStatAddress);
+    charge(10);
+    psx_read_word(kSioBase + 4);
+    host_shares_start();
+    {
+        const HostShareScope game(HostShare::game);
+        const u64 behind = g_io_rows_left_behind;
+        for (int i = 0; i < 20; ++i) {
+            charge(7);
+            const u64 machine = host_share_ticks(HostShare::machine), game_ticks = host_share_ticks(HostShare::game);
+            psx_read_word(kSioBase + 4);
+            EXPECT_EQ(host_share_running(), HostShare::game) << i;
+            EXPECT_GT(host_share_ticks(HostShare::machine), machine) << i;
+            EXPECT_GT(host_share_ticks(HostShare::game), game_ticks) << i << ": the span before the sync";
+        }
+        EXPECT_EQ(g_io_rows_left_behind - behind, 20u) << "the syncs moved the port alone";
+        host_shares_stop();
+        // Off, with the game's share still the running one.
+        const u64 total = host_shares_total();
+        for (int i = 0; i < 5; ++i) {
+            charge(7);
+            psx_read_word(kSioBase + 4);
+            EXPECT_EQ(host_share_running(), HostShare::game) << i;
+        }
+        EXPECT_EQ(host_shares_total(), total);
+        EXPECT_EQ(g_io_rows_left_behind - behind, 25u);
+    }
+    // The machine's share running: nothing changes hands at the syncs either.
+    host_shares_start();
+    const u64 game_ticks = host_share_ticks(HostShare::game);
+    for (int i = 0; i < 5; ++i) {
+        charge(7);
+        psx_read_word(kSioBase + 4);
+        EXPECT_EQ(host_share_running(), HostShare::machine) << i;
+    }
+    host_shares_stop();
+    EXPECT_EQ(host_share_ticks(HostShare::game), game_ticks);
 }
 
 } // namespace
