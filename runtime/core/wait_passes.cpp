@@ -250,12 +250,17 @@ bool came_round()
 
 // Whether the pass just ended repeats itself (the bus's record closed): it came round, its
 // stores found their values in place (a moving pass's moved its words by their steps), and
-// the CPU is as at its start (a moving pass's registers moved by theirs).
-bool pass_repeats(const CPUState* ctx)
+// the CPU is as at its start (a moving pass's registers moved by theirs). What came_round()
+// answered, when it was asked, is left in *round (it reads the machine alone, which nothing
+// here moves: the caller need not ask again).
+bool pass_repeats(const CPUState* ctx, int* round)
 {
     const PassStart& s = s_wp.start;
     const PsxBusWatch& w = g_psx_bus_watch;
-    if (w.spoiled || !came_round() || g_guest_store_count - s.stores != w.stores)
+    if (w.spoiled)
+        return false;
+    *round = came_round() ? 1 : 0;
+    if (*round == 0 || g_guest_store_count - s.stores != w.stores)
         return false;
     const u64 d = psx_cycle_count - s.clock;
     // The recorder would record the passes' dispatches as the last pass's.
@@ -498,10 +503,11 @@ namespace {
 {
     stop_watching();
     PassSteps plan;
-    if (!pass_repeats(ctx)) {
+    int round = -1;
+    if (!pass_repeats(ctx, &round)) {
         // A pass that changed what it stores may be one that moves counters: the next one
         // is watched as such when its words say so.
-        if (!s_wp.moving && came_round() && moving_plan(ctx, pc, &plan))
+        if (!s_wp.moving && (round < 0 ? came_round() : round != 0) && moving_plan(ctx, pc, &plan))
             return arm(ctx, pc, &plan);
         give_up();
         return;
