@@ -486,8 +486,10 @@ PassVerdict read_pass(Reading& s, u32 head)
             return PassVerdict::kNever;
         s.pcs[out.insns++] = pc;
         if (!is_transfer(word)) {
-            if (const PassVerdict v = step(s, word); v != PassVerdict::kCounts)
-                return v;
+            // (A NOP, the commonest word of a long pass, moves nothing: it is not stepped.)
+            if (word != 0)
+                if (const PassVerdict v = step(s, word); v != PassVerdict::kCounts)
+                    return v;
             pc += 4;
         } else {
             u32 dest = 0, slot;
@@ -496,8 +498,9 @@ PassVerdict read_pass(Reading& s, u32 head)
             if (!fetch(pc + 4, &slot) || is_transfer(slot))
                 return PassVerdict::kNever;
             s.pcs[out.insns++] = pc + 4;
-            if (const PassVerdict v = step(s, slot); v != PassVerdict::kCounts)
-                return v;
+            if (slot != 0)
+                if (const PassVerdict v = step(s, slot); v != PassVerdict::kCounts)
+                    return v;
             if (out.transfers == kPassMostTransfers)
                 return PassVerdict::kNotNow;
             out.dest[out.transfers++] = dest;
