@@ -205,10 +205,15 @@ bool ready_follows(u64 then, u64 now, u64 start_clock, u64 d)
 // the registers a moving pass moves each moved on by its step.
 bool cpu_as_at_start(const CPUState* ctx, const PassStart& s, u64 d)
 {
-    CPUState then = s.cpu;
-    if (s_wp.moving)
-        psx_pass_steps_make_registers(s_wp.plan, 1, then.gpr);
-    const auto* a = reinterpret_cast<const u8*>(&then);
+    // (A pass that moves nothing is compared with the start as it was taken, without a copy.)
+    CPUState moved;
+    const CPUState* then = &s.cpu;
+    if (s_wp.moving) {
+        moved = s.cpu;
+        psx_pass_steps_make_registers(s_wp.plan, 1, moved.gpr);
+        then = &moved;
+    }
+    const auto* a = reinterpret_cast<const u8*>(then);
     const auto* b = reinterpret_cast<const u8*>(ctx);
     constexpr size_t kPc = offsetof(CPUState, pc), kAfterPc = kPc + sizeof(u32);
     constexpr size_t kReady = offsetof(CPUState, muldiv_ready_cycle), kCredit = offsetof(CPUState, credit);

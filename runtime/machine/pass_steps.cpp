@@ -829,9 +829,12 @@ void remember(u32 head, const u32* gpr, const Reading& s, const PassSteps& out, 
     const u8* run_next_at = nullptr;
     for (u32 i = 0; i < out.insns; ++i) {
         const u32 pc = s.pcs[i];
-        const u8* at = code_at(pc);
+        // (A word just after the last one in the same 4 KiB lies just after it where it is
+        // read from too.)
+        const bool next_in_page = m.runs != 0 && pc == run_next_pc && (pc & 0xFFFu) != 0;
+        const u8* at = next_in_page ? run_next_at : code_at(pc);
         std::memcpy(&m.code[i], at, 4);
-        if (m.runs != 0 && pc == run_next_pc && at == run_next_at) {
+        if (next_in_page || (m.runs != 0 && pc == run_next_pc && at == run_next_at)) {
             ++m.run[m.runs - 1].count;
         } else {
             if (m.runs == kMostCodeRuns)
