@@ -205,10 +205,15 @@ bool ready_follows(u64 then, u64 now, u64 start_clock, u64 d)
 // the registers a moving pass moves each moved on by its step.
 bool cpu_as_at_start(const CPUState* ctx, const PassStart& s, u64 d)
 {
-    CPUState then = s.cpu;
-    if (s_wp.moving)
-        psx_pass_steps_make_registers(s_wp.plan, 1, then.gpr);
-    const auto* a = reinterpret_cast<const u8*>(&then);
+    // (A pass that moves nothing is compared with the start as it was taken, without a copy.)
+    CPUState moved;
+    const CPUState* then = &s.cpu;
+    if (s_wp.moving) {
+        moved = s.cpu;
+        psx_pass_steps_make_registers(s_wp.plan, 1, moved.gpr);
+        then = &moved;
+    }
+    const auto* a = reinterpret_cast<const u8*>(then);
     const auto* b = reinterpret_cast<const u8*>(ctx);
     constexpr size_t kPc = offsetof(CPUState, pc), kAfterPc = kPc + sizeof(u32);
     constexpr size_t kReady = offsetof(CPUState, muldiv_ready_cycle), kCredit = offsetof(CPUState, credit);
@@ -250,12 +255,17 @@ bool came_round()
 
 // Whether the pass just ended repeats itself (the bus's record closed): it came round, its
 // stores found their values in place (a moving pass's moved its words by their steps), and
-// the CPU is as at its start (a moving pass's registers moved by theirs).
-bool pass_repeats(const CPUState* ctx)
+// the CPU is as at its start (a moving pass's registers moved by theirs). What came_round()
+// answered, when it was asked, is left in *round (it reads the machine alone, which nothing
+// here moves: the caller need not ask again).
+bool pass_repeats(const CPUState* ctx, int* round)
 {
     const PassStart& s = s_wp.start;
     const PsxBusWatch& w = g_psx_bus_watch;
-    if (w.spoiled || !came_round() || g_guest_store_count - s.stores != w.stores)
+    if (w.spoiled)
+        return false;
+    *round = came_round() ? 1 : 0;
+    if (*round == 0 || g_guest_store_count - s.stores != w.stores)
         return false;
     const u64 d = psx_cycle_count - s.clock;
     // The recorder would record the passes' dispatches as the last pass's.
@@ -498,10 +508,11 @@ namespace {
 {
     stop_watching();
     PassSteps plan;
-    if (!pass_repeats(ctx)) {
+    int round = -1;
+    if (!pass_repeats(ctx, &round)) {
         // A pass that changed what it stores may be one that moves counters: the next one
         // is watched as such when its words say so.
-        if (!s_wp.moving && came_round() && moving_plan(ctx, pc, &plan))
+        if (!s_wp.moving && (round < 0 ? came_round() : round != 0) && moving_plan(ctx, pc, &plan))
             return arm(ctx, pc, &plan);
         give_up();
         return;

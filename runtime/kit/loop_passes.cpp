@@ -137,19 +137,6 @@ LoopWatch s_loops[2];
 LoopWatch* s_at = &s_loops[0];
 PsxWaitPassHot* s_hot = &g_loop_pass_hot;
 
-// What psx_loop_passes_follow last found for a start, and under what: the code as it stood
-// (both code generations), the machine (the resets) and the device reads the words were read
-// with. A loop of kept blocks that this layer leaves uncounted asks at every pass.
-struct FollowSeen {
-    u32 start = 0;
-    u32 seen_changes = 0;
-    u64 generations = 0;
-    u64 resets = 0;
-    bool follows = false;
-};
-constexpr u32 kFollowSlots = 64;
-FollowSeen s_follow[kFollowSlots];
-
 // The starts whose words the look last found it cannot follow (kNever), and under what, for
 // the loops outside handlers and those inside apart: a loop this layer cannot count is looked
 // at again each time its start comes round after a rest, and its words read the same.
@@ -159,7 +146,7 @@ struct NeverSeen {
     u64 generations = 0;
     u64 resets = 0;
 };
-NeverSeen s_never[2][kFollowSlots];
+NeverSeen s_never[2][kLoopFollowSlots];
 
 bool watch_ours()
 {
@@ -426,7 +413,7 @@ bool loop_take_start(CPUState* ctx, u32 start)
     // A start whose words were last found to do what the counting does not follow, with the
     // code, the machine and the device reads as they stand, is taken as one again (not
     // counting a loop is always exact).
-    NeverSeen& never = s_never[s_at == &s_loops[1] ? 1 : 0][(start >> 2) & (kFollowSlots - 1)];
+    NeverSeen& never = s_never[s_at == &s_loops[1] ? 1 : 0][(start >> 2) & (kLoopFollowSlots - 1)];
     const u64 generations = psx_code_generations();
     if (g_loop_never_remembered != 0 && never.start == start && never.generations == generations &&
         never.resets == g_wait_pass_resets && never.seen_changes == w.seen_changes) {
@@ -594,33 +581,19 @@ void loop_watch_next()
 
 } // namespace
 
-namespace {
+PsxLoopFollowSeen g_loop_follow_seen[kLoopFollowSlots];
+const u32* const g_loop_follow_reads_changes = &s_loops[0].seen_changes;
 
-// The words read for psx_loop_passes_follow and the answer remembered in its slot: apart, so
-// that the answer given from memory (every pass of a loop of kept blocks asks) takes no frame
-// for the reading's record.
-[[gnu::noinline]] bool follow_read(const CPUState* ctx, u32 start, FollowSeen& f, u64 generations)
-{
-    PassSteps steps;
-    const bool follows = psx_pass_steps_read(start, ctx->gpr, &steps, false, &s_loops[0].seen) != PassVerdict::kNever;
-    f = {start, s_loops[0].seen_changes, generations, g_wait_pass_resets, follows};
-    return follows;
-}
-
-} // namespace
-
-bool psx_loop_passes_follow(const CPUState* ctx, u32 start)
+// The words read for psx_loop_passes_follow and the answer remembered in its slot.
+bool psx_loop_passes_follow_read(const CPUState* ctx, u32 start)
 {
     if (!g_wait_passes_enabled)
         return false;
-    FollowSeen& f = s_follow[(start >> 2) & (kFollowSlots - 1)];
-    const u64 generations = psx_code_generations();
-    if (g_loop_follow_remembered != 0 && f.start == start && f.generations == generations &&
-        f.resets == g_wait_pass_resets && f.seen_changes == s_loops[0].seen_changes) [[likely]] {
-        ++g_loop_follow_answers_remembered;
-        return f.follows;
-    }
-    return follow_read(ctx, start, f, generations);
+    PassSteps steps;
+    const bool follows = psx_pass_steps_read(start, ctx->gpr, &steps, false, &s_loops[0].seen) != PassVerdict::kNever;
+    g_loop_follow_seen[(start >> 2) & (kLoopFollowSlots - 1)] = {start, s_loops[0].seen_changes, psx_code_generations(),
+                                                                 g_wait_pass_resets, follows};
+    return follows;
 }
 
 void psx_loop_pass_look(CPUState* ctx, u32 start)

@@ -26,6 +26,7 @@
 #include "runtime/machine/cpu_state.h"
 #include "runtime/platform/psx_types.h"
 #include "runtime/core/wait_passes.h"
+#include "runtime/machine/code_pages.h"
 
 // Whether the ends inside a guest handler that runs with interrupts disabled are shown to this
 // layer too (1, as it starts), whose checks there only count their entries (the serial port's
@@ -72,9 +73,43 @@ void psx_loop_pass_look(CPUState* ctx, u32 start);
 // (g_loop_follow_remembered, on by default; off: the words are read at every question).
 // Either answer keeps the machine exact (both layers count passes exactly): it only says
 // which one counts. Answers given from memory are counted.
-bool psx_loop_passes_follow(const CPUState* ctx, u32 start);
 extern i32 g_loop_follow_remembered;
 extern u64 g_loop_follow_answers_remembered;
+// What the last question for a start found, and under what: the code as it stood (both code
+// generations), the machine (the resets) and the device reads the words were read with (the
+// count of their changes, *g_loop_follow_reads_changes). A loop of kept blocks that this layer
+// leaves uncounted asks at every pass: the answer from memory is given inline, without a
+// frame in the asker (the kept ends' chain), and the words are read apart.
+struct PsxLoopFollowSeen {
+    u32 start;
+    u32 seen_changes;
+    u64 generations;
+    u64 resets;
+    bool follows;
+};
+inline constexpr u32 kLoopFollowSlots = 64;
+extern PsxLoopFollowSeen g_loop_follow_seen[kLoopFollowSlots];
+extern const u32* const g_loop_follow_reads_changes;
+bool psx_loop_passes_follow_read(const CPUState* ctx, u32 start);
+// The slot of `start` when its answer stands (counting on and remembered): nullptr else.
+[[gnu::always_inline]] inline const PsxLoopFollowSeen* psx_loop_follow_standing(u32 start)
+{
+    const PsxLoopFollowSeen& f = g_loop_follow_seen[(start >> 2) & (kLoopFollowSlots - 1)];
+    const bool stands = (g_wait_passes_enabled != 0) & (g_loop_follow_remembered != 0) && f.start == start &&
+                        f.generations == psx_code_generations() && f.resets == g_wait_pass_resets &&
+                        f.seen_changes == *g_loop_follow_reads_changes;
+    return stands ? &f : nullptr;
+}
+[[gnu::always_inline]] inline bool psx_loop_passes_follow(const CPUState* ctx, u32 start)
+{
+    if (!g_wait_passes_enabled)
+        return false;
+    if (const PsxLoopFollowSeen* f = psx_loop_follow_standing(start)) [[likely]] {
+        ++g_loop_follow_answers_remembered;
+        return f->follows;
+    }
+    return psx_loop_passes_follow_read(ctx, start);
+}
 
 // After a kept block's end has taken its check's fast exit and goes on at `start` (the
 // check's pc, bit 0 clear), in the same routine; after a block end's quick check goes back

@@ -2345,7 +2345,23 @@ u32 s_chain_followed = 1;
 // noted, and the trail starts again from here; else the trail goes on as before. (The block
 // noted is the kept block, g_psx_kept.block, which the ask leaves as it is: read after it, so
 // that the commonest answer, followed, holds nothing across it.)
+// (The commonest answer, a remembered "followed", is given first: it needs nothing after it,
+// so the ask takes no frame for the rest.)
+[[gnu::noinline]] bool chain_note_asked(const CPUState* ctx, u32 to);
 [[gnu::noinline]] bool chain_note_followed(const CPUState* ctx, u32 to)
+{
+    if (g_irq_check.in_exception == 0) {
+        const PsxLoopFollowSeen* f = psx_loop_follow_standing(to & ~kit::kCheckWithoutRow);
+        if (f != nullptr && f->follows) [[likely]] {
+            ++g_loop_follow_answers_remembered;
+            chain_trail_drop();
+            ++g_psx_kept_followed_loops;
+            return false;
+        }
+    }
+    return chain_note_asked(ctx, to);
+}
+[[gnu::noinline]] bool chain_note_asked(const CPUState* ctx, u32 to)
 {
     if (g_irq_check.in_exception == 0 && psx_loop_passes_follow(ctx, to & ~kit::kCheckWithoutRow)) {
         chain_trail_drop();

@@ -486,8 +486,10 @@ PassVerdict read_pass(Reading& s, u32 head)
             return PassVerdict::kNever;
         s.pcs[out.insns++] = pc;
         if (!is_transfer(word)) {
-            if (const PassVerdict v = step(s, word); v != PassVerdict::kCounts)
-                return v;
+            // (A NOP, the commonest word of a long pass, moves nothing: it is not stepped.)
+            if (word != 0)
+                if (const PassVerdict v = step(s, word); v != PassVerdict::kCounts)
+                    return v;
             pc += 4;
         } else {
             u32 dest = 0, slot;
@@ -496,8 +498,9 @@ PassVerdict read_pass(Reading& s, u32 head)
             if (!fetch(pc + 4, &slot) || is_transfer(slot))
                 return PassVerdict::kNever;
             s.pcs[out.insns++] = pc + 4;
-            if (const PassVerdict v = step(s, slot); v != PassVerdict::kCounts)
-                return v;
+            if (slot != 0)
+                if (const PassVerdict v = step(s, slot); v != PassVerdict::kCounts)
+                    return v;
             if (out.transfers == kPassMostTransfers)
                 return PassVerdict::kNotNow;
             out.dest[out.transfers++] = dest;
@@ -687,6 +690,9 @@ struct Remembered {
     u32 step[kPlaces];
     u32 moving_regs;  // bit q: register q's step is not 0
     u8 key;  // a moving place whose step tells how many passes on a state is (kNoPlace: none)
+    // The key's step as 2^key_twos times an odd number, and that odd number's inverse modulo
+    // 2^32: first_zero for the key without working the inverse out at every question.
+    u32 key_twos, key_inverse;
     u32 runs;
     CodeRun run[kMostCodeRuns];
     u32 code[kPassMostInsns];
@@ -748,11 +754,15 @@ u32 place_start(const Remembered& m, u8 place)
                                                    PassSteps* out)
 {
     // How many passes on from the remembered state this one is, as its key place says.
+    // (first_zero(0 - moved, step) with the inverse kept: no whole number of steps, and
+    // the state is none the reading leads to.)
     u32 k = 0;
     if (m.key != kNoPlace) {
         const u32 moved = place_value(m, m.key, gpr) - place_start(m, m.key);
         if (moved != 0) {
-            const u64 on = first_zero(0 - moved, m.step[m.key]);
+            if ((moved & ((1u << m.key_twos) - 1)) != 0)
+                return false;
+            const u64 on = ((moved >> m.key_twos) * m.key_inverse) & (0xFFFFFFFFu >> m.key_twos);
             if (on >= m.steps.same)
                 return false;
             k = static_cast<u32>(on);
@@ -819,9 +829,12 @@ void remember(u32 head, const u32* gpr, const Reading& s, const PassSteps& out, 
     const u8* run_next_at = nullptr;
     for (u32 i = 0; i < out.insns; ++i) {
         const u32 pc = s.pcs[i];
-        const u8* at = code_at(pc);
+        // (A word just after the last one in the same 4 KiB lies just after it where it is
+        // read from too.)
+        const bool next_in_page = m.runs != 0 && pc == run_next_pc && (pc & 0xFFFu) != 0;
+        const u8* at = next_in_page ? run_next_at : code_at(pc);
         std::memcpy(&m.code[i], at, 4);
-        if (m.runs != 0 && pc == run_next_pc && at == run_next_at) {
+        if (next_in_page || (m.runs != 0 && pc == run_next_pc && at == run_next_at)) {
             ++m.run[m.runs - 1].count;
         } else {
             if (m.runs == kMostCodeRuns)
@@ -849,6 +862,15 @@ void remember(u32 head, const u32* gpr, const Reading& s, const PassSteps& out, 
             if (m.step[q] != 0 &&
                 (m.key == kNoPlace || std::countr_zero(m.step[q]) < std::countr_zero(m.step[m.key])))
                 m.key = static_cast<u8>(q);
+        if (m.key != kNoPlace) {
+            const u32 step = m.step[m.key];
+            m.key_twos = static_cast<u32>(std::countr_zero(step));
+            const u32 odd = step >> m.key_twos;
+            u32 inverse = odd;  // right in its low 3 bits; each round doubles that
+            for (int i = 0; i < 4; ++i)
+                inverse *= 2 - odd * inverse;
+            m.key_inverse = inverse;
+        }
     }
     m.words = s.words;
     std::copy(s.word_at, s.word_at + s.words, m.word_at);
