@@ -2742,12 +2742,16 @@ namespace {
 
 // A kept start whose scoreboard is not its first measurement's: another measurement put
 // first, or the block measured from here (or given up).
+// After: the first measurement's state is known not to be the scoreboard's, and the walk
+// starts at the second (a block that starts from two states in turn finds its other one
+// first there).
+template <bool After>
 [[gnu::noinline]] void kept_begin_other(CPUState* ctx, PsxKeptBlock* block)
 {
     PsxKeptTape* tape = block->tape;
     // The measurement from this start, put first (the block's end and its leaving off read
     // the first).
-    for (PsxKeptTape** link = &block->tape; *link != nullptr; link = &(*link)->next) {
+    for (PsxKeptTape** link = After ? &tape->next : &block->tape; *link != nullptr; link = &(*link)->next) {
         PsxKeptTape* t = *link;
         if (scoreboard_is_start(ctx, t)) {
             if (kept_take(block, t) && t != tape) {
@@ -2784,8 +2788,9 @@ namespace {
 // or its first measurement's state not the scoreboard's or its scratchpad points not made as
 // plain memory (the other measurements, or a new one). The same stores as kept_begin's.
 // (Nothing the common start's tests read has changed: whether the conditions were carried
-// is read again.)
-template <bool Lined>
+// is read again.) Missed: the common start found the first measurement's state not the
+// scoreboard's, which is not asked again.
+template <bool Lined, bool Missed = false>
 [[gnu::noinline]] void kept_begin_held(CPUState* ctx, PsxKeptBlock* block)
 {
     const u32 pc = block->pc;
@@ -2805,11 +2810,15 @@ template <bool Lined>
         return;
     g_psx_kept.block = block;
     g_psx_kept.start = pc;
-    if (scoreboard_is_start(ctx, tape)) {
-        kept_take(block, tape);
-        return;
+    if constexpr (Missed) {
+        kept_begin_other<true>(ctx, block);
+    } else {
+        if (scoreboard_is_start(ctx, tape)) {
+            kept_take(block, tape);
+            return;
+        }
+        kept_begin_other<false>(ctx, block);
     }
-    kept_begin_other(ctx, block);
 }
 
 // Every start psx_kit_kept_begin does not decide itself.
@@ -2848,7 +2857,7 @@ template <bool Lined>
         kept_take(block, tape);
         return;
     }
-    kept_begin_other(ctx, block);
+    kept_begin_other<false>(ctx, block);
 }
 
 // The commonest start, decided before anything changes and made without a call: a listed
@@ -2944,7 +2953,7 @@ template <bool Relined>
             ++g_psx_kept_follows_known;
         } else {
             if (!scoreboard_is_start(ctx, tape)) [[unlikely]]
-                return kept_begin_held<true>(ctx, block);
+                return kept_begin_held<true, true>(ctx, block);
             if (g_psx_kept_follows_enabled != 0)
                 before->followed_by = serial;
         }
@@ -2954,7 +2963,9 @@ template <bool Relined>
     }
     if (kept_off() || !kept_switches_read()) [[unlikely]]
         return kept_begin(ctx, block);
-    if (!scoreboard_is_start(ctx, tape) || (mode != kKeptRun && g_psx_kit_scratchpad_enabled == 0)) [[unlikely]]
+    if (!scoreboard_is_start(ctx, tape)) [[unlikely]]
+        return kept_begin_held<true, true>(ctx, block);
+    if (mode != kKeptRun && g_psx_kit_scratchpad_enabled == 0) [[unlikely]]
         return kept_begin_held<true>(ctx, block);
     kept_begin_take<false>(block, pc, mode, clock, batch);
 }
