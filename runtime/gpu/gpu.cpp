@@ -618,11 +618,11 @@ void gpu_write_gp0_words(u32 address, const u32* words, u32 count)
     });
 }
 
-void gp0_execute_command()
+namespace {
+
+// Every command but a rectangle, and a rectangle while the diagnostics record.
+[[gnu::noinline]] void gp0_execute_general(GpuState& g, u32 w0, u8 op)
 {
-    GpuState& g = g_gpu;
-    const u32 w0 = g.gp0_cmd_buf[0];
-    const u8 op = u8(w0 >> GP0_OPCODE_SHIFT);
     ++g.gp0_opcode_count[op];
     gp0_ring_record(g.gp0_cmd_buf, g.gp0_words_needed);
 
@@ -699,6 +699,31 @@ void gp0_execute_command()
         exec_environment(g, op, w0);
     }
     // 03-1E, E0, E7-EF and FF do nothing.
+}
+
+} // namespace
+
+void gp0_execute_command()
+{
+    GpuState& g = g_gpu;
+    const u32 w0 = g.gp0_cmd_buf[0];
+    const u8 op = u8(w0 >> GP0_OPCODE_SHIFT);
+    // A rectangle, the commonest command, while nothing is recorded: the general path's
+    // steps that apply to it, in its order (no ring record or census, and a rectangle takes
+    // no overhang note), with no frame made for the rest.
+    if ((op & 0xE0) == 0x60 && !g_gpu_diag_recording) [[likely]] {
+        ++g.gp0_opcode_count[op];
+        g_ws_hooks.bg_phase_note(op);
+        ++g.gp0_draw_count;
+        if (op < 0x64)
+            gp0_exec_flat_rect();
+        else if (op < 0x68)
+            gp0_exec_textured_rect();
+        else
+            gp0_exec_fixed_rect(op);
+        return;
+    }
+    gp0_execute_general(g, w0, op);
 }
 
 void gp0_commit_cpu_to_vram()

@@ -142,10 +142,14 @@ void sw_draw_textured_rect(int x, int y, int w, int h, int u0, int v0, uint16_t 
     if (!g_state.vram)
         return;
     // The commonest draw, into VRAM alone and unfiltered (no limits to set), handed on
-    // whole; drawing into VRAM changes neither pass.
-    if (!g_state.texture_filter && !hires_pass() && !wide_pass())
-        raster_vram_textured_rect(x, y, w, h, u0, v0, clut_x, clut_y, tpage);
-    else
+    // whole; drawing into VRAM changes neither pass. A 16 x 16 one, the commonest of all,
+    // goes straight to its own tests.
+    if (!g_state.texture_filter && !hires_pass() && !wide_pass()) {
+        if (w == 16 && h == 16)
+            raster_vram_rect16(x, y, u0, v0, uint32_t(clut_x) | uint32_t(clut_y) << 16, tpage);
+        else
+            raster_vram_textured_rect(x, y, w, h, u0, v0, clut_x, clut_y, tpage);
+    } else
         textured_rect_passes(x, y, w, h, u0, v0, clut_x, clut_y, tpage);
 }
 

@@ -104,6 +104,8 @@ void raster_textured_rect(const SwRasterTarget& t, int x, int y, int w, int h, i
 // raster_textured_rect into vram_target().
 void raster_vram_textured_rect(int x, int y, int w, int h, int u0, int v0, uint16_t clut_x, uint16_t clut_y,
                                uint16_t tpage);
+// The same for a 16 x 16 rectangle, its palette at (clut & 0xFFFF, clut >> 16).
+void raster_vram_rect16(int x, int y, int u0, int v0, uint32_t clut, uint16_t tpage);
 void raster_textured_rect_scaled(const SwRasterTarget& t, int x, int y, int w, int h, int u0,
                                  int v0, int u1, int v1, uint16_t clut_x, uint16_t clut_y,
                                  uint16_t tpage);

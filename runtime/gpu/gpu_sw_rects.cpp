@@ -949,13 +949,16 @@ __attribute__((target("avx2"), always_inline)) inline void whole_tile_pair(uint1
         return false;
     // 4-bit texels from a texture word on, neither u nor v wrapping at 256, a palette
     // inside its row.
+    // (u or v above 256 - 16 carries into bit 8 with 15 added, neither past bit 8: one test.)
     const int u = u0 & 255, v = v0 & 255;
-    if ((tpage & 0x180) != 0 || (u & 3) != 0 || u > 256 - 16 || v > 256 - 16 || clut_x > kGpuVramWidth - 16)
+    if (((((u + 15) | (v + 15)) & 0x100) | (u & 3) | (tpage & 0x180)) != 0 || clut_x > kGpuVramWidth - 16)
         return false;
     // No row may read what it writes: columns that meet the page or the palette are left
-    // to the tile rows, which ask row by row.
+    // to the tile rows, which ask row by row. (x meets the page's 64 columns from page_x
+    // where -16 < x - page_x < 64, the palette's 16 where -16 < x - clut_x < 16; no term
+    // wraps, all being inside VRAM.)
     const int page_x = (tpage & 15) * 64;
-    if ((x < page_x + 64 && page_x < x + 16) || (x < clut_x + 16 && clut_x < x + 16))
+    if (unsigned(x - page_x + 15) < 64 + 15 || unsigned(x - int(clut_x) + 15) < 16 + 15)
         return false;
     // (Offsets in VRAM: every part is in range by the tests above.)
     whole_tile_rows(uint32_t(y) * kGpuVramWidth + uint32_t(x),
@@ -972,6 +975,13 @@ __attribute__((target("avx2"), always_inline)) inline void whole_tile_pair(uint1
     textured_rect_rows(vram_target(), x, y, w, h, u0, v0, clut_x, clut_y, tpage);
 }
 
+// A 16 x 16 rectangle the whole tile's tests turned down, to the tile rows: out of line, so
+// that the tests' caller makes no frame for its nine arguments.
+[[gnu::noinline]] void vram_tile16_or_rows(int x, int y, int u0, int v0, uint32_t clut, uint16_t tpage)
+{
+    vram_tile4_or_rows(x, y, 16, 16, u0, v0, uint16_t(clut), uint16_t(clut >> 16), tpage);
+}
+
 } // namespace
 
 // The tile rows asked first, on their own: the general set-up (and its stack) only where
@@ -985,18 +995,38 @@ void sw::raster_textured_rect(const SwRasterTarget& t, int x, int y, int w, int 
         textured_rect_rows(t, x, y, w, h, u0, v0, clut_x, clut_y, tpage);
 }
 
+namespace {
+
+// A 16 x 16 rectangle by the general rows, into VRAM.
+[[gnu::noinline]] void vram_rect16_rows(int x, int y, int u0, int v0, uint32_t clut, uint16_t tpage)
+{
+    vram_textured_rect_rows(x, y, 16, 16, u0, v0, uint16_t(clut), uint16_t(clut >> 16), tpage);
+}
+
+} // namespace
+
+// Its palette's x and y packed in clut (x low), so that every argument comes in a register:
+// the whole tile's tests then find registers enough without saving any, and every way out
+// is a jump.
+void sw::raster_vram_rect16(int x, int y, int u0, int v0, uint32_t clut, uint16_t tpage)
+{
+    if (!g_sw_tile_rows_enabled || !has_avx2())
+        vram_rect16_rows(x, y, u0, v0, clut, tpage);
+    else if (!g_sw_whole_tiles_enabled || !whole_tile(x, y, u0, v0, uint16_t(clut), uint16_t(clut >> 16), tpage))
+        vram_tile16_or_rows(x, y, u0, v0, clut, tpage);
+}
+
 void sw::raster_vram_textured_rect(int x, int y, int w, int h, int u0, int v0, uint16_t clut_x, uint16_t clut_y,
                                    uint16_t tpage)
 {
-    if (g_sw_tile_rows_enabled && has_avx2()) {
-        // A whole tile is tested here first; every other rectangle jumps to the tile rows
-        // with its arguments as they came.
-        if (w == 16 && h == 16 && g_sw_whole_tiles_enabled && whole_tile(x, y, u0, v0, clut_x, clut_y, tpage))
-            return;
+    // A 16 x 16 rectangle jumps to its own tests, every other one to the tile rows or the
+    // general rows with its arguments as they came.
+    if (w == 16 && h == 16)
+        raster_vram_rect16(x, y, u0, v0, uint32_t(clut_x) | uint32_t(clut_y) << 16, tpage);
+    else if (g_sw_tile_rows_enabled && has_avx2())
         vram_tile4_or_rows(x, y, w, h, u0, v0, clut_x, clut_y, tpage);
-    } else {
+    else
         vram_textured_rect_rows(x, y, w, h, u0, v0, clut_x, clut_y, tpage);
-    }
 }
 
 void sw::raster_textured_rect_scaled(const SwRasterTarget& t, int x, int y, int w, int h, int u0,

@@ -150,10 +150,11 @@ class WordSpans : public GpuFixture {
 protected:
     // The stream from `address` on, in spans of the given lengths (each as one span, or each
     // word of it alone).
-    Left feed(const std::vector<uint32_t>& words, const std::vector<uint32_t>& spans, bool as_spans)
+    Left feed(const std::vector<uint32_t>& words, const std::vector<uint32_t>& spans, bool as_spans,
+              bool recording = true)
     {
         SetUp();
-        gpu_diag_set_recording(true); // the command record is compared too
+        gpu_diag_set_recording(recording); // the command record is compared too
         gpu_vram_dirty_set_tracking(1);
         gpu_vram_dirty_clear();
         const u32 base = 0x00012340;
@@ -194,6 +195,7 @@ protected:
         out.histories.insert(out.histories.end(), c0, c0 + sizeof g.c0_history_fwd);
         out.ring.resize(4096);
         out.ring.resize(size_t(std::max(0, gpu_gp0_ring_dump_frame(0, out.ring.data(), int(out.ring.size())))));
+        gpu_diag_set_recording(true);
         return out;
     }
 };
@@ -276,6 +278,35 @@ TEST_F(WordSpans, PacketsLeaveWhatTheWordsAloneLeave)
         ASSERT_GT(alone.calls.size(), 100u) << "the stream drew";
         expect_same(whole, alone);
         expect_same(general, alone);
+    }
+}
+
+// Rectangles take a path of their own while nothing is recorded: a stream of every command
+// kind, rectangles of every opcode among them, left with the recording off what it leaves
+// with the recording on (which takes every command the general way), the record aside.
+TEST_F(WordSpans, RectanglesUnrecordedLeaveWhatTheyLeaveRecorded)
+{
+    for (uint64_t seed : {0x6A7ull, 0x7F60ull}) {
+        Rng r{seed};
+        std::vector<uint32_t> words, spans;
+        for (int k = 0; k < 2500; ++k) {
+            const size_t before = words.size();
+            add_command(r, words);
+            spans.push_back(uint32_t(words.size() - before));
+        }
+        Left recorded = feed(words, spans, true, true);
+        const Left unrecorded = feed(words, spans, true, false);
+        ASSERT_GT(recorded.ring.size(), 100u) << "the recorded stream's record";
+        EXPECT_TRUE(unrecorded.ring.empty()) << "a record made with the recording off";
+        uint32_t rectangles = 0;
+        for (int op = 0x60; op < 0x80; ++op) {
+            EXPECT_GT(recorded.opcodes[size_t(op)], 0u) << "no rectangle of opcode " << op;
+            rectangles += recorded.opcodes[size_t(op)];
+        }
+        EXPECT_GT(rectangles, 200u);
+        ASSERT_GT(recorded.calls.size(), 100u) << "the stream drew";
+        recorded.ring.clear();
+        expect_same(unrecorded, recorded);
     }
 }
 
