@@ -1723,25 +1723,36 @@ bool chain_end(u64 shape, u32 to);
 
 } // namespace
 
+// Whether a kept block runs now, as every block end asks it first: the mode read as its low
+// byte, which holds every mode. The compiler loads a word it compares with zero and tests it
+// (two instructions), but compares a byte where it lies (one), at every end.
+static_assert(kKeptNot == 0 && kKeptRun < 256 && kKeptMeasuring < 256 && kKeptRunScratchpad < 256);
+namespace {
+[[gnu::always_inline]] inline bool kept_at_end()
+{
+    return static_cast<u8>(g_psx_kept.mode) != kKeptNot;
+}
+} // namespace
+
 // The block ends a body chooses among (translated_kit_base.h), the run's masks laid out as
 // the way on reads them.
 void psx_kit_end_check_plain(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 check_pc)
 {
-    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
+    if (kept_at_end()) [[unlikely]]
         return kept_end_quick<false>(ctx, run, shape, pc, check_pc);
     psx_check_interrupts_at(ctx, check_pc);
 }
 
 void psx_kit_end_check_inside(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 check_pc)
 {
-    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
+    if (kept_at_end()) [[unlikely]]
         return kept_end_quick<false>(ctx, run, shape, pc, check_pc);
     psx_check_interrupts_inside(ctx, check_pc & ~kit::kCheckWithoutRow);
 }
 
 void psx_kit_end_leave_plain(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 next_pc)
 {
-    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
+    if (kept_at_end()) [[unlikely]]
         return kept_end_quick<true>(ctx, run, shape, pc, next_pc);
     leave(ctx, next_pc);
 }
@@ -1750,19 +1761,19 @@ void psx_kit_end_leave_plain(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u3
 #define KIT_RUN_ENDS_(way, leave_)                                                                             \
     void psx_kit_end_##way##_any(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)                     \
     {                                                                                                          \
-        if (g_psx_kept.mode != kKeptNot) [[unlikely]]                                                          \
+        if (kept_at_end()) [[unlikely]]                                                                        \
             return kept_end_quick<leave_>(ctx, run, shape, pc, to);                                            \
         any_end<leave_>(ctx, run_masks(run), shape, pc, to);                                            \
     }                                                                                                          \
     void psx_kit_end_##way##_cached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)                  \
     {                                                                                                          \
-        if (g_psx_kept.mode != kKeptNot) [[unlikely]]                                                          \
+        if (kept_at_end()) [[unlikely]]                                                                        \
             return kept_end_quick<leave_>(ctx, run, shape, pc, to);                                            \
         end_of_cached<leave_>(ctx, run_masks(run), shape, pc, to);                                      \
     }                                                                                                          \
     void psx_kit_end_##way##_uncached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)                \
     {                                                                                                          \
-        if (g_psx_kept.mode != kKeptNot) [[unlikely]]                                                          \
+        if (kept_at_end()) [[unlikely]]                                                                        \
             return kept_end_quick<leave_>(ctx, run, shape, pc, to);                                            \
         end_of_uncached<leave_>(ctx, run_masks(run), shape, pc, to);                                    \
     }
