@@ -498,7 +498,10 @@ enum LaterLines { kLaterNone, kLaterOne, kLaterAny };
 // instruction of it names the register), which its first instructions spend in place of
 // their issue cycles: a load's credit, or the one slot 0 leads with after a first fetch that
 // missed (r0 is never named).
-template <bool Waiting, class Masks = const u32*, bool Shared = false>
+// Known: what end_quick answered, where the caller asked it and keeps the answer apart
+// (kBlockEndFast or kBlockEndHandler; kBlockEndWhole: not known here), so that the settle test
+// and the count need not tell a running handler again.
+template <bool Waiting, class Masks = const u32*, bool Shared = false, u32 Known = kBlockEndWhole>
 [[gnu::always_inline]] inline bool quick_end_rest(CPUState* ctx, Masks masks, u64 shape, u32 fetch, u32 stall,
                                                   u32 live = 0, u32 reg = 0)
 {
@@ -512,14 +515,22 @@ template <bool Waiting, class Masks = const u32*, bool Shared = false>
     const u64 total = static_cast<u64>(batch) + fetch + run.cycles;
     if (psx_cycle_count + total >= psx_next_service_cycle)
         return false;
-    if (!(Shared ? end_settles_shared(ctx) : psx_irq_block_end_settles(ctx)))
+    if constexpr (Known != kBlockEndWhole) {
+        if (!end_settles(ctx, Known))
+            return false;
+    } else if (!(Shared ? end_settles_shared(ctx) : psx_irq_block_end_settles(ctx))) {
         return false;
+    }
     // What the fetches' advances, the steps and the check's flush do here: the batch, the
     // fetches and the run reach the clock, short of the service point.
     g_psx_cyc_batch = 0;
     g_psx_cyc_batch_limit = 0;
     psx_cycle_count += total;
-    if constexpr (Shared)
+    if constexpr (Known == kBlockEndHandler)
+        psx_irq_handler_check_count();
+    else if constexpr (Known == kBlockEndFast)
+        psx_irq_fast_exit_count();
+    else if constexpr (Shared)
         end_count_shared();
     else
         psx_irq_block_end_count();
@@ -698,13 +709,15 @@ constexpr WholeEnd whole_end = Leave ? steps_leave : steps_check;
 // register or of the serial port's status, say), the pass's end shown to the counted loop
 // passes, which count passes of fast exits and, while g_loop_passes_in_handlers_enabled is
 // on, of a masked handler's settled checks (a quick end inside a handler is one of those).
-template <bool Leave>
+// Known as in quick_end_rest: kBlockEndFast runs outside a handler, kBlockEndHandler inside
+// one (end_quick's answers have the handler's word 0 and 1), so that its word is not read again.
+template <bool Leave, u32 Known = kBlockEndWhole>
 [[gnu::always_inline]] inline void quick_done(CPUState* ctx, u32 pc, u32 to)
 {
     if constexpr (Leave)
         quick_leave(ctx, to);
     else if ((to & ~kit::kCheckWithoutRow) <= pc) [[unlikely]] {
-        if (g_irq_check.in_exception == 0)
+        if (Known == kBlockEndHandler ? false : Known == kBlockEndFast || g_irq_check.in_exception == 0)
             psx_loop_pass_end(ctx, to & ~kit::kCheckWithoutRow);
         else if (g_loop_passes_in_handlers_enabled != 0)
             psx_loop_pass_end_in_handler(ctx, to & ~kit::kCheckWithoutRow);
@@ -1328,15 +1341,15 @@ template <bool Leave>
 // uncached first fetch (ROM code), so that neither way carries the other's fetch cycles.
 enum class PlainEnd { kMade, kWhole, kUncached };
 
+// (Its caller asked end_quick, whose answer is Kind: each answer has a copy of its own.)
+template <u32 Kind>
 [[gnu::always_inline]] inline PlainEnd plain_end(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
 {
     if (ctx->credit[ctx->credit_reg] != 0)
         return PlainEnd::kWhole;
-    if (end_quick(ctx) == kBlockEndWhole)
-        return PlainEnd::kWhole;
     if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) [[unlikely]]
         return pc > kIcacheUncachedAbove ? PlainEnd::kUncached : PlainEnd::kWhole;
-    return quick_end_rest<false, const u32*, true>(ctx, masks, shape, 0, static_cast<u32>(shape & 0xFF))
+    return quick_end_rest<false, const u32*, true, Kind>(ctx, masks, shape, 0, static_cast<u32>(shape & 0xFF))
                ? PlainEnd::kMade
                : PlainEnd::kWhole;
 }
@@ -1576,16 +1589,16 @@ namespace {
 // The routine knows that its run has this shape and whether its code is cached, so these
 // ask neither.
 
-// Cached code: the first fetch a hit, else the whole way.
+// Cached code: the first fetch a hit, else the whole way (end_quick's answer Kind, asked by
+// the caller as plain_end's).
+template <u32 Kind>
 [[gnu::always_inline]] inline bool cached_end(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
 {
     if (ctx->credit[ctx->credit_reg] != 0)
         return false;
-    if (end_quick(ctx) == kBlockEndWhole)
-        return false;
     if (!icache_holds(pc))
         return false;
-    return quick_end_rest<false, const u32*, true>(ctx, masks, shape, 0, static_cast<u32>(shape & 0xFF));
+    return quick_end_rest<false, const u32*, true, Kind>(ctx, masks, shape, 0, static_cast<u32>(shape & 0xFF));
 }
 
 // Uncached code whose first fetch misses (a tag that holds the address is a hit, which the
@@ -1605,7 +1618,36 @@ static_assert(kit::kUncachedAbove == kIcacheUncachedAbove);
 
 namespace {
 
-// The block ends, each written once for the check and the leave.
+// The common end of any_end once end_quick answered Kind.
+template <bool Leave, u32 Kind>
+[[gnu::always_inline]] inline void plain_end_as(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    const PlainEnd end = plain_end<Kind>(ctx, nullptr, shape, pc);
+    if (end == PlainEnd::kMade) [[likely]] {
+        quick_done<Leave, Kind>(ctx, pc, to);
+        return;
+    }
+    if (end == PlainEnd::kUncached) {
+        with_masks<steps_uncached<Leave>>(ctx, masks, shape, pc, to);
+        return;
+    }
+    other_end<Leave>(ctx, masks, shape, pc, to);
+}
+
+// The same for end_of_cached.
+template <bool Leave, u32 Kind>
+[[gnu::always_inline]] inline void cached_end_as(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    if (cached_end<Kind>(ctx, nullptr, shape, pc)) [[likely]] {
+        quick_done<Leave, Kind>(ctx, pc, to);
+        return;
+    }
+    first_line_missed<Leave>(ctx, masks, shape, pc, to);
+}
+
+// The block ends, each written once for the check and the leave. end_quick is asked once and
+// each of its quick answers goes on in a copy of its own (a check inside a masked handler is
+// a common end), so that no later test asks the handler's word again.
 template <bool Leave>
 [[gnu::always_inline]] inline void any_end(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
@@ -1621,13 +1663,13 @@ template <bool Leave>
         plain_line_missed<Leave>(ctx, masks, shape, pc, to);
         return;
     }
-    const PlainEnd end = plain_end(ctx, nullptr, shape, pc);
-    if (end == PlainEnd::kMade) [[likely]] {
-        quick_done<Leave>(ctx, pc, to);
+    const u32 kind = end_quick(ctx);
+    if (kind == kBlockEndFast) [[likely]] {
+        plain_end_as<Leave, kBlockEndFast>(ctx, masks, shape, pc, to);
         return;
     }
-    if (end == PlainEnd::kUncached) {
-        with_masks<steps_uncached<Leave>>(ctx, masks, shape, pc, to);
+    if (kind == kBlockEndHandler) {
+        plain_end_as<Leave, kBlockEndHandler>(ctx, masks, shape, pc, to);
         return;
     }
     other_end<Leave>(ctx, masks, shape, pc, to);
@@ -1644,8 +1686,13 @@ template <bool Leave>
         steps_live<Leave>(ctx, masks, shape, pc, to);
         return;
     }
-    if (cached_end(ctx, nullptr, shape, pc)) [[likely]] {
-        quick_done<Leave>(ctx, pc, to);
+    const u32 kind = end_quick(ctx);
+    if (kind == kBlockEndFast) [[likely]] {
+        cached_end_as<Leave, kBlockEndFast>(ctx, masks, shape, pc, to);
+        return;
+    }
+    if (kind == kBlockEndHandler) {
+        cached_end_as<Leave, kBlockEndHandler>(ctx, masks, shape, pc, to);
         return;
     }
     first_line_missed<Leave>(ctx, masks, shape, pc, to);

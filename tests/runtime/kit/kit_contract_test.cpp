@@ -1198,8 +1198,28 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
         // As after a scheduler's escape reset the depth under a running routine: its block
         // ends charge as the same steps made outside a routine.
         {"outside any nesting", [](CPUState*) {}, -1},
+        // A masked handler's checks are settled where they are made, and counted as its.
+        {"inside a handler with interrupts disabled",
+         [](CPUState* c) {
+             g_irq_check.in_exception = 1;
+             c->cop0[kCop0Sr] &= ~kSrIec;
+         }},
+    };
+    // What the checks counted: the ends that stand for a check count as it would.
+    struct Checks {
+        u64 fast_exits, entries, settled;
+        bool operator==(const Checks&) const = default;
+    };
+    auto checks = [] {
+        return Checks{g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits, g_irq_check.full_entries,
+                      g_irq_handler_checks_settled};
+    };
+    auto since = [&](const Checks& from) {
+        const Checks now = checks();
+        return Checks{now.fast_exits - from.fast_exits, now.entries - from.entries, now.settled - from.settled};
     };
     auto arrange = [](const State& st) {
+        g_irq_check.in_exception = 0;
         CPUState* c = testbios::boot();
         psx_devices_service_to_now();  // a service point ahead, as in a running machine
         c->gpr[A0] = 0x80012000;
@@ -1220,19 +1240,30 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
         for (const Routine& r : routines) {
             for (const State& st : states) {
                 std::vector<Scoreboard> by_kit, by_steps;
+                std::vector<Checks> kit_checks, steps_checks;
                 CPUState* c = arrange(st);
                 for (int pass = 0; pass < 2; ++pass) {  // cold, then warm
                     c->pc = 0;
                     g_psx_cyc_bb_defer = st.depth;
+                    const Checks from = checks();
                     r.kit(c);
+                    kit_checks.push_back(since(from));
                     by_kit.push_back(scoreboard(c));
                 }
                 c = arrange(st);
                 for (int pass = 0; pass < 2; ++pass) {
                     c->pc = 0;
                     g_psx_cyc_bb_defer = st.depth;
+                    const Checks from = checks();
                     r.steps(c, r.entry);
+                    steps_checks.push_back(since(from));
                     by_steps.push_back(scoreboard(c));
+                }
+                g_irq_check.in_exception = 0;
+                for (int pass = 0; pass < 2; ++pass) {
+                    EXPECT_EQ(kit_checks[pass].fast_exits, steps_checks[pass].fast_exits) << r.name << ", " << st.name;
+                    EXPECT_EQ(kit_checks[pass].entries, steps_checks[pass].entries) << r.name << ", " << st.name;
+                    EXPECT_EQ(kit_checks[pass].settled, steps_checks[pass].settled) << r.name << ", " << st.name;
                 }
                 const char* way = live_ends != 0 ? "live ends, missed fetches and live runs at once"
                                                  : "live ends, missed fetches and live runs the whole way";
