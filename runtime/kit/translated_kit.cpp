@@ -1464,8 +1464,8 @@ template <bool Leave>
 
 // What waiting_end settles once its tests pass (in place for a run that names no register the
 // load is of, apart for one that does): `reader`, the first instruction after the first that
-// reads the load's register (n: none).
-template <bool Leave>
+// reads the load's register (n: none). Known as in quick_end_rest.
+template <bool Leave, u32 Known = kBlockEndWhole>
 [[gnu::always_inline]] inline void waiting_settle(CPUState* ctx, u64 shape, u32 pc, u32 to, u32 reader)
 {
     const u32 n = static_cast<u32>(shape & 0xFF);
@@ -1482,8 +1482,13 @@ template <bool Leave>
     waiting_run_left(ctx, n, shape >> 32, slot0, reader < n ? 0u : latency - spent, false);
     // (Counted after the scoreboard, which it does not read: what the run kept is gone by
     // then, so that the path keeps fewer in registers.)
-    psx_irq_block_end_count();
-    quick_done<Leave>(ctx, pc, to);
+    if constexpr (Known == kBlockEndHandler)
+        psx_irq_handler_check_count();
+    else if constexpr (Known == kBlockEndFast)
+        psx_irq_fast_exit_count();
+    else
+        psx_irq_block_end_count();
+    quick_done<Leave, Known>(ctx, pc, to);
 }
 
 // A run that names it (a return after the load of its address, say): its masks find the
@@ -1537,6 +1542,27 @@ template <bool Leave>
     fetch_failed<true, Leave>(ctx, masks, shape, pc, to);
 }
 
+// waiting_end's tests past end_quick, once it answered Kind.
+template <bool Leave, u32 Kind>
+[[gnu::always_inline]] inline void waiting_end_as(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 named = static_cast<u32>(shape >> 32);
+    if (psx_cycle_count + g_psx_cyc_batch + n >= psx_next_service_cycle || !end_settles(ctx, Kind)) [[unlikely]] {
+        steps_other<true, Leave>(ctx, masks, shape, pc, to);
+        return;
+    }
+    // (A run that names the load's register reads its masks, apart: this way reads none.)
+    if (((named >> ctx->pending_load_dest) & 1) != 0) {
+        waiting_read<Leave>(ctx, masks, shape, pc, to);
+        return;
+    }
+    // (What the tests read is read again past here, so that none of it stays in a register
+    // through them.)
+    asm volatile("" ::: "memory");
+    waiting_settle<Leave, Kind>(ctx, shape, pc, to, n);
+}
+
 // The commonest end after a load (a loop that tests what it loaded): the run's first
 // instruction makes the waiting load live while slot 0 leads, its fetches are hits (the
 // first, and one later line at most), and the check takes its fast exit short of the
@@ -1546,8 +1572,6 @@ template <bool Leave>
 template <bool Leave>
 [[gnu::noinline]] void waiting_end(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
-    const u32 n = static_cast<u32>(shape & 0xFF);
-    const u32 named = static_cast<u32>(shape >> 32);
     // (The run's cycles are n at most: short of the service point with n, it is with them;
     // every test is made before the run's are worked out.)
     if ((shape & (kit::kRunFetchFirst | kit::kRunFetchLater)) != 0 && pc > kIcacheUncachedAbove) [[unlikely]] {
@@ -1565,20 +1589,17 @@ template <bool Leave>
         waiting_line_missed<Leave>(ctx, masks, shape, pc, to);
         return;
     }
-    if (ctx->credit_reg != 0 || end_quick(ctx) == kBlockEndWhole ||
-        psx_cycle_count + g_psx_cyc_batch + n >= psx_next_service_cycle || !end_settles_shared(ctx)) [[unlikely]] {
-        steps_other<true, Leave>(ctx, masks, shape, pc, to);
+    // end_quick asked once, each quick answer going on in a copy of its own (as any_end's).
+    const u32 kind = ctx->credit_reg != 0 ? kBlockEndWhole : end_quick(ctx);
+    if (kind == kBlockEndFast) [[likely]] {
+        waiting_end_as<Leave, kBlockEndFast>(ctx, masks, shape, pc, to);
         return;
     }
-    // (A run that names the load's register reads its masks, apart: this way reads none.)
-    if (((named >> ctx->pending_load_dest) & 1) != 0) {
-        waiting_read<Leave>(ctx, masks, shape, pc, to);
+    if (kind == kBlockEndHandler) {
+        waiting_end_as<Leave, kBlockEndHandler>(ctx, masks, shape, pc, to);
         return;
     }
-    // (What the tests read is read again past here, so that none of it stays in a register
-    // through them.)
-    asm volatile("" ::: "memory");
-    waiting_settle<Leave>(ctx, shape, pc, to, n);
+    steps_other<true, Leave>(ctx, masks, shape, pc, to);
 }
 
 } // namespace
