@@ -1284,6 +1284,42 @@ template <bool Leave>
     first_line_missed<Leave>(ctx, masks, shape, pc, to);
 }
 
+// steps_live's end once end_quick answered Kind (not kBlockEndWhole): false (nothing changed)
+// where the service point or the check's settling stands in the way.
+template <bool Leave, u32 Kind>
+[[gnu::always_inline]] inline bool live_end_as(CPUState* ctx, u64 shape, u32 to)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    if (psx_cycle_count + g_psx_cyc_batch + n >= psx_next_service_cycle || !end_settles(ctx, Kind)) [[unlikely]]
+        return false;
+    // (What the tests read is read again past here, so that none of it stays in a
+    // register through them.)
+    asm volatile("" ::: "memory");
+    // (And the run's length and names are taken from its shape again.)
+    u64 run = shape;
+    asm("" : "+r"(run));
+    const u32 length = static_cast<u32>(run & 0xFF);
+    const u32 reg = ctx->credit_reg;
+    const u32 live = ctx->credit[reg];
+    const u32 free = live < length ? live : length;
+    psx_cycle_count += static_cast<u64>(g_psx_cyc_batch) + (length - free);
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    if constexpr (Kind == kBlockEndHandler)
+        psx_irq_handler_check_count();
+    else
+        psx_irq_fast_exit_count();
+    const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+    clear_run_sources(ctx, run >> 32);
+    ctx->credit[reg] = static_cast<u8>(live - free);
+    ctx->credit[kNoLoadReg] = latency;
+    ctx->last_load_dest = kNoLoadReg;
+    ++g_psx_kit_live_ends;
+    if constexpr (Leave)
+        quick_leave(ctx, to);
+    return true;
+}
+
 // live_end's way for its commonest run (one that names no register the credit is of and
 // reaches one later line at most), tests and charge in one; any other run goes the whole of
 // live_end's way (a run that reaches more lines, too: the loop over them would keep more in
@@ -1294,7 +1330,6 @@ template <bool Leave>
 template <bool Leave>
 [[gnu::noinline]] void steps_live(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
-    const u32 n = static_cast<u32>(shape & 0xFF);
     // (The fetches' tests before the end's: what they keep is gone by then, so that the
     // path keeps fewer in registers.)
     if (g_psx_kit_live_ends_enabled != 0 && ((shape >> 32 >> ctx->credit_reg) & 1) == 0 &&
@@ -1302,35 +1337,14 @@ template <bool Leave>
         ((shape & kit::kRunFetchLater) == 0 || (pc <= kIcacheUncachedAbove && later_line_hits(pc, shape)))) [[likely]] {
         // (The run's cycles are n at most: short of the service point with n, it is with
         // them; the tests keep no more than the fallback's arguments in registers.)
+        // (Each quick answer goes on in a copy of its own, as any_end's.)
         const u32 kind = end_quick(ctx);
-        if (kind != kBlockEndWhole && psx_cycle_count + g_psx_cyc_batch + n < psx_next_service_cycle &&
-            end_settles(ctx, kind)) [[likely]] {
-            // (What the tests read is read again past here, so that none of it stays in a
-            // register through them.)
-            asm volatile("" ::: "memory");
-            // (And the run's length and names are taken from its shape again.)
-            u64 run = shape;
-            asm("" : "+r"(run));
-            const u32 length = static_cast<u32>(run & 0xFF);
-            const u32 reg = ctx->credit_reg;
-            const u32 live = ctx->credit[reg];
-            const u32 free = live < length ? live : length;
-            psx_cycle_count += static_cast<u64>(g_psx_cyc_batch) + (length - free);
-            g_psx_cyc_batch = 0;
-            g_psx_cyc_batch_limit = 0;
-            if (kind == kBlockEndHandler)
-                psx_irq_handler_check_count();
-            else
-                psx_irq_fast_exit_count();
-            const u8 latency = static_cast<u8>(ctx->pending_load_latency);
-            clear_run_sources(ctx, run >> 32);
-            ctx->credit[reg] = static_cast<u8>(live - free);
-            ctx->credit[kNoLoadReg] = latency;
-            ctx->last_load_dest = kNoLoadReg;
-            ++g_psx_kit_live_ends;
-            if constexpr (Leave)
-                quick_leave(ctx, to);
-            return;
+        if (kind == kBlockEndFast) [[likely]] {
+            if (live_end_as<Leave, kBlockEndFast>(ctx, shape, to)) [[likely]]
+                return;
+        } else if (kind == kBlockEndHandler) {
+            if (live_end_as<Leave, kBlockEndHandler>(ctx, shape, to)) [[likely]]
+                return;
         }
     }
     steps_live_apart<Leave>(ctx, masks, shape, pc, to);

@@ -1204,6 +1204,20 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
              g_irq_check.in_exception = 1;
              c->cop0[kCop0Sr] &= ~kSrIec;
          }},
+        {"a live credit inside a handler with interrupts disabled",
+         [](CPUState* c) {
+             g_irq_check.in_exception = 1;
+             c->cop0[kCop0Sr] &= ~kSrIec;
+             c->credit_reg = T7;
+             c->credit[T7] = 3;
+         }},
+        {"a load waiting inside a handler with interrupts disabled",
+         [](CPUState* c) {
+             g_irq_check.in_exception = 1;
+             c->cop0[kCop0Sr] &= ~kSrIec;
+             c->pending_load_dest = T0;
+             c->pending_load_latency = 5;
+         }},
     };
     // What the checks counted: the ends that stand for a check count as it would.
     struct Checks {
