@@ -998,7 +998,7 @@ rest:
 // What steps_waiting settles once psx_kit_steps's tests for it passed (credit_reg 0, the
 // load's register named by no instruction of the run, its fetches hits, the batch taking n),
 // apart so that the tests keep the masks and the pc and this keeps neither.
-[[gnu::noinline]] void waiting_run_settled(CPUState* ctx, u64 shape)
+[[gnu::noinline]] void waiting_run_longer_settled(CPUState* ctx, u64 shape)
 {
     // waiting_run and waiting_run_done with no reader and no stall: the latency spent by
     // the run's instructions after its first.
@@ -1008,6 +1008,18 @@ rest:
     const u32 slot0 = ctx->credit[0];
     g_psx_cyc_batch += (slot0 != 0 ? 0u : 1u) + (n - 1) - spent;
     waiting_run_left(ctx, n, shape >> 32, slot0, latency - spent, false);
+}
+
+// The commonest of them, one instruction between two loads, with its constants (it spends
+// none of the latency and hands the load on with all of it); a longer run apart, so that
+// this keeps nothing of its in registers.
+[[gnu::noinline]] void waiting_run_settled(CPUState* ctx, u64 shape)
+{
+    if ((shape & 0xFF) != 1) [[unlikely]]
+        return waiting_run_longer_settled(ctx, shape);
+    const u32 slot0 = ctx->credit[0];
+    g_psx_cyc_batch += slot0 != 0 ? 0u : 1u;
+    waiting_run_left(ctx, 1, shape >> 32, slot0, static_cast<u8>(ctx->pending_load_latency), false);
 }
 
 } // namespace
