@@ -498,7 +498,10 @@ enum LaterLines { kLaterNone, kLaterOne, kLaterAny };
 // instruction of it names the register), which its first instructions spend in place of
 // their issue cycles: a load's credit, or the one slot 0 leads with after a first fetch that
 // missed (r0 is never named).
-template <bool Waiting, class Masks = const u32*, bool Shared = false>
+// Known: what end_quick answered, where the caller asked it and keeps the answer apart
+// (kBlockEndFast or kBlockEndHandler; kBlockEndWhole: not known here), so that the settle test
+// and the count need not tell a running handler again.
+template <bool Waiting, class Masks = const u32*, bool Shared = false, u32 Known = kBlockEndWhole>
 [[gnu::always_inline]] inline bool quick_end_rest(CPUState* ctx, Masks masks, u64 shape, u32 fetch, u32 stall,
                                                   u32 live = 0, u32 reg = 0)
 {
@@ -512,14 +515,22 @@ template <bool Waiting, class Masks = const u32*, bool Shared = false>
     const u64 total = static_cast<u64>(batch) + fetch + run.cycles;
     if (psx_cycle_count + total >= psx_next_service_cycle)
         return false;
-    if (!(Shared ? end_settles_shared(ctx) : psx_irq_block_end_settles(ctx)))
+    if constexpr (Known != kBlockEndWhole) {
+        if (!end_settles(ctx, Known))
+            return false;
+    } else if (!(Shared ? end_settles_shared(ctx) : psx_irq_block_end_settles(ctx))) {
         return false;
+    }
     // What the fetches' advances, the steps and the check's flush do here: the batch, the
     // fetches and the run reach the clock, short of the service point.
     g_psx_cyc_batch = 0;
     g_psx_cyc_batch_limit = 0;
     psx_cycle_count += total;
-    if constexpr (Shared)
+    if constexpr (Known == kBlockEndHandler)
+        psx_irq_handler_check_count();
+    else if constexpr (Known == kBlockEndFast)
+        psx_irq_fast_exit_count();
+    else if constexpr (Shared)
         end_count_shared();
     else
         psx_irq_block_end_count();
@@ -698,13 +709,15 @@ constexpr WholeEnd whole_end = Leave ? steps_leave : steps_check;
 // register or of the serial port's status, say), the pass's end shown to the counted loop
 // passes, which count passes of fast exits and, while g_loop_passes_in_handlers_enabled is
 // on, of a masked handler's settled checks (a quick end inside a handler is one of those).
-template <bool Leave>
+// Known as in quick_end_rest: kBlockEndFast runs outside a handler, kBlockEndHandler inside
+// one (end_quick's answers have the handler's word 0 and 1), so that its word is not read again.
+template <bool Leave, u32 Known = kBlockEndWhole>
 [[gnu::always_inline]] inline void quick_done(CPUState* ctx, u32 pc, u32 to)
 {
     if constexpr (Leave)
         quick_leave(ctx, to);
     else if ((to & ~kit::kCheckWithoutRow) <= pc) [[unlikely]] {
-        if (g_irq_check.in_exception == 0)
+        if (Known == kBlockEndHandler ? false : Known == kBlockEndFast || g_irq_check.in_exception == 0)
             psx_loop_pass_end(ctx, to & ~kit::kCheckWithoutRow);
         else if (g_loop_passes_in_handlers_enabled != 0)
             psx_loop_pass_end_in_handler(ctx, to & ~kit::kCheckWithoutRow);
@@ -985,7 +998,7 @@ rest:
 // What steps_waiting settles once psx_kit_steps's tests for it passed (credit_reg 0, the
 // load's register named by no instruction of the run, its fetches hits, the batch taking n),
 // apart so that the tests keep the masks and the pc and this keeps neither.
-[[gnu::noinline]] void waiting_run_settled(CPUState* ctx, u64 shape)
+[[gnu::noinline]] void waiting_run_longer_settled(CPUState* ctx, u64 shape)
 {
     // waiting_run and waiting_run_done with no reader and no stall: the latency spent by
     // the run's instructions after its first.
@@ -995,6 +1008,18 @@ rest:
     const u32 slot0 = ctx->credit[0];
     g_psx_cyc_batch += (slot0 != 0 ? 0u : 1u) + (n - 1) - spent;
     waiting_run_left(ctx, n, shape >> 32, slot0, latency - spent, false);
+}
+
+// The commonest of them, one instruction between two loads, with its constants (it spends
+// none of the latency and hands the load on with all of it); a longer run apart, so that
+// this keeps nothing of its in registers.
+[[gnu::noinline]] void waiting_run_settled(CPUState* ctx, u64 shape)
+{
+    if ((shape & 0xFF) != 1) [[unlikely]]
+        return waiting_run_longer_settled(ctx, shape);
+    const u32 slot0 = ctx->credit[0];
+    g_psx_cyc_batch += slot0 != 0 ? 0u : 1u;
+    waiting_run_left(ctx, 1, shape >> 32, slot0, static_cast<u8>(ctx->pending_load_latency), false);
 }
 
 } // namespace
@@ -1271,6 +1296,42 @@ template <bool Leave>
     first_line_missed<Leave>(ctx, masks, shape, pc, to);
 }
 
+// steps_live's end once end_quick answered Kind (not kBlockEndWhole): false (nothing changed)
+// where the service point or the check's settling stands in the way.
+template <bool Leave, u32 Kind>
+[[gnu::always_inline]] inline bool live_end_as(CPUState* ctx, u64 shape, u32 to)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    if (psx_cycle_count + g_psx_cyc_batch + n >= psx_next_service_cycle || !end_settles(ctx, Kind)) [[unlikely]]
+        return false;
+    // (What the tests read is read again past here, so that none of it stays in a
+    // register through them.)
+    asm volatile("" ::: "memory");
+    // (And the run's length and names are taken from its shape again.)
+    u64 run = shape;
+    asm("" : "+r"(run));
+    const u32 length = static_cast<u32>(run & 0xFF);
+    const u32 reg = ctx->credit_reg;
+    const u32 live = ctx->credit[reg];
+    const u32 free = live < length ? live : length;
+    psx_cycle_count += static_cast<u64>(g_psx_cyc_batch) + (length - free);
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    if constexpr (Kind == kBlockEndHandler)
+        psx_irq_handler_check_count();
+    else
+        psx_irq_fast_exit_count();
+    const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+    clear_run_sources(ctx, run >> 32);
+    ctx->credit[reg] = static_cast<u8>(live - free);
+    ctx->credit[kNoLoadReg] = latency;
+    ctx->last_load_dest = kNoLoadReg;
+    ++g_psx_kit_live_ends;
+    if constexpr (Leave)
+        quick_leave(ctx, to);
+    return true;
+}
+
 // live_end's way for its commonest run (one that names no register the credit is of and
 // reaches one later line at most), tests and charge in one; any other run goes the whole of
 // live_end's way (a run that reaches more lines, too: the loop over them would keep more in
@@ -1281,7 +1342,6 @@ template <bool Leave>
 template <bool Leave>
 [[gnu::noinline]] void steps_live(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
-    const u32 n = static_cast<u32>(shape & 0xFF);
     // (The fetches' tests before the end's: what they keep is gone by then, so that the
     // path keeps fewer in registers.)
     if (g_psx_kit_live_ends_enabled != 0 && ((shape >> 32 >> ctx->credit_reg) & 1) == 0 &&
@@ -1289,35 +1349,14 @@ template <bool Leave>
         ((shape & kit::kRunFetchLater) == 0 || (pc <= kIcacheUncachedAbove && later_line_hits(pc, shape)))) [[likely]] {
         // (The run's cycles are n at most: short of the service point with n, it is with
         // them; the tests keep no more than the fallback's arguments in registers.)
+        // (Each quick answer goes on in a copy of its own, as any_end's.)
         const u32 kind = end_quick(ctx);
-        if (kind != kBlockEndWhole && psx_cycle_count + g_psx_cyc_batch + n < psx_next_service_cycle &&
-            end_settles(ctx, kind)) [[likely]] {
-            // (What the tests read is read again past here, so that none of it stays in a
-            // register through them.)
-            asm volatile("" ::: "memory");
-            // (And the run's length and names are taken from its shape again.)
-            u64 run = shape;
-            asm("" : "+r"(run));
-            const u32 length = static_cast<u32>(run & 0xFF);
-            const u32 reg = ctx->credit_reg;
-            const u32 live = ctx->credit[reg];
-            const u32 free = live < length ? live : length;
-            psx_cycle_count += static_cast<u64>(g_psx_cyc_batch) + (length - free);
-            g_psx_cyc_batch = 0;
-            g_psx_cyc_batch_limit = 0;
-            if (kind == kBlockEndHandler)
-                psx_irq_handler_check_count();
-            else
-                psx_irq_fast_exit_count();
-            const u8 latency = static_cast<u8>(ctx->pending_load_latency);
-            clear_run_sources(ctx, run >> 32);
-            ctx->credit[reg] = static_cast<u8>(live - free);
-            ctx->credit[kNoLoadReg] = latency;
-            ctx->last_load_dest = kNoLoadReg;
-            ++g_psx_kit_live_ends;
-            if constexpr (Leave)
-                quick_leave(ctx, to);
-            return;
+        if (kind == kBlockEndFast) [[likely]] {
+            if (live_end_as<Leave, kBlockEndFast>(ctx, shape, to)) [[likely]]
+                return;
+        } else if (kind == kBlockEndHandler) {
+            if (live_end_as<Leave, kBlockEndHandler>(ctx, shape, to)) [[likely]]
+                return;
         }
     }
     steps_live_apart<Leave>(ctx, masks, shape, pc, to);
@@ -1328,15 +1367,15 @@ template <bool Leave>
 // uncached first fetch (ROM code), so that neither way carries the other's fetch cycles.
 enum class PlainEnd { kMade, kWhole, kUncached };
 
+// (Its caller asked end_quick, whose answer is Kind: each answer has a copy of its own.)
+template <u32 Kind>
 [[gnu::always_inline]] inline PlainEnd plain_end(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
 {
     if (ctx->credit[ctx->credit_reg] != 0)
         return PlainEnd::kWhole;
-    if (end_quick(ctx) == kBlockEndWhole)
-        return PlainEnd::kWhole;
     if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) [[unlikely]]
         return pc > kIcacheUncachedAbove ? PlainEnd::kUncached : PlainEnd::kWhole;
-    return quick_end_rest<false, const u32*, true>(ctx, masks, shape, 0, static_cast<u32>(shape & 0xFF))
+    return quick_end_rest<false, const u32*, true, Kind>(ctx, masks, shape, 0, static_cast<u32>(shape & 0xFF))
                ? PlainEnd::kMade
                : PlainEnd::kWhole;
 }
@@ -1451,8 +1490,8 @@ template <bool Leave>
 
 // What waiting_end settles once its tests pass (in place for a run that names no register the
 // load is of, apart for one that does): `reader`, the first instruction after the first that
-// reads the load's register (n: none).
-template <bool Leave>
+// reads the load's register (n: none). Known as in quick_end_rest.
+template <bool Leave, u32 Known = kBlockEndWhole>
 [[gnu::always_inline]] inline void waiting_settle(CPUState* ctx, u64 shape, u32 pc, u32 to, u32 reader)
 {
     const u32 n = static_cast<u32>(shape & 0xFF);
@@ -1469,8 +1508,13 @@ template <bool Leave>
     waiting_run_left(ctx, n, shape >> 32, slot0, reader < n ? 0u : latency - spent, false);
     // (Counted after the scoreboard, which it does not read: what the run kept is gone by
     // then, so that the path keeps fewer in registers.)
-    psx_irq_block_end_count();
-    quick_done<Leave>(ctx, pc, to);
+    if constexpr (Known == kBlockEndHandler)
+        psx_irq_handler_check_count();
+    else if constexpr (Known == kBlockEndFast)
+        psx_irq_fast_exit_count();
+    else
+        psx_irq_block_end_count();
+    quick_done<Leave, Known>(ctx, pc, to);
 }
 
 // A run that names it (a return after the load of its address, say): its masks find the
@@ -1524,6 +1568,27 @@ template <bool Leave>
     fetch_failed<true, Leave>(ctx, masks, shape, pc, to);
 }
 
+// waiting_end's tests past end_quick, once it answered Kind.
+template <bool Leave, u32 Kind>
+[[gnu::always_inline]] inline void waiting_end_as(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 named = static_cast<u32>(shape >> 32);
+    if (psx_cycle_count + g_psx_cyc_batch + n >= psx_next_service_cycle || !end_settles(ctx, Kind)) [[unlikely]] {
+        steps_other<true, Leave>(ctx, masks, shape, pc, to);
+        return;
+    }
+    // (A run that names the load's register reads its masks, apart: this way reads none.)
+    if (((named >> ctx->pending_load_dest) & 1) != 0) {
+        waiting_read<Leave>(ctx, masks, shape, pc, to);
+        return;
+    }
+    // (What the tests read is read again past here, so that none of it stays in a register
+    // through them.)
+    asm volatile("" ::: "memory");
+    waiting_settle<Leave, Kind>(ctx, shape, pc, to, n);
+}
+
 // The commonest end after a load (a loop that tests what it loaded): the run's first
 // instruction makes the waiting load live while slot 0 leads, its fetches are hits (the
 // first, and one later line at most), and the check takes its fast exit short of the
@@ -1533,8 +1598,6 @@ template <bool Leave>
 template <bool Leave>
 [[gnu::noinline]] void waiting_end(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
-    const u32 n = static_cast<u32>(shape & 0xFF);
-    const u32 named = static_cast<u32>(shape >> 32);
     // (The run's cycles are n at most: short of the service point with n, it is with them;
     // every test is made before the run's are worked out.)
     if ((shape & (kit::kRunFetchFirst | kit::kRunFetchLater)) != 0 && pc > kIcacheUncachedAbove) [[unlikely]] {
@@ -1552,20 +1615,17 @@ template <bool Leave>
         waiting_line_missed<Leave>(ctx, masks, shape, pc, to);
         return;
     }
-    if (ctx->credit_reg != 0 || end_quick(ctx) == kBlockEndWhole ||
-        psx_cycle_count + g_psx_cyc_batch + n >= psx_next_service_cycle || !end_settles_shared(ctx)) [[unlikely]] {
-        steps_other<true, Leave>(ctx, masks, shape, pc, to);
+    // end_quick asked once, each quick answer going on in a copy of its own (as any_end's).
+    const u32 kind = ctx->credit_reg != 0 ? kBlockEndWhole : end_quick(ctx);
+    if (kind == kBlockEndFast) [[likely]] {
+        waiting_end_as<Leave, kBlockEndFast>(ctx, masks, shape, pc, to);
         return;
     }
-    // (A run that names the load's register reads its masks, apart: this way reads none.)
-    if (((named >> ctx->pending_load_dest) & 1) != 0) {
-        waiting_read<Leave>(ctx, masks, shape, pc, to);
+    if (kind == kBlockEndHandler) {
+        waiting_end_as<Leave, kBlockEndHandler>(ctx, masks, shape, pc, to);
         return;
     }
-    // (What the tests read is read again past here, so that none of it stays in a register
-    // through them.)
-    asm volatile("" ::: "memory");
-    waiting_settle<Leave>(ctx, shape, pc, to, n);
+    steps_other<true, Leave>(ctx, masks, shape, pc, to);
 }
 
 } // namespace
@@ -1576,16 +1636,16 @@ namespace {
 // The routine knows that its run has this shape and whether its code is cached, so these
 // ask neither.
 
-// Cached code: the first fetch a hit, else the whole way.
+// Cached code: the first fetch a hit, else the whole way (end_quick's answer Kind, asked by
+// the caller as plain_end's).
+template <u32 Kind>
 [[gnu::always_inline]] inline bool cached_end(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
 {
     if (ctx->credit[ctx->credit_reg] != 0)
         return false;
-    if (end_quick(ctx) == kBlockEndWhole)
-        return false;
     if (!icache_holds(pc))
         return false;
-    return quick_end_rest<false, const u32*, true>(ctx, masks, shape, 0, static_cast<u32>(shape & 0xFF));
+    return quick_end_rest<false, const u32*, true, Kind>(ctx, masks, shape, 0, static_cast<u32>(shape & 0xFF));
 }
 
 // Uncached code whose first fetch misses (a tag that holds the address is a hit, which the
@@ -1605,7 +1665,36 @@ static_assert(kit::kUncachedAbove == kIcacheUncachedAbove);
 
 namespace {
 
-// The block ends, each written once for the check and the leave.
+// The common end of any_end once end_quick answered Kind.
+template <bool Leave, u32 Kind>
+[[gnu::always_inline]] inline void plain_end_as(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    const PlainEnd end = plain_end<Kind>(ctx, nullptr, shape, pc);
+    if (end == PlainEnd::kMade) [[likely]] {
+        quick_done<Leave, Kind>(ctx, pc, to);
+        return;
+    }
+    if (end == PlainEnd::kUncached) {
+        with_masks<steps_uncached<Leave>>(ctx, masks, shape, pc, to);
+        return;
+    }
+    other_end<Leave>(ctx, masks, shape, pc, to);
+}
+
+// The same for end_of_cached.
+template <bool Leave, u32 Kind>
+[[gnu::always_inline]] inline void cached_end_as(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    if (cached_end<Kind>(ctx, nullptr, shape, pc)) [[likely]] {
+        quick_done<Leave, Kind>(ctx, pc, to);
+        return;
+    }
+    first_line_missed<Leave>(ctx, masks, shape, pc, to);
+}
+
+// The block ends, each written once for the check and the leave. end_quick is asked once and
+// each of its quick answers goes on in a copy of its own (a check inside a masked handler is
+// a common end), so that no later test asks the handler's word again.
 template <bool Leave>
 [[gnu::always_inline]] inline void any_end(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
@@ -1621,13 +1710,13 @@ template <bool Leave>
         plain_line_missed<Leave>(ctx, masks, shape, pc, to);
         return;
     }
-    const PlainEnd end = plain_end(ctx, nullptr, shape, pc);
-    if (end == PlainEnd::kMade) [[likely]] {
-        quick_done<Leave>(ctx, pc, to);
+    const u32 kind = end_quick(ctx);
+    if (kind == kBlockEndFast) [[likely]] {
+        plain_end_as<Leave, kBlockEndFast>(ctx, masks, shape, pc, to);
         return;
     }
-    if (end == PlainEnd::kUncached) {
-        with_masks<steps_uncached<Leave>>(ctx, masks, shape, pc, to);
+    if (kind == kBlockEndHandler) {
+        plain_end_as<Leave, kBlockEndHandler>(ctx, masks, shape, pc, to);
         return;
     }
     other_end<Leave>(ctx, masks, shape, pc, to);
@@ -1644,8 +1733,13 @@ template <bool Leave>
         steps_live<Leave>(ctx, masks, shape, pc, to);
         return;
     }
-    if (cached_end(ctx, nullptr, shape, pc)) [[likely]] {
-        quick_done<Leave>(ctx, pc, to);
+    const u32 kind = end_quick(ctx);
+    if (kind == kBlockEndFast) [[likely]] {
+        cached_end_as<Leave, kBlockEndFast>(ctx, masks, shape, pc, to);
+        return;
+    }
+    if (kind == kBlockEndHandler) {
+        cached_end_as<Leave, kBlockEndHandler>(ctx, masks, shape, pc, to);
         return;
     }
     first_line_missed<Leave>(ctx, masks, shape, pc, to);
@@ -1723,25 +1817,36 @@ bool chain_end(u64 shape, u32 to);
 
 } // namespace
 
+// Whether a kept block runs now, as every block end asks it first: the mode read as its low
+// byte, which holds every mode. The compiler loads a word it compares with zero and tests it
+// (two instructions), but compares a byte where it lies (one), at every end.
+static_assert(kKeptNot == 0 && kKeptRun < 256 && kKeptMeasuring < 256 && kKeptRunScratchpad < 256);
+namespace {
+[[gnu::always_inline]] inline bool kept_at_end()
+{
+    return static_cast<u8>(g_psx_kept.mode) != kKeptNot;
+}
+} // namespace
+
 // The block ends a body chooses among (translated_kit_base.h), the run's masks laid out as
 // the way on reads them.
 void psx_kit_end_check_plain(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 check_pc)
 {
-    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
+    if (kept_at_end()) [[unlikely]]
         return kept_end_quick<false>(ctx, run, shape, pc, check_pc);
     psx_check_interrupts_at(ctx, check_pc);
 }
 
 void psx_kit_end_check_inside(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 check_pc)
 {
-    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
+    if (kept_at_end()) [[unlikely]]
         return kept_end_quick<false>(ctx, run, shape, pc, check_pc);
     psx_check_interrupts_inside(ctx, check_pc & ~kit::kCheckWithoutRow);
 }
 
 void psx_kit_end_leave_plain(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 next_pc)
 {
-    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
+    if (kept_at_end()) [[unlikely]]
         return kept_end_quick<true>(ctx, run, shape, pc, next_pc);
     leave(ctx, next_pc);
 }
@@ -1750,19 +1855,19 @@ void psx_kit_end_leave_plain(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u3
 #define KIT_RUN_ENDS_(way, leave_)                                                                             \
     void psx_kit_end_##way##_any(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)                     \
     {                                                                                                          \
-        if (g_psx_kept.mode != kKeptNot) [[unlikely]]                                                          \
+        if (kept_at_end()) [[unlikely]]                                                                        \
             return kept_end_quick<leave_>(ctx, run, shape, pc, to);                                            \
         any_end<leave_>(ctx, run_masks(run), shape, pc, to);                                            \
     }                                                                                                          \
     void psx_kit_end_##way##_cached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)                  \
     {                                                                                                          \
-        if (g_psx_kept.mode != kKeptNot) [[unlikely]]                                                          \
+        if (kept_at_end()) [[unlikely]]                                                                        \
             return kept_end_quick<leave_>(ctx, run, shape, pc, to);                                            \
         end_of_cached<leave_>(ctx, run_masks(run), shape, pc, to);                                      \
     }                                                                                                          \
     void psx_kit_end_##way##_uncached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)                \
     {                                                                                                          \
-        if (g_psx_kept.mode != kKeptNot) [[unlikely]]                                                          \
+        if (kept_at_end()) [[unlikely]]                                                                        \
             return kept_end_quick<leave_>(ctx, run, shape, pc, to);                                            \
         end_of_uncached<leave_>(ctx, run_masks(run), shape, pc, to);                                    \
     }

@@ -234,6 +234,21 @@ BIOS_ROUTINE(KitTest, 1FC03788, 8) LOADS
 GAME_ROUTINE(800C9D0C, 4) ONE_AFTER_EACH_LOAD
 BIOS_ROUTINE(KitTest, 1FC037AC, 4) ONE_AFTER_EACH_LOAD
 
+// The same with an instruction that names a register (not the load's) after each load, so
+// that the run inside the block is stepped with the load waiting.
+#define ONE_NAMING_AFTER_EACH_LOAD                                                                             \
+    {                                                                                                          \
+        ROUTINE_BEGIN                                                                                          \
+            OP(lw, T0, A0, 0);                                                                                 \
+            OP(addiu, T3, T3, 1);                                                                              \
+            OP(lw, T1, A0, 4);                                                                                 \
+            OP(addiu, T2, T2, 1);                                                                              \
+            RETURN();                                                                                          \
+        ROUTINE_END                                                                                            \
+    }
+GAME_ROUTINE(800CAC0C, 4) ONE_NAMING_AFTER_EACH_LOAD
+BIOS_ROUTINE(KitTest, 1FC03E0C, 4) ONE_NAMING_AFTER_EACH_LOAD
+
 // A description-level load (its value taken by the body, no register named) and a run
 // across a line start after it.
 #define DESCRIPTION_LOAD                                                                                       \
@@ -503,6 +518,8 @@ extern "C" void KitTest_func_1FC03780(CPUState* ctx);
 extern "C" void func_800C9A08(CPUState* ctx);
 extern "C" void KitTest_func_1FC03788(CPUState* ctx);
 extern "C" void func_800C9D0C(CPUState* ctx);
+extern "C" void func_800CAC0C(CPUState* ctx);
+extern "C" void KitTest_func_1FC03E0C(CPUState* ctx);
 extern "C" void KitTest_func_1FC037AC(CPUState* ctx);
 extern "C" void func_800C9E04(CPUState* ctx);
 extern "C" void KitTest_func_1FC037C4(CPUState* ctx);
@@ -931,6 +948,16 @@ void one_after_each_load_steps(CPUState* c, u32 entry)
     s.leave(c->gpr[RA]);
 }
 
+void one_naming_after_each_load_steps(CPUState* c, u32 entry)
+{
+    Steps s(c, entry);
+    s.load(T0, A0, 0);
+    s.step(bit(T3));
+    s.load(T1, A0, 4);
+    s.step(bit(T2));
+    s.leave(c->gpr[RA]);
+}
+
 // A description-level load names no register: its value goes to the body, r0 in the steps.
 void description_load_steps(CPUState* c, u32 entry)
 {
@@ -1107,6 +1134,10 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
         {"loads from the ROM", KitTest_func_1FC03788, load_steps, 0xBFC03788},
         {"one instruction after each load", func_800C9D0C, one_after_each_load_steps, 0x800C9D0C},
         {"one instruction after each load from the ROM", KitTest_func_1FC037AC, one_after_each_load_steps, 0xBFC037AC},
+        {"one instruction that names a register after each load", func_800CAC0C, one_naming_after_each_load_steps,
+         0x800CAC0C},
+        {"one instruction that names a register after each load from the ROM", KitTest_func_1FC03E0C,
+         one_naming_after_each_load_steps, 0xBFC03E0C},
         {"a description-level load", func_800C9E04, description_load_steps, 0x800C9E04},
         {"a description-level load from the ROM", KitTest_func_1FC037C4, description_load_steps, 0xBFC037C4},
         {"stores after a load", func_800C9F08, store_steps, 0x800C9F08},
@@ -1198,8 +1229,42 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
         // As after a scheduler's escape reset the depth under a running routine: its block
         // ends charge as the same steps made outside a routine.
         {"outside any nesting", [](CPUState*) {}, -1},
+        // A masked handler's checks are settled where they are made, and counted as its.
+        {"inside a handler with interrupts disabled",
+         [](CPUState* c) {
+             g_irq_check.in_exception = 1;
+             c->cop0[kCop0Sr] &= ~kSrIec;
+         }},
+        {"a live credit inside a handler with interrupts disabled",
+         [](CPUState* c) {
+             g_irq_check.in_exception = 1;
+             c->cop0[kCop0Sr] &= ~kSrIec;
+             c->credit_reg = T7;
+             c->credit[T7] = 3;
+         }},
+        {"a load waiting inside a handler with interrupts disabled",
+         [](CPUState* c) {
+             g_irq_check.in_exception = 1;
+             c->cop0[kCop0Sr] &= ~kSrIec;
+             c->pending_load_dest = T0;
+             c->pending_load_latency = 5;
+         }},
+    };
+    // What the checks counted: the ends that stand for a check count as it would.
+    struct Checks {
+        u64 fast_exits, entries, settled;
+        bool operator==(const Checks&) const = default;
+    };
+    auto checks = [] {
+        return Checks{g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits, g_irq_check.full_entries,
+                      g_irq_handler_checks_settled};
+    };
+    auto since = [&](const Checks& from) {
+        const Checks now = checks();
+        return Checks{now.fast_exits - from.fast_exits, now.entries - from.entries, now.settled - from.settled};
     };
     auto arrange = [](const State& st) {
+        g_irq_check.in_exception = 0;
         CPUState* c = testbios::boot();
         psx_devices_service_to_now();  // a service point ahead, as in a running machine
         c->gpr[A0] = 0x80012000;
@@ -1220,19 +1285,30 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
         for (const Routine& r : routines) {
             for (const State& st : states) {
                 std::vector<Scoreboard> by_kit, by_steps;
+                std::vector<Checks> kit_checks, steps_checks;
                 CPUState* c = arrange(st);
                 for (int pass = 0; pass < 2; ++pass) {  // cold, then warm
                     c->pc = 0;
                     g_psx_cyc_bb_defer = st.depth;
+                    const Checks from = checks();
                     r.kit(c);
+                    kit_checks.push_back(since(from));
                     by_kit.push_back(scoreboard(c));
                 }
                 c = arrange(st);
                 for (int pass = 0; pass < 2; ++pass) {
                     c->pc = 0;
                     g_psx_cyc_bb_defer = st.depth;
+                    const Checks from = checks();
                     r.steps(c, r.entry);
+                    steps_checks.push_back(since(from));
                     by_steps.push_back(scoreboard(c));
+                }
+                g_irq_check.in_exception = 0;
+                for (int pass = 0; pass < 2; ++pass) {
+                    EXPECT_EQ(kit_checks[pass].fast_exits, steps_checks[pass].fast_exits) << r.name << ", " << st.name;
+                    EXPECT_EQ(kit_checks[pass].entries, steps_checks[pass].entries) << r.name << ", " << st.name;
+                    EXPECT_EQ(kit_checks[pass].settled, steps_checks[pass].settled) << r.name << ", " << st.name;
                 }
                 const char* way = live_ends != 0 ? "live ends, missed fetches and live runs at once"
                                                  : "live ends, missed fetches and live runs the whole way";
