@@ -294,6 +294,20 @@ namespace {
     return entry;
 }
 
+// psx_irq_none_due's answer, its common case with the fewest loads: with no enabled
+// hardware interrupt pending, Cause's software bits are almost always clear, and then the
+// status register need not be read at all.
+[[gnu::always_inline]] inline bool none_due_at_once(const CPUState* ctx)
+{
+    if ((i_stat & i_mask) != 0) [[unlikely]]
+        return (ctx->cop0[kCop0Sr] & (kSrIec | kSrIm2)) != (kSrIec | kSrIm2);
+    // (The software bits are Cause's second byte: one test of memory, no load kept.)
+    static_assert(kCauseSoftwareIrqs >> 8 == 0x3 && std::endian::native == std::endian::little);
+    if ((reinterpret_cast<const u8*>(&ctx->cop0[kCop0Cause])[1] & (kCauseSoftwareIrqs >> 8)) == 0) [[likely]]
+        return true;
+    return (ctx->cop0[kCop0Cause] & ctx->cop0[kCop0Sr] & kCauseSoftwareIrqs) == 0;
+}
+
 // The run of a hit next_runs_at_once gave, in its phase 3 with the nesting level the last
 // run left counted: psx_game_run_entry, with what that test saw. The entry check's flush
 // then has nothing to close and its quiet test comes to the handler's and the deferred
@@ -310,12 +324,13 @@ namespace {
     const bool checks = g_irq_check.last_check_cycle != psx_cycle_count ||
                         ((g_irq_check.last_check_pc ^ pc) & kPhysMask) != 0;
     // Outside a handler (the common case) the handler's count is not touched.
-    if (psx_irq_check_busy() != 0) [[unlikely]] {
+    if (const u64 busy = psx_irq_check_busy(); busy != 0) [[unlikely]] {
         ++g_dispatch_at_once_in_handler;
         if (checks) {
             // psx_irq_check_in_masked_handler, its tests one by one (most passes here run in
-            // a handler with interrupts disabled).
-            if (g_irq_check.in_exception != 0 && (ctx->cop0[kCop0Sr] & kSrIec) == 0 &&
+            // a handler with interrupts disabled); the busy word's low half is in_exception.
+            static_assert(offsetof(PsxIrqCheckHot, in_exception) == 0 && std::endian::native == std::endian::little);
+            if (static_cast<u32>(busy) != 0 && (ctx->cop0[kCop0Sr] & kSrIec) == 0 &&
                 g_overlay_flush_pending_cycles == nullptr && g_irq_handler_checks_settled_enabled != 0) [[likely]] {
                 psx_irq_handler_check_count();
             } else {
@@ -324,7 +339,7 @@ namespace {
             }
         }
     } else if (checks) {
-        if (!psx_irq_none_due(ctx)) [[unlikely]] {
+        if (!none_due_at_once(ctx)) [[unlikely]] {
             // (Not busy: the masked handler's settling needs a handler running.)
             ctx->pc = 0;
             psx_check_interrupts_at_slow(ctx, pc);

@@ -1000,6 +1000,66 @@ TEST_F(GameDispatch, GameTextBackToBackOwesTheUpkeepAndTakesInterruptsAsTheLoopD
     }
 }
 
+// Back to back through standing game text, a software interrupt the raiser sets in Cause (no
+// hardware line enabled) comes where and as the loop taking every dispatch has it: let
+// through by the status register it is taken at the next entry, masked there it leaves each
+// entry's check a fast exit, counted as one (and none goes the whole way).
+TEST_F(GameDispatch, GameTextBackToBackTakesASoftwareInterruptAsTheLoopDoes)
+{
+    struct Record {
+        std::vector<FlagsSeen> seen;
+        u32 irq_count;
+        u32 irq_epc;
+        u32 pc_slot;
+        u64 fast_exits;
+        u64 full_entries;
+        bool operator==(const Record&) const = default;
+    };
+    static u32 s_bit = 0;
+    const auto run = [this](int (*tier)(CPUState*, u32, u32), u32 bit, bool enabled) {
+        const Saved saved = start_quiet_round(tier, false);
+        const u64 exits = arm_quiet_round(false, 1000);
+        const u64 entries = psx_irq_full_check_entries();
+        ctx->cop0[kCop0Sr] = kSrIec | kSrIm2 | (enabled ? bit : 0);
+        ctx->cop0[kCop0Cause] &= ~kCauseSoftwareIrqs;
+        s_bit = bit;
+        s_at_raiser = [] { testbios::ctx->cop0[kCop0Cause] |= s_bit; };
+        // (The handler acknowledges the hardware lines only: the software bit is cleared as
+        // the guest's handler would clear it.)
+        g_on_interrupt = [](CPUState* c) {
+            see('i', c->pc);
+            c->cop0[kCop0Cause] &= ~kCauseSoftwareIrqs;
+        };
+        g_exec_phase = 2;
+        ctx->gpr[RA] = 0x800C9000;
+        ctx->gpr[SP] = 0x801FFF00;
+        psx_dispatch_call(ctx, kQuietCaller, 0x800C9000);
+        Record rec{s_flags_seen,
+                   word(kIrqCount),
+                   word(kIrqLastEpc),
+                   ctx->pc,
+                   psx_interrupt_fast_maintenance() - exits,
+                   psx_irq_full_check_entries() - entries};
+        s_at_raiser = nullptr;
+        ctx->cop0[kCop0Cause] &= ~kCauseSoftwareIrqs;
+        end_quiet_round(saved);
+        return rec;
+    };
+    for (u32 bit : {0x100u, 0x200u}) {
+        for (bool enabled : {false, true}) {
+            const Record alone = run(game_text_dispatch, bit, enabled);
+            const Record chained = run(game_text_dispatch_run, bit, enabled);
+            EXPECT_TRUE(chained == alone) << "bit " << bit << ", let through " << enabled;
+            EXPECT_EQ(chained.pc_slot, 0u) << "the call came back to its return pc";
+            EXPECT_EQ(chained.irq_count, enabled ? 1u : 0u) << bit;
+            if (enabled)
+                EXPECT_EQ(chained.irq_epc, 0x800D3014u) << "taken at the entry after the raiser";
+            else
+                EXPECT_EQ(chained.full_entries, 0u) << bit;
+        }
+    }
+}
+
 // Back to back through standing game text while a guest handler runs (the check at every
 // entry then goes the whole way, or, with the handler's interrupts disabled, only counts its
 // entry where it is made): the next run starts at once, its entry's check made as the loop's
