@@ -200,11 +200,13 @@ void psx_bus_watch_note_store(u32 address, u32 value, u32 width)
     spoil();  // the memory rows, the ROM
 }
 
-void psx_bus_watch_note_io_read(u32 p, u32 width, u32 value)
+namespace {
+
+// A read recorded: out of line, so that a read past a full record (the common note of a pass
+// that reads many registers, spoiled already) saves no registers.
+[[gnu::noinline]] void note_io_read_recorded(u32 p, u32 width, u32 value)
 {
     PsxBusWatch& w = g_psx_bus_watch;
-    if (w.reads == kBusWatchReads)
-        return spoil();
     PsxBusWatchRead& r = w.read[w.reads++];
     const PsxDevice* device = psx_device_at(p);
     r.device = device;
@@ -220,4 +222,13 @@ void psx_bus_watch_note_io_read(u32 p, u32 width, u32 value)
         r.repeats = device->read_repeats != nullptr ? device->read_repeats(p, width, value, &r.until) : 0;
     if (r.repeats == 0)
         spoil();
+}
+
+} // namespace
+
+void psx_bus_watch_note_io_read(u32 p, u32 width, u32 value)
+{
+    if (g_psx_bus_watch.reads == kBusWatchReads)
+        return spoil();
+    note_io_read_recorded(p, width, value);
 }

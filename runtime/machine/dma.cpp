@@ -1040,7 +1040,9 @@ u32 cdrom_step_cycles(const DmaAsyncTransfer& cd)
 [[gnu::noinline]] u32 cycles_to_work_event()
 {
     u32 r = kNoEvent;
-    for (u32 n = kDmaChMdecIn; n <= kDmaChMdecOut; ++n) {
+    // Both MDEC channels idle is the common answer: one test for the two.
+    const bool mdec_active = (u32(g_dma.mdec_async[0].active) | g_dma.mdec_async[1].active) != 0;
+    for (u32 n = kDmaChMdecIn; mdec_active && n <= kDmaChMdecOut; ++n) {
         if (!mdec_running(n))
             continue;
         const DmaAsyncTransfer& rec = g_dma.mdec_async[n];

@@ -906,6 +906,43 @@ TEST_F(BusTest, TheBusWatchOnlyCountsTheStoresOfASpoiledPass)
     machine_hooks_restore(rig_hooks);
 }
 
+// The watch records a pass's register reads up to its capacity: a read past a full record
+// spoils the pass (a counted pass could not check it) and records nothing, with the bus bit
+// of the plain-access word what the spoiled pass makes it; a read that fits is recorded in
+// its order.
+TEST_F(BusTest, AReadPastAFullWatchRecordSpoilsThePass)
+{
+    const MachineHooks rig_hooks = g_machine_hooks;
+    const MachineHooks none = machine_hooks_none();
+    g_machine_hooks.debug_server_trace_mmio_read = none.debug_server_trace_mmio_read;
+    g_machine_hooks.debug_server_trace_mmio_write = none.debug_server_trace_mmio_write;
+    for (const u32 stores_plain : {1, 0}) {
+        SCOPED_TRACE(stores_plain);
+        g_bus_watch_spoiled_stores_plain = stores_plain;
+        psx_bus_watch_begin();
+        for (u32 i = 0; i < kBusWatchReads; ++i) {
+            (void)psx_read_word(0x1F801000u + 4 * (i % 9));
+            ASSERT_EQ(g_psx_bus_watch.spoiled, 0u) << "read " << i << " fits";
+            ASSERT_EQ(g_psx_bus_watch.reads, i + 1);
+            EXPECT_EQ(g_psx_bus_watch.read[i].p, 0x1F801000u + 4 * (i % 9));
+        }
+        EXPECT_NE(g_psx_plain_access_watch & kPlainWatchBus, 0u) << "unspoiled: stores noted";
+        const u64 passes = g_bus_watch_spoiled_plain_passes;
+        (void)psx_read_word(0x1F801004u);
+        EXPECT_EQ(g_psx_bus_watch.spoiled, 1u);
+        EXPECT_EQ(g_psx_bus_watch.reads, kBusWatchReads) << "nothing recorded past the record";
+        EXPECT_EQ(g_bus_watch_spoiled_plain_passes, passes + stores_plain);
+        EXPECT_EQ(g_psx_plain_access_watch, psx_plain_access_watch_of_flags());
+        EXPECT_EQ((g_psx_plain_access_watch & kPlainWatchBus) != 0, stores_plain == 0);
+        (void)psx_read_word(0x1F801008u);
+        EXPECT_EQ(g_psx_bus_watch.spoiled, 1u);
+        EXPECT_EQ(g_bus_watch_spoiled_plain_passes, passes + stores_plain) << "one spoiled pass";
+        psx_bus_watch_end();
+    }
+    g_bus_watch_spoiled_stores_plain = 1;
+    machine_hooks_restore(rig_hooks);
+}
+
 TEST_F(BusTest, BootScratchStoresAreDroppedOnceTheGameHasStarted)
 {
     g_ram_store_hooks_active = 1;
