@@ -1302,8 +1302,17 @@ template <bool Leave, u32 Kind>
 [[gnu::always_inline]] inline bool live_end_as(CPUState* ctx, u64 shape, u32 to)
 {
     const u32 n = static_cast<u32>(shape & 0xFF);
-    if (psx_cycle_count + g_psx_cyc_batch + n >= psx_next_service_cycle || !end_settles(ctx, Kind)) [[unlikely]]
+    // (The clock short of the service point with the run's whole length is the one the charge
+    // brings, less what the credit covers: kept in a register, it is not worked out again.)
+    const u64 reach = psx_cycle_count + g_psx_cyc_batch + n;
+    if (reach >= psx_next_service_cycle || !end_settles(ctx, Kind)) [[unlikely]]
         return false;
+    // (Counted straight after the test, so that the fast exit's count takes the pending
+    // words the test read.)
+    if constexpr (Kind == kBlockEndHandler)
+        psx_irq_handler_check_count();
+    else
+        psx_irq_fast_exit_count();
     // (What the tests read is read again past here, so that none of it stays in a
     // register through them.)
     asm volatile("" ::: "memory");
@@ -1314,13 +1323,9 @@ template <bool Leave, u32 Kind>
     const u32 reg = ctx->credit_reg;
     const u32 live = ctx->credit[reg];
     const u32 free = live < length ? live : length;
-    psx_cycle_count += static_cast<u64>(g_psx_cyc_batch) + (length - free);
+    psx_cycle_count = reach - free;
     g_psx_cyc_batch = 0;
     g_psx_cyc_batch_limit = 0;
-    if constexpr (Kind == kBlockEndHandler)
-        psx_irq_handler_check_count();
-    else
-        psx_irq_fast_exit_count();
     const u8 latency = static_cast<u8>(ctx->pending_load_latency);
     clear_run_sources(ctx, run >> 32);
     ctx->credit[reg] = static_cast<u8>(live - free);

@@ -1249,19 +1249,38 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
              c->pending_load_dest = T0;
              c->pending_load_latency = 5;
          }},
+        // The check's fast exit counts itself apart when an interrupt waits that the status
+        // masks: a live end and a waiting end count it as the check would.
+        {"a live credit with an interrupt pending that the status masks",
+         [](CPUState* c) {
+             i_mask = 1u << kIrqLineVblank;
+             psx_irq_raise(kIrqLineVblank, 0);
+             c->cop0[kCop0Sr] = kSrIm2;
+             c->credit_reg = T7;
+             c->credit[T7] = 3;
+         }},
+        {"a load waiting with an interrupt pending that the status masks",
+         [](CPUState* c) {
+             i_mask = 1u << kIrqLineVblank;
+             psx_irq_raise(kIrqLineVblank, 0);
+             c->cop0[kCop0Sr] = kSrIm2;
+             c->pending_load_dest = T0;
+             c->pending_load_latency = 5;
+         }},
     };
     // What the checks counted: the ends that stand for a check count as it would.
     struct Checks {
-        u64 fast_exits, entries, settled;
+        u64 fast_none, fast_sr, entries, settled;
         bool operator==(const Checks&) const = default;
     };
     auto checks = [] {
-        return Checks{g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits, g_irq_check.full_entries,
+        return Checks{g_irq_check.fast_none_exits, g_irq_check.fast_sr_exits, g_irq_check.full_entries,
                       g_irq_handler_checks_settled};
     };
     auto since = [&](const Checks& from) {
         const Checks now = checks();
-        return Checks{now.fast_exits - from.fast_exits, now.entries - from.entries, now.settled - from.settled};
+        return Checks{now.fast_none - from.fast_none, now.fast_sr - from.fast_sr, now.entries - from.entries,
+                      now.settled - from.settled};
     };
     auto arrange = [](const State& st) {
         g_irq_check.in_exception = 0;
@@ -1306,7 +1325,8 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
                 }
                 g_irq_check.in_exception = 0;
                 for (int pass = 0; pass < 2; ++pass) {
-                    EXPECT_EQ(kit_checks[pass].fast_exits, steps_checks[pass].fast_exits) << r.name << ", " << st.name;
+                    EXPECT_EQ(kit_checks[pass].fast_none, steps_checks[pass].fast_none) << r.name << ", " << st.name;
+                    EXPECT_EQ(kit_checks[pass].fast_sr, steps_checks[pass].fast_sr) << r.name << ", " << st.name;
                     EXPECT_EQ(kit_checks[pass].entries, steps_checks[pass].entries) << r.name << ", " << st.name;
                     EXPECT_EQ(kit_checks[pass].settled, steps_checks[pass].settled) << r.name << ", " << st.name;
                 }
