@@ -1430,6 +1430,40 @@ template <bool Waiting, bool Leave>
 // instructions before it (the first one's issue cycle aside) spend the load's latency in place
 // of theirs. Anything else, or this when its test fails, goes on to fetch_failed, which finds
 // the state as it was (nothing changes here before the tests pass).
+// waiting_line_missed's settle once end_quick answered Kind (not kBlockEndWhole), so that the
+// settle test and the count do not tell a running handler again.
+template <bool Leave, u32 Kind>
+[[gnu::always_inline]] inline bool waiting_line_missed_as(CPUState* ctx, u64 shape, u32 pc, u32 to)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 named = static_cast<u32>(shape >> 32);
+    const u32 reg = ctx->pending_load_dest;
+    const u32 line = (pc & ~15u) + 16;
+    // The instruction that fetches the line (the run reaches it: it is before the run's
+    // last), and the latency spent before it.
+    const u32 stall = (16 - (pc & 15)) / 4;
+    const u32 latency = static_cast<u8>(ctx->pending_load_latency);
+    const u32 spent = latency < stall - 1 ? latency : stall - 1;
+    const u64 total = static_cast<u64>(g_psx_cyc_batch) + psx_icache_fill_cycles(line) + (n - spent);
+    if (psx_cycle_count + total >= psx_next_service_cycle || !end_settles(ctx, Kind)) [[unlikely]]
+        return false;
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    psx_cycle_count += total;
+    if constexpr (Kind == kBlockEndHandler)
+        psx_irq_handler_check_count();
+    else
+        psx_irq_fast_exit_count();
+    // The scoreboard as waiting_run_done leaves it after a stalled run of two or more.
+    clear_run_sources(ctx, named);
+    ctx->credit[reg] = 0;
+    ctx->pending_load_dest = kNoLoadReg;
+    ctx->credit[kNoLoadReg] = static_cast<u8>(latency);
+    ctx->last_load_dest = kNoLoadReg;
+    missed_line_made<Leave>(ctx, line, to);
+    return true;
+}
+
 template <bool Leave>
 [[gnu::noinline, gnu::flatten]] void waiting_line_missed(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
@@ -1440,24 +1474,14 @@ template <bool Leave>
     if (g_psx_kit_missed_fetches_enabled != 0 && ctx->credit_reg == 0 && ctx->credit[0] == 0 &&
         ((named >> reg) & 1) == 0 && later_lines(pc, n) == 1 && line <= kIcacheUncachedAbove &&
         g_psx_icache_active > 0 && g_psx_icache_journal.on == 0 && !icache_holds(line)) [[likely]] {
+        // end_quick asked once, each quick answer going on in a copy of its own (as waiting_end's).
         const u32 kind = end_quick(ctx);
-        // The instruction that fetches the line (the run reaches it: it is before the run's
-        // last), and the latency spent before it.
-        const u32 stall = (16 - (pc & 15)) / 4;
-        const u32 latency = static_cast<u8>(ctx->pending_load_latency);
-        const u32 spent = latency < stall - 1 ? latency : stall - 1;
-        const u64 total = static_cast<u64>(g_psx_cyc_batch) + psx_icache_fill_cycles(line) + (n - spent);
-        if (kind != kBlockEndWhole && psx_cycle_count + total < psx_next_service_cycle && end_settles(ctx, kind))
-            [[likely]] {
-            settle_now(total);
-            // The scoreboard as waiting_run_done leaves it after a stalled run of two or more.
-            clear_run_sources(ctx, named);
-            ctx->credit[reg] = 0;
-            ctx->pending_load_dest = kNoLoadReg;
-            ctx->credit[kNoLoadReg] = static_cast<u8>(latency);
-            ctx->last_load_dest = kNoLoadReg;
-            missed_line_made<Leave>(ctx, line, to);
-            return;
+        if (kind == kBlockEndFast) [[likely]] {
+            if (waiting_line_missed_as<Leave, kBlockEndFast>(ctx, shape, pc, to)) [[likely]]
+                return;
+        } else if (kind == kBlockEndHandler) {
+            if (waiting_line_missed_as<Leave, kBlockEndHandler>(ctx, shape, pc, to))
+                return;
         }
     }
     fetch_failed<true, Leave>(ctx, masks, shape, pc, to);
@@ -1539,6 +1563,35 @@ template <bool Leave>
     waiting_settle<Leave>(ctx, shape, pc, to, reader);
 }
 
+// waiting_uncached's settle once end_quick answered Kind (not kBlockEndWhole), so that the
+// settle test, the count and the loop pass's test do not tell a running handler again.
+template <bool Leave, u32 Kind>
+[[gnu::always_inline]] inline bool waiting_uncached_as(CPUState* ctx, u64 shape, u32 pc, u32 to)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 named = static_cast<u32>(shape >> 32);
+    const u32 first = (shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc) ? kIcacheUncachedFetchCycles : 0u;
+    const bool later = (shape & kit::kRunFetchLater) != 0 && !icache_holds((pc & ~15u) + 16);
+    const u32 stall = later ? (16 - (pc & 15)) / 4 : n;
+    const u32 latency = static_cast<u8>(ctx->pending_load_latency);
+    const u32 spend = n - 1 < stall - 1 ? n - 1 : stall - 1;
+    const u32 spent = latency < spend ? latency : spend;
+    const u64 total = static_cast<u64>(g_psx_cyc_batch) + first + (later ? kIcacheUncachedFetchCycles : 0u) +
+                      (1 + (n - 1) - spent);
+    if (psx_cycle_count + total >= psx_next_service_cycle || !end_settles(ctx, Kind)) [[unlikely]]
+        return false;
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    psx_cycle_count += total;
+    if constexpr (Kind == kBlockEndHandler)
+        psx_irq_handler_check_count();
+    else
+        psx_irq_fast_exit_count();
+    waiting_run_done(ctx, n, named, stall < n ? 0u : latency - spent, stall < n);
+    quick_done<Leave, Kind>(ctx, pc, to);
+    return true;
+}
+
 // An end after a load in uncached code (the ROM's) whose run fetches: every way from
 // waiting_end ends there in steps_other's quick end (quick_end<kLaterOne, true>), whose
 // decision this makes for a run that names no register the load is of, while slot 0 leads
@@ -1553,21 +1606,14 @@ template <bool Leave>
     const u32 named = static_cast<u32>(shape >> 32);
     if (ctx->credit_reg == 0 && ctx->credit[0] == 0 && ((named >> ctx->pending_load_dest) & 1) == 0 &&
         g_psx_icache_active > 0 && ((shape & kit::kRunFetchLater) == 0 || later_lines(pc, n) == 1)) [[likely]] {
+        // end_quick asked once, each quick answer going on in a copy of its own (as waiting_end's).
         const u32 kind = end_quick(ctx);
-        const u32 first = (shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc) ? kIcacheUncachedFetchCycles : 0u;
-        const bool later = (shape & kit::kRunFetchLater) != 0 && !icache_holds((pc & ~15u) + 16);
-        const u32 stall = later ? (16 - (pc & 15)) / 4 : n;
-        const u32 latency = static_cast<u8>(ctx->pending_load_latency);
-        const u32 spend = n - 1 < stall - 1 ? n - 1 : stall - 1;
-        const u32 spent = latency < spend ? latency : spend;
-        const u64 total = static_cast<u64>(g_psx_cyc_batch) + first + (later ? kIcacheUncachedFetchCycles : 0u) +
-                          (1 + (n - 1) - spent);
-        if (kind != kBlockEndWhole && psx_cycle_count + total < psx_next_service_cycle && end_settles(ctx, kind))
-            [[likely]] {
-            settle_now(total);
-            waiting_run_done(ctx, n, named, stall < n ? 0u : latency - spent, stall < n);
-            quick_done<Leave>(ctx, pc, to);
-            return;
+        if (kind == kBlockEndFast) [[likely]] {
+            if (waiting_uncached_as<Leave, kBlockEndFast>(ctx, shape, pc, to)) [[likely]]
+                return;
+        } else if (kind == kBlockEndHandler) {
+            if (waiting_uncached_as<Leave, kBlockEndHandler>(ctx, shape, pc, to))
+                return;
         }
     }
     fetch_failed<true, Leave>(ctx, masks, shape, pc, to);
