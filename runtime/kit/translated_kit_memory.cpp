@@ -346,16 +346,47 @@ template <u32 W>
     return ram_read<W>(address);
 }
 
-// The same, with the hand-over's two common cases settled here (load_handover_settled); a
-// load into another register just before takes the whole way.
+// load_handover_settled for a RAM load with its case known: after no load (the latency left
+// goes to slot 32, and the load waits the extra of one after a non-load) or after a load into
+// this load's register (to slot 0, no extra). Returns the load's whole charge. Each case its
+// own copy, so that neither tests the case again nor works out the slot.
+template <bool kAfterNone>
+[[gnu::always_inline]] inline u32 ram_handover_settled(CPUState* ctx, u32 rt, u32 mask)
+{
+    constexpr u32 into = kAfterNone ? kNoLoadReg : 0u;
+    const u32 live = ctx->credit_reg;
+    const u32 issue = ctx->credit[live] == 0 ? 1u : 0u;
+    psx_cyc_clear_sources(ctx, mask);
+    ctx->credit[into] = static_cast<u8>(ctx->pending_load_latency);
+    ctx->last_load_dest = static_cast<u8>(into);
+    ctx->credit[live] = 0;
+    ctx->credit_reg = 0;
+    ctx->pending_load_latency = static_cast<i32>(kRamLoadLatency);
+    ctx->pending_load_dest = static_cast<u8>(rt);
+    return issue + kRamLoadLatency + (kAfterNone ? kLoadAfterNonLoadExtra : 0u);
+}
+
+// The same, with the hand-over's two common cases settled here (ram_handover_settled); a
+// load into another register just before takes the whole way. The word is read before the
+// scoreboard's byte stores (which the compiler must assume may reach RAM), so that it holds
+// the value in place of the address and needs no register saved.
 template <u32 W>
 [[gnu::always_inline]] inline u32 ram_load_timed(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
-    if (!load_handover_common(ctx, rt))
-        return ram_load_timed_whole<W>(ctx, address, rt, mask);
-    const Handed h = load_handover_settled(ctx, rt, mask, kRamLoadLatency);
-    g_psx_cyc_batch += h.issue + kRamLoadLatency + h.extra;
-    return ram_read<W>(address);
+    const u32 prev = ctx->pending_load_dest;
+    if (prev == kNoLoadReg) {
+        const u32 value = ram_read<W>(address);
+        const u32 charge = ram_handover_settled<true>(ctx, rt, mask);
+        g_psx_cyc_batch += charge;
+        return value;
+    }
+    if (prev == rt) {
+        const u32 value = ram_read<W>(address);
+        const u32 charge = ram_handover_settled<false>(ctx, rt, mask);
+        g_psx_cyc_batch += charge;
+        return value;
+    }
+    return ram_load_timed_whole<W>(ctx, address, rt, mask);
 }
 
 // The timed load's slow path of the width.
