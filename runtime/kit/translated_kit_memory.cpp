@@ -279,7 +279,7 @@ template <u32 W, StoreWay long_way>
 // there too); a scratchpad store outside kept blocks to its quick way (scratchpad_store). A
 // kept block's store to plain RAM that the handler must make itself (a page with bookkeeping,
 // the bus watched) goes to the handler's way at once, as kept_store would send it.
-template <u32 W, StoreWay long_way>
+template <u32 W, StoreWay long_way, StoreWay long_rest>
 [[gnu::always_inline]] inline void kept_or_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
 {
     if (kept_plain_access(address, point, W)) {
@@ -292,11 +292,13 @@ template <u32 W, StoreWay long_way>
             return;
     } else if (g_psx_kept.mode == kKeptNot) [[likely]] {
         // The long store's quick way in the entry itself: it takes only RAM, so no scratchpad
-        // store, and spares the long way's call and its own tests of where the store goes.
+        // store, and spares the long way's call and its own tests of where the store goes. What
+        // it leaves but the scratchpad's goes where the long way would send it (long_rest), as
+        // the long way would find the same.
         if (long_store_quick<W>(ctx, mask, store_pc, address, value)) [[likely]]
             return;
         if (!scratchpad_at(address, W - 1)) [[likely]]
-            return long_way(ctx, mask, store_pc, address, value);
+            return long_rest(ctx, mask, store_pc, address, value);
         return scratchpad_store<W, long_way>(ctx, mask, store_pc, address, value, point);
     }
     kept_or_scratchpad<W, long_way>(ctx, mask, store_pc, address, value, point);
@@ -555,7 +557,7 @@ template <u32 W, StoreWay slow>
 
 void psx_kit_sw(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
 {
-    kept_or_long<4, sw_long>(ctx, mask, store_pc, address, value, point);
+    kept_or_long<4, sw_long, store_other<4, store_word>>(ctx, mask, store_pc, address, value, point);
 }
 
 namespace {
@@ -567,7 +569,7 @@ namespace {
 
 void psx_kit_sh(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
 {
-    kept_or_long<2, sh_long>(ctx, mask, store_pc, address, value, point);
+    kept_or_long<2, sh_long, store_other<2, store_half>>(ctx, mask, store_pc, address, value, point);
 }
 
 namespace {
@@ -579,7 +581,7 @@ namespace {
 
 void psx_kit_sb(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
 {
-    kept_or_long<1, sb_long>(ctx, mask, store_pc, address, value, point);
+    kept_or_long<1, sb_long, store_other<1, store_byte>>(ctx, mask, store_pc, address, value, point);
 }
 
 void psx_kit_swl(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32)
