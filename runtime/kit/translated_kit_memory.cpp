@@ -204,6 +204,26 @@ template <u32 W>
     psx_cyc_settle_scoreboard(ctx, mask);
 }
 
+// The long store's quick way (long_store): when the batch takes its cycle, the handlers are the
+// machine's own and take stores plainly and the store is to RAM, its step, the store pc and the
+// RAM store made; false with nothing done otherwise.
+template <u32 W>
+[[gnu::always_inline]] inline bool long_store_quick(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+{
+    // Where the store goes first: a scratchpad store, the commonest one it leaves, leaves at once.
+    if (address >= kKseg2Start || (address & kRamDecodeMask) != 0)
+        return false;
+    constexpr u32 kNotQuick = kPlainWatchBatch | kPlainWatchStoreMode | kPlainWatchWriteHandlers;
+    const bool quick = ((g_psx_plain_access_watch & kNotQuick) == 0) & (g_psx_cyc_bb_defer > 0);
+    if (quick && g_psx_cyc_batch + 1 >= g_psx_cyc_batch && (*g_psx_bus.sr_ptr & kSrIsolateCache) == 0) [[likely]] {
+        store_step(ctx, mask);
+        g_debug_last_store_pc = store_pc;
+        psx_ram_store_at<W>(address, W == 4 ? value : value & ((1u << (8 * W)) - 1));
+        return true;
+    }
+    return false;
+}
+
 // A store: a kept block's to plain RAM goes to memory at once (one kept with scratchpad
 // points: to where its measurement's went), the scratchpad's as the bus makes it, anything
 // else the long way.
@@ -259,7 +279,7 @@ template <u32 W, StoreWay long_way>
 // there too); a scratchpad store outside kept blocks to its quick way (scratchpad_store). A
 // kept block's store to plain RAM that the handler must make itself (a page with bookkeeping,
 // the bus watched) goes to the handler's way at once, as kept_store would send it.
-template <u32 W, StoreWay long_way>
+template <u32 W, StoreWay long_way, StoreWay long_rest>
 [[gnu::always_inline]] inline void kept_or_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
 {
     if (kept_plain_access(address, point, W)) {
@@ -271,8 +291,14 @@ template <u32 W, StoreWay long_way>
         if (kept_class_store_plain<W>(ctx, store_pc, address, value, point)) [[likely]]
             return;
     } else if (g_psx_kept.mode == kKeptNot) [[likely]] {
+        // The long store's quick way in the entry itself: it takes only RAM, so no scratchpad
+        // store, and spares the long way's call and its own tests of where the store goes. What
+        // it leaves but the scratchpad's goes where the long way would send it (long_rest), as
+        // the long way would find the same.
+        if (long_store_quick<W>(ctx, mask, store_pc, address, value)) [[likely]]
+            return;
         if (!scratchpad_at(address, W - 1)) [[likely]]
-            return long_way(ctx, mask, store_pc, address, value);
+            return long_rest(ctx, mask, store_pc, address, value);
         return scratchpad_store<W, long_way>(ctx, mask, store_pc, address, value, point);
     }
     kept_or_scratchpad<W, long_way>(ctx, mask, store_pc, address, value, point);
@@ -549,15 +575,8 @@ template <u32 W, StoreWay slow>
 template <u32 W, StoreWay slow>
 [[gnu::always_inline]] inline void long_store(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
 {
-    constexpr u32 kNotQuick = kPlainWatchBatch | kPlainWatchStoreMode | kPlainWatchWriteHandlers;
-    const bool quick = ((g_psx_plain_access_watch & kNotQuick) == 0) & (g_psx_cyc_bb_defer > 0);
-    if (quick && g_psx_cyc_batch + 1 >= g_psx_cyc_batch && (*g_psx_bus.sr_ptr & kSrIsolateCache) == 0 &&
-        address < kKseg2Start && (address & kRamDecodeMask) == 0) [[likely]] {
-        store_step(ctx, mask);
-        g_debug_last_store_pc = store_pc;
-        psx_ram_store_at<W>(address, W == 4 ? value : value & ((1u << (8 * W)) - 1));
+    if (long_store_quick<W>(ctx, mask, store_pc, address, value)) [[likely]]
         return;
-    }
     store_other<W, slow>(ctx, mask, store_pc, address, value);
 }
 
@@ -569,7 +588,7 @@ template <u32 W, StoreWay slow>
 
 void psx_kit_sw(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
 {
-    kept_or_long<4, sw_long>(ctx, mask, store_pc, address, value, point);
+    kept_or_long<4, sw_long, store_other<4, store_word>>(ctx, mask, store_pc, address, value, point);
 }
 
 namespace {
@@ -581,7 +600,7 @@ namespace {
 
 void psx_kit_sh(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
 {
-    kept_or_long<2, sh_long>(ctx, mask, store_pc, address, value, point);
+    kept_or_long<2, sh_long, store_other<2, store_half>>(ctx, mask, store_pc, address, value, point);
 }
 
 namespace {
@@ -593,7 +612,7 @@ namespace {
 
 void psx_kit_sb(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
 {
-    kept_or_long<1, sb_long>(ctx, mask, store_pc, address, value, point);
+    kept_or_long<1, sb_long, store_other<1, store_byte>>(ctx, mask, store_pc, address, value, point);
 }
 
 void psx_kit_swl(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32)
