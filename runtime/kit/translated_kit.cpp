@@ -2191,16 +2191,15 @@ namespace {
 // (The switches as they stand: the loads' lazily read ones, not read yet, fail.)
 [[gnu::always_inline]] inline bool kept_switches_read()
 {
-    // (The words that are all zero then, and the batch's top bits, tested together; the rare
-    // switches, DMA code at work among them, are the plain-access word's. The nesting is above
-    // 0 when one less has its top bits clear: no nesting comes near 2^30 levels.)
+    // (The words that are all zero then, the batch's top bits and the cache's isolate bit,
+    // tested together; the rare switches, DMA code at work among them, are the plain-access
+    // word's. The nesting is above 0 when one less has its top bits clear: no nesting comes
+    // near 2^30 levels. The bus's SR pointer is never null: memory_set_sr_ptr points it at a
+    // word of zero while no CPU state is set.)
     const u32 outside = static_cast<u32>(g_psx_cyc_bb_defer) - 1u;
     const u32 off = g_psx_block_end_watch | (g_psx_plain_access_watch & kPlainWatchKept) |
-                    ((g_psx_cyc_batch | outside) >> 30);
-    if (off != 0)
-        return false;
-    const u32* sr = g_psx_bus.sr_ptr;
-    return sr == nullptr || (*sr & kSrIsolateCache) == 0;
+                    ((g_psx_cyc_batch | outside) >> 30) | (*g_psx_bus.sr_ptr & kSrIsolateCache);
+    return off == 0;
 }
 
 bool kept_switches()

@@ -248,6 +248,34 @@ TEST_F(KitSpeed, NoBlockRunsKeptWhileDmaCodeMovesWords)
     expect_same(again, measured, true);
 }
 
+// A block run while the status register isolates the cache is not kept: its stores go to the
+// cache, not to RAM, which no measurement of it covers. Its start reads the isolate bit with
+// the switch words; kept again once the cache is back, with the same results as before.
+TEST_F(KitSpeed, NoBlockRunsKeptWhileTheCacheIsIsolated)
+{
+    const Case& copy = kCases[1];
+    ASSERT_EQ(copy.routine, Routine::WordCopy);
+    CPUState* ctx = boot();
+    set_translations(true);
+    const Outcome measured = run_once(Copy::Instructions, copy);
+    u64 ends = g_psx_kept_ends;
+    const Outcome kept = run_once(Copy::Instructions, copy);
+    EXPECT_GE(g_psx_kept_ends - ends, 16u) << "the loop ran kept";
+
+    ASSERT_EQ(g_psx_bus.sr_ptr, &ctx->cop0[kCop0Sr]);
+    ctx->cop0[kCop0Sr] |= kSrIsolateCache;
+    ends = g_psx_kept_ends;
+    run_once(Copy::Instructions, copy);
+    EXPECT_EQ(g_psx_kept_ends - ends, 0u) << "nothing kept while the cache is isolated";
+
+    ctx->cop0[kCop0Sr] &= ~kSrIsolateCache;
+    ends = g_psx_kept_ends;
+    const Outcome again = run_once(Copy::Instructions, copy);
+    EXPECT_GE(g_psx_kept_ends - ends, 16u) << "kept again once the cache is back";
+    expect_same(kept, measured, true);
+    expect_same(again, measured, true);
+}
+
 // What the blocks learned on one machine's run is forgotten when the next machine boots: a
 // loop given up while a diagnostic read watch was on (no block may run kept then) runs kept
 // again on a fresh machine, and gives the same results.
