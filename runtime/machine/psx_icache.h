@@ -73,22 +73,26 @@ static inline u32 psx_icache_fill_cycles(u32 address)
     return kIcacheLineFillCycles - ((address >> 2) & 3);
 }
 
-// Each word's tag bits after a fill from word `first` of its line.
-alignas(16) inline constexpr u32 kIcacheWordsNotFilled[4][4] = {
-    {0, 0, 0, 0},
-    {kIcacheTagNotFilled, 0, 0, 0},
-    {kIcacheTagNotFilled, kIcacheTagNotFilled, 0, 0},
-    {kIcacheTagNotFilled, kIcacheTagNotFilled, kIcacheTagNotFilled, 0},
+// Each word's tag bits below the line's base after a fill from word `first` of its line:
+// the word's offset, with the not-filled bit for the words before `first`. A line's base
+// has none of these bits, so that a tag is the base or'ed with its row's word.
+alignas(16) inline constexpr u32 kIcacheFillLowBits[4][4] = {
+    {0, 4, 8, 12},
+    {4 * 0 | kIcacheTagNotFilled, 4, 8, 12},
+    {4 * 0 | kIcacheTagNotFilled, 4 * 1 | kIcacheTagNotFilled, 8, 12},
+    {4 * 0 | kIcacheTagNotFilled, 4 * 1 | kIcacheTagNotFilled, 4 * 2 | kIcacheTagNotFilled, 12},
 };
 
+// The line's tags and its row of low bits are found by the address's bits as they stand
+// (the line's byte offset in the tags, the word's in the row), with no shift.
 [[gnu::always_inline]] static inline void psx_icache_fill_line(u32 address)
 {
     ++g_psx_icache_tag_writes;
     const u32 line_base = address & ~0xFu;
-    u32* tags = &g_psx_icache_tv[(address >> 2) & (kIcacheWords - 4)];
-    const u32 first = (address >> 2) & 3;
+    u32* tags = reinterpret_cast<u32*>(reinterpret_cast<char*>(g_psx_icache_tv) + (address & (4 * kIcacheWords - 16)));
+    const u32* low = reinterpret_cast<const u32*>(reinterpret_cast<const char*>(kIcacheFillLowBits) + 4 * (address & 0xC));
     for (u32 word = 0; word < 4; ++word)
-        tags[word] = (line_base + 4 * word) | kIcacheWordsNotFilled[first][word];
+        tags[word] = line_base | low[word];
 }
 
 // Shadow record/replay for running the same guest code twice and comparing.
