@@ -797,6 +797,20 @@ private:
     u8 before_;
 };
 
+// The accessed row's own advance up to now, when it has one: whether that advance services
+// the scheduled events (the sync then need not service them again).
+[[gnu::always_inline]] inline bool own_row_advance(const PsxDeviceService& s, u32 slot, u32 first, u64 now)
+{
+    if (first == kPsxNoOwnAdvance)
+        return false;
+    const u32 own = span_of(s_row_at[slot], now);
+    s_row_at[slot] = now;
+    if (own == 0)
+        return false;
+    s.advance[first](own);
+    return ((s.servicing_advances >> first) & 1) != 0;
+}
+
 // Every shape of the one-row sync but the commonest, which psx_devices_mmio_sync_for makes
 // itself (the batch already flushed, the clock short of the horizon).
 [[gnu::noinline]] void sync_for_rest(u32 slot)
@@ -822,15 +836,7 @@ private:
         rows_fall_behind();
         const u32 since_sync = span_of(g_psx_device_time.due_cycle, now);
         psx_cycle_count = now;
-        bool serviced = false;
-        if (first != kPsxNoOwnAdvance) {
-            const u32 own = span_of(s_row_at[slot], now);
-            s_row_at[slot] = now;
-            if (own != 0) {
-                s.advance[first](own);
-                serviced = ((s.servicing_advances >> first) & 1) != 0;
-            }
-        }
+        bool serviced = own_row_advance(s, slot, first, now);
         if (since_sync != 0) {
             const u32 e = s.every_sync_advance;
             serviced = ((s.servicing_advances >> e) & 1) != 0;
@@ -909,15 +915,7 @@ void psx_devices_mmio_sync_for(u32 slot)
     psx_set_device_service(1);
     rows_fall_behind();
     const u32 since_sync = span_of(g_psx_device_time.due_cycle, now);
-    bool serviced = false;
-    if (first != kPsxNoOwnAdvance) {
-        const u32 own = span_of(s_row_at[slot], now);
-        s_row_at[slot] = now;
-        if (own != 0) {
-            s.advance[first](own);
-            serviced = ((s.servicing_advances >> first) & 1) != 0;
-        }
-    }
+    bool serviced = own_row_advance(s, slot, first, now);
     if (since_sync != 0) {
         serviced = true;
         interrupts_count_cycles(since_sync);
