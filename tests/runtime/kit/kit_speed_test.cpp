@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "runtime/machine/plain_access_watch.h"
@@ -191,31 +192,54 @@ void watched_byte(u32 address, u32 value)
     psx_write_byte(address, value);
 }
 
+// The word copy measured and kept, then run while a condition holds under which no block may
+// run kept (`on` makes it, `off` undoes it), then once more without it: kept again. The
+// outcomes of every run.
+struct KeptAround {
+    Outcome measured, kept, during, again;
+};
+
+KeptAround run_kept_around(const Case& copy, const std::function<void()>& on, const std::function<void()>& off,
+                           const char* condition)
+{
+    KeptAround out;
+    out.measured = run_once(Copy::Instructions, copy);
+    u64 ends = g_psx_kept_ends;
+    out.kept = run_once(Copy::Instructions, copy);
+    EXPECT_GE(g_psx_kept_ends - ends, 16u) << "the loop ran kept";
+
+    on();
+    ends = g_psx_kept_ends;
+    out.during = run_once(Copy::Instructions, copy);
+    EXPECT_EQ(g_psx_kept_ends - ends, 0u) << "nothing kept while " << condition;
+
+    off();
+    ends = g_psx_kept_ends;
+    out.again = run_once(Copy::Instructions, copy);
+    EXPECT_GE(g_psx_kept_ends - ends, 16u) << "kept again once that is undone: " << condition;
+    return out;
+}
+
 TEST_F(KitSpeed, StoresWatchedThroughTheWriteHandlersRunNoBlockKept)
 {
     const Case& copy = kCases[1];
     ASSERT_EQ(copy.routine, Routine::WordCopy);
     CPUState* ctx = boot();
     set_translations(true);
-    const Outcome measured = run_once(Copy::Instructions, copy);
-    u64 ends = g_psx_kept_ends;
-    const Outcome kept = run_once(Copy::Instructions, copy);
-    EXPECT_GE(g_psx_kept_ends - ends, 16u) << "the loop ran kept";
-
-    psx_set_write_handlers(ctx, watched_word, watched_half, watched_byte);
-    s_watched_stores = 0;
-    ends = g_psx_kept_ends;
-    const Outcome watched = run_once(Copy::Instructions, copy);
-    EXPECT_EQ(g_psx_kept_ends - ends, 0u) << "nothing kept while the stores are watched";
-    EXPECT_GE(s_watched_stores, copy.size) << "the watcher saw every word the copy stored";
-
-    psx_set_write_handlers(ctx, psx_write_word, psx_write_half, psx_write_byte);
-    ends = g_psx_kept_ends;
-    const Outcome again = run_once(Copy::Instructions, copy);
-    EXPECT_GE(g_psx_kept_ends - ends, 16u) << "kept again with the machine's handlers back";
-    expect_same(kept, measured, true);
-    expect_same(watched, measured, true);
-    expect_same(again, measured, true);
+    const KeptAround runs = run_kept_around(
+        copy,
+        [&] {
+            psx_set_write_handlers(ctx, watched_word, watched_half, watched_byte);
+            s_watched_stores = 0;
+        },
+        [&] {
+            EXPECT_GE(s_watched_stores, copy.size) << "the watcher saw every word the copy stored";
+            psx_set_write_handlers(ctx, psx_write_word, psx_write_half, psx_write_byte);
+        },
+        "the stores are watched");
+    expect_same(runs.kept, runs.measured, true);
+    expect_same(runs.during, runs.measured, true);
+    expect_same(runs.again, runs.measured, true);
 }
 
 // A block run while DMA code moves words (a device's port running guest code, say) is not
@@ -226,26 +250,21 @@ TEST_F(KitSpeed, NoBlockRunsKeptWhileDmaCodeMovesWords)
     const Case& copy = kCases[1];
     ASSERT_EQ(copy.routine, Routine::WordCopy);
     set_translations(true);
-    const Outcome measured = run_once(Copy::Instructions, copy);
-    u64 ends = g_psx_kept_ends;
-    const Outcome kept = run_once(Copy::Instructions, copy);
-    EXPECT_GE(g_psx_kept_ends - ends, 16u) << "the loop ran kept";
-
-    g_dma_exec_depth = 1;
-    psx_plain_access_watch_recompute();
-    ASSERT_NE(g_psx_plain_access_watch & kPlainWatchDmaMoves, 0u);
-    ends = g_psx_kept_ends;
-    const Outcome moving = run_once(Copy::Instructions, copy);
-    EXPECT_EQ(g_psx_kept_ends - ends, 0u) << "nothing kept while DMA code moves words";
-
-    g_dma_exec_depth = 0;
-    psx_plain_access_watch_recompute();
-    ends = g_psx_kept_ends;
-    const Outcome again = run_once(Copy::Instructions, copy);
-    EXPECT_GE(g_psx_kept_ends - ends, 16u) << "kept again once the words are moved";
-    expect_same(kept, measured, true);
-    expect_same(moving, measured, true);
-    expect_same(again, measured, true);
+    const KeptAround runs = run_kept_around(
+        copy,
+        [] {
+            g_dma_exec_depth = 1;
+            psx_plain_access_watch_recompute();
+            ASSERT_NE(g_psx_plain_access_watch & kPlainWatchDmaMoves, 0u);
+        },
+        [] {
+            g_dma_exec_depth = 0;
+            psx_plain_access_watch_recompute();
+        },
+        "DMA code moves words");
+    expect_same(runs.kept, runs.measured, true);
+    expect_same(runs.during, runs.measured, true);
+    expect_same(runs.again, runs.measured, true);
 }
 
 // A block run while the status register isolates the cache is not kept: its stores go to the
@@ -257,23 +276,12 @@ TEST_F(KitSpeed, NoBlockRunsKeptWhileTheCacheIsIsolated)
     ASSERT_EQ(copy.routine, Routine::WordCopy);
     CPUState* ctx = boot();
     set_translations(true);
-    const Outcome measured = run_once(Copy::Instructions, copy);
-    u64 ends = g_psx_kept_ends;
-    const Outcome kept = run_once(Copy::Instructions, copy);
-    EXPECT_GE(g_psx_kept_ends - ends, 16u) << "the loop ran kept";
-
     ASSERT_EQ(g_psx_bus.sr_ptr, &ctx->cop0[kCop0Sr]);
-    ctx->cop0[kCop0Sr] |= kSrIsolateCache;
-    ends = g_psx_kept_ends;
-    run_once(Copy::Instructions, copy);
-    EXPECT_EQ(g_psx_kept_ends - ends, 0u) << "nothing kept while the cache is isolated";
-
-    ctx->cop0[kCop0Sr] &= ~kSrIsolateCache;
-    ends = g_psx_kept_ends;
-    const Outcome again = run_once(Copy::Instructions, copy);
-    EXPECT_GE(g_psx_kept_ends - ends, 16u) << "kept again once the cache is back";
-    expect_same(kept, measured, true);
-    expect_same(again, measured, true);
+    const KeptAround runs = run_kept_around(
+        copy, [&] { ctx->cop0[kCop0Sr] |= kSrIsolateCache; }, [&] { ctx->cop0[kCop0Sr] &= ~kSrIsolateCache; },
+        "the cache is isolated");
+    expect_same(runs.kept, runs.measured, true);
+    expect_same(runs.again, runs.measured, true);
 }
 
 // What the blocks learned on one machine's run is forgotten when the next machine boots: a
