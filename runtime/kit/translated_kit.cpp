@@ -2125,11 +2125,16 @@ struct KeptChain {
 static_assert((kKeptChainMost & (kKeptChainMost - 1)) == 0, "the trail's ring wraps by a mask");
 KeptChain s_chain;
 
-// 1 while a block goes round kept at its own start (g_psx_kept.again) or a loop of kept blocks
-// is counted (s_chain.links), else 0: the two rare states the kept end asks about, in one word
-// kept by the places that set and clear them, so that the commonest end reads one word for both
-// (its low bit, one test of the word in place).
+// The rare states the kept end asks about, in one word kept by the places that set and clear
+// them, so that the commonest end reads one word for all (one test of the word in place): bit
+// 0 while a block goes round kept at its own start (g_psx_kept.again) or a loop of kept blocks
+// is counted (s_chain.links), bit 1 (kGoingRoundMeasured) while a block is measured (the mode
+// kKeptMeasuring); else 0. (Where a measurement stops before its end, kept_stop_made clears the
+// word with the round's state, which is none then: nothing goes round while a block is
+// measured. Set in the word while the mode is not a measurement's, the bit only sends an end or
+// a start the long way, which clears it.)
 u32 s_going_round = 0;
+constexpr u32 kGoingRoundMeasured = 2;
 
 void chain_trail_drop()
 {
@@ -2383,6 +2388,7 @@ void kept_measured(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc)
 {
     PsxKeptBlock* block = g_psx_kept.block;
     g_psx_kept.mode = kKeptNot;
+    s_going_round &= ~kGoingRoundMeasured;
     chain_trail_drop();
     if ((shape & 0xFF) != 0) {
         u32 head[2] = {static_cast<u32>(run.head), static_cast<u32>(run.head >> 32)};
@@ -2688,9 +2694,26 @@ template <bool Leaving>
     kept_end<Leaving>(ctx, run, shape, pc, to);
 }
 
+// A fast exit into the start of the loop the counted passes followed last time, from a kept
+// block's end whose check took the fast exit: chain_note_followed less its test of a running
+// handler, which that exit found none (its busy word, 0, holds the handler's word).
+[[gnu::always_inline]] inline void chain_note_followed_quiet(const CPUState* ctx, u32 to)
+{
+    const PsxLoopFollowSeen* f = psx_loop_follow_standing(to & ~kit::kCheckWithoutRow);
+    if (f != nullptr && f->follows) [[likely]] {
+        ++g_loop_follow_answers_remembered;
+        chain_trail_drop();
+        ++g_psx_kept_followed_loops;
+        return;
+    }
+    chain_note_asked(ctx, to);
+}
+
 // The quick end once decided (below): what kept_end_kept makes of it, in its order. InHandler:
-// its check is a masked handler's; else a fast exit, counted already.
-template <bool Leaving, bool InHandler>
+// its check is a masked handler's; else a fast exit, counted already. Moves: the measurement's
+// tape->moves, which the quick end tested to tell its ways apart (so that no way tests it
+// again after the scoreboard's stores, which the compiler cannot tell from the tape's).
+template <bool Leaving, bool InHandler, bool Moves>
 [[gnu::always_inline]] inline void kept_quick_made(CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tape, u32 to,
                                                    u64 clock)
 {
@@ -2698,7 +2721,7 @@ template <bool Leaving, bool InHandler>
     // registers of its own to save.)
     asm("" ::: "memory");
     ++g_psx_kept_ends;
-    if (tape->moves)
+    if constexpr (Moves)
         scoreboard_write(ctx, tape->end);
     g_psx_cyc_batch = 0;
     g_psx_cyc_batch_limit = 0;
@@ -2721,7 +2744,7 @@ template <bool Leaving, bool InHandler>
     // (The loop passes' look, which this end does not take: psx_loop_pass_end's count, made by
     // the fast exit's last test.)
     s_carry = {next, clock};
-    if (tape->moves) {
+    if constexpr (Moves) {
         chain_trail_drop();
         return;
     }
@@ -2734,6 +2757,10 @@ template <bool Leaving, bool InHandler>
         s_chain.trail_link[0] = {block, tape, to, block->pc, clock};
         s_chain.trail = 1;
         return;
+    }
+    if constexpr (!InHandler) {
+        if (next == s_chain_followed)
+            return chain_note_followed_quiet(ctx, to);
     }
     chain_note(ctx, block, tape, to);
 }
@@ -2751,6 +2778,35 @@ template <bool Leaving>
         }
     }
     return true;
+}
+
+// The fast exit's last tests, the interrupts' (psx_irq_none_due), whose two ways tell its kind,
+// each then making the loop passes' count of ends and its own kind's count; then what it makes.
+// (The counts the upkeep's test read are read again where one grows: held, they would cost
+// registers to save.)
+// Moves: tape->moves as the quick end told it before these tests, or kTellAfter: told after them.
+enum class KeptMovesTold { kNo, kYes, kTellAfter };
+template <bool Leaving, KeptMovesTold Moves>
+[[gnu::always_inline]] inline void kept_quick_fast(CPUState* ctx, PsxKeptBlock* block, const PsxKeptTape* tape,
+                                                   u64 shape, u32 to, u64 clock)
+{
+    asm("" ::: "memory");
+    const u32 sr = ctx->cop0[kCop0Sr];
+    if ((i_stat & i_mask) != 0) [[unlikely]] {
+        if ((sr & (kSrIec | kSrIm2)) == (kSrIec | kSrIm2) || !kept_ends_to_look<Leaving>()) [[unlikely]]
+            return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
+        ++g_irq_check.fast_sr_exits;
+    } else {
+        if ((ctx->cop0[kCop0Cause] & sr & kCauseSoftwareIrqs) != 0 || !kept_ends_to_look<Leaving>()) [[unlikely]]
+            return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
+        ++g_irq_check.fast_none_exits;
+    }
+    if constexpr (Moves == KeptMovesTold::kTellAfter) {
+        if (tape->moves)
+            return kept_quick_made<Leaving, false, true>(ctx, block, tape, to, clock);
+        return kept_quick_made<Leaving, false, false>(ctx, block, tape, to, clock);
+    }
+    kept_quick_made<Leaving, false, Moves == KeptMovesTold::kYes>(ctx, block, tape, to, clock);
 }
 
 // A block end while a block is kept or measured: a counted end of a loop of kept blocks, or
@@ -2773,13 +2829,12 @@ template <bool Leaving>
 template <bool Leaving>
 [[gnu::noinline]] void kept_end_quick(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)
 {
-    // (A measured block's mode lacks the kept bit. A budget or grant is only ever nonzero while
-    // a block goes round or a loop is counted, the two the grants come with, so those stand
-    // for the counted passes too.)
-    // (Two tests, each of a bit of its word in place: fewer instructions than the words folded.)
-    if ((g_psx_kept.mode & kKeptRun) == 0) [[unlikely]]
-        return kept_end_rare<Leaving>(ctx, run, shape, pc, to);
-    if ((s_going_round & 1) != 0) [[unlikely]]
+    // (A measured block, a block going round and a loop counted are the word's: with none, the
+    // mode, which the block end found not kKeptNot, is a kept one. A budget or grant is only
+    // ever nonzero while a block goes round or a loop is counted, the two the grants come with,
+    // so those stand for the counted passes too.)
+    // (Its two bits tested in place, one instruction: a compare with zero loads the word first.)
+    if ((s_going_round & (1u | kGoingRoundMeasured)) != 0) [[unlikely]]
         return kept_end_rare<Leaving>(ctx, run, shape, pc, to);
     // (From here the block is kept, not measured: its end needs neither the run nor its pc.)
     PsxKeptBlock* block = g_psx_kept.block;
@@ -2788,7 +2843,6 @@ template <bool Leaving>
     const u64 clock = psx_cycle_count + batch;
     if (tape->shape != static_cast<u32>(shape & kit::kRunKept) || clock >= psx_next_service_cycle) [[unlikely]]
         return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
-    const u32 next = to & ~kit::kCheckWithoutRow;
     if (psx_irq_check_busy() == 0) [[likely]] {
         // The fast exit: the upkeep not owed and no enabled interrupt due (psx_irq_none_due).
         // (Any test failing sends the whole end the long way, so their order is free: last the
@@ -2796,24 +2850,21 @@ template <bool Leaving>
         // count of ends and its own kind's count.)
         if (psx_irq_next_fast_exit_owes_upkeep()) [[unlikely]]
             return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
-        if constexpr (!Leaving) {
-            if (next == g_loop_pass_hot.watch_pc || (next == g_psx_kept.start && !tape->moves)) [[unlikely]]
-                return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
-        }
-        // (The counts the upkeep's test read are read again where one grows: held, they would
-        // cost registers to save.)
-        asm("" ::: "memory");
-        const u32 sr = ctx->cop0[kCop0Sr];
-        if ((i_stat & i_mask) != 0) [[unlikely]] {
-            if ((sr & (kSrIec | kSrIm2)) == (kSrIec | kSrIm2) || !kept_ends_to_look<Leaving>()) [[unlikely]]
-                return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
-            ++g_irq_check.fast_sr_exits;
+        // (A leaving end tells whether the block moves the scoreboard once its tests passed:
+        // told before them, its ways apart would hold the shape in one more register.)
+        if constexpr (Leaving) {
+            return kept_quick_fast<Leaving, KeptMovesTold::kTellAfter>(ctx, block, tape, shape, to, clock);
         } else {
-            if ((ctx->cop0[kCop0Cause] & sr & kCauseSoftwareIrqs) != 0 || !kept_ends_to_look<Leaving>()) [[unlikely]]
+            if ((to & ~kit::kCheckWithoutRow) == g_loop_pass_hot.watch_pc) [[unlikely]]
                 return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
-            ++g_irq_check.fast_none_exits;
+            // (A block that moves the scoreboard never goes round at its own start, so it is not
+            // asked for that; the two ways apart, so that neither asks the tape again.)
+            if (tape->moves)
+                return kept_quick_fast<Leaving, KeptMovesTold::kYes>(ctx, block, tape, shape, to, clock);
+            if ((to & ~kit::kCheckWithoutRow) == g_psx_kept.start) [[unlikely]]
+                return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
+            return kept_quick_fast<Leaving, KeptMovesTold::kNo>(ctx, block, tape, shape, to, clock);
         }
-        return kept_quick_made<Leaving, false>(ctx, block, tape, to, clock);
     }
     // A masked handler's check (psx_irq_check_in_masked_handler), which always settles: the busy
     // word is then the handler's word alone, which is 1 while a handler runs, and the settle
@@ -2824,11 +2875,13 @@ template <bool Leaving>
     if (psx_irq_check_busy() != static_cast<u32>(g_irq_handler_checks_settled_enabled) ||
         (ctx->cop0[kCop0Sr] & kSrIec) != 0) [[unlikely]]
         return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
+    if (tape->moves)
+        return kept_quick_made<Leaving, true, true>(ctx, block, tape, to, clock);
     if constexpr (!Leaving) {
-        if (next == g_psx_kept.start && !tape->moves) [[unlikely]]
+        if ((to & ~kit::kCheckWithoutRow) == g_psx_kept.start) [[unlikely]]
             return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
     }
-    return kept_quick_made<Leaving, true>(ctx, block, tape, to, clock);
+    return kept_quick_made<Leaving, true, false>(ctx, block, tape, to, clock);
 }
 
 } // namespace
@@ -2935,6 +2988,7 @@ template <bool After>
     m.ok = true;
     scoreboard_read(ctx, m.start);
     g_psx_kept.mode = kKeptMeasuring;
+    s_going_round |= kGoingRoundMeasured;
 }
 
 // What kept_begin makes of a start whose first tests the common start made and passed (the
