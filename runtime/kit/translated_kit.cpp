@@ -2105,11 +2105,12 @@ struct KeptLink {
     u32 mode;  // how the block runs kept (kKeptRun, or kKeptRunScratchpad for its tape)
 };
 // A fast exit on the trail: what a link is made of when a loop is found (its copies then).
+// (The block's start is the block's own, read where the trail is looked through: the note, made
+// at every fast exit that goes on in its routine, then stores no copy of it.)
 struct KeptTrailLink {
     PsxKeptBlock* block;
     const PsxKeptTape* tape;
     u32 to;
-    u32 pc;  // the block's start
     u64 clock;
 };
 struct KeptChain {
@@ -2485,7 +2486,7 @@ u32 s_chain_followed = 1;
     if (c.trail == 0) [[likely]] {
         // The commonest: a trail begun here, which closes no loop. (Its ring starts anew.)
         c.trail_first = 0;
-        c.trail_link[0] = {block, tape, to, block->pc, psx_cycle_count};
+        c.trail_link[0] = {block, tape, to, psx_cycle_count};
         c.trail = 1;
         return false;
     }
@@ -2494,9 +2495,9 @@ u32 s_chain_followed = 1;
         c.trail_first = (c.trail_first + 1) & (kKeptChainMost - 1);
         --c.trail;
     }
-    chain_trail_at(c.trail++) = {block, tape, to, block->pc, psx_cycle_count};
+    chain_trail_at(c.trail++) = {block, tape, to, psx_cycle_count};
     for (u32 first = 0; first + 1 < c.trail; ++first)
-        if (chain_trail_at(first).pc == start)
+        if (chain_trail_at(first).block->pc == start)
             return chain_found(ctx, first, start);
     return false;
 }
@@ -2567,14 +2568,14 @@ bool chain_counted(const CPUState* ctx, u32 first, u32 start, bool asks);
     {
         if (asks)
             for (u32 i = first + 1; i < c.trail; ++i)
-                if (psx_loop_passes_follow(ctx, chain_trail_at(i).pc))
+                if (psx_loop_passes_follow(ctx, chain_trail_at(i).block->pc))
                     return false;
         c.links = c.trail - first;
         s_going_round = 1;
         c.cycles = 0;
         for (u32 i = 0; i < c.links; ++i) {
             const KeptTrailLink& t = chain_trail_at(first + i);
-            c.link[i] = {t.block, t.tape, t.to, t.clock, t.tape->shape, t.pc,
+            c.link[i] = {t.block, t.tape, t.to, t.clock, t.tape->shape, t.block->pc,
                          t.tape->scratchpad != 0 ? kKeptRunScratchpad : kKeptRun};
             c.cycles += c.link[i].tape->cycles;
             c.link[i].block->way = kKeptRound;
@@ -2754,7 +2755,7 @@ template <bool Leaving, bool InHandler, bool Moves>
         // (Held to here: else the link's pairs are packed at the end's start, on every path.)
         asm("" : "+r"(block), "+r"(tape));
         s_chain.trail_first = 0;
-        s_chain.trail_link[0] = {block, tape, to, block->pc, clock};
+        s_chain.trail_link[0] = {block, tape, to, clock};
         s_chain.trail = 1;
         return;
     }
