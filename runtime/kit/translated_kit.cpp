@@ -993,6 +993,23 @@ rest:
     waiting_run_done(ctx, n, named, run.left, false);
 }
 
+// The same with a load waiting and no later line: steps_inside_way's way for it (steps_waiting
+// sends every such run there), without steps_waiting's tests and steps_inside_way's first ones
+// again. The fetch stalls the live credit away, so that slot 0 leads and the run makes the
+// waiting load live as waiting_run has it, in a batch of its own.
+[[gnu::noinline]] void steps_waiting_missed(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
+{
+    if ((shape & kit::kRunFetchLater) != 0) [[unlikely]]
+        return steps_waiting(ctx, masks, shape, pc);
+    if (!first_fetch_made<false>(ctx, pc, g_psx_cyc_batch)) [[unlikely]]
+        return steps_rest(ctx, masks, shape, pc);
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 named = static_cast<u32>(shape >> 32);
+    const WaitingRun run = waiting_run(ctx, masks, n, named, n);
+    g_psx_cyc_batch = run.cycles;
+    waiting_run_done(ctx, n, named, run.left, false);
+}
+
 // A run whose first fetch is due and misses, once psx_kit_steps found the batch growing and
 // taking it and its later line a hit if any: with nothing waiting and no later line,
 // first_missed_run without steps_settled's tests again; any other goes on as psx_kit_steps
@@ -1000,7 +1017,7 @@ rest:
 [[gnu::noinline]] void steps_first_missed(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
 {
     if (ctx->pending_load_dest != kNoLoadReg)
-        return steps_waiting(ctx, masks, shape, pc);
+        return steps_waiting_missed(ctx, masks, shape, pc);
     if ((shape & kit::kRunFetchLater) != 0)
         return steps_settled(ctx, masks, shape, pc);
     if (!first_missed_run(ctx, shape, pc)) [[unlikely]]
