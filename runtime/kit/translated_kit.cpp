@@ -897,6 +897,22 @@ rest:
     steps_rest(ctx, masks, shape, pc);
 }
 
+[[gnu::noinline]] void steps_settled(CPUState* ctx, const u32* masks, u64 shape, u32 pc);
+[[gnu::noinline]] void steps_waiting(CPUState* ctx, const u32* masks, u64 shape, u32 pc);
+
+// A run whose later lines are all hits, stepped as one that fetches none: a run after a load
+// or with a live credit goes to the way psx_kit_steps sends such a run to (each goes on to
+// steps_inside_way, with the state as it was, where its tests fail), any other to
+// steps_inside_way.
+[[gnu::always_inline]] inline void steps_lines_hit(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
+{
+    if (ctx->pending_load_dest != kNoLoadReg)
+        return steps_waiting(ctx, masks, shape, pc);
+    if (ctx->credit[ctx->credit_reg] != 0)
+        return steps_settled(ctx, masks, shape, pc);
+    steps_inside_way(ctx, masks, shape, pc);
+}
+
 // A run inside a block that reaches later lines: lines that are all in the cache are hits,
 // which change nothing, so that the run is stepped as one that fetches no later line; any
 // other goes on in steps_line_missed. (Apart, so that the hits save no registers.)
@@ -909,7 +925,7 @@ rest:
         while (line <= last && icache_holds(line))
             line += 16;
         if (line > last)
-            return steps_inside_way(ctx, masks, shape & ~kit::kRunFetchLater, pc);
+            return steps_lines_hit(ctx, masks, shape & ~kit::kRunFetchLater, pc);
     }
     steps_line_missed(ctx, masks, shape, pc);
 }
