@@ -887,17 +887,47 @@ rest:
     steps_rest(ctx, masks, shape, pc);
 }
 
-// A run inside a block that reaches later lines: lines that are all in the cache are hits,
-// which change nothing, so that the run is stepped as one that fetches no later line; one
-// later line that misses is settled at once where it can be; any other goes on the general
-// way with its lines as they are.
-[[gnu::noinline, gnu::flatten]] void steps_later_lines(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
+// A run inside a block whose later lines are not all in the cache: one later line that
+// misses is settled at once where it can be; any other goes on the general way with its lines
+// as they are (steps_inside_way's way for a run that fetches later lines).
+[[gnu::noinline, gnu::flatten]] void steps_line_missed(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
 {
-    if (pc <= kIcacheUncachedAbove && later_lines_hit(pc, static_cast<u32>(shape & 0xFF)))
-        return steps_inside_way(ctx, masks, shape & ~kit::kRunFetchLater, pc);
     if (inside_line_missed(ctx, shape, pc))
         return;
+    steps_rest(ctx, masks, shape, pc);
+}
+
+[[gnu::noinline]] void steps_settled(CPUState* ctx, const u32* masks, u64 shape, u32 pc);
+[[gnu::noinline]] void steps_waiting(CPUState* ctx, const u32* masks, u64 shape, u32 pc);
+
+// A run whose later lines are all hits, stepped as one that fetches none: a run after a load
+// or with a live credit goes to the way psx_kit_steps sends such a run to (each goes on to
+// steps_inside_way, with the state as it was, where its tests fail), any other to
+// steps_inside_way.
+[[gnu::always_inline]] inline void steps_lines_hit(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
+{
+    if (ctx->pending_load_dest != kNoLoadReg)
+        return steps_waiting(ctx, masks, shape, pc);
+    if (ctx->credit[ctx->credit_reg] != 0)
+        return steps_settled(ctx, masks, shape, pc);
     steps_inside_way(ctx, masks, shape, pc);
+}
+
+// A run inside a block that reaches later lines: lines that are all in the cache are hits,
+// which change nothing, so that the run is stepped as one that fetches no later line; any
+// other goes on in steps_line_missed. (Apart, so that the hits save no registers.)
+[[gnu::noinline]] void steps_later_lines(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
+{
+    if (pc <= kIcacheUncachedAbove) {
+        // (later_lines_hit, with the last instruction's address as the bound.)
+        const u32 last = pc + 4 * static_cast<u32>(shape & 0xFF) - 4;
+        u32 line = (pc & ~15u) + 16;
+        while (line <= last && icache_holds(line))
+            line += 16;
+        if (line > last)
+            return steps_lines_hit(ctx, masks, shape & ~kit::kRunFetchLater, pc);
+    }
+    steps_line_missed(ctx, masks, shape, pc);
 }
 
 // The runs inside a block that are not the commonest one (above).
@@ -979,6 +1009,23 @@ rest:
     waiting_run_done(ctx, n, named, run.left, false);
 }
 
+// The same with a load waiting and no later line: steps_inside_way's way for it (steps_waiting
+// sends every such run there), without steps_waiting's tests and steps_inside_way's first ones
+// again. The fetch stalls the live credit away, so that slot 0 leads and the run makes the
+// waiting load live as waiting_run has it, in a batch of its own.
+[[gnu::noinline]] void steps_waiting_missed(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
+{
+    if ((shape & kit::kRunFetchLater) != 0) [[unlikely]]
+        return steps_waiting(ctx, masks, shape, pc);
+    if (!first_fetch_made<false>(ctx, pc, g_psx_cyc_batch)) [[unlikely]]
+        return steps_rest(ctx, masks, shape, pc);
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 named = static_cast<u32>(shape >> 32);
+    const WaitingRun run = waiting_run(ctx, masks, n, named, n);
+    g_psx_cyc_batch = run.cycles;
+    waiting_run_done(ctx, n, named, run.left, false);
+}
+
 // A run whose first fetch is due and misses, once psx_kit_steps found the batch growing and
 // taking it and its later line a hit if any: with nothing waiting and no later line,
 // first_missed_run without steps_settled's tests again; any other goes on as psx_kit_steps
@@ -986,7 +1033,7 @@ rest:
 [[gnu::noinline]] void steps_first_missed(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
 {
     if (ctx->pending_load_dest != kNoLoadReg)
-        return steps_waiting(ctx, masks, shape, pc);
+        return steps_waiting_missed(ctx, masks, shape, pc);
     if ((shape & kit::kRunFetchLater) != 0)
         return steps_settled(ctx, masks, shape, pc);
     if (!first_missed_run(ctx, shape, pc)) [[unlikely]]
@@ -997,8 +1044,10 @@ rest:
 
 // What steps_waiting settles once psx_kit_steps's tests for it passed (credit_reg 0, the
 // load's register named by no instruction of the run, its fetches hits, the batch taking n),
-// apart so that the tests keep the masks and the pc and this keeps neither.
-[[gnu::noinline]] void waiting_run_longer_settled(CPUState* ctx, u64 shape)
+// apart so that the tests keep the masks and the pc and this keeps neither. (It takes the
+// masks, which it does not read, where psx_kit_steps has them, so that its way here leaves
+// its arguments where they came.)
+[[gnu::noinline, gnu::noclone]] void waiting_run_longer_settled(CPUState* ctx, const u32*, u64 shape)
 {
     // waiting_run and waiting_run_done with no reader and no stall: the latency spent by
     // the run's instructions after its first.
@@ -1013,13 +1062,24 @@ rest:
 // The commonest of them, one instruction between two loads, with its constants (it spends
 // none of the latency and hands the load on with all of it); a longer run apart, so that
 // this keeps nothing of its in registers.
-[[gnu::noinline]] void waiting_run_settled(CPUState* ctx, u64 shape)
+[[gnu::noinline, gnu::noclone]] void waiting_run_settled(CPUState* ctx, const u32* masks, u64 shape)
 {
     if ((shape & 0xFF) != 1) [[unlikely]]
-        return waiting_run_longer_settled(ctx, shape);
+        return waiting_run_longer_settled(ctx, masks, shape);
     const u32 slot0 = ctx->credit[0];
     g_psx_cyc_batch += slot0 != 0 ? 0u : 1u;
-    waiting_run_left(ctx, 1, shape >> 32, slot0, static_cast<u8>(ctx->pending_load_latency), false);
+    // waiting_run_left for one instruction, with the register it leads with and hands on
+    // stored apart: stored as one word, it is built in a register that must be saved.
+    const u32 reg = ctx->pending_load_dest;
+    const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+    if (slot0 != 0)
+        ctx->credit[0] = static_cast<u8>(slot0 - 1);
+    clear_run_sources(ctx, shape >> 32);
+    ctx->credit[reg] = latency;
+    ctx->credit_reg = static_cast<u8>(reg);
+    ctx->pending_load_dest = kNoLoadReg;
+    asm("" ::: "memory");
+    ctx->last_load_dest = static_cast<u8>(reg);
 }
 
 } // namespace
@@ -1035,16 +1095,18 @@ void psx_kit_steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
     // A kept block's runs are in its measured cycles.
     if ((g_psx_kept.mode & kKeptRun) != 0) [[unlikely]]
         return;
-    const u32 n = static_cast<u32>(shape & 0xFF);
+    // (The batch's sum is taken first, so that the tests keep it alone and no argument is
+    // moved out of the way.)
     const u32 batch = g_psx_cyc_batch;
-    if (((shape & kit::kRunFetchLater) == 0 || later_line_hits(pc, shape)) && psx_cyc_charge_grows_batch() &&
-        batch + n >= batch) [[likely]] {
+    const u32 sum = batch + static_cast<u32>(shape & 0xFF);
+    if (sum >= batch && ((shape & kit::kRunFetchLater) == 0 || later_line_hits(pc, shape)) &&
+        psx_cyc_charge_grows_batch()) [[likely]] {
         if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc))
             return steps_first_missed(ctx, masks, shape, pc);
         const u32 reg = ctx->pending_load_dest;
         if (reg == kNoLoadReg) {
             if (ctx->credit[ctx->credit_reg] == 0) [[likely]] {
-                g_psx_cyc_batch = batch + n;
+                g_psx_cyc_batch = sum;
                 const u8 latency = static_cast<u8>(ctx->pending_load_latency);
                 clear_run_sources(ctx, shape >> 32);
                 ctx->credit[kNoLoadReg] = latency;
@@ -1053,7 +1115,7 @@ void psx_kit_steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
             }
         } else if (ctx->credit_reg == 0 && ((static_cast<u32>(shape >> 32) >> reg) & 1) == 0) [[likely]] {
             // (The run's cycles are n at most: a batch that takes n takes them.)
-            return waiting_run_settled(ctx, shape);
+            return waiting_run_settled(ctx, masks, shape);
         }
     }
     if (ctx->pending_load_dest != kNoLoadReg)
@@ -1699,17 +1761,6 @@ template <u32 Kind>
     return quick_end_rest<false, const u32*, true, Kind>(ctx, masks, shape, 0, static_cast<u32>(shape & 0xFF));
 }
 
-// Uncached code whose first fetch misses (a tag that holds the address is a hit, which the
-// common end settles).
-[[gnu::always_inline]] inline bool uncached_first_end(CPUState* ctx, const u32* masks, u64 shape)
-{
-    if (ctx->credit[ctx->credit_reg] != 0)
-        return false;
-    if (end_quick(ctx) == kBlockEndWhole)
-        return false;
-    return uncached_end(ctx, masks, shape);
-}
-
 } // namespace
 
 static_assert(kit::kUncachedAbove == kIcacheUncachedAbove);
@@ -1806,27 +1857,45 @@ template <bool Leave>
 // Uncached code whose first fetch misses while slot 0 leads with a credit of its own (as the
 // last block's uncached fetch leaves it): the fetch's stall ends that credit, and the run
 // ends as uncached_end's. This is missed_short_end<false>'s way for such a run (the pass's
-// end not shown to the counted loop passes, as there) without its general tests; anything
-// else, or this when its test fails, goes on to other_end, which finds the state as it was.
-template <bool Leave>
-[[gnu::noinline]] void uncached_other(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+// end not shown to the counted loop passes, as there) without its general tests, end_quick's
+// answer going on in a copy of its own; anything else, or this when its test fails, goes on
+// to other_end, which finds the state as it was (the credit is ended once the way is taken:
+// nothing on it reads the credit).
+template <bool Leave, u32 Kind>
+[[gnu::always_inline]] inline bool uncached_stalled_as(CPUState* ctx, u64 shape, u32 to)
 {
-    if (ctx->credit_reg == 0 && pc > kIcacheUncachedAbove && g_psx_kit_missed_fetches_enabled != 0 &&
-        g_psx_icache_active > 0 && end_quick(ctx) != kBlockEndWhole) [[likely]] {
-        const u8 live = ctx->credit[0];
-        ctx->credit[0] = 0;
-        if (quick_end_rest<false>(ctx, static_cast<const u32*>(nullptr), shape, kIcacheUncachedFetchCycles, static_cast<u32>(shape & 0xFF)))
-            [[likely]] {
-            ++g_psx_kit_missed_fetches;
-            if constexpr (Leave)
-                quick_leave(ctx, to);
-            return;
+    if (!quick_end_rest<false, const u32*, true, Kind>(ctx, nullptr, shape, kIcacheUncachedFetchCycles,
+                                                       static_cast<u32>(shape & 0xFF))) [[unlikely]]
+        return false;
+    ctx->credit[0] = 0;
+    ++g_psx_kit_missed_fetches;
+    if constexpr (Leave)
+        quick_leave(ctx, to);
+    return true;
+}
+
+// Slot 0 holds a credit: the way above where slot 0 leads, else (the fetch would leave the
+// credit live) the whole way.
+template <bool Leave>
+[[gnu::noinline]] void uncached_slot0(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    if (ctx->credit_reg == 0 && g_psx_kit_missed_fetches_enabled != 0 && g_psx_icache_active > 0) [[likely]] {
+        const u32 kind = end_quick(ctx);
+        if (kind == kBlockEndFast) [[likely]] {
+            if (uncached_stalled_as<Leave, kBlockEndFast>(ctx, shape, to)) [[likely]]
+                return;
+        } else if (kind == kBlockEndHandler) {
+            if (uncached_stalled_as<Leave, kBlockEndHandler>(ctx, shape, to)) [[likely]]
+                return;
         }
-        ctx->credit[0] = live;
     }
     other_end<Leave>(ctx, masks, shape, pc, to);
 }
 
+// The routine chose this end for a run from uncached code (pc above kIcacheUncachedAbove).
+// Its first fetch misses (a tag that holds the address is a hit, which the common end
+// settles); with slot 0 empty, nothing live and the cache on, it costs its cycles and the run
+// ends as uncached_end's.
 template <bool Leave>
 [[gnu::always_inline]] inline void end_of_uncached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
@@ -1834,11 +1903,17 @@ template <bool Leave>
         any_end_apart<Leave>(ctx, masks, shape, pc, to);
         return;
     }
-    if (uncached_first_end(ctx, nullptr, shape)) [[likely]] {
+    if (ctx->credit[0] != 0) {
+        uncached_slot0<Leave>(ctx, masks, shape, pc, to);
+        return;
+    }
+    if (ctx->credit[ctx->credit_reg] == 0 && end_quick(ctx) != kBlockEndWhole && g_psx_icache_active > 0 &&
+        quick_end_rest<false, const u32*, true>(ctx, nullptr, shape, kIcacheUncachedFetchCycles,
+                                                static_cast<u32>(shape & 0xFF))) [[likely]] {
         quick_done<Leave>(ctx, pc, to);
         return;
     }
-    uncached_other<Leave>(ctx, masks, shape, pc, to);
+    other_end<Leave>(ctx, masks, shape, pc, to);
 }
 
 } // namespace
