@@ -1019,7 +1019,18 @@ rest:
         return waiting_run_longer_settled(ctx, shape);
     const u32 slot0 = ctx->credit[0];
     g_psx_cyc_batch += slot0 != 0 ? 0u : 1u;
-    waiting_run_left(ctx, 1, shape >> 32, slot0, static_cast<u8>(ctx->pending_load_latency), false);
+    // waiting_run_left for the one instruction, the load's register stored in its two bytes
+    // apart: stored as one half word it would be doubled in a register the path saves.
+    const u64 reg = ctx->pending_load_dest;  // (as wide as the address it indexes)
+    const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+    if (slot0 != 0)
+        ctx->credit[0] = static_cast<u8>(slot0 - 1);
+    clear_run_sources(ctx, shape >> 32);
+    ctx->credit[reg] = latency;
+    ctx->credit_reg = static_cast<u8>(reg);
+    ctx->pending_load_dest = kNoLoadReg;
+    asm volatile("" ::: "memory");
+    ctx->last_load_dest = static_cast<u8>(reg);
 }
 
 } // namespace
@@ -1349,7 +1360,9 @@ template <bool Leave>
 {
     // (The fetches' tests before the end's: what they keep is gone by then, so that the
     // path keeps fewer in registers.)
-    if (g_psx_kit_live_ends_enabled != 0 && ((shape >> 32 >> ctx->credit_reg) & 1) == 0 &&
+    // (The switch is read as its low byte, compared where it lies in one instruction: a word
+    // with that byte 0 goes to live_end, which reads the whole word.)
+    if (static_cast<u8>(g_psx_kit_live_ends_enabled) != 0 && ((shape >> 32 >> ctx->credit_reg) & 1) == 0 &&
         ((shape & kit::kRunFetchFirst) == 0 || icache_holds(pc)) &&
         ((shape & kit::kRunFetchLater) == 0 || (pc <= kIcacheUncachedAbove && later_line_hits(pc, shape)))) [[likely]] {
         // (The run's cycles are n at most: short of the service point with n, it is with
@@ -1592,6 +1605,56 @@ template <bool Leave, u32 Kind>
     return true;
 }
 
+// waiting_uncached_as for its commonest run: no first fetch, and one later line that the tags
+// do not hold (the ROM's next line). The fetch, at instruction `at` (before the run's last:
+// it reaches the line), stalls the overlap away there, so that no credit is left live, and
+// slot 0 was found empty; the instructions before it, the first one's issue cycle aside, spend
+// the load's latency. Worked out with fewer values than the general way keeps, so that the
+// path saves no registers.
+template <bool Leave, u32 Kind>
+[[gnu::always_inline]] inline bool waiting_uncached_stalled_as(CPUState* ctx, u64 shape, u32 pc, u32 to)
+{
+    // (The run's place in its line is taken from pc again, so that the tests before keep it in
+    // no register.)
+    u32 at_pc = pc;
+    asm("" : "+r"(at_pc));
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 at = (16 - (at_pc & 15)) / 4;
+    const u32 latency = static_cast<u8>(ctx->pending_load_latency);
+    // (at < n: the run reaches the line, so that the instructions before the fetch are the
+    // fewer.)
+    const u32 spent = latency < at - 1 ? latency : at - 1;
+    const u64 total = static_cast<u64>(g_psx_cyc_batch) + kIcacheUncachedFetchCycles + (1 + (n - 1) - spent);
+    if (psx_cycle_count + total >= psx_next_service_cycle || !end_settles(ctx, Kind)) [[unlikely]]
+        return false;
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    psx_cycle_count += total;
+    // (What the tests read is read again past here, so that none of it stays in a register
+    // through them; the run's names are taken from its shape again.)
+    asm volatile("" ::: "memory");
+    u64 run = shape;
+    asm("" : "+r"(run));
+    // waiting_run_done with the overlap stalled away and slot 0 empty.
+    clear_run_sources(ctx, run >> 32);
+    const u32 reg = ctx->pending_load_dest;
+    ctx->credit[reg] = 0;
+    ctx->credit_reg = 0;
+    ctx->pending_load_dest = kNoLoadReg;
+    if ((run & 0xFF) >= 2) [[likely]] {
+        ctx->credit[kNoLoadReg] = static_cast<u8>(ctx->pending_load_latency);
+        ctx->last_load_dest = kNoLoadReg;
+    } else {
+        ctx->last_load_dest = static_cast<u8>(reg);
+    }
+    if constexpr (Kind == kBlockEndHandler)
+        psx_irq_handler_check_count();
+    else
+        psx_irq_fast_exit_count();
+    quick_done<Leave, Kind>(ctx, pc, to);
+    return true;
+}
+
 // An end after a load in uncached code (the ROM's) whose run fetches: every way from
 // waiting_end ends there in steps_other's quick end (quick_end<kLaterOne, true>), whose
 // decision this makes for a run that names no register the load is of, while slot 0 leads
@@ -1600,7 +1663,7 @@ template <bool Leave, u32 Kind>
 // the load's overlap away there. Anything else, or this when its test fails, goes on to
 // fetch_failed, which finds the state as it was (nothing changes here before the tests pass).
 template <bool Leave>
-[[gnu::noinline]] void waiting_uncached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+[[gnu::noinline]] void waiting_uncached_any(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
     const u32 n = static_cast<u32>(shape & 0xFF);
     const u32 named = static_cast<u32>(shape >> 32);
@@ -1619,13 +1682,39 @@ template <bool Leave>
     fetch_failed<true, Leave>(ctx, masks, shape, pc, to);
 }
 
+// waiting_uncached_any's commonest run (waiting_uncached_stalled_as's), apart so that its
+// path keeps only what it needs in registers; any other run, or this when a test fails, goes
+// on to waiting_uncached_any, which finds the state as it was.
+template <bool Leave>
+[[gnu::noinline]] void waiting_uncached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    // (The line's tag first: what its test keeps is gone before the run's length is.)
+    if ((shape & (kit::kRunFetchFirst | kit::kRunFetchLater)) == kit::kRunFetchLater &&
+        !icache_holds((pc & ~15u) + 16) && ctx->credit_reg == 0 && ctx->credit[0] == 0 &&
+        ((static_cast<u32>(shape >> 32) >> ctx->pending_load_dest) & 1) == 0 && g_psx_icache_active > 0 &&
+        later_lines(pc, static_cast<u32>(shape & 0xFF)) == 1) [[likely]] {
+        const u32 kind = end_quick(ctx);
+        if (kind == kBlockEndFast) [[likely]] {
+            if (waiting_uncached_stalled_as<Leave, kBlockEndFast>(ctx, shape, pc, to)) [[likely]]
+                return;
+        } else if (kind == kBlockEndHandler) {
+            if (waiting_uncached_stalled_as<Leave, kBlockEndHandler>(ctx, shape, pc, to))
+                return;
+        }
+    }
+    waiting_uncached_any<Leave>(ctx, masks, shape, pc, to);
+}
+
 // waiting_end's tests past end_quick, once it answered Kind.
 template <bool Leave, u32 Kind>
 [[gnu::always_inline]] inline void waiting_end_as(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
     const u32 n = static_cast<u32>(shape & 0xFF);
     const u32 named = static_cast<u32>(shape >> 32);
-    if (psx_cycle_count + g_psx_cyc_batch + n >= psx_next_service_cycle || !end_settles(ctx, Kind)) [[unlikely]] {
+    // (The clock short of the service point with the run's whole length, kept in a register:
+    // the settle's clock is worked out from it, not from the clock and the batch again.)
+    const u64 reach = psx_cycle_count + g_psx_cyc_batch + n;
+    if (reach >= psx_next_service_cycle || !end_settles(ctx, Kind)) [[unlikely]] {
         steps_other<true, Leave>(ctx, masks, shape, pc, to);
         return;
     }
@@ -1635,9 +1724,39 @@ template <bool Leave, u32 Kind>
         return;
     }
     // (What the tests read is read again past here, so that none of it stays in a register
-    // through them.)
+    // through them; the run's length and names are taken from its shape again.)
     asm volatile("" ::: "memory");
-    waiting_settle<Leave, Kind>(ctx, shape, pc, to, n);
+    u64 run = shape;
+    asm("" : "+r"(run));
+    // waiting_settle with no reader (the instructions after the first spend the latency) and
+    // waiting_run_left, each value read where it is needed, so that the path saves no
+    // registers.
+    const u32 length = static_cast<u32>(run & 0xFF);
+    const u32 latency = static_cast<u8>(ctx->pending_load_latency);
+    const u32 spent = latency < length - 1 ? latency : length - 1;
+    const u32 slot0 = ctx->credit[0];
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    psx_cycle_count = reach - 1 - spent + (slot0 != 0 ? 0u : 1u);
+    if (slot0 != 0)
+        ctx->credit[0] = static_cast<u8>(slot0 - 1);
+    clear_run_sources(ctx, run >> 32);
+    const u32 reg = ctx->pending_load_dest;
+    ctx->credit[reg] = static_cast<u8>(latency - spent);
+    ctx->credit_reg = static_cast<u8>(reg);
+    ctx->pending_load_dest = kNoLoadReg;
+    if (length >= 2) [[likely]] {
+        asm volatile("" ::: "memory");
+        ctx->credit[kNoLoadReg] = static_cast<u8>(ctx->pending_load_latency);
+        ctx->last_load_dest = kNoLoadReg;
+    } else {
+        ctx->last_load_dest = static_cast<u8>(reg);
+    }
+    if constexpr (Kind == kBlockEndHandler)
+        psx_irq_handler_check_count();
+    else
+        psx_irq_fast_exit_count();
+    quick_done<Leave, Kind>(ctx, pc, to);
 }
 
 // The commonest end after a load (a loop that tests what it loaded): the run's first
