@@ -1448,13 +1448,16 @@ template <bool Waiting, bool Leave>
 template <bool Leave, u32 Kind>
 [[gnu::always_inline]] inline bool waiting_line_missed_as(CPUState* ctx, u64 shape, u32 pc, u32 to)
 {
+    // (The run's place in its line is taken from pc again, and what the settle reads is read
+    // again past the tests, so that the tests before and after keep less in registers and
+    // the path saves none.)
+    u32 at_pc = pc;
+    asm("" : "+r"(at_pc));
     const u32 n = static_cast<u32>(shape & 0xFF);
-    const u32 named = static_cast<u32>(shape >> 32);
-    const u32 reg = ctx->pending_load_dest;
-    const u32 line = (pc & ~15u) + 16;
+    const u32 line = (at_pc & ~15u) + 16;
     // The instruction that fetches the line (the run reaches it: it is before the run's
     // last), and the latency spent before it.
-    const u32 stall = (16 - (pc & 15)) / 4;
+    const u32 stall = (16 - (at_pc & 15)) / 4;
     const u32 latency = static_cast<u8>(ctx->pending_load_latency);
     const u32 spent = latency < stall - 1 ? latency : stall - 1;
     const u64 total = static_cast<u64>(g_psx_cyc_batch) + psx_icache_fill_cycles(line) + (n - spent);
@@ -1463,17 +1466,22 @@ template <bool Leave, u32 Kind>
     g_psx_cyc_batch = 0;
     g_psx_cyc_batch_limit = 0;
     psx_cycle_count += total;
+    asm volatile("" ::: "memory");
+    u64 run = shape;
+    u32 end_pc = pc;
+    asm("" : "+r"(run), "+r"(end_pc));
+    // The scoreboard as waiting_run_done leaves it after a stalled run of two or more.
+    clear_run_sources(ctx, run >> 32);
+    const u32 reg = ctx->pending_load_dest;
+    ctx->credit[reg] = 0;
+    ctx->pending_load_dest = kNoLoadReg;
+    ctx->credit[kNoLoadReg] = static_cast<u8>(ctx->pending_load_latency);
+    ctx->last_load_dest = kNoLoadReg;
     if constexpr (Kind == kBlockEndHandler)
         psx_irq_handler_check_count();
     else
         psx_irq_fast_exit_count();
-    // The scoreboard as waiting_run_done leaves it after a stalled run of two or more.
-    clear_run_sources(ctx, named);
-    ctx->credit[reg] = 0;
-    ctx->pending_load_dest = kNoLoadReg;
-    ctx->credit[kNoLoadReg] = static_cast<u8>(latency);
-    ctx->last_load_dest = kNoLoadReg;
-    missed_line_made<Leave>(ctx, line, to);
+    missed_line_made<Leave>(ctx, (end_pc & ~15u) + 16, to);
     return true;
 }
 
@@ -1484,9 +1492,10 @@ template <bool Leave>
     const u32 named = static_cast<u32>(shape >> 32);
     const u32 reg = ctx->pending_load_dest;
     const u32 line = (pc & ~15u) + 16;
+    // (The line's tests first: what they keep is gone before the run's length is.)
     if (g_psx_kit_missed_fetches_enabled != 0 && ctx->credit_reg == 0 && ctx->credit[0] == 0 &&
-        ((named >> reg) & 1) == 0 && later_lines(pc, n) == 1 && line <= kIcacheUncachedAbove &&
-        g_psx_icache_active > 0 && g_psx_icache_journal.on == 0 && !icache_holds(line)) [[likely]] {
+        line <= kIcacheUncachedAbove && !icache_holds(line) && g_psx_icache_active > 0 &&
+        g_psx_icache_journal.on == 0 && ((named >> reg) & 1) == 0 && later_lines(pc, n) == 1) [[likely]] {
         // end_quick asked once, each quick answer going on in a copy of its own (as waiting_end's).
         const u32 kind = end_quick(ctx);
         if (kind == kBlockEndFast) [[likely]] {
@@ -1560,9 +1569,10 @@ template <bool Leave, u32 Known = kBlockEndWhole>
 }
 
 // A run that names it (a return after the load of its address, say): its masks find the
-// first instruction after the first that reads it, as waiting_run finds it.
-template <bool Leave>
-[[gnu::noinline]] void waiting_read(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+// first instruction after the first that reads it, as waiting_run finds it. Known: what
+// end_quick answered its caller (as in waiting_settle).
+template <bool Leave, u32 Known>
+[[gnu::noinline]] void waiting_read_later(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
     const u32 n = static_cast<u32>(shape & 0xFF);
     const u32 reg = ctx->pending_load_dest;
@@ -1573,7 +1583,41 @@ template <bool Leave>
             reader = i;
             break;
         }
-    waiting_settle<Leave>(ctx, shape, pc, to, reader);
+    waiting_settle<Leave, Known>(ctx, shape, pc, to, reader);
+}
+
+// The commonest of them, whose second instruction reads it (its mask the head's second): as
+// waiting_settle settles a reader 1, whose first instruction alone spends the latency (a cycle
+// of it) and which leaves none of it; any other goes on to waiting_read_later.
+template <bool Leave, u32 Known>
+[[gnu::noinline]] void waiting_read(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    if (n < 2 || ((masks.head >> 32 >> ctx->pending_load_dest) & 1) == 0) [[unlikely]] {
+        waiting_read_later<Leave, Known>(ctx, masks, shape, pc, to);
+        return;
+    }
+    const u32 spent = static_cast<u8>(ctx->pending_load_latency) != 0 ? 1u : 0u;
+    const u32 slot0 = ctx->credit[0];
+    const u64 now = psx_cycle_count + g_psx_cyc_batch + (slot0 != 0 ? 0u : 1u) + (n - 1) - spent;
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    psx_cycle_count = now;
+    // waiting_run_left with no latency left (n is 2 at least).
+    if (slot0 != 0)
+        ctx->credit[0] = static_cast<u8>(slot0 - 1);
+    clear_run_sources(ctx, shape >> 32);
+    const u32 reg = ctx->pending_load_dest;
+    ctx->credit[reg] = 0;
+    ctx->credit_reg = static_cast<u8>(reg);
+    ctx->pending_load_dest = kNoLoadReg;
+    ctx->credit[kNoLoadReg] = static_cast<u8>(ctx->pending_load_latency);
+    ctx->last_load_dest = kNoLoadReg;
+    if constexpr (Known == kBlockEndHandler)
+        psx_irq_handler_check_count();
+    else
+        psx_irq_fast_exit_count();
+    quick_done<Leave, Known>(ctx, pc, to);
 }
 
 // waiting_uncached's settle once end_quick answered Kind (not kBlockEndWhole), so that the
@@ -1720,7 +1764,7 @@ template <bool Leave, u32 Kind>
     }
     // (A run that names the load's register reads its masks, apart: this way reads none.)
     if (((named >> ctx->pending_load_dest) & 1) != 0) {
-        waiting_read<Leave>(ctx, masks, shape, pc, to);
+        waiting_read<Leave, Kind>(ctx, masks, shape, pc, to);
         return;
     }
     // (What the tests read is read again past here, so that none of it stays in a register
