@@ -1267,30 +1267,58 @@ template <bool Waiting, bool Leave>
 // one), which the run then spends as a live credit of r0 (which none names). Anything else, or
 // this when its test fails, goes on to other_end, which finds the state as it was (nothing
 // changes here before the tests pass).
+// (Once end_quick answered Kind, not kBlockEndWhole, so that the settle test and the count do
+// not tell a running handler again.)
+template <bool Leave, u32 Kind>
+[[gnu::always_inline]] inline bool first_line_missed_as(CPUState* ctx, u64 shape, u32 pc, u32 to)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 reg = ctx->credit_reg;
+    const u32 slot0 = reg == 0 ? 0u : ctx->credit[0];
+    const u32 spent0 = slot0 < n ? slot0 : n;
+    const u64 total = static_cast<u64>(g_psx_cyc_batch) + psx_icache_fill_cycles(pc) + (n - spent0);
+    if (psx_cycle_count + total >= psx_next_service_cycle || !end_settles(ctx, Kind)) [[unlikely]]
+        return false;
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    psx_cycle_count += total;
+    if constexpr (Kind == kBlockEndHandler)
+        psx_irq_handler_check_count();
+    else
+        psx_irq_fast_exit_count();
+    // (The scoreboard's words are read again past the tests and the run's length taken from
+    // its shape again, so that the tests keep neither in registers the path would save.)
+    asm volatile("" ::: "memory");
+    u64 run = shape;
+    asm("" : "+r"(run));
+    const u32 length = static_cast<u32>(run & 0xFF);
+    const u32 live = ctx->credit_reg;
+    const u32 lead = live == 0 ? 0u : ctx->credit[0];
+    ctx->credit[live] = 0;
+    ctx->credit_reg = 0;
+    if (lead != 0)
+        ctx->credit[0] = static_cast<u8>(lead - (lead < length ? lead : length));
+    const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+    clear_run_sources(ctx, run >> 32);
+    ctx->credit[kNoLoadReg] = latency;
+    ctx->last_load_dest = kNoLoadReg;
+    missed_line_made<Leave>(ctx, pc, to);
+    return true;
+}
+
 template <bool Leave>
 [[gnu::noinline, gnu::flatten]] void first_line_missed(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
     if (g_psx_kit_missed_fetches_enabled != 0 && ctx->pending_load_dest == kNoLoadReg &&
         (shape & (kit::kRunFetchFirst | kit::kRunFetchLater)) == kit::kRunFetchFirst && pc <= kIcacheUncachedAbove &&
         g_psx_icache_active > 0 && g_psx_icache_journal.on == 0 && !icache_holds(pc)) [[likely]] {
-        const u32 n = static_cast<u32>(shape & 0xFF);
-        const u32 reg = ctx->credit_reg;
-        const u32 slot0 = reg == 0 ? 0u : ctx->credit[0];
-        const u32 spent0 = slot0 < n ? slot0 : n;
-        const u64 total = static_cast<u64>(g_psx_cyc_batch) + psx_icache_fill_cycles(pc) + (n - spent0);
-        if (end_quick(ctx) != kBlockEndWhole && psx_cycle_count + total < psx_next_service_cycle &&
-            psx_irq_block_end_settles(ctx)) [[likely]] {
-            settle_now(total);
-            ctx->credit[reg] = 0;
-            ctx->credit_reg = 0;
-            if (slot0 != 0)
-                ctx->credit[0] = static_cast<u8>(slot0 - spent0);
-            const u8 latency = static_cast<u8>(ctx->pending_load_latency);
-            clear_run_sources(ctx, shape >> 32);
-            ctx->credit[kNoLoadReg] = latency;
-            ctx->last_load_dest = kNoLoadReg;
-            missed_line_made<Leave>(ctx, pc, to);
-            return;
+        const u32 kind = end_quick(ctx);
+        if (kind == kBlockEndFast) [[likely]] {
+            if (first_line_missed_as<Leave, kBlockEndFast>(ctx, shape, pc, to)) [[likely]]
+                return;
+        } else if (kind == kBlockEndHandler) {
+            if (first_line_missed_as<Leave, kBlockEndHandler>(ctx, shape, pc, to))
+                return;
         }
     }
     other_end<Leave>(ctx, masks, shape, pc, to);
@@ -1971,21 +1999,36 @@ template <bool Leave>
 // ends as uncached_end's. This is missed_short_end<false>'s way for such a run (the pass's
 // end not shown to the counted loop passes, as there) without its general tests; anything
 // else, or this when its test fails, goes on to other_end, which finds the state as it was.
+// (Once end_quick answered Kind, not kBlockEndWhole, so that the settle test and the count do
+// not tell a running handler again. The end reads no credit, so that slot 0's is ended once it
+// is made: its run names no r0.)
+template <bool Leave, u32 Kind>
+[[gnu::always_inline]] inline bool uncached_other_as(CPUState* ctx, u64 shape, u32 to)
+{
+    if (!quick_end_rest<false, const u32*, false, Kind>(ctx, static_cast<const u32*>(nullptr), shape,
+                                                         kIcacheUncachedFetchCycles, static_cast<u32>(shape & 0xFF)))
+        [[unlikely]]
+        return false;
+    ctx->credit[0] = 0;
+    ++g_psx_kit_missed_fetches;
+    if constexpr (Leave)
+        quick_leave(ctx, to);
+    return true;
+}
+
 template <bool Leave>
 [[gnu::noinline]] void uncached_other(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
     if (ctx->credit_reg == 0 && pc > kIcacheUncachedAbove && g_psx_kit_missed_fetches_enabled != 0 &&
-        g_psx_icache_active > 0 && end_quick(ctx) != kBlockEndWhole) [[likely]] {
-        const u8 live = ctx->credit[0];
-        ctx->credit[0] = 0;
-        if (quick_end_rest<false>(ctx, static_cast<const u32*>(nullptr), shape, kIcacheUncachedFetchCycles, static_cast<u32>(shape & 0xFF)))
-            [[likely]] {
-            ++g_psx_kit_missed_fetches;
-            if constexpr (Leave)
-                quick_leave(ctx, to);
-            return;
+        g_psx_icache_active > 0) [[likely]] {
+        const u32 kind = end_quick(ctx);
+        if (kind == kBlockEndFast) [[likely]] {
+            if (uncached_other_as<Leave, kBlockEndFast>(ctx, shape, to)) [[likely]]
+                return;
+        } else if (kind == kBlockEndHandler) {
+            if (uncached_other_as<Leave, kBlockEndHandler>(ctx, shape, to))
+                return;
         }
-        ctx->credit[0] = live;
     }
     other_end<Leave>(ctx, masks, shape, pc, to);
 }
