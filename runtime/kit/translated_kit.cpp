@@ -1068,9 +1068,9 @@ rest:
         return waiting_run_longer_settled(ctx, masks, shape);
     const u32 slot0 = ctx->credit[0];
     g_psx_cyc_batch += slot0 != 0 ? 0u : 1u;
-    // waiting_run_left for one instruction, with the register it leads with and hands on
-    // stored apart: stored as one word, it is built in a register that must be saved.
-    const u32 reg = ctx->pending_load_dest;
+    // waiting_run_left for the one instruction, the load's register stored in its two bytes
+    // apart: stored as one half word it would be doubled in a register the path saves.
+    const u64 reg = ctx->pending_load_dest;  // (as wide as the address it indexes)
     const u8 latency = static_cast<u8>(ctx->pending_load_latency);
     if (slot0 != 0)
         ctx->credit[0] = static_cast<u8>(slot0 - 1);
@@ -1078,7 +1078,7 @@ rest:
     ctx->credit[reg] = latency;
     ctx->credit_reg = static_cast<u8>(reg);
     ctx->pending_load_dest = kNoLoadReg;
-    asm("" ::: "memory");
+    asm volatile("" ::: "memory");
     ctx->last_load_dest = static_cast<u8>(reg);
 }
 
@@ -1318,30 +1318,58 @@ template <bool Waiting, bool Leave>
 // one), which the run then spends as a live credit of r0 (which none names). Anything else, or
 // this when its test fails, goes on to other_end, which finds the state as it was (nothing
 // changes here before the tests pass).
+// (Once end_quick answered Kind, not kBlockEndWhole, so that the settle test and the count do
+// not tell a running handler again.)
+template <bool Leave, u32 Kind>
+[[gnu::always_inline]] inline bool first_line_missed_as(CPUState* ctx, u64 shape, u32 pc, u32 to)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 reg = ctx->credit_reg;
+    const u32 slot0 = reg == 0 ? 0u : ctx->credit[0];
+    const u32 spent0 = slot0 < n ? slot0 : n;
+    const u64 total = static_cast<u64>(g_psx_cyc_batch) + psx_icache_fill_cycles(pc) + (n - spent0);
+    if (psx_cycle_count + total >= psx_next_service_cycle || !end_settles(ctx, Kind)) [[unlikely]]
+        return false;
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    psx_cycle_count += total;
+    if constexpr (Kind == kBlockEndHandler)
+        psx_irq_handler_check_count();
+    else
+        psx_irq_fast_exit_count();
+    // (The scoreboard's words are read again past the tests and the run's length taken from
+    // its shape again, so that the tests keep neither in registers the path would save.)
+    asm volatile("" ::: "memory");
+    u64 run = shape;
+    asm("" : "+r"(run));
+    const u32 length = static_cast<u32>(run & 0xFF);
+    const u32 live = ctx->credit_reg;
+    const u32 lead = live == 0 ? 0u : ctx->credit[0];
+    ctx->credit[live] = 0;
+    ctx->credit_reg = 0;
+    if (lead != 0)
+        ctx->credit[0] = static_cast<u8>(lead - (lead < length ? lead : length));
+    const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+    clear_run_sources(ctx, run >> 32);
+    ctx->credit[kNoLoadReg] = latency;
+    ctx->last_load_dest = kNoLoadReg;
+    missed_line_made<Leave>(ctx, pc, to);
+    return true;
+}
+
 template <bool Leave>
 [[gnu::noinline, gnu::flatten]] void first_line_missed(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
     if (g_psx_kit_missed_fetches_enabled != 0 && ctx->pending_load_dest == kNoLoadReg &&
         (shape & (kit::kRunFetchFirst | kit::kRunFetchLater)) == kit::kRunFetchFirst && pc <= kIcacheUncachedAbove &&
         g_psx_icache_active > 0 && g_psx_icache_journal.on == 0 && !icache_holds(pc)) [[likely]] {
-        const u32 n = static_cast<u32>(shape & 0xFF);
-        const u32 reg = ctx->credit_reg;
-        const u32 slot0 = reg == 0 ? 0u : ctx->credit[0];
-        const u32 spent0 = slot0 < n ? slot0 : n;
-        const u64 total = static_cast<u64>(g_psx_cyc_batch) + psx_icache_fill_cycles(pc) + (n - spent0);
-        if (end_quick(ctx) != kBlockEndWhole && psx_cycle_count + total < psx_next_service_cycle &&
-            psx_irq_block_end_settles(ctx)) [[likely]] {
-            settle_now(total);
-            ctx->credit[reg] = 0;
-            ctx->credit_reg = 0;
-            if (slot0 != 0)
-                ctx->credit[0] = static_cast<u8>(slot0 - spent0);
-            const u8 latency = static_cast<u8>(ctx->pending_load_latency);
-            clear_run_sources(ctx, shape >> 32);
-            ctx->credit[kNoLoadReg] = latency;
-            ctx->last_load_dest = kNoLoadReg;
-            missed_line_made<Leave>(ctx, pc, to);
-            return;
+        const u32 kind = end_quick(ctx);
+        if (kind == kBlockEndFast) [[likely]] {
+            if (first_line_missed_as<Leave, kBlockEndFast>(ctx, shape, pc, to)) [[likely]]
+                return;
+        } else if (kind == kBlockEndHandler) {
+            if (first_line_missed_as<Leave, kBlockEndHandler>(ctx, shape, pc, to))
+                return;
         }
     }
     other_end<Leave>(ctx, masks, shape, pc, to);
@@ -1411,7 +1439,9 @@ template <bool Leave>
 {
     // (The fetches' tests before the end's: what they keep is gone by then, so that the
     // path keeps fewer in registers.)
-    if (g_psx_kit_live_ends_enabled != 0 && ((shape >> 32 >> ctx->credit_reg) & 1) == 0 &&
+    // (The switch is read as its low byte, compared where it lies in one instruction: a word
+    // with that byte 0 goes to live_end, which reads the whole word.)
+    if (static_cast<u8>(g_psx_kit_live_ends_enabled) != 0 && ((shape >> 32 >> ctx->credit_reg) & 1) == 0 &&
         ((shape & kit::kRunFetchFirst) == 0 || icache_holds(pc)) &&
         ((shape & kit::kRunFetchLater) == 0 || (pc <= kIcacheUncachedAbove && later_line_hits(pc, shape)))) [[likely]] {
         // (The run's cycles are n at most: short of the service point with n, it is with
@@ -1497,13 +1527,16 @@ template <bool Waiting, bool Leave>
 template <bool Leave, u32 Kind>
 [[gnu::always_inline]] inline bool waiting_line_missed_as(CPUState* ctx, u64 shape, u32 pc, u32 to)
 {
+    // (The run's place in its line is taken from pc again, and what the settle reads is read
+    // again past the tests, so that the tests before and after keep less in registers and
+    // the path saves none.)
+    u32 at_pc = pc;
+    asm("" : "+r"(at_pc));
     const u32 n = static_cast<u32>(shape & 0xFF);
-    const u32 named = static_cast<u32>(shape >> 32);
-    const u32 reg = ctx->pending_load_dest;
-    const u32 line = (pc & ~15u) + 16;
+    const u32 line = (at_pc & ~15u) + 16;
     // The instruction that fetches the line (the run reaches it: it is before the run's
     // last), and the latency spent before it.
-    const u32 stall = (16 - (pc & 15)) / 4;
+    const u32 stall = (16 - (at_pc & 15)) / 4;
     const u32 latency = static_cast<u8>(ctx->pending_load_latency);
     const u32 spent = latency < stall - 1 ? latency : stall - 1;
     const u64 total = static_cast<u64>(g_psx_cyc_batch) + psx_icache_fill_cycles(line) + (n - spent);
@@ -1512,17 +1545,22 @@ template <bool Leave, u32 Kind>
     g_psx_cyc_batch = 0;
     g_psx_cyc_batch_limit = 0;
     psx_cycle_count += total;
+    asm volatile("" ::: "memory");
+    u64 run = shape;
+    u32 end_pc = pc;
+    asm("" : "+r"(run), "+r"(end_pc));
+    // The scoreboard as waiting_run_done leaves it after a stalled run of two or more.
+    clear_run_sources(ctx, run >> 32);
+    const u32 reg = ctx->pending_load_dest;
+    ctx->credit[reg] = 0;
+    ctx->pending_load_dest = kNoLoadReg;
+    ctx->credit[kNoLoadReg] = static_cast<u8>(ctx->pending_load_latency);
+    ctx->last_load_dest = kNoLoadReg;
     if constexpr (Kind == kBlockEndHandler)
         psx_irq_handler_check_count();
     else
         psx_irq_fast_exit_count();
-    // The scoreboard as waiting_run_done leaves it after a stalled run of two or more.
-    clear_run_sources(ctx, named);
-    ctx->credit[reg] = 0;
-    ctx->pending_load_dest = kNoLoadReg;
-    ctx->credit[kNoLoadReg] = static_cast<u8>(latency);
-    ctx->last_load_dest = kNoLoadReg;
-    missed_line_made<Leave>(ctx, line, to);
+    missed_line_made<Leave>(ctx, (end_pc & ~15u) + 16, to);
     return true;
 }
 
@@ -1533,9 +1571,10 @@ template <bool Leave>
     const u32 named = static_cast<u32>(shape >> 32);
     const u32 reg = ctx->pending_load_dest;
     const u32 line = (pc & ~15u) + 16;
+    // (The line's tests first: what they keep is gone before the run's length is.)
     if (g_psx_kit_missed_fetches_enabled != 0 && ctx->credit_reg == 0 && ctx->credit[0] == 0 &&
-        ((named >> reg) & 1) == 0 && later_lines(pc, n) == 1 && line <= kIcacheUncachedAbove &&
-        g_psx_icache_active > 0 && g_psx_icache_journal.on == 0 && !icache_holds(line)) [[likely]] {
+        line <= kIcacheUncachedAbove && !icache_holds(line) && g_psx_icache_active > 0 &&
+        g_psx_icache_journal.on == 0 && ((named >> reg) & 1) == 0 && later_lines(pc, n) == 1) [[likely]] {
         // end_quick asked once, each quick answer going on in a copy of its own (as waiting_end's).
         const u32 kind = end_quick(ctx);
         if (kind == kBlockEndFast) [[likely]] {
@@ -1609,9 +1648,10 @@ template <bool Leave, u32 Known = kBlockEndWhole>
 }
 
 // A run that names it (a return after the load of its address, say): its masks find the
-// first instruction after the first that reads it, as waiting_run finds it.
-template <bool Leave>
-[[gnu::noinline]] void waiting_read(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+// first instruction after the first that reads it, as waiting_run finds it. Known: what
+// end_quick answered its caller (as in waiting_settle).
+template <bool Leave, u32 Known>
+[[gnu::noinline]] void waiting_read_later(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
     const u32 n = static_cast<u32>(shape & 0xFF);
     const u32 reg = ctx->pending_load_dest;
@@ -1622,7 +1662,41 @@ template <bool Leave>
             reader = i;
             break;
         }
-    waiting_settle<Leave>(ctx, shape, pc, to, reader);
+    waiting_settle<Leave, Known>(ctx, shape, pc, to, reader);
+}
+
+// The commonest of them, whose second instruction reads it (its mask the head's second): as
+// waiting_settle settles a reader 1, whose first instruction alone spends the latency (a cycle
+// of it) and which leaves none of it; any other goes on to waiting_read_later.
+template <bool Leave, u32 Known>
+[[gnu::noinline]] void waiting_read(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    if (n < 2 || ((masks.head >> 32 >> ctx->pending_load_dest) & 1) == 0) [[unlikely]] {
+        waiting_read_later<Leave, Known>(ctx, masks, shape, pc, to);
+        return;
+    }
+    const u32 spent = static_cast<u8>(ctx->pending_load_latency) != 0 ? 1u : 0u;
+    const u32 slot0 = ctx->credit[0];
+    const u64 now = psx_cycle_count + g_psx_cyc_batch + (slot0 != 0 ? 0u : 1u) + (n - 1) - spent;
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    psx_cycle_count = now;
+    // waiting_run_left with no latency left (n is 2 at least).
+    if (slot0 != 0)
+        ctx->credit[0] = static_cast<u8>(slot0 - 1);
+    clear_run_sources(ctx, shape >> 32);
+    const u32 reg = ctx->pending_load_dest;
+    ctx->credit[reg] = 0;
+    ctx->credit_reg = static_cast<u8>(reg);
+    ctx->pending_load_dest = kNoLoadReg;
+    ctx->credit[kNoLoadReg] = static_cast<u8>(ctx->pending_load_latency);
+    ctx->last_load_dest = kNoLoadReg;
+    if constexpr (Known == kBlockEndHandler)
+        psx_irq_handler_check_count();
+    else
+        psx_irq_fast_exit_count();
+    quick_done<Leave, Known>(ctx, pc, to);
 }
 
 // waiting_uncached's settle once end_quick answered Kind (not kBlockEndWhole), so that the
@@ -1654,6 +1728,56 @@ template <bool Leave, u32 Kind>
     return true;
 }
 
+// waiting_uncached_as for its commonest run: no first fetch, and one later line that the tags
+// do not hold (the ROM's next line). The fetch, at instruction `at` (before the run's last:
+// it reaches the line), stalls the overlap away there, so that no credit is left live, and
+// slot 0 was found empty; the instructions before it, the first one's issue cycle aside, spend
+// the load's latency. Worked out with fewer values than the general way keeps, so that the
+// path saves no registers.
+template <bool Leave, u32 Kind>
+[[gnu::always_inline]] inline bool waiting_uncached_stalled_as(CPUState* ctx, u64 shape, u32 pc, u32 to)
+{
+    // (The run's place in its line is taken from pc again, so that the tests before keep it in
+    // no register.)
+    u32 at_pc = pc;
+    asm("" : "+r"(at_pc));
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 at = (16 - (at_pc & 15)) / 4;
+    const u32 latency = static_cast<u8>(ctx->pending_load_latency);
+    // (at < n: the run reaches the line, so that the instructions before the fetch are the
+    // fewer.)
+    const u32 spent = latency < at - 1 ? latency : at - 1;
+    const u64 total = static_cast<u64>(g_psx_cyc_batch) + kIcacheUncachedFetchCycles + (1 + (n - 1) - spent);
+    if (psx_cycle_count + total >= psx_next_service_cycle || !end_settles(ctx, Kind)) [[unlikely]]
+        return false;
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    psx_cycle_count += total;
+    // (What the tests read is read again past here, so that none of it stays in a register
+    // through them; the run's names are taken from its shape again.)
+    asm volatile("" ::: "memory");
+    u64 run = shape;
+    asm("" : "+r"(run));
+    // waiting_run_done with the overlap stalled away and slot 0 empty.
+    clear_run_sources(ctx, run >> 32);
+    const u32 reg = ctx->pending_load_dest;
+    ctx->credit[reg] = 0;
+    ctx->credit_reg = 0;
+    ctx->pending_load_dest = kNoLoadReg;
+    if ((run & 0xFF) >= 2) [[likely]] {
+        ctx->credit[kNoLoadReg] = static_cast<u8>(ctx->pending_load_latency);
+        ctx->last_load_dest = kNoLoadReg;
+    } else {
+        ctx->last_load_dest = static_cast<u8>(reg);
+    }
+    if constexpr (Kind == kBlockEndHandler)
+        psx_irq_handler_check_count();
+    else
+        psx_irq_fast_exit_count();
+    quick_done<Leave, Kind>(ctx, pc, to);
+    return true;
+}
+
 // An end after a load in uncached code (the ROM's) whose run fetches: every way from
 // waiting_end ends there in steps_other's quick end (quick_end<kLaterOne, true>), whose
 // decision this makes for a run that names no register the load is of, while slot 0 leads
@@ -1662,7 +1786,7 @@ template <bool Leave, u32 Kind>
 // the load's overlap away there. Anything else, or this when its test fails, goes on to
 // fetch_failed, which finds the state as it was (nothing changes here before the tests pass).
 template <bool Leave>
-[[gnu::noinline]] void waiting_uncached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+[[gnu::noinline]] void waiting_uncached_any(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
     const u32 n = static_cast<u32>(shape & 0xFF);
     const u32 named = static_cast<u32>(shape >> 32);
@@ -1681,25 +1805,81 @@ template <bool Leave>
     fetch_failed<true, Leave>(ctx, masks, shape, pc, to);
 }
 
+// waiting_uncached_any's commonest run (waiting_uncached_stalled_as's), apart so that its
+// path keeps only what it needs in registers; any other run, or this when a test fails, goes
+// on to waiting_uncached_any, which finds the state as it was.
+template <bool Leave>
+[[gnu::noinline]] void waiting_uncached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    // (The line's tag first: what its test keeps is gone before the run's length is.)
+    if ((shape & (kit::kRunFetchFirst | kit::kRunFetchLater)) == kit::kRunFetchLater &&
+        !icache_holds((pc & ~15u) + 16) && ctx->credit_reg == 0 && ctx->credit[0] == 0 &&
+        ((static_cast<u32>(shape >> 32) >> ctx->pending_load_dest) & 1) == 0 && g_psx_icache_active > 0 &&
+        later_lines(pc, static_cast<u32>(shape & 0xFF)) == 1) [[likely]] {
+        const u32 kind = end_quick(ctx);
+        if (kind == kBlockEndFast) [[likely]] {
+            if (waiting_uncached_stalled_as<Leave, kBlockEndFast>(ctx, shape, pc, to)) [[likely]]
+                return;
+        } else if (kind == kBlockEndHandler) {
+            if (waiting_uncached_stalled_as<Leave, kBlockEndHandler>(ctx, shape, pc, to))
+                return;
+        }
+    }
+    waiting_uncached_any<Leave>(ctx, masks, shape, pc, to);
+}
+
 // waiting_end's tests past end_quick, once it answered Kind.
 template <bool Leave, u32 Kind>
 [[gnu::always_inline]] inline void waiting_end_as(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
     const u32 n = static_cast<u32>(shape & 0xFF);
     const u32 named = static_cast<u32>(shape >> 32);
-    if (psx_cycle_count + g_psx_cyc_batch + n >= psx_next_service_cycle || !end_settles(ctx, Kind)) [[unlikely]] {
+    // (The clock short of the service point with the run's whole length, kept in a register:
+    // the settle's clock is worked out from it, not from the clock and the batch again.)
+    const u64 reach = psx_cycle_count + g_psx_cyc_batch + n;
+    if (reach >= psx_next_service_cycle || !end_settles(ctx, Kind)) [[unlikely]] {
         steps_other<true, Leave>(ctx, masks, shape, pc, to);
         return;
     }
     // (A run that names the load's register reads its masks, apart: this way reads none.)
     if (((named >> ctx->pending_load_dest) & 1) != 0) {
-        waiting_read<Leave>(ctx, masks, shape, pc, to);
+        waiting_read<Leave, Kind>(ctx, masks, shape, pc, to);
         return;
     }
     // (What the tests read is read again past here, so that none of it stays in a register
-    // through them.)
+    // through them; the run's length and names are taken from its shape again.)
     asm volatile("" ::: "memory");
-    waiting_settle<Leave, Kind>(ctx, shape, pc, to, n);
+    u64 run = shape;
+    asm("" : "+r"(run));
+    // waiting_settle with no reader (the instructions after the first spend the latency) and
+    // waiting_run_left, each value read where it is needed, so that the path saves no
+    // registers.
+    const u32 length = static_cast<u32>(run & 0xFF);
+    const u32 latency = static_cast<u8>(ctx->pending_load_latency);
+    const u32 spent = latency < length - 1 ? latency : length - 1;
+    const u32 slot0 = ctx->credit[0];
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    psx_cycle_count = reach - 1 - spent + (slot0 != 0 ? 0u : 1u);
+    if (slot0 != 0)
+        ctx->credit[0] = static_cast<u8>(slot0 - 1);
+    clear_run_sources(ctx, run >> 32);
+    const u32 reg = ctx->pending_load_dest;
+    ctx->credit[reg] = static_cast<u8>(latency - spent);
+    ctx->credit_reg = static_cast<u8>(reg);
+    ctx->pending_load_dest = kNoLoadReg;
+    if (length >= 2) [[likely]] {
+        asm volatile("" ::: "memory");
+        ctx->credit[kNoLoadReg] = static_cast<u8>(ctx->pending_load_latency);
+        ctx->last_load_dest = kNoLoadReg;
+    } else {
+        ctx->last_load_dest = static_cast<u8>(reg);
+    }
+    if constexpr (Kind == kBlockEndHandler)
+        psx_irq_handler_check_count();
+    else
+        psx_irq_fast_exit_count();
+    quick_done<Leave, Kind>(ctx, pc, to);
 }
 
 // The commonest end after a load (a loop that tests what it loaded): the run's first

@@ -249,6 +249,20 @@ BIOS_ROUTINE(KitTest, 1FC037AC, 4) ONE_AFTER_EACH_LOAD
 GAME_ROUTINE(800CAC0C, 4) ONE_NAMING_AFTER_EACH_LOAD
 BIOS_ROUTINE(KitTest, 1FC03E0C, 4) ONE_NAMING_AFTER_EACH_LOAD
 
+// A single instruction after a load inside its block, before a store: the load's credit,
+// live from that instruction on, pays the store's step and those after it while it lasts.
+GAME_ROUTINE(800CAD04, 7)
+{
+    ROUTINE_BEGIN
+        OP(lw, T0, A0, 0);
+        OP(nop);
+        OP(sw, T1, A0, 8);
+        OP(addiu, T2, T2, 1);
+        OP(addiu, T3, T3, 1);
+        JR(RA, OP(nop));
+    ROUTINE_END
+}
+
 // A description-level load (its value taken by the body, no register named) and a run
 // across a line start after it.
 #define DESCRIPTION_LOAD                                                                                       \
@@ -519,6 +533,7 @@ extern "C" void func_800C9A08(CPUState* ctx);
 extern "C" void KitTest_func_1FC03788(CPUState* ctx);
 extern "C" void func_800C9D0C(CPUState* ctx);
 extern "C" void func_800CAC0C(CPUState* ctx);
+extern "C" void func_800CAD04(CPUState* ctx);
 extern "C" void KitTest_func_1FC03E0C(CPUState* ctx);
 extern "C" void KitTest_func_1FC037AC(CPUState* ctx);
 extern "C" void func_800C9E04(CPUState* ctx);
@@ -948,6 +963,20 @@ void one_after_each_load_steps(CPUState* c, u32 entry)
     s.leave(c->gpr[RA]);
 }
 
+void one_before_a_store_after_a_load_steps(CPUState* c, u32 entry)
+{
+    Steps s(c, entry);
+    const u32 base = c->gpr[A0];
+    s.load(T0, A0, 0);
+    s.step(0);
+    s.store(mask(A0, T1), base + 8, c->gpr[T1], false);
+    s.step(bit(T2));
+    s.step(bit(T3));
+    s.step(bit(RA));
+    s.step(0);
+    s.leave(c->gpr[RA]);
+}
+
 void one_naming_after_each_load_steps(CPUState* c, u32 entry)
 {
     Steps s(c, entry);
@@ -1138,6 +1167,8 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
          0x800CAC0C},
         {"one instruction that names a register after each load from the ROM", KitTest_func_1FC03E0C,
          one_naming_after_each_load_steps, 0xBFC03E0C},
+        {"one instruction after a load before a store", func_800CAD04, one_before_a_store_after_a_load_steps,
+         0x800CAD04},
         {"a description-level load", func_800C9E04, description_load_steps, 0x800C9E04},
         {"a description-level load from the ROM", KitTest_func_1FC037C4, description_load_steps, 0xBFC037C4},
         {"stores after a load", func_800C9F08, store_steps, 0x800C9F08},
