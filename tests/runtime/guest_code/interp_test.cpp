@@ -1580,9 +1580,10 @@ namespace {
 
 // A loop of a load, a NOP in its delay slot and a reader of the loaded register (the shape
 // the lean run takes in one step), then a load whose NOP is followed by an instruction that
-// does not read it (which the shadow's steps run free), yields at the instruction guard where
-// the general step yields, with the same sums, cycles and counters, the cache model on and
-// off.
+// does not read it (which the shadow's steps run free), and one whose third word names the
+// loaded register only in bits that are no register of it (an immediate's), yields at the
+// instruction guard where the general step yields, with the same sums, cycles and counters,
+// the cache model on and off.
 TEST_F(Interp, ALoadNopAndReaderLoopYieldsWhereTheGeneralStepYields)
 {
     constexpr u32 kLoop = 0x80070000, kData = 0x80060000;
@@ -1594,7 +1595,10 @@ TEST_F(Interp, ALoadNopAndReaderLoopYieldsWhereTheGeneralStepYields)
         0x00000000,  //       nop
         0x256B0001,  //       addiu t3, t3, 1
         0x010A4021,  //       addu t0, t0, t2
-        0x1000FFF8,  //       b loop
+        0x8C890000,  //       lw t1, 0(a0)
+        0x00000000,  //       nop
+        0x256B4800,  //       addiu t3, t3, 0x4800 (its rd bits are t1's number)
+        0x1000FFF5,  //       b loop
         0x00000000,  //       nop
     };
     struct Outcome {
