@@ -421,6 +421,19 @@ TEST_F(Interp, LoadsAreDelayedOnlyInTheKernelArea)
         EXPECT_EQ(ctx->gpr[T1], c.t1) << "the reader in the load's delay slot";
         EXPECT_EQ(ctx->gpr[T2], 0x1234u) << "the reader after it";
     }
+    // A load in the delay slot of another: the first lands before the second's delay slot,
+    // the second only after it (in the kernel area).
+    {
+        SCOPED_TRACE("a load in a load's delay slot");
+        load_words(0x8000E000, interp_dispatcher, sizeof interp_dispatcher / 4);
+        ctx->gpr[T0] = 0xAAAA;
+        ctx->gpr[T1] = 0xBBBB;
+        ctx->gpr[A0] = data;
+        call(0x8000E000 + (interp_dispatcher_delayed_pair - interp_dispatcher_address));
+        EXPECT_EQ(ctx->gpr[T2], 0xBBBBu) << "the reader in the second load's delay slot";
+        EXPECT_EQ(ctx->gpr[T3], 0x1234u) << "the first load's reader after the second";
+        EXPECT_EQ(ctx->gpr[T4], 0x89ABCDEFu) << "the second load's reader after its delay slot";
+    }
     // LWL then LWR into the register still pending from the LWL assemble the word.
     put_word(data + 16, 0x56781234);
     put_word(data + 20, 0x89ABCDEF);
