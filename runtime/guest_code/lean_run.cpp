@@ -445,8 +445,8 @@ struct LeanAluFields {
     constexpr LeanAluFields() : of{}
     {
         for (u32 i = 0; i < 128; ++i) {
-            const bool lean = i >= interp_detail::kSpecial ? ((kLeanSpecialFuncts >> (i - interp_detail::kSpecial)) & 1) != 0
-                                                           : i - 8u < 8u;
+            const u32 funct = i - interp_detail::kSpecial;
+            const bool lean = i >= interp_detail::kSpecial ? ((kLeanSpecialFuncts >> funct) & 1) != 0 : i - 8u < 8u;
             of[i] = lean ? lean_fields_unnamed(interp_detail::role_of(i)) | 1u : 0u;
         }
     }
