@@ -186,7 +186,7 @@ void take_start(const CPUState* ctx)
     s.nesting = g_psx_cyc_bb_defer;
     s.fast_none = g_irq_check.fast_none_exits;
     s.fast_sr = g_irq_check.fast_sr_exits;
-    s.full_checks = psx_irq_full_check_entries();
+    s.full_checks = g_irq_check.full_entries;
     s.io = g_mmio_access_count;
     s.stores = g_guest_store_count;
     s.hits = g_dispatch_static_hits;
@@ -247,7 +247,7 @@ bool came_round()
     // access; every dispatch ran a row of the table or of the game's text, or (with passes
     // through kernel calls counted) a call vector's stub.
     const u64 stubs = g_dispatch_call_stub_runs - s.stub_runs;
-    return psx_irq_full_check_entries() == s.full_checks &&
+    return g_irq_check.full_entries == s.full_checks &&
            exits_now() / kIrqPollInterval == (s.fast_none + s.fast_sr) / kIrqPollInterval &&
            g_mmio_access_count - s.io == w.reads && (stubs == 0 || g_wait_passes_through_calls_enabled != 0) &&
            g_dispatch_static_hits - s.hits + (g_dispatch_text_runs - s.text_runs) + stubs == s_wp.dispatches;

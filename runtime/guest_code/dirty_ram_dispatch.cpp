@@ -378,7 +378,8 @@ template <bool kKernelRun>
             }
         }
         word = interp_detail::fetch_ram_word(cur);
-        transfer = kKernelRun ? interp_step(ctx, cur, word, &next) : interp_step_above_kernel(ctx, cur, word, &next);
+        transfer = kKernelRun ? interp_step_landing(ctx, cur, word, &next)
+                              : interp_step_above_kernel(ctx, cur, word, &next);
     stepped:
         // A not-executable instruction reports a transfer, so only a transfer can be one.
         if (transfer != 0 && g_unsupported_seen) [[unlikely]] {

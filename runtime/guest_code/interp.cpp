@@ -171,9 +171,8 @@ int run_modelled(CPUState* ctx, u32 pc, u32 word, u32* next)
     return result;
 }
 
-} // namespace
-
-int exec_with_pending(CPUState* ctx, u32 pc, u32 word, u32* next)
+// The step with a pending load (exec_with_pending's, inline in both of its entries).
+[[gnu::always_inline]] inline int with_pending(CPUState* ctx, u32 pc, u32 word, u32* next)
 {
     u32* r = ctx->gpr;
     DirtyRamState& ld = g_dirty_ram_state;
@@ -197,6 +196,24 @@ int exec_with_pending(CPUState* ctx, u32 pc, u32 word, u32* next)
     if (modelled_load(pc, word))
         return run_modelled(ctx, pc, word, next);
     return interp_exec(ctx, pc, word, next);
+}
+
+} // namespace
+
+int exec_with_pending(CPUState* ctx, u32 pc, u32 word, u32* next)
+{
+    return with_pending(ctx, pc, word, next);
+}
+
+int exec_with_pending_landing(CPUState* ctx, u32 pc, u32 word, u32* next)
+{
+    const int result = with_pending(ctx, pc, word, next);
+    // A pending load still armed and aged is the one whose delay slot this step ran (a load
+    // arms its own unaged; a branch's slot landed the one before it).
+    const DirtyRamState& ld = g_dirty_ram_state;
+    if (result == 0 && ld.ld_pend_armed && ld.ld_pend_age == 1)
+        commit_pending(ctx->gpr);
+    return result;
 }
 
 int exec_modelled_load(CPUState* ctx, u32 pc, u32 word, u32* next)

@@ -96,6 +96,9 @@ void op_lwc2(CPUState* ctx, u32 word);
 void op_swc2(CPUState* ctx, u32 pc, u32 word);
 // The load-delay model around one modelled load or a pending load.
 int exec_with_pending(CPUState* ctx, u32 pc, u32 word, u32* next);
+// The same, the load landing as soon as its delay slot ran in sequence (see
+// interp_step_landing).
+int exec_with_pending_landing(CPUState* ctx, u32 pc, u32 word, u32* next);
 int exec_modelled_load(CPUState* ctx, u32 pc, u32 word, u32* next);
 void icache_first_fetch(CPUState* ctx, u32 pc);
 // The widescreen substitutions are g_ws_hooks.interp_* (runtime/gpu/ws_hooks.h), asked
@@ -749,13 +752,12 @@ template <bool kSlot, bool kMayDelay>
     return interp_exec_body<kSlot, kMayDelay, true>(ctx, pc, word, next);
 }
 
-// kMayDelay false: the caller knows pc lies outside the kernel area and the ROM, where no
-// load is delayed (the dispatcher's runs of entries above the kernel's 64 KiB).
+// The step once no pending load is in its way. kMayDelay false: the caller knows pc lies
+// outside the kernel area and the ROM, where no load is delayed (the dispatcher's runs of
+// entries above the kernel's 64 KiB).
 template <bool kSlot, bool kMayDelay>
-[[gnu::always_inline]] inline int interp_step_t(CPUState* ctx, u32 pc, u32 word, u32* next)
+[[gnu::always_inline]] inline int interp_step_unpending(CPUState* ctx, u32 pc, u32 word, u32* next)
 {
-    if (g_dirty_ram_state.ld_pend_armed) [[unlikely]]
-        return call_through(exec_with_pending, ctx, pc, word, next);
     if constexpr (kMayDelay) {
         u32 op = word >> 26;
         if (op >= 0x20 && op <= 0x26 && ((word >> 16) & 31) != 0) {
@@ -764,6 +766,14 @@ template <bool kSlot, bool kMayDelay>
         }
     }
     return interp_exec_t<kSlot, kMayDelay>(ctx, pc, word, next);
+}
+
+template <bool kSlot, bool kMayDelay>
+[[gnu::always_inline]] inline int interp_step_t(CPUState* ctx, u32 pc, u32 word, u32* next)
+{
+    if (g_dirty_ram_state.ld_pend_armed) [[unlikely]]
+        return call_through(exec_with_pending, ctx, pc, word, next);
+    return interp_step_unpending<kSlot, kMayDelay>(ctx, pc, word, next);
 }
 
 template <bool kMayDelay>
@@ -802,6 +812,29 @@ inline int delay_slot(CPUState* ctx, u32 pc)
 [[gnu::always_inline]] inline int interp_step(CPUState* ctx, u32 pc, u32 word, u32* next)
 {
     return interp_detail::interp_step_t<false, true>(ctx, pc, word, next);
+}
+
+// The step of a loop that, after an instruction that went on in sequence, makes nothing but
+// the next step, or first commits the pending load itself (the RAM-code dispatcher's kernel
+// runs): a load whose delay slot has run lands at once instead of at the start of the next
+// step, which would land it before anything else. The instruction after it then takes the
+// direct road.
+// The commonest such step, the load's delay slot itself (no LWL or LWR merging into the
+// load's register), is made inline: the load aged, the step, then the landing.
+[[gnu::always_inline]] inline int interp_step_landing(CPUState* ctx, u32 pc, u32 word, u32* next)
+{
+    DirtyRamState& ld = g_dirty_ram_state;
+    bool delay_slot_of_load = false;
+    if (ld.ld_pend_armed) [[unlikely]] {
+        if (ld.ld_pend_age != 0 || ((word & 0xEC000000u) == 0x88000000u && ((word >> 16) & 31) == ld.ld_pend_rt))
+            return interp_detail::call_through(interp_detail::exec_with_pending_landing, ctx, pc, word, next);
+        ld.ld_pend_age = 1;
+        delay_slot_of_load = true;
+    }
+    const int result = interp_detail::interp_step_unpending<false, true>(ctx, pc, word, next);
+    if (delay_slot_of_load && result == 0 && ld.ld_pend_armed && ld.ld_pend_age == 1) [[unlikely]]
+        dirty_ram_ld_delay_flush(ctx->gpr);
+    return result;
 }
 
 // The same for a pc known to lie above the kernel's 64 KiB in RAM.

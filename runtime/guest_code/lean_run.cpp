@@ -437,6 +437,22 @@ constexpr u32 lean_fields_unnamed(u32 roles)
     return ((roles & 1) != 0 ? 0 : 31u << 21) | ((roles & 2) != 0 ? 0 : 31u << 16) | ((roles & 4) != 0 ? 0 : 31u << 11);
 }
 
+// For each step index (the primary opcode, or kSpecial + the funct): 0 for a word lean_alu
+// does not run, else the fields its roles leave out (lean_fields_unnamed) with bit 0 set. The
+// fused load's third word is tested with one read of it.
+struct LeanAluFields {
+    u32 of[128];
+    constexpr LeanAluFields() : of{}
+    {
+        for (u32 i = 0; i < 128; ++i) {
+            const u32 funct = i - interp_detail::kSpecial;
+            const bool lean = i >= interp_detail::kSpecial ? ((kLeanSpecialFuncts >> funct) & 1) != 0 : i - 8u < 8u;
+            of[i] = lean ? lean_fields_unnamed(interp_detail::role_of(i)) | 1u : 0u;
+        }
+    }
+};
+inline constexpr LeanAluFields kLeanAluFields{};
+
 template <bool kTags>
 [[gnu::noinline]] int lean_scoreboard_run(CPUState* ctx, LeanScoreboardRun& state)
 {
@@ -1550,9 +1566,8 @@ m_load: {
     if (next_word == 0 && pp + 8 < seq_end_p && clock + kPairCycles < limit) {
         const u32 third = word_at(pp + 8);
         const u32 third_op = third >> 26;
-        const u32 roles = interp_detail::kRoles.role[third_op == 0 ? interp_detail::kSpecial + (third & 0x3F) : third_op];
-        if ((third_op == 0 ? ((kLeanSpecialFuncts >> (third & 0x3F)) & 1) != 0 : (third_op - 8u < 8u)) &&
-            lean_fields_match((third ^ (rt * kFieldLows)) | lean_fields_unnamed(roles))) {
+        const u32 fields = kLeanAluFields.of[third_op == 0 ? interp_detail::kSpecial + (third & 0x3F) : third_op];
+        if ((fields & 1) != 0 && lean_fields_match((third ^ (rt * kFieldLows)) | fields)) {
             ctx->last_load_dest = kNoLoadReg;
             clock += kPairCycles - 1;
             insns_less_clock -= kPairCycles - 3;

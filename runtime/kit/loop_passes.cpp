@@ -50,7 +50,7 @@ struct LoopCounts {
     static LoopCounts now()
     {
         return {
-            psx_cycle_count,     g_irq_check.fast_none_exits, g_irq_check.fast_sr_exits, psx_irq_full_check_entries(),
+            psx_cycle_count,     g_irq_check.fast_none_exits, g_irq_check.fast_sr_exits, g_irq_check.full_entries,
             g_mmio_access_count, g_guest_store_count,         g_dispatch_static_hits,    g_psx_kept_ends,
             g_psx_kept_left_off, g_psx_kept_strays,           g_psx_icache_tag_writes,   g_irq_handler_checks_settled};
     }
@@ -90,6 +90,20 @@ struct PassWay {
 };
 
 constexpr size_t kLoopScoreboardBytes = offsetof(CPUState, pending_load_latency) + 4 - offsetof(CPUState, credit);
+static_assert(kLoopScoreboardBytes == 40);
+
+// Whether the scoreboard's bytes are the ones kept (five words compared at once: every pass
+// end at a watched start asks).
+[[gnu::always_inline]] inline bool scoreboard_as_kept(const u8* now, const u8* kept)
+{
+    auto differ = [&](size_t at) __attribute__((always_inline)) {
+        u64 a, b;
+        std::memcpy(&a, now + at, 8);
+        std::memcpy(&b, kept + at, 8);
+        return a ^ b;
+    };
+    return (differ(0) | differ(8) | differ(16) | differ(24) | differ(32)) == 0;
+}
 
 struct LoopWatch {
     u32 start = 0;         // the pass start watched (0: none)
@@ -439,7 +453,7 @@ bool loop_pass_as_read(const CPUState* ctx, LoopCounts* moved)
         now.io - then.io != w.plan.interrupt_reads + w.plan.device_reads || now.hits != then.hits ||
         now.left_off != then.left_off || now.strays != then.strays || now.tag_writes != then.tag_writes ||
         now.stores - then.stores != w.plan.stores || g_psx_dispatch_depth != w.depth ||
-        g_psx_cyc_bb_defer != w.nesting || std::memcmp(ctx->credit, w.scoreboard, kLoopScoreboardBytes) != 0)
+        g_psx_cyc_bb_defer != w.nesting || !scoreboard_as_kept(ctx->credit, w.scoreboard))
         return false;
     // Every register where the words lead it: the start's, the ones the pass moves a step on,
     // compared in one go (a pass moves few of them).

@@ -421,6 +421,19 @@ TEST_F(Interp, LoadsAreDelayedOnlyInTheKernelArea)
         EXPECT_EQ(ctx->gpr[T1], c.t1) << "the reader in the load's delay slot";
         EXPECT_EQ(ctx->gpr[T2], 0x1234u) << "the reader after it";
     }
+    // A load in the delay slot of another: the first lands before the second's delay slot,
+    // the second only after it (in the kernel area).
+    {
+        SCOPED_TRACE("a load in a load's delay slot");
+        load_words(0x8000E000, interp_dispatcher, sizeof interp_dispatcher / 4);
+        ctx->gpr[T0] = 0xAAAA;
+        ctx->gpr[T1] = 0xBBBB;
+        ctx->gpr[A0] = data;
+        call(0x8000E000 + (interp_dispatcher_delayed_pair - interp_dispatcher_address));
+        EXPECT_EQ(ctx->gpr[T2], 0xBBBBu) << "the reader in the second load's delay slot";
+        EXPECT_EQ(ctx->gpr[T3], 0x1234u) << "the first load's reader after the second";
+        EXPECT_EQ(ctx->gpr[T4], 0x89ABCDEFu) << "the second load's reader after its delay slot";
+    }
     // LWL then LWR into the register still pending from the LWL assemble the word.
     put_word(data + 16, 0x56781234);
     put_word(data + 20, 0x89ABCDEF);
@@ -1580,9 +1593,10 @@ namespace {
 
 // A loop of a load, a NOP in its delay slot and a reader of the loaded register (the shape
 // the lean run takes in one step), then a load whose NOP is followed by an instruction that
-// does not read it (which the shadow's steps run free), yields at the instruction guard where
-// the general step yields, with the same sums, cycles and counters, the cache model on and
-// off.
+// does not read it (which the shadow's steps run free), and one whose third word names the
+// loaded register only in bits that are no register of it (an immediate's), yields at the
+// instruction guard where the general step yields, with the same sums, cycles and counters,
+// the cache model on and off.
 TEST_F(Interp, ALoadNopAndReaderLoopYieldsWhereTheGeneralStepYields)
 {
     constexpr u32 kLoop = 0x80070000, kData = 0x80060000;
@@ -1594,7 +1608,10 @@ TEST_F(Interp, ALoadNopAndReaderLoopYieldsWhereTheGeneralStepYields)
         0x00000000,  //       nop
         0x256B0001,  //       addiu t3, t3, 1
         0x010A4021,  //       addu t0, t0, t2
-        0x1000FFF8,  //       b loop
+        0x8C890000,  //       lw t1, 0(a0)
+        0x00000000,  //       nop
+        0x256B4800,  //       addiu t3, t3, 0x4800 (its rd bits are t1's number)
+        0x1000FFF5,  //       b loop
         0x00000000,  //       nop
     };
     struct Outcome {

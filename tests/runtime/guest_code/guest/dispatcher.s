@@ -27,6 +27,16 @@ delayed_use:
 	jr	$ra
 	nop
 
+	.globl delayed_pair        # lw t0, lw t1 in its delay slot, each read in and after its own
+delayed_pair:
+	lw	$t0, 0($a0)
+	lw	$t1, 4($a0)
+	addu	$t2, $t1, $zero
+	addu	$t3, $t0, $zero
+	addu	$t4, $t1, $zero
+	jr	$ra
+	nop
+
 	.globl unaligned_pair      # lwl/lwr into the pending register
 unaligned_pair:
 	lwl	$t0, 3($a0)
