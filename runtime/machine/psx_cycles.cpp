@@ -517,9 +517,10 @@ bool walker_steps_alone()
 {
     const PsxDeviceService& s = g_psx_device_service;
     const u64 now = psx_cycle_count;
+    // (The walker is asked before the blank: outside a table's walk, the commonest answer.)
     if (g_service_walker_alone_enabled == 0 || s.walker_event == kPsxNoRow || s_others_due <= now ||
-        !g_psx_device_time.may_lag || !g_service_events_counted_enabled || interrupts_cycles_to_vblank() == 0 ||
-        !s.walker_alone())
+        !g_psx_device_time.may_lag || !g_service_events_counted_enabled || !s.walker_alone() ||
+        interrupts_cycles_to_vblank() == 0)
         return false;
     const HostShareScope share(HostShare::machine);
     psx_set_device_service(1);
