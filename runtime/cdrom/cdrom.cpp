@@ -1357,6 +1357,8 @@ int cdrom_write_keeps_events(u32 address, u32)
     return address == kCdromBase ? 1 : 0;
 }
 
+u8 g_cdrom_registers_leaving_row[2] = {kCdromRegistersLeavingRowRead, kCdromRegistersLeavingRowWrite};
+
 void cdrom_write(u32 address, u32 value)
 {
     if (address < kCdromBase || address > kCdromBase + 3)
@@ -2018,7 +2020,7 @@ namespace {
 [[maybe_unused]] const bool s_ports_filled = [] {
     psx_device_register(cdrom_device_row<cdrom_read, cdrom_write, cdrom_advance, cdrom_cycles_to_irq, cdrom_idle,
                                          cdrom_read_repeats, cdrom_write_repeats, cdrom_read_keeps_events,
-                                         cdrom_write_keeps_events>());
+                                         cdrom_write_keeps_events, g_cdrom_registers_leaving_row>());
     g_device_ports.cdrom_dma_ready = cdrom_dma_ready;
     g_device_ports.cdrom_dma_words_ready = cdrom_dma_words_ready;
     g_device_ports.cdrom_dma_read = cdrom_dma_read;

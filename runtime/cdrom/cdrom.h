@@ -111,6 +111,15 @@ int cdrom_write_repeats(u32 address, u32 value);
 // drive's events and nothing its advance acts on: the status, the flags or enable, the index.
 int cdrom_read_keeps_events(u32 address);
 int cdrom_write_keeps_events(u32 address, u32 value);
+// The registers among those whose access reads nothing of where the drive's countdowns stand,
+// bit i for kCdromBase + i, reads in [0] and writes in [1] (the row's registers_leaving_row):
+// the status and the flags or enable read, the index written; none while the register trace
+// records (its entries note the read's countdown). While the drive may lag its advance short
+// of its next event only counts down, so the sync before such an access may leave the drive
+// where it stands.
+extern u8 g_cdrom_registers_leaving_row[2];
+inline constexpr u8 kCdromRegistersLeavingRowRead = 0x09;
+inline constexpr u8 kCdromRegistersLeavingRowWrite = 0x01;
 // cdrom_advance(33868).
 void cdrom_tick();
 

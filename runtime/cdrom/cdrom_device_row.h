@@ -12,7 +12,7 @@ inline constexpr u32 kCdromEnd = 0x1F801803;
 template <u32 (*Read)(u32), void (*Write)(u32, u32), void (*Advance)(u32) = nullptr,
           u32 (*CyclesToIrq)(u32) = nullptr, int (*Idle)() = nullptr, u64 (*ReadRepeats)(u32) = nullptr,
           int (*WriteRepeats)(u32, u32) = nullptr, int (*ReadKeepsEvents)(u32) = nullptr,
-          int (*WriteKeepsEvents)(u32, u32) = nullptr>
+          int (*WriteKeepsEvents)(u32, u32) = nullptr, const u8* RegistersLeavingRow = nullptr>
 constexpr PsxDevice cdrom_device_row()
 {
     PsxDevice row{
@@ -39,5 +39,7 @@ constexpr PsxDevice cdrom_device_row()
         row.read_keeps_events = [](u32 p, u32) { return ReadKeepsEvents(p) != 0; };
     if constexpr (kPsxRowFunctionGiven<WriteKeepsEvents>)
         row.write_keeps_events = [](u32 p, u32, u32 v) { return WriteKeepsEvents(p, v) != 0; };
+    if constexpr (kPsxRowFunctionGiven<RegistersLeavingRow>)
+        row.registers_leaving_row = RegistersLeavingRow;
     return row;
 }

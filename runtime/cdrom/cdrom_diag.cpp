@@ -208,6 +208,9 @@ void cdrom_debug_clear_trace()
 void cdrom_debug_set_tracing(bool on)
 {
     dg.tracing = on;
+    // A traced access notes the countdown as it stands: every sync before one brings the drive on.
+    g_cdrom_registers_leaving_row[0] = on ? 0 : kCdromRegistersLeavingRowRead;
+    g_cdrom_registers_leaving_row[1] = on ? 0 : kCdromRegistersLeavingRowWrite;
 }
 
 bool cdrom_debug_tracing()

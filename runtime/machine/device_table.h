@@ -82,6 +82,15 @@ struct PsxDevice {
     // Likewise for a write of `value` to p, asked before it is made (a register that only
     // selects what the next accesses reach). Null: no write promises it.
     bool (*write_keeps_events)(u32 p, u32 width, u32 value) = nullptr;
+    // For a row whose advance, while the devices may lag and short of the row's next event,
+    // does nothing but count down to that event: the registers an access to which keeps events
+    // and neither reads nor changes anything that count moves (the drive's status), so that the
+    // sync before it may leave the row where it stands, as it leaves the others, to move on
+    // later in one step. Bit i names the register at ranges[0].first + i, for reads in [0] and
+    // for writes in [1]; the row clears them while anything records what an access sees of the
+    // count (the drive's register trace). Null: every access that keeps events brings the row
+    // up to the clock.
+    const u8* registers_leaving_row = nullptr;
     // Asked right after cycles_to_event, inside a service: whether that count falls by the
     // cycles of every step short of the event, nothing but the device's own advance moving it
     // meanwhile, so that the service counts it down instead of asking again until the event

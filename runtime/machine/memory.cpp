@@ -190,10 +190,16 @@ inline void io_begin(bool quiet)
 }
 
 // Before an access to a device's registers: that device as the access must see it (the
-// others may stay behind until an access that may move an event, or a full sync).
-inline void io_begin_device(u32 slot)
+// others may stay behind until an access that may move an event, or a full sync), or where it
+// stands when the access sees nothing its advance moves meanwhile.
+inline void io_begin_device(const PsxDevice* device, u32 slot, u32 p, bool write)
 {
-    psx_devices_mmio_sync_for(slot);
+    const u8* leaving = device->registers_leaving_row;
+    const u32 reg = p - device->ranges[0].first;
+    if (leaving != nullptr && reg < 8 && ((leaving[write ? 1 : 0] >> reg) & 1) != 0)
+        psx_devices_mmio_sync_leaving_row(slot);
+    else
+        psx_devices_mmio_sync_for(slot);
     ++g_mmio_access_count;
 }
 
@@ -206,12 +212,12 @@ inline bool register_decodes(u32 p, u32 base, u32 width)
 
 // The bus's own registers (memory control, RAM size, I_STAT, I_MASK) are decoded here; every
 // other I/O access goes to the device the table names for its address.
-u32 io_read(u32 p, u32 width)
+[[gnu::always_inline]] inline u32 io_read(u32 p, u32 width)
 {
     const IoDevice at = device_of(p);
     const PsxDevice* device = at.row;
     if (device != nullptr)
-        io_begin_device(at.slot);
+        io_begin_device(device, at.slot, p, false);
     else
         io_begin(true);
     u32 v = 0;
@@ -287,7 +293,7 @@ void io_write(u32 p, u32 value, u32 width)
     // An I_MASK write reaches the serial port too (its memory-card hand-off watches it).
     const bool quiet = device == nullptr && !in_range(p, kIMaskAddress, kIMaskEnd);
     if (device != nullptr)
-        io_begin_device(at.slot);
+        io_begin_device(device, at.slot, p, true);
     else
         io_begin(quiet);
     // Asked before the write, of the device as it stands.

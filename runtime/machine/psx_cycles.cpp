@@ -28,6 +28,8 @@ i32 g_event_step_conservative = 0;
 PsxDeviceTime g_psx_device_time;
 i32 g_io_sync_one_row_enabled = 1;
 u64 g_io_rows_left_behind = 0;
+i32 g_io_sync_leaves_row_enabled = 1;
+u64 g_io_syncs_left_row = 0;
 i32 g_service_horizon_from_step_enabled = 1;
 u64 g_service_scans_saved = 0;
 u32 g_psx_service_steps_scan = 0;
@@ -515,9 +517,10 @@ bool walker_steps_alone()
 {
     const PsxDeviceService& s = g_psx_device_service;
     const u64 now = psx_cycle_count;
+    // (The walker is asked before the blank: outside a table's walk, the commonest answer.)
     if (g_service_walker_alone_enabled == 0 || s.walker_event == kPsxNoRow || s_others_due <= now ||
-        !g_psx_device_time.may_lag || !g_service_events_counted_enabled || interrupts_cycles_to_vblank() == 0 ||
-        !s.walker_alone())
+        !g_psx_device_time.may_lag || !g_service_events_counted_enabled || !s.walker_alone() ||
+        interrupts_cycles_to_vblank() == 0)
         return false;
     const HostShareScope share(HostShare::machine);
     psx_set_device_service(1);
@@ -885,9 +888,11 @@ private:
     s_horizon_scanned = false;
 }
 
-} // namespace
-
-void psx_devices_mmio_sync_for(u32 slot)
+// The one-row sync for the slot; without `Own`, before an access that sees nothing of the
+// row's countdown: in the commonest shape its own advance is left out, as for a row that has
+// none (the row stays where it stands, behind the sync, as the others do).
+template <bool Own>
+[[gnu::always_inline]] inline void sync_for_slot(u32 slot)
 {
     if (!g_io_sync_one_row_enabled || !g_psx_device_time.may_lag || psx_in_device_service) [[unlikely]] {
         psx_devices_mmio_sync();
@@ -900,7 +905,8 @@ void psx_devices_mmio_sync_for(u32 slot)
         return;
     }
     const PsxDeviceService& s = g_psx_device_service;
-    const u32 first = s.slot_inline_first[slot];
+    const u32 inline_first = s.slot_inline_first[slot];
+    const u32 first = Own || inline_first == kPsxNoRow ? inline_first : kPsxNoOwnAdvance;
     // The commonest shape, told in a few tests: the clock moved since the last sync, the row
     // has at most one advance, the interrupt controller's (the one row that moves at every
     // sync) is made inline, no walk goes lazily and the service the step begins with has
@@ -929,8 +935,26 @@ void psx_devices_mmio_sync_for(u32 slot)
         interrupts_service_scheduled_events();
     psx_set_device_service(0);
     ++g_io_rows_left_behind;
+    if (!Own)
+        ++g_io_syncs_left_row;
     move_horizon(psx_cycle_count);
     s_horizon_scanned = false;
+}
+
+} // namespace
+
+void psx_devices_mmio_sync_for(u32 slot)
+{
+    sync_for_slot<true>(slot);
+}
+
+void psx_devices_mmio_sync_leaving_row(u32 slot)
+{
+    if (g_io_sync_leaves_row_enabled == 0) [[unlikely]] {
+        sync_for_slot<true>(slot);
+        return;
+    }
+    sync_for_slot<false>(slot);
 }
 
 void psx_devices_mmio_sync_quiet()

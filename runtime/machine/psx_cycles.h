@@ -60,6 +60,14 @@ void psx_devices_mmio_sync_for(u32 slot);
 // that left other devices behind (a count for tests and benchmarks).
 extern i32 g_io_sync_one_row_enabled;
 extern u64 g_io_rows_left_behind;
+// psx_devices_mmio_sync_for(slot) before an access the row's access_leaves_row promises sees
+// nothing of its countdown: in the sync's commonest shape the accessed row too stays where it
+// stands (the rows that move at every sync move as ever); in every other shape, or with the
+// switch off (0, the long way, for tests that compare the two), the sync for the slot as it
+// is. The syncs that left the accessed row behind (a count for tests and benchmarks).
+void psx_devices_mmio_sync_leaving_row(u32 slot);
+extern i32 g_io_sync_leaves_row_enabled;
+extern u64 g_io_syncs_left_row;
 // Whether a service whose last step fell short of every event places the horizon where the
 // scan before that step foresaw the nearest one (1, as it starts), or scans the devices again
 // (0, the long way, for tests that compare the two); the scans it saved (a count for tests

@@ -304,6 +304,9 @@ INSTANTIATE_TEST_SUITE_P(
         Way{"HorizonsFromAServicesLastStep", &g_service_horizon_from_step_enabled, &g_service_scans_saved, 50, false},
         Way{"EventsServicedOnceInASync", &g_io_sync_events_serviced_once_enabled, &g_io_sync_event_services_saved, 200,
             false},
+        // The sync before a poll of the CD-ROM drive's status or flags, or a write of its index,
+        // leaving the drive where it stands, as it leaves the others.
+        Way{"SyncsLeavingTheDriveBehind", &g_io_sync_leaves_row_enabled, &g_io_syncs_left_row, 20, false},
         // The scan of the sync after a write to a device's registers (the CD-ROM's, the SPU's,
         // the DMA controller's) standing for the next sync, which then moves the accessed
         // device alone or stays quiet (some 40 a field).

@@ -2,8 +2,11 @@
 // interrupt controller, driven through the machine's bus.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/cdrom/cdrom_diag.h"
+#include "runtime/machine/device_table.h"
 #include "runtime/machine/memory.h"
 #include "tests/runtime/cdrom/cdrom_fixture.h"
 #include "tests/runtime/cdrom/cdrom_rig.h"
@@ -239,6 +242,51 @@ TEST_F(CdromPorts, PromisedAccessesLeaveTheDrivesNextEventAndAnswers)
     send(CD_CMD_READN);
     run(200000);
     promised_accesses_keep("reading");
+}
+
+// The accesses whose sync may leave the drive where it stands (its row's registers_leaving_row)
+// are among those that keep its events, and they read nothing of its countdown: while a read
+// counts down to its next sector, the status and the flags and enable answer the same however
+// far the drive has moved on short of it. None while the register trace records, whose entries
+// note the countdown.
+TEST_F(CdromPorts, AccessesThatLeaveTheDriveBehindReadNothingOfItsCountdown)
+{
+    cdrom_debug_set_tracing(false);  // (the rig's boot turns it on)
+    const PsxDevice row = psx_device_row("cdrom");
+    ASSERT_NE(row.registers_leaving_row, nullptr);
+    const auto named = [&row](u32 port, bool write) { return ((row.registers_leaving_row[write ? 1 : 0] >> port) & 1) != 0; };
+    for (u32 port = 0; port < 8; ++port) {
+        EXPECT_EQ(named(port, false), port == 0 || port == 3) << port;
+        EXPECT_EQ(named(port, true), port == 0) << port;
+        if (named(port, false))
+            EXPECT_EQ(cdrom_read_keeps_events(kCdromBase + port), 1) << port;
+        if (named(port, true))
+            EXPECT_EQ(cdrom_write_keeps_events(kCdromBase + port, 1), 1) << port;
+    }
+    ASSERT_EQ(command(CD_CMD_SETLOC, {0x00, 0x02, 0x00}).irq, CD_INT_ACKNOWLEDGE);
+    send(CD_CMD_READN);
+    run(200000);
+    take();
+    const u32 to_sector = cdrom_cycles_to_irq(0xFFFFFFFF);
+    ASSERT_GT(to_sector, 100u);
+    ASSERT_NE(to_sector, 0xFFFFFFFFu);
+    ASSERT_EQ(cdrom_idle(), 1) << "the drive may lag";
+    const auto answers = [] {
+        std::array<u8, 8> a{};
+        for (u8 index = 0; index < 4; ++index) {
+            cdrom_write(kCdromBase, index);
+            a[2 * index] = u8(cdrom_read(kCdromBase));
+            a[2 * index + 1] = u8(cdrom_read(kCdromBase + 3));
+        }
+        cdrom_write(kCdromBase, 0);
+        return a;
+    };
+    const std::array<u8, 8> before = answers();
+    cdrom_advance(to_sector / 2);
+    EXPECT_EQ(cdrom_cycles_to_irq(0xFFFFFFFF), to_sector - to_sector / 2) << "the drive counted down";
+    EXPECT_EQ(answers(), before);
+    cdrom_debug_set_tracing(true);
+    EXPECT_EQ(row.registers_leaving_row[0] | row.registers_leaving_row[1], 0) << "while traced";
 }
 
 TEST(CdromReset, StatusFollowsTheDiscAndVolumesSurvive)

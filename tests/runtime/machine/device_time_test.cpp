@@ -814,6 +814,64 @@ TEST_F(DeviceTime, ASyncForOneDeviceLeavesTheOthersWhereTheyStood)
     }
 }
 
+// A register its row names as leaving it (the drive's status): the syncs before its polls leave
+// the row where it stands, as they leave the others, and the next access that reaches its count
+// brings it up in one step, by as many cycles as moving it at every poll does. Another register,
+// a write where reads alone are named, or the long way move it at each.
+TEST_F(DeviceTime, APollOfARegisterThatLeavesItsRowLeavesTheRowWhereItStands)
+{
+    struct Case {
+        const char* name;
+        bool on;
+        u32 reg;
+        bool write;
+        bool left;
+    };
+    static std::vector<u32> steps;
+    static constexpr u8 kLeaving[2] = {0x09, 0x01};
+    for (const Case c : {Case{"status polled", true, 0, false, true}, Case{"flags polled", true, 3, false, true},
+                         Case{"index written", true, 0, true, true}, Case{"the long way", false, 0, false, false},
+                         Case{"a register not named", true, 1, false, false},
+                         Case{"written where reads alone are named", true, 3, true, false}}) {
+        SCOPED_TRACE(c.name);
+        rig::fresh_machine();
+        PsxDevice drive = psx_device_row("cdrom");
+        drive.advance = [](u32 k) { steps.push_back(k); };
+        drive.read_keeps_events = [](u32, u32) { return true; };
+        drive.write_keeps_events = [](u32, u32, u32) { return true; };
+        drive.registers_leaving_row = kLeaving;
+        const PsxDeviceRegistration row(drive);
+        const i32 was = g_io_sync_leaves_row_enabled;
+        g_io_sync_leaves_row_enabled = c.on ? 1 : 0;
+        charge(100);
+        psx_read_word(kIStatAddress);
+        charge(10);
+        psx_read_byte(kCdromBase + 1);  // the one-row syncs start from here, the row current
+        const u64 from = psx_get_cycle_count();
+        steps.clear();
+        const u64 left = g_io_syncs_left_row, behind = g_io_rows_left_behind;
+        for (int i = 0; i < 20; ++i) {
+            charge(7);
+            if (c.write)
+                psx_write_byte(kCdromBase + c.reg, 0);
+            else
+                psx_read_byte(kCdromBase + c.reg);
+        }
+        EXPECT_EQ(g_io_rows_left_behind - behind, 20u) << "one-row syncs";
+        EXPECT_EQ(g_io_syncs_left_row - left, c.left ? 20u : 0u);
+        EXPECT_EQ(steps.size(), c.left ? 0u : 20u) << "the polls' syncs moved the row";
+        charge(5);
+        psx_read_byte(kCdromBase + 1);
+        u64 moved = 0;
+        for (u32 k : steps)
+            moved += k;
+        EXPECT_EQ(moved, psx_get_cycle_count() - from) << "the row came up to the access";
+        if (c.left)
+            EXPECT_EQ(steps.size(), 1u) << "in one step";
+        g_io_sync_leaves_row_enabled = was;
+    }
+}
+
 // The one-row sync's time is the machine's, whatever code made the access: the share before
 // runs again at its end, and with the clock off nothing is counted nor changes hands.
 TEST_F(DeviceTime, AOneRowSyncsTimeGoesToTheMachineAndTheShareBeforeComesBack)
