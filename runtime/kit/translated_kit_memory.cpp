@@ -427,6 +427,18 @@ template <u32 W>
         return psx_cyc_load_byte_slow(ctx, address, rt, mask);
 }
 
+// The same for a load found to reach the I/O area, which skips its test of the area.
+template <u32 W>
+[[gnu::always_inline]] inline u32 load_io(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    if constexpr (W == 4)
+        return psx_cyc_load_io_word(ctx, address, rt, mask);
+    else if constexpr (W == 2)
+        return psx_cyc_load_io_half(ctx, address, rt, mask);
+    else
+        return psx_cyc_load_io_byte(ctx, address, rt, mask);
+}
+
 // Any other load outside a kept block: a load of RAM the batch cannot take through the timed
 // load, the scratchpad's plain load, and any other straight to the timed load's slow path
 // (where the timed load sends whatever is not plain RAM, or a load while anything records
@@ -450,15 +462,18 @@ template <u32 W>
 
 namespace {
 
-// A timed load outside a kept block: RAM settled here when the batch takes it whole, a load
-// neither of RAM nor of the scratchpad (the devices' registers, the ROM) straight to the
-// timed load's slow path, the scratchpad's plain load, the rest out of line.
+// A timed load outside a kept block: RAM settled here when the batch takes it whole, one of
+// the devices' registers (the commonest of the rest) straight to the timed load's slow path
+// past its test of the I/O area, one neither of RAM nor of the scratchpad (the ROM) to the
+// slow path, the scratchpad's plain load, the rest out of line.
 template <u32 W>
 [[gnu::always_inline]] inline u32 timed_load(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
     if (psx_plain_ram_miss(address) == 0) [[likely]] {
         if (ram_load_here<W>()) [[likely]]
             return ram_load_timed<W>(ctx, address, rt, W == 1 ? mask & ~1u : mask);
+    } else if (psx_io_load_at(address)) {
+        return load_io<W>(ctx, address, rt, mask);
     } else if (!scratchpad_at(address, W - 1)) {
         return load_slow<W>(ctx, address, rt, mask);
     } else if (scratchpad_load_plain(address, W - 1)) {

@@ -245,15 +245,25 @@ constexpr u32 kMostIoLatency = 38;
 // (io_load_at) with the model on and the batch taking the issue, the latency and the extra
 // of a load after a non-load as one charge. False with nothing done otherwise (or while the
 // latencies are not made yet). kCommon: only with a common hand-over (handover_common), so
-// that the settle keeps few registers.
+// that the settle keeps few registers, and with nothing recording reads (kPlainWatchLoad), so
+// that its read needs no test of that (read_io_unrecorded; the whole way's reads make it).
+template <u32 W, bool kCommon>
+[[gnu::always_inline]] inline bool io_load_quick_in(CPUState* ctx, u32 at, u32 rt, u32 mask);
 template <u32 W, bool kCommon>
 [[gnu::always_inline]] inline bool io_load_quick(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
     const u32 at = (address & kPhysMask) - kIoBase;
     if (((address & kNoRamBit) != 0) | (at >= kIoBytes))
         return false;
+    return io_load_quick_in<W, kCommon>(ctx, at, rt, mask);
+}
+// The same past the test of the area (at: the address's offset in it).
+template <u32 W, bool kCommon>
+[[gnu::always_inline]] inline bool io_load_quick_in(CPUState* ctx, u32 at, u32 rt, u32 mask)
+{
+    constexpr u32 kOff = kPlainWatchBatch | kPlainWatchLoadDelayOff | (kCommon ? kPlainWatchLoad : 0u);
     // A test and a branch each: the common load passes them all.
-    if ((g_psx_plain_access_watch & (kPlainWatchBatch | kPlainWatchLoadDelayOff)) != 0) [[unlikely]]
+    if ((g_psx_plain_access_watch & kOff) != 0) [[unlikely]]
         return false;
     if (g_psx_cyc_bb_defer <= 0) [[unlikely]]
         return false;
@@ -401,6 +411,18 @@ template <u32 W>
         return load_byte_whole(ctx, address, rt, mask);
 }
 
+// The read of the common I/O way, which leaves every load while anything records reads.
+template <u32 W>
+[[gnu::always_inline]] inline u32 read_io_unrecorded(u32 address)
+{
+    if constexpr (W == 4)
+        return psx_read_io_word_unrecorded(address);
+    else if constexpr (W == 2)
+        return psx_read_io_half_unrecorded(address) & 0xFFFF;
+    else
+        return psx_read_io_byte_unrecorded(address) & 0xFF;
+}
+
 } // namespace
 
 // An I/O load inside a translated function settled without a call but the read's; a ROM
@@ -408,21 +430,43 @@ template <u32 W>
 u32 psx_cyc_load_word_slow(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
     if (io_load_quick<4, true>(ctx, address, rt, mask)) [[likely]]
-        return psx_read_io_word(address);
+        return read_io_unrecorded<4>(address);
     return load_not_io<4>(ctx, address, rt, mask);
 }
 
 u32 psx_cyc_load_half_slow(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
     if (io_load_quick<2, true>(ctx, address, rt, mask)) [[likely]]
-        return psx_read_io_half(address) & 0xFFFF;
+        return read_io_unrecorded<2>(address);
     return load_not_io<2>(ctx, address, rt, mask);
 }
 
 u32 psx_cyc_load_byte_slow(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
     if (io_load_quick<1, true>(ctx, address, rt, mask)) [[likely]]
-        return psx_read_io_byte(address) & 0xFF;
+        return read_io_unrecorded<1>(address);
+    return load_not_io<1>(ctx, address, rt, mask);
+}
+
+// The same past the test of the area, which the caller made (psx_io_load_at).
+u32 psx_cyc_load_io_word(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    if (io_load_quick_in<4, true>(ctx, (address & kPhysMask) - kIoBase, rt, mask)) [[likely]]
+        return read_io_unrecorded<4>(address);
+    return load_not_io<4>(ctx, address, rt, mask);
+}
+
+u32 psx_cyc_load_io_half(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    if (io_load_quick_in<2, true>(ctx, (address & kPhysMask) - kIoBase, rt, mask)) [[likely]]
+        return read_io_unrecorded<2>(address);
+    return load_not_io<2>(ctx, address, rt, mask);
+}
+
+u32 psx_cyc_load_io_byte(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    if (io_load_quick_in<1, true>(ctx, (address & kPhysMask) - kIoBase, rt, mask)) [[likely]]
+        return read_io_unrecorded<1>(address);
     return load_not_io<1>(ctx, address, rt, mask);
 }
 

@@ -1,6 +1,7 @@
 // The kit's loads outside a kept block against the timed load they stand for, on the real
 // core: the RAM loads the kit settles itself (one test of the watch word in place of each
-// switch) and the ones it sends elsewhere leave the same value, clock, batch and scoreboard.
+// switch) and the ones it sends elsewhere (the I/O loads past the slow path's own test of the
+// area) leave the same value, clock, batch and scoreboard.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -114,7 +115,10 @@ TEST_F(MachineTest, KitLoadsHaveTheTimedLoadsEffectsUnderEverySwitch)
         {"translated, load before elsewhere, slot 0 held", 1, 10, 64, 6, 0, 0, 4},
         {"interpreter", 0, 0, 0, 6, 0, 0},
     };
-    const u32 addresses[] = {0x80001010, 0x00001013, 0xA0001022, 0x1F800010, 0x1F800013, 0xBFC00100, 0xC0001010};
+    // RAM, the scratchpad, the ROM, KSEG2, and two of the bus's registers that reading leaves
+    // as they are (I_MASK, RAM size), one through KSEG1 and one with bit 30 set (no I/O load).
+    const u32 addresses[] = {0x80001010, 0x00001013, 0xA0001022, 0x1F800010, 0x1F800013, 0xBFC00100,
+                             0xC0001010, 0x1F801074, 0xBF801062, 0x5F801074};
     const struct {
         const char* name;
         void (*set)(bool on);
