@@ -219,32 +219,29 @@ constexpr u32 kMostIoLatency = 38;
 
 // The same for the common hand-overs (the load before none, its latency to slot 32, or into
 // this load's register, to slot 0): the live credit's slot ends cleared either way, so the
-// issue only reads it.
-[[gnu::always_inline]] inline bool handover_common(const CPUState* ctx, u32 rt)
+// issue only reads it. Each case its own copy with its slot and extra as constants
+// (kAfterNone: the load before none), so that neither works them out of the register the load
+// before went to, and the settle keeps no registers of its own.
+template <bool kAfterNone>
+[[gnu::always_inline]] inline void settle_handed_in_batch(CPUState* ctx, u32 rt, u32 mask, u32 latency, u32 batch)
 {
-    const u32 prev = ctx->pending_load_dest;
-    return (prev == kNoLoadReg) | (prev == rt);
-}
-[[gnu::always_inline]] inline void settle_common_in_batch(CPUState* ctx, u32 rt, u32 mask, u32 latency, u32 batch)
-{
-    const u32 prev = ctx->pending_load_dest;
+    constexpr u32 into = kAfterNone ? kNoLoadReg : 0u;
     const u32 live = ctx->credit_reg;
     const u32 issue = ctx->credit[live] == 0 ? 1u : 0u;
     psx_cyc_clear_sources(ctx, mask & ~1u);
-    const u32 into = prev == rt ? 0u : kNoLoadReg;
     ctx->credit[into] = static_cast<u8>(ctx->pending_load_latency);
     ctx->last_load_dest = static_cast<u8>(into);
     ctx->credit[live] = 0;
     ctx->credit_reg = 0;
     ctx->pending_load_latency = static_cast<i32>(latency);
     ctx->pending_load_dest = static_cast<u8>(rt);
-    g_psx_cyc_batch = batch + issue + latency + (prev == rt ? 0u : kLoadAfterNonLoadExtra);
+    g_psx_cyc_batch = batch + issue + latency + (kAfterNone ? kLoadAfterNonLoadExtra : 0u);
 }
 
 // io_load_timing's common case inside a translated function, without a call: an I/O load
 // (io_load_at) with the model on and the batch taking the issue, the latency and the extra
 // of a load after a non-load as one charge. False with nothing done otherwise (or while the
-// latencies are not made yet). kCommon: only with a common hand-over (handover_common), so
+// latencies are not made yet). kCommon: only with a common hand-over (settle_handed_in_batch), so
 // that the settle keeps few registers, and with nothing recording reads (kPlainWatchLoad), so
 // that its read needs no test of that (read_io_unrecorded; the whole way's reads make it).
 template <u32 W, bool kCommon>
@@ -275,13 +272,22 @@ template <u32 W, bool kCommon>
     const u32 batch = g_psx_cyc_batch;
     if (batch > ~0u - (1 + kMostIoLatency + kLoadAfterNonLoadExtra)) [[unlikely]]
         return false;
-    if (kCommon && !handover_common(ctx, rt))
-        return false;
+    if constexpr (kCommon) {
+        // Each common hand-over in its own copy (settle_handed_in_batch).
+        const u32 prev = ctx->pending_load_dest;
+        if (prev == kNoLoadReg) {
+            ++g_psx_io_loads_at_once;
+            settle_handed_in_batch<true>(ctx, rt, mask, latency, batch);
+            return true;
+        }
+        if (prev != rt)
+            return false;
+        ++g_psx_io_loads_at_once;
+        settle_handed_in_batch<false>(ctx, rt, mask, latency, batch);
+        return true;
+    }
     ++g_psx_io_loads_at_once;
-    if constexpr (kCommon)
-        settle_common_in_batch(ctx, rt, mask, latency, batch);
-    else
-        settle_in_batch(ctx, rt, mask, latency, batch);
+    settle_in_batch(ctx, rt, mask, latency, batch);
     return true;
 }
 
