@@ -439,6 +439,18 @@ template <u32 W>
         return psx_cyc_load_io_byte(ctx, address, rt, mask);
 }
 
+// And for one found outside it, which skips the slow path's tests for an I/O load.
+template <u32 W>
+[[gnu::always_inline]] inline u32 load_outside_io(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    if constexpr (W == 4)
+        return psx_cyc_load_outside_io_word(ctx, address, rt, mask);
+    else if constexpr (W == 2)
+        return psx_cyc_load_outside_io_half(ctx, address, rt, mask);
+    else
+        return psx_cyc_load_outside_io_byte(ctx, address, rt, mask);
+}
+
 // Any other load outside a kept block: a load of RAM the batch cannot take through the timed
 // load, the scratchpad's plain load, and any other straight to the timed load's slow path
 // (where the timed load sends whatever is not plain RAM, or a load while anything records
@@ -465,7 +477,7 @@ namespace {
 // A timed load outside a kept block: RAM settled here when the batch takes it whole, one of
 // the devices' registers (the commonest of the rest) straight to the timed load's slow path
 // past its test of the I/O area, one neither of RAM nor of the scratchpad (the ROM) to the
-// slow path, the scratchpad's plain load, the rest out of line.
+// slow path past its tests for an I/O load, the scratchpad's plain load, the rest out of line.
 template <u32 W>
 [[gnu::always_inline]] inline u32 timed_load(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
@@ -475,7 +487,7 @@ template <u32 W>
     } else if (psx_io_load_at(address)) {
         return load_io<W>(ctx, address, rt, mask);
     } else if (!scratchpad_at(address, W - 1)) {
-        return load_slow<W>(ctx, address, rt, mask);
+        return load_outside_io<W>(ctx, address, rt, mask);
     } else if (scratchpad_load_plain(address, W - 1)) {
         return scratchpad_load<W>(ctx, address, rt, mask);
     }

@@ -307,7 +307,14 @@ template <u32 W>
         batch > ~0u - (1 + kOtherLatency + kLoadAfterNonLoadExtra))
         return false;
     ++g_psx_rom_loads_at_once;
-    settle_in_batch(ctx, rt, mask, kOtherLatency, batch);
+    // The common hand-overs each in its own copy, as the I/O loads' (settle_handed_in_batch).
+    const u32 prev = ctx->pending_load_dest;
+    if (prev == kNoLoadReg)
+        settle_handed_in_batch<true>(ctx, rt, mask, kOtherLatency, batch);
+    else if (prev == rt)
+        settle_handed_in_batch<false>(ctx, rt, mask, kOtherLatency, batch);
+    else
+        settle_in_batch(ctx, rt, mask, kOtherLatency, batch);
     const u8* from = g_psx_memory.bios_rom + (at & ~(W - 1));
     if constexpr (W == 4) {
         u32 v;
@@ -392,6 +399,22 @@ namespace {
     return psx_read_byte(address) & 0xFF;
 }
 
+// A slow-path load outside the I/O area: the ROM's where the batch takes it, the rest the
+// whole way.
+template <u32 W>
+[[gnu::always_inline]] inline u32 load_outside_io(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    u32 value;
+    if (rom_load_quick<W>(ctx, address, rt, mask, &value))
+        return value;
+    if constexpr (W == 4)
+        return load_word_whole(ctx, address, rt, mask);
+    else if constexpr (W == 2)
+        return load_half_whole(ctx, address, rt, mask);
+    else
+        return load_byte_whole(ctx, address, rt, mask);
+}
+
 // A slow-path load that the common I/O way left: an I/O load with another hand-over settled
 // at once as well, the ROM's where the batch takes it, the rest the whole way. Out of line,
 // so that the common I/O loads keep no registers for it.
@@ -406,15 +429,7 @@ template <u32 W>
         else
             return psx_read_io_byte(address) & 0xFF;
     }
-    u32 value;
-    if (rom_load_quick<W>(ctx, address, rt, mask, &value))
-        return value;
-    if constexpr (W == 4)
-        return load_word_whole(ctx, address, rt, mask);
-    else if constexpr (W == 2)
-        return load_half_whole(ctx, address, rt, mask);
-    else
-        return load_byte_whole(ctx, address, rt, mask);
+    return load_outside_io<W>(ctx, address, rt, mask);
 }
 
 // The read of the common I/O way, which leaves every load while anything records reads.
@@ -474,6 +489,22 @@ u32 psx_cyc_load_io_byte(CPUState* ctx, u32 address, u32 rt, u32 mask)
     if (io_load_quick_in<1, true>(ctx, (address & kPhysMask) - kIoBase, rt, mask)) [[likely]]
         return read_io_unrecorded<1>(address);
     return load_not_io<1>(ctx, address, rt, mask);
+}
+
+// And for one the caller found outside the I/O area (not psx_io_load_at).
+u32 psx_cyc_load_outside_io_word(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    return load_outside_io<4>(ctx, address, rt, mask);
+}
+
+u32 psx_cyc_load_outside_io_half(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    return load_outside_io<2>(ctx, address, rt, mask);
+}
+
+u32 psx_cyc_load_outside_io_byte(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    return load_outside_io<1>(ctx, address, rt, mask);
 }
 
 u32 psx_cyc_load_word_timing_only(CPUState* ctx, u32 address, u32 rt, u32 mask)

@@ -52,6 +52,10 @@ u32 psx_cyc_load_byte_slow(CPUState* ctx, u32 address, u32 rt, u32 mask);
 u32 psx_cyc_load_io_word(CPUState* ctx, u32 address, u32 rt, u32 mask);
 u32 psx_cyc_load_io_half(CPUState* ctx, u32 address, u32 rt, u32 mask);
 u32 psx_cyc_load_io_byte(CPUState* ctx, u32 address, u32 rt, u32 mask);
+// And for one it found outside the area (the ROM, KSEG2, the other regions).
+u32 psx_cyc_load_outside_io_word(CPUState* ctx, u32 address, u32 rt, u32 mask);
+u32 psx_cyc_load_outside_io_half(CPUState* ctx, u32 address, u32 rt, u32 mask);
+u32 psx_cyc_load_outside_io_byte(CPUState* ctx, u32 address, u32 rt, u32 mask);
 // A load's address reaches the I/O area: bit 30 clear and its physical address in
 // kIoBase..kIoEnd (one compare: with bit 30 set the difference lies far past the area).
 [[gnu::always_inline]] inline bool psx_io_load_at(u32 address)

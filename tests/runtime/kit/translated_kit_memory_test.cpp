@@ -97,9 +97,14 @@ void prepare(CPUState* ctx, const Start& s)
 TEST_F(MachineTest, KitLoadsHaveTheTimedLoadsEffectsUnderEverySwitch)
 {
     ASSERT_EQ(g_psx_kept.mode, kKeptNot);
+    // Distinct bytes where the loads read (the ROM's put back after), so that a load of another
+    // width or place reads another value.
+    u8 rom_held[0x40];
+    std::memcpy(rom_held, g_psx_memory.bios_rom + 0x100, sizeof rom_held);
     for (u32 i = 0; i < 0x40; ++i) {
         g_psx_memory.ram[0x1000 + i] = static_cast<u8>(0x81 + i * 7);
         g_psx_memory.scratchpad[0x10 + i] = static_cast<u8>(0x35 + i * 11);
+        g_psx_memory.bios_rom[0x100 + i] = static_cast<u8>(0x93 + i * 13);
     }
     const Start starts[] = {
         {"translated, nothing before", 1, 10, 64, kNoLoadReg, 0, 0},
@@ -191,6 +196,7 @@ TEST_F(MachineTest, KitLoadsHaveTheTimedLoadsEffectsUnderEverySwitch)
             }
         }
     }
+    std::memcpy(g_psx_memory.bios_rom + 0x100, rom_held, sizeof rom_held);
     EXPECT_GT(settled_here, 0u) << "some RAM loads only grew the batch";
     EXPECT_EQ(psx_plain_access_watch_of_flags(), g_psx_plain_access_watch);
     g_psx_cyc_bb_defer = 0;

@@ -446,7 +446,8 @@ TEST_F(TimingTest, IoLoadsAtOnceHaveTheEffectsOfTheWholeWay)
 // A translated function's ROM loads settled at once against the whole way (the switch off),
 // through each segment, at the ROM's first and last words, and just past it or with bit 30
 // set (where nothing is taken), over scoreboards and batches that take the one charge or
-// must not, and while loads are recorded or the load delay is off.
+// must not, and while loads are recorded or the load delay is off; through the slow paths and
+// the entries for a load already found outside the I/O area.
 TEST_F(TimingTest, RomLoadsAtOnceHaveTheEffectsOfTheWholeWay)
 {
     const LoadStart starts[] = {
@@ -470,8 +471,12 @@ TEST_F(TimingTest, RomLoadsAtOnceHaveTheEffectsOfTheWholeWay)
         const char* name;
         Load load;
         u32 align;
-    } widths[] = {{"byte", psx_cyc_load_byte_slow, 0}, {"half", psx_cyc_load_half_slow, 1},
-                  {"word", psx_cyc_load_word_slow, 3}};
+    } widths[] = {{"byte", psx_cyc_load_byte_slow, 0},
+                  {"half", psx_cyc_load_half_slow, 1},
+                  {"word", psx_cyc_load_word_slow, 3},
+                  {"byte found outside the I/O area", psx_cyc_load_outside_io_byte, 0},
+                  {"half found outside the I/O area", psx_cyc_load_outside_io_half, 1},
+                  {"word found outside the I/O area", psx_cyc_load_outside_io_word, 3}};
     const u32 rt = 3, mask = bit(5) | bit(7) | 1;
     const struct {
         const char* name;
