@@ -332,19 +332,17 @@ namespace {
 // transfer moving words), the load-delay model on, and a charge that only grows the batch.
 // The switches are one test of the watch word (their writers keep it); what the timed load
 // does then is its issue, the hand-over and one charge.
+// (The transfer's: kPlainWatchDmaMoves, which the DMA code keeps with its nesting.)
 template <u32 W>
 inline constexpr u32 kRamLoadHereOff =
-    (W == 1 ? kPlainWatchLoadByte | kPlainWatchPollProof : kPlainWatchLoad) | kPlainWatchBatch | kPlainWatchLoadDelayOff;
+    (W == 1 ? kPlainWatchLoadByte | kPlainWatchPollProof | kPlainWatchDmaMoves : kPlainWatchLoad) | kPlainWatchBatch |
+    kPlainWatchLoadDelayOff;
 
 template <u32 W>
 [[gnu::always_inline]] inline bool ram_load_here()
 {
     constexpr u32 kMostCharged = 1 + kRamLoadLatency + kLoadAfterNonLoadExtra;
     const u32 batch = g_psx_cyc_batch;
-    if constexpr (W == 1) {
-        if (g_dma_exec_depth > 0)
-            return false;
-    }
     return (g_psx_plain_access_watch & kRamLoadHereOff<W>) == 0 && g_psx_cyc_bb_defer > 0 && batch + kMostCharged >= batch;
 }
 

@@ -147,7 +147,11 @@ TEST_F(MachineTest, KitLoadsHaveTheTimedLoadsEffectsUnderEverySwitch)
              g_psx_poll_proof = on ? 24 : 0;
              psx_plain_access_watch_recompute();
          }},
-        {"words moving", [](bool on) { g_dma_exec_depth = on ? 1 : 0; }},
+        {"words moving",
+         [](bool on) {
+             g_dma_exec_depth = on ? 1 : 0;
+             psx_plain_access_watch_recompute();
+         }},
     };
     using Load = u32 (*)(CPUState*, u32, u32, u32);
     const struct {
