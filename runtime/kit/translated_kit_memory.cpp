@@ -34,11 +34,12 @@ namespace {
 }
 // What the timed load's slow path and the bus do for a scratchpad load, when nothing records
 // reads (so the bus would read the memory as it lies) and the load-delay model is on. The
-// address first: the loads that come here are mostly of the devices' registers.
+// address first: the loads that come here are mostly of the devices' registers. Both switches
+// are one test of the watch word (kPlainWatchLoadDelayOff: the model not on).
 [[gnu::always_inline]] inline bool scratchpad_load_plain(u32 address, u32 low_bits)
 {
     return scratchpad_at(address, low_bits) &&
-           ((g_psx_plain_access_watch & kPlainWatchLoad) == 0) & (g_psx_load_delay > 0) &
+           ((g_psx_plain_access_watch & (kPlainWatchLoad | kPlainWatchLoadDelayOff)) == 0) &
                (g_psx_kit_scratchpad_enabled != 0);
 }
 template <u32 W>
@@ -58,31 +59,24 @@ template <u32 W>
     }
 }
 // A timed load's scoreboard steps (psx_cyc_load_begin's, the latency left in the slot) when
-// the load before was none (its latency goes to slot 32) or into this load's register (to
-// slot 0): the live credit's slot then ends cleared, so the issue only reads it. Returns the
-// issue's cycle (0 in a live load's shadow) and the extra of a load after a non-load.
-struct Handed {
-    u32 issue, extra;
-};
-[[gnu::always_inline]] inline bool load_handover_common(const CPUState* ctx, u32 rt)
+// the load before was none (kAfterNone: its latency goes to slot 32) or into this load's
+// register (to slot 0): the live credit's slot then ends cleared, so the issue only reads it.
+// Each case its own copy with its slot as a constant. Returns the issue's cycle (0 in a live
+// load's shadow).
+template <bool kAfterNone>
+[[gnu::always_inline]] inline u32 load_handover_settled(CPUState* ctx, u32 rt, u32 mask, u32 latency)
 {
-    const u32 prev = ctx->pending_load_dest;
-    return (prev == kNoLoadReg) | (prev == rt);
-}
-[[gnu::always_inline]] inline Handed load_handover_settled(CPUState* ctx, u32 rt, u32 mask, u32 latency)
-{
-    const u32 prev = ctx->pending_load_dest;
+    constexpr u32 into = kAfterNone ? kNoLoadReg : 0u;
     const u32 live = ctx->credit_reg;
     const u32 issue = ctx->credit[live] == 0 ? 1u : 0u;
     psx_cyc_clear_sources(ctx, mask);
-    const u32 into = prev == rt ? 0u : kNoLoadReg;
     ctx->credit[into] = static_cast<u8>(ctx->pending_load_latency);
     ctx->last_load_dest = static_cast<u8>(into);
     ctx->credit[live] = 0;
     ctx->credit_reg = 0;
     ctx->pending_load_latency = static_cast<i32>(latency);
     ctx->pending_load_dest = static_cast<u8>(rt);
-    return {issue, prev == rt ? 0u : kLoadAfterNonLoadExtra};
+    return issue;
 }
 
 // The timed load of the scratchpad (its issue and hand-over; its result waits no cycles, and
@@ -101,10 +95,18 @@ template <u32 W>
 [[gnu::noinline]] u32 scratchpad_load(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
     const u32 batch = g_psx_cyc_batch;
-    if (!(load_handover_common(ctx, rt) && psx_cyc_charge_grows_batch() && batch + 1 > batch))
-        return scratchpad_load_whole<W>(ctx, address, rt, mask);
-    g_psx_cyc_batch = batch + load_handover_settled(ctx, rt, mask & ~1u, 0).issue;
-    return scratchpad_read<W>(address);
+    if (psx_cyc_charge_grows_batch() && batch + 1 > batch) [[likely]] {
+        const u32 prev = ctx->pending_load_dest;
+        if (prev == kNoLoadReg) {
+            g_psx_cyc_batch = batch + load_handover_settled<true>(ctx, rt, mask & ~1u, 0);
+            return scratchpad_read<W>(address);
+        }
+        if (prev == rt) {
+            g_psx_cyc_batch = batch + load_handover_settled<false>(ctx, rt, mask & ~1u, 0);
+            return scratchpad_read<W>(address);
+        }
+    }
+    return scratchpad_load_whole<W>(ctx, address, rt, mask);
 }
 // A store the machine's own write handler would send to the scratchpad through the bus's
 // common way (nothing recorded, hooked or isolated; the bus watch told).
@@ -330,19 +332,17 @@ namespace {
 // transfer moving words), the load-delay model on, and a charge that only grows the batch.
 // The switches are one test of the watch word (their writers keep it); what the timed load
 // does then is its issue, the hand-over and one charge.
+// (The transfer's: kPlainWatchDmaMoves, which the DMA code keeps with its nesting.)
 template <u32 W>
 inline constexpr u32 kRamLoadHereOff =
-    (W == 1 ? kPlainWatchLoadByte | kPlainWatchPollProof : kPlainWatchLoad) | kPlainWatchBatch | kPlainWatchLoadDelayOff;
+    (W == 1 ? kPlainWatchLoadByte | kPlainWatchPollProof | kPlainWatchDmaMoves : kPlainWatchLoad) | kPlainWatchBatch |
+    kPlainWatchLoadDelayOff;
 
 template <u32 W>
 [[gnu::always_inline]] inline bool ram_load_here()
 {
     constexpr u32 kMostCharged = 1 + kRamLoadLatency + kLoadAfterNonLoadExtra;
     const u32 batch = g_psx_cyc_batch;
-    if constexpr (W == 1) {
-        if (g_dma_exec_depth > 0)
-            return false;
-    }
     return (g_psx_plain_access_watch & kRamLoadHereOff<W>) == 0 && g_psx_cyc_bb_defer > 0 && batch + kMostCharged >= batch;
 }
 
@@ -379,17 +379,8 @@ template <u32 W>
 template <bool kAfterNone>
 [[gnu::always_inline]] inline u32 ram_handover_settled(CPUState* ctx, u32 rt, u32 mask)
 {
-    constexpr u32 into = kAfterNone ? kNoLoadReg : 0u;
-    const u32 live = ctx->credit_reg;
-    const u32 issue = ctx->credit[live] == 0 ? 1u : 0u;
-    psx_cyc_clear_sources(ctx, mask);
-    ctx->credit[into] = static_cast<u8>(ctx->pending_load_latency);
-    ctx->last_load_dest = static_cast<u8>(into);
-    ctx->credit[live] = 0;
-    ctx->credit_reg = 0;
-    ctx->pending_load_latency = static_cast<i32>(kRamLoadLatency);
-    ctx->pending_load_dest = static_cast<u8>(rt);
-    return issue + kRamLoadLatency + (kAfterNone ? kLoadAfterNonLoadExtra : 0u);
+    return load_handover_settled<kAfterNone>(ctx, rt, mask, kRamLoadLatency) + kRamLoadLatency +
+           (kAfterNone ? kLoadAfterNonLoadExtra : 0u);
 }
 
 // The same, with the hand-over's two common cases settled here (ram_handover_settled); a
@@ -427,6 +418,30 @@ template <u32 W>
         return psx_cyc_load_byte_slow(ctx, address, rt, mask);
 }
 
+// The same for a load found to reach the I/O area, which skips its test of the area.
+template <u32 W>
+[[gnu::always_inline]] inline u32 load_io(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    if constexpr (W == 4)
+        return psx_cyc_load_io_word(ctx, address, rt, mask);
+    else if constexpr (W == 2)
+        return psx_cyc_load_io_half(ctx, address, rt, mask);
+    else
+        return psx_cyc_load_io_byte(ctx, address, rt, mask);
+}
+
+// And for one found outside it, which skips the slow path's tests for an I/O load.
+template <u32 W>
+[[gnu::always_inline]] inline u32 load_outside_io(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    if constexpr (W == 4)
+        return psx_cyc_load_outside_io_word(ctx, address, rt, mask);
+    else if constexpr (W == 2)
+        return psx_cyc_load_outside_io_half(ctx, address, rt, mask);
+    else
+        return psx_cyc_load_outside_io_byte(ctx, address, rt, mask);
+}
+
 // Any other load outside a kept block: a load of RAM the batch cannot take through the timed
 // load, the scratchpad's plain load, and any other straight to the timed load's slow path
 // (where the timed load sends whatever is not plain RAM, or a load while anything records
@@ -450,17 +465,20 @@ template <u32 W>
 
 namespace {
 
-// A timed load outside a kept block: RAM settled here when the batch takes it whole, a load
-// neither of RAM nor of the scratchpad (the devices' registers, the ROM) straight to the
-// timed load's slow path, the scratchpad's plain load, the rest out of line.
+// A timed load outside a kept block: RAM settled here when the batch takes it whole, one of
+// the devices' registers (the commonest of the rest) straight to the timed load's slow path
+// past its test of the I/O area, one neither of RAM nor of the scratchpad (the ROM) to the
+// slow path past its tests for an I/O load, the scratchpad's plain load, the rest out of line.
 template <u32 W>
 [[gnu::always_inline]] inline u32 timed_load(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
     if (psx_plain_ram_miss(address) == 0) [[likely]] {
         if (ram_load_here<W>()) [[likely]]
             return ram_load_timed<W>(ctx, address, rt, W == 1 ? mask & ~1u : mask);
+    } else if (psx_io_load_at(address)) {
+        return load_io<W>(ctx, address, rt, mask);
     } else if (!scratchpad_at(address, W - 1)) {
-        return load_slow<W>(ctx, address, rt, mask);
+        return load_outside_io<W>(ctx, address, rt, mask);
     } else if (scratchpad_load_plain(address, W - 1)) {
         return scratchpad_load<W>(ctx, address, rt, mask);
     }

@@ -211,7 +211,8 @@ inline bool register_decodes(u32 p, u32 base, u32 width)
 }
 
 // The bus's own registers (memory control, RAM size, I_STAT, I_MASK) are decoded here; every
-// other I/O access goes to the device the table names for its address.
+// other I/O access goes to the device the table names for its address. Inline in each reader,
+// whose width it then knows.
 [[gnu::always_inline]] inline u32 io_read(u32 p, u32 width)
 {
     const IoDevice at = device_of(p);
@@ -764,6 +765,21 @@ u32 psx_read_io_half(u32 address)
 u32 psx_read_io_byte(u32 address)
 {
     return read_io<1>(address);
+}
+
+u32 psx_read_io_word_unrecorded(u32 address)
+{
+    return io_read(address & kPhysMask, 4);
+}
+
+u32 psx_read_io_half_unrecorded(u32 address)
+{
+    return io_read(address & kPhysMask, 2);
+}
+
+u32 psx_read_io_byte_unrecorded(u32 address)
+{
+    return io_read(address & kPhysMask, 1);
 }
 
 u32 psx_guest_read_word(u32 address)

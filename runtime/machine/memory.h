@@ -103,6 +103,11 @@ int psx_bus_interrupt_reads_plain();
 u32 psx_read_io_word(u32 address);
 u32 psx_read_io_half(u32 address);
 u32 psx_read_io_byte(u32 address);
+// The same while nothing records reads (g_ls_mode and g_ds_recording both 0, as the caller
+// found the plain-access watch's kPlainWatchLoad bits clear): the read without that test.
+u32 psx_read_io_word_unrecorded(u32 address);
+u32 psx_read_io_half_unrecorded(u32 address);
+u32 psx_read_io_byte_unrecorded(u32 address);
 // Same as the readers above, step for step.
 u32 psx_guest_read_word(u32 address);
 u32 psx_guest_read_half(u32 address);

@@ -219,41 +219,48 @@ constexpr u32 kMostIoLatency = 38;
 
 // The same for the common hand-overs (the load before none, its latency to slot 32, or into
 // this load's register, to slot 0): the live credit's slot ends cleared either way, so the
-// issue only reads it.
-[[gnu::always_inline]] inline bool handover_common(const CPUState* ctx, u32 rt)
+// issue only reads it. Each case its own copy with its slot and extra as constants
+// (kAfterNone: the load before none), so that neither works them out of the register the load
+// before went to, and the settle keeps no registers of its own.
+template <bool kAfterNone>
+[[gnu::always_inline]] inline void settle_handed_in_batch(CPUState* ctx, u32 rt, u32 mask, u32 latency, u32 batch)
 {
-    const u32 prev = ctx->pending_load_dest;
-    return (prev == kNoLoadReg) | (prev == rt);
-}
-[[gnu::always_inline]] inline void settle_common_in_batch(CPUState* ctx, u32 rt, u32 mask, u32 latency, u32 batch)
-{
-    const u32 prev = ctx->pending_load_dest;
+    constexpr u32 into = kAfterNone ? kNoLoadReg : 0u;
     const u32 live = ctx->credit_reg;
     const u32 issue = ctx->credit[live] == 0 ? 1u : 0u;
     psx_cyc_clear_sources(ctx, mask & ~1u);
-    const u32 into = prev == rt ? 0u : kNoLoadReg;
     ctx->credit[into] = static_cast<u8>(ctx->pending_load_latency);
     ctx->last_load_dest = static_cast<u8>(into);
     ctx->credit[live] = 0;
     ctx->credit_reg = 0;
     ctx->pending_load_latency = static_cast<i32>(latency);
     ctx->pending_load_dest = static_cast<u8>(rt);
-    g_psx_cyc_batch = batch + issue + latency + (prev == rt ? 0u : kLoadAfterNonLoadExtra);
+    g_psx_cyc_batch = batch + issue + latency + (kAfterNone ? kLoadAfterNonLoadExtra : 0u);
 }
 
 // io_load_timing's common case inside a translated function, without a call: an I/O load
 // (io_load_at) with the model on and the batch taking the issue, the latency and the extra
 // of a load after a non-load as one charge. False with nothing done otherwise (or while the
-// latencies are not made yet). kCommon: only with a common hand-over (handover_common), so
-// that the settle keeps few registers.
+// latencies are not made yet). kCommon: only with a common hand-over (settle_handed_in_batch), so
+// that the settle keeps few registers, and with nothing recording reads (kPlainWatchLoad), so
+// that its read needs no test of that (read_io_unrecorded; the whole way's reads make it).
+template <u32 W, bool kCommon>
+[[gnu::always_inline]] inline bool io_load_quick_in(CPUState* ctx, u32 at, u32 rt, u32 mask);
 template <u32 W, bool kCommon>
 [[gnu::always_inline]] inline bool io_load_quick(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
     const u32 at = (address & kPhysMask) - kIoBase;
     if (((address & kNoRamBit) != 0) | (at >= kIoBytes))
         return false;
+    return io_load_quick_in<W, kCommon>(ctx, at, rt, mask);
+}
+// The same past the test of the area (at: the address's offset in it).
+template <u32 W, bool kCommon>
+[[gnu::always_inline]] inline bool io_load_quick_in(CPUState* ctx, u32 at, u32 rt, u32 mask)
+{
+    constexpr u32 kOff = kPlainWatchBatch | kPlainWatchLoadDelayOff | (kCommon ? kPlainWatchLoad : 0u);
     // A test and a branch each: the common load passes them all.
-    if ((g_psx_plain_access_watch & (kPlainWatchBatch | kPlainWatchLoadDelayOff)) != 0) [[unlikely]]
+    if ((g_psx_plain_access_watch & kOff) != 0) [[unlikely]]
         return false;
     if (g_psx_cyc_bb_defer <= 0) [[unlikely]]
         return false;
@@ -265,13 +272,22 @@ template <u32 W, bool kCommon>
     const u32 batch = g_psx_cyc_batch;
     if (batch > ~0u - (1 + kMostIoLatency + kLoadAfterNonLoadExtra)) [[unlikely]]
         return false;
-    if (kCommon && !handover_common(ctx, rt))
-        return false;
+    if constexpr (kCommon) {
+        // Each common hand-over in its own copy (settle_handed_in_batch).
+        const u32 prev = ctx->pending_load_dest;
+        if (prev == kNoLoadReg) {
+            ++g_psx_io_loads_at_once;
+            settle_handed_in_batch<true>(ctx, rt, mask, latency, batch);
+            return true;
+        }
+        if (prev != rt)
+            return false;
+        ++g_psx_io_loads_at_once;
+        settle_handed_in_batch<false>(ctx, rt, mask, latency, batch);
+        return true;
+    }
     ++g_psx_io_loads_at_once;
-    if constexpr (kCommon)
-        settle_common_in_batch(ctx, rt, mask, latency, batch);
-    else
-        settle_in_batch(ctx, rt, mask, latency, batch);
+    settle_in_batch(ctx, rt, mask, latency, batch);
     return true;
 }
 
@@ -291,7 +307,14 @@ template <u32 W>
         batch > ~0u - (1 + kOtherLatency + kLoadAfterNonLoadExtra))
         return false;
     ++g_psx_rom_loads_at_once;
-    settle_in_batch(ctx, rt, mask, kOtherLatency, batch);
+    // The common hand-overs each in its own copy, as the I/O loads' (settle_handed_in_batch).
+    const u32 prev = ctx->pending_load_dest;
+    if (prev == kNoLoadReg)
+        settle_handed_in_batch<true>(ctx, rt, mask, kOtherLatency, batch);
+    else if (prev == rt)
+        settle_handed_in_batch<false>(ctx, rt, mask, kOtherLatency, batch);
+    else
+        settle_in_batch(ctx, rt, mask, kOtherLatency, batch);
     const u8* from = g_psx_memory.bios_rom + (at & ~(W - 1));
     if constexpr (W == 4) {
         u32 v;
@@ -376,6 +399,22 @@ namespace {
     return psx_read_byte(address) & 0xFF;
 }
 
+// A slow-path load outside the I/O area: the ROM's where the batch takes it, the rest the
+// whole way.
+template <u32 W>
+[[gnu::always_inline]] inline u32 load_outside_io(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    u32 value;
+    if (rom_load_quick<W>(ctx, address, rt, mask, &value))
+        return value;
+    if constexpr (W == 4)
+        return load_word_whole(ctx, address, rt, mask);
+    else if constexpr (W == 2)
+        return load_half_whole(ctx, address, rt, mask);
+    else
+        return load_byte_whole(ctx, address, rt, mask);
+}
+
 // A slow-path load that the common I/O way left: an I/O load with another hand-over settled
 // at once as well, the ROM's where the batch takes it, the rest the whole way. Out of line,
 // so that the common I/O loads keep no registers for it.
@@ -390,15 +429,19 @@ template <u32 W>
         else
             return psx_read_io_byte(address) & 0xFF;
     }
-    u32 value;
-    if (rom_load_quick<W>(ctx, address, rt, mask, &value))
-        return value;
+    return load_outside_io<W>(ctx, address, rt, mask);
+}
+
+// The read of the common I/O way, which leaves every load while anything records reads.
+template <u32 W>
+[[gnu::always_inline]] inline u32 read_io_unrecorded(u32 address)
+{
     if constexpr (W == 4)
-        return load_word_whole(ctx, address, rt, mask);
+        return psx_read_io_word_unrecorded(address);
     else if constexpr (W == 2)
-        return load_half_whole(ctx, address, rt, mask);
+        return psx_read_io_half_unrecorded(address) & 0xFFFF;
     else
-        return load_byte_whole(ctx, address, rt, mask);
+        return psx_read_io_byte_unrecorded(address) & 0xFF;
 }
 
 } // namespace
@@ -408,22 +451,60 @@ template <u32 W>
 u32 psx_cyc_load_word_slow(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
     if (io_load_quick<4, true>(ctx, address, rt, mask)) [[likely]]
-        return psx_read_io_word(address);
+        return read_io_unrecorded<4>(address);
     return load_not_io<4>(ctx, address, rt, mask);
 }
 
 u32 psx_cyc_load_half_slow(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
     if (io_load_quick<2, true>(ctx, address, rt, mask)) [[likely]]
-        return psx_read_io_half(address) & 0xFFFF;
+        return read_io_unrecorded<2>(address);
     return load_not_io<2>(ctx, address, rt, mask);
 }
 
 u32 psx_cyc_load_byte_slow(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
     if (io_load_quick<1, true>(ctx, address, rt, mask)) [[likely]]
-        return psx_read_io_byte(address) & 0xFF;
+        return read_io_unrecorded<1>(address);
     return load_not_io<1>(ctx, address, rt, mask);
+}
+
+// The same past the test of the area, which the caller made (psx_io_load_at).
+u32 psx_cyc_load_io_word(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    if (io_load_quick_in<4, true>(ctx, (address & kPhysMask) - kIoBase, rt, mask)) [[likely]]
+        return read_io_unrecorded<4>(address);
+    return load_not_io<4>(ctx, address, rt, mask);
+}
+
+u32 psx_cyc_load_io_half(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    if (io_load_quick_in<2, true>(ctx, (address & kPhysMask) - kIoBase, rt, mask)) [[likely]]
+        return read_io_unrecorded<2>(address);
+    return load_not_io<2>(ctx, address, rt, mask);
+}
+
+u32 psx_cyc_load_io_byte(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    if (io_load_quick_in<1, true>(ctx, (address & kPhysMask) - kIoBase, rt, mask)) [[likely]]
+        return read_io_unrecorded<1>(address);
+    return load_not_io<1>(ctx, address, rt, mask);
+}
+
+// And for one the caller found outside the I/O area (not psx_io_load_at).
+u32 psx_cyc_load_outside_io_word(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    return load_outside_io<4>(ctx, address, rt, mask);
+}
+
+u32 psx_cyc_load_outside_io_half(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    return load_outside_io<2>(ctx, address, rt, mask);
+}
+
+u32 psx_cyc_load_outside_io_byte(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    return load_outside_io<1>(ctx, address, rt, mask);
 }
 
 u32 psx_cyc_load_word_timing_only(CPUState* ctx, u32 address, u32 rt, u32 mask)

@@ -47,6 +47,21 @@ u32 psx_cyc_load_word_slow(CPUState* ctx, u32 address, u32 rt, u32 mask);
 u32 psx_cyc_load_half_slow(CPUState* ctx, u32 address, u32 rt, u32 mask);
 // The whole byte load; psx_cyc_load_byte below settles its common case inline.
 u32 psx_cyc_load_byte_slow(CPUState* ctx, u32 address, u32 rt, u32 mask);
+// The same for a load its caller found to reach the I/O area (psx_io_load_at): the slow path
+// without its test of the area.
+u32 psx_cyc_load_io_word(CPUState* ctx, u32 address, u32 rt, u32 mask);
+u32 psx_cyc_load_io_half(CPUState* ctx, u32 address, u32 rt, u32 mask);
+u32 psx_cyc_load_io_byte(CPUState* ctx, u32 address, u32 rt, u32 mask);
+// And for one it found outside the area (the ROM, KSEG2, the other regions).
+u32 psx_cyc_load_outside_io_word(CPUState* ctx, u32 address, u32 rt, u32 mask);
+u32 psx_cyc_load_outside_io_half(CPUState* ctx, u32 address, u32 rt, u32 mask);
+u32 psx_cyc_load_outside_io_byte(CPUState* ctx, u32 address, u32 rt, u32 mask);
+// A load's address reaches the I/O area: bit 30 clear and its physical address in
+// kIoBase..kIoEnd (one compare: with bit 30 set the difference lies far past the area).
+[[gnu::always_inline]] inline bool psx_io_load_at(u32 address)
+{
+    return (address & (kNoRamBit | kPhysMask)) - kIoBase <= kIoEnd - kIoBase;
+}
 // The word slow path without the read (the result is meaningless).
 u32 psx_cyc_load_word_timing_only(CPUState* ctx, u32 address, u32 rt, u32 mask);
 u32 psx_cyc_lwc2_read(CPUState* ctx, u32 address);

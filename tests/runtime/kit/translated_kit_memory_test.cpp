@@ -1,6 +1,7 @@
 // The kit's loads outside a kept block against the timed load they stand for, on the real
 // core: the RAM loads the kit settles itself (one test of the watch word in place of each
-// switch) and the ones it sends elsewhere leave the same value, clock, batch and scoreboard.
+// switch) and the ones it sends elsewhere (the I/O loads past the slow path's own test of the
+// area) leave the same value, clock, batch and scoreboard.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -96,9 +97,14 @@ void prepare(CPUState* ctx, const Start& s)
 TEST_F(MachineTest, KitLoadsHaveTheTimedLoadsEffectsUnderEverySwitch)
 {
     ASSERT_EQ(g_psx_kept.mode, kKeptNot);
+    // Distinct bytes where the loads read (the ROM's put back after), so that a load of another
+    // width or place reads another value.
+    u8 rom_held[0x40];
+    std::memcpy(rom_held, g_psx_memory.bios_rom + 0x100, sizeof rom_held);
     for (u32 i = 0; i < 0x40; ++i) {
         g_psx_memory.ram[0x1000 + i] = static_cast<u8>(0x81 + i * 7);
         g_psx_memory.scratchpad[0x10 + i] = static_cast<u8>(0x35 + i * 11);
+        g_psx_memory.bios_rom[0x100 + i] = static_cast<u8>(0x93 + i * 13);
     }
     const Start starts[] = {
         {"translated, nothing before", 1, 10, 64, kNoLoadReg, 0, 0},
@@ -114,7 +120,10 @@ TEST_F(MachineTest, KitLoadsHaveTheTimedLoadsEffectsUnderEverySwitch)
         {"translated, load before elsewhere, slot 0 held", 1, 10, 64, 6, 0, 0, 4},
         {"interpreter", 0, 0, 0, 6, 0, 0},
     };
-    const u32 addresses[] = {0x80001010, 0x00001013, 0xA0001022, 0x1F800010, 0x1F800013, 0xBFC00100, 0xC0001010};
+    // RAM, the scratchpad, the ROM, KSEG2, and two of the bus's registers that reading leaves
+    // as they are (I_MASK, RAM size), one through KSEG1 and one with bit 30 set (no I/O load).
+    const u32 addresses[] = {0x80001010, 0x00001013, 0xA0001022, 0x1F800010, 0x1F800013, 0xBFC00100,
+                             0xC0001010, 0x1F801074, 0xBF801062, 0x5F801074};
     const struct {
         const char* name;
         void (*set)(bool on);
@@ -138,7 +147,11 @@ TEST_F(MachineTest, KitLoadsHaveTheTimedLoadsEffectsUnderEverySwitch)
              g_psx_poll_proof = on ? 24 : 0;
              psx_plain_access_watch_recompute();
          }},
-        {"words moving", [](bool on) { g_dma_exec_depth = on ? 1 : 0; }},
+        {"words moving",
+         [](bool on) {
+             g_dma_exec_depth = on ? 1 : 0;
+             psx_plain_access_watch_recompute();
+         }},
     };
     using Load = u32 (*)(CPUState*, u32, u32, u32);
     const struct {
@@ -187,6 +200,7 @@ TEST_F(MachineTest, KitLoadsHaveTheTimedLoadsEffectsUnderEverySwitch)
             }
         }
     }
+    std::memcpy(g_psx_memory.bios_rom + 0x100, rom_held, sizeof rom_held);
     EXPECT_GT(settled_here, 0u) << "some RAM loads only grew the batch";
     EXPECT_EQ(psx_plain_access_watch_of_flags(), g_psx_plain_access_watch);
     g_psx_cyc_bb_defer = 0;

@@ -348,7 +348,9 @@ TEST_F(TimingTest, InlineLoadsHaveTheEffectsOfTheWholePath)
 
 // A translated function's I/O loads settled at once against the whole way (the switch off),
 // over the registers of each latency, the mirrors, the area past the timed registers, and
-// scoreboards and batches that take the one charge or must not.
+// scoreboards and batches that take the one charge or must not; through the slow paths and
+// the entries for a load already found in the I/O area, while nothing records reads and while
+// lockstep or the data shards record them (the common way leaves those to the whole way's reads).
 TEST_F(TimingTest, IoLoadsAtOnceHaveTheEffectsOfTheWholeWay)
 {
     const LoadStart starts[] = {
@@ -372,8 +374,28 @@ TEST_F(TimingTest, IoLoadsAtOnceHaveTheEffectsOfTheWholeWay)
         const char* name;
         Load load;
         u32 align;
-    } widths[] = {{"byte", psx_cyc_load_byte_slow, 0}, {"half", psx_cyc_load_half_slow, 1},
-                  {"word", psx_cyc_load_word_slow, 3}};
+    } widths[] = {{"byte", psx_cyc_load_byte_slow, 0},
+                  {"half", psx_cyc_load_half_slow, 1},
+                  {"word", psx_cyc_load_word_slow, 3},
+                  {"byte found in the area", psx_cyc_load_io_byte, 0},
+                  {"half found in the area", psx_cyc_load_io_half, 1},
+                  {"word found in the area", psx_cyc_load_io_word, 3}};
+    const struct {
+        const char* name;
+        void (*set)(bool on);
+    } switches[] = {
+        {"nothing recording", [](bool) {}},
+        {"lockstep recording",
+         [](bool on) {
+             g_ls_mode = on ? 1 : 0;
+             psx_plain_access_watch_recompute();
+         }},
+        {"data shards recording",
+         [](bool on) {
+             g_ds_recording = on ? 1 : 0;
+             psx_plain_access_watch_recompute();
+         }},
+    };
     const u32 rt = 3, mask = bit(5) | bit(7) | 1;
     // (The device sync before the first of the two reads serves the events due at the clock;
     // the second finds none.)
@@ -386,36 +408,46 @@ TEST_F(TimingTest, IoLoadsAtOnceHaveTheEffectsOfTheWholeWay)
         return reads;
     };
     const u64 at_once_before = g_psx_io_loads_at_once;
-    for (const auto& w : widths) {
-        for (const LoadStart& s : starts) {
-            for (u32 address : addresses) {
-                address &= ~w.align;
-                SCOPED_TRACE(testing::Message() << w.name << ", " << s.name << ", address 0x" << std::hex << address);
-                g_psx_io_loads_at_once_enabled = 0;
-                prepare_load(ctx, s);
-                doubles::calls.clear();
-                const LoadEffects whole = load_effects(ctx, w.load(&ctx, address, rt, mask));
-                const std::vector<std::string> whole_reads = device_reads();
-                g_psx_io_loads_at_once_enabled = 1;
-                prepare_load(ctx, s);
-                doubles::calls.clear();
-                const u64 taken = g_psx_io_loads_at_once;
-                const LoadEffects at_once = load_effects(ctx, w.load(&ctx, address, rt, mask));
-                EXPECT_EQ(at_once, whole);
-                EXPECT_EQ(device_reads(), whole_reads) << "the same device reads";
-                const bool takes = s.depth > 0 && s.batch < 0xFFFFFFE0;
-                EXPECT_EQ(g_psx_io_loads_at_once - taken, takes ? 1u : 0u);
+    u32 recorded = 0;
+    for (const auto& sw : switches) {
+        for (const auto& w : widths) {
+            for (const LoadStart& s : starts) {
+                for (u32 address : addresses) {
+                    address &= ~w.align;
+                    SCOPED_TRACE(testing::Message() << sw.name << ", " << w.name << ", " << s.name << ", address 0x"
+                                                    << std::hex << address);
+                    sw.set(true);
+                    g_psx_io_loads_at_once_enabled = 0;
+                    prepare_load(ctx, s);
+                    doubles::calls.clear();
+                    const LoadEffects whole = load_effects(ctx, w.load(&ctx, address, rt, mask));
+                    const std::vector<std::string> whole_reads = device_reads();
+                    g_psx_io_loads_at_once_enabled = 1;
+                    prepare_load(ctx, s);
+                    doubles::calls.clear();
+                    const u64 taken = g_psx_io_loads_at_once;
+                    const LoadEffects at_once = load_effects(ctx, w.load(&ctx, address, rt, mask));
+                    recorded += doubles::count("ls_read_hook");
+                    sw.set(false);
+                    EXPECT_EQ(at_once, whole);
+                    EXPECT_EQ(device_reads(), whole_reads) << "the same device reads";
+                    const bool takes = s.depth > 0 && s.batch < 0xFFFFFFE0;
+                    EXPECT_EQ(g_psx_io_loads_at_once - taken, takes ? 1u : 0u);
+                }
             }
         }
     }
     EXPECT_GT(g_psx_io_loads_at_once, at_once_before);
+    EXPECT_GT(recorded, 0u) << "lockstep saw the reads settled at once";
+    EXPECT_EQ(psx_plain_access_watch_of_flags(), g_psx_plain_access_watch);
     g_psx_cyc_bb_defer = 0;
 }
 
 // A translated function's ROM loads settled at once against the whole way (the switch off),
 // through each segment, at the ROM's first and last words, and just past it or with bit 30
 // set (where nothing is taken), over scoreboards and batches that take the one charge or
-// must not, and while loads are recorded or the load delay is off.
+// must not, and while loads are recorded or the load delay is off; through the slow paths and
+// the entries for a load already found outside the I/O area.
 TEST_F(TimingTest, RomLoadsAtOnceHaveTheEffectsOfTheWholeWay)
 {
     const LoadStart starts[] = {
@@ -439,8 +471,12 @@ TEST_F(TimingTest, RomLoadsAtOnceHaveTheEffectsOfTheWholeWay)
         const char* name;
         Load load;
         u32 align;
-    } widths[] = {{"byte", psx_cyc_load_byte_slow, 0}, {"half", psx_cyc_load_half_slow, 1},
-                  {"word", psx_cyc_load_word_slow, 3}};
+    } widths[] = {{"byte", psx_cyc_load_byte_slow, 0},
+                  {"half", psx_cyc_load_half_slow, 1},
+                  {"word", psx_cyc_load_word_slow, 3},
+                  {"byte found outside the I/O area", psx_cyc_load_outside_io_byte, 0},
+                  {"half found outside the I/O area", psx_cyc_load_outside_io_half, 1},
+                  {"word found outside the I/O area", psx_cyc_load_outside_io_word, 3}};
     const u32 rt = 3, mask = bit(5) | bit(7) | 1;
     const struct {
         const char* name;
