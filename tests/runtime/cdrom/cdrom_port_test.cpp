@@ -258,10 +258,12 @@ TEST_F(CdromPorts, AccessesThatLeaveTheDriveBehindReadNothingOfItsCountdown)
     for (u32 port = 0; port < 8; ++port) {
         EXPECT_EQ(named(port, false), port == 0 || port == 3) << port;
         EXPECT_EQ(named(port, true), port == 0) << port;
-        if (named(port, false))
+        if (named(port, false)) {
             EXPECT_EQ(cdrom_read_keeps_events(kCdromBase + port), 1) << port;
-        if (named(port, true))
+        }
+        if (named(port, true)) {
             EXPECT_EQ(cdrom_write_keeps_events(kCdromBase + port, 1), 1) << port;
+        }
     }
     ASSERT_EQ(command(CD_CMD_SETLOC, {0x00, 0x02, 0x00}).irq, CD_INT_ACKNOWLEDGE);
     send(CD_CMD_READN);

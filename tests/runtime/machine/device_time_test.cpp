@@ -866,8 +866,9 @@ TEST_F(DeviceTime, APollOfARegisterThatLeavesItsRowLeavesTheRowWhereItStands)
         for (u32 k : steps)
             moved += k;
         EXPECT_EQ(moved, psx_get_cycle_count() - from) << "the row came up to the access";
-        if (c.left)
+        if (c.left) {
             EXPECT_EQ(steps.size(), 1u) << "in one step";
+        }
         g_io_sync_leaves_row_enabled = was;
     }
 }
