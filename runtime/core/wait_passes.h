@@ -123,13 +123,25 @@ bool psx_wait_pass_watching();
 // and of its most dispatches, the look would only count it.
 [[gnu::always_inline]] inline void psx_wait_pass_dispatch_quiet(CPUState* ctx, u32 pc)
 {
+    // The count first, each test a branch of its own: the common way is then a decrement in
+    // memory, whose flag says whether it reached 0, and one compare. (Written so on x86-64:
+    // in the game text's stretch between two runs the compiler otherwise loads the count,
+    // decrements it, stores it and tests it.)
     PsxWaitPassHot& hot = g_wait_pass_hot;
-    if ((pc == hot.watch_pc) | (--hot.left == 0)) [[unlikely]] {
+#if defined(__x86_64__)
+    bool counted_out;
+    asm("decl %0" : "+m"(hot.left), "=@ccz"(counted_out));
+#else
+    const bool counted_out = --hot.left == 0;
+#endif
+    if (counted_out) [[unlikely]] {
         if (pc != hot.watch_pc && g_wait_pass_quiet_room != 0) {
             --g_wait_pass_quiet_room;
             hot.left = 1;
             return;
         }
+        psx_wait_pass_look(ctx, pc);
+    } else if (pc == hot.watch_pc) [[unlikely]] {
         psx_wait_pass_look(ctx, pc);
     }
 }
