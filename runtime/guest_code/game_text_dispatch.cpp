@@ -282,8 +282,9 @@ namespace {
 {
     const u64 gap = g_dirty_ram_insns_run - g_dirty_ram_state.last_dirty_irq_pump_insns;
     const uintptr_t calls = reinterpret_cast<uintptr_t>(g_overlay_flush_pending_cycles);
-    const u32 words = psx_dispatch_watched_at_once() | g_rfe_escape_pending | static_cast<u32>(g_psx_call_bail) |
-                      static_cast<u32>(g_idle_skip_enabled) | g_psx_cyc_batch;
+    // (The word says whether the idle skipper is on.)
+    const u32 words =
+        psx_dispatch_watched_at_once() | g_rfe_escape_pending | static_cast<u32>(g_psx_call_bail) | g_psx_cyc_batch;
     if ((calls | words) != 0 || slot == return_pc || gap >= gap_bound) [[unlikely]]
         return next_runs_at_once_in_full(slot, return_pc, pump_gap);
     // (stretch_goes_on_at_unwatched with its guard's test made once for the stretch.)

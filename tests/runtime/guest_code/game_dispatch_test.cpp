@@ -15,6 +15,7 @@
 #include "runtime/core/load_accel.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/machine/memory.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/kit/translated_kit.h"
@@ -1353,6 +1354,8 @@ TEST_F(GameDispatch, GameTextBackToBackSeesAHookOrSwitchChangedByARun)
          kDispatchWatchAtOnceSwitchOff, &g_dispatch_at_once_in_handler, false, true},
         {"the loop's going past a quiet interception turned off", [] { bios_hle_set_loop_passes_quiet_hook(0); },
          kDispatchWatchLoopAsksHook, &g_dispatch_loop_passed_quiet_hook, true, false, true},
+        {"the idle skipper turned on", [] { psx_set_idle_skip_enabled(1); }, kDispatchWatchIdleSkip,
+         &g_dispatch_quiet_interception_passed, true, false},
     };
     struct Record {
         std::vector<FlagsSeen> seen;
@@ -1401,6 +1404,7 @@ TEST_F(GameDispatch, GameTextBackToBackSeesAHookOrSwitchChangedByARun)
         game_text_dispatch_set_quiet_interception(1);
         game_text_dispatch_set_at_once_in_handler(1);
         bios_hle_set_loop_passes_quiet_hook(1);
+        psx_set_idle_skip_enabled(0);
         psx_bios_hle_configure(0, 0);
         psx_bios_hle_hook_set(nullptr);
         psx_bios_hle_quiet_set(saved_quiet);
