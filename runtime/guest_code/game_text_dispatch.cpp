@@ -280,12 +280,14 @@ namespace {
 [[gnu::always_inline]] inline const PsxGameDispatchEntry* next_runs_at_once(u32 slot, u32 return_pc, u64 pump_gap,
                                                                             u64 gap_bound)
 {
-    const u64 gap = g_dirty_ram_insns_run - g_dirty_ram_state.last_dirty_irq_pump_insns;
-    const uintptr_t calls = reinterpret_cast<uintptr_t>(g_overlay_flush_pending_cycles);
-    // (The word says whether the idle skipper is on.)
+    // (The word says whether the idle skipper is on and whether a native library's cycles are
+    // pending. The words first, each test a branch of its own: folded into one, they cost more.)
     const u32 words =
         psx_dispatch_watched_at_once() | g_rfe_escape_pending | static_cast<u32>(g_psx_call_bail) | g_psx_cyc_batch;
-    if ((calls | words) != 0 || slot == return_pc || gap >= gap_bound) [[unlikely]]
+    if (words != 0) [[unlikely]]
+        return next_runs_at_once_in_full(slot, return_pc, pump_gap);
+    const u64 gap = g_dirty_ram_insns_run - g_dirty_ram_state.last_dirty_irq_pump_insns;
+    if (slot == return_pc || gap >= gap_bound) [[unlikely]]
         return next_runs_at_once_in_full(slot, return_pc, pump_gap);
     // (stretch_goes_on_at_unwatched with its guard's test made once for the stretch.)
     const PsxGameDispatchEntry* entry = psx_game_entry_pristine_hit_in_current(slot);

@@ -15,6 +15,7 @@
 #include "runtime/core/load_accel.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/machine/memory.h"
+#include "runtime/machine/plain_access_watch.h"
 #include "runtime/machine/psx_cycles.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/core/psx_bios_backend.h"
@@ -1356,6 +1357,12 @@ TEST_F(GameDispatch, GameTextBackToBackSeesAHookOrSwitchChangedByARun)
          kDispatchWatchLoopAsksHook, &g_dispatch_loop_passed_quiet_hook, true, false, true},
         {"the idle skipper turned on", [] { psx_set_idle_skip_enabled(1); }, kDispatchWatchIdleSkip,
          &g_dispatch_quiet_interception_passed, true, false},
+        {"a native library's cycles left pending",
+         [] {
+             psx_set_overlay_flush_pending_cycles([] {});
+             psx_plain_access_watch_keep(kPlainWatchOverlayFlush, true);
+         },
+         kDispatchWatchNativeCycles, &g_dispatch_quiet_interception_passed, true, false},
     };
     struct Record {
         std::vector<FlagsSeen> seen;
@@ -1405,6 +1412,8 @@ TEST_F(GameDispatch, GameTextBackToBackSeesAHookOrSwitchChangedByARun)
         game_text_dispatch_set_at_once_in_handler(1);
         bios_hle_set_loop_passes_quiet_hook(1);
         psx_set_idle_skip_enabled(0);
+        psx_set_overlay_flush_pending_cycles(nullptr);
+        psx_plain_access_watch_keep(kPlainWatchOverlayFlush, false);
         psx_bios_hle_configure(0, 0);
         psx_bios_hle_hook_set(nullptr);
         psx_bios_hle_quiet_set(saved_quiet);
