@@ -104,9 +104,10 @@ int bios_hle_quiet(u32 physical_pc);
     // The three vectors, 16 bytes apart, in one compare: rotated by four, an offset from A0
     // that is no multiple of 16 has a top bit set, and the multiples are 0, 1 and 2 only there.
     static_assert(kHleVectorB0 == kHleVectorA0 + 0x10 && kHleVectorC0 == kHleVectorA0 + 0x20);
+    // (Another pc than the intro's entry first: it settles almost every dispatch in one compare.)
     const u32 entry = psx_bios_image.shell_entry_phys;
     return std::rotr(physical_pc - kHleVectorA0, 4) > 2 && physical_pc != kHleResetPhys &&
-           (entry == 0 || physical_pc != entry);
+           (physical_pc != entry || entry == 0);
 }
 // 1 where all the hook does is record the call: the A0 and C0 vectors, and the B0 vector
 // while the kernel-call tier is off. A wait loop's counted passes make those records up

@@ -251,11 +251,14 @@ template <bool kCleared>
 // watched pass counted in its quiet room whatever the interception does at them).
 [[gnu::always_inline]] inline void wait_pass_dispatch(CPUState* ctx, u32 pc)
 {
-    if ((pc == g_wait_pass_hot.watch_pc) | (--g_wait_pass_hot.left == 0)) [[unlikely]] {
+    // (The count first, each test a branch of its own, as psx_wait_pass_dispatch_quiet makes them.)
+    if (psx_wait_pass_counted_out()) [[unlikely]] {
         if (pc != g_wait_pass_hot.watch_pc && g_wait_pass_quiet_room != 0)
             psx_wait_pass_counted_in_room(pc);
         else
             psx_wait_pass_look(ctx, pc);
+    } else if (pc == g_wait_pass_hot.watch_pc) [[unlikely]] {
+        psx_wait_pass_look(ctx, pc);
     }
 }
 

@@ -110,11 +110,26 @@ void psx_wait_pass_stand_down();
 // Whether a pass is being watched at the dispatches.
 bool psx_wait_pass_watching();
 
+// The count of dispatches left before the next look taken down by one; true when it reached
+// 0. A decrement in memory whose flag says so: on x86-64 the dispatch paths' compiler
+// otherwise loads the count, decrements it, stores it and tests it.
+[[gnu::always_inline]] inline bool psx_wait_pass_counted_out()
+{
+#if defined(__x86_64__)
+    bool counted_out;
+    asm("decl %0" : "+m"(g_wait_pass_hot.left), "=@ccz"(counted_out));
+    return counted_out;
+#else
+    return --g_wait_pass_hot.left == 0;
+#endif
+}
+
 // At every dispatch of the loop, before the pc runs; at every run of game text that the
 // RAM-code dispatcher's stretch goes on to itself, before it runs.
 [[gnu::always_inline]] inline void psx_wait_pass_dispatch(CPUState* ctx, u32 pc)
 {
-    if ((pc == g_wait_pass_hot.watch_pc) | (--g_wait_pass_hot.left == 0)) [[unlikely]]
+    // (The count first, each test a branch of its own.)
+    if (psx_wait_pass_counted_out() || pc == g_wait_pass_hot.watch_pc) [[unlikely]]
         psx_wait_pass_look(ctx, pc);
 }
 
@@ -123,13 +138,17 @@ bool psx_wait_pass_watching();
 // and of its most dispatches, the look would only count it.
 [[gnu::always_inline]] inline void psx_wait_pass_dispatch_quiet(CPUState* ctx, u32 pc)
 {
+    // The count first, each test a branch of its own: the common way is then a decrement in
+    // memory and one compare.
     PsxWaitPassHot& hot = g_wait_pass_hot;
-    if ((pc == hot.watch_pc) | (--hot.left == 0)) [[unlikely]] {
+    if (psx_wait_pass_counted_out()) [[unlikely]] {
         if (pc != hot.watch_pc && g_wait_pass_quiet_room != 0) {
             --g_wait_pass_quiet_room;
             hot.left = 1;
             return;
         }
+        psx_wait_pass_look(ctx, pc);
+    } else if (pc == hot.watch_pc) [[unlikely]] {
         psx_wait_pass_look(ctx, pc);
     }
 }

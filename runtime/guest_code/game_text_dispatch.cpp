@@ -273,16 +273,24 @@ namespace {
 // The same, its common case first: with none of the dispatch watch's bits that the stretch
 // reads set (so no entry hook, both of the stretch's switches on, and no interception or the
 // one whose quiet answer is the core's), the hooks and switches come to what the word says,
-// and the rest of the tests are made here; anything else is asked in full.
-[[gnu::always_inline]] inline const PsxGameDispatchEntry* next_runs_at_once(u32 slot, u32 return_pc, u64 pump_gap)
+// and the rest of the tests are made here; anything else is asked in full. `gap_bound`: one
+// more than pump_gap while the stretch found the dispatch's nesting below the recursion limit
+// (so that the guard passes, see run_next_while_at_once), else 0, which sends every pc to the
+// tests in full.
+[[gnu::always_inline]] inline const PsxGameDispatchEntry* next_runs_at_once(u32 slot, u32 return_pc, u64 pump_gap,
+                                                                            u64 gap_bound)
 {
-    const u64 gap = g_dirty_ram_insns_run - g_dirty_ram_state.last_dirty_irq_pump_insns;
-    const uintptr_t calls = reinterpret_cast<uintptr_t>(g_overlay_flush_pending_cycles);
-    const u32 words = psx_dispatch_watched_at_once() | g_rfe_escape_pending | static_cast<u32>(g_psx_call_bail) |
-                      static_cast<u32>(g_idle_skip_enabled) | g_psx_cyc_batch;
-    if ((calls | words) != 0 || slot == return_pc || gap > pump_gap) [[unlikely]]
+    // (The word says whether the idle skipper is on and whether a native library's cycles are
+    // pending. The words first, each test a branch of its own: folded into one, they cost more.)
+    const u32 words =
+        psx_dispatch_watched_at_once() | g_rfe_escape_pending | static_cast<u32>(g_psx_call_bail) | g_psx_cyc_batch;
+    if (words != 0) [[unlikely]]
         return next_runs_at_once_in_full(slot, return_pc, pump_gap);
-    const PsxGameDispatchEntry* entry = stretch_goes_on_at_unwatched(slot);
+    const u64 gap = g_dirty_ram_insns_run - g_dirty_ram_state.last_dirty_irq_pump_insns;
+    if (slot == return_pc || gap >= gap_bound) [[unlikely]]
+        return next_runs_at_once_in_full(slot, return_pc, pump_gap);
+    // (stretch_goes_on_at_unwatched with its guard's test made once for the stretch.)
+    const PsxGameDispatchEntry* entry = psx_game_entry_pristine_hit_in_current(slot);
     if (entry == nullptr) [[unlikely]]
         return nullptr;
     if (g_psx_bios_hle_hook == nullptr)
@@ -361,9 +369,15 @@ namespace {
 [[gnu::noinline]] u32 run_next_while_at_once(CPUState* ctx, u32 pc, u32 return_pc)
 {
     const u64 pump_gap = std::min(g_dirty_pump_max_gap_insns, kInterpPumpGap);
+    // The recursion guard's test, made once: the dispatch's nesting comes back from every run
+    // at most as deep as it went in (a nested loop gives its level back on every way out, an
+    // escape to a delivery frame sets it to 0), and the limit, once read, stays. Found at or
+    // past the limit, every pc is tested in full, the guard's test among them.
+    static_assert(kInterpPumpGap < ~u64{0});
+    const u64 gap_bound = g_psx_dispatch_depth >= g_recursion_limit ? 0 : pump_gap + 1;
     for (;;) {
         const u32 slot = ctx->pc;
-        const PsxGameDispatchEntry* next = next_runs_at_once(slot, return_pc, pump_gap);
+        const PsxGameDispatchEntry* next = next_runs_at_once(slot, return_pc, pump_gap, gap_bound);
         if (next == nullptr) [[unlikely]]
             return pc;
         pc = slot;

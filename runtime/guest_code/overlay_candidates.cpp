@@ -452,14 +452,14 @@ void call_host_fn(const OverlayCandidate& c, CPUState* ctx)
     OverlayFlushFn outer = g_overlay_flush_pending_cycles;
     if (outer != nullptr)
         outer();  // the cycles of an outer native function
-    g_overlay_flush_pending_cycles = c.dll >= 0 && c.dll < kOwnerCap ? g_loader.dll_flush[c.dll] : nullptr;
+    psx_set_overlay_flush_pending_cycles(c.dll >= 0 && c.dll < kOwnerCap ? g_loader.dll_flush[c.dll] : nullptr);
     psx_plain_access_watch_keep(kPlainWatchOverlayFlush, g_overlay_flush_pending_cycles != nullptr);
     g_exec_phase = 2;
     c.host_fn(ctx);
     if (g_overlay_flush_pending_cycles != nullptr)
         g_overlay_flush_pending_cycles();
     g_exec_phase = phase;
-    g_overlay_flush_pending_cycles = outer;
+    psx_set_overlay_flush_pending_cycles(outer);
     psx_plain_access_watch_keep(kPlainWatchOverlayFlush, g_overlay_flush_pending_cycles != nullptr);
 }
 

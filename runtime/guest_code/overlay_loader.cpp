@@ -350,7 +350,7 @@ void overlay_loader_reset()
     s_unit_n = 0;
     s_unit_defer = -1;
     g_call_unit_depth = 0;
-    g_overlay_flush_pending_cycles = nullptr;
+    psx_set_overlay_flush_pending_cycles(nullptr);
     psx_plain_access_watch_keep(kPlainWatchOverlayFlush, g_overlay_flush_pending_cycles != nullptr);
     g_loader.load_frozen = false;
     g_loader.canonical_root_ready.store(false);

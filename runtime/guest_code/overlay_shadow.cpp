@@ -331,7 +331,7 @@ void escape_cleanup()
 void flush_and_clear_pending_hook()
 {
     OverlayFlushFn hook = g_overlay_flush_pending_cycles;
-    g_overlay_flush_pending_cycles = nullptr;
+    psx_set_overlay_flush_pending_cycles(nullptr);
     psx_plain_access_watch_keep(kPlainWatchOverlayFlush, g_overlay_flush_pending_cycles != nullptr);
     if (hook != nullptr)
         hook();
@@ -522,7 +522,7 @@ void escape_fixup_impl(u64 epoch)
     // library's counted cycles must still reach the clock before its stores and at its end.
     const int running = active_innermost();
     if (running >= 0 && g_loader.cand[running].dll >= 0 && g_loader.cand[running].dll < kOwnerCap) {
-        g_overlay_flush_pending_cycles = g_loader.dll_flush[g_loader.cand[running].dll];
+        psx_set_overlay_flush_pending_cycles(g_loader.dll_flush[g_loader.cand[running].dll]);
         psx_plain_access_watch_keep(kPlainWatchOverlayFlush, g_overlay_flush_pending_cycles != nullptr);
     }
 }

@@ -52,7 +52,7 @@ constinit MachineHooks g_machine_hooks = s_none;
 // The dispatch path's rare conditions, one bit each (machine_state.h). Here, beside the hooks
 // whose setters keep some of its bits, in the object that names nothing else.
 constinit std::atomic<u32> g_psx_dispatch_watch{kDispatchWatchRecordRest | kDispatchWatchModEntry |
-                                                 kDispatchWatchRoutinesChanged};
+                                                 kDispatchWatchRoutinesChanged | kDispatchWatchIdleSkip};
 constinit PsxModEntrySettled g_mod_entry_settled = {nullptr, nullptr};
 
 // The host frame counter: the frontend's host frame advances it and start-up zeroes it;

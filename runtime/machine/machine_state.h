@@ -77,19 +77,25 @@ inline constexpr u32 kDispatchWatchRecorderOnly =
     kDispatchWatchRecordRest | kDispatchWatchBailFlattened | kDispatchWatchModEntry;
 // What the recorder's steps after the dispatch tail test in one go.
 inline constexpr u32 kDispatchWatchRecord = kDispatchWatchText | kDispatchWatchRecordRest | kDispatchWatchBailFlattened;
-// Three that the game text's stretch reads where it goes on at once from one run to the next
+// Five that the game text's stretch reads where it goes on at once from one run to the next
 // (psx_dispatch_watched_by_dispatch leaves them out), so that its test of them all is this
 // word; the dispatch loop's entry step reads the first as well. An entry hook filled (the
 // diagnostics' recorder or the mod runtime's check; the hooks' setters keep it); a BIOS call
 // interception filled that is not the one whose quiet answer is the core's
 // (psx_bios_hle_hook_set and psx_bios_hle_quiet_set keep it); one of the stretch's two
 // switches off, going on past a quiet interception or while a handler runs (their setters
-// keep it).
+// keep it); the idle-loop skipper on or not yet read (g_idle_skip_enabled nonzero; its
+// setter, psx_set_idle_skip_enabled, keeps it; set from the start, as the switch is -1); a
+// native library's cycles pending (g_overlay_flush_pending_cycles filled; its setter,
+// psx_set_overlay_flush_pending_cycles, keeps it).
 inline constexpr u32 kDispatchWatchEntryHook = 1u << 11;
 inline constexpr u32 kDispatchWatchInterceptionNotCore = 1u << 12;
 inline constexpr u32 kDispatchWatchAtOnceSwitchOff = 1u << 13;
-inline constexpr u32 kDispatchWatchAtOnceOnly =
-    kDispatchWatchEntryHook | kDispatchWatchInterceptionNotCore | kDispatchWatchAtOnceSwitchOff;
+inline constexpr u32 kDispatchWatchIdleSkip = 1u << 15;
+inline constexpr u32 kDispatchWatchNativeCycles = 1u << 16;
+inline constexpr u32 kDispatchWatchAtOnceOnly = kDispatchWatchEntryHook | kDispatchWatchInterceptionNotCore |
+                                                kDispatchWatchAtOnceSwitchOff | kDispatchWatchIdleSkip |
+                                                kDispatchWatchNativeCycles;
 // One that only the dispatch loop reads: with an interception filled it asks it at every
 // dispatch, the hook not being the core's own or the loop's switch for going past it where
 // it is quiet being off (psx_bios_hle_hook_set and that switch's setter keep it).
@@ -122,8 +128,15 @@ inline u32 psx_dispatch_watched_at_once()
 }
 
 // ---- Native overlays ----
-// The cycle flush of the native library whose code is running, or null.
+// The cycle flush of the native library whose code is running, or null. Every writer goes
+// through the setter below, which keeps the dispatch watch's bit (the plain-access watch's
+// bit is kept beside it by the writer).
 extern void (*g_overlay_flush_pending_cycles)();
+inline void psx_set_overlay_flush_pending_cycles(void (*flush)())
+{
+    g_overlay_flush_pending_cycles = flush;
+    psx_dispatch_watch(kDispatchWatchNativeCycles, flush != nullptr);
+}
 extern i32 g_call_unit_depth;  // nesting of native call units
 
 // ---- RAM-code dispatcher and interpreter ----

@@ -10,6 +10,7 @@
 
 #include "runtime/machine/cpu_state.h"
 #include "runtime/machine/lockstep.h"
+#include "runtime/machine/machine_state.h"
 #include "runtime/platform/psx_types.h"
 
 // ---- Clock state (guest thread only) ----
@@ -179,6 +180,7 @@ inline void psx_set_idle_skip_enabled(i32 enabled)
 {
     g_idle_skip_enabled = enabled;
     psx_block_end_watch_keep(kBlockEndWatchIdleSkip, enabled != 0);
+    psx_dispatch_watch(kDispatchWatchIdleSkip, enabled != 0);
 }
 extern i32 g_idle_note_suppress;  // raised by the native-overlay layer while it runs
 extern u64 g_idle_skip_cycles;

@@ -15,6 +15,8 @@
 #include "runtime/core/load_accel.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/machine/memory.h"
+#include "runtime/machine/plain_access_watch.h"
+#include "runtime/machine/psx_cycles.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/kit/translated_kit.h"
@@ -23,6 +25,7 @@
 #include "runtime/guest_code/game_dispatch.h"
 #include "runtime/guest_code/game_text_dispatch.h"
 #include "runtime/guest_code/lockstep_compare.h"
+#include "runtime/guest_code/ram_dispatch_steps.h"
 #include "tests/runtime/core/test_bios.h"
 #include "tests/support/test_support.h"
 #include "runtime/core/core_hooks.h"
@@ -1352,6 +1355,14 @@ TEST_F(GameDispatch, GameTextBackToBackSeesAHookOrSwitchChangedByARun)
          kDispatchWatchAtOnceSwitchOff, &g_dispatch_at_once_in_handler, false, true},
         {"the loop's going past a quiet interception turned off", [] { bios_hle_set_loop_passes_quiet_hook(0); },
          kDispatchWatchLoopAsksHook, &g_dispatch_loop_passed_quiet_hook, true, false, true},
+        {"the idle skipper turned on", [] { psx_set_idle_skip_enabled(1); }, kDispatchWatchIdleSkip,
+         &g_dispatch_quiet_interception_passed, true, false},
+        {"a native library's cycles left pending",
+         [] {
+             psx_set_overlay_flush_pending_cycles([] {});
+             psx_plain_access_watch_keep(kPlainWatchOverlayFlush, true);
+         },
+         kDispatchWatchNativeCycles, &g_dispatch_quiet_interception_passed, true, false},
     };
     struct Record {
         std::vector<FlagsSeen> seen;
@@ -1400,6 +1411,9 @@ TEST_F(GameDispatch, GameTextBackToBackSeesAHookOrSwitchChangedByARun)
         game_text_dispatch_set_quiet_interception(1);
         game_text_dispatch_set_at_once_in_handler(1);
         bios_hle_set_loop_passes_quiet_hook(1);
+        psx_set_idle_skip_enabled(0);
+        psx_set_overlay_flush_pending_cycles(nullptr);
+        psx_plain_access_watch_keep(kPlainWatchOverlayFlush, false);
         psx_bios_hle_configure(0, 0);
         psx_bios_hle_hook_set(nullptr);
         psx_bios_hle_quiet_set(saved_quiet);
@@ -1435,6 +1449,61 @@ TEST_F(GameDispatch, GameTextBackToBackSeesAHookOrSwitchChangedByARun)
                 << c.name << ": the change is seen at the later dispatches";
         }
     }
+    psx_bios_image = saved_image;
+}
+
+// Back to back through standing game text with the dispatch nested as deep as the recursion
+// limit lets it: no next pc goes on at once there (each is dispatched as the loop dispatches
+// it, its guard's test among the steps), and below the limit every next pc but the return
+// does; the runs, the interrupt taken and the registers come out as the loop leaves them
+// either way, and nothing halts at the limit itself.
+TEST_F(GameDispatch, GameTextBackToBackGoesOnAtOnceOnlyBelowTheRecursionLimit)
+{
+    struct Record {
+        std::vector<FlagsSeen> seen;
+        u32 irq_count;
+        u32 pc_slot;
+        i32 mixed_depth;
+        u64 fast_exits;
+        bool operator==(const Record&) const = default;
+    };
+    const PsxBiosImage saved_image = psx_bios_image;
+    const i32 saved_limit = ram_dispatch_detail::g_recursion_limit;
+    // One round through `tier` with the limit at `limit`: the call's own loop is the only
+    // level, so at a limit of 1 the stretch runs at it. What went on at once is given back.
+    const auto run = [this](int (*tier)(CPUState*, u32, u32), i32 limit, bool irq_enabled, u64* passed) {
+        const Saved saved = start_quiet_round(tier, false);
+        // The core's interception, quiet in the whole text: its count says what went on at once.
+        psx_bios_image.shell_entry_phys = 0x30000;
+        psx_bios_hle_configure(0, 1);
+        const u64 exits = arm_quiet_round(irq_enabled, 1000);
+        const u64 passed_before = g_dispatch_quiet_interception_passed;
+        ram_dispatch_detail::g_recursion_limit = limit;
+        g_exec_phase = 2;
+        ctx->gpr[RA] = 0x800C9000;
+        ctx->gpr[SP] = 0x801FFF00;
+        psx_dispatch_call(ctx, kQuietCaller, 0x800C9000);
+        *passed = g_dispatch_quiet_interception_passed - passed_before;
+        Record rec{s_flags_seen, word(kIrqCount), ctx->pc, g_mixed_depth, psx_interrupt_fast_maintenance() - exits};
+        psx_bios_hle_configure(0, 0);
+        end_quiet_round(saved);
+        return rec;
+    };
+    for (bool irq_enabled : {false, true}) {
+        const auto where = ::testing::Message() << "interrupt enabled " << irq_enabled;
+        u64 passed_loop = 0, passed_at = 0, passed_below = 0;
+        const Record loop = run(game_text_dispatch, 1, irq_enabled, &passed_loop);
+        const Record at = run(game_text_dispatch_run, 1, irq_enabled, &passed_at);
+        const Record below = run(game_text_dispatch_run, 2, irq_enabled, &passed_below);
+        EXPECT_TRUE(at == loop) << where;
+        EXPECT_TRUE(below == loop) << where;
+        EXPECT_EQ(passed_loop, 0u) << where;
+        EXPECT_EQ(passed_at, 0u) << where << ": at the limit, every next pc is dispatched in full";
+        // The leaf, the raiser, the leaf again and the caller's three resume points.
+        EXPECT_EQ(passed_below, 6u) << where;
+        EXPECT_EQ(at.pc_slot, 0u) << where << ": the call came back to its return pc";
+    }
+    ram_dispatch_detail::g_recursion_limit = saved_limit;
     psx_bios_image = saved_image;
 }
 

@@ -308,7 +308,7 @@ TEST_P(KitLoop, AWatchedMachineKeepsNoBlock)
         {"the idle skipper on", [](bool on) { psx_set_idle_skip_enabled(on ? 1 : 0); }},
         {"a native library's cycles pending",
          [](bool on) {
-             g_overlay_flush_pending_cycles = on ? native_cycles_none : nullptr;
+             psx_set_overlay_flush_pending_cycles(on ? native_cycles_none : nullptr);
              psx_plain_access_watch_keep(kPlainWatchOverlayFlush, on);
          }},
     };

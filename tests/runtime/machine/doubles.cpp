@@ -202,7 +202,7 @@ void CoreTest::SetUp()
     g_dma_initiator_pc = 0;
     g_ram_read_watch_active = 0;
     g_ram_store_hooks_active = 0;
-    g_overlay_flush_pending_cycles = nullptr;
+    psx_set_overlay_flush_pending_cycles(nullptr);
     psx_plain_access_watch_recompute();
     g_psx_precise_slice = 0;
     psx_plain_access_watch_recompute();

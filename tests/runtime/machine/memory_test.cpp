@@ -656,7 +656,7 @@ TEST_F(BusTest, NativeOverlayCyclesAreFlushedBeforeEveryStore)
 {
     static int flushes;
     flushes = 0;
-    g_overlay_flush_pending_cycles = [] { ++flushes; };
+    psx_set_overlay_flush_pending_cycles([] { ++flushes; });
     psx_plain_access_watch_recompute();
     psx_write_word(0x80001000, 1);
     psx_write_byte(0x1F801074, 1);
