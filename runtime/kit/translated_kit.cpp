@@ -1042,12 +1042,20 @@ rest:
 
 [[gnu::always_inline]] inline bool later_line_hits(u32 pc, u64 shape);
 
+// GCC would clone the two below without the argument they take only to leave it where it came;
+// clang makes no such clones and knows no attribute against them.
+#if defined(__clang__)
+#define KIT_UNCLONED_ [[gnu::noinline]]
+#else
+#define KIT_UNCLONED_ [[gnu::noinline, gnu::noclone]]
+#endif
+
 // What steps_waiting settles once psx_kit_steps's tests for it passed (credit_reg 0, the
 // load's register named by no instruction of the run, its fetches hits, the batch taking n),
 // apart so that the tests keep the masks and the pc and this keeps neither. (It takes the
 // masks, which it does not read, where psx_kit_steps has them, so that its way here leaves
 // its arguments where they came.)
-[[gnu::noinline, gnu::noclone]] void waiting_run_longer_settled(CPUState* ctx, const u32*, u64 shape)
+KIT_UNCLONED_ void waiting_run_longer_settled(CPUState* ctx, const u32*, u64 shape)
 {
     // waiting_run and waiting_run_done with no reader and no stall: the latency spent by
     // the run's instructions after its first.
@@ -1062,7 +1070,7 @@ rest:
 // The commonest of them, one instruction between two loads, with its constants (it spends
 // none of the latency and hands the load on with all of it); a longer run apart, so that
 // this keeps nothing of its in registers.
-[[gnu::noinline, gnu::noclone]] void waiting_run_settled(CPUState* ctx, const u32* masks, u64 shape)
+KIT_UNCLONED_ void waiting_run_settled(CPUState* ctx, const u32* masks, u64 shape)
 {
     if ((shape & 0xFF) != 1) [[unlikely]]
         return waiting_run_longer_settled(ctx, masks, shape);
