@@ -309,6 +309,25 @@ u32 spu_read(u32 address)
     }
 }
 
+i32 g_spu_reads_keep_events_enabled = 1;
+u64 g_spu_reads_kept_events = 0;
+
+namespace {
+
+// A register read moves nothing but the voices' fields the vector render left in its lanes
+// (brought back, the same values): no event, no other device. What it reads moves only at the
+// guest's writes, the DMA's (made whole at its start) and the sample event's renders, which a
+// sync has made wherever the clock passed them: the rows left behind would change none of it.
+bool spu_read_keeps_events(u32)
+{
+    if (g_spu_reads_keep_events_enabled == 0)
+        return false;
+    ++g_spu_reads_kept_events;
+    return true;
+}
+
+} // namespace
+
 u16 spu_ctrl_read()
 {
     return reg(kSpuControl);
@@ -544,7 +563,7 @@ namespace {
 // the interrupt controller through its ports: both filled here whenever this module is part
 // of the program.
 [[maybe_unused]] const bool s_ports_filled = [] {
-    psx_device_register(spu_device_row<spu_read, spu_write>());
+    psx_device_register(spu_device_row<spu_read, spu_write, spu_read_keeps_events>());
     g_device_ports.spu_dma_read = spu_dma_read;
     g_device_ports.spu_dma_write = spu_dma_write;
     g_device_ports.spu_ctrl_read = spu_ctrl_read;

@@ -49,6 +49,7 @@
 #include "runtime/machine/psx_cycles.h"
 #include "runtime/sio/pad.h"
 #include "runtime/sio/sio.h"
+#include "runtime/sound/spu_device_row.h"
 #include "runtime/sound/spu_render_paths.h"
 #include "tests/support/test_support.h"
 #include "tests/translated_bios/machine_leaves.h"
@@ -246,6 +247,9 @@ INSTANTIATE_TEST_SUITE_P(
         Way{"RegistersThatKeepEvents", &g_io_register_keeps_events_enabled, &g_io_register_kept_events, 20, true},
         Way{"RegistersThatKeepEventsUnwatched", &g_io_register_keeps_events_enabled, &g_io_register_kept_events, 20,
             false},
+        // The SPU's register reads (the sound driver's polls of the status and the voices'
+        // envelopes) promised to move no event, as the other devices' polls are.
+        Way{"SpuReadsThatKeepEvents", &g_spu_reads_keep_events_enabled, &g_spu_reads_kept_events, 5, false},
         // Kept blocks, and the conditions a kept start found carried into the block it goes
         // straight on into; the scratchpad's loads and stores made as plain memory; block ends
         // whose run starts with a load's credit live, settled at once.
