@@ -122,7 +122,8 @@ protected:
     }
 
     // The same start for either way: the bytes, the scoreboard (a load waiting to become live,
-    // a live credit, a source with a stale credit) and the switches.
+    // a live credit, a source with a stale credit; or, idle_, no load waiting and no live
+    // credit, the slot's latency left stale) and the switches.
     void arrange(const Case& c)
     {
         u32 clean[kPageBitmapWords] = {};
@@ -136,9 +137,10 @@ protected:
             std::memcpy(g_psx_memory.ram + (aligned & 0x1FFFFC), &kBefore, 4);
         std::memcpy(g_psx_memory.scratchpad + 0x40, &kBefore, 4);
         g_psx_bus.cache_ctrl = kBefore;
-        ctx->pending_load_dest = kit::T0;
+        std::memset(ctx->credit, 0, sizeof ctx->credit);
+        ctx->pending_load_dest = idle_ ? kNoLoadReg : static_cast<u32>(kit::T0);
         ctx->pending_load_latency = 2;
-        ctx->credit_reg = kit::T3;
+        ctx->credit_reg = idle_ ? 0u : static_cast<u32>(kit::T3);
         ctx->credit[kit::T3] = 1;
         ctx->credit[kit::A0] = 3;
         ctx->last_load_dest = kit::T3;
@@ -190,6 +192,7 @@ protected:
     }
 
     static constexpr u32 kBefore = 0xA5A5A5A5;
+    bool idle_ = false;
     u32 sr_ = 0;
     u32* saved_sr_ptr_ = nullptr;
     u32 saved_cache_ctrl_ = 0;
@@ -251,26 +254,32 @@ TEST_F(KitStoreWays, LeaveWhatTheStepAndTheWriteHandlerLeave)
         {"a kept byte to a quiet kernel page", 1, 0x80008013, 0x000000FF, kSources, true, 1, false, false, true},
         {"a kept card busy value to a quiet kernel page", 4, 0x80008018, 0x2000, kSources, true, 1, false, false, true},
     };
-    for (const Case& c : cases) {
-        const Seen kit = run(c, [&] { kit_store(c.width)(ctx, c.mask, kStorePc, c.address, c.value, c.kept ? 0 : kKeptNoPoint); });
-        const Seen handler = run(c, [&] {
-            if (!c.kept)
-                psx_cyc_step(ctx, c.mask);
-            g_debug_last_store_pc = kStorePc;
-            if (c.width == 4)
-                ctx->write_word(c.address, c.value);
-            else if (c.width == 2)
-                ctx->write_half(c.address, c.value);
-            else
-                ctx->write_byte(c.address, c.value);
-        });
-        EXPECT_TRUE(kit == handler) << c.name << "\n  kit:     " << describe(kit) << "\n  handler: " << describe(handler);
-        EXPECT_EQ(kit.last_store_pc, kStorePc) << c.name;
-        if (c.other) {
-            EXPECT_EQ(kit.other_calls, 1u) << c.name << ": another's handler sees the store";
-        }
-        if (!c.isolated && !c.other && c.address < 0xC0000000 && (c.address & 0x1F800000) == 0) {
-            EXPECT_NE(kit.ram_word, kBefore) << c.name << ": the store reached RAM";
+    for (const bool idle : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(idle ? "no load waiting, no live credit" : "a load waiting, a live credit");
+            idle_ = idle;
+            const Seen kit = run(c, [&] {
+                kit_store(c.width)(ctx, c.mask, kStorePc, c.address, c.value, c.kept ? 0 : kKeptNoPoint);
+            });
+            const Seen handler = run(c, [&] {
+                if (!c.kept)
+                    psx_cyc_step(ctx, c.mask);
+                g_debug_last_store_pc = kStorePc;
+                if (c.width == 4)
+                    ctx->write_word(c.address, c.value);
+                else if (c.width == 2)
+                    ctx->write_half(c.address, c.value);
+                else
+                    ctx->write_byte(c.address, c.value);
+            });
+            EXPECT_TRUE(kit == handler) << c.name << "\n  kit:     " << describe(kit) << "\n  handler: " << describe(handler);
+            EXPECT_EQ(kit.last_store_pc, kStorePc) << c.name;
+            if (c.other) {
+                EXPECT_EQ(kit.other_calls, 1u) << c.name << ": another's handler sees the store";
+            }
+            if (!c.isolated && !c.other && c.address < 0xC0000000 && (c.address & 0x1F800000) == 0) {
+                EXPECT_NE(kit.ram_word, kBefore) << c.name << ": the store reached RAM";
+            }
         }
     }
 }
