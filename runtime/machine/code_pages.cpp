@@ -31,6 +31,8 @@ u32 g_dirty_ram_exec_page_bitmap[kPageBitmapWords];
 u8 g_dirty_ram_exec_pc_bitmap[kExecPcBitmapBytes];
 u8 g_dirty_ram_dispatch_pc_bitmap[kExecPcBitmapBytes];
 CodePageState g_code_page_state;
+// As store_work_bitmap starts, no page having interpreter rows.
+u32 g_store_work_page_bitmap[kPageBitmapWords] = {0x0000FFFF, 0, 0, 1u << 25};
 u32 g_shell_code_gen = 0;
 i32 g_kernel_quiet_pages_enabled = 1;
 u64 g_kernel_quiet_pages_made = 0;
@@ -266,12 +268,20 @@ bool page_needs_store_work(u32 page)
            !bit_test(st.text_modified_bitmap, page);
 }
 
+// g_store_work_page_bitmap's word of the page made again from the two it or's.
+void keep_store_work_word(u32 page)
+{
+    const u32 w = page >> 5;
+    g_store_work_page_bitmap[w] = g_dirty_ram_exec_page_bitmap[w] | g_code_page_state.store_work_bitmap[w];
+}
+
 void refresh_store_work(u32 page)
 {
     if (page_needs_store_work(page))
         bit_set(g_code_page_state.store_work_bitmap, page);
     else
         bit_clear(g_code_page_state.store_work_bitmap, page);
+    keep_store_work_word(page);
 }
 
 void rebuild_store_work()
@@ -486,6 +496,7 @@ void dirty_ram_reset_for_boot()
     g_text_diverged_pages = 0;
     std::memset(g_code_page_state.overlay_page_gen, 0, sizeof g_code_page_state.overlay_page_gen);
     std::memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
+    code_pages_exec_pages_changed();
     std::memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
     std::memset(g_dirty_ram_dispatch_pc_bitmap, 0, sizeof g_dirty_ram_dispatch_pc_bitmap);
     ++g_dirty_ram_code_gen;
@@ -868,9 +879,16 @@ void code_pages_text_store(u32 r, u32 width, u32 value)
     }
 }
 
+void code_pages_exec_pages_changed()
+{
+    for (u32 w = 0; w < kPageBitmapWords; ++w)
+        g_store_work_page_bitmap[w] = g_dirty_ram_exec_page_bitmap[w] | g_code_page_state.store_work_bitmap[w];
+}
+
 void code_pages_exec_rows_clear(u32 page)
 {
     bit_clear(g_dirty_ram_exec_page_bitmap, page);
+    keep_store_work_word(page);
     std::memset(g_dirty_ram_exec_pc_bitmap + page * kExecPcRowBytes, 0, kExecPcRowBytes);
     std::memset(g_dirty_ram_dispatch_pc_bitmap + page * kExecPcRowBytes, 0, kExecPcRowBytes);
 }
