@@ -31,8 +31,18 @@ u32 g_dirty_ram_exec_page_bitmap[kPageBitmapWords];
 u8 g_dirty_ram_exec_pc_bitmap[kExecPcBitmapBytes];
 u8 g_dirty_ram_dispatch_pc_bitmap[kExecPcBitmapBytes];
 CodePageState g_code_page_state;
+namespace {
 // As store_work_bitmap starts, no page having interpreter rows.
-u32 g_store_work_page_bitmap[kPageBitmapWords] = {0x0000FFFF, 0, 0, 1u << 25};
+constexpr u32 kStoreWorkAtStart[kPageBitmapWords] = {0x0000FFFF, 0, 0, 1u << 25};
+constexpr StoreWorkPages store_work_pages_of(const u32 (&words)[kPageBitmapWords])
+{
+    StoreWorkPages pages{};
+    for (u32 p = 0; p < kPageCount; ++p)
+        pages.page[p] = static_cast<u8>((words[p >> 5] >> (p & 31)) & 1);
+    return pages;
+}
+} // namespace
+constinit StoreWorkPages g_store_work_pages = store_work_pages_of(kStoreWorkAtStart);
 u32 g_shell_code_gen = 0;
 i32 g_kernel_quiet_pages_enabled = 1;
 u64 g_kernel_quiet_pages_made = 0;
@@ -268,11 +278,13 @@ bool page_needs_store_work(u32 page)
            !bit_test(st.text_modified_bitmap, page);
 }
 
-// g_store_work_page_bitmap's word of the page made again from the two it or's.
-void keep_store_work_word(u32 page)
+// g_store_work_pages' byte of the page made again from the two bitmaps it or's.
+void keep_store_work_page(u32 page)
 {
-    const u32 w = page >> 5;
-    g_store_work_page_bitmap[w] = g_dirty_ram_exec_page_bitmap[w] | g_code_page_state.store_work_bitmap[w];
+    g_store_work_pages.page[page] =
+        static_cast<u8>(((g_dirty_ram_exec_page_bitmap[page >> 5] | g_code_page_state.store_work_bitmap[page >> 5]) >>
+                         (page & 31)) &
+                        1);
 }
 
 void refresh_store_work(u32 page)
@@ -281,7 +293,7 @@ void refresh_store_work(u32 page)
         bit_set(g_code_page_state.store_work_bitmap, page);
     else
         bit_clear(g_code_page_state.store_work_bitmap, page);
-    keep_store_work_word(page);
+    keep_store_work_page(page);
 }
 
 void rebuild_store_work()
@@ -881,14 +893,14 @@ void code_pages_text_store(u32 r, u32 width, u32 value)
 
 void code_pages_exec_pages_changed()
 {
-    for (u32 w = 0; w < kPageBitmapWords; ++w)
-        g_store_work_page_bitmap[w] = g_dirty_ram_exec_page_bitmap[w] | g_code_page_state.store_work_bitmap[w];
+    for (u32 page = 0; page < kPageCount; ++page)
+        keep_store_work_page(page);
 }
 
 void code_pages_exec_rows_clear(u32 page)
 {
     bit_clear(g_dirty_ram_exec_page_bitmap, page);
-    keep_store_work_word(page);
+    keep_store_work_page(page);
     std::memset(g_dirty_ram_exec_pc_bitmap + page * kExecPcRowBytes, 0, kExecPcRowBytes);
     std::memset(g_dirty_ram_dispatch_pc_bitmap + page * kExecPcRowBytes, 0, kExecPcRowBytes);
 }

@@ -163,9 +163,13 @@ extern u32 g_dirty_ram_exec_page_bitmap[kPageBitmapWords];
 extern u8 g_dirty_ram_exec_pc_bitmap[kExecPcBitmapBytes];
 // The pages where a RAM store has any bookkeeping to do: those with interpreter rows
 // (g_dirty_ram_exec_page_bitmap) or other work (the code-page state's store_work_bitmap),
-// or'ed, so that a store asks one word. Every writer of either keeps it; one that writes
-// g_dirty_ram_exec_page_bitmap's words directly calls code_pages_exec_pages_changed after.
-extern u32 g_store_work_page_bitmap[kPageBitmapWords];
+// or'ed, a byte a page (1: work), so that a store asks one byte. Every writer of either
+// keeps it; one that writes g_dirty_ram_exec_page_bitmap's words directly calls
+// code_pages_exec_pages_changed after.
+struct StoreWorkPages {
+    u8 page[kPageCount];
+};
+extern StoreWorkPages g_store_work_pages;
 void code_pages_exec_pages_changed();
 extern u8 g_dirty_ram_dispatch_pc_bitmap[kExecPcBitmapBytes];
 

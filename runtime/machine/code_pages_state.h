@@ -93,8 +93,7 @@ inline int psx_kernel_bless_dispatchable_known(u32 entry, u32 index)
 // Whether a store at RAM offset r has any bookkeeping to do: one bit test per store.
 inline bool code_pages_store_needs_work(u32 r)
 {
-    u32 page = r >> kPageShift;
-    return (g_store_work_page_bitmap[page >> 5] >> (page & 31)) & 1;
+    return g_store_work_pages.page[r >> kPageShift] != 0;
 }
 
 // Whether RAM offset r lies on a page a lazy GPU list walk reads (code_pages_set_walk_pages).

@@ -327,9 +327,10 @@ TEST_F(KitStoreWays, LeaveWhatTheStepAndTheWriteHandlerLeave)
 TEST_F(KitStoreWays, TheStoreWorkPagesStayTheInterpretersRowsAndTheOtherWork)
 {
     const auto in_step = [](const char* after) {
-        for (u32 w = 0; w < kPageBitmapWords; ++w)
-            EXPECT_EQ(g_store_work_page_bitmap[w], g_dirty_ram_exec_page_bitmap[w] | g_code_page_state.store_work_bitmap[w])
-                << after << ", word " << w;
+        for (u32 p = 0; p < kPageCount; ++p)
+            EXPECT_EQ(g_store_work_pages.page[p],
+                      ((g_dirty_ram_exec_page_bitmap[p >> 5] | g_code_page_state.store_work_bitmap[p >> 5]) >> (p & 31)) & 1)
+                << after << ", page " << p;
     };
     dirty_ram_reset_for_boot();
     in_step("a boot");
