@@ -90,7 +90,7 @@ inline int psx_kernel_bless_dispatchable_known(u32 entry, u32 index)
     return psx_kernel_bless_dispatchable_at(entry, index);
 }
 
-// Whether a store at RAM offset r has any bookkeeping to do: one bit test per store.
+// Whether a store at RAM offset r has any bookkeeping to do: one byte test per store.
 inline bool code_pages_store_needs_work(u32 r)
 {
     return g_store_work_pages.page[r >> kPageShift] != 0;
