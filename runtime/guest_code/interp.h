@@ -265,6 +265,7 @@ inline bool ws_on()
     u32 r = pc & kRamMask;
     g_dirty_ram_exec_pc_bitmap[r >> 5] |= static_cast<u8>(1u << ((r >> 2) & 7));
     g_dirty_ram_exec_page_bitmap[r >> 17] |= 1u << ((r >> 12) & 31);
+    g_store_work_pages.page[r >> 12] = 1;
 }
 
 [[gnu::always_inline]] inline u32 fetch_ram_word(u32 pc)

@@ -229,6 +229,7 @@ void clear_evidence(u32 start, u32 end)
     }
     for (u32 p = start >> 12; p < ((end + 4095) >> 12) && p < kPages; ++p)
         g_dirty_ram_exec_page_bitmap[p >> 5] &= ~(1u << (p & 31));
+    code_pages_exec_pages_changed();
 }
 
 void clear_all_evidence()
@@ -236,6 +237,7 @@ void clear_all_evidence()
     std::memset(g_dirty_ram_exec_pc_bitmap, 0, kBitmapBytes);
     std::memset(g_dirty_ram_dispatch_pc_bitmap, 0, kBitmapBytes);
     std::memset(g_dirty_ram_exec_page_bitmap, 0, kPageWords * sizeof(u32));
+    code_pages_exec_pages_changed();
 }
 
 // ---- The JSON writer ----

@@ -196,14 +196,27 @@ template <u32 W>
     return psx_cyc_charge_grows_batch() && g_psx_cyc_batch + 1 >= g_psx_cyc_batch;
 }
 
+// The issue, then psx_cyc_settle_scoreboard with its common case apart: no load waiting in
+// the slot (slot 32's credit takes the latency left there, nothing becomes live).
 [[gnu::always_inline]] inline void store_step(CPUState* ctx, u32 mask)
 {
     u8& live = ctx->credit[ctx->credit_reg];
-    if (live > 0)
+    if (live > 0) [[unlikely]]
         --live;
     else
         g_psx_cyc_batch += 1;
-    psx_cyc_settle_scoreboard(ctx, mask);
+    psx_cyc_clear_sources(ctx, mask & ~1u);
+    const u32 p = ctx->pending_load_dest;
+    const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+    if (p == kNoLoadReg) [[likely]] {
+        ctx->credit[kNoLoadReg] = latency;
+        ctx->last_load_dest = static_cast<u8>(kNoLoadReg);
+        return;
+    }
+    ctx->credit[p] = latency;
+    ctx->last_load_dest = static_cast<u8>(p);
+    ctx->credit_reg |= static_cast<u8>(p & 0x1F);
+    ctx->pending_load_dest = kNoLoadReg;
 }
 
 // The long store's quick way (long_store): when the batch takes its cycle, the handlers are the
@@ -281,18 +294,13 @@ template <u32 W, StoreWay long_way>
 // there too); a scratchpad store outside kept blocks to its quick way (scratchpad_store). A
 // kept block's store to plain RAM that the handler must make itself (a page with bookkeeping,
 // the bus watched) goes to the handler's way at once, as kept_store would send it.
+// The modes asked commonest first: outside kept blocks, then kept, then kept with scratchpad
+// points (the ways' conditions are apart, so the order changes no store's way).
 template <u32 W, StoreWay long_way, StoreWay long_rest>
 [[gnu::always_inline]] inline void kept_or_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
 {
-    if (kept_plain_access(address, point, W)) {
-        g_debug_last_store_pc = store_pc;
-        if (kept_write_plain<W>(address, value)) [[likely]]
-            return;
-        return kept_handler_write<W>(ctx, address, value);
-    } else if (g_psx_kept.mode == kKeptRunScratchpad) {
-        if (kept_class_store_plain<W>(ctx, store_pc, address, value, point)) [[likely]]
-            return;
-    } else if (g_psx_kept.mode == kKeptNot) [[likely]] {
+    const u32 mode = g_psx_kept.mode;
+    if (mode == kKeptNot) [[likely]] {
         // The long store's quick way in the entry itself: it takes only RAM, so no scratchpad
         // store, and spares the long way's call and its own tests of where the store goes. What
         // it leaves but the scratchpad's goes where the long way would send it (long_rest), as
@@ -302,6 +310,18 @@ template <u32 W, StoreWay long_way, StoreWay long_rest>
         if (!scratchpad_at(address, W - 1)) [[likely]]
             return long_rest(ctx, mask, store_pc, address, value);
         return scratchpad_store<W, long_way>(ctx, mask, store_pc, address, value, point);
+    }
+    if (mode == kKeptRun) {
+        if ((psx_plain_ram_miss(address, W - 1) == 0) & (point != kKeptNoPoint)) {
+            // kept_plain_access holds.
+            g_debug_last_store_pc = store_pc;
+            if (kept_write_plain<W>(address, value)) [[likely]]
+                return;
+            return kept_handler_write<W>(ctx, address, value);
+        }
+    } else if (mode == kKeptRunScratchpad) {
+        if (kept_class_store_plain<W>(ctx, store_pc, address, value, point)) [[likely]]
+            return;
     }
     kept_or_scratchpad<W, long_way>(ctx, mask, store_pc, address, value, point);
 }

@@ -31,6 +31,18 @@ u32 g_dirty_ram_exec_page_bitmap[kPageBitmapWords];
 u8 g_dirty_ram_exec_pc_bitmap[kExecPcBitmapBytes];
 u8 g_dirty_ram_dispatch_pc_bitmap[kExecPcBitmapBytes];
 CodePageState g_code_page_state;
+namespace {
+// As store_work_bitmap starts, no page having interpreter rows.
+constexpr u32 kStoreWorkAtStart[kPageBitmapWords] = {0x0000FFFF, 0, 0, 1u << 25};
+constexpr StoreWorkPages store_work_pages_of(const u32 (&words)[kPageBitmapWords])
+{
+    StoreWorkPages pages{};
+    for (u32 p = 0; p < kPageCount; ++p)
+        pages.page[p] = static_cast<u8>((words[p >> 5] >> (p & 31)) & 1);
+    return pages;
+}
+} // namespace
+constinit StoreWorkPages g_store_work_pages = store_work_pages_of(kStoreWorkAtStart);
 u32 g_shell_code_gen = 0;
 i32 g_kernel_quiet_pages_enabled = 1;
 u64 g_kernel_quiet_pages_made = 0;
@@ -266,12 +278,22 @@ bool page_needs_store_work(u32 page)
            !bit_test(st.text_modified_bitmap, page);
 }
 
+// g_store_work_pages' byte of the page made again from the two bitmaps it or's.
+void keep_store_work_page(u32 page)
+{
+    g_store_work_pages.page[page] =
+        static_cast<u8>(((g_dirty_ram_exec_page_bitmap[page >> 5] | g_code_page_state.store_work_bitmap[page >> 5]) >>
+                         (page & 31)) &
+                        1);
+}
+
 void refresh_store_work(u32 page)
 {
     if (page_needs_store_work(page))
         bit_set(g_code_page_state.store_work_bitmap, page);
     else
         bit_clear(g_code_page_state.store_work_bitmap, page);
+    keep_store_work_page(page);
 }
 
 void rebuild_store_work()
@@ -486,6 +508,7 @@ void dirty_ram_reset_for_boot()
     g_text_diverged_pages = 0;
     std::memset(g_code_page_state.overlay_page_gen, 0, sizeof g_code_page_state.overlay_page_gen);
     std::memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
+    code_pages_exec_pages_changed();
     std::memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
     std::memset(g_dirty_ram_dispatch_pc_bitmap, 0, sizeof g_dirty_ram_dispatch_pc_bitmap);
     ++g_dirty_ram_code_gen;
@@ -868,9 +891,16 @@ void code_pages_text_store(u32 r, u32 width, u32 value)
     }
 }
 
+void code_pages_exec_pages_changed()
+{
+    for (u32 page = 0; page < kPageCount; ++page)
+        keep_store_work_page(page);
+}
+
 void code_pages_exec_rows_clear(u32 page)
 {
     bit_clear(g_dirty_ram_exec_page_bitmap, page);
+    keep_store_work_page(page);
     std::memset(g_dirty_ram_exec_pc_bitmap + page * kExecPcRowBytes, 0, kExecPcRowBytes);
     std::memset(g_dirty_ram_dispatch_pc_bitmap + page * kExecPcRowBytes, 0, kExecPcRowBytes);
 }

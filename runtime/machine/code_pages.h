@@ -161,6 +161,16 @@ extern u64 g_kernel_quiet_pages_made;
 inline constexpr size_t kExecPcBitmapBytes = 0x10000;  // 128 bytes per page, 1 bit per word
 extern u32 g_dirty_ram_exec_page_bitmap[kPageBitmapWords];
 extern u8 g_dirty_ram_exec_pc_bitmap[kExecPcBitmapBytes];
+// The pages where a RAM store has any bookkeeping to do: those with interpreter rows
+// (g_dirty_ram_exec_page_bitmap) or other work (the code-page state's store_work_bitmap),
+// or'ed, a byte a page (1: work), so that a store asks one byte. Every writer of either
+// keeps it; one that writes g_dirty_ram_exec_page_bitmap's words directly calls
+// code_pages_exec_pages_changed after.
+struct StoreWorkPages {
+    u8 page[kPageCount];
+};
+extern StoreWorkPages g_store_work_pages;
+void code_pages_exec_pages_changed();
 extern u8 g_dirty_ram_dispatch_pc_bitmap[kExecPcBitmapBytes];
 
 // ---- Snapshot section 14: the 16 bitmap words, little-endian ----

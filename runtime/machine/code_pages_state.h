@@ -90,12 +90,10 @@ inline int psx_kernel_bless_dispatchable_known(u32 entry, u32 index)
     return psx_kernel_bless_dispatchable_at(entry, index);
 }
 
-// Whether a store at RAM offset r has any bookkeeping to do: one bit test per store.
+// Whether a store at RAM offset r has any bookkeeping to do: one byte test per store.
 inline bool code_pages_store_needs_work(u32 r)
 {
-    u32 page = r >> kPageShift;
-    u32 word = page >> 5;
-    return ((g_dirty_ram_exec_page_bitmap[word] | g_code_page_state.store_work_bitmap[word]) >> (page & 31)) & 1;
+    return g_store_work_pages.page[r >> kPageShift] != 0;
 }
 
 // Whether RAM offset r lies on a page a lazy GPU list walk reads (code_pages_set_walk_pages).

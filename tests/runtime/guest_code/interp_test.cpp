@@ -160,6 +160,7 @@ protected:
         g_interp_lean_off = lean_off;
         std::memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
         std::memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
+        code_pages_exec_pages_changed();
     }
 };
 
@@ -680,6 +681,7 @@ TEST_F(Interp, LongProgramsRunCycleForCycleAsPinned)
         g_psx_icache_active = 1;
         std::memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
         std::memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
+        code_pages_exec_pages_changed();
         GuestProgram program = load_guest_program(pinned.program);
         if (pinned.rounds != 0)
             put_word(program.symbol("bench_rounds"), pinned.rounds);

@@ -35,6 +35,7 @@ void mark_executed(u32 phys)
 {
     g_dirty_ram_exec_pc_bitmap[phys >> 5] |= static_cast<u8>(1u << ((phys >> 2) & 7));
     g_dirty_ram_exec_page_bitmap[phys >> 17] |= 1u << ((phys >> 12) & 31);
+    code_pages_exec_pages_changed();
 }
 
 void mark_entry(u32 phys)
@@ -65,6 +66,7 @@ protected:
         std::memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
         std::memset(g_dirty_ram_dispatch_pc_bitmap, 0, sizeof g_dirty_ram_dispatch_pc_bitmap);
         std::memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
+        code_pages_exec_pages_changed();
         capture = tmp.path() / "overlay_captures.json";
         ASSERT_EQ(overlay_capture_set_path(capture.c_str()), 1);
         overlay_capture_set_enabled(1);

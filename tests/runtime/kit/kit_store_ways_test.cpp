@@ -3,12 +3,14 @@
 // the store pc, then the handler. Their quick ways (the plain RAM store, the whole RAM store
 // for a page with bookkeeping, the scratchpad's bytes) must leave the guest, the clock and the
 // scoreboard as that does, whatever switch is on, on the kernel's pages with bookkeeping and
-// on its quiet ones (dirty already, no body verdict on them) alike.
+// on its quiet ones (dirty already, no body verdict on them) alike, and on a page the
+// interpreter ran, whose rows the store clears.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
+#include "runtime/guest_code/interp.h"
 #include "runtime/kit/translated_kit.h"
 #include "runtime/machine/code_pages.h"
 #include "runtime/machine/code_pages_state.h"
@@ -62,9 +64,11 @@ struct Seen {
     u8 last_load_dest = 0;
     u8 pending_load_dest = 0;
     i32 pending_load_latency = 0;
+    bool rows_left = false;  // the store's page still marked as run by the interpreter
     bool operator==(const Seen& o) const
     {
-        return ram_word == o.ram_word && scratchpad_word == o.scratchpad_word && cache_ctrl == o.cache_ctrl &&
+        return rows_left == o.rows_left && ram_word == o.ram_word && scratchpad_word == o.scratchpad_word &&
+               cache_ctrl == o.cache_ctrl &&
                stores == o.stores && clock == o.clock && batch == o.batch && last_store_pc == o.last_store_pc &&
                other_calls == o.other_calls && std::memcmp(credit, o.credit, sizeof credit) == 0 &&
                credit_reg == o.credit_reg && last_load_dest == o.last_load_dest &&
@@ -80,7 +84,7 @@ std::string describe(const Seen& s)
                       std::to_string(s.last_store_pc) + ", other handler " + std::to_string(s.other_calls) +
                       ", credit_reg " + std::to_string(s.credit_reg) + ", last " + std::to_string(s.last_load_dest) +
                       ", pending " + std::to_string(s.pending_load_dest) + "/" + std::to_string(s.pending_load_latency) +
-                      ", credits";
+                      (s.rows_left ? ", interpreter rows left" : "") + ", credits";
     for (int i = 0; i < 33; ++i)
         if (s.credit[i] != 0)
             out += " " + std::to_string(i) + ":" + std::to_string(s.credit[i]);
@@ -98,7 +102,14 @@ struct Case {
     bool isolated;  // the cache isolated (the store goes nowhere)
     bool other;     // the context's handlers are another's
     bool quiet_page = false;  // the store's page of the kernel's a quiet one (else every page clean)
+    bool interp_rows = false;  // another word of the store's page run by the interpreter
 };
+
+// The RAM page of a store's address.
+u32 ram_page(u32 address)
+{
+    return (address & 0x1FFFFF) >> 12;
+}
 
 class KitStoreWays : public MachineTest {
 protected:
@@ -122,7 +133,8 @@ protected:
     }
 
     // The same start for either way: the bytes, the scoreboard (a load waiting to become live,
-    // a live credit, a source with a stale credit) and the switches.
+    // a live credit, a source with a stale credit; or, idle_, no load waiting and no live
+    // credit, the slot's latency left stale) and the switches.
     void arrange(const Case& c)
     {
         u32 clean[kPageBitmapWords] = {};
@@ -131,14 +143,20 @@ protected:
             dirty_ram_mark_executable_range(c.address & 0x1FFFFC, 4);
             EXPECT_FALSE(code_pages_store_needs_work(c.address & 0x1FFFFC)) << c.name << ": the page is quiet";
         }
+        if (c.interp_rows) {
+            // As the interpreter marks a word it runs (the store's own page, another word).
+            interp_detail::mark_executed(0x80000000 | ((c.address & 0x1FF000) + 0x100));
+            EXPECT_TRUE(code_pages_store_needs_work(c.address & 0x1FFFFC)) << c.name << ": the rows are work";
+        }
         const u32 aligned = c.address & ~3u;
         if ((aligned & 0x1FFFFFFF) < 0x200000)
             std::memcpy(g_psx_memory.ram + (aligned & 0x1FFFFC), &kBefore, 4);
         std::memcpy(g_psx_memory.scratchpad + 0x40, &kBefore, 4);
         g_psx_bus.cache_ctrl = kBefore;
-        ctx->pending_load_dest = kit::T0;
+        std::memset(ctx->credit, 0, sizeof ctx->credit);
+        ctx->pending_load_dest = idle_ ? kNoLoadReg : static_cast<u32>(kit::T0);
         ctx->pending_load_latency = 2;
-        ctx->credit_reg = kit::T3;
+        ctx->credit_reg = idle_ ? 0u : static_cast<u32>(kit::T3);
         ctx->credit[kit::T3] = 1;
         ctx->credit[kit::A0] = 3;
         ctx->last_load_dest = kit::T3;
@@ -170,6 +188,9 @@ protected:
         s.last_load_dest = ctx->last_load_dest;
         s.pending_load_dest = ctx->pending_load_dest;
         s.pending_load_latency = ctx->pending_load_latency;
+        const u32 page = ram_page(c.address);
+        s.rows_left = ((g_dirty_ram_exec_page_bitmap[page >> 5] >> (page & 31)) & 1) != 0 ||
+                      g_dirty_ram_exec_pc_bitmap[page * kExecPcRowBytes + (0x100 >> 5)] != 0;
         return s;
     }
 
@@ -190,6 +211,7 @@ protected:
     }
 
     static constexpr u32 kBefore = 0xA5A5A5A5;
+    bool idle_ = false;
     u32 sr_ = 0;
     u32* saved_sr_ptr_ = nullptr;
     u32 saved_cache_ctrl_ = 0;
@@ -250,29 +272,96 @@ TEST_F(KitStoreWays, LeaveWhatTheStepAndTheWriteHandlerLeave)
         {"a kept word to a quiet kernel page", 4, 0x80008010, 0x99AABBCC, kSources, true, 1, false, false, true},
         {"a kept byte to a quiet kernel page", 1, 0x80008013, 0x000000FF, kSources, true, 1, false, false, true},
         {"a kept card busy value to a quiet kernel page", 4, 0x80008018, 0x2000, kSources, true, 1, false, false, true},
+        // A page the interpreter ran: the whole RAM store, which clears its rows.
+        {"a word to a page the interpreter ran", 4, 0x801E4450, 0x31415926, kSources, false, 1, false, false, false,
+         true},
+        {"a half to a page the interpreter ran", 2, 0x801E4452, 0x00002718, kSources, false, 1, false, false, false,
+         true},
+        {"a byte to a page the interpreter ran", 1, 0x801E4453, 0x00000016, kSources, false, 1, false, false, false,
+         true},
+        {"a word outside any translated function to a page the interpreter ran", 4, 0x801E4450, 0x16180339, kSources,
+         false, 0, false, false, false, true},
+        {"a kept word to a page the interpreter ran", 4, 0x801E4450, 0x14142135, kSources, true, 1, false, false, false,
+         true},
+        {"a kept half to a page the interpreter ran", 2, 0x801E4452, 0x00001732, kSources, true, 1, false, false, false,
+         true},
+        {"a kept byte to a page the interpreter ran", 1, 0x801E4451, 0x00000022, kSources, true, 1, false, false, false,
+         true},
     };
-    for (const Case& c : cases) {
-        const Seen kit = run(c, [&] { kit_store(c.width)(ctx, c.mask, kStorePc, c.address, c.value, c.kept ? 0 : kKeptNoPoint); });
-        const Seen handler = run(c, [&] {
-            if (!c.kept)
-                psx_cyc_step(ctx, c.mask);
-            g_debug_last_store_pc = kStorePc;
-            if (c.width == 4)
-                ctx->write_word(c.address, c.value);
-            else if (c.width == 2)
-                ctx->write_half(c.address, c.value);
-            else
-                ctx->write_byte(c.address, c.value);
-        });
-        EXPECT_TRUE(kit == handler) << c.name << "\n  kit:     " << describe(kit) << "\n  handler: " << describe(handler);
-        EXPECT_EQ(kit.last_store_pc, kStorePc) << c.name;
-        if (c.other) {
-            EXPECT_EQ(kit.other_calls, 1u) << c.name << ": another's handler sees the store";
-        }
-        if (!c.isolated && !c.other && c.address < 0xC0000000 && (c.address & 0x1F800000) == 0) {
-            EXPECT_NE(kit.ram_word, kBefore) << c.name << ": the store reached RAM";
+    for (const bool idle : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(idle ? "no load waiting, no live credit" : "a load waiting, a live credit");
+            idle_ = idle;
+            const Seen kit = run(c, [&] {
+                kit_store(c.width)(ctx, c.mask, kStorePc, c.address, c.value, c.kept ? 0 : kKeptNoPoint);
+            });
+            const Seen handler = run(c, [&] {
+                if (!c.kept)
+                    psx_cyc_step(ctx, c.mask);
+                g_debug_last_store_pc = kStorePc;
+                if (c.width == 4)
+                    ctx->write_word(c.address, c.value);
+                else if (c.width == 2)
+                    ctx->write_half(c.address, c.value);
+                else
+                    ctx->write_byte(c.address, c.value);
+            });
+            EXPECT_TRUE(kit == handler) << c.name << "\n  kit:     " << describe(kit) << "\n  handler: " << describe(handler);
+            EXPECT_EQ(kit.last_store_pc, kStorePc) << c.name;
+            if (c.other) {
+                EXPECT_EQ(kit.other_calls, 1u) << c.name << ": another's handler sees the store";
+            }
+            if (!c.isolated && !c.other && c.address < 0xC0000000 && (c.address & 0x1F800000) == 0) {
+                EXPECT_NE(kit.ram_word, kBefore) << c.name << ": the store reached RAM";
+            }
+            if (c.interp_rows) {
+                EXPECT_FALSE(kit.rows_left) << c.name << ": the store clears the interpreter's rows of its page";
+            }
         }
     }
+}
+
+// The one word a store asks (code_pages_store_needs_work) stays the or of the interpreter's
+// rows and the other store work through whatever writes either: the interpreter marking a
+// word, a store clearing the rows, the overlay watch, a lazy walk's pages, a new boot.
+TEST_F(KitStoreWays, TheStoreWorkPagesStayTheInterpretersRowsAndTheOtherWork)
+{
+    const auto in_step = [](const char* after) {
+        for (u32 p = 0; p < kPageCount; ++p)
+            EXPECT_EQ(g_store_work_pages.page[p],
+                      ((g_dirty_ram_exec_page_bitmap[p >> 5] | g_code_page_state.store_work_bitmap[p >> 5]) >> (p & 31)) & 1)
+                << after << ", page " << p;
+    };
+    dirty_ram_reset_for_boot();
+    in_step("a boot");
+    EXPECT_FALSE(code_pages_store_needs_work(0x1E5FFC)) << "a page past the game's text, with nothing to do";
+    interp_detail::mark_executed(0x801E5100);
+    interp_detail::mark_executed(0x801E8200);
+    in_step("the interpreter's marks");
+    EXPECT_TRUE(code_pages_store_needs_work(0x1E5FFC));
+    EXPECT_TRUE(code_pages_store_needs_work(0x1E8000));
+    psx_kit_sw(ctx, 0, kStorePc, 0x801E5000, 1, kKeptNoPoint);
+    in_step("a store clearing the rows");
+    EXPECT_FALSE(code_pages_store_needs_work(0x1E5FFC));
+    overlay_watch_set_range(0x1E8000, 0x2000);
+    in_step("an overlay watch over a page with rows");
+    psx_write_word(0x801E8010, 2);
+    in_step("a store into the watched page");
+    EXPECT_TRUE(code_pages_store_needs_work(0x1E9000)) << "the watch stays";
+    overlay_watch_clear_range(0x1E8000, 0x2000);
+    in_step("the watch cleared");
+    u32 walk[kPageBitmapWords] = {};
+    walk[0x1EC >> 5] = 1u << (0x1EC & 31);
+    code_pages_set_walk_pages(walk);
+    in_step("a walk's pages");
+    EXPECT_TRUE(code_pages_store_needs_work(0x1EC000));
+    const u32 none[kPageBitmapWords] = {};
+    code_pages_set_walk_pages(none);
+    interp_detail::mark_executed(0x801E0000);
+    EXPECT_TRUE(code_pages_store_needs_work(0x1E0000));
+    dirty_ram_reset_for_boot();
+    in_step("a boot after the interpreter's marks");
+    EXPECT_FALSE(code_pages_store_needs_work(0x1E0000));
 }
 
 // The scratchpad's quick way outside kept blocks is the kit's plain scratchpad store: counted

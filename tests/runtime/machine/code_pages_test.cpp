@@ -733,6 +733,7 @@ TEST_F(KernelBlessTest, QuietWholeStoresLeaveWhatTheWholeWayLeaves)
          [] {
              psx_write_byte(0x80008000, 1);
              g_dirty_ram_exec_page_bitmap[0] |= 1u << 8;
+             code_pages_exec_pages_changed();
          },
          [] { psx_write_word(0x80008010, 7); }, false},
         {"WatchedOverlayPage", [] { overlay_watch_set_range(0x21000, 0x1000); }, [] { psx_write_word(0x80021F00, 0); },
@@ -922,6 +923,7 @@ TEST_F(KernelBlessTest, KernelQuietPagesLeaveWhatTheWholeWayLeaves)
          [] {
              psx_write_byte(0x80008000, 1);
              g_dirty_ram_exec_page_bitmap[0] |= 1u << 8;
+             code_pages_exec_pages_changed();
          },
          [] {
              psx_write_word(0x80008010, 7);  // clears the rows
@@ -1023,6 +1025,7 @@ TEST_F(CodePagesTest, StoreClearsTheInterpreterRowsOfItsPage)
 {
     const u32 page = 0x35;
     g_dirty_ram_exec_page_bitmap[page >> 5] |= 1u << (page & 31);
+    code_pages_exec_pages_changed();
     std::memset(g_dirty_ram_exec_pc_bitmap + page * 128 - 1, 0xFF, 130);
     std::memset(g_dirty_ram_dispatch_pc_bitmap + page * 128, 0xFF, 128);
     psx_write_word(0x80036000, 1);  // another page: nothing

@@ -498,6 +498,7 @@ protected:
         overlay_watch_set_range(0x41000, 0x1000);
         const u32 exec_page = 0x42;
         g_dirty_ram_exec_page_bitmap[exec_page >> 5] |= 1u << (exec_page & 31);
+        code_pages_exec_pages_changed();
         g_dirty_ram_exec_pc_bitmap[exec_page * 128 + 5] = 0x10;
         g_ram_store_hooks_active = hooked ? 1 : 0;
         psx_plain_access_watch_recompute();
@@ -628,6 +629,7 @@ protected:
         dirty_ram_register_text_image(kLo, s_reference, kHi - kLo);
         shell_code_watch_range(0x51800, 4);
         g_dirty_ram_exec_page_bitmap[0x52 >> 5] |= 1u << (0x52 & 31);
+        code_pages_exec_pages_changed();
         const u64 stores = g_guest_store_count, quiet = g_ram_stores_quiet, span_words = g_dma_cd_text_span_words;
         const u32 code_gen = g_dirty_ram_code_gen, text_gen = g_text_modified_gen, shell_gen = g_shell_code_gen;
 
