@@ -157,9 +157,11 @@ void sw_draw_textured_tile(int x, int y, int size, uint32_t state, uint32_t clut
 {
     // The modulation and blending exactly as sw_set_color_modulation and
     // sw_set_semi_transparency store them, set before the VRAM test as they are.
-    g_state.mod_r = uint8_t((state & 255) >> 3);
-    g_state.mod_g = uint8_t(((state >> 8) & 255) >> 3);
-    g_state.mod_b = uint8_t(((state >> 16) & 255) >> 3);
+    // Each colour byte's top five bits, (c & 255) >> 3, all three in one shift.
+    const uint32_t mod = (state >> 3) & 0x1F1F1Fu;
+    g_state.mod_r = uint8_t(mod);
+    g_state.mod_g = uint8_t(mod >> 8);
+    g_state.mod_b = uint8_t(mod >> 16);
     g_state.raw_texture = ((state >> 24) & 1) != 0;
     g_state.semi_trans_enabled = ((state >> 25) & 1) != 0;
     g_state.semi_trans_mode = (state >> 26) & 3;
