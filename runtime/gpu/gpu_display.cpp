@@ -266,7 +266,7 @@ static_assert(GPUSTAT_AT(vres, 1, hres1) && GPUSTAT_AT(video_mode, 2, hres1) && 
               GPUSTAT_AT(reverse_flag, 6, hres1) && GPUSTAT_AT(display_disabled, 7, hres1));
 #undef GPUSTAT_AT
 
-[[gnu::target("avx2")]] u32 gpustat_fields_avx2(const GpuState& g)
+[[gnu::target("avx2"), gnu::always_inline]] inline u32 gpustat_fields_avx2(const GpuState& g)
 {
     const __m256i drawing = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&g.texpage_x));
     const __m256i mode = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&g.hres1));
@@ -294,7 +294,7 @@ const bool s_gpustat_vectors = [] {
 
 // A guest that spins on GPUSTAT for a vertical blank gets one at every thousandth poll
 // when the switch asks.
-[[gnu::noinline, gnu::cold]] void gpustat_thousandth_poll(GpuState& g)
+inline void gpustat_thousandth_poll(GpuState& g)
 {
     g.gpustat_poll_count = 0;
     if (pollhack_vblank_enabled()) {
@@ -305,17 +305,10 @@ const bool s_gpustat_vectors = [] {
     }
 }
 
-} // namespace
-
-u32 gpu_read_gpustat()
+// The whole status word from the fields' bits.
+[[gnu::always_inline]] inline u32 gpustat_value(const GpuState& g, u32 v)
 {
-    GpuState& g = g_gpu;
-    if (g.gpustat_poll_count + 1 > 999) [[unlikely]]
-        gpustat_thousandth_poll(g);
-    else
-        ++g.gpustat_poll_count;
-    u32 v = (s_gpustat_vectors ? gpustat_fields_avx2(g) : gpustat_fields(g)) |
-            (g.interlace_field << GPUSTAT_INTERLACE_FIELD_SHIFT) | (g.irq1_flag << GPUSTAT_IRQ1_SHIFT);
+    v |= (g.interlace_field << GPUSTAT_INTERLACE_FIELD_SHIFT) | (g.irq1_flag << GPUSTAT_IRQ1_SHIFT);
     if (g.dma_direction != 0)
         v |= GPUSTAT_DMA_REQUEST;
     v |= GPUSTAT_READY_CMD | GPUSTAT_READY_DMA;
@@ -325,6 +318,36 @@ u32 gpu_read_gpustat()
     if (g.lcf)
         v |= GPUSTAT_LCF;
     return v;
+}
+
+// Where AVX2 runs the read ends in one function that makes the whole word, with no call
+// inside it for the fields' bits.
+[[gnu::target("avx2"), gnu::noinline]] u32 gpustat_value_avx2(const GpuState& g)
+{
+    return gpustat_value(g, gpustat_fields_avx2(g));
+}
+
+inline u32 gpustat_now(const GpuState& g)
+{
+    return s_gpustat_vectors ? gpustat_value_avx2(g) : gpustat_value(g, gpustat_fields(g));
+}
+
+// The thousandth poll's read: the poll's work, then the word as it leaves it.
+[[gnu::noinline, gnu::cold]] u32 gpustat_thousandth_read(GpuState& g)
+{
+    gpustat_thousandth_poll(g);
+    return gpustat_now(g);
+}
+
+} // namespace
+
+u32 gpu_read_gpustat()
+{
+    GpuState& g = g_gpu;
+    if (g.gpustat_poll_count + 1 > 999) [[unlikely]]
+        return gpustat_thousandth_read(g);
+    ++g.gpustat_poll_count;
+    return gpustat_now(g);
 }
 
 u64 gpu_read_repeats(u32 port)

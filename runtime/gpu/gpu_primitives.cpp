@@ -691,24 +691,17 @@ void gp0_exec_textured_rect()
     draw_textured_placed(g, b[0], tex, x, y, w2, h, u, v, w);
 }
 
-void gp0_exec_fixed_rect(u8 op)
+namespace {
+
+constexpr i32 kFixedSizes[4] = {0, 1, 8, 16};
+
+// Every fixed-size rectangle but the commonest tile below: the widescreen modes' squash and
+// shift asked, flat ones and the textured 1 x 1.
+[[gnu::noinline]] void fixed_rect_general(GpuState& g, u8 op)
 {
-    GpuState& g = g_gpu;
     const u32* b = g.gp0_cmd_buf;
-    static constexpr i32 kSizes[4] = {0, 1, 8, 16};
-    const i32 size = kSizes[(op >> 3) & 3];
+    const i32 size = kFixedSizes[(op >> 3) & 3];
     const bool textured = (op & 0x04) != 0;
-    // The commonest sprite, a textured 8x8 or 16x16 tile with no widescreen mode that could
-    // squash or shift it: decided here in one test, before any hook is asked (the general
-    // path below asks none either in this state), and drawn straight.
-    if (textured && size != 1 && g_ws.xnum == g_ws.xden && g_ws.mode != 2) {
-        const i32 tx = gpu_vertex_x(b[1]) + g.draw_offset_x;
-        const i32 ty = gpu_vertex_y(b[1]) + g.draw_offset_y;
-        if (rect_outside(tx, ty, size, size))
-            return;
-        draw_fixed_textured(g, b, tx, ty, size, size);
-        return;
-    }
     i32 x = gpu_vertex_x(b[1]);
     i32 y = gpu_vertex_y(b[1]);
     i32 w = size;
@@ -733,6 +726,47 @@ void gp0_exec_fixed_rect(u8 op)
         return;
     }
     draw_fixed_textured(g, b, x, y, w, size);
+}
+
+// The commonest tile once placed, through the table's three calls.
+[[gnu::noinline]] void fixed_tile_through_table(GpuState& g, i32 x, i32 y, i32 size)
+{
+    draw_fixed_textured(g, g.gp0_cmd_buf, x, y, size, size);
+}
+
+} // namespace
+
+void gp0_exec_fixed_rect(u8 op)
+{
+    GpuState& g = g_gpu;
+    const u32* b = g.gp0_cmd_buf;
+    const i32 size = kFixedSizes[(op >> 3) & 3];
+    const bool textured = (op & 0x04) != 0;
+    // The commonest sprite, a textured 8x8 or 16x16 tile with no widescreen mode that could
+    // squash or shift it: decided here in one test, before any hook is asked (the general
+    // path asks none either in this state), and drawn straight.
+    if (textured && size != 1 && g_ws.xnum == g_ws.xden && g_ws.mode != 2) [[likely]] {
+        const i32 tx = gpu_vertex_x(b[1]) + g.draw_offset_x;
+        const i32 ty = gpu_vertex_y(b[1]) + g.draw_offset_y;
+        if (rect_outside(tx, ty, size, size))
+            return;
+        // The software table takes the modulation, the blending and the draw in one call,
+        // which sets what the three calls of the table would set; any other table (or a
+        // copy of the software one) is called as always.
+        if (g_b == &SW_BACKEND) [[likely]] {
+            static_assert(GP0_RAW_TEXTURE == 1u << 24 && GP0_SEMI_TRANSPARENT == 1u << 25, "the tile's state word");
+            Texture tex{};
+            decode_clut(b[2], &tex);
+            const u32 state = (b[0] & (0xFFFFFFu | GP0_RAW_TEXTURE | GP0_SEMI_TRANSPARENT)) |
+                              (g.semi_transparency & 3) << 26;
+            sw_draw_textured_tile(tx, ty, size, state, u32(tex.clut_x) | u32(tex.clut_y) << 16,
+                                  u32(rect_page(g)) | (b[2] & 0xFFFFu) << 16);
+            return;
+        }
+        fixed_tile_through_table(g, tx, ty, size);
+        return;
+    }
+    fixed_rect_general(g, op);
 }
 
 // ---- Perspective texturing switch -------------------------------------------------------

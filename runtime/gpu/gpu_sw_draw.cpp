@@ -153,6 +153,32 @@ void sw_draw_textured_rect(int x, int y, int w, int h, int u0, int v0, uint16_t 
         textured_rect_passes(x, y, w, h, u0, v0, clut_x, clut_y, tpage);
 }
 
+void sw_draw_textured_tile(int x, int y, int size, uint32_t state, uint32_t clut, uint32_t page_uv)
+{
+    // The modulation and blending exactly as sw_set_color_modulation and
+    // sw_set_semi_transparency store them, set before the VRAM test as they are.
+    // Each colour byte's top five bits, (c & 255) >> 3, all three in one shift.
+    const uint32_t mod = (state >> 3) & 0x1F1F1Fu;
+    g_state.mod_r = uint8_t(mod);
+    g_state.mod_g = uint8_t(mod >> 8);
+    g_state.mod_b = uint8_t(mod >> 16);
+    g_state.raw_texture = ((state >> 24) & 1) != 0;
+    g_state.semi_trans_enabled = ((state >> 25) & 1) != 0;
+    g_state.semi_trans_mode = (state >> 26) & 3;
+    if (!g_state.vram)
+        return;
+    const int u0 = int((page_uv >> 16) & 0xFF), v0 = int(page_uv >> 24);
+    const uint16_t tpage = uint16_t(page_uv);
+    // Then the draw as sw_draw_textured_rect makes it.
+    if (!g_state.texture_filter && !hires_pass() && !wide_pass()) {
+        if (size == 16)
+            raster_vram_rect16(x, y, u0, v0, clut, tpage);
+        else
+            raster_vram_textured_rect(x, y, size, size, u0, v0, uint16_t(clut), uint16_t(clut >> 16), tpage);
+    } else
+        textured_rect_passes(x, y, size, size, u0, v0, uint16_t(clut), uint16_t(clut >> 16), tpage);
+}
+
 void sw_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, int u1, int v1,
                                   uint16_t clut_x, uint16_t clut_y, uint16_t tpage)
 {

@@ -80,6 +80,12 @@ void sw_draw_textured_rect(int x, int y, int w, int h, int u0, int v0, uint16_t 
                            uint16_t clut_y, uint16_t tpage);
 void sw_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, int u1, int v1,
                                   uint16_t clut_x, uint16_t clut_y, uint16_t tpage);
+// A fixed-size textured rectangle (size 8 or 16 square) with the state calls before it in one
+// call: what set_color_modulation, set_semi_transparency and draw_textured_rect do in turn.
+// state holds the modulation's red, green and blue in bytes 0-2, the raw bit in bit 24,
+// the blending's flag in bit 25 and its mode in bits 26-27; clut is clut_x | clut_y << 16;
+// page_uv is the page | u << 16 | v << 24.
+void sw_draw_textured_tile(int x, int y, int size, uint32_t state, uint32_t clut, uint32_t page_uv);
 void sw_draw_line(int x0, int y0, int x1, int y1, uint16_t color);
 void sw_draw_shaded_line(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1);
 

@@ -211,14 +211,17 @@ TEST_F(Display, TheThousandthGpustatPollFakesAVerticalBlank)
         gpu_read_gpustat();
     EXPECT_EQ(i_stat & 1, 0u);
     const u32 lcf = g_gpu.lcf;
-    gpu_read_gpustat();
+    const u32 thousandth = gpu_read_gpustat();
     EXPECT_EQ(i_stat & 1, 1u);
     EXPECT_NE(g_gpu.lcf, lcf);
     ASSERT_EQ(gpu_doubles::event_ring.size(), 1u);
     EXPECT_EQ(gpu_doubles::event_ring[0], (std::vector<long long>{10, 16, 0xFFFFFFFF}));
+    // That read answers the line it toggled, as the first of the next count does.
+    EXPECT_EQ((thousandth & GPUSTAT_LCF) != 0, g_gpu.lcf != 0);
+    EXPECT_EQ(thousandth, gpu_read_gpustat());
     // The count starts again.
     i_stat = 0;
-    for (int i = 0; i < 999; ++i)
+    for (int i = 0; i < 998; ++i)
         gpu_read_gpustat();
     EXPECT_EQ(i_stat & 1, 0u);
 }

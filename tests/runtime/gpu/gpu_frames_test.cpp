@@ -16,7 +16,9 @@
 #include "runtime/disc/crc32.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_sw_internal.h"
 #include "runtime/gpu/gpu_sw_renderer.h"
+#include "tests/runtime/gpu/fixed_rng.h"
 #include "tests/runtime/gpu/gpu_test_support.h"
 
 using namespace gpu_test;
@@ -281,6 +283,66 @@ TEST_F(GpuFixture, ReadBackThroughGpureadMatchesWhatWasDrawn)
     }
     EXPECT_EQ(g_gpu.vram_read_active, 0u);
     EXPECT_NE(vram[1 * 1024 + 1], 0) << "the triangle was drawn";
+}
+
+// Textured 8 x 8 and 16 x 16 rectangles go to the software table in one call that sets the
+// modulation and the blending itself; a copy of the table is called slot by slot. A stream
+// of them with every modulation, raw and blending bit, every blend mode and texture depth,
+// and places across the drawing area's edges leaves VRAM and the renderer's state as the copy
+// leaves them, at scale 1 and (the passes' draw) 2.
+TEST_F(GpuFixture, FixedTilesLeaveWhatTheTableSlotBySlotLeaves)
+{
+    struct Left {
+        std::vector<u16> vram;
+        std::vector<int> state;
+    };
+    const GrBackend slot_by_slot = SW_BACKEND;
+    for (int scale : {1, 2}) {
+        auto run = [&](const GrBackend* table) {
+            SetUp();
+            g_b = table;
+            gr_set_scale(scale);
+            gr_wide_configure(0, 0);
+            gpu_init();
+            Packets p;
+            display_320x240(p);
+            textures(p);
+            add(p, {cmd(0xE3, 8 | 8 << 10), cmd(0xE4, 300 | 220 << 10)});
+            Rng r{0x71E5ull + uint64_t(scale)};
+            for (int k = 0; k < 800; ++k) {
+                if (r.one_in(6))
+                    add(p, {cmd(0xE1, page_bits(r.one_in(2) ? 10 : 12, 0, r.in(0, 3), r.in(0, 2)))});
+                if (r.one_in(20))
+                    add(p, {cmd(0xE5, uint32_t(r.in(0, 40)) | uint32_t(r.in(0, 40)) << 11)});
+                const uint8_t op = uint8_t((r.one_in(2) ? 0x7C : 0x74) | r.in(0, 3));
+                const uint32_t colour = r.one_in(4) ? rgb(128, 128, 128) : r.next() & 0xFFFFFF;
+                add(p, {cmd(op, colour), V(r.in(-20, 330), r.in(-20, 250)),
+                        UV(r.in(0, 48), r.in(0, 48), clut_bits(640, 256))});
+            }
+            send(p);
+            Left out;
+            out.vram.assign(gpu_get_vram(), gpu_get_vram() + kGpuVramBytes / 2);
+            out.state = {sw::g_state.mod_r,
+                         sw::g_state.mod_g,
+                         sw::g_state.mod_b,
+                         sw::g_state.raw_texture,
+                         sw::g_state.semi_trans_enabled,
+                         sw::g_state.semi_trans_mode};
+            return out;
+        };
+        const Left direct = run(&SW_BACKEND);
+        const Left slots = run(&slot_by_slot);
+        size_t differ = 0;
+        for (size_t i = 0; i < direct.vram.size(); ++i)
+            differ += direct.vram[i] != slots.vram[i];
+        EXPECT_EQ(differ, 0u) << "VRAM pixels that differ at scale " << scale;
+        EXPECT_EQ(direct.state, slots.state) << "the renderer's state at scale " << scale;
+        size_t drawn = 0;
+        for (size_t i = 0; i < slots.vram.size(); ++i)
+            drawn += (i % 1024) < 320 && (i / 1024) < 240 && slots.vram[i] != 0;
+        EXPECT_GT(drawn, 10000u) << "the tiles drew at scale " << scale;
+    }
+    gr_set_scale(1);
 }
 
 } // namespace
