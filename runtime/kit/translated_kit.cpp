@@ -3393,7 +3393,10 @@ template <bool Relined>
     // to kept_begin, as the switches do when off: the word is tested with the carry's batch
     // (a start it fails is not carried and goes on to the switches) and with the switches,
     // one or each. (Relined comes from a test of it.)
-    const u32 round = Relined ? 0u : s_going_round;
+    // (Loaded apart for each of the two tests, the carry's read as a volatile one so that the
+    // compiler keeps it apart: one load ahead of both costs a register copy in one of them.)
+    const auto round = [] { return Relined ? 0u : s_going_round; };
+    const auto round_apart = [] { return Relined ? 0u : *static_cast<const volatile u32*>(&s_going_round); };
     // Relined: the lines first, the cheaper test, which fails often (after a fill in one of
     // the block's lines). A start whose lines are not all found is not kept whatever its
     // switches say: kept_begin makes of it what kept_begin_held does, once the loads'
@@ -3411,7 +3414,7 @@ template <bool Relined>
     const u32 mode = tape->mode;
     // (The carry's switch asked as on, 1, as kept_off asks its own: a start not
     // carried reads the conditions, which stand as they would have been carried.)
-    if (s_carry.pc == pc && s_carry.clock == clock && (batch | round) == 0 && g_psx_kept_carry_enabled == 1) {
+    if (s_carry.pc == pc && s_carry.clock == clock && (batch | round_apart()) == 0 && g_psx_kept_carry_enabled == 1) {
         // The scoreboard is what the block before left: its measurement's end (the one the
         // fast exit that carried the conditions ran from: that block is still the kept state's,
         // since only a start or a counted loop, going round, changes it).
@@ -3429,7 +3432,7 @@ template <bool Relined>
             return kept_begin_held<true>(ctx, block);
         return kept_begin_take<true>(block, pc, mode, clock, batch);
     }
-    if (kept_off() || !kept_switches_read(round)) [[unlikely]]
+    if (kept_off() || !kept_switches_read(round())) [[unlikely]]
         return kept_begin(ctx, block);
     if (!scoreboard_is_start(ctx, tape)) [[unlikely]]
         return kept_begin_held<true, true>(ctx, block);
