@@ -2458,7 +2458,8 @@ namespace {
 // write handlers (the plain-access word's bit for every context's: write_handlers.h), and
 // every line the block fetches in the cache (a hit changes nothing).
 // (The switches as they stand: the loads' lazily read ones, not read yet, fail.)
-[[gnu::always_inline]] inline bool kept_switches_read()
+// (Also: another word that is zero then, `also`, tested with them.)
+[[gnu::always_inline]] inline bool kept_switches_read(u32 also = 0)
 {
     // (The words that are all zero then, the batch's top bits and the cache's isolate bit,
     // tested together; the rare switches, DMA code at work among them, are the plain-access
@@ -2467,7 +2468,7 @@ namespace {
     // word of zero while no CPU state is set.)
     const u32 outside = static_cast<u32>(g_psx_cyc_bb_defer) - 1u;
     const u32 off = g_psx_block_end_watch | (g_psx_plain_access_watch & kPlainWatchKept) |
-                    ((g_psx_cyc_batch | outside) >> 30) | (*g_psx_bus.sr_ptr & kSrIsolateCache);
+                    ((g_psx_cyc_batch | outside) >> 30) | (*g_psx_bus.sr_ptr & kSrIsolateCache) | also;
     return off == 0;
 }
 
@@ -3395,10 +3396,15 @@ template <bool Relined>
                 return kept_begin(ctx, block);
             return kept_begin_relined(ctx, block);
         }
-        // (Something going round kept, a block at its own start or a loop of them.)
-        if (s_going_round != 0) [[unlikely]]
-            return kept_begin(ctx, block);
     }
+    // Something going round kept (a block at its own start or a loop of them) sends the start
+    // to kept_begin, as the switches do when off: the word is tested with the carry's batch
+    // (a start it fails is not carried and goes on to the switches) and with the switches,
+    // one or each. (Relined comes from a test of it.)
+    // (Loaded apart for each of the two tests, the carry's read as a volatile one so that the
+    // compiler keeps it apart: one load ahead of both costs a register copy in one of them.)
+    const auto round = [] { return Relined ? 0u : s_going_round; };
+    const auto round_apart = [] { return Relined ? 0u : *static_cast<const volatile u32*>(&s_going_round); };
     // Relined: the lines first, the cheaper test, which fails often (after a fill in one of
     // the block's lines). A start whose lines are not all found is not kept whatever its
     // switches say: kept_begin makes of it what kept_begin_held does, once the loads'
@@ -3416,7 +3422,7 @@ template <bool Relined>
     const u32 mode = tape->mode;
     // (The carry's switch asked as on, 1, as kept_off asks its own: a start not
     // carried reads the conditions, which stand as they would have been carried.)
-    if (s_carry.pc == pc && s_carry.clock == clock && batch == 0 && g_psx_kept_carry_enabled == 1) {
+    if (s_carry.pc == pc && s_carry.clock == clock && (batch | round_apart()) == 0 && g_psx_kept_carry_enabled == 1) {
         // The scoreboard is what the block before left: its measurement's end (the one the
         // fast exit that carried the conditions ran from: that block is still the kept state's,
         // since only a start or a counted loop, going round, changes it).
@@ -3434,7 +3440,7 @@ template <bool Relined>
             return kept_begin_held<true>(ctx, block);
         return kept_begin_take<true>(block, pc, mode, clock, batch);
     }
-    if (kept_off() || !kept_switches_read()) [[unlikely]]
+    if (kept_off() || !kept_switches_read(round())) [[unlikely]]
         return kept_begin(ctx, block);
     if (!scoreboard_is_start(ctx, tape)) [[unlikely]]
         return kept_begin_held<true, true>(ctx, block);
