@@ -472,6 +472,16 @@ static_assert(offsetof(PsxIrqCheckHot, in_exception) == 0 && std::endian::native
         psx_irq_fast_exit_count();
 }
 
+// The count of an end settled once end_quick answered Kind (not kBlockEndWhole).
+template <u32 Kind>
+[[gnu::always_inline]] inline void end_count_as()
+{
+    if constexpr (Kind == kBlockEndHandler)
+        psx_irq_handler_check_count();
+    else
+        psx_irq_fast_exit_count();
+}
+
 // Once end_quick answered `kind` (not kBlockEndWhole): whether the check it stands for settles
 // here, as psx_irq_block_end_settles has it (a masked handler's always does), without reading
 // the handler's word again.
@@ -1341,10 +1351,7 @@ template <bool Leave, u32 Kind>
     g_psx_cyc_batch = 0;
     g_psx_cyc_batch_limit = 0;
     psx_cycle_count += total;
-    if constexpr (Kind == kBlockEndHandler)
-        psx_irq_handler_check_count();
-    else
-        psx_irq_fast_exit_count();
+    end_count_as<Kind>();
     // (The scoreboard's words are read again past the tests and the run's length taken from
     // its shape again, so that the tests keep neither in registers the path would save.)
     asm volatile("" ::: "memory");
@@ -1407,10 +1414,7 @@ template <bool Leave, u32 Kind>
         return false;
     // (Counted straight after the test, so that the fast exit's count takes the pending
     // words the test read.)
-    if constexpr (Kind == kBlockEndHandler)
-        psx_irq_handler_check_count();
-    else
-        psx_irq_fast_exit_count();
+    end_count_as<Kind>();
     // (What the tests read is read again past here, so that none of it stays in a
     // register through them.)
     asm volatile("" ::: "memory");
@@ -1564,10 +1568,7 @@ template <bool Leave, u32 Kind>
     ctx->pending_load_dest = kNoLoadReg;
     ctx->credit[kNoLoadReg] = static_cast<u8>(ctx->pending_load_latency);
     ctx->last_load_dest = kNoLoadReg;
-    if constexpr (Kind == kBlockEndHandler)
-        psx_irq_handler_check_count();
-    else
-        psx_irq_fast_exit_count();
+    end_count_as<Kind>();
     missed_line_made<Leave>(ctx, (end_pc & ~15u) + 16, to);
     return true;
 }
@@ -1700,10 +1701,7 @@ template <bool Leave, u32 Known>
     ctx->pending_load_dest = kNoLoadReg;
     ctx->credit[kNoLoadReg] = static_cast<u8>(ctx->pending_load_latency);
     ctx->last_load_dest = kNoLoadReg;
-    if constexpr (Known == kBlockEndHandler)
-        psx_irq_handler_check_count();
-    else
-        psx_irq_fast_exit_count();
+    end_count_as<Known>();
     quick_done<Leave, Known>(ctx, pc, to);
 }
 
@@ -1727,10 +1725,7 @@ template <bool Leave, u32 Kind>
     g_psx_cyc_batch = 0;
     g_psx_cyc_batch_limit = 0;
     psx_cycle_count += total;
-    if constexpr (Kind == kBlockEndHandler)
-        psx_irq_handler_check_count();
-    else
-        psx_irq_fast_exit_count();
+    end_count_as<Kind>();
     waiting_run_done(ctx, n, named, stall < n ? 0u : latency - spent, stall < n);
     quick_done<Leave, Kind>(ctx, pc, to);
     return true;
@@ -1778,10 +1773,7 @@ template <bool Leave, u32 Kind>
     } else {
         ctx->last_load_dest = static_cast<u8>(reg);
     }
-    if constexpr (Kind == kBlockEndHandler)
-        psx_irq_handler_check_count();
-    else
-        psx_irq_fast_exit_count();
+    end_count_as<Kind>();
     quick_done<Leave, Kind>(ctx, pc, to);
     return true;
 }
@@ -1883,10 +1875,7 @@ template <bool Leave, u32 Kind>
     } else {
         ctx->last_load_dest = static_cast<u8>(reg);
     }
-    if constexpr (Kind == kBlockEndHandler)
-        psx_irq_handler_check_count();
-    else
-        psx_irq_fast_exit_count();
+    end_count_as<Kind>();
     quick_done<Leave, Kind>(ctx, pc, to);
 }
 
