@@ -26,6 +26,13 @@ extern u64 g_psx_kept_followed_loops;
 extern i32 g_psx_kit_missed_fetches_enabled;
 extern u64 g_psx_kit_missed_fetches;
 
+// A block end whose run starts with a credit live and whose one later line misses in cached
+// code (its first fetch a hit or not due): the run's spending of the credit, the fill that
+// stalls it away and the check's fast exit settled at once, in place of stepping the run and
+// making the whole check.
+extern i32 g_psx_kit_live_lines_missed_enabled;
+extern u64 g_psx_kit_live_lines_missed;
+
 // A run inside a block that starts with a load's credit still live: settled at once as its
 // steps one by one would settle it.
 extern i32 g_psx_kit_live_runs_enabled;

@@ -51,6 +51,8 @@ i32 g_psx_kit_missed_fetches_enabled = 1;
 u64 g_psx_kit_missed_fetches = 0;
 i32 g_psx_kit_live_runs_enabled = 1;
 u64 g_psx_kit_live_runs = 0;
+i32 g_psx_kit_live_lines_missed_enabled = 1;
+u64 g_psx_kit_live_lines_missed = 0;
 i32 g_psx_kept_follows_enabled = 1;
 u64 g_psx_kept_follows_known = 0;
 
@@ -1212,9 +1214,91 @@ template <bool Leave>
     with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
 }
 
+// A run with nothing waiting that starts with a credit live, whose first fetch is a hit (or
+// not due) and whose one later line misses in cached code (a loop's body reaching a line not
+// yet filled while a load's credit runs): its instructions before the line spend the credit
+// as steps_settled has them (up to and with the first that names its register), the fill
+// stalls what is left of it away and leaves slot 0 leading with the credit it held (none
+// when it was the live one), which the instructions from the line on spend as a live credit
+// of r0 (which none names); the check takes its fast exit short of the service point.
+// (Once end_quick answered Kind, not kBlockEndWhole; nothing changes before the tests pass.)
+template <bool Leave, u32 Kind>
+[[gnu::always_inline]] inline bool live_line_missed_as(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 at = (16 - (pc & 15)) / 4;  // the instruction that fetches the line
+    const u32 line = pc + 4 * at;
+    const u32 reg = ctx->credit_reg;
+    const u32 live = ctx->credit[reg];
+    const u64 named = shape >> 32;  // never bit 0
+    u32 reach = at;                 // the instructions before the line the credit may pay for
+    if ((named >> reg) & 1) {
+        const MaskView m{masks};
+        for (u32 i = 0; i < at; ++i)
+            if ((m[i] >> reg) & 1) {
+                reach = i + 1;
+                break;
+            }
+    }
+    const u32 free = live < reach ? live : reach;
+    const u32 slot0 = reg == 0 ? 0u : ctx->credit[0];
+    const u32 after = n - at;
+    const u32 spent0 = slot0 < after ? slot0 : after;
+    const u64 total =
+        static_cast<u64>(g_psx_cyc_batch) + (at - free) + psx_icache_fill_cycles(line) + (after - spent0);
+    if (psx_cycle_count + total >= psx_next_service_cycle || !end_settles(ctx, Kind)) [[unlikely]]
+        return false;
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    psx_cycle_count += total;
+    end_count_as<Kind>();
+    ctx->credit[reg] = 0;
+    ctx->credit_reg = 0;
+    if (slot0 != 0)
+        ctx->credit[0] = static_cast<u8>(slot0 - spent0);
+    const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+    clear_run_sources(ctx, named);
+    ctx->credit[kNoLoadReg] = latency;
+    ctx->last_load_dest = kNoLoadReg;
+    psx_icache_fill_line(line);
+    ++g_psx_kit_live_lines_missed;
+    if constexpr (Leave)
+        quick_leave(ctx, to);
+    return true;
+}
+
+// missed_short_end<false>'s way for such a run (its quick end refuses a live credit unless
+// the first fetch misses); anything else, or this when its tests fail, goes the whole way.
+template <bool Leave>
+[[gnu::noinline]] void live_line_missed(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    const u32 line = (pc & ~15u) + 16;
+    if (g_psx_kit_live_lines_missed_enabled != 0 && (shape & kit::kRunFetchLater) != 0 &&
+        later_lines(pc, static_cast<u32>(shape & 0xFF)) == 1 && line <= kIcacheUncachedAbove && !icache_holds(line) &&
+        g_psx_icache_active > 0 && g_psx_icache_journal.on == 0 && g_ls_replay_active == 0) [[likely]] {
+        const u32 kind = end_quick(ctx);
+        if (kind == kBlockEndFast) [[likely]] {
+            if (live_line_missed_as<Leave, kBlockEndFast>(ctx, masks, shape, pc, to)) [[likely]]
+                return;
+        } else if (kind == kBlockEndHandler) {
+            if (live_line_missed_as<Leave, kBlockEndHandler>(ctx, masks, shape, pc, to))
+                return;
+        }
+    }
+    with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
+}
+
 template <bool Waiting, bool Leave>
 [[gnu::noinline]] void missed_short_end(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
+    // (A live credit with the first fetch a hit or not due: the quick end below refuses it
+    // before anything changes.)
+    if constexpr (!Waiting) {
+        if (ctx->credit[ctx->credit_reg] != 0 && ((shape & kit::kRunFetchFirst) == 0 || icache_holds(pc))) {
+            live_line_missed<Leave>(ctx, masks, shape, pc, to);
+            return;
+        }
+    }
     const bool settled = quick_end<kLaterOne, Waiting, MaskView, true>(ctx, MaskView{masks}, shape, pc);
     missed_or_whole<Leave>(__builtin_expect(settled, 1), ctx, masks, shape, pc, to);
 }

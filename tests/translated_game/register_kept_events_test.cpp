@@ -266,6 +266,10 @@ INSTANTIATE_TEST_SUITE_P(
         // under a live credit) settled at once with their fills; runs inside a block that
         // start with a live credit settled at once.
         Way{"MissedFetchesSettledAtOnce", &g_psx_kit_missed_fetches_enabled, &g_psx_kit_missed_fetches, 100, false},
+        // Block ends whose one later line misses while a credit is live (a loop's body reaching
+        // a line not yet filled under a load's credit), settled at once with the fill.
+        Way{"LiveLinesMissedSettledAtOnce", &g_psx_kit_live_lines_missed_enabled, &g_psx_kit_live_lines_missed, 1,
+            false},
         Way{"RunsWithALiveCredit", &g_psx_kit_live_runs_enabled, &g_psx_kit_live_runs, 10, false},
         // Counted passes of wait loops (the vertical-sync wait's poll, whose words the disc
         // holds), and the answer to whether a loop's words can be followed remembered per start.

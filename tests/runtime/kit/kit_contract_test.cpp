@@ -488,6 +488,19 @@ BIOS_ROUTINE(KitTest, 1FC03804, 6) END_LINE_AFTER_LOAD
 GAME_ROUTINE(800CA900, 5) END_READ_AFTER_LOAD
 BIOS_ROUTINE(KitTest, 1FC03900, 5) END_READ_AFTER_LOAD
 
+// No load, the block's run across a line start, its second instruction naming t7 and its
+// third t0 (after the line): a credit live at the entry pays for the instructions before the
+// line up to the first that names its register, and the line's fill stalls the rest away.
+GAME_ROUTINE(800CAE18, 5)
+{
+    ROUTINE_BEGIN
+        OP(addiu, T1, ZERO, 1);
+        OP(addu, T2, T7, T1);
+        OP(ori, T3, T0, 1);
+        JR(RA, OP(nop));
+    ROUTINE_END
+}
+
 // ---- A service that reads the clock ----
 
 namespace {
@@ -561,6 +574,7 @@ extern "C" void KitTest_func_1FC03D0C(CPUState* ctx);
 extern "C" void func_800CA804(CPUState* ctx);
 extern "C" void KitTest_func_1FC03804(CPUState* ctx);
 extern "C" void func_800CA900(CPUState* ctx);
+extern "C" void func_800CAE18(CPUState* ctx);
 extern "C" void KitTest_func_1FC03900(CPUState* ctx);
 
 namespace {
@@ -1141,6 +1155,27 @@ void end_read_after_load_steps(CPUState* c, u32 entry)
     s.leave(c->gpr[RA]);
 }
 
+void end_line_naming_steps(CPUState* c, u32 entry)
+{
+    Steps s(c, entry);
+    s.step(bit(T1));
+    s.step(mask(T7, T1));
+    s.step(mask(T0, T3));
+    s.step(bit(RA));
+    s.step(0);
+    s.leave(c->gpr[RA]);
+}
+
+// The cache's tags holding the lines of the routines' two pages by turns (the first page's
+// in the lines of even index, the second's in the others): a block that starts in a line
+// held reaches a later line that is not.
+void hold_every_other_line()
+{
+    psx_icache_reset();  // the switch read, as a running machine's first miss reads it
+    for (u32 i = 0; i < kIcacheWords; ++i)
+        g_psx_icache_tv[i] = ((i / 4) % 2 == 0 ? 0x800C9000u : 0x800CA000u) + 4 * i;
+}
+
 TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
 {
     struct Routine {
@@ -1203,6 +1238,7 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
         {"a load read at once at a block's end", func_800CA900, end_read_after_load_steps, 0x800CA900},
         {"a load read at once at a block's end from the ROM", KitTest_func_1FC03900, end_read_after_load_steps,
          0xBFC03900},
+        {"a block's run across a line start with nothing loaded", func_800CAE18, end_line_naming_steps, 0x800CAE18},
     };
     struct State {
         const char* name;
@@ -1282,6 +1318,27 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
          }},
         // The check's fast exit counts itself apart when an interrupt waits that the status
         // masks: a live end and a waiting end count it as the check would.
+        // A block whose first line is in the cache and whose later line is not, while a credit
+        // is live (slot 0 leading with one of its own too): the fill stalls the credit away.
+        {"a live credit, the cache holding every other line",
+         [](CPUState* c) {
+             c->credit_reg = T7;
+             c->credit[T7] = 20;
+             hold_every_other_line();
+         }},
+        {"a live credit the run reads, slot 0 leading, the cache holding every other line",
+         [](CPUState* c) {
+             c->credit_reg = T0;
+             c->credit[T0] = 3;
+             c->credit[0] = 2;
+             hold_every_other_line();
+         }},
+        {"slot 0's credit live, the cache holding every other line",
+         [](CPUState* c) {
+             c->credit_reg = 0;
+             c->credit[0] = 3;
+             hold_every_other_line();
+         }},
         {"a live credit with an interrupt pending that the status masks",
          [](CPUState* c) {
              i_mask = 1u << kIrqLineVblank;
@@ -1329,9 +1386,11 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
         g_psx_kit_live_ends_enabled = live_ends;
         g_psx_kit_missed_fetches_enabled = live_ends;
         g_psx_kit_live_runs_enabled = live_ends;
+        g_psx_kit_live_lines_missed_enabled = live_ends;
         const u64 live_ends_before = g_psx_kit_live_ends;
         const u64 missed_before = g_psx_kit_missed_fetches;
         const u64 live_runs_before = g_psx_kit_live_runs;
+        const u64 live_lines_missed_before = g_psx_kit_live_lines_missed;
         for (const Routine& r : routines) {
             for (const State& st : states) {
                 std::vector<Scoreboard> by_kit, by_steps;
@@ -1371,15 +1430,19 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
             EXPECT_GT(g_psx_kit_live_ends, live_ends_before) << "some runs ended quickly with their credit live";
             EXPECT_GT(g_psx_kit_missed_fetches, missed_before) << "some cold runs were settled with their fills";
             EXPECT_GT(g_psx_kit_live_runs, live_runs_before) << "some runs inside a block started with a live credit";
+            EXPECT_GT(g_psx_kit_live_lines_missed, live_lines_missed_before)
+                << "some ends filled their later line with a credit live";
         } else {
             EXPECT_EQ(g_psx_kit_live_ends, live_ends_before);
             EXPECT_EQ(g_psx_kit_missed_fetches, missed_before);
             EXPECT_EQ(g_psx_kit_live_runs, live_runs_before);
+            EXPECT_EQ(g_psx_kit_live_lines_missed, live_lines_missed_before);
         }
     }
     g_psx_kit_live_ends_enabled = 1;
     g_psx_kit_missed_fetches_enabled = 1;
     g_psx_kit_live_runs_enabled = 1;
+    g_psx_kit_live_lines_missed_enabled = 1;
 }
 
 // A routine whose one block loads (and is kept once measured, its lines cached) leaves as its
