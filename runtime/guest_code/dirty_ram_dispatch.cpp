@@ -581,7 +581,7 @@ int dispatch_body(CPUState* ctx, u32 pc, u32 stop_pc)
     }
 
     // Tier 1: the static translation while its bytes are unchanged.
-    if (const PsxGameDispatchEntry* entry = psx_game_entry_unchanged(pc))
+    if (const PsxGameDispatchEntry* entry = psx_game_entry_unchanged_or_known_absent(pc))
         if (run_translated_entry(ctx, pc, entry))
             return handled(ctx, pc);
 
@@ -709,7 +709,7 @@ int interp_enter_compiled(CPUState* ctx, u32 pc)
 {
     if (pc == kSiteA954)
         psx_site_counter_note(0);
-    const PsxGameDispatchEntry* entry = psx_game_entry_unchanged(pc);
+    const PsxGameDispatchEntry* entry = psx_game_entry_unchanged_or_known_absent(pc);
     if (entry == nullptr)
         return 0;
     if (host_stack_exhausted()) {
