@@ -581,7 +581,7 @@ int dispatch_body(CPUState* ctx, u32 pc, u32 stop_pc)
     }
 
     // Tier 1: the static translation while its bytes are unchanged.
-    if (const PsxGameDispatchEntry* entry = psx_game_entry_unchanged(pc))
+    if (const PsxGameDispatchEntry* entry = psx_game_entry_unchanged_or_known_absent(pc))
         if (run_translated_entry(ctx, pc, entry))
             return handled(ctx, pc);
 
@@ -649,7 +649,9 @@ int dispatch_body(CPUState* ctx, u32 pc, u32 stop_pc)
     // Entry poll: at once when an interrupt is deliverable, else on every 64th entry.
     if (entry_poll_enabled()) {
         u32 sr = ctx->cop0[kCop0Sr];
-        bool deliverable = (i_stat & i_mask) != 0 && !psx_get_in_exception() && (sr & kSrIec) && (sr & kSrIm2);
+        // The status bits first: a kernel block in a handler runs with interrupts off, and the
+        // handler flag is a call.
+        bool deliverable = (i_stat & i_mask) != 0 && (sr & kSrIec) && (sr & kSrIm2) && !psx_get_in_exception();
         ++g_dirty_ram_state.interp_entry_poll;
         if (deliverable || (g_dirty_ram_state.interp_entry_poll & 63) == 0) {
             ctx->pc = pc;
@@ -709,7 +711,7 @@ int interp_enter_compiled(CPUState* ctx, u32 pc)
 {
     if (pc == kSiteA954)
         psx_site_counter_note(0);
-    const PsxGameDispatchEntry* entry = psx_game_entry_unchanged(pc);
+    const PsxGameDispatchEntry* entry = psx_game_entry_unchanged_or_known_absent(pc);
     if (entry == nullptr)
         return 0;
     if (host_stack_exhausted()) {

@@ -147,6 +147,24 @@ inline const PsxGameDispatchEntry* psx_game_entry_unchanged(u32 pc)
     return game_table_detail::entry_unchanged_in_full(pc);
 }
 
+// The same answer, with the common miss answered inline as well: the rows are current and
+// the pc's slot already holds the pc with no entry (the kernel area's blocks, which are
+// never game text, the RAM-code dispatcher runs by the hundred thousand). The full path
+// would find the same and change nothing: no build, no search, no slot written.
+[[gnu::always_inline]] inline const PsxGameDispatchEntry* psx_game_entry_unchanged_or_known_absent(u32 pc)
+{
+    using namespace game_table_detail;
+    if (g_cache.generation == psx_game_routines.generation) [[likely]] {
+        if (const PsxGameDispatchEntry* entry = psx_game_entry_pristine_hit_in_current(pc))
+            return entry;
+        const u32 key = pc & 0x1FFFFFFF;
+        const CacheSlot& slot = g_cache.slots[(key >> 2) & (kCacheSlots - 1)];
+        if ((slot.key & ~kKeyNoHit) == key && slot.entry_at == kNoEntry)
+            return nullptr;
+    }
+    return entry_unchanged_in_full(pc);
+}
+
 [[gnu::always_inline]] inline int psx_game_run_entry(CPUState* ctx, u32 pc, const PsxGameDispatchEntry* entry)
 {
     // A copy: the interrupt handler the check may run can register routines (tests do).

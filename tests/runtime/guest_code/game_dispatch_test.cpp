@@ -1690,6 +1690,50 @@ TEST_F(GameDispatch, OnlyAlignedGameTextIsAnsweredByTheInlineHit)
     EXPECT_EQ(s_ran, (std::vector<u32>{kOdd}));
 }
 
+// The RAM-code dispatcher's answer for a pc its cache slot already records without an entry
+// (the kernel area's blocks) comes inline; it must be the full answer every time: for a pc
+// sharing that slot with an entry, and for a routine registered there after the miss.
+TEST_F(GameDispatch, AKnownMissIsAnsweredAsInFull)
+{
+    constexpr u32 kKernelPc = 0x80001000;
+    // 32 KiB below kSmall: the same cache slot, no entry.
+    constexpr u32 kSlotTwin = kSmall - 0x8000;
+    const PsxGameDispatchEntry* small = psx_game_entry_unchanged(kSmall);
+    ASSERT_NE(small, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(psx_game_entry_unchanged_or_known_absent(kKernelPc), nullptr) << round;
+        EXPECT_EQ(psx_game_entry_unchanged_or_known_absent(kKernelPc & 0x1FFFFFFF), nullptr) << round;
+        EXPECT_EQ(psx_game_entry_unchanged_or_known_absent(kSlotTwin), nullptr) << round;
+        EXPECT_EQ(psx_game_entry_unchanged_or_known_absent(kSmall), small) << "its slot twin's miss is not its own";
+        EXPECT_EQ(psx_game_entry_unchanged_or_known_absent(kSlotTwin), nullptr) << round;
+    }
+    // An entry the inline hit cannot answer (the code generation moved) is no miss.
+    ASSERT_EQ(psx_game_entry_unchanged(kSmall), small);
+    ASSERT_EQ(psx_game_entry_pristine_hit(kSmall), small) << "its slot holds it";
+    dirty_ram_mark_executable_range((kGameTextStart & 0x1FFFFF) - 0x10000, 0x1000);
+    EXPECT_EQ(psx_game_entry_pristine_hit(kSmall), nullptr);
+    EXPECT_EQ(psx_game_entry_unchanged_or_known_absent(kSmall), small);
+    EXPECT_EQ(psx_game_entry_unchanged_or_known_absent(kSlotTwin), nullptr);
+    // A routine registered where the cache recorded a miss (the table is built anew).
+    static constexpr u32 kLater = 0x800D0000;
+    EXPECT_EQ(psx_game_entry_unchanged_or_known_absent(kLater), nullptr);
+    EXPECT_EQ(psx_game_entry_unchanged_or_known_absent(kLater), nullptr);
+    {
+        PsxRoutineRegistration later(psx_game_routines, PsxRoutineDecl{"later", kLater, kLater, 8, nullptr, 0,
+                                                                       [](CPUState*) { s_ran.push_back(kLater); }});
+        const PsxGameDispatchEntry* entry = psx_game_entry_unchanged_or_known_absent(kLater);
+        ASSERT_NE(entry, nullptr) << "registered after the miss";
+        EXPECT_EQ(entry, psx_game_entry_unchanged(kLater));
+        EXPECT_EQ(psx_game_entry_unchanged_or_known_absent(kLater + 4), nullptr);
+    }
+    EXPECT_EQ(psx_game_entry_unchanged_or_known_absent(kLater), nullptr) << "removed again";
+    // The rows were built anew, so the entry is compared by its pc.
+    const PsxGameDispatchEntry* rebuilt = psx_game_entry_unchanged_or_known_absent(kSmall);
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(rebuilt->guest_pc, kSmall);
+    EXPECT_EQ(rebuilt, psx_game_entry_unchanged(kSmall));
+}
+
 TEST(GameDispatchTable, DefectiveDeclarationsStopTheMachine)
 {
     test_support::TempDir dir;
