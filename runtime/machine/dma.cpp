@@ -1106,6 +1106,29 @@ u32 dma_walker_next_step()
     return dma_gpu_ll_cycles_to_event(&g_dma.gpu_linked_list);
 }
 
+i32 g_dma_address_writes_keep_events_enabled = 1;
+u64 g_dma_address_writes_kept = 0;
+
+bool dma_write_keeps_events(u32 address, u32, u32)
+{
+    // A narrow write reaches its word's register (the row's writes by width mask its lane).
+    const u32 word = address & ~3u;
+    if (g_dma_address_writes_keep_events_enabled == 0 || word < kDmaBase || word >= kDmaBlockEnd)
+        return false;
+    const u32 reg = word & 0xF;
+    if (reg != kDmaRegMadr && reg != kDmaRegBcr)
+        return false;
+    // At rest, no step reads the two: they wait for the start, which the write of CHCR makes
+    // (and which is no such write). A channel at work reads and moves its address.
+    const u32 n = (word - kDmaBase) / 16;
+    if ((g_dma.channels[n].chcr & kChcrStart) != 0 || g_dma.delayed_complete[n].pending ||
+        (n <= kDmaChMdecOut && g_dma.mdec_async[n].active) || (n == kDmaChGpu && g_dma.gpu_linked_list.active) ||
+        (n == kDmaChCdrom && g_dma.cdrom_async.active))
+        return false;
+    ++g_dma_address_writes_kept;
+    return true;
+}
+
 u32 dma_cycles_to_internal_event()
 {
     if (!anything_under_way())
