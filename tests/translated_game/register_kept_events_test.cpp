@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
         Way{"SpuReadsThatKeepEvents", &g_spu_reads_keep_events_enabled, &g_spu_reads_kept_events, 5, false},
         // The DMA controller's address and block count writes to a channel at rest (each
         // transfer's setting up before its start) promised to move no event.
-        Way{"DmaAddressWritesThatKeepEvents", &g_dma_address_writes_keep_events_enabled, &g_dma_address_writes_kept, 2,
+        Way{"DmaSetupWritesThatKeepEvents", &g_dma_setup_writes_keep_events_enabled, &g_dma_setup_writes_kept, 2,
             false},
         // Kept blocks, and the conditions a kept start found carried into the block it goes
         // straight on into; the scratchpad's loads and stores made as plain memory; block ends
