@@ -101,6 +101,7 @@ constexpr PsxDevice kMachineRows[] = {
         .cycles_to_irq = dma_cycles_to_irq,
         .cycles_to_observable = dma_cycles_to_deliverable_irq,
         .reads_keep_events = true,
+        .write_keeps_events = dma_write_keeps_events,
         .steps_alone = dma_walker_alone,
         .cycles_to_step = dma_walker_cycles_to_step,
     },

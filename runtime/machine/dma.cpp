@@ -1106,6 +1106,50 @@ u32 dma_walker_next_step()
     return dma_gpu_ll_cycles_to_event(&g_dma.gpu_linked_list);
 }
 
+i32 g_dma_setup_writes_keep_events_enabled = 1;
+u64 g_dma_setup_writes_kept = 0;
+
+namespace {
+
+// Channel n has nothing under way: not started, no completion waiting, no paced transfer or
+// walk. No step of the advance and no event count reads its registers or its enable then.
+bool channel_at_rest(u32 n)
+{
+    return (g_dma.channels[n].chcr & kChcrStart) == 0 && !g_dma.delayed_complete[n].pending &&
+           !(n <= kDmaChMdecOut && g_dma.mdec_async[n].active) && !(n == kDmaChGpu && g_dma.gpu_linked_list.active) &&
+           !(n == kDmaChCdrom && g_dma.cdrom_async.active);
+}
+
+} // namespace
+
+bool dma_write_keeps_events(u32 address, u32 width, u32 value)
+{
+    // A narrow write reaches its word's register (the row's writes by width mask its lane).
+    const u32 word = address & ~3u;
+    if (g_dma_setup_writes_keep_events_enabled == 0)
+        return false;
+    bool keeps = false;
+    if (word == kDmaDpcrAddress) {
+        // The enables are asked at a start and by the steps of a channel at work: a write that
+        // changes only those of channels at rest (or none) is stored for their starts.
+        const u32 shift = (address & 3u) * 8;
+        const u32 lane = (width == 4 ? 0xFFFFFFFFu : (width == 2 ? 0xFFFFu : 0xFFu)) << shift;
+        const u32 changed = (g_dma.dpcr ^ (value << shift)) & lane;
+        keeps = true;
+        for (u32 n = 0; n < kDmaChannels; ++n)
+            if ((changed & dpcr_enable_bit(n)) != 0 && !channel_at_rest(n))
+                keeps = false;
+    } else if (word >= kDmaBase && word < kDmaBlockEnd) {
+        // At rest, no step reads the address or the count: they wait for the start, which the
+        // write of CHCR makes (and which is no such write). A channel at work reads and moves
+        // its address.
+        const u32 reg = word & 0xF;
+        keeps = (reg == kDmaRegMadr || reg == kDmaRegBcr) && channel_at_rest((word - kDmaBase) / 16);
+    }
+    g_dma_setup_writes_kept += keeps;
+    return keeps;
+}
+
 u32 dma_cycles_to_internal_event()
 {
     if (!anything_under_way())

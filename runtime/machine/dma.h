@@ -127,6 +127,16 @@ void dma_write(u32 address, u32 value);
 void dma_write_masked(u32 address, u32 value, u32 mask);
 void dma_advance(u32 cycles);
 u32 dma_cycles_to_internal_event();            // 0xFFFFFFFF when nothing is pending
+// The row's write_keeps_events: a write to the address or the block count of a channel at
+// rest (not started, no completion waiting), or to DPCR changing only enables of channels at
+// rest, is only stored, for the start that reads it: it moves no event and nothing the advance
+// acts on. Any other register (a start, DICR) or a channel at work: no promise. Asked before
+// the write, of the controller as it stands.
+bool dma_write_keeps_events(u32 address, u32 width, u32 value);
+// Whether the controller gives that promise (1, as it starts; 0: every write may move an
+// event, the long way, for tests that compare the two); the writes it was given for.
+extern i32 g_dma_setup_writes_keep_events_enabled;
+extern u64 g_dma_setup_writes_kept;
 // Whether the GPU's list walker is the controller's only work under way (no other paced
 // transfer, no completion waiting): its next event is then the walker's next step, and a
 // step that is not its last touches no other device's events.

@@ -250,6 +250,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The SPU's register reads (the sound driver's polls of the status and the voices'
         // envelopes) promised to move no event, as the other devices' polls are.
         Way{"SpuReadsThatKeepEvents", &g_spu_reads_keep_events_enabled, &g_spu_reads_kept_events, 5, false},
+        // The DMA controller's address and block count writes to a channel at rest (each
+        // transfer's setting up before its start) promised to move no event.
+        Way{"DmaSetupWritesThatKeepEvents", &g_dma_setup_writes_keep_events_enabled, &g_dma_setup_writes_kept, 2,
+            false},
         // Kept blocks, and the conditions a kept start found carried into the block it goes
         // straight on into; the scratchpad's loads and stores made as plain memory; block ends
         // whose run starts with a load's credit live, settled at once.

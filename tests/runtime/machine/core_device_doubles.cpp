@@ -59,6 +59,8 @@ u32 psx_get_in_exception() { return doubles::in_exception; }
 u32 dma_read(u32 a) { record("dma_read", a); return device_read(); }
 void dma_write(u32 a, u32 v) { record("dma_write", a, v); }
 void dma_write_masked(u32 a, u32 v, u32 m) { record("dma_write_masked", a, v, m); }
+// The double promises nothing: each of its writes goes the long way.
+bool dma_write_keeps_events(u32, u32, u32) { return false; }
 void dma_advance(u32 k) { doubles::dma.advance(k); }
 u32 dma_cycles_to_internal_event() { return doubles::dma.to_next(); }
 bool dma_walker_alone() { return false; }

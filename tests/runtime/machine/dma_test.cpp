@@ -242,6 +242,81 @@ TEST_F(DmaTest, DelayedCompletionsByChannel)
     EXPECT_EQ(rig::state.spu.written.size(), 0x100u);
 }
 
+// The address and block count of a channel at rest are only stored: their writes keep events
+// (the syncs around them stay one-row and quiet), while the start after them is seen on its
+// cycle, its completion raised by the service there with no DMA access between, either way.
+// A channel at work, a DPCR write changing its enable, or any other register gets no promise.
+TEST_F(DmaTest, SetupWritesAtRestKeepEventsAndTheStartAfterThemCompletesOnItsCycle)
+{
+    struct Case {
+        const char* what;
+        u32 channel;
+        u32 bcr;
+        u32 chcr;
+        u64 cycles;  // from the start to the completion
+    };
+    const Case cases[] = {
+        {"SPU 0x10 blocks of 0x10 words", kDmaChSpu, 0x00100010, kChcrFromRam | sync(kSyncBlocks), 12288},
+        {"SPU to RAM, 3 words", kDmaChSpu, 3, 0, 144},
+        {"GPU to RAM, 2 blocks of 4", kDmaChGpu, 0x00020004, sync(kSyncBlocks), 8},
+    };
+    for (const bool promised : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << (promised ? ", promised" : ", the long way"));
+            g_dma_setup_writes_keep_events_enabled = promised ? 1 : 0;
+            dma_init();
+            psx_write_word(kDmaDpcrAddress, 0x0FFFFFFF);
+            psx_write_word(kDmaDicrAddress, 0x00800000 | (1u << (16 + c.channel)));
+            i_stat = 0;
+            const u64 kept = g_dma_setup_writes_kept;
+            const u64 bus_kept = g_io_register_kept_events;
+            psx_write_word(madr_of(c.channel), 0x2000);
+            psx_write_word(bcr_of(c.channel), c.bcr);
+            EXPECT_EQ(g_dma_setup_writes_kept - kept, promised ? 2u : 0u);
+            EXPECT_EQ(g_io_register_kept_events - bus_kept, promised ? 2u : 0u) << "the bus took the promise";
+            psx_write_word(chcr_of(c.channel), c.chcr | kChcrStart);
+            EXPECT_EQ(g_dma_setup_writes_kept - kept, promised ? 2u : 0u) << "a start keeps no event";
+            rig::run_cycles(c.cycles - 1);
+            EXPECT_EQ(i_stat & (1u << kIrqLineDma), 0u) << "not before its cycle";
+            rig::run_cycles(1);
+            EXPECT_NE(i_stat & (1u << kIrqLineDma), 0u) << "raised on its cycle, by the service there";
+            EXPECT_FALSE(busy(c.channel));
+        }
+    }
+    g_dma_setup_writes_keep_events_enabled = 1;
+
+    // At work (started, or its completion waiting) the channel's address gets no promise; nor
+    // does any register but the two, nor the two of another block's word.
+    dma_init();
+    psx_write_word(kDmaDpcrAddress, 0x0FFFFFFF);
+    EXPECT_TRUE(dma_write_keeps_events(madr_of(kDmaChMdecOut), 4, 0x3000)) << "at rest";
+    EXPECT_TRUE(dma_write_keeps_events(bcr_of(kDmaChMdecOut) + 2, 2, 1)) << "a halfword of the count";
+    start(kDmaChMdecOut, 0x8000, 32, 0);
+    ASSERT_TRUE(busy(kDmaChMdecOut));
+    EXPECT_FALSE(dma_write_keeps_events(madr_of(kDmaChMdecOut), 4, 0x3000)) << "a paced transfer at work";
+    EXPECT_FALSE(dma_write_keeps_events(bcr_of(kDmaChMdecOut), 4, 1));
+    EXPECT_TRUE(dma_write_keeps_events(madr_of(kDmaChMdecIn), 4, 0x3000)) << "its neighbour at rest";
+    start(kDmaChSpu, 0x2000, 3, 0);
+    ASSERT_TRUE(g_dma.delayed_complete[kDmaChSpu].pending);
+    EXPECT_FALSE(dma_write_keeps_events(madr_of(kDmaChSpu), 4, 0x3000)) << "its completion waiting";
+    for (const u32 other : {chcr_of(kDmaChOtc), kDmaDicrAddress, kDmaBase + 0x0C})
+        EXPECT_FALSE(dma_write_keeps_events(other, 4, 0)) << std::hex << other;
+    // DPCR: its enables are asked by the steps of a channel at work.
+    const u32 dpcr = psx_read_word(kDmaDpcrAddress);
+    EXPECT_TRUE(dma_write_keeps_events(kDmaDpcrAddress, 4, dpcr)) << "the same value";
+    EXPECT_TRUE(dma_write_keeps_events(kDmaDpcrAddress, 4, dpcr & ~dpcr_enable_bit(kDmaChOtc)))
+        << "an enable of a channel at rest";
+    EXPECT_FALSE(dma_write_keeps_events(kDmaDpcrAddress, 4, dpcr & ~dpcr_enable_bit(kDmaChMdecOut)))
+        << "the enable of a channel at work";
+    EXPECT_FALSE(dma_write_keeps_events(kDmaDpcrAddress, 1, dpcr & 0x7F)) << "its byte, the same bit";
+    EXPECT_TRUE(dma_write_keeps_events(kDmaDpcrAddress + 3, 1, (dpcr >> 24) & 0xF7)) << "a byte at rest";
+    EXPECT_FALSE(dma_write_keeps_events(kDmaDpcrAddress, 4, dpcr & ~dpcr_enable_bit(kDmaChSpu)))
+        << "a completion waiting";
+    g_dma_setup_writes_keep_events_enabled = 0;
+    EXPECT_FALSE(dma_write_keeps_events(madr_of(kDmaChOtc), 4, 0)) << "off: no promise";
+    g_dma_setup_writes_keep_events_enabled = 1;
+}
+
 // Each kind of work DMA keeps under way, alone, is seen by the next event and moved by the
 // advance; with none, the advance changes nothing but the context (no channel at work) and
 // no event is due.
