@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,21 @@ constexpr u32 madr_of(u32 n) { return kDmaBase + 16 * n + kDmaRegMadr; }
 constexpr u32 bcr_of(u32 n) { return kDmaBase + 16 * n + kDmaRegBcr; }
 constexpr u32 chcr_of(u32 n) { return kDmaBase + 16 * n + kDmaRegChcr; }
 constexpr u32 sync(u32 mode) { return mode << kChcrSyncShift; }
+
+// A transfer started at 0x2000 and the cycles from its start to its completion.
+struct Completion {
+    const char* what;
+    u32 channel;
+    u32 bcr;
+    u32 chcr;
+    u64 cycles;
+};
+// Transfers whose completion a service raises some cycles after the start.
+const Completion kTimedCompletions[] = {
+    {"SPU 0x10 blocks of 0x10 words", kDmaChSpu, 0x00100010, kChcrFromRam | sync(kSyncBlocks), 12288},
+    {"SPU to RAM, 3 words", kDmaChSpu, 3, 0, 144},
+    {"GPU to RAM, 2 blocks of 4", kDmaChGpu, 0x00020004, sync(kSyncBlocks), 8},
+};
 
 class DmaTest : public DeviceTest {
 protected:
@@ -210,21 +226,10 @@ TEST_F(DmaTest, OrderingTableClearLinksEachWordToTheOneBelow)
 
 TEST_F(DmaTest, DelayedCompletionsByChannel)
 {
-    struct Case {
-        const char* what;
-        u32 channel;
-        u32 bcr;
-        u32 chcr;
-        u64 cycles;  // from the start to the completion
-    };
-    const Case cases[] = {
-        {"SPU 0x10 blocks of 0x10 words", kDmaChSpu, 0x00100010, kChcrFromRam | sync(kSyncBlocks), 12288},
-        {"SPU to RAM, 3 words", kDmaChSpu, 3, 0, 144},
-        {"GPU to RAM, 2 blocks of 4", kDmaChGpu, 0x00020004, sync(kSyncBlocks), 8},
-        {"GPU block of 0x10000 (BCR 0)", kDmaChGpu, 0, kChcrFromRam, 0x10000},
-        {"PIO at once", kDmaChPio, 8, 0, 0},
-    };
-    for (const Case& c : cases) {
+    std::vector<Completion> cases(std::begin(kTimedCompletions), std::end(kTimedCompletions));
+    cases.push_back({"GPU block of 0x10000 (BCR 0)", kDmaChGpu, 0, kChcrFromRam, 0x10000});
+    cases.push_back({"PIO at once", kDmaChPio, 8, 0, 0});
+    for (const Completion& c : cases) {
         SCOPED_TRACE(c.what);
         dma_init();
         psx_write_word(kDmaDpcrAddress, 0x0FFFFFFF);
@@ -248,20 +253,8 @@ TEST_F(DmaTest, DelayedCompletionsByChannel)
 // A channel at work, a DPCR write changing its enable, or any other register gets no promise.
 TEST_F(DmaTest, SetupWritesAtRestKeepEventsAndTheStartAfterThemCompletesOnItsCycle)
 {
-    struct Case {
-        const char* what;
-        u32 channel;
-        u32 bcr;
-        u32 chcr;
-        u64 cycles;  // from the start to the completion
-    };
-    const Case cases[] = {
-        {"SPU 0x10 blocks of 0x10 words", kDmaChSpu, 0x00100010, kChcrFromRam | sync(kSyncBlocks), 12288},
-        {"SPU to RAM, 3 words", kDmaChSpu, 3, 0, 144},
-        {"GPU to RAM, 2 blocks of 4", kDmaChGpu, 0x00020004, sync(kSyncBlocks), 8},
-    };
     for (const bool promised : {false, true}) {
-        for (const Case& c : cases) {
+        for (const Completion& c : kTimedCompletions) {
             SCOPED_TRACE(testing::Message() << c.what << (promised ? ", promised" : ", the long way"));
             g_dma_setup_writes_keep_events_enabled = promised ? 1 : 0;
             dma_init();
