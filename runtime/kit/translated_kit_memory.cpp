@@ -58,27 +58,6 @@ template <u32 W>
         return *scratchpad_byte(address);
     }
 }
-// A timed load's scoreboard steps (psx_cyc_load_begin's, the latency left in the slot) when
-// the load before was none (kAfterNone: its latency goes to slot 32) or into this load's
-// register (to slot 0): the live credit's slot then ends cleared, so the issue only reads it.
-// Each case its own copy with its slot as a constant. Returns the issue's cycle (0 in a live
-// load's shadow).
-template <bool kAfterNone>
-[[gnu::always_inline]] inline u32 load_handover_settled(CPUState* ctx, u32 rt, u32 mask, u32 latency)
-{
-    constexpr u32 into = kAfterNone ? kNoLoadReg : 0u;
-    const u32 live = ctx->credit_reg;
-    const u32 issue = ctx->credit[live] == 0 ? 1u : 0u;
-    psx_cyc_clear_sources(ctx, mask);
-    ctx->credit[into] = static_cast<u8>(ctx->pending_load_latency);
-    ctx->last_load_dest = static_cast<u8>(into);
-    ctx->credit[live] = 0;
-    ctx->credit_reg = 0;
-    ctx->pending_load_latency = static_cast<i32>(latency);
-    ctx->pending_load_dest = static_cast<u8>(rt);
-    return issue;
-}
-
 // The timed load of the scratchpad (its issue and hand-over; its result waits no cycles, and
 // a load after a non-load waits none either). Out of line: its issue may reach the clock, and
 // the loads that reach RAM then make no call.
@@ -90,7 +69,7 @@ template <u32 W>
     ctx->pending_load_dest = static_cast<u8>(rt);
     return scratchpad_read<W>(address);
 }
-// The same with the common hand-overs settled in the batch (load_handover_settled).
+// The same with the common hand-overs settled in the batch (psx_cyc_load_handover_settled).
 template <u32 W>
 [[gnu::noinline]] u32 scratchpad_load(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
@@ -98,11 +77,11 @@ template <u32 W>
     if (psx_cyc_charge_grows_batch() && batch + 1 > batch) [[likely]] {
         const u32 prev = ctx->pending_load_dest;
         if (prev == kNoLoadReg) {
-            g_psx_cyc_batch = batch + load_handover_settled<true>(ctx, rt, mask & ~1u, 0);
+            g_psx_cyc_batch = batch + psx_cyc_load_handover_settled<true>(ctx, rt, mask & ~1u, 0);
             return scratchpad_read<W>(address);
         }
         if (prev == rt) {
-            g_psx_cyc_batch = batch + load_handover_settled<false>(ctx, rt, mask & ~1u, 0);
+            g_psx_cyc_batch = batch + psx_cyc_load_handover_settled<false>(ctx, rt, mask & ~1u, 0);
             return scratchpad_read<W>(address);
         }
     }
@@ -392,14 +371,14 @@ template <u32 W>
     return ram_read<W>(address);
 }
 
-// load_handover_settled for a RAM load with its case known: after no load (the latency left
+// psx_cyc_load_handover_settled for a RAM load with its case known: after no load (the latency left
 // goes to slot 32, and the load waits the extra of one after a non-load) or after a load into
 // this load's register (to slot 0, no extra). Returns the load's whole charge. Each case its
 // own copy, so that neither tests the case again nor works out the slot.
 template <bool kAfterNone>
 [[gnu::always_inline]] inline u32 ram_handover_settled(CPUState* ctx, u32 rt, u32 mask)
 {
-    return load_handover_settled<kAfterNone>(ctx, rt, mask, kRamLoadLatency) + kRamLoadLatency +
+    return psx_cyc_load_handover_settled<kAfterNone>(ctx, rt, mask, kRamLoadLatency) + kRamLoadLatency +
            (kAfterNone ? kLoadAfterNonLoadExtra : 0u);
 }
 

@@ -217,24 +217,12 @@ constexpr u32 kMostIoLatency = 38;
     ctx->pending_load_dest = static_cast<u8>(rt);
 }
 
-// The same for the common hand-overs (the load before none, its latency to slot 32, or into
-// this load's register, to slot 0): the live credit's slot ends cleared either way, so the
-// issue only reads it. Each case its own copy with its slot and extra as constants
-// (kAfterNone: the load before none), so that neither works them out of the register the load
-// before went to, and the settle keeps no registers of its own.
+// The same for the common hand-overs (psx_cyc_load_handover_settled's two cases), the extra of
+// a load after a non-load a constant as well, so that the settle keeps no registers of its own.
 template <bool kAfterNone>
 [[gnu::always_inline]] inline void settle_handed_in_batch(CPUState* ctx, u32 rt, u32 mask, u32 latency, u32 batch)
 {
-    constexpr u32 into = kAfterNone ? kNoLoadReg : 0u;
-    const u32 live = ctx->credit_reg;
-    const u32 issue = ctx->credit[live] == 0 ? 1u : 0u;
-    psx_cyc_clear_sources(ctx, mask & ~1u);
-    ctx->credit[into] = static_cast<u8>(ctx->pending_load_latency);
-    ctx->last_load_dest = static_cast<u8>(into);
-    ctx->credit[live] = 0;
-    ctx->credit_reg = 0;
-    ctx->pending_load_latency = static_cast<i32>(latency);
-    ctx->pending_load_dest = static_cast<u8>(rt);
+    const u32 issue = psx_cyc_load_handover_settled<kAfterNone>(ctx, rt, mask & ~1u, latency);
     g_psx_cyc_batch = batch + issue + latency + (kAfterNone ? kLoadAfterNonLoadExtra : 0u);
 }
 

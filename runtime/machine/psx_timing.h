@@ -159,6 +159,27 @@ static inline u32 psx_cyc_load_begin(CPUState* ctx, u32 rt, u32 mask)
     return psx_cyc_load_handover(ctx, rt, mask);
 }
 
+// A timed load's scoreboard steps (psx_cyc_load_begin's, the latency left in the slot) when
+// the load before was none (kAfterNone: its latency goes to slot 32) or into this load's
+// register (to slot 0): the live credit's slot then ends cleared, so the issue only reads it.
+// Each case its own copy with its slot as a constant, so that neither works it out of the
+// register the load before went to. Returns the issue's cycle (0 in a live load's shadow).
+template <bool kAfterNone>
+[[gnu::always_inline]] inline u32 psx_cyc_load_handover_settled(CPUState* ctx, u32 rt, u32 mask, u32 latency)
+{
+    constexpr u32 into = kAfterNone ? kNoLoadReg : 0u;
+    const u32 live = ctx->credit_reg;
+    const u32 issue = ctx->credit[live] == 0 ? 1u : 0u;
+    psx_cyc_clear_sources(ctx, mask);
+    ctx->credit[into] = static_cast<u8>(ctx->pending_load_latency);
+    ctx->last_load_dest = static_cast<u8>(into);
+    ctx->credit[live] = 0;
+    ctx->credit_reg = 0;
+    ctx->pending_load_latency = static_cast<i32>(latency);
+    ctx->pending_load_dest = static_cast<u8>(rt);
+    return issue;
+}
+
 // The timing of a RAM load with the model on. The issue cycle and the load's own charge
 // are two charges; when the batch takes both without reaching the clock they are made as
 // one after the scoreboard steps (nothing between them reads the clock).
