@@ -620,6 +620,17 @@ void gpu_write_gp0_words(u32 address, const u32* words, u32 count)
 
 namespace {
 
+// A rectangle (0x60-0x7F) by its kind: flat, textured of any size, or of a fixed size.
+[[gnu::always_inline]] inline void gp0_exec_rect(u8 op)
+{
+    if (op < 0x64)
+        gp0_exec_flat_rect();
+    else if (op < 0x68)
+        gp0_exec_textured_rect();
+    else
+        gp0_exec_fixed_rect(op);
+}
+
 // Every command but a rectangle, and a rectangle while the diagnostics record.
 [[gnu::noinline]] void gp0_execute_general(GpuState& g, u32 w0, u8 op)
 {
@@ -683,12 +694,7 @@ namespace {
         if (!(op & 0x08))
             gp0_exec_line(op);
     } else if (op >= 0x60 && op < 0x80) {
-        if (op < 0x64)
-            gp0_exec_flat_rect();
-        else if (op < 0x68)
-            gp0_exec_textured_rect();
-        else
-            gp0_exec_fixed_rect(op);
+        gp0_exec_rect(op);
     } else if (op >= 0x80 && op < 0xA0) {
         exec_copy(g);
     } else if (op >= 0xA0 && op < 0xC0) {
@@ -715,12 +721,7 @@ void gp0_execute_command()
         ++g.gp0_opcode_count[op];
         g_ws_hooks.bg_phase_note(op);
         ++g.gp0_draw_count;
-        if (op < 0x64)
-            gp0_exec_flat_rect();
-        else if (op < 0x68)
-            gp0_exec_textured_rect();
-        else
-            gp0_exec_fixed_rect(op);
+        gp0_exec_rect(op);
         return;
     }
     gp0_execute_general(g, w0, op);
