@@ -16,6 +16,17 @@
 #include "tests/runtime/gpu/fixed_rng.h"
 #include "tests/runtime/gpu/render_doubles.h"
 
+// A parameterised case's test name: the letters and digits of its param's name.
+template <class Case>
+std::string case_name_of(const ::testing::TestParamInfo<Case>& info)
+{
+    std::string out;
+    for (const char* p = info.param.name; *p; ++p)
+        if ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9'))
+            out += *p;
+    return out;
+}
+
 // 15-bit colour from 5-bit channels.
 constexpr uint16_t rgb15(int r, int g, int b)
 {

@@ -183,15 +183,6 @@ TEST_P(RectRows, VectorRowsDrawWhatPerTexelRowsDraw)
     }
 }
 
-std::string case_name(const ::testing::TestParamInfo<Case>& info)
-{
-    std::string out;
-    for (const char* p = info.param.name; *p; ++p)
-        if ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9'))
-            out += *p;
-    return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(Modes, RectRows, ::testing::ValuesIn(kCases), case_name);
+INSTANTIATE_TEST_SUITE_P(Modes, RectRows, ::testing::ValuesIn(kCases), case_name_of<Case>);
 
 } // namespace

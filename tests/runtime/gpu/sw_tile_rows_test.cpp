@@ -264,16 +264,7 @@ TEST_P(TileRows, DrawWhatTheOtherRowsDraw)
     }
 }
 
-std::string case_name(const ::testing::TestParamInfo<Case>& info)
-{
-    std::string out;
-    for (const char* p = info.param.name; *p; ++p)
-        if ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9'))
-            out += *p;
-    return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(Modes, TileRows, ::testing::ValuesIn(kCases), case_name);
+INSTANTIATE_TEST_SUITE_P(Modes, TileRows, ::testing::ValuesIn(kCases), case_name_of<Case>);
 
 // ---- Whole tiles ----
 // One 16 x 16 tile at a time, drawn whole and then by the tile rows (whole tiles off) and by
@@ -460,15 +451,6 @@ TEST_P(WholeTiles, DrawWhatTheTileRowsDraw)
     }
 }
 
-std::string whole_case_name(const ::testing::TestParamInfo<WholeCase>& info)
-{
-    std::string out;
-    for (const char* p = info.param.name; *p; ++p)
-        if ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9'))
-            out += *p;
-    return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(Edges, WholeTiles, ::testing::ValuesIn(kWholeCases), whole_case_name);
+INSTANTIATE_TEST_SUITE_P(Edges, WholeTiles, ::testing::ValuesIn(kWholeCases), case_name_of<WholeCase>);
 
 } // namespace
