@@ -134,6 +134,21 @@ namespace {
     }
 }
 
+// The commonest draw, into VRAM alone and unfiltered (no limits to set), handed on whole;
+// drawing into VRAM changes neither pass. A 16 x 16 one, the commonest of all, goes straight
+// to its own tests.
+[[gnu::always_inline]] inline void draw_textured_rect(int x, int y, int w, int h, int u0, int v0, uint32_t clut,
+                                                      uint16_t tpage)
+{
+    if (!g_state.texture_filter && !hires_pass() && !wide_pass()) {
+        if (w == 16 && h == 16)
+            raster_vram_rect16(x, y, u0, v0, clut, tpage);
+        else
+            raster_vram_textured_rect(x, y, w, h, u0, v0, uint16_t(clut), uint16_t(clut >> 16), tpage);
+    } else
+        textured_rect_passes(x, y, w, h, u0, v0, uint16_t(clut), uint16_t(clut >> 16), tpage);
+}
+
 } // namespace
 
 void sw_draw_textured_rect(int x, int y, int w, int h, int u0, int v0, uint16_t clut_x,
@@ -141,16 +156,7 @@ void sw_draw_textured_rect(int x, int y, int w, int h, int u0, int v0, uint16_t 
 {
     if (!g_state.vram)
         return;
-    // The commonest draw, into VRAM alone and unfiltered (no limits to set), handed on
-    // whole; drawing into VRAM changes neither pass. A 16 x 16 one, the commonest of all,
-    // goes straight to its own tests.
-    if (!g_state.texture_filter && !hires_pass() && !wide_pass()) {
-        if (w == 16 && h == 16)
-            raster_vram_rect16(x, y, u0, v0, uint32_t(clut_x) | uint32_t(clut_y) << 16, tpage);
-        else
-            raster_vram_textured_rect(x, y, w, h, u0, v0, clut_x, clut_y, tpage);
-    } else
-        textured_rect_passes(x, y, w, h, u0, v0, clut_x, clut_y, tpage);
+    draw_textured_rect(x, y, w, h, u0, v0, uint32_t(clut_x) | uint32_t(clut_y) << 16, tpage);
 }
 
 void sw_draw_textured_tile(int x, int y, int size, uint32_t state, uint32_t clut, uint32_t page_uv)
@@ -170,13 +176,7 @@ void sw_draw_textured_tile(int x, int y, int size, uint32_t state, uint32_t clut
     const int u0 = int((page_uv >> 16) & 0xFF), v0 = int(page_uv >> 24);
     const uint16_t tpage = uint16_t(page_uv);
     // Then the draw as sw_draw_textured_rect makes it.
-    if (!g_state.texture_filter && !hires_pass() && !wide_pass()) {
-        if (size == 16)
-            raster_vram_rect16(x, y, u0, v0, clut, tpage);
-        else
-            raster_vram_textured_rect(x, y, size, size, u0, v0, uint16_t(clut), uint16_t(clut >> 16), tpage);
-    } else
-        textured_rect_passes(x, y, size, size, u0, v0, uint16_t(clut), uint16_t(clut >> 16), tpage);
+    draw_textured_rect(x, y, size, size, u0, v0, clut, tpage);
 }
 
 void sw_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, int u1, int v1,
