@@ -266,12 +266,18 @@ namespace {
 
 // A run that reaches one later line, which is in the cache: that fetch is a hit, which
 // changes nothing, and the run ends as one that fetches no later line.
-// (As later_lines(pc, n) == 1: the run's last instruction is in the line after the first;
-// pc is an instruction's, word-aligned.)
+// (As later_lines(pc, n) == 1 && icache_holds(line), with one load: the tag of the line slot
+// the run's last instruction falls in. A tag is the reset tag or an address of the slot it
+// sits in (the fills write no other, and a snapshot's other tags are refused), so that the
+// tag there is `line` only where that slot is line's own; and a run of 255 instructions at
+// most ends less than 4 KiB past line, so that its last instruction is then in line itself.)
 [[gnu::always_inline]] inline bool later_line_hits(u32 pc, u64 shape)
 {
     const u32 line = (pc & ~15u) + 16;
-    return pc + 4 * static_cast<u32>(shape & 0xFF) - 4 - line < 16 && icache_holds(line);
+    const u32 last = pc + 4 * static_cast<u32>(shape & 0xFF) - 4;
+    u32 tag;
+    std::memcpy(&tag, reinterpret_cast<const char*>(g_psx_icache_tv) + (last & (4 * kIcacheWords - 16)), 4);
+    return tag == line;
 }
 
 // Whether every line a run reaches after its first is in the cache: those fetches are
