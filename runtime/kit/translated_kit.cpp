@@ -1536,7 +1536,9 @@ template <bool Leave, u32 Kind>
 // passed, and the clock short of the service point with the run's own cycles (n less what
 // the credit covers) is the one the charge brings; the check's count follows the way
 // end_quick found.
-template <bool Leave>
+// FirstOnly: the end of a run that fetches its first line and no other, from cached code (as
+// end_of_cached's routine knows), so that its fetch is the one test of the shape.
+template <bool Leave, bool FirstOnly = false>
 [[gnu::noinline]] void steps_live(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
     // (The fetches' tests before the end's: what they keep is gone by then, so that the
@@ -1544,8 +1546,10 @@ template <bool Leave>
     // (The switch is read as its low byte, compared where it lies in one instruction: a word
     // with that byte 0 goes to live_end, which reads the whole word.)
     if (static_cast<u8>(g_psx_kit_live_ends_enabled) != 0 && ((shape >> 32 >> ctx->credit_reg) & 1) == 0 &&
-        ((shape & kit::kRunFetchFirst) == 0 || icache_holds(pc)) &&
-        ((shape & kit::kRunFetchLater) == 0 || (pc <= kIcacheUncachedAbove && later_line_hits(pc, shape)))) [[likely]] {
+        (FirstOnly ? icache_holds(pc)
+                   : ((shape & kit::kRunFetchFirst) == 0 || icache_holds(pc)) &&
+                         ((shape & kit::kRunFetchLater) == 0 ||
+                          (pc <= kIcacheUncachedAbove && later_line_hits(pc, shape))))) [[likely]] {
         // (The run's cycles are n at most: short of the service point with n, it is with
         // them; the tests keep no more than the fallback's arguments in registers.)
         // (Each quick answer goes on in a copy of its own, as any_end's.)
@@ -2099,7 +2103,7 @@ template <bool Leave>
         return;
     }
     if (ctx->credit[ctx->credit_reg] != 0) [[unlikely]] {
-        steps_live<Leave>(ctx, masks, shape, pc, to);
+        steps_live<Leave, true>(ctx, masks, shape, pc, to);
         return;
     }
     const u32 kind = end_quick(ctx);
