@@ -1529,10 +1529,30 @@ template <bool Leave, u32 Kind>
     return true;
 }
 
+// steps_live's way for a run that reaches more than one later line (or one that misses), its
+// other tests passed: lines that are all in the cache are hits, which change nothing, so that
+// the run ends as steps_live ends one that reaches a line it holds; any other goes the whole
+// of live_end's way. (Apart, so that steps_live keeps no loop over the lines.)
+template <bool Leave>
+[[gnu::noinline]] void steps_live_lines(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    if (pc <= kIcacheUncachedAbove && later_lines_hit(pc, static_cast<u32>(shape & 0xFF))) [[likely]] {
+        const u32 kind = end_quick(ctx);
+        if (kind == kBlockEndFast) [[likely]] {
+            if (live_end_as<Leave, kBlockEndFast>(ctx, shape, to)) [[likely]]
+                return;
+        } else if (kind == kBlockEndHandler) {
+            if (live_end_as<Leave, kBlockEndHandler>(ctx, shape, to)) [[likely]]
+                return;
+        }
+    }
+    steps_live_apart<Leave>(ctx, masks, shape, pc, to);
+}
+
 // live_end's way for its commonest run (one that names no register the credit is of and
-// reaches one later line at most), tests and charge in one; any other run goes the whole of
-// live_end's way (a run that reaches more lines, too: the loop over them would keep more in
-// registers here than the ends it serves save). The credit is read once the fetches' tests
+// reaches one later line at most), tests and charge in one; a run that reaches more lines
+// goes on in steps_live_lines (the loop over them would keep more in registers here than the
+// ends it serves save), any other the whole of live_end's way. The credit is read once the fetches' tests
 // passed, and the clock short of the service point with the run's own cycles (n less what
 // the credit covers) is the one the charge brings; the check's count follows the way
 // end_quick found.
@@ -1546,10 +1566,13 @@ template <bool Leave, bool FirstOnly = false>
     // (The switch is read as its low byte, compared where it lies in one instruction: a word
     // with that byte 0 goes to live_end, which reads the whole word.)
     if (static_cast<u8>(g_psx_kit_live_ends_enabled) != 0 && ((shape >> 32 >> ctx->credit_reg) & 1) == 0 &&
-        (FirstOnly ? icache_holds(pc)
-                   : ((shape & kit::kRunFetchFirst) == 0 || icache_holds(pc)) &&
-                         ((shape & kit::kRunFetchLater) == 0 ||
-                          (pc <= kIcacheUncachedAbove && later_line_hits(pc, shape))))) [[likely]] {
+        (FirstOnly ? icache_holds(pc) : (shape & kit::kRunFetchFirst) == 0 || icache_holds(pc))) [[likely]] {
+        if constexpr (!FirstOnly) {
+            if ((shape & kit::kRunFetchLater) != 0 && (pc > kIcacheUncachedAbove || !later_line_hits(pc, shape))) {
+                steps_live_lines<Leave>(ctx, masks, shape, pc, to);
+                return;
+            }
+        }
         // (The run's cycles are n at most: short of the service point with n, it is with
         // them; the tests keep no more than the fallback's arguments in registers.)
         // (Each quick answer goes on in a copy of its own, as any_end's.)

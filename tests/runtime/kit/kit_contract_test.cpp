@@ -501,6 +501,20 @@ GAME_ROUTINE(800CAE18, 5)
     ROUTINE_END
 }
 
+// No load, the block's run from a line's last word across two line starts: a credit live at
+// the entry that no instruction of it names lasts through the run where its lines are hits.
+GAME_ROUTINE(800CAF0C, 7)
+{
+    ROUTINE_BEGIN
+        OP(addiu, T1, ZERO, 1);
+        OP(addu, T2, T1, T1);
+        OP(ori, T3, T2, 1);
+        OP(addiu, T4, ZERO, 2);
+        OP(addu, T5, T4, T4);
+        JR(RA, OP(nop));
+    ROUTINE_END
+}
+
 // ---- A service that reads the clock ----
 
 namespace {
@@ -575,6 +589,7 @@ extern "C" void func_800CA804(CPUState* ctx);
 extern "C" void KitTest_func_1FC03804(CPUState* ctx);
 extern "C" void func_800CA900(CPUState* ctx);
 extern "C" void func_800CAE18(CPUState* ctx);
+extern "C" void func_800CAF0C(CPUState* ctx);
 extern "C" void KitTest_func_1FC03900(CPUState* ctx);
 
 namespace {
@@ -1166,6 +1181,19 @@ void end_line_naming_steps(CPUState* c, u32 entry)
     s.leave(c->gpr[RA]);
 }
 
+void end_two_lines_steps(CPUState* c, u32 entry)
+{
+    Steps s(c, entry);
+    s.step(bit(T1));
+    s.step(mask(T1, T2));
+    s.step(mask(T2, T3));
+    s.step(bit(T4));
+    s.step(mask(T4, T5));
+    s.step(bit(RA));
+    s.step(0);
+    s.leave(c->gpr[RA]);
+}
+
 // The cache's tags holding the lines of the routines' two pages by turns (the first page's
 // in the lines of even index, the second's in the others): a block that starts in a line
 // held reaches a later line that is not.
@@ -1174,6 +1202,15 @@ void hold_every_other_line()
     psx_icache_reset();  // the switch read, as a running machine's first miss reads it
     for (u32 i = 0; i < kIcacheWords; ++i)
         g_psx_icache_tv[i] = ((i / 4) % 2 == 0 ? 0x800C9000u : 0x800CA000u) + 4 * i;
+}
+
+// The tags holding every line of the routines' second page: a block there finds its lines
+// hits from its first run, the first page's miss.
+void hold_second_page()
+{
+    psx_icache_reset();
+    for (u32 i = 0; i < kIcacheWords; ++i)
+        g_psx_icache_tv[i] = 0x800CA000u + 4 * i;
 }
 
 TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
@@ -1239,6 +1276,7 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
         {"a load read at once at a block's end from the ROM", KitTest_func_1FC03900, end_read_after_load_steps,
          0xBFC03900},
         {"a block's run across a line start with nothing loaded", func_800CAE18, end_line_naming_steps, 0x800CAE18},
+        {"a block's run across two line starts with nothing loaded", func_800CAF0C, end_two_lines_steps, 0x800CAF0C},
     };
     struct State {
         const char* name;
@@ -1338,6 +1376,22 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
              c->credit_reg = 0;
              c->credit[0] = 3;
              hold_every_other_line();
+         }},
+        // A credit live at the entry of a block whose lines are all in the cache: it lasts
+        // through a run that reaches two later lines, as through one within a line.
+        {"a live credit, the cache holding the second page",
+         [](CPUState* c) {
+             c->credit_reg = T7;
+             c->credit[T7] = 20;
+             hold_second_page();
+         }},
+        {"a live credit inside a handler with interrupts disabled, the cache holding the second page",
+         [](CPUState* c) {
+             g_irq_check.in_exception = 1;
+             c->cop0[kCop0Sr] &= ~kSrIec;
+             c->credit_reg = T7;
+             c->credit[T7] = 3;
+             hold_second_page();
          }},
         {"a live credit with an interrupt pending that the status masks",
          [](CPUState* c) {
