@@ -1125,8 +1125,11 @@ void psx_kit_steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
     // moved out of the way.)
     const u32 batch = g_psx_cyc_batch;
     const u32 sum = batch + static_cast<u32>(shape & 0xFF);
-    if (sum >= batch && ((shape & kit::kRunFetchLater) == 0 || later_line_hits(pc, shape)) &&
-        psx_cyc_charge_grows_batch()) [[likely]] {
+    // (A later line that is not the one hit goes on where steps_waiting and steps_settled
+    // would send it, steps_later_lines, without their tests.)
+    if (sum >= batch && (shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape))
+        return steps_later_lines(ctx, masks, shape, pc);
+    if (sum >= batch && psx_cyc_charge_grows_batch()) [[likely]] {
         if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc))
             return steps_first_missed(ctx, masks, shape, pc);
         const u32 reg = ctx->pending_load_dest;
