@@ -2005,23 +2005,27 @@ template <bool Leave, u32 Kind>
 // service point. Decided as quick_end<kLaterOne, true> decides it, from the run's masks as
 // they come, and before anything changes; anything else goes on apart as if no test had
 // been made.
-template <bool Leave>
+// FirstOnly: the end of a run that fetches its first line and no other, from cached code (as
+// end_of_cached's routine knows), so that its fetch is the one test of the shape and the code.
+template <bool Leave, bool FirstOnly = false>
 [[gnu::noinline]] void waiting_end(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
     // (The run's cycles are n at most: short of the service point with n, it is with them;
     // every test is made before the run's are worked out.)
-    if ((shape & (kit::kRunFetchFirst | kit::kRunFetchLater)) != 0 && pc > kIcacheUncachedAbove) [[unlikely]] {
-        waiting_uncached<Leave>(ctx, masks, shape, pc, to);
-        return;
+    if constexpr (!FirstOnly) {
+        if ((shape & (kit::kRunFetchFirst | kit::kRunFetchLater)) != 0 && pc > kIcacheUncachedAbove) [[unlikely]] {
+            waiting_uncached<Leave>(ctx, masks, shape, pc, to);
+            return;
+        }
     }
     // A fetch that misses in cached code: steps_other's quick ends take none, so such a run
     // goes on to the way the whole way's ends go.
-    if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) [[unlikely]] {
+    if ((FirstOnly || (shape & kit::kRunFetchFirst) != 0) && !icache_holds(pc)) [[unlikely]] {
         fetch_failed<true, Leave>(ctx, masks, shape, pc, to);
         return;
     }
     // (Not rare: a loop's body that reaches a line another loop's left.)
-    if ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape)) {
+    if (!FirstOnly && (shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape)) {
         waiting_line_missed<Leave>(ctx, masks, shape, pc, to);
         return;
     }
@@ -2125,7 +2129,7 @@ template <bool Leave>
 [[gnu::always_inline]] inline void end_of_cached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
     if (ctx->pending_load_dest != kNoLoadReg) {
-        waiting_end<Leave>(ctx, masks, shape, pc, to);
+        waiting_end<Leave, true>(ctx, masks, shape, pc, to);
         return;
     }
     if (ctx->credit[ctx->credit_reg] != 0) [[unlikely]] {
