@@ -456,9 +456,14 @@ static_assert(offsetof(PsxIrqCheckHot, in_exception) == 0 && std::endian::native
     const u64 key = (off << 1) | psx_irq_check_busy();
     if (key == 0) [[likely]]
         return kBlockEndFast;
-    if (key != 1 || (ctx->cop0[kCop0Sr] & kSrIec) != 0 || g_irq_handler_checks_settled_enabled == 0)
+    if (key != 1 || (ctx->cop0[kCop0Sr] & kSrIec) != 0)
         return kBlockEndWhole;
-    return kBlockEndHandler;
+    // (The switch is compared as its low byte where it lies, in one instruction; a word with
+    // that byte 0 is read whole, past a barrier so that the two reads are not made one.)
+    if (static_cast<u8>(g_irq_handler_checks_settled_enabled) != 0) [[likely]]
+        return kBlockEndHandler;
+    asm volatile("" ::: "memory");
+    return g_irq_handler_checks_settled_enabled != 0 ? kBlockEndHandler : kBlockEndWhole;
 }
 
 // psx_irq_block_end_settles and psx_irq_block_end_count as the commonest ends ask them, once
