@@ -280,6 +280,16 @@ namespace {
     return tag == line;
 }
 
+// The same for a run that reaches two later lines: whether the second is in the cache.
+[[gnu::always_inline]] inline bool line_after_hits(u32 pc, u64 shape)
+{
+    const u32 line = (pc & ~15u) + 32;
+    const u32 last = pc + 4 * static_cast<u32>(shape & 0xFF) - 4;
+    u32 tag;
+    std::memcpy(&tag, reinterpret_cast<const char*>(g_psx_icache_tv) + (last & (4 * kIcacheWords - 16)), 4);
+    return tag == line;
+}
+
 // Whether every line a run reaches after its first is in the cache: those fetches are
 // hits, which change nothing, and the run is stepped as one that fetches no later line.
 [[gnu::always_inline]] inline bool later_lines_hit(u32 pc, u32 n)
@@ -1538,13 +1548,16 @@ template <bool Leave, u32 Kind>
 }
 
 // steps_live's way for a run that reaches more than one later line (or one that misses), its
-// other tests passed: lines that are all in the cache are hits, which change nothing, so that
-// the run ends as steps_live ends one that reaches a line it holds; any other goes the whole
-// of live_end's way. (Apart, so that steps_live keeps no loop over the lines.)
+// other tests passed: a run that reaches two, both in the cache, finds them hits, which change
+// nothing, so that it ends as steps_live ends one that reaches a line it holds; any other
+// goes the whole of live_end's way (a loop over more lines would keep more in registers
+// here than the ends it serves save).
+// (The second line found as later_line_hits finds the one: the tag in the line slot the run's
+// last instruction falls in is that line's start only where the run ends in it.)
 template <bool Leave>
 [[gnu::noinline]] void steps_live_lines(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
-    if (pc <= kIcacheUncachedAbove && later_lines_hit(pc, static_cast<u32>(shape & 0xFF))) [[likely]] {
+    if (pc <= kIcacheUncachedAbove && icache_holds((pc & ~15u) + 16) && line_after_hits(pc, shape)) [[likely]] {
         const u32 kind = end_quick(ctx);
         if (kind == kBlockEndFast) [[likely]] {
             if (live_end_as<Leave, kBlockEndFast>(ctx, shape, to)) [[likely]]
@@ -1559,11 +1572,11 @@ template <bool Leave>
 
 // live_end's way for its commonest run (one that names no register the credit is of and
 // reaches one later line at most), tests and charge in one; a run that reaches more lines
-// goes on in steps_live_lines (the loop over them would keep more in registers here than the
-// ends it serves save), any other the whole of live_end's way. The credit is read once the fetches' tests
-// passed, and the clock short of the service point with the run's own cycles (n less what
-// the credit covers) is the one the charge brings; the check's count follows the way
-// end_quick found.
+// goes on in steps_live_lines (their tests would keep more in registers here than the ends
+// they serve save), any other the whole of live_end's way. The credit is read once the
+// fetches' tests passed, and the clock short of the service point with the run's own cycles
+// (n less what the credit covers) is the one the charge brings; the check's count follows
+// the way end_quick found.
 // FirstOnly: the end of a run that fetches its first line and no other, from cached code (as
 // end_of_cached's routine knows), so that its fetch is the one test of the shape.
 template <bool Leave, bool FirstOnly = false>

@@ -1213,6 +1213,16 @@ void hold_second_page()
         g_psx_icache_tv[i] = 0x800CA000u + 4 * i;
 }
 
+// The same but every third line, not held: a run across two line starts finds its first two
+// lines hits and its last a miss where its first line's index leaves 0 divided by 3.
+void hold_two_lines_of_three()
+{
+    hold_second_page();
+    for (u32 i = 0; i < kIcacheWords; ++i)
+        if ((i / 4) % 3 == 2)
+            g_psx_icache_tv[i] = kIcacheInvalidTag;
+}
+
 TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
 {
     struct Routine {
@@ -1384,6 +1394,12 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
              c->credit_reg = T7;
              c->credit[T7] = 20;
              hold_second_page();
+         }},
+        {"a live credit, the cache holding two of every three lines of the second page",
+         [](CPUState* c) {
+             c->credit_reg = T7;
+             c->credit[T7] = 20;
+             hold_two_lines_of_three();
          }},
         {"a live credit inside a handler with interrupts disabled, the cache holding the second page",
          [](CPUState* c) {
