@@ -1387,8 +1387,13 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
              c->credit[0] = 3;
              hold_every_other_line();
          }},
-        // A credit live at the entry of a block whose lines are all in the cache: it lasts
-        // through a run that reaches two later lines, as through one within a line.
+        // A block whose lines are all in the cache, or all but every third: a run that
+        // reaches two later lines finds them hits, or its last a miss.
+        {"the cache holding the second page", [](CPUState*) { hold_second_page(); }},
+        {"the cache holding two of every three lines of the second page",
+         [](CPUState*) { hold_two_lines_of_three(); }},
+        // A credit live at the entry of such a block: it lasts through a run that reaches two
+        // later lines, as through one within a line.
         {"a live credit, the cache holding the second page",
          [](CPUState* c) {
              c->credit_reg = T7;
