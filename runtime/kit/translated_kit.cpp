@@ -2433,10 +2433,9 @@ struct KeptLink {
     PsxKeptBlock* block;
     const PsxKeptTape* tape;
     u32 to;  // the end's check pc, as the end passes it
-    // Copies of the tape's shape and the block's start (neither changes while the link is
-    // on the trail or the loop), so that a counted end reads the loop alone.
+    // A copy of the tape's shape (which does not change while the link is on the trail or the
+    // loop), so that a counted end reads the loop alone.
     u32 shape;
-    u32 pc;
     u32 mode;  // how the block runs kept (kKeptRun, or kKeptRunScratchpad for its tape)
 };
 // A fast exit on the trail: what a link is made of when a loop is found (its copies then).
@@ -2497,7 +2496,6 @@ void chain_trail_drop()
     c.at = c.at + 1 == c.links ? 0 : c.at + 1;
     const KeptLink& next = c.link[c.at];
     g_psx_kept.block = next.block;
-    g_psx_kept.start = next.pc;
     g_psx_kept.mode = next.mode;
     return true;
 }
@@ -2905,7 +2903,7 @@ u32 s_chain_followed = 1;
     return chain_trail_note(ctx, block, tape, to);
 }
 
-bool chain_counted(const CPUState* ctx, u32 first, u32 start, bool asks);
+bool chain_counted(const CPUState* ctx, u32 first, bool asks);
 
 // The trail's links from `first` come round to its start: a loop, counted from here unless
 // the counted loop passes follow it. A loop whose words the counted passes of loop_passes.h
@@ -2921,10 +2919,10 @@ bool chain_counted(const CPUState* ctx, u32 first, u32 start, bool asks);
             s_chain_followed = start;
         return false;
     }
-    return chain_counted(ctx, first, start, asks);
+    return chain_counted(ctx, first, asks);
 }
 
-[[gnu::noinline]] bool chain_counted(const CPUState* ctx, u32 first, u32 start, bool asks)
+[[gnu::noinline]] bool chain_counted(const CPUState* ctx, u32 first, bool asks)
 {
     KeptChain& c = s_chain;
     {
@@ -2937,8 +2935,7 @@ bool chain_counted(const CPUState* ctx, u32 first, u32 start, bool asks);
         c.cycles = 0;
         for (u32 i = 0; i < c.links; ++i) {
             const KeptTrailLink& t = chain_trail_at(first + i);
-            c.link[i] = {t.block, t.tape, t.to, t.tape->shape, t.block->pc,
-                         t.tape->scratchpad != 0 ? kKeptRunScratchpad : kKeptRun};
+            c.link[i] = {t.block, t.tape, t.to, t.tape->shape, t.tape->scratchpad != 0 ? kKeptRunScratchpad : kKeptRun};
             c.cycles += c.link[i].tape->cycles;
             c.link[i].block->way = kKeptRound;
         }
@@ -2947,7 +2944,6 @@ bool chain_counted(const CPUState* ctx, u32 first, u32 start, bool asks);
         // (The loop's blocks start without asking: nothing carries to them.)
         s_carry.pc = 1;
         g_psx_kept.block = c.link[0].block;
-        g_psx_kept.start = start;
         g_psx_kept.mode = c.link[0].mode;
         s_granted_in_handler = g_irq_check.in_exception != 0;
         g_psx_kept.granted = g_psx_kept.budget = chain_budget();
@@ -3015,7 +3011,7 @@ KEPT_END_KEPT_AS_PASSED void kept_end_kept(CPUState* ctx, PsxKitRun, u64 shape, 
             looks = (next == g_loop_pass_hot.watch_pc) | (g_loop_pass_hot.left == 1);
             psx_loop_pass_end(ctx, next);
         }
-        if ((to & ~kit::kCheckWithoutRow) == g_psx_kept.start && !tape->moves) {
+        if ((to & ~kit::kCheckWithoutRow) == block->pc && !tape->moves) {
             // (It goes round without asking at its start: nothing carries to it.)
             s_carry.pc = 1;
             chain_trail_drop();
@@ -3228,7 +3224,7 @@ template <bool Leaving>
             // asked for that; the two ways apart, so that neither asks the tape again.)
             if (tape->moves)
                 return kept_quick_fast<Leaving, KeptMovesTold::kYes>(ctx, block, tape, shape, to, clock);
-            if ((to & ~kit::kCheckWithoutRow) == g_psx_kept.start) [[unlikely]]
+            if ((to & ~kit::kCheckWithoutRow) == block->pc) [[unlikely]]
                 return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
             return kept_quick_fast<Leaving, KeptMovesTold::kNo>(ctx, block, tape, shape, to, clock);
         }
@@ -3245,7 +3241,7 @@ template <bool Leaving>
     if (tape->moves)
         return kept_quick_made<Leaving, true, true>(ctx, block, tape, to, clock);
     if constexpr (!Leaving) {
-        if ((to & ~kit::kCheckWithoutRow) == g_psx_kept.start) [[unlikely]]
+        if ((to & ~kit::kCheckWithoutRow) == block->pc) [[unlikely]]
             return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
     }
     return kept_quick_made<Leaving, true, false>(ctx, block, tape, to, clock);
@@ -3382,7 +3378,6 @@ template <bool Lined, bool Missed = false>
     if (!Lined)
         return;
     g_psx_kept.block = block;
-    g_psx_kept.start = pc;
     if constexpr (Missed) {
         kept_begin_other<true>(ctx, block);
     } else {
@@ -3420,7 +3415,6 @@ template <bool Lined, bool Missed = false>
         return;
     }
     g_psx_kept.block = block;
-    g_psx_kept.start = pc;
     // The common start: from the first measurement's state (what kept_begin_other's walk
     // finds first, with nothing to put first).
     if (tape != nullptr && scoreboard_is_start(ctx, tape)) [[likely]] {
@@ -3459,9 +3453,10 @@ template <bool Carried>
         ++g_psx_kept_carried;
     block->misses = 0;
     // (The budget and its grant are 0 already: they are only ever nonzero while a block goes
-    // round or a loop is counted, and every place that ends those zeroes them first.)
+    // round or a loop is counted, and every place that ends those zeroes them first. The kept
+    // state's start is left as it is, here and wherever a block is kept or measured: the ends
+    // ask the block's own pc, which is the same, whether it goes on at its own start.)
     g_psx_kept.mode = mode;
-    g_psx_kept.start = pc;
     g_psx_kept.block = block;
 }
 
