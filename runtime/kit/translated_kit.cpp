@@ -2490,22 +2490,20 @@ constexpr u32 kKeptChainMost = 4;
 struct KeptLink {
     PsxKeptBlock* block;
     const PsxKeptTape* tape;
-    u32 to;     // the end's check pc, as the end passes it
-    u64 clock;  // the clock after its fast exit: the next block starts at it when nothing ran between
-    // Copies of the tape's shape and the block's start (neither changes while the link is
-    // on the trail or the loop), so that a counted end reads the loop alone.
+    u32 to;  // the end's check pc, as the end passes it
+    // A copy of the tape's shape (which does not change while the link is on the trail or the
+    // loop), so that a counted end reads the loop alone.
     u32 shape;
-    u32 pc;
     u32 mode;  // how the block runs kept (kKeptRun, or kKeptRunScratchpad for its tape)
 };
 // A fast exit on the trail: what a link is made of when a loop is found (its copies then).
 // (The block's start is the block's own, read where the trail is looked through: the note, made
-// at every fast exit that goes on in its routine, then stores no copy of it.)
+// at every fast exit that goes on in its routine, then stores no copy of it. Nor the clock after
+// the last one's exit, which the next start compares: the carry holds it, see KeptCarry.)
 struct KeptTrailLink {
     PsxKeptBlock* block;
     const PsxKeptTape* tape;
     u32 to;
-    u64 clock;
 };
 struct KeptChain {
     u32 links = 0;   // the loop's blocks (0: no loop counted)
@@ -2556,7 +2554,6 @@ void chain_trail_drop()
     c.at = c.at + 1 == c.links ? 0 : c.at + 1;
     const KeptLink& next = c.link[c.at];
     g_psx_kept.block = next.block;
-    g_psx_kept.start = next.pc;
     g_psx_kept.mode = next.mode;
     return true;
 }
@@ -2566,19 +2563,45 @@ void chain_trail_drop()
 // into: nothing runs between but that block's own instructions up to its first load or store
 // (no service, no other block: any would have charged the clock or opened the batch), and
 // nothing a kept block runs changes them. Its lines are still asked for.
+// The same word tells the next start whether the trail of fast exits goes on into it: every
+// end that notes a link on the trail sets the carry to the link's exit, with kCarryTrailOnly
+// where the conditions do not carry (the counted loop passes look at that end, or a
+// fall-through, a trap or a sliced block came between), so that the trail goes on only into
+// the start the carry names, at its clock, with nothing run between (which would have charged
+// the clock or opened the batch). Every start takes the carry (1: none), so that a start whose
+// carry names another, or none, drops the trail without looking at it. (Nothing carries into a
+// block that goes round kept, or a loop of them: those start without asking.)
+constexpr u32 kCarryTrailOnly = 2;  // block starts are word aligned: the carry's pc then names none
 struct KeptCarry {
-    u32 pc = 1;  // the block start the fast exit goes on at (1: none)
+    u32 pc = 1;  // the block start the fast exit goes on at (1: none), or'd with kCarryTrailOnly
     u64 clock = 0;
 };
 KeptCarry s_carry;
 
+// Whether the trail goes on into this start, at `clock` with `batch`.
+[[gnu::always_inline]] inline bool chain_trail_stands(u32 pc, u64 clock, u32 batch)
+{
+    return (s_carry.pc & ~kCarryTrailOnly) == pc && s_carry.clock == clock && batch == 0;
+}
+
+// The same for a start the carry is known not to name itself: then only the trail's carry can.
+// (Block starts are word aligned: pc + kCarryTrailOnly is pc with the bit. The carry, the clock
+// and the batch are read again, so that the common start holds none of them in a register
+// through its tests.)
+[[gnu::always_inline]] inline bool chain_trail_stands_only(u32 pc)
+{
+    asm("" ::: "memory");
+    return s_carry.pc == pc + kCarryTrailOnly && s_carry.clock == psx_cycle_count && g_psx_cyc_batch == 0;
+}
+
 } // namespace
 
 // Nothing carries past a fall-through (the next routine runs through the game's dispatch), a
-// trap or a sliced block.
+// trap or a sliced block; the trail of fast exits still goes on past them (a loop of blocks
+// across routines is counted as it was).
 void psx_kit_kept_carry_drop()
 {
-    s_carry.pc = 1;
+    s_carry.pc |= kCarryTrailOnly;
 }
 
 namespace {
@@ -2881,7 +2904,7 @@ u32 s_chain_followed = 1;
     if (c.trail == 0) [[likely]] {
         // The commonest: a trail begun here, which closes no loop. (Its ring starts anew.)
         c.trail_first = 0;
-        c.trail_link[0] = {block, tape, to, psx_cycle_count};
+        c.trail_link[0] = {block, tape, to};
         c.trail = 1;
         return false;
     }
@@ -2890,7 +2913,7 @@ u32 s_chain_followed = 1;
         c.trail_first = (c.trail_first + 1) & (kKeptChainMost - 1);
         --c.trail;
     }
-    chain_trail_at(c.trail++) = {block, tape, to, psx_cycle_count};
+    chain_trail_at(c.trail++) = {block, tape, to};
     for (u32 first = 0; first + 1 < c.trail; ++first)
         if (chain_trail_at(first).block->pc == start)
             return chain_found(ctx, first, start);
@@ -2938,7 +2961,7 @@ u32 s_chain_followed = 1;
     return chain_trail_note(ctx, block, tape, to);
 }
 
-bool chain_counted(const CPUState* ctx, u32 first, u32 start, bool asks);
+bool chain_counted(const CPUState* ctx, u32 first, bool asks);
 
 // The trail's links from `first` come round to its start: a loop, counted from here unless
 // the counted loop passes follow it. A loop whose words the counted passes of loop_passes.h
@@ -2954,10 +2977,10 @@ bool chain_counted(const CPUState* ctx, u32 first, u32 start, bool asks);
             s_chain_followed = start;
         return false;
     }
-    return chain_counted(ctx, first, start, asks);
+    return chain_counted(ctx, first, asks);
 }
 
-[[gnu::noinline]] bool chain_counted(const CPUState* ctx, u32 first, u32 start, bool asks)
+[[gnu::noinline]] bool chain_counted(const CPUState* ctx, u32 first, bool asks)
 {
     KeptChain& c = s_chain;
     {
@@ -2970,15 +2993,15 @@ bool chain_counted(const CPUState* ctx, u32 first, u32 start, bool asks);
         c.cycles = 0;
         for (u32 i = 0; i < c.links; ++i) {
             const KeptTrailLink& t = chain_trail_at(first + i);
-            c.link[i] = {t.block, t.tape, t.to, t.clock, t.tape->shape, t.block->pc,
-                         t.tape->scratchpad != 0 ? kKeptRunScratchpad : kKeptRun};
+            c.link[i] = {t.block, t.tape, t.to, t.tape->shape, t.tape->scratchpad != 0 ? kKeptRunScratchpad : kKeptRun};
             c.cycles += c.link[i].tape->cycles;
             c.link[i].block->way = kKeptRound;
         }
         c.at = c.from = 0;
         c.trail = 0;
+        // (The loop's blocks start without asking: nothing carries to them.)
+        s_carry.pc = 1;
         g_psx_kept.block = c.link[0].block;
-        g_psx_kept.start = start;
         g_psx_kept.mode = c.link[0].mode;
         s_granted_in_handler = g_irq_check.in_exception != 0;
         g_psx_kept.granted = g_psx_kept.budget = chain_budget();
@@ -3039,16 +3062,16 @@ KEPT_END_KEPT_AS_PASSED void kept_end_kept(CPUState* ctx, PsxKitRun, u64 shape, 
         }
         // The conditions carry to the block it goes straight into, unless the counted loop
         // passes look at this end (they may count passes or begin a watch; never a
-        // handler's, whose checks are no fast exits).
+        // handler's, whose checks are no fast exits): the trail's alone then.
         const u32 next = to & ~kit::kCheckWithoutRow;
         bool looks = false;
         if (g_irq_check.in_exception == 0) [[likely]] {
             looks = (next == g_loop_pass_hot.watch_pc) | (g_loop_pass_hot.left == 1);
             psx_loop_pass_end(ctx, next);
         }
-        if (!looks)
-            s_carry = {next, psx_cycle_count};
-        if ((to & ~kit::kCheckWithoutRow) == g_psx_kept.start && !tape->moves) {
+        if ((to & ~kit::kCheckWithoutRow) == block->pc && !tape->moves) {
+            // (It goes round without asking at its start: nothing carries to it.)
+            s_carry.pc = 1;
             chain_trail_drop();
             g_psx_kept.again = block;
             s_going_round = 1;
@@ -3056,6 +3079,7 @@ KEPT_END_KEPT_AS_PASSED void kept_end_kept(CPUState* ctx, PsxKitRun, u64 shape, 
             s_granted_in_handler = g_irq_check.in_exception != 0;
             g_psx_kept.granted = g_psx_kept.budget = kept_budget(tape);
         } else {
+            s_carry = {looks ? next | kCarryTrailOnly : next, psx_cycle_count};
             kept_stop_made();
             // (A loop found runs kept from its first block, as chain_note sets it.)
             const bool looped = !tape->moves && !stray && chain_note(ctx, block, tape, to);
@@ -3131,7 +3155,8 @@ template <bool Leaving, bool InHandler, bool Moves>
         // quick_leave, less its test of the nesting: the block's start found it above 0 (the
         // switches read, or carried from an end that went on in its routine, which leaves it as
         // it was or one level deeper), and a kept block neither calls nor leaves before its end.
-        chain_trail_drop();
+        // (The trail is left as it stands: this block's start took the carry, and no end is
+        // noted before the next start, which finds none and drops it.)
         ctx->pc = to;
         --g_psx_cyc_bb_defer;
         return;
@@ -3150,7 +3175,7 @@ template <bool Leaving, bool InHandler, bool Moves>
         // (Held to here: else the link's pairs are packed at the end's start, on every path.)
         asm("" : "+r"(block), "+r"(tape));
         s_chain.trail_first = 0;
-        s_chain.trail_link[0] = {block, tape, to, clock};
+        s_chain.trail_link[0] = {block, tape, to};
         s_chain.trail = 1;
         return;
     }
@@ -3257,7 +3282,7 @@ template <bool Leaving>
             // asked for that; the two ways apart, so that neither asks the tape again.)
             if (tape->moves)
                 return kept_quick_fast<Leaving, KeptMovesTold::kYes>(ctx, block, tape, shape, to, clock);
-            if ((to & ~kit::kCheckWithoutRow) == g_psx_kept.start) [[unlikely]]
+            if ((to & ~kit::kCheckWithoutRow) == block->pc) [[unlikely]]
                 return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
             return kept_quick_fast<Leaving, KeptMovesTold::kNo>(ctx, block, tape, shape, to, clock);
         }
@@ -3274,7 +3299,7 @@ template <bool Leaving>
     if (tape->moves)
         return kept_quick_made<Leaving, true, true>(ctx, block, tape, to, clock);
     if constexpr (!Leaving) {
-        if ((to & ~kit::kCheckWithoutRow) == g_psx_kept.start) [[unlikely]]
+        if ((to & ~kit::kCheckWithoutRow) == block->pc) [[unlikely]]
             return kept_end_kept<Leaving>(ctx, PsxKitRun{}, shape, 0, to);
     }
     return kept_quick_made<Leaving, true, false>(ctx, block, tape, to, clock);
@@ -3404,17 +3429,13 @@ template <bool Lined, bool Missed = false>
                          g_psx_kept_carry_enabled != 0;
     // (The budget and its grant are 0 already: nothing goes round, kept_begin_take says why.)
     g_psx_kept.mode = kKeptNot;
-    if (s_chain.trail != 0) {
-        const KeptTrailLink& last = chain_trail_at(s_chain.trail - 1);
-        if ((last.to & ~kit::kCheckWithoutRow) != pc || last.clock != psx_cycle_count || g_psx_cyc_batch != 0)
-            chain_trail_drop();
-    }
+    if (!chain_trail_stands(pc, psx_cycle_count, g_psx_cyc_batch))
+        chain_trail_drop();
     s_carry.pc = 1;
     g_psx_kept_carried += carried;
     if (!Lined)
         return;
     g_psx_kept.block = block;
-    g_psx_kept.start = pc;
     if constexpr (Missed) {
         kept_begin_other<true>(ctx, block);
     } else {
@@ -3440,11 +3461,8 @@ template <bool Lined, bool Missed = false>
     kept_round_off();
     // The trail of fast exits goes on only into the block the last one led to, with nothing
     // run between (which would have charged the clock or opened the batch).
-    if (s_chain.trail != 0) {
-        const KeptTrailLink& last = chain_trail_at(s_chain.trail - 1);
-        if ((last.to & ~kit::kCheckWithoutRow) != pc || last.clock != psx_cycle_count || g_psx_cyc_batch != 0)
-            chain_trail_drop();
-    }
+    if (!chain_trail_stands(pc, psx_cycle_count, g_psx_cyc_batch))
+        chain_trail_drop();
     if (g_psx_kept_enabled == 0) [[unlikely]] {
         chain_trail_drop();
         return;
@@ -3455,7 +3473,6 @@ template <bool Lined, bool Missed = false>
         return;
     }
     g_psx_kept.block = block;
-    g_psx_kept.start = pc;
     // The common start: from the first measurement's state (what kept_begin_other's walk
     // finds first, with nothing to put first).
     if (tape != nullptr && scoreboard_is_start(ctx, tape)) [[likely]] {
@@ -3480,13 +3497,13 @@ template <bool Relined>
 
 // The common start's stores, once its tests passed: the trail tested unless the conditions
 // were carried (the fast exit that offered them noted the trail's last link at this start, at
-// this clock, or dropped the trail: it stands), then the kept state.
+// this clock, or dropped the trail: it stands), then the kept state. (Not carried, the carry
+// does not name this start: the common start sends one it names to kept_begin.)
 template <bool Carried>
-[[gnu::always_inline]] inline void kept_begin_take(PsxKeptBlock* block, u32 pc, u32 mode, u64 clock, u32 batch)
+[[gnu::always_inline]] inline void kept_begin_take(PsxKeptBlock* block, u32 pc, u32 mode)
 {
-    if (!Carried && s_chain.trail != 0) {
-        const KeptTrailLink& last = chain_trail_at(s_chain.trail - 1);
-        if ((last.to & ~kit::kCheckWithoutRow) != pc || last.clock != clock || batch != 0)
+    if constexpr (!Carried) {
+        if (!chain_trail_stands_only(pc))
             chain_trail_drop();
     }
     s_carry.pc = 1;
@@ -3494,9 +3511,10 @@ template <bool Carried>
         ++g_psx_kept_carried;
     block->misses = 0;
     // (The budget and its grant are 0 already: they are only ever nonzero while a block goes
-    // round or a loop is counted, and every place that ends those zeroes them first.)
+    // round or a loop is counted, and every place that ends those zeroes them first. The kept
+    // state's start is left as it is, here and wherever a block is kept or measured: the ends
+    // ask the block's own pc, which is the same, whether it goes on at its own start.)
     g_psx_kept.mode = mode;
-    g_psx_kept.start = pc;
     g_psx_kept.block = block;
 }
 
@@ -3529,13 +3547,11 @@ template <bool Relined>
         }
     }
     // Something going round kept (a block at its own start or a loop of them) sends the start
-    // to kept_begin, as the switches do when off: the word is tested with the carry's batch
-    // (a start it fails is not carried and goes on to the switches) and with the switches,
-    // one or each. (Relined comes from a test of it.)
-    // (Loaded apart for each of the two tests, the carry's read as a volatile one so that the
-    // compiler keeps it apart: one load ahead of both costs a register copy in one of them.)
+    // to kept_begin, as the switches do when off: the word is tested with the switches. No
+    // carry names a start then (the ends that set a block or a loop going round take it; a
+    // measurement is begun at a start, which takes it), so a carried start needs no test of
+    // it. (Relined comes from a test of it.)
     const auto round = [] { return Relined ? 0u : s_going_round; };
-    const auto round_apart = [] { return Relined ? 0u : *static_cast<const volatile u32*>(&s_going_round); };
     // Relined: the lines first, the cheaper test, which fails often (after a fill in one of
     // the block's lines). A start whose lines are not all found is not kept whatever its
     // switches say: kept_begin makes of it what kept_begin_held does, once the loads'
@@ -3551,9 +3567,12 @@ template <bool Relined>
     const u64 clock = psx_cycle_count;
     const u32 batch = g_psx_cyc_batch;
     const u32 mode = tape->mode;
-    // (The carry's switch asked as on, 1, as kept_off asks its own: a start not
-    // carried reads the conditions, which stand as they would have been carried.)
-    if (s_carry.pc == pc && s_carry.clock == clock && (batch | round_apart()) == 0 && g_psx_kept_carry_enabled == 1) {
+    // (The carry's switch asked as on, 1, as kept_off asks its own: a start it names but is not
+    // carried to, rare, is kept_begin's, which reads the conditions as they stand, as they would
+    // have been carried, and asks the trail all the carry says.)
+    if (s_carry.pc == pc) {
+        if (s_carry.clock != clock || batch != 0 || g_psx_kept_carry_enabled != 1) [[unlikely]]
+            return kept_begin(ctx, block);
         // The scoreboard is what the block before left: its measurement's end (the one the
         // fast exit that carried the conditions ran from: that block is still the kept state's,
         // since only a start or a counted loop, going round, changes it).
@@ -3569,15 +3588,16 @@ template <bool Relined>
         }
         if (mode != kKeptRun && g_psx_kit_scratchpad_enabled == 0) [[unlikely]]
             return kept_begin_held<true>(ctx, block);
-        return kept_begin_take<true>(block, pc, mode, clock, batch);
+        return kept_begin_take<true>(block, pc, mode);
     }
+    // Not carried: the conditions read as they stand.
     if (kept_off() || !kept_switches_read(round())) [[unlikely]]
         return kept_begin(ctx, block);
     if (!scoreboard_is_start(ctx, tape)) [[unlikely]]
         return kept_begin_held<true, true>(ctx, block);
     if (mode != kKeptRun && g_psx_kit_scratchpad_enabled == 0) [[unlikely]]
         return kept_begin_held<true>(ctx, block);
-    kept_begin_take<false>(block, pc, mode, clock, batch);
+    kept_begin_take<false>(block, pc, mode);
 }
 
 } // namespace

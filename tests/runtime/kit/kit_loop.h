@@ -32,5 +32,8 @@ inline constexpr u32 kScratchpadCopy = 0x800C81EC;
 // A poll of I_STAT whose pass is two blocks, giving up when the low bits of its count come
 // round to 0.
 inline constexpr u32 kLowBitsWait = 0x800C8260;
+// The bounded wait with a block that reaches no memory (never kept) between its poll and its
+// count of the polls: its kept blocks are no loop of kept blocks.
+inline constexpr u32 kGapWait = 0x800C8294;
 
 } // namespace kitloop

@@ -14,11 +14,15 @@
 // reads I_STAT is held to the same; a translated poll of I_STAT with its passes counted in a
 // register is counted as a loop of its routine, as is the same poll behind a read of GPUSTAT
 // and a poll of I_STAT laid over two blocks that gives up when its count's low bits come round.
+// The bounded wait with a block that is never kept between its two kept blocks is held to the
+// same, its kept blocks never counted as a loop of them.
 // The bus watches the passes that read GPUSTAT, whose count of reads must come out the same.
 // Every wait is also run translated with counting off and no block kept, the long way at
 // every block: it must leave the same again, and nothing kept or counted; and translated with
 // the kit's scratchpad loads and stores sent through the bus (then no block that reaches the
-// scratchpad is kept): the same again, and none made as plain memory. Two loops keep their
+// scratchpad is kept): the same again, and none made as plain memory; and translated with the
+// kept conditions read again at every start, none carried: the same again, the same blocks
+// kept and the same loops of them counted as with them carried. Two loops keep their
 // state in the scratchpad: the bounded wait with its polls there, a pass of a block that reads
 // RAM and one that reads and writes the scratchpad, both kept; and a copy whose
 // pass is one block of eighteen loads and stores, most of them the scratchpad's, kept at its
@@ -87,7 +91,10 @@ void PrintTo(const Case& c, std::ostream* os)
     *os << c.name;
 }
 
-enum class Way { kInterpreted, kTranslated, kCounted, kLongWay, kScratchpadThroughBus };
+// kNotCarried: translated with counting off and the kept conditions read again at every
+// start (g_psx_kept_carry_enabled off), so that whether the trail of fast exits goes on into a
+// start is asked the long way.
+enum class Way { kInterpreted, kTranslated, kCounted, kLongWay, kScratchpadThroughBus, kNotCarried };
 
 // Where the wait runs: as a routine of its own, or inside a guest handler with interrupts
 // disabled, whose checks the translated code settles where they are made or sends the whole
@@ -147,6 +154,7 @@ Seen run(const Case& c, Way way, Where where = Where::kRoutine, Watch watch = nu
     g_wait_passes_enabled = way == Way::kCounted ? 1 : 0;
     g_psx_kept_enabled = way == Way::kLongWay ? 0 : 1;
     g_psx_kit_scratchpad_enabled = way == Way::kScratchpadThroughBus ? 0 : 1;
+    g_psx_kept_carry_enabled = way == Way::kNotCarried ? 0 : 1;
     ctx->gpr[kRegA0] = 1;
     ctx->gpr[kRegA1] = c.polls;
     ctx->gpr[kRegSp] = kStackTop;
@@ -190,6 +198,7 @@ Seen run(const Case& c, Way way, Where where = Where::kRoutine, Watch watch = nu
     g_wait_passes_enabled = 1;
     g_psx_kept_enabled = 1;
     g_psx_kit_scratchpad_enabled = 1;
+    g_psx_kept_carry_enabled = 1;
     out.v0 = ctx->gpr[kRegV0];
     out.deliveries = word(kIrqCount);
     out.gpustat_polls = g_gpu.gpustat_poll_count;
@@ -209,11 +218,16 @@ TEST_P(KitLoop, CountedPassesLeaveWhatRunningEveryPassLeaves)
     const Seen counted = run(c, Way::kCounted);
     const Seen long_way = run(c, Way::kLongWay);
     const Seen through_bus = run(c, Way::kScratchpadThroughBus);
+    const Seen not_carried = run(c, Way::kNotCarried);
     EXPECT_EQ(interpreted.v0, c.result);
     EXPECT_EQ(interpreted.deliveries, c.delivered ? c.result : 0);
     EXPECT_EQ(interpreted.counted + translated.counted, 0u) << "counting off counts nothing";
     EXPECT_GE(counted.counted, c.least_counted) << "passes were counted";
     EXPECT_GE(translated.chained, c.least_chained) << "the loop's block ends were counted";
+    // (Carried or read, the conditions are the same, and so is the trail of fast exits: the
+    // same blocks kept and the same loops of them found.)
+    EXPECT_EQ(not_carried.chained, translated.chained) << "counted as with the conditions carried";
+    EXPECT_EQ(not_carried.kept, translated.kept) << "kept as with the conditions carried";
     EXPECT_EQ(long_way.kept + long_way.chained + long_way.counted, 0u) << "nothing kept or counted the long way";
     EXPECT_GE(translated.kept, c.least_kept) << "the loop's blocks were kept";
     EXPECT_GE(translated.scratchpad, c.least_scratchpad) << "the scratchpad was reached as plain memory";
@@ -221,11 +235,12 @@ TEST_P(KitLoop, CountedPassesLeaveWhatRunningEveryPassLeaves)
     if (c.result == 0 && c.least_counted != 0) {
         EXPECT_GE(counted.counts_to_exit, 1u) << "a count ran to the pass where the polls run out";
     }
-    for (const Seen* s : {&translated, &counted, &long_way, &through_bus}) {
-        SCOPED_TRACE(s == &translated ? "translated against interpreted"
-                     : s == &counted  ? "counted against interpreted"
-                     : s == &long_way ? "the long way against interpreted"
-                                      : "the scratchpad through the bus against interpreted");
+    for (const Seen* s : {&translated, &counted, &long_way, &through_bus, &not_carried}) {
+        SCOPED_TRACE(s == &translated    ? "translated against interpreted"
+                     : s == &counted     ? "counted against interpreted"
+                     : s == &long_way    ? "the long way against interpreted"
+                     : s == &not_carried ? "no condition carried against interpreted"
+                                         : "the scratchpad through the bus against interpreted");
         test_support::expect_same_sections(interpreted.sections, s->sections);
         test_support::expect_same_counts(interpreted.moved, s->moved);
         EXPECT_EQ(interpreted.v0, s->v0);
@@ -365,7 +380,12 @@ INSTANTIATE_TEST_SUITE_P(
                       // from 0xF447.
                       Case{"LowBitsOfTheCountUntilTheBlank", kitloop::kLowBitsWait, 0, 200000, 1, 8000, false},
                       Case{"LowBitsOfTheCountComeRound", kitloop::kLowBitsWait, 0x10000 - 3001, 400000, 0, 2900,
-                           false}),
+                           false},
+                      // The bounded wait with a block between its two kept blocks that is never
+                      // kept: no loop of kept blocks (a trail of fast exits that went on past that
+                      // block would count one without it, its cycles left out).
+                      Case{"GapUntilTheBlank", kitloop::kGapWait, 0x10000, 200000, 1, 7000, true, 0, 15000},
+                      Case{"GapPollsRunOut", kitloop::kGapWait, 3001, 400000, 0, 2900, true, 0, 5900}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The waits that poll with interrupts disabled, run inside a guest handler (which leaves its

@@ -222,3 +222,33 @@ kit_low_bits_wait:
 	nop
 	jr	$ra
 	move	$v0, $zero
+
+# The bounded wait of kit_loop.s with a block between its poll and its count of the polls that
+# reaches no memory, so is never kept (it counts the passes in t0): a0 = the count to wait for,
+# a1 = the polls (kept in the stack frame) -> v0 = 1 when the test kernel's interrupt count
+# reached a0, 0 when a1 polls ran out. Its two kept blocks never go straight into one another.
+	.globl kit_gap_wait
+kit_gap_wait:
+	addiu	$sp, $sp, -8
+	lui	$v1, 0x8001
+	sw	$a1, 0($sp)
+	li	$a1, -1
+1:	lw	$v0, 0x0100($v1)
+	nop
+	slt	$v0, $v0, $a0
+	beqz	$v0, 3f
+	nop
+	addiu	$t0, $t0, 1
+	b	2f
+	nop
+2:	lw	$v0, 0($sp)
+	nop
+	addiu	$v0, $v0, -1
+	sw	$v0, 0($sp)
+	bne	$v0, $a1, 1b
+	move	$v0, $zero
+	jr	$ra
+	addiu	$sp, $sp, 8
+3:	li	$v0, 1
+	jr	$ra
+	addiu	$sp, $sp, 8

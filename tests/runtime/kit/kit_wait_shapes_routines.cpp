@@ -1,8 +1,9 @@
 // The translated bodies of kit_wait_shapes.s (kit_loop.h), instruction by instruction: two
 // waits that call kit_read_count each pass, kit_read_count, the poll of I_STAT and the same
 // poll behind GPUSTAT, a wait that calls for I_STAT with the routine it calls, the two
-// loops that keep their state in the scratchpad, and the poll of I_STAT over two blocks that
-// gives up on the low bits of its count.
+// loops that keep their state in the scratchpad, the poll of I_STAT over two blocks that
+// gives up on the low bits of its count, and the bounded wait with a block that reaches no
+// memory inside its pass.
 #include "tests/runtime/kit/kit_loop.h"
 
 #include "guest/kit_wait_shapes.h"
@@ -261,5 +262,39 @@ GAME_ROUTINE(800C8260, 13, label(0x800C8264), not_taken(0x800C8278), label(0x800
         BRANCH(OP(bne, V0, ZERO), 0x800C8264, OP(nop));
     NOT_TAKEN(0x800C828C)
         JR(RA, OP(move, V0, ZERO));
+    ROUTINE_END
+}
+
+static_assert(guest_words::kit_wait_shapes_kit_gap_wait == kitloop::kGapWait);
+
+// kit_gap_wait: the bounded wait with a block that reaches no memory between its poll and its
+// count of the polls.
+GAME_ROUTINE(800C8294, 23, label(0x800C82A4), not_taken(0x800C82B8), label(0x800C82C4), not_taken(0x800C82DC),
+             label(0x800C82E4))
+{
+    ROUTINE_BEGIN
+        OP(addiu, SP, SP, -8);
+        OP(lui, V1, 0x8001);
+        OP(sw, A1, SP, 0);
+        OP(addiu, A1, ZERO, -1);
+    LABEL(0x800C82A4)
+        OP(lw, V0, V1, 0x0100);
+        OP(nop);
+        OP(slt, V0, V0, A0);
+        BRANCH(OP(beq, V0, ZERO), 0x800C82E4, OP(nop));
+    NOT_TAKEN(0x800C82B8)
+        OP(addiu, T0, T0, 1);
+        B(0x800C82C4, OP(nop));
+    LABEL(0x800C82C4)
+        OP(lw, V0, SP, 0);
+        OP(nop);
+        OP(addiu, V0, V0, -1);
+        OP(sw, V0, SP, 0);
+        BRANCH(OP(bne, V0, A1), 0x800C82A4, OP(move, V0, ZERO));
+    NOT_TAKEN(0x800C82DC)
+        JR(RA, OP(addiu, SP, SP, 8));
+    LABEL(0x800C82E4)
+        OP(addiu, V0, ZERO, 1);
+        JR(RA, OP(addiu, SP, SP, 8));
     ROUTINE_END
 }
