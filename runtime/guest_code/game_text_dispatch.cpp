@@ -281,10 +281,12 @@ namespace {
                                                                             u64 gap_bound)
 {
     // (The word says whether the idle skipper is on and whether a native library's cycles are
-    // pending. The words first, each test a branch of its own: folded into one, they cost more.)
-    const u32 words =
-        psx_dispatch_watched_at_once() | g_rfe_escape_pending | static_cast<u32>(g_psx_call_bail) | g_psx_cyc_batch;
-    if (words != 0) [[unlikely]]
+    // pending. The words first, each test a branch of its own: folded into one, they cost more.
+    // The watch word is tested in memory, apart from the three flags: one load and one OR
+    // fewer than with the four together.)
+    if (psx_dispatch_watched_at_once() != 0) [[unlikely]]
+        return next_runs_at_once_in_full(slot, return_pc, pump_gap);
+    if ((g_rfe_escape_pending | static_cast<u32>(g_psx_call_bail) | g_psx_cyc_batch) != 0) [[unlikely]]
         return next_runs_at_once_in_full(slot, return_pc, pump_gap);
     const u64 gap = g_dirty_ram_insns_run - g_dirty_ram_state.last_dirty_irq_pump_insns;
     if (slot == return_pc || gap >= gap_bound) [[unlikely]]
@@ -314,6 +316,21 @@ namespace {
     if ((reinterpret_cast<const u8*>(&ctx->cop0[kCop0Cause])[1] & (kCauseSoftwareIrqs >> 8)) == 0) [[likely]]
         return true;
     return (ctx->cop0[kCop0Cause] & ctx->cop0[kCop0Sr] & kCauseSoftwareIrqs) == 0;
+}
+
+// psx_irq_fast_exit_count, each count bumped in memory: on x86-64 the compiler otherwise
+// loads it, adds one and stores it back, one instruction more between every two runs.
+[[gnu::always_inline]] inline bool fast_exit_count_at_once()
+{
+#if defined(__x86_64__)
+    if ((i_stat & i_mask) != 0)
+        asm("incq %0" : "+m"(g_irq_check.fast_sr_exits));
+    else
+        asm("incq %0" : "+m"(g_irq_check.fast_none_exits));
+#else
+    ++((i_stat & i_mask) != 0 ? g_irq_check.fast_sr_exits : g_irq_check.fast_none_exits);
+#endif
+    return ((g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits) & (kIrqPollInterval - 1)) == 0;
 }
 
 // The run of a hit next_runs_at_once gave, in its phase 3 with the nesting level the last
@@ -351,7 +368,7 @@ namespace {
             // (Not busy: the masked handler's settling needs a handler running.)
             ctx->pc = 0;
             psx_check_interrupts_at_slow(ctx, pc);
-        } else if (psx_irq_fast_exit_count()) [[unlikely]] {
+        } else if (fast_exit_count_at_once()) [[unlikely]] {
             ctx->pc = 0;
             psx_irq_fast_exit_upkeep(ctx, pc);
         }
@@ -375,18 +392,29 @@ namespace {
     // past the limit, every pc is tested in full, the guard's test among them.
     static_assert(kInterpPumpGap < ~u64{0});
     const u64 gap_bound = g_psx_dispatch_depth >= g_recursion_limit ? 0 : pump_gap + 1;
-    for (;;) {
-        const u32 slot = ctx->pc;
-        const PsxGameDispatchEntry* next = next_runs_at_once(slot, return_pc, pump_gap, gap_bound);
-        if (next == nullptr) [[unlikely]]
-            return pc;
-        pc = slot;
+    // The run of slot, its entry next, once next_runs_at_once found it may go on at once.
+    const auto run_at = [ctx](u32 slot, const PsxGameDispatchEntry* next) {
         g_exec_phase = 3;
         // A dispatch for the counted wait passes (at a pc where the interception does
         // nothing, which the test above saw), and a run of a row (the run calls the body).
-        psx_wait_pass_dispatch_quiet(ctx, pc);
+        psx_wait_pass_dispatch_quiet(ctx, slot);
         ++g_dispatch_text_runs;
-        run_next_at_once(ctx, pc, next);
+        run_next_at_once(ctx, slot, next);
+    };
+    // Two runs a round, the pc of each in a variable of its own: the pc of the last run, which
+    // the stretch gives back where it ends, is then never copied from one to the other
+    // between two runs.
+    for (;;) {
+        const u32 first = ctx->pc;
+        const PsxGameDispatchEntry* next = next_runs_at_once(first, return_pc, pump_gap, gap_bound);
+        if (next == nullptr) [[unlikely]]
+            return pc;
+        run_at(first, next);
+        pc = ctx->pc;
+        next = next_runs_at_once(pc, return_pc, pump_gap, gap_bound);
+        if (next == nullptr) [[unlikely]]
+            return first;
+        run_at(pc, next);
     }
 }
 

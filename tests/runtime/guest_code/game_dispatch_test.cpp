@@ -974,27 +974,51 @@ TEST_F(GameDispatch, GameTextBackToBackOwesTheUpkeepAndTakesInterruptsAsTheLoopD
         u32 pc_slot;
         i32 mixed_depth;
         u64 fast_exits;
+        // The fast exits by kind: with no enabled line pending, and with one pending that the
+        // status register masks.
+        u64 fast_none_exits;
+        u64 fast_sr_exits;
         bool operator==(const Record&) const = default;
     };
-    const auto run = [this](int (*tier)(CPUState*, u32, u32), bool irq_enabled, u32 upkeep_at) {
+    // masked: the line enabled, but the status register masks hardware interrupts.
+    const auto run = [this](int (*tier)(CPUState*, u32, u32), bool irq_enabled, bool masked, u32 upkeep_at) {
         const Saved saved = start_quiet_round(tier, true);
         const u64 exits = arm_quiet_round(irq_enabled, upkeep_at);
+        if (masked)
+            ctx->cop0[kCop0Sr] = kSrIec;
+        const u64 none_exits = g_irq_check.fast_none_exits;
+        const u64 sr_exits = g_irq_check.fast_sr_exits;
         g_exec_phase = 2;
         ctx->gpr[RA] = 0x800C9000;
         ctx->gpr[SP] = 0x801FFF00;
         psx_dispatch_call(ctx, kQuietCaller, 0x800C9000);
-        Record rec{s_flags_seen,  s_polls_seen,  word(kIrqCount), word(kIrqLastEpc),
-                   ctx->pc,       g_mixed_depth, psx_interrupt_fast_maintenance() - exits};
+        Record rec{s_flags_seen,
+                   s_polls_seen,
+                   word(kIrqCount),
+                   word(kIrqLastEpc),
+                   ctx->pc,
+                   g_mixed_depth,
+                   psx_interrupt_fast_maintenance() - exits,
+                   g_irq_check.fast_none_exits - none_exits,
+                   g_irq_check.fast_sr_exits - sr_exits};
         end_quiet_round(saved);
         return rec;
     };
+    for (u32 upkeep_at = 1; upkeep_at <= 16; ++upkeep_at) {
+        const Record alone = run(game_text_dispatch, true, true, upkeep_at);
+        const Record chained = run(game_text_dispatch_run, true, true, upkeep_at);
+        EXPECT_TRUE(chained == alone) << "the line masked by the status register, upkeep at exit " << upkeep_at;
+        EXPECT_EQ(chained.irq_count, 0u) << "masked: no interrupt taken";
+        EXPECT_NE(chained.fast_sr_exits, 0u) << "the entries after the raiser leave with the line pending";
+    }
     for (bool irq_enabled : {false, true}) {
         for (u32 upkeep_at = 1; upkeep_at <= 16; ++upkeep_at) {
-            const Record alone = run(game_text_dispatch, irq_enabled, upkeep_at);
-            const Record chained = run(game_text_dispatch_run, irq_enabled, upkeep_at);
+            const Record alone = run(game_text_dispatch, irq_enabled, false, upkeep_at);
+            const Record chained = run(game_text_dispatch_run, irq_enabled, false, upkeep_at);
             EXPECT_TRUE(chained == alone) << "interrupt enabled " << irq_enabled << ", upkeep at exit " << upkeep_at;
             EXPECT_EQ(chained.pc_slot, 0u) << "the call came back to its return pc";
             EXPECT_FALSE(chained.polls.empty() && upkeep_at < chained.fast_exits) << upkeep_at;
+            EXPECT_NE(chained.fast_none_exits, 0u) << upkeep_at;
             if (irq_enabled) {
                 EXPECT_EQ(chained.irq_count, alone.irq_count);
                 EXPECT_EQ(chained.irq_epc, 0x800D3014u) << "taken at the entry after the raiser";
@@ -1606,6 +1630,69 @@ TEST_F(GameDispatch, GameTextBackToBackDoesNotGrowTheHostStack)
         // loop's own frame); from then on every run starts from the same frame.
         EXPECT_EQ(std::count(frames.begin() + 2, frames.end(), frames[2]), static_cast<long>(kHops - 2))
             << "every run in the same host frame";
+    }
+}
+
+// A run that leaves the pc slot 0 ends the stretch, and the pc-zero record names that run,
+// as the loop taking every dispatch names it, however many runs went on at once before it
+// (an odd count and an even one: the stretch takes its runs two by two).
+namespace {
+constexpr u32 kZeroHops[] = {0x800D5400, 0x800D5500, 0x800D5600, 0x800D5700, 0x800D5800};
+u32 s_zero_hop_last = 0;  // the hop that leaves the slot 0
+template <u32 k>
+void zero_hop(CPUState* c)
+{
+    s_ran.push_back(kZeroHops[k]);
+    if constexpr (k + 1 < std::size(kZeroHops))
+        c->pc = k == s_zero_hop_last ? 0 : kZeroHops[k + 1];
+    else
+        c->pc = 0;
+}
+} // namespace
+
+TEST_F(GameDispatch, GameTextBackToBackGivesThePcZeroRecordTheRunThatLeftIt)
+{
+    static constexpr u32 kHopCount = std::size(kZeroHops);
+    const PsxTranslatedFn functions[kHopCount] = {zero_hop<0>, zero_hop<1>, zero_hop<2>, zero_hop<3>, zero_hop<4>};
+    std::optional<PsxRoutineRegistration> hops[kHopCount];
+    for (u32 k = 0; k < kHopCount; ++k)
+        hops[k].emplace(psx_game_routines,
+                        PsxRoutineDecl{"zero_hop", kZeroHops[k], kZeroHops[k], 8, nullptr, 0, functions[k]});
+    struct Record {
+        std::vector<u32> ran;
+        u64 pc_zero;
+        u32 pc_zero_at;
+        bool operator==(const Record&) const = default;
+    };
+    const auto run = [this](int (*tier)(CPUState*, u32, u32), u32 last) {
+        boot();
+        for (u32 pc : kZeroHops)
+            EXPECT_NE(psx_game_entry_unchanged(pc), nullptr) << std::hex << pc;
+        s_ran.clear();
+        s_zero_hop_last = last;
+        g_pczero_latched = 0;
+        g_pczero_addr = 0;
+        const u64 pc_zero = g_pczero_count;
+        const auto saved = g_machine_hooks;
+        const PsxDispatchTiers saved_tiers = g_dispatch_tiers;
+        g_dispatch_tiers.game_text_dispatch = tier;
+        machine_hooks_set_fntrace_record(nullptr);
+        machine_hooks_set_mod_on_dispatch(nullptr);
+        machine_hooks_set_game_start_mark(machine_hooks_none().fntrace_maybe_mark_game_started);
+        ctx->gpr[RA] = 0x800C9000;
+        ctx->gpr[SP] = 0x801FFF00;
+        psx_dispatch_call(ctx, kZeroHops[0], 0x800C9000);
+        machine_hooks_restore(saved);
+        g_dispatch_tiers = saved_tiers;
+        return Record{s_ran, g_pczero_count - pc_zero, g_pczero_addr};
+    };
+    for (u32 last = 0; last < kHopCount; ++last) {
+        const Record alone = run(game_text_dispatch, last);
+        const Record chained = run(game_text_dispatch_run, last);
+        EXPECT_EQ(chained.ran, std::vector<u32>(kZeroHops, kZeroHops + last + 1)) << last;
+        EXPECT_EQ(chained.pc_zero, 1u) << last;
+        EXPECT_EQ(chained.pc_zero_at, kZeroHops[last]) << "the run that left the slot 0, after " << last;
+        EXPECT_TRUE(chained == alone) << last;
     }
 }
 
