@@ -39,12 +39,52 @@ __attribute__((target("avx2"))) void fill_runs_avx2(uint16_t* p, size_t pitch, i
     }
 }
 
+// One run of n pixels (at least 1) from p, as a triangle's row or a fill's wrapped row is:
+// with none of the rows' loop to set up, and a run shorter than a vector in two stores that
+// overlap in its middle rather than a store per pixel.
+__attribute__((target("avx2"))) void fill_run_avx2(uint16_t* p, int n, uint16_t color)
+{
+    if (n >= 16) {
+        const __m256i c = _mm256_set1_epi16(int16_t(color));
+        int i = 0;
+        for (; i + 64 <= n; i += 64) {
+            __m256i* q = reinterpret_cast<__m256i*>(p + i);
+            _mm256_storeu_si256(q, c);
+            _mm256_storeu_si256(q + 1, c);
+            _mm256_storeu_si256(q + 2, c);
+            _mm256_storeu_si256(q + 3, c);
+        }
+        for (; i + 16 <= n; i += 16)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), c);
+        if (i < n)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 16), c);
+    } else if (n >= 8) {
+        const __m128i c = _mm_set1_epi16(int16_t(color));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), c);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 8), c);
+    } else if (n >= 4) {
+        const uint64_t c = 0x0001000100010001ull * color;
+        std::memcpy(p, &c, 8);
+        std::memcpy(p + n - 4, &c, 8);
+    } else if (n >= 2) {
+        const uint32_t c = 0x00010001u * color;
+        std::memcpy(p, &c, 4);
+        std::memcpy(p + n - 2, &c, 4);
+    } else {
+        *p = color;
+    }
+}
+
 } // namespace
 
 void sw::fill_runs(uint16_t* p, size_t pitch, int rows, int n, uint16_t color)
 {
     if (n <= 0 || rows <= 0)
         return;
+    if (rows == 1 && has_avx2()) {
+        fill_run_avx2(p, n, color);
+        return;
+    }
     if (n >= 16 && has_avx2()) {
         fill_runs_avx2(p, pitch, rows, n, color);
         return;
