@@ -556,30 +556,58 @@ void gpu_write_gp0_port(u32 port, u32 word)
 i32 g_gp0_whole_command_spans_enabled = 1;
 u64 g_gp0_whole_command_spans = 0;
 
-void gpu_write_gp0_words(u32 address, const u32* words, u32 count)
+namespace {
+
+// n words (2 to 16) from src to dst, which do not overlap, in two moves of a fixed size, the
+// second ending where the words end: memcpy's call would cost more than the command's
+// collection does.
+[[gnu::always_inline]] inline void copy_command_words(u32* dst, const u32* src, u32 n)
 {
-    // Inline in both the timed and the untimed call: a call of its own costs each span.
+    if (n <= 4) {
+        std::memcpy(dst, src, 8);
+        std::memcpy(dst + n - 2, src + n - 2, 8);
+    } else if (n <= 8) {
+        std::memcpy(dst, src, 16);
+        std::memcpy(dst + n - 4, src + n - 4, 16);
+    } else {
+        std::memcpy(dst, src, 32);
+        std::memcpy(dst + n - 8, src + n - 8, 32);
+    }
+}
+
+// A span that is one whole command, as a list's nodes mostly are: collected at once and run,
+// leaving what its first word taken alone and then the rest would. False (having done
+// nothing) for any other span.
+[[gnu::always_inline]] inline bool take_whole_command(GpuState& g, u32 address, const u32* words, u32 count)
+{
+    if (g.gp0_state != GP0_WAIT_COMMAND || count < 2 || !g_gp0_whole_command_spans_enabled)
+        return false;
+    u32 w0;
+    std::memcpy(&w0, words, sizeof w0);
+    if (u32(gp0_command_word_count(u8(w0 >> GP0_OPCODE_SHIFT))) != count)
+        return false;
+    const i32 saved_phase = g_exec_phase;
+    g_exec_phase = 4;
+    g.gp0_write_count += count;
+    static_assert(sizeof g.gp0_cmd_buf / sizeof g.gp0_cmd_buf[0] == 16, "a command's words fit the copy");
+    copy_command_words(g.gp0_cmd_buf, words, count);
+    g.gp0_cmd_source_addr = static_cast<i32>(address);
+    g.gp0_next_source_addr = static_cast<i32>(address + 4 * (count - 1));
+    g.gp0_words_collected = g.gp0_words_needed = static_cast<i32>(count);
+    ++g_gp0_whole_command_spans;
+    gp0_execute_command();
+    g_exec_phase = saved_phase;
+    return true;
+}
+
+// Every span in the GPU's share (the whole command too while the shares are timed).
+[[gnu::noinline]] void gp0_words_in_share(u32 address, const u32* words, u32 count)
+{
     host_share_run(HostShare::gpu, [=]() __attribute__((always_inline)) {
         GpuState& g = g_gpu;
+        if (take_whole_command(g, address, words, count))
+            return;
         const i32 saved_phase = g_exec_phase;
-        if (g.gp0_state == GP0_WAIT_COMMAND && count >= 2 && g_gp0_whole_command_spans_enabled) {
-            // A span that is one whole command, as a list's nodes mostly are: collected at once
-            // and run, leaving what its first word taken alone and then the rest would.
-            u32 w0;
-            std::memcpy(&w0, words, sizeof w0);
-            if (u32(gp0_command_word_count(u8(w0 >> GP0_OPCODE_SHIFT))) == count) {
-                g_exec_phase = 4;
-                g.gp0_write_count += count;
-                std::memcpy(g.gp0_cmd_buf, words, sizeof(u32) * count);
-                g.gp0_cmd_source_addr = static_cast<i32>(address);
-                g.gp0_next_source_addr = static_cast<i32>(address + 4 * (count - 1));
-                g.gp0_words_collected = g.gp0_words_needed = static_cast<i32>(count);
-                ++g_gp0_whole_command_spans;
-                gp0_execute_command();
-                g_exec_phase = saved_phase;
-                return;
-            }
-        }
         for (u32 i = 0; i < count;) {
             if (g.gp0_state == GP0_CPU_TO_VRAM) {
                 // An upload's words within a row, a row at a time.
@@ -616,6 +644,17 @@ void gpu_write_gp0_words(u32 address, const u32* words, u32 count)
         }
         g_exec_phase = saved_phase;
     });
+}
+
+} // namespace
+
+void gpu_write_gp0_words(u32 address, const u32* words, u32 count)
+{
+    // The whole command with no frame made for the other spans' work, while the shares'
+    // clock is off, as it mostly is.
+    if (g_host_shares.on == 0 && take_whole_command(g_gpu, address, words, count)) [[likely]]
+        return;
+    gp0_words_in_share(address, words, count);
 }
 
 namespace {

@@ -12,6 +12,8 @@ int32_t g_sw_tile_rows_enabled = 1;
 uint64_t g_sw_tile_rows = 0;
 int32_t g_sw_whole_tiles_enabled = 1;
 uint64_t g_sw_whole_tiles = 0;
+int32_t g_sw_whole_tiles_blended_enabled = 1;
+uint64_t g_sw_whole_tiles_blended = 0;
 
 
 namespace {
@@ -37,12 +39,52 @@ __attribute__((target("avx2"))) void fill_runs_avx2(uint16_t* p, size_t pitch, i
     }
 }
 
+// One run of n pixels (at least 1) from p, as a triangle's row or a fill's wrapped row is:
+// with none of the rows' loop to set up, and a run shorter than a vector in two stores that
+// overlap in its middle rather than a store per pixel.
+__attribute__((target("avx2"))) void fill_run_avx2(uint16_t* p, int n, uint16_t color)
+{
+    if (n >= 16) {
+        const __m256i c = _mm256_set1_epi16(int16_t(color));
+        int i = 0;
+        for (; i + 64 <= n; i += 64) {
+            __m256i* q = reinterpret_cast<__m256i*>(p + i);
+            _mm256_storeu_si256(q, c);
+            _mm256_storeu_si256(q + 1, c);
+            _mm256_storeu_si256(q + 2, c);
+            _mm256_storeu_si256(q + 3, c);
+        }
+        for (; i + 16 <= n; i += 16)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), c);
+        if (i < n)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 16), c);
+    } else if (n >= 8) {
+        const __m128i c = _mm_set1_epi16(int16_t(color));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), c);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 8), c);
+    } else if (n >= 4) {
+        const uint64_t c = 0x0001000100010001ull * color;
+        std::memcpy(p, &c, 8);
+        std::memcpy(p + n - 4, &c, 8);
+    } else if (n >= 2) {
+        const uint32_t c = 0x00010001u * color;
+        std::memcpy(p, &c, 4);
+        std::memcpy(p + n - 2, &c, 4);
+    } else {
+        *p = color;
+    }
+}
+
 } // namespace
 
 void sw::fill_runs(uint16_t* p, size_t pitch, int rows, int n, uint16_t color)
 {
     if (n <= 0 || rows <= 0)
         return;
+    if (rows == 1 && has_avx2()) {
+        fill_run_avx2(p, n, color);
+        return;
+    }
     if (n >= 16 && has_avx2()) {
         fill_runs_avx2(p, pitch, rows, n, color);
         return;
@@ -913,21 +955,55 @@ __attribute__((target("avx2"), always_inline)) inline void whole_tile_pair(uint1
     _mm256_storeu_si256(pb, _mm256_blendv_epi8(value_b, db, _mm256_unpackhi_epi8(clear, clear)));
 }
 
+// The same pair where no palette entry is 0x8000, so that a texel is transparent exactly
+// where the pixel it makes is 0: each row's pixels stored blended with the row as it was
+// where they are 0, with no test for a pair that has none (most pairs have some), and no
+// lookup of the transparent entries.
+__attribute__((target("avx2"), always_inline)) inline void whole_tile_pair_blended(uint16_t* row,
+                                                                                  const uint16_t* words,
+                                                                                  const WholeTilePalette& pal,
+                                                                                  __m256i spread, __m256i nibble)
+{
+    const __m128i both = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(words)),
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(words + kGpuVramWidth)));
+    const __m256i w = _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(both), spread);
+    const __m256i index = _mm256_and_si256(_mm256_unpacklo_epi8(w, _mm256_srli_epi16(w, 4)), nibble);
+    const __m256i lo = _mm256_shuffle_epi8(pal.lo, index), hi = _mm256_shuffle_epi8(pal.hi, index);
+    const __m256i value_a = _mm256_unpacklo_epi8(lo, hi), value_b = _mm256_unpackhi_epi8(lo, hi);
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i* pa = reinterpret_cast<__m256i*>(row);
+    __m256i* pb = reinterpret_cast<__m256i*>(row + kGpuVramWidth);
+    _mm256_storeu_si256(pa, _mm256_blendv_epi8(value_a, _mm256_loadu_si256(pa), _mm256_cmpeq_epi16(value_a, zero)));
+    _mm256_storeu_si256(pb, _mm256_blendv_epi8(value_b, _mm256_loadu_si256(pb), _mm256_cmpeq_epi16(value_b, zero)));
+}
+
 // The sixteen rows from VRAM offset row on, from the texture words at offset words and the
 // palette at offset clut. A call of its own: its vectors would make its callers align their
 // stack.
 [[gnu::noinline]] __attribute__((target("avx2"))) void whole_tile_rows(uint32_t row, uint32_t words, uint32_t clut)
 {
     uint16_t* const vram = g_state.vram;
+    const __m256i entries = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(vram + clut));
     const WholeTilePalette pal = whole_tile_palette(vram + clut);
     uint16_t* const rows = vram + row;
     const uint16_t* const texels = vram + words;
     __m256i spread = _mm256_setr_epi32(0, 2, 0, 2, 1, 3, 1, 3), nibble = _mm256_set1_epi8(0x0F);
     // Held in registers: the compiler would otherwise make the constants again in each pair.
     asm("" : "+x"(spread), "+x"(nibble));
+    // An entry 0x8000 draws a 0 that is not transparent: such a palette's pairs look the
+    // transparent entries up.
+    const __m256i black = _mm256_cmpeq_epi16(entries, _mm256_set1_epi16(int16_t(0x8000)));
+    if (g_sw_whole_tiles_blended_enabled && _mm256_testz_si256(black, black)) [[likely]] {
+        ++g_sw_whole_tiles_blended;
 #pragma GCC unroll 8
-    for (size_t pair = 0; pair < 8; ++pair)
-        whole_tile_pair(rows + pair * 2 * kGpuVramWidth, texels + pair * 2 * kGpuVramWidth, pal, spread, nibble);
+        for (size_t pair = 0; pair < 8; ++pair)
+            whole_tile_pair_blended(rows + pair * 2 * kGpuVramWidth, texels + pair * 2 * kGpuVramWidth, pal, spread,
+                                    nibble);
+    } else {
+#pragma GCC unroll 8
+        for (size_t pair = 0; pair < 8; ++pair)
+            whole_tile_pair(rows + pair * 2 * kGpuVramWidth, texels + pair * 2 * kGpuVramWidth, pal, spread, nibble);
+    }
     ++g_sw_whole_tiles;
     ++g_sw_tile_rows;
 }

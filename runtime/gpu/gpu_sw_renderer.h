@@ -63,6 +63,12 @@ extern uint64_t g_sw_tile_rows;
 // drawn so (each is counted among the tile rows' as well).
 extern int32_t g_sw_whole_tiles_enabled;
 extern uint64_t g_sw_whole_tiles;
+// Of those, a tile whose palette has no entry 0x8000 (whose pixels are 0 exactly where its
+// texels are transparent), its rows blended where their pixels are 0. 0 looks the
+// transparent entries up instead: the same results either way. The count is of tiles drawn
+// so (counted among the whole tiles as well).
+extern int32_t g_sw_whole_tiles_blended_enabled;
+extern uint64_t g_sw_whole_tiles_blended;
 
 // Drawing operations.
 void sw_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t color);

@@ -354,6 +354,8 @@ INSTANTIATE_TEST_SUITE_P(
         Way{"TileRows", &g_sw_tile_rows_enabled, &g_sw_tile_rows, 10, false},
         // Of those, the whole 16 x 16 tiles drawn in straight row pairs.
         Way{"WholeTiles", &g_sw_whole_tiles_enabled, &g_sw_whole_tiles, 10, false},
+        // Of those, the tiles whose palettes have no entry 0x8000 blended where they draw 0.
+        Way{"WholeTilesBlended", &g_sw_whole_tiles_blended_enabled, &g_sw_whole_tiles_blended, 10, false},
         // A list node's packet that is one whole command collected at once at the GP0 port.
         Way{"WholeCommandSpans", &g_gp0_whole_command_spans_enabled, &g_gp0_whole_command_spans, 10, false},
         // The boot's CD waits (event tests through the B0 vector, each call recorded by the

@@ -1,4 +1,4 @@
-// Shaded and textured triangles and textured sprites against saved checksums: thousands of
+// Shaded, textured and flat triangles and textured sprites against saved checksums: thousands of
 // random primitives in every pixel mode (blend, mask check and set, texture window, depth,
 // palette wrap, modulation, raw, perspective, filter) at internal scales 1 to 4, some onto a
 // wide surface, drawn over VRAM full of noise so that spans read the texture they write,
@@ -13,7 +13,7 @@
 
 namespace {
 
-enum Kind { kGouraud, kTextured, kShadedTextured };
+enum Kind { kGouraud, kTextured, kShadedTextured, kFlat };
 
 struct Group {
     const char* name;
@@ -117,6 +117,9 @@ protected:
             case kTextured:
                 gr_draw_textured_triangle(x[0], y[0], u[0], v[0], x[1], y[1], u[1], v[1], x[2], y[2], u[2],
                                           v[2], clut_x, clut_y, tpage);
+                break;
+            case kFlat:
+                gr_draw_flat_triangle(x[0], y[0], x[1], y[1], x[2], y[2], uint16_t(rng.next()));
                 break;
             case kShadedTextured:
                 gr_draw_shaded_textured_triangle(x[0], y[0], u[0], v[0], rng.next(), x[1], y[1], u[1], v[1],
@@ -275,6 +278,8 @@ TEST_P(RandomTrianglesBothTexelPaths, MatchTheSavedChecksums)
         {"textured 4-bit at scale 3", kTextured, 0, 3, 0xB0C5E31C, 0x48D99FA0},
         {"textured 4-bit at scale 4", kTextured, 0, 4, 0x8851EA09, 0x190A733C},
         {"shaded textured 4-bit at scale 4", kShadedTextured, 0, 4, 0x12E26196, 0x271B9E6A},
+        {"flat", kFlat, 0, 1, 0xECFD8891, 0x00000000},
+        {"flat at scale 2", kFlat, 0, 2, 0x085244A4, 0x8FB0D717},
     };
     uint64_t seed = 0x9E3779B97F4A7C15ull;
     for (const Group& g : groups) {

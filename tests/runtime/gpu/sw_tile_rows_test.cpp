@@ -343,7 +343,9 @@ void PrintTo(const WholeCase& c, std::ostream* os)
     *os << c.name;
 }
 
-enum Texels { kNoise, kAllOpaque, kOpaquePairs };
+// kNoise's and kOpaqueNoBlack's palettes have no entry 0x8000 (the blended rows draw them);
+// the others do, and draw texels of it.
+enum Texels { kNoise, kAllOpaque, kOpaquePairs, kOpaqueNoBlack, kNoiseWithBlack };
 
 class WholeTiles : public SwFixture, public ::testing::WithParamInterface<WholeCase> {
 protected:
@@ -354,6 +356,7 @@ protected:
         sw::set_avx512_allowed(true);
         g_sw_tile_rows_enabled = 1;
         g_sw_whole_tiles_enabled = 1;
+        g_sw_whole_tiles_blended_enabled = 1;
         gr_set_semi_transparency(0, 0);
         gr_set_mask_bits(0, 0);
         gr_set_texture_window(0);
@@ -362,22 +365,33 @@ protected:
         SwFixture::TearDown();
     }
 
-    // Noise (a sixth of it 0, some of it with bit 15 set); then, for the opaque kinds, the
-    // tile's palette without a 0 entry but its first, and its texels never index 0 (in every
-    // other row pair, for kOpaquePairs: the others keep their noise and so some 0 indices).
+    // Noise (a sixth of it 0, some of it with bit 15 set, none of it 0x8000); then, for the
+    // opaque kinds, the tile's palette without a 0 entry but its first (those 0 made 0x8000,
+    // and entry 9 too, or for kOpaqueNoBlack 0x8001), and its texels never index 0 (in every other row pair,
+    // for kOpaquePairs: the others keep their noise and so some 0 indices). kNoiseWithBlack's
+    // palette has entries 0x8000 among its 0s and others.
     void fill(const Tile& t, uint64_t seed, Texels texels)
     {
         Rng rng{seed};
         for (uint16_t& p : vram) {
             const uint32_t r = rng.next();
             p = r % 6 == 0 ? 0 : uint16_t(r >> 8);
+            if (p == 0x8000)
+                p = 0x8001;
         }
         if (texels == kNoise)
             return;
         uint16_t* clut = &vram[size_t(t.clut_y & 511) * 1024 + size_t(t.clut_x)];
+        if (texels == kNoiseWithBlack) {
+            clut[1] = clut[4] = clut[11] = 0x8000;
+            clut[2] = clut[7] = 0;
+            return;
+        }
         clut[0] = 0;
         for (int i = 1; i < 16; ++i)
-            clut[i] = uint16_t(clut[i] ? clut[i] : 0x8000);
+            clut[i] = uint16_t(clut[i] ? clut[i] : (texels == kOpaqueNoBlack ? 0x8001 : 0x8000));
+        if (texels != kOpaqueNoBlack)
+            clut[9] = 0x8000;
         const int page_x = (t.tpage & 15) * 64, page_y = t.tpage & 16 ? 256 : 0;
         for (int r = 0; r < 16; ++r) {
             if (texels == kOpaquePairs && (r / 2) % 2 == 1)
@@ -415,16 +429,26 @@ TEST_P(WholeTiles, DrawWhatTheTileRowsDraw)
     const WholeCase& c = GetParam();
     Tile t;
     c.change(t);
-    for (Texels texels : {kNoise, kAllOpaque, kOpaquePairs}) {
+    for (Texels texels : {kNoise, kAllOpaque, kOpaquePairs, kOpaqueNoBlack, kNoiseWithBlack}) {
+        const bool blended = texels == kNoise || texels == kOpaqueNoBlack;
         for (uint64_t seed : {0x77ull, 0xBADC0DEull}) {
-            const uint64_t before = g_sw_whole_tiles;
+            const uint64_t before = g_sw_whole_tiles, blended_before = g_sw_whole_tiles_blended;
             const Left whole = draw(t, seed, texels);
             EXPECT_EQ(g_sw_whole_tiles - before, c.whole ? 1u : 0u)
                 << c.name << ", texels " << texels << ": " << (c.whole ? "not drawn whole" : "drawn whole");
+            EXPECT_EQ(g_sw_whole_tiles_blended - blended_before, c.whole && blended ? 1u : 0u)
+                << c.name << ", texels " << texels << ": blended or not as its palette asks";
+            // The transparent entries looked up for every palette.
+            g_sw_whole_tiles_blended_enabled = 0;
+            const Left looked_up = draw(t, seed, texels);
+            g_sw_whole_tiles_blended_enabled = 1;
+            EXPECT_EQ(g_sw_whole_tiles_blended - blended_before, c.whole && blended ? 1u : 0u)
+                << c.name << ": blended while off";
+            EXPECT_EQ(g_sw_whole_tiles - before, c.whole ? 2u : 0u) << c.name << ": not drawn whole, looked up";
             g_sw_whole_tiles_enabled = 0;
             const Left rows = draw(t, seed, texels);
             g_sw_whole_tiles_enabled = 1;
-            EXPECT_EQ(g_sw_whole_tiles - before, c.whole ? 1u : 0u) << c.name << ": drawn whole while off";
+            EXPECT_EQ(g_sw_whole_tiles - before, c.whole ? 2u : 0u) << c.name << ": drawn whole while off";
             sw::set_ssse3_allowed(false);
             sw::set_avx2_allowed(false);
             sw::set_avx512_allowed(false);
@@ -438,7 +462,8 @@ TEST_P(WholeTiles, DrawWhatTheTileRowsDraw)
             for (size_t i = 0; i < vram.size(); ++i)
                 drawn += per_texel.first[i] != vram[i];
             EXPECT_GT(drawn, 100u) << c.name << ": the tile changed next to nothing";
-            for (const auto& [against, want] : {std::pair{"tile rows", &rows}, std::pair{"per-texel rows", &per_texel}}) {
+            for (const auto& [against, want] : {std::pair{"tile rows", &rows}, std::pair{"per-texel rows", &per_texel},
+                                                std::pair{"whole tiles looking transparent entries up", &looked_up}}) {
                 size_t differ = 0, first = 0;
                 for (size_t i = 0; i < want->first.size(); ++i)
                     if (want->first[i] != whole.first[i] && differ++ == 0)
