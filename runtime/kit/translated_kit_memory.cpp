@@ -118,21 +118,8 @@ template <u32 W>
 {
     return g_psx_kept.mode == kKeptRun && (psx_plain_ram_miss(address, width - 1) == 0) & (point != kKeptNoPoint);
 }
-// A kept store to plain RAM (kept_plain_access) made at once when the write handler would
-// make it so (what psx_ram_store_plain_at asks of the rest); false with nothing done else.
-template <u32 W>
-[[gnu::always_inline]] inline bool kept_write_plain(u32 address, u32 value)
-{
-    const u32 r = address & kRamMask;
-    if (code_pages_store_needs_work(r) || (g_psx_plain_access_watch & kPlainWatchBus) != 0 ||
-        (W == 4 && value == kCardEventBusy)) [[unlikely]]
-        return false;
-    ++g_guest_store_count;
-    std::memcpy(g_psx_memory.ram + r, &value, W);
-    return true;
-}
 [[gnu::always_inline]] inline void kept_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 width);
-// A kept store that kept_write_plain left undone, as the context's write handler makes it.
+// A kept store that kept_write leaves to the handler, as the context's write handler makes it.
 // While the handlers are the machine's own and take stores plainly (psx_store_plain_mode), the
 // store is one on a page with bookkeeping or a word of the card's busy value (the bus watch
 // is off then), which the handler sends on to the whole RAM store: it goes there at once.
@@ -155,6 +142,37 @@ template <u32 W>
         ctx->write_half(address, value);
     else
         ctx->write_byte(address, value);
+}
+// A kept store of plain RAM on a page with no bookkeeping (a word not the card's busy value)
+// while the bus watch is on (a wait's pass looked at): while the watch is all that keeps the
+// handler from its plain store, the handler's store is the bus's (the watch told, the store
+// counted, then the RAM store, its bytes alone there), made here at once; else the handler's.
+template <u32 W>
+[[gnu::noinline]] void kept_watched_write(CPUState* ctx, u32 address, u32 value)
+{
+    constexpr u32 kHandlerWays = kPlainWatchWriteHandlers | kPlainWatchStoreMode;
+    if ((g_psx_plain_access_watch & kHandlerWays) == kPlainWatchBus && (*g_psx_bus.sr_ptr & kSrIsolateCache) == 0)
+        [[likely]] {
+        const u32 cut = W == 4 ? value : value & ((1u << (8 * W)) - 1);
+        psx_bus_watch_note_store(address, cut, W);
+        psx_ram_store_made<W>(address & kRamMask & ~(W - 1), cut);
+        return;
+    }
+    kept_handler_write<W>(ctx, address, value);
+}
+// A kept store to plain RAM (kept_plain_access) as the write handler makes it: at once where
+// it makes it plainly (what psx_ram_store_plain_at asks of the rest), the bus's way where only
+// the bus watch is on besides (kept_watched_write), else the handler's (kept_handler_write).
+template <u32 W>
+[[gnu::always_inline]] inline void kept_write(CPUState* ctx, u32 address, u32 value)
+{
+    const u32 r = address & kRamMask;
+    if (code_pages_store_needs_work(r) || (W == 4 && value == kCardEventBusy)) [[unlikely]]
+        return kept_handler_write<W>(ctx, address, value);
+    if ((g_psx_plain_access_watch & kPlainWatchBus) != 0) [[unlikely]]
+        return kept_watched_write<W>(ctx, address, value);
+    ++g_guest_store_count;
+    std::memcpy(g_psx_memory.ram + r, &value, W);
 }
 // A block kept with scratchpad points (kKeptRunScratchpad): a load or store that reaches
 // where its measurement's did, made at once (true); else nothing done.
@@ -294,9 +312,7 @@ template <u32 W, StoreWay long_way, StoreWay long_rest>
         if ((psx_plain_ram_miss(address, W - 1) == 0) & (point != kKeptNoPoint)) {
             // kept_plain_access holds.
             g_debug_last_store_pc = store_pc;
-            if (kept_write_plain<W>(address, value)) [[likely]]
-                return;
-            return kept_handler_write<W>(ctx, address, value);
+            return kept_write<W>(ctx, address, value);
         }
     } else if (mode == kKeptRunScratchpad) {
         if (kept_class_store_plain<W>(ctx, store_pc, address, value, point)) [[likely]]
@@ -680,16 +696,6 @@ template <u32 W>
     return true;
 }
 
-// A kept store: what the write handler does with it while nothing records or hooks stores
-// (the plain store, or the handler's whole way for a page with bookkeeping or a watched bus).
-template <u32 W>
-[[gnu::always_inline]] inline void kept_write(CPUState* ctx, u32 address, u32 value)
-{
-    if (kept_write_plain<W>(address, value)) [[likely]]
-        return;
-    kept_handler_write<W>(ctx, address, value);
-}
-
 [[gnu::always_inline]] inline void kept_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 width)
 {
     g_debug_last_store_pc = store_pc;
@@ -727,8 +733,7 @@ template <u32 W>
         return true;
     }
     // As kept_class_store makes it (kept_store's kept_write).
-    if (!kept_write_plain<W>(address, value)) [[unlikely]]
-        kept_handler_write<W>(ctx, address, value);
+    kept_write<W>(ctx, address, value);
     return true;
 }
 

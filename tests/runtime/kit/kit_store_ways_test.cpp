@@ -3,8 +3,9 @@
 // the store pc, then the handler. Their quick ways (the plain RAM store, the whole RAM store
 // for a page with bookkeeping, the scratchpad's bytes) must leave the guest, the clock and the
 // scoreboard as that does, whatever switch is on, on the kernel's pages with bookkeeping and
-// on its quiet ones (dirty already, no body verdict on them) alike, and on a page the
-// interpreter ran, whose rows the store clears.
+// on its quiet ones (dirty already, no body verdict on them) alike, on a page the interpreter
+// ran, whose rows the store clears, and with the bus watch on, which each must tell as the
+// handler tells it (the same count, the same verdict on the pass).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,11 +13,13 @@
 
 #include "runtime/guest_code/interp.h"
 #include "runtime/kit/translated_kit.h"
+#include "runtime/machine/bus_watch.h"
 #include "runtime/machine/code_pages.h"
 #include "runtime/machine/code_pages_state.h"
 #include "runtime/machine/cpu_state.h"
 #include "runtime/machine/machine_state.h"
 #include "runtime/machine/memory.h"
+#include "runtime/machine/plain_access_watch.h"
 #include "runtime/machine/psx_cycles.h"
 #include "runtime/machine/write_handlers.h"
 #include "tests/runtime/core/test_bios.h"
@@ -65,9 +68,12 @@ struct Seen {
     u8 pending_load_dest = 0;
     i32 pending_load_latency = 0;
     bool rows_left = false;  // the store's page still marked as run by the interpreter
+    u64 bus_stores = 0;      // stores the bus watch was told of, and whether they spoiled its pass
+    u32 bus_spoiled = 0;
     bool operator==(const Seen& o) const
     {
-        return rows_left == o.rows_left && ram_word == o.ram_word && scratchpad_word == o.scratchpad_word &&
+        return rows_left == o.rows_left && bus_stores == o.bus_stores && bus_spoiled == o.bus_spoiled &&
+               ram_word == o.ram_word && scratchpad_word == o.scratchpad_word &&
                cache_ctrl == o.cache_ctrl &&
                stores == o.stores && clock == o.clock && batch == o.batch && last_store_pc == o.last_store_pc &&
                other_calls == o.other_calls && std::memcmp(credit, o.credit, sizeof credit) == 0 &&
@@ -84,7 +90,8 @@ std::string describe(const Seen& s)
                       std::to_string(s.last_store_pc) + ", other handler " + std::to_string(s.other_calls) +
                       ", credit_reg " + std::to_string(s.credit_reg) + ", last " + std::to_string(s.last_load_dest) +
                       ", pending " + std::to_string(s.pending_load_dest) + "/" + std::to_string(s.pending_load_latency) +
-                      (s.rows_left ? ", interpreter rows left" : "") + ", credits";
+                      (s.rows_left ? ", interpreter rows left" : "") + ", bus watch told " +
+                      std::to_string(s.bus_stores) + (s.bus_spoiled != 0 ? " (spoiled)" : "") + ", credits";
     for (int i = 0; i < 33; ++i)
         if (s.credit[i] != 0)
             out += " " + std::to_string(i) + ":" + std::to_string(s.credit[i]);
@@ -103,6 +110,7 @@ struct Case {
     bool other;     // the context's handlers are another's
     bool quiet_page = false;  // the store's page of the kernel's a quiet one (else every page clean)
     bool interp_rows = false;  // another word of the store's page run by the interpreter
+    bool watched = false;      // the bus watch on (a wait's pass looked at), from the store's bytes as they were
 };
 
 // The RAM page of a store's address.
@@ -168,6 +176,10 @@ protected:
         s_other_calls = 0;
         g_psx_cyc_bb_defer = c.depth;
         g_debug_last_store_pc = 0;
+        if (c.watched) {
+            psx_bus_watch_begin();
+            EXPECT_NE(g_psx_plain_access_watch & kPlainWatchBus, 0u) << c.name << ": the watch holds stores";
+        }
     }
 
     Seen seen(const Case& c, u64 stores_before, u64 clock_before, u32 batch_before) const
@@ -191,6 +203,8 @@ protected:
         const u32 page = ram_page(c.address);
         s.rows_left = ((g_dirty_ram_exec_page_bitmap[page >> 5] >> (page & 31)) & 1) != 0 ||
                       g_dirty_ram_exec_pc_bitmap[page * kExecPcRowBytes + (0x100 >> 5)] != 0;
+        s.bus_stores = g_psx_bus_watch.stores;
+        s.bus_spoiled = g_psx_bus_watch.spoiled;
         return s;
     }
 
@@ -205,6 +219,8 @@ protected:
         store();
         g_psx_kept.mode = kKeptNot;
         const Seen s = seen(c, stores, clock, batch);
+        if (c.watched)
+            psx_bus_watch_end();
         if (c.depth > 0)
             psx_cyc_bb_defer_end();  // the batch flushed as the function's leave flushes it
         return s;
@@ -287,6 +303,34 @@ TEST_F(KitStoreWays, LeaveWhatTheStepAndTheWriteHandlerLeave)
          true},
         {"a kept byte to a page the interpreter ran", 1, 0x801E4451, 0x00000022, kSources, true, 1, false, false, false,
          true},
+        // With the bus watch on: the bus's store (the watch told, with the bytes as the store
+        // cuts them, whether they change what is there), or the handler's way.
+        {"a kept word to plain RAM, the bus watched", 4, 0x80123450, 0x89ABCDEF, kSources, true, 1, false, false, false,
+         false, true},
+        {"a kept half to plain RAM, the bus watched", 2, 0x80123452, 0xFFFF8765, kSources, true, 1, false, false, false,
+         false, true},
+        {"a kept byte to plain RAM, the bus watched", 1, 0x80123453, 0xFFFFFF9A, kSources, true, 1, false, false, false,
+         false, true},
+        {"a kept word through KSEG1, the bus watched", 4, 0xA0123454, 0x0BADF00D, kSources, true, 1, false, false,
+         false, false, true},
+        {"a kept word of the bytes there, the bus watched", 4, 0x80123450, 0xA5A5A5A5, kSources, true, 1, false, false,
+         false, false, true},
+        {"a kept half of the bytes there, the bus watched", 2, 0x80123452, 0x1234A5A5, kSources, true, 1, false, false,
+         false, false, true},
+        {"a kept byte of the byte there, the bus watched", 1, 0x80123451, 0xFFFFFFA5, kSources, true, 1, false, false,
+         false, false, true},
+        {"a kept word to the kernel's data, the bus watched", 4, 0x80008010, 0x99AABBCC, kSources, true, 1, false,
+         false, false, false, true},
+        {"a kept card busy value, the bus watched", 4, 0x80123458, 0x2000, kSources, true, 1, false, false, false,
+         false, true},
+        {"a kept word with the cache isolated, the bus watched", 4, 0x80123450, 0x10203040, kSources, true, 1, true,
+         false, false, false, true},
+        {"a kept half through another's handler, the bus watched", 2, 0x80123452, 0x00004321, kSources, true, 1,
+         false, true, false, false, true},
+        {"a kept byte to a page the interpreter ran, the bus watched", 1, 0x801E4451, 0x00000022, kSources, true, 1,
+         false, false, false, true, true},
+        {"a word to plain RAM, the bus watched", 4, 0x80123450, 0x12345678, kSources, false, 1, false, false, false,
+         false, true},
     };
     for (const bool idle : {false, true}) {
         for (const Case& c : cases) {
@@ -311,11 +355,19 @@ TEST_F(KitStoreWays, LeaveWhatTheStepAndTheWriteHandlerLeave)
             if (c.other) {
                 EXPECT_EQ(kit.other_calls, 1u) << c.name << ": another's handler sees the store";
             }
-            if (!c.isolated && !c.other && c.address < 0xC0000000 && (c.address & 0x1F800000) == 0) {
+            const u32 cut = c.width == 4 ? 0xFFFFFFFFu : (1u << (8 * c.width)) - 1;
+            const bool same_bytes = (c.value & cut) == (kBefore & cut);
+            if (!c.isolated && !c.other && !same_bytes && c.address < 0xC0000000 && (c.address & 0x1F800000) == 0) {
                 EXPECT_NE(kit.ram_word, kBefore) << c.name << ": the store reached RAM";
             }
             if (c.interp_rows) {
                 EXPECT_FALSE(kit.rows_left) << c.name << ": the store clears the interpreter's rows of its page";
+            }
+            if (c.watched) {
+                EXPECT_EQ(kit.bus_stores, 1u) << c.name << ": the bus watch is told of the store";
+                if (same_bytes && !c.isolated && !c.interp_rows) {
+                    EXPECT_EQ(kit.bus_spoiled, 0u) << c.name << ": the same bytes again spoil no pass";
+                }
             }
         }
     }
