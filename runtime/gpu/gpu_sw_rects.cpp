@@ -18,25 +18,30 @@ uint64_t g_sw_whole_tiles_blended = 0;
 
 namespace {
 
-// The runs of rows rows from p, pitch pixels apart.
+// One row of n pixels (at least 16) from p in vector stores, the last overlapping the ones
+// before it.
+__attribute__((target("avx2"), always_inline)) inline void fill_row_avx2(uint16_t* p, int n, __m256i c)
+{
+    int i = 0;
+    for (; i + 64 <= n; i += 64) {
+        __m256i* q = reinterpret_cast<__m256i*>(p + i);
+        _mm256_storeu_si256(q, c);
+        _mm256_storeu_si256(q + 1, c);
+        _mm256_storeu_si256(q + 2, c);
+        _mm256_storeu_si256(q + 3, c);
+    }
+    for (; i + 16 <= n; i += 16)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), c);
+    if (i < n)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 16), c);
+}
+
+// The runs of rows rows from p, pitch pixels apart (n is at least 16).
 __attribute__((target("avx2"))) void fill_runs_avx2(uint16_t* p, size_t pitch, int rows, int n, uint16_t color)
 {
     const __m256i c = _mm256_set1_epi16(int16_t(color));
-    for (int r = 0; r < rows; ++r, p += pitch) {
-        int i = 0;
-        for (; i + 64 <= n; i += 64) {
-            __m256i* q = reinterpret_cast<__m256i*>(p + i);
-            _mm256_storeu_si256(q, c);
-            _mm256_storeu_si256(q + 1, c);
-            _mm256_storeu_si256(q + 2, c);
-            _mm256_storeu_si256(q + 3, c);
-        }
-        for (; i + 16 <= n; i += 16)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), c);
-        // The last pixels in one store that overlaps the ones before (n is at least 16).
-        if (i < n)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 16), c);
-    }
+    for (int r = 0; r < rows; ++r, p += pitch)
+        fill_row_avx2(p, n, c);
 }
 
 // One run of n pixels (at least 1) from p, as a triangle's row or a fill's wrapped row is:
@@ -45,19 +50,7 @@ __attribute__((target("avx2"))) void fill_runs_avx2(uint16_t* p, size_t pitch, i
 __attribute__((target("avx2"))) void fill_run_avx2(uint16_t* p, int n, uint16_t color)
 {
     if (n >= 16) {
-        const __m256i c = _mm256_set1_epi16(int16_t(color));
-        int i = 0;
-        for (; i + 64 <= n; i += 64) {
-            __m256i* q = reinterpret_cast<__m256i*>(p + i);
-            _mm256_storeu_si256(q, c);
-            _mm256_storeu_si256(q + 1, c);
-            _mm256_storeu_si256(q + 2, c);
-            _mm256_storeu_si256(q + 3, c);
-        }
-        for (; i + 16 <= n; i += 16)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), c);
-        if (i < n)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 16), c);
+        fill_row_avx2(p, n, _mm256_set1_epi16(int16_t(color)));
     } else if (n >= 8) {
         const __m128i c = _mm_set1_epi16(int16_t(color));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), c);

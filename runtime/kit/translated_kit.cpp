@@ -1547,6 +1547,19 @@ template <bool Leave, u32 Kind>
     return true;
 }
 
+// live_end_as after end_quick's answer, each quick answer in a copy of its own (as any_end's):
+// false where end_quick answers the whole way or the end stands in its way.
+template <bool Leave>
+[[gnu::always_inline]] inline bool live_end_quick(CPUState* ctx, u64 shape, u32 to)
+{
+    const u32 kind = end_quick(ctx);
+    if (kind == kBlockEndFast) [[likely]]
+        return live_end_as<Leave, kBlockEndFast>(ctx, shape, to);
+    if (kind == kBlockEndHandler)
+        return live_end_as<Leave, kBlockEndHandler>(ctx, shape, to);
+    return false;
+}
+
 // steps_live's way for a run that reaches more than one later line (or one that misses), its
 // other tests passed: a run that reaches two, both in the cache, finds them hits, which change
 // nothing, so that it ends as steps_live ends one that reaches a line it holds; any other
@@ -1558,14 +1571,8 @@ template <bool Leave>
 [[gnu::noinline]] void steps_live_lines(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
     if (pc <= kIcacheUncachedAbove && icache_holds((pc & ~15u) + 16) && line_after_hits(pc, shape)) [[likely]] {
-        const u32 kind = end_quick(ctx);
-        if (kind == kBlockEndFast) [[likely]] {
-            if (live_end_as<Leave, kBlockEndFast>(ctx, shape, to)) [[likely]]
-                return;
-        } else if (kind == kBlockEndHandler) {
-            if (live_end_as<Leave, kBlockEndHandler>(ctx, shape, to)) [[likely]]
-                return;
-        }
+        if (live_end_quick<Leave>(ctx, shape, to)) [[likely]]
+            return;
     }
     steps_live_apart<Leave>(ctx, masks, shape, pc, to);
 }
@@ -1596,15 +1603,8 @@ template <bool Leave, bool FirstOnly = false>
         }
         // (The run's cycles are n at most: short of the service point with n, it is with
         // them; the tests keep no more than the fallback's arguments in registers.)
-        // (Each quick answer goes on in a copy of its own, as any_end's.)
-        const u32 kind = end_quick(ctx);
-        if (kind == kBlockEndFast) [[likely]] {
-            if (live_end_as<Leave, kBlockEndFast>(ctx, shape, to)) [[likely]]
-                return;
-        } else if (kind == kBlockEndHandler) {
-            if (live_end_as<Leave, kBlockEndHandler>(ctx, shape, to)) [[likely]]
-                return;
-        }
+        if (live_end_quick<Leave>(ctx, shape, to)) [[likely]]
+            return;
     }
     steps_live_apart<Leave>(ctx, masks, shape, pc, to);
 }
