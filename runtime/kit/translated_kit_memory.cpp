@@ -399,24 +399,22 @@ template <bool kAfterNone>
 }
 
 // The same, with the hand-over's two common cases settled here (ram_handover_settled); a
-// load into another register just before takes the whole way. The word is read before the
-// scoreboard's byte stores (which the compiler must assume may reach RAM), so that it holds
-// the value in place of the address and needs no register saved.
+// load into another register just before takes the whole way. The word is read last, after
+// the scoreboard's stores (the context is no guest memory), straight into the result: each
+// way then ends with its read and returns, with no move of the value to a common return.
 template <u32 W>
 [[gnu::always_inline]] inline u32 ram_load_timed(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
     const u32 prev = ctx->pending_load_dest;
     if (prev == kNoLoadReg) {
-        const u32 value = ram_read<W>(address);
         const u32 charge = ram_handover_settled<true>(ctx, rt, mask);
         g_psx_cyc_batch += charge;
-        return value;
+        return ram_read<W>(address);
     }
     if (prev == rt) {
-        const u32 value = ram_read<W>(address);
         const u32 charge = ram_handover_settled<false>(ctx, rt, mask);
         g_psx_cyc_batch += charge;
-        return value;
+        return ram_read<W>(address);
     }
     return ram_load_timed_whole<W>(ctx, address, rt, mask);
 }

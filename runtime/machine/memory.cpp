@@ -772,14 +772,16 @@ u32 psx_read_io_word_unrecorded(u32 address)
     return io_read(address & kPhysMask, 4);
 }
 
+// The half and the byte cut to their width, as the load takes them, so that the timed load's
+// I/O way ends with the call and needs no mask of its own after it.
 u32 psx_read_io_half_unrecorded(u32 address)
 {
-    return io_read(address & kPhysMask, 2);
+    return io_read(address & kPhysMask, 2) & 0xFFFF;
 }
 
 u32 psx_read_io_byte_unrecorded(u32 address)
 {
-    return io_read(address & kPhysMask, 1);
+    return io_read(address & kPhysMask, 1) & 0xFF;
 }
 
 u32 psx_guest_read_word(u32 address)

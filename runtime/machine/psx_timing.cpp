@@ -421,15 +421,16 @@ template <u32 W>
 }
 
 // The read of the common I/O way, which leaves every load while anything records reads.
+// (The half's and the byte's reads give their width alone: each load's last step is the call.)
 template <u32 W>
 [[gnu::always_inline]] inline u32 read_io_unrecorded(u32 address)
 {
     if constexpr (W == 4)
         return psx_read_io_word_unrecorded(address);
     else if constexpr (W == 2)
-        return psx_read_io_half_unrecorded(address) & 0xFFFF;
+        return psx_read_io_half_unrecorded(address);
     else
-        return psx_read_io_byte_unrecorded(address) & 0xFF;
+        return psx_read_io_byte_unrecorded(address);
 }
 
 } // namespace

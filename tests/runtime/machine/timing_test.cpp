@@ -11,6 +11,7 @@
 
 #include "runtime/machine/plain_access_watch.h"
 #include "runtime/machine/cpu_state.h"
+#include "runtime/machine/device_table.h"
 #include "runtime/core/data_shards.h"
 #include "runtime/machine/memory.h"
 #include "runtime/machine/psx_cycles.h"
@@ -397,6 +398,8 @@ TEST_F(TimingTest, IoLoadsAtOnceHaveTheEffectsOfTheWholeWay)
          }},
     };
     const u32 rt = 3, mask = bit(5) | bit(7) | 1;
+    // The devices' reads give a value of every byte, so that both ways read something.
+    doubles::read_value = 0x89ABCDEF;
     // (The device sync before the first of the two reads serves the events due at the clock;
     // the second finds none.)
     auto device_reads = [] {
@@ -440,6 +443,49 @@ TEST_F(TimingTest, IoLoadsAtOnceHaveTheEffectsOfTheWholeWay)
     EXPECT_GT(g_psx_io_loads_at_once, at_once_before);
     EXPECT_GT(recorded, 0u) << "lockstep saw the reads settled at once";
     EXPECT_EQ(psx_plain_access_watch_of_flags(), g_psx_plain_access_watch);
+    g_psx_cyc_bb_defer = 0;
+}
+
+// A device whose row gives its whole register to a read of any width: an I/O load of a byte
+// or a half still gives its width alone, settled at once or the whole way (the model on or
+// off), through the slow paths and the entries for a load found in the area.
+TEST_F(TimingTest, IoLoadsOfAByteOrAHalfGiveTheirWidthOfAWiderRead)
+{
+    constexpr u32 kWhole = 0x89ABCDEF;
+    const PsxDeviceRegistration wide(
+        PsxDevice{.name = "mdec",
+                  .ranges = {{0x1F801820, 0x1F801827}, kPsxNoRange},
+                  .read = {[](u32) { return kWhole; }, [](u32) { return kWhole; }, [](u32) { return kWhole; }}});
+    using Load = u32 (*)(CPUState*, u32, u32, u32);
+    const struct {
+        const char* name;
+        Load load;
+        u32 address, width_mask;
+    } loads[] = {{"byte", psx_cyc_load_byte_slow, 0x1F801821, 0xFF},
+                 {"half", psx_cyc_load_half_slow, 0xBF801822, 0xFFFF},
+                 {"byte found in the area", psx_cyc_load_io_byte, 0x9F801823, 0xFF},
+                 {"half found in the area", psx_cyc_load_io_half, 0x1F801826, 0xFFFF}};
+    const LoadStart starts[] = {
+        {"translated, nothing before", 1, 10, 64, 10000, kNoLoadReg, 0, 0},
+        {"translated, load before into rt", 1, 10, 64, 10000, 3, 0, 0},
+        {"translated, load before elsewhere", 1, 10, 64, 10000, 6, 0, 0},
+        {"interpreter", 0, 0, 0, 10000, 6, 0, 0},
+    };
+    const u64 at_once_before = g_psx_io_loads_at_once;
+    for (const bool delay : {true, false}) {
+        g_psx_load_delay = delay ? 1 : 0;
+        psx_plain_access_watch_recompute();
+        for (const auto& l : loads) {
+            for (const LoadStart& s : starts) {
+                SCOPED_TRACE(testing::Message() << l.name << ", " << s.name << (delay ? "" : ", model off"));
+                prepare_load(ctx, s);
+                EXPECT_EQ(l.load(&ctx, l.address, 3, 0), kWhole & l.width_mask);
+            }
+        }
+    }
+    g_psx_load_delay = 1;
+    psx_plain_access_watch_recompute();
+    EXPECT_GT(g_psx_io_loads_at_once, at_once_before) << "some were settled at once";
     g_psx_cyc_bb_defer = 0;
 }
 
