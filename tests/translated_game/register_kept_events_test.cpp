@@ -341,6 +341,8 @@ INSTANTIATE_TEST_SUITE_P(
             &g_dma_walker_lazy_enabled},
         Way{"WalkerLazy", &g_dma_walker_lazy_enabled, &g_dma_walker_lazy_steps, 100, false},
         Way{"WalkerLazyWatched", &g_dma_walker_lazy_enabled, &g_dma_walker_lazy_steps, 100, true},
+        // The lagged walk's links resolved and its headers read in place, as the bus reads them.
+        Way{"WalkerPlainReads", &g_dma_walker_plain_reads_enabled, &g_dma_walker_plain_read_steps, 100, false},
         // GPU words from RAM handed over in spans; a spoiled watched pass's stores only counted.
         Way{"GpuWordSpans", &g_gpu_word_spans_enabled, &g_gpu_word_span_words, 1000, false},
         Way{"SpoiledPassStoresCounted", &g_bus_watch_spoiled_stores_counted_only, &g_bus_watch_spoiled_stores_passed,
