@@ -319,6 +319,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The sync before a poll of the CD-ROM drive's status or flags, or a write of its index,
         // leaving the drive where it stands, as it leaves the others.
         Way{"SyncsLeavingTheDriveBehind", &g_io_sync_leaves_row_enabled, &g_io_syncs_left_row, 20, false},
+        // Those syncs moving the interrupt controller's count alone with nothing called.
+        Way{"SyncsMovingTheCountAlone", &g_io_sync_count_alone_enabled, &g_io_syncs_count_alone, 50, false},
         // The scan of the sync after a write to a device's registers (the CD-ROM's, the SPU's,
         // the DMA controller's) standing for the next sync, which then moves the accessed
         // device alone or stays quiet (some 40 a field).
