@@ -1278,21 +1278,33 @@ u32 gpu_ll_read_word(void*, u32 address)
     return psx_read_word(address);
 }
 
-int gpu_ll_begin_node(void*, u32 node, u32 count)
+namespace {
+
+// Whether the begin-node switch leaves out the node: a wide sprite packet near the back of the
+// table that would flap at the screen's right edge. Out of line: the switch is read once, and
+// is off.
+[[gnu::noinline]] bool flap_node_left_out(u32 node, u32 count)
 {
     i32 rank = g_dma.gpu_linked_list.rank;
     if (flap_last_on() && rank >= 1600 && rank <= 2099 && count > 5) {
-        // A wide sprite packet near the back of the table that would flap at the screen's
-        // right edge: left out.
         u32 p = memory_dma_resolve_address(node + 4);
         if ((psx_read_word(p) >> 24) == 0x36) {
             i32 x0 = signed_x11(psx_read_word(memory_dma_resolve_address(p + 4)));
             i32 x1 = signed_x11(psx_read_word(memory_dma_resolve_address(p + 12)));
             i32 x2 = signed_x11(psx_read_word(memory_dma_resolve_address(p + 20)));
             if (std::max({x0, x1, x2}) >= 280)
-                return 0;
+                return true;
         }
     }
+    return false;
+}
+
+} // namespace
+
+int gpu_ll_begin_node(void*, u32 node, u32 count)
+{
+    if (s_flap_last != 0 && flap_node_left_out(node, count)) [[unlikely]]
+        return 0;
     g_device_ports.gpu_set_gp0_linked_list_node(node, count);
     return 1;
 }
