@@ -37,6 +37,8 @@ i32 g_dma_cd_text_spans_enabled = 1;
 u64 g_dma_cd_text_span_words = 0;
 i32 g_dma_walker_lazy_enabled = 1;
 u64 g_dma_walker_lazy_steps = 0;
+i32 g_dma_walker_plain_reads_enabled = 1;
+u64 g_dma_walker_plain_read_steps = 0;
 u8 g_dma_walker_lazy_on = 0;
 
 const GpuLinkedListOps gpu_ll_ops = {gpu_ll_resolve_address, gpu_ll_read_word,  gpu_ll_begin_node, gpu_ll_emit_word,
@@ -974,9 +976,38 @@ void dma_write_masked(u32 address, u32 value, u32 mask)
 
 namespace {
 
-// The lagged walk's steps, the channel's own operations known here: their calls are direct.
+// The walk's reads where they are plain (no memory row takes DMA addresses): an address
+// resolves into RAM, word aligned and wrapping at its end, and a word there reads as it lies
+// while nothing records or watches the reads, as the bus reads it. The same words as
+// gpu_ll_ops gives, without its calls.
+u32 plain_walk_resolve(void*, u32 address)
+{
+    return address & kDmaRamAddressMask;
+}
+
+u32 plain_walk_read_word(void*, u32 address)
+{
+    if ((static_cast<u32>(g_ls_mode) | g_ds_recording | static_cast<u32>(g_ram_read_watch_active)) != 0) [[unlikely]]
+        return psx_read_word(address);
+    u32 v;
+    std::memcpy(&v, g_psx_memory.ram + address, sizeof v);
+    return v;
+}
+
+const GpuLinkedListOps gpu_ll_plain_ops = {plain_walk_resolve, plain_walk_read_word, gpu_ll_begin_node,
+                                           gpu_ll_emit_word,   gpu_ll_complete,      gpu_ll_plain_words,
+                                           gpu_ll_emit_words};
+
+// The lagged walk's steps, the channel's own operations known here: their calls are direct,
+// and with the plain reads the resolves and the header reads are made in place. (No memory
+// row comes or goes while the walk steps: the rows are the machine's layout.)
 [[gnu::noinline]] u32 walk_steps_through(u32 cycles)
 {
+    if (g_dma_walker_plain_reads_enabled != 0 && memory_dma_rows_in_use() == 0) [[likely]] {
+        const u32 steps = gpu_ll_steps::advance_through(&g_dma.gpu_linked_list, cycles, &gpu_ll_plain_ops, nullptr);
+        g_dma_walker_plain_read_steps += steps;
+        return steps;
+    }
     return gpu_ll_steps::advance_through(&g_dma.gpu_linked_list, cycles, &gpu_ll_ops, nullptr);
 }
 
@@ -1247,21 +1278,33 @@ u32 gpu_ll_read_word(void*, u32 address)
     return psx_read_word(address);
 }
 
-int gpu_ll_begin_node(void*, u32 node, u32 count)
+namespace {
+
+// Whether the begin-node switch leaves out the node: a wide sprite packet near the back of the
+// table that would flap at the screen's right edge. Out of line: the switch is read once, and
+// is off.
+[[gnu::noinline]] bool flap_node_left_out(u32 node, u32 count)
 {
     i32 rank = g_dma.gpu_linked_list.rank;
     if (flap_last_on() && rank >= 1600 && rank <= 2099 && count > 5) {
-        // A wide sprite packet near the back of the table that would flap at the screen's
-        // right edge: left out.
         u32 p = memory_dma_resolve_address(node + 4);
         if ((psx_read_word(p) >> 24) == 0x36) {
             i32 x0 = signed_x11(psx_read_word(memory_dma_resolve_address(p + 4)));
             i32 x1 = signed_x11(psx_read_word(memory_dma_resolve_address(p + 12)));
             i32 x2 = signed_x11(psx_read_word(memory_dma_resolve_address(p + 20)));
             if (std::max({x0, x1, x2}) >= 280)
-                return 0;
+                return true;
         }
     }
+    return false;
+}
+
+} // namespace
+
+int gpu_ll_begin_node(void*, u32 node, u32 count)
+{
+    if (s_flap_last != 0 && flap_node_left_out(node, count)) [[unlikely]]
+        return 0;
     g_device_ports.gpu_set_gp0_linked_list_node(node, count);
     return 1;
 }

@@ -162,6 +162,13 @@ u32 dma_walker_next_step();
 // compare the two). The count: steps made while the walk went lazily.
 extern i32 g_dma_walker_lazy_enabled;
 extern u64 g_dma_walker_lazy_steps;
+// Whether the lagged walk's steps read the list as it lies in RAM where a bus read would read
+// just that (1, as it starts): no memory row takes DMA addresses, so that every address
+// resolves into RAM, word aligned and wrapping at its end, and nothing records or watches the
+// reads. 0: each address resolved and each header read through the bus, the long way (the
+// same words, for tests that compare the two). The count: steps made with the plain reads.
+extern i32 g_dma_walker_plain_reads_enabled;
+extern u64 g_dma_walker_plain_read_steps;
 // Whether the walk goes lazily now (a plan was made for it): the clock then brings the
 // controller's row along with the row of any device whose registers are accessed.
 extern u8 g_dma_walker_lazy_on;

@@ -30,6 +30,8 @@ i32 g_io_sync_one_row_enabled = 1;
 u64 g_io_rows_left_behind = 0;
 i32 g_io_sync_leaves_row_enabled = 1;
 u64 g_io_syncs_left_row = 0;
+i32 g_io_sync_count_alone_enabled = 1;
+u64 g_io_syncs_count_alone = 0;
 i32 g_service_horizon_from_step_enabled = 1;
 u64 g_service_scans_saved = 0;
 u32 g_psx_service_steps_scan = 0;
@@ -888,35 +890,42 @@ private:
     s_horizon_scanned = false;
 }
 
-// The one-row sync for the slot; without `Own`, before an access that sees nothing of the
-// row's countdown: in the commonest shape its own advance is left out, as for a row that has
-// none (the row stays where it stands, behind the sync, as the others do).
-template <bool Own>
-[[gnu::always_inline]] inline void sync_for_slot(u32 slot)
+// The steps of the sync before an access that leaves its row where it stands, where they move
+// the interrupt controller's count alone, in every shape but the commonest: no cycles since the
+// last sync, the service after the count not left out, or a scheduled event to serve
+// (`counted`: the count moved on already, and the service it ends with found something to do).
+// The steps sync_for_slot<false> makes then.
+[[gnu::noinline]] void count_alone_rest(u64 now, u32 since_sync, bool counted)
 {
-    if (!g_io_sync_one_row_enabled || !g_psx_device_time.may_lag || psx_in_device_service) [[unlikely]] {
-        psx_devices_mmio_sync();
-        return;
+    psx_set_device_service(1);
+    bool serviced = false;
+    if (since_sync != 0) {
+        serviced = true;
+        if (!counted)
+            interrupts_count_cycles(since_sync);
+        if (!interrupts_service_idle())
+            interrupts_service_scheduled_events();
     }
-    psx_cyc_batch_flush();
-    const u64 now = psx_cycle_count;
-    if (now >= psx_next_service_cycle) [[unlikely]] {
-        psx_devices_mmio_sync();
-        return;
-    }
+    s_devices_synced_cycle = g_psx_device_time.due_cycle = now;
+    if (serviced && psx_cycle_count == now && g_io_sync_events_serviced_once_enabled)
+        ++g_io_sync_event_services_saved;
+    else if (!interrupts_service_idle())
+        interrupts_service_scheduled_events();
+    psx_set_device_service(0);
+    ++g_io_rows_left_behind;
+    ++g_io_syncs_count_alone;
+    ++g_io_syncs_left_row;
+    move_horizon(psx_cycle_count);
+    s_horizon_scanned = false;
+}
+
+// The one-row sync's step in its commonest shape (`first`: the row's one advance, or
+// kPsxNoOwnAdvance for none or where the access leaves the row): the same steps as
+// sync_for_rest makes in that shape, with only what they need kept across the row's advance.
+template <bool Own>
+[[gnu::always_inline]] inline void own_row_step(u32 slot, u64 now, u32 first)
+{
     const PsxDeviceService& s = g_psx_device_service;
-    const u32 inline_first = s.slot_inline_first[slot];
-    const u32 first = Own || inline_first == kPsxNoRow ? inline_first : kPsxNoOwnAdvance;
-    // The commonest shape, told in a few tests: the clock moved since the last sync, the row
-    // has at most one advance, the interrupt controller's (the one row that moves at every
-    // sync) is made inline, no walk goes lazily and the service the step begins with has
-    // nothing to do. The same steps as sync_for_rest makes in that shape, with only what they
-    // need kept across the row's advance.
-    if (now == s_devices_synced_cycle || first == kPsxNoRow || dma_walker_lazy() || !interrupts_service_idle())
-        [[unlikely]] {
-        sync_for_rest(slot);
-        return;
-    }
     const SyncShare share;
     psx_set_device_service(1);
     rows_fall_behind();
@@ -941,6 +950,104 @@ template <bool Own>
     s_horizon_scanned = false;
 }
 
+// The one-row sync for the slot; without `Own`, before an access that sees nothing of the
+// row's countdown: in the commonest shape its own advance is left out, as for a row that has
+// none (the row stays where it stands, behind the sync, as the others do).
+template <bool Own>
+[[gnu::always_inline]] inline void sync_for_slot(u32 slot)
+{
+    if (!g_io_sync_one_row_enabled || !g_psx_device_time.may_lag || psx_in_device_service) [[unlikely]] {
+        psx_devices_mmio_sync();
+        return;
+    }
+    psx_cyc_batch_flush();
+    const u64 now = psx_cycle_count;
+    if (now >= psx_next_service_cycle) [[unlikely]] {
+        psx_devices_mmio_sync();
+        return;
+    }
+    const PsxDeviceService& s = g_psx_device_service;
+    const u32 inline_first = s.slot_inline_first[slot];
+    const u32 first = Own || inline_first == kPsxNoRow ? inline_first : kPsxNoOwnAdvance;
+    // The commonest shape, told in a few tests: the clock moved since the last sync, the row
+    // has at most one advance, the interrupt controller's (the one row that moves at every
+    // sync) is made inline, no walk goes lazily and the service the step begins with has
+    // nothing to do.
+    if (now == s_devices_synced_cycle || first == kPsxNoRow || dma_walker_lazy() || !interrupts_service_idle())
+        [[unlikely]] {
+        sync_for_rest(slot);
+        return;
+    }
+    own_row_step<Own>(slot, now, first);
+}
+
+// For the sync before an access that leaves its row where it stands: its long way (the switch
+// off) and its step as the other one-row syncs make it, each in a call, so that its other ways
+// go without a frame.
+[[gnu::noinline]] void sync_for_whole(u32 slot)
+{
+    sync_for_slot<true>(slot);
+}
+
+[[gnu::noinline]] void leaving_row_step(u32 slot, u64 now)
+{
+    own_row_step<false>(slot, now, kPsxNoOwnAdvance);
+}
+
+// The sync before an access that leaves its row where it stands, from where the batch is closed
+// short of the horizon (the clock at `now`): sync_for_slot<false>'s shapes told, each way but
+// the commonest taken in a call at the end, so that none needs a frame here. In the commonest
+// the interrupt controller's count is the one row to move, and it moves with nothing called
+// while the service the count ends with has nothing to do either: nothing else runs inside the
+// sync meanwhile, so the device service's flag is raised only where a scheduled event is
+// served (out of line), and while the machine's share runs (or the host-share clock is off)
+// the share needs no switch.
+[[gnu::always_inline]] inline void leaving_row_closed(u32 slot, u64 now)
+{
+    if (now == s_devices_synced_cycle || g_psx_device_service.slot_inline_first[slot] == kPsxNoRow ||
+        dma_walker_lazy() || !interrupts_service_idle()) [[unlikely]] {
+        sync_for_rest(slot);
+        return;
+    }
+    if (g_io_sync_count_alone_enabled == 0 ||
+        (g_host_shares.current != static_cast<u8>(HostShare::machine) && g_host_shares.on != 0)) {
+        leaving_row_step(slot, now);
+        return;
+    }
+    rows_fall_behind();
+    const u32 since_sync = span_of(g_psx_device_time.due_cycle, now);
+    if (since_sync == 0 || g_io_sync_events_serviced_once_enabled == 0) [[unlikely]] {
+        count_alone_rest(now, since_sync, false);
+        return;
+    }
+    interrupts_count_cycles(since_sync);
+    if (!interrupts_service_idle()) [[unlikely]] {
+        count_alone_rest(now, since_sync, true);
+        return;
+    }
+    s_devices_synced_cycle = g_psx_device_time.due_cycle = now;
+    // The count's advance served the events, and nothing has charged time since.
+    ++g_io_sync_event_services_saved;
+    ++g_io_rows_left_behind;
+    ++g_io_syncs_count_alone;
+    ++g_io_syncs_left_row;
+    move_horizon(now);
+    s_horizon_scanned = false;
+}
+
+// That sync where the batch reaches the horizon as it closes (or closes through the slow add):
+// the close's service first, then the sync from the clock it leaves.
+[[gnu::noinline]] void leaving_row_closing(u32 slot)
+{
+    psx_cyc_batch_flush();
+    const u64 now = psx_cycle_count;
+    if (now >= psx_next_service_cycle) {
+        psx_devices_mmio_sync();
+        return;
+    }
+    leaving_row_closed(slot, now);
+}
+
 } // namespace
 
 void psx_devices_mmio_sync_for(u32 slot)
@@ -951,10 +1058,30 @@ void psx_devices_mmio_sync_for(u32 slot)
 void psx_devices_mmio_sync_leaving_row(u32 slot)
 {
     if (g_io_sync_leaves_row_enabled == 0) [[unlikely]] {
-        sync_for_slot<true>(slot);
+        sync_for_whole(slot);
         return;
     }
-    sync_for_slot<false>(slot);
+    if (!g_io_sync_one_row_enabled || !g_psx_device_time.may_lag || psx_in_device_service) [[unlikely]] {
+        psx_devices_mmio_sync();
+        return;
+    }
+    const u32 batch = g_psx_cyc_batch;
+    const u64 now = psx_cycle_count + batch;
+    if (now >= psx_next_service_cycle || (batch != 0 && (g_ls_replay_active | g_event_step_conservative) != 0))
+        [[unlikely]] {
+        if (batch == 0)
+            psx_devices_mmio_sync();
+        else
+            leaving_row_closing(slot);
+        return;
+    }
+    // The batch closes short of the horizon, as psx_cyc_batch_flush closes it there.
+    if (batch != 0) {
+        g_psx_cyc_batch = 0;
+        g_psx_cyc_batch_limit = 0;
+        psx_cycle_count = now;
+    }
+    leaving_row_closed(slot, now);
 }
 
 void psx_devices_mmio_sync_quiet()

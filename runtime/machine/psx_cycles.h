@@ -69,6 +69,13 @@ extern u64 g_io_rows_left_behind;
 void psx_devices_mmio_sync_leaving_row(u32 slot);
 extern i32 g_io_sync_leaves_row_enabled;
 extern u64 g_io_syncs_left_row;
+// Whether the sync before an access that leaves its row where it stands, which moves the
+// interrupt controller's count alone, makes its commonest shape with nothing called, the device
+// service's flag raised only around a service of the scheduled events (1, as it starts), or as
+// the other one-row syncs make it (0, the long way, for tests that compare the two); the syncs
+// made so (a count for tests and benchmarks).
+extern i32 g_io_sync_count_alone_enabled;
+extern u64 g_io_syncs_count_alone;
 // Whether a service whose last step fell short of every event places the horizon where the
 // scan before that step foresaw the nearest one (1, as it starts), or scans the devices again
 // (0, the long way, for tests that compare the two); the scans it saved (a count for tests

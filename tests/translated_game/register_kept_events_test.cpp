@@ -319,6 +319,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The sync before a poll of the CD-ROM drive's status or flags, or a write of its index,
         // leaving the drive where it stands, as it leaves the others.
         Way{"SyncsLeavingTheDriveBehind", &g_io_sync_leaves_row_enabled, &g_io_syncs_left_row, 20, false},
+        // Those syncs moving the interrupt controller's count alone with nothing called.
+        Way{"SyncsMovingTheCountAlone", &g_io_sync_count_alone_enabled, &g_io_syncs_count_alone, 50, false},
         // The scan of the sync after a write to a device's registers (the CD-ROM's, the SPU's,
         // the DMA controller's) standing for the next sync, which then moves the accessed
         // device alone or stays quiet (some 40 a field).
@@ -341,6 +343,8 @@ INSTANTIATE_TEST_SUITE_P(
             &g_dma_walker_lazy_enabled},
         Way{"WalkerLazy", &g_dma_walker_lazy_enabled, &g_dma_walker_lazy_steps, 100, false},
         Way{"WalkerLazyWatched", &g_dma_walker_lazy_enabled, &g_dma_walker_lazy_steps, 100, true},
+        // The lagged walk's links resolved and its headers read in place, as the bus reads them.
+        Way{"WalkerPlainReads", &g_dma_walker_plain_reads_enabled, &g_dma_walker_plain_read_steps, 100, false},
         // GPU words from RAM handed over in spans; a spoiled watched pass's stores only counted.
         Way{"GpuWordSpans", &g_gpu_word_spans_enabled, &g_gpu_word_span_words, 1000, false},
         Way{"SpoiledPassStoresCounted", &g_bus_watch_spoiled_stores_counted_only, &g_bus_watch_spoiled_stores_passed,

@@ -9,10 +9,12 @@
 #include <deque>
 #include <vector>
 
+#include "runtime/machine/device_ports.h"
 #include "runtime/machine/device_table.h"
 #include "runtime/machine/dma.h"
 #include "runtime/machine/host_shares.h"
 #include "runtime/machine/interrupts.h"
+#include "runtime/machine/irq_check_state.h"
 #include "runtime/machine/memory.h"
 #include "runtime/machine/psx_cycles.h"
 #include "runtime/machine/snapshot_codec.h"
@@ -870,6 +872,154 @@ TEST_F(DeviceTime, APollOfARegisterThatLeavesItsRowLeavesTheRowWhereItStands)
             EXPECT_EQ(steps.size(), 1u) << "in one step";
         }
         g_io_sync_leaves_row_enabled = was;
+    }
+}
+
+// The sync that moves the interrupt controller's count alone (before a poll of a register that
+// leaves its row) leaves what the one-row sync's long way leaves: over a guest's polls of the
+// drive's status and flags and its index writes, between reads of a row with no advance of its
+// own (as the GPU's status), counter reads, I_STAT reads (quiet syncs, some with the poll right
+// after at the same cycle), the serial port's progress moving, and vertical blanks coming due
+// (some while a handler holds them), every read sees the same clock and value, the nearest
+// event and the horizon stand the same after every access, the drive's row moves by the same
+// steps, the same interrupts come on the same cycles, and the counts of the one-row syncs and
+// of the services they left out are the same.
+std::vector<u32> s_drive_steps;
+u32 s_serial_seq = 0;
+
+TEST_F(DeviceTime, ASyncMovingTheCountAloneLeavesWhatTheLongWayLeaves)
+{
+    struct Run {
+        std::vector<std::array<u64, 5>> seen; // clock, address, value, nearest event, horizon
+        std::vector<u32> steps;
+        std::vector<std::pair<u32, i32>> raises;
+        std::vector<u64> vblanks;
+        std::vector<u8> timers, interrupts;
+        u64 clock = 0, lean = 0, behind = 0, left = 0, services_saved = 0;
+    };
+    static constexpr u8 kLeaving[2] = {0x09, 0x01};
+    auto run = [](bool lean, bool serviced_once) {
+        rig::fresh_machine();
+        g_io_sync_count_alone_enabled = lean ? 1 : 0;
+        g_io_sync_events_serviced_once_enabled = serviced_once ? 1 : 0;
+        const u64 lean_before = g_io_syncs_count_alone, behind_before = g_io_rows_left_behind,
+                  left_before = g_io_syncs_left_row, saved_before = g_io_sync_event_services_saved;
+        s_drive_steps.clear();
+        PsxDevice drive = psx_device_row("cdrom");
+        drive.advance = [](u32 k) { s_drive_steps.push_back(k); };
+        drive.read_keeps_events = [](u32, u32) { return true; };
+        drive.write_keeps_events = [](u32, u32, u32) { return true; };
+        drive.registers_leaving_row = kLeaving;
+        const PsxDeviceRegistration cd(drive);
+        PsxDevice status = psx_device_row("gpu");
+        status.advance = nullptr;
+        status.reads_keep_events = true;
+        status.read[2] = [](u32) { return static_cast<u32>(psx_get_cycle_count() * 2654435761u); };
+        const PsxDeviceRegistration gpu(status);
+        PsxDevice port = psx_device_row("sio");
+        port.read_keeps_events = [](u32, u32) { return true; };
+        const PsxDeviceRegistration serial(port);
+        const u32* serial_seq = g_device_ports.sio_seq;
+        s_serial_seq = 0;
+        g_device_ports.sio_seq = &s_serial_seq;
+        i_mask = 0x7FF;
+        program_counter2(kRepeatTarget, 7000);
+        Run out;
+        u32 seed = 777;
+        auto next = [&seed](u32 n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 8) % n;
+        };
+        auto note = [&out](u32 address, u32 value) {
+            out.seen.push_back(
+                {psx_get_cycle_count(), address, value, g_psx_device_time.next_event, psx_next_service_cycle});
+        };
+        for (u32 step = 0; step < 5000; ++step) {
+            const u32 what = next(16);
+            if (what != 8)
+                charge(next(4) == 0 ? 1 + next(3000) : 1 + next(30));
+            switch (what) {
+            case 0:
+            case 1:
+                note(kCdromBase, psx_read_byte(kCdromBase));
+                break;
+            case 2:
+                note(kCdromBase + 3, psx_read_byte(kCdromBase + 3));
+                break;
+            case 3:
+                psx_write_byte(kCdromBase, next(4));
+                note(kCdromBase, 0);
+                break;
+            case 4:
+            case 5:
+                note(kGpuGp1, psx_read_word(kGpuGp1));
+                break;
+            case 6:
+                note(counter_reg(2, kTimerRegCount), psx_read_half(counter_reg(2, kTimerRegCount)));
+                break;
+            case 7: {
+                const u32 stat = psx_read_word(kIStatAddress);
+                note(kIStatAddress, stat);
+                if (next(2) == 0)
+                    psx_write_word(kIStatAddress, ~stat);
+                break;
+            }
+            case 8:
+                // A quiet sync, then the poll at its cycle.
+                note(kIStatAddress, psx_read_word(kIStatAddress));
+                note(kCdromBase, next(2) == 0 ? psx_read_byte(kCdromBase) : psx_read_word(kGpuGp1));
+                break;
+            case 9:
+                ++s_serial_seq; // the serial port moved on: the next service notes it
+                break;
+            case 10:
+                g_irq_check.in_exception ^= 1; // a handler begins or ends, holding a due blank
+                break;
+            case 11:
+                note(kSioBase + 4, psx_read_word(kSioBase + 4));
+                break;
+            default:
+                note(kCdromBase + 1, psx_read_byte(kCdromBase + 1)); // the row comes up
+                break;
+            }
+        }
+        g_irq_check.in_exception = 0;
+        g_device_ports.sio_seq = serial_seq;
+        psx_devices_catch_up();
+        out.steps = s_drive_steps;
+        out.raises = rig::state.irq_raises;
+        out.vblanks = rig::state.gpu.vblank_tick_cycles;
+        out.timers = section(timers_snapshot_section);
+        out.interrupts = section(interrupts_snapshot_section);
+        out.clock = psx_get_cycle_count();
+        out.lean = g_io_syncs_count_alone - lean_before;
+        out.behind = g_io_rows_left_behind - behind_before;
+        out.left = g_io_syncs_left_row - left_before;
+        out.services_saved = g_io_sync_event_services_saved - saved_before;
+        g_io_sync_count_alone_enabled = 1;
+        g_io_sync_events_serviced_once_enabled = 1;
+        return out;
+    };
+    for (const bool serviced_once : {true, false}) {
+        SCOPED_TRACE(serviced_once ? "the service after the count left out" : "the service after the count made");
+        const Run long_way = run(false, serviced_once);
+        const Run lean = run(true, serviced_once);
+        EXPECT_EQ(long_way.lean, 0u);
+        EXPECT_GT(lean.lean, 1000u) << "the syncs moved the count alone";
+        EXPECT_GE(long_way.vblanks.size(), 3u) << "blanks came";
+        ASSERT_EQ(lean.seen.size(), long_way.seen.size());
+        for (size_t i = 0; i < long_way.seen.size(); ++i)
+            ASSERT_EQ(lean.seen[i], long_way.seen[i]) << "access " << i << " (clock, address, value, event, horizon)";
+        EXPECT_EQ(lean.steps, long_way.steps) << "the drive's row moved by the same steps";
+        EXPECT_EQ(lean.raises, long_way.raises);
+        EXPECT_EQ(lean.vblanks, long_way.vblanks);
+        EXPECT_EQ(lean.timers, long_way.timers);
+        EXPECT_EQ(lean.interrupts, long_way.interrupts);
+        EXPECT_EQ(lean.clock, long_way.clock);
+        EXPECT_EQ(lean.behind, long_way.behind) << "one-row syncs";
+        EXPECT_EQ(lean.left, long_way.left) << "syncs that left the drive behind";
+        EXPECT_GT(lean.left, 500u);
+        EXPECT_EQ(lean.services_saved, long_way.services_saved) << "services left out";
     }
 }
 

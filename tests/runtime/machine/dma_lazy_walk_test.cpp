@@ -22,6 +22,7 @@
 #include "runtime/machine/interrupts.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/machine/memory.h"
+#include "runtime/machine/plain_access_watch.h"
 #include "runtime/machine/psx_cycles.h"
 #include "runtime/machine/timers.h"
 #include "tests/runtime/machine/device_rig.h"
@@ -175,6 +176,17 @@ std::vector<Shape> shapes()
                    true,
                    700,
                    true});
+    // Links through RAM's mirrors and off the word (the walker's addresses resolve into RAM,
+    // word aligned), one of them to a node near RAM's end.
+    out.push_back({"a list linked through RAM's mirrors",
+                   {{0x8000, {header(0, 0x608102)}},
+                    {0x8100, {header(3, 0x9F8203), 0x20FF0000, 0x00100010, 0x00200040}},
+                    {0x1F8200, {header(2, 0x20C001), 0x60FFFFFF, 0x00000000}},
+                    {0xC000, {header(0, kEnd)}}},
+                   0x8000,
+                   1500,
+                   true,
+                   12});
     // A loop of two nodes, one with words.
     out.push_back({"a loop through a primitive",
                    {{0xB000, {header(0, 0xB100)}}, {0xB100, {header(2, 0xB000), 0x60FFFFFF, 0x00000000}}},
@@ -196,8 +208,9 @@ struct Seen {
     u64 ram = 0;
     u64 gpu = 0;
     std::vector<u8> dma, timers, interrupts;
-    u64 lazy_steps = 0;
+    u64 lazy_steps = 0, plain_steps = 0;
     u32 madr = 0, chcr = 0, dicr = 0, istat = 0;
+    std::vector<std::pair<u32, u32>> watched; // what a read watch saw: offset, value
 };
 
 template <class F>
@@ -298,10 +311,11 @@ struct Guest {
 // A fresh machine with the shape's list in RAM and its walk started, the GPU and the interrupt
 // controller watched while it lives; the count of lazy steps from before the walk.
 struct WalkStart {
-    static u64 fresh(bool lazy)
+    static u64 fresh(bool lazy, bool plain)
     {
         rig::fresh_machine();
         g_dma_walker_lazy_enabled = lazy ? 1 : 0;
+        g_dma_walker_plain_reads_enabled = plain ? 1 : 0;
         const u64 lazy_before = g_dma_walker_lazy_steps;
         s_gpu = GpuSeen{};
         s_raises.clear();
@@ -311,8 +325,8 @@ struct WalkStart {
         g_machine_hooks.device_trace_note = note_raise;
         return lazy_before;
     }
-    WalkStart(const Shape& shape, bool lazy)
-        : lazy_before(fresh(lazy)), gpu(gpu_device_row<gpuread, gpustat, gp0_port, gp1>())
+    WalkStart(const Shape& shape, bool lazy, bool plain = true)
+        : lazy_before(fresh(lazy, plain)), gpu(gpu_device_row<gpuread, gpustat, gp0_port, gp1>())
     {
         i_mask = 0x7FF;
         psx_write_word(kDmaDpcrAddress, kDmaDpcrReset | dpcr_enable_bit(kDmaChGpu));
@@ -330,14 +344,36 @@ struct WalkStart {
     const PsxDeviceRegistration gpu;
 };
 
-Seen run(const Shape& shape, bool lazy, u32 seed)
+// What a read watch sees.
+std::vector<std::pair<u32, u32>> s_watched;
+void note_watched(u32 offset, u32 value)
 {
-    const WalkStart walk(shape, lazy);
-    const u64 lazy_before = walk.lazy_before;
+    s_watched.emplace_back(offset, value);
+}
+
+void read_watch(bool on)
+{
+    g_ram_read_watch_active = on ? 1 : 0;
+    psx_plain_access_watch_keep(kPlainWatchReadWatch, on);
+}
+
+// The guest's run over the shape's walk; plain: the lagged walk's reads made in place; from
+// `watch_at` cycles on (0: never) a read watch on RAM's words.
+Seen run(const Shape& shape, bool lazy, u32 seed, bool plain = true, u64 watch_at = 0)
+{
+    const WalkStart walk(shape, lazy, plain);
+    const u64 lazy_before = walk.lazy_before, plain_before = g_dma_walker_plain_read_steps;
+    s_watched.clear();
+    g_machine_hooks.debug_server_trace_ram_read_watch = note_watched;
     Guest g{seed, {}, &shape};
     const u64 start = psx_get_cycle_count();
-    while (psx_get_cycle_count() - start < shape.cycles)
+    while (psx_get_cycle_count() - start < shape.cycles) {
+        if (watch_at != 0 && g_ram_read_watch_active == 0 && psx_get_cycle_count() - start >= watch_at)
+            read_watch(true);
         g.step();
+    }
+    read_watch(false);
+    g.seen.watched = s_watched;
     g.read(kGpuGp1);
     Seen& out = g.seen;
     out.raises = s_raises;
@@ -352,7 +388,9 @@ Seen run(const Shape& shape, bool lazy, u32 seed)
     out.dicr = dma_get_dicr();
     out.istat = i_stat;
     out.lazy_steps = g_dma_walker_lazy_steps - lazy_before;
+    out.plain_steps = g_dma_walker_plain_read_steps - plain_before;
     g_dma_walker_lazy_enabled = 1;
+    g_dma_walker_plain_reads_enabled = 1;
     return out;
 }
 
@@ -363,6 +401,8 @@ protected:
         g_device_ports = saved_ports_;
         machine_hooks_restore(saved_hooks_);
         g_dma_walker_lazy_enabled = 1;
+        g_dma_walker_plain_reads_enabled = 1;
+        read_watch(false);
         DeviceTest::TearDown();
     }
     PsxDevicePorts saved_ports_ = g_device_ports;
@@ -443,6 +483,41 @@ TEST_F(LazyWalk, AStoreIntoWordsOnTheirOwnPageComesAfterTheStepsBeforeIt)
         }
     }
     EXPECT_GT(lazy_steps, 0u) << "the walk went lazily";
+}
+
+// The lagged walk's reads made in place (a link resolved by RAM's mask, a header read as it
+// lies) are the bus's: over the shapes, the walk with them leaves the guest seeing what the walk
+// with every link resolved and every header read through the bus leaves. A read watch that
+// comes on in the middle of the walk (its steps are events again from the next ask, the
+// lagged steps still making them) sees every header read the bus's way shows it.
+TEST_F(LazyWalk, TheLaggedWalksPlainReadsReadWhatTheBusReads)
+{
+    for (const Shape& shape : shapes()) {
+        for (const u64 watch_at : {u64{0}, u64{20}}) {
+            SCOPED_TRACE(testing::Message() << shape.name << (watch_at != 0 ? ", a read watch on midway" : ""));
+            const Seen bus = run(shape, true, 4321, false, watch_at);
+            const Seen plain = run(shape, true, 4321, true, watch_at);
+            EXPECT_EQ(bus.plain_steps, 0u);
+            if (shape.lazy_saves && watch_at == 0) {
+                EXPECT_GT(plain.plain_steps, 0u) << "the lagged walk's reads were made in place";
+            }
+            if (watch_at != 0 && shape.lazy_saves) {
+                EXPECT_FALSE(bus.watched.empty()) << "the watch saw the walk's reads";
+            }
+            EXPECT_EQ(plain.watched, bus.watched) << "the read watch saw the same reads";
+            ASSERT_EQ(plain.reads.size(), bus.reads.size());
+            for (size_t i = 0; i < bus.reads.size(); ++i)
+                ASSERT_EQ(plain.reads[i], bus.reads[i]) << "access " << i << " (clock, address, value)";
+            EXPECT_EQ(plain.gpu_at_reads, bus.gpu_at_reads);
+            EXPECT_EQ(plain.raises, bus.raises) << "interrupts on the same cycles";
+            EXPECT_EQ(plain.clock, bus.clock);
+            EXPECT_EQ(plain.ram, bus.ram);
+            EXPECT_EQ(plain.gpu, bus.gpu) << "the GPU took the same words in the same order";
+            EXPECT_EQ(plain.dma, bus.dma) << "DMA section";
+            EXPECT_EQ(plain.madr, bus.madr);
+            EXPECT_EQ(plain.chcr, bus.chcr);
+        }
+    }
 }
 
 } // namespace
