@@ -404,21 +404,31 @@ bool text_range_ok(const PsxCodeRange& range)
 
 // ---- Dirty RAM ----
 
+namespace {
+
+// The forced answers above the kernel's 64 KiB, asked only where the bitmap says clean: each
+// of them can only make a page dirty, and neither reaches into the kernel area.
+[[gnu::noinline]] int forced_dirty_above_kernel(u32 r)
+{
+    if (force_interp())
+        return 1;
+    return shellwin_interp() && r >= kShellWindowLo && r <= kShellWindowHi ? 1 : 0;
+}
+
+} // namespace
+
 int dirty_ram_is_dirty(u32 r)
 {
+    static_assert(kShellWindowLo > kKernelAreaEnd);
     if (r > kRamMask)
         return 0;
-    if (force_interp() && r > kKernelAreaEnd)
-        return 1;
-    if (shellwin_interp() && r >= kShellWindowLo && r <= kShellWindowHi)
-        return 1;
     if (r >= g_overlay_region_floor)
         return 1;
     if (r <= kKernelAreaEnd)
         return bit_test(g_code_page_state.dirty_ram_bitmap, r >> kPageShift);
-    if (r < g_text_image_lo)
+    if (r < g_text_image_lo || bit_test(g_code_page_state.dirty_ram_bitmap, r >> kPageShift))
         return 1;
-    return bit_test(g_code_page_state.dirty_ram_bitmap, r >> kPageShift);
+    return forced_dirty_above_kernel(r);
 }
 
 void dirty_ram_mark_executable_range(u32 r, u32 length)

@@ -68,6 +68,24 @@ TEST_F(CodePagesTest, DirtyTestByRegion)
     EXPECT_EQ(dirty_ram_is_dirty(0x22000), 0);
 }
 
+// The region above the floor is code placed at run time wherever the floor lies, the kernel's
+// 64 KiB included: the floor is asked before the kernel's page bits.
+TEST_F(CodePagesTest, DirtyTestFloorInsideTheKernelArea)
+{
+    g_overlay_region_floor = 0x8000;
+    dirty_ram_mark_executable_range(0x1000, 1);
+    const struct {
+        u32 r;
+        int dirty;
+    } cases[] = {
+        {0x0000, 0}, {0x1000, 1}, {0x7FFF, 0},  // below the floor: the kernel's page bits
+        {0x8000, 1}, {0xFFFF, 1}, {0x10000, 1}, {0x1FFFFF, 1},  // from the floor on
+        {0x200000, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dirty_ram_is_dirty(c.r), c.dirty) << std::hex << "R 0x" << c.r;
+}
+
 TEST_F(CodePagesTest, KernelStoreDirtiesItsPageOnce)
 {
     u32 gen = g_dirty_ram_code_gen;
