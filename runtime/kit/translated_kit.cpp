@@ -1735,6 +1735,44 @@ template <bool Leave>
     fetch_failed<true, Leave>(ctx, masks, shape, pc, to);
 }
 
+// The same run in uncached code (the ROM's), once end_quick answered Kind (not
+// kBlockEndWhole): its first fetch (when due and not a hit) and its one later line, which
+// the tags do not hold (any_end found that line's slot without it), each cost an uncached
+// fetch's cycles, and the run ends as steps_other's quick end (quick_end<kLaterOne, false>)
+// ends it; false (nothing changed) when the check would not take its quick answer there.
+template <bool Leave, u32 Kind>
+[[gnu::always_inline]] inline bool plain_uncached_as(CPUState* ctx, u64 shape, u32 pc, u32 to)
+{
+    const u32 first = (shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc) ? kIcacheUncachedFetchCycles : 0u;
+    if (!quick_end_rest<false, const u32*, true, Kind>(ctx, nullptr, shape, first + kIcacheUncachedFetchCycles,
+                                                       static_cast<u32>(shape & 0xFF))) [[unlikely]]
+        return false;
+    quick_done<Leave, Kind>(ctx, pc, to);
+    return true;
+}
+
+// An end in uncached code whose run reaches one later line that is not in the cache, with
+// nothing waiting, no credit live and slot 0 leading with none (an uncached fetch leaves no
+// register live: a credit there takes the general way), settled without the general tests
+// and their way there (plain_line_missed, fetch_failed and steps_other). Anything else, or
+// this when its test fails, goes on to fetch_failed, which finds the state as it was.
+template <bool Leave>
+[[gnu::noinline]] void plain_uncached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    if (ctx->credit[ctx->credit_reg] == 0 && ctx->credit[0] == 0 && g_psx_icache_active > 0 &&
+        later_lines(pc, static_cast<u32>(shape & 0xFF)) == 1) [[likely]] {
+        const u32 kind = end_quick(ctx);
+        if (kind == kBlockEndFast) [[likely]] {
+            if (plain_uncached_as<Leave, kBlockEndFast>(ctx, shape, pc, to)) [[likely]]
+                return;
+        } else if (kind == kBlockEndHandler) {
+            if (plain_uncached_as<Leave, kBlockEndHandler>(ctx, shape, pc, to))
+                return;
+        }
+    }
+    fetch_failed<false, Leave>(ctx, masks, shape, pc, to);
+}
+
 // waiting_line_missed's way for a run with nothing waiting and no credit live (slot 0's
 // neither): its first fetch a hit (or not due), its one later line a miss in cached code, the
 // fill's cycles and the run's issue cycles reaching the clock with the batch. Anything else,
@@ -1744,10 +1782,18 @@ template <bool Leave>
 {
     const u32 n = static_cast<u32>(shape & 0xFF);
     const u32 line = (pc & ~15u) + 16;
+    // (The line's place first, which its tests ask anyway: a run from uncached code goes on to
+    // its own end, at no cost to the others.)
+    if (line > kIcacheUncachedAbove) [[unlikely]] {
+        if (pc > kIcacheUncachedAbove)
+            plain_uncached<Leave>(ctx, masks, shape, pc, to);
+        else
+            fetch_failed<false, Leave>(ctx, masks, shape, pc, to);
+        return;
+    }
     if (g_psx_kit_missed_fetches_enabled != 0 && ctx->credit[ctx->credit_reg] == 0 && ctx->credit[0] == 0 &&
         ((shape & kit::kRunFetchFirst) == 0 || icache_holds(pc)) && later_lines(pc, n) == 1 &&
-        line <= kIcacheUncachedAbove && g_psx_icache_active > 0 && g_psx_icache_journal.on == 0 &&
-        !icache_holds(line)) [[likely]] {
+        g_psx_icache_active > 0 && g_psx_icache_journal.on == 0 && !icache_holds(line)) [[likely]] {
         const u64 total = static_cast<u64>(g_psx_cyc_batch) + psx_icache_fill_cycles(line) + n;
         if (end_quick(ctx) != kBlockEndWhole && psx_cycle_count + total < psx_next_service_cycle &&
             psx_irq_block_end_settles(ctx)) [[likely]] {
@@ -1883,11 +1929,13 @@ template <bool Leave, u32 Kind>
     u32 at_pc = pc;
     asm("" : "+r"(at_pc));
     const u32 n = static_cast<u32>(shape & 0xFF);
-    const u32 at = (16 - (at_pc & 15)) / 4;
+    // The instructions before the fetch less the first: at - 1 with at = (16 - (pc & 15)) / 4,
+    // from the word's place in its line (pc is a word's address).
+    const u32 before = (~at_pc >> 2) & 3;
     const u32 latency = static_cast<u8>(ctx->pending_load_latency);
     // (at < n: the run reaches the line, so that the instructions before the fetch are the
     // fewer.)
-    const u32 spent = latency < at - 1 ? latency : at - 1;
+    const u32 spent = latency < before ? latency : before;
     const u64 total = static_cast<u64>(g_psx_cyc_batch) + kIcacheUncachedFetchCycles + (1 + (n - 1) - spent);
     if (psx_cycle_count + total >= psx_next_service_cycle || !end_settles(ctx, Kind)) [[unlikely]]
         return false;
@@ -1905,12 +1953,9 @@ template <bool Leave, u32 Kind>
     ctx->credit[reg] = 0;
     ctx->credit_reg = 0;
     ctx->pending_load_dest = kNoLoadReg;
-    if ((run & 0xFF) >= 2) [[likely]] {
-        ctx->credit[kNoLoadReg] = static_cast<u8>(ctx->pending_load_latency);
-        ctx->last_load_dest = kNoLoadReg;
-    } else {
-        ctx->last_load_dest = static_cast<u8>(reg);
-    }
+    // (The run reaches the line after its first word's: two instructions at least.)
+    ctx->credit[kNoLoadReg] = static_cast<u8>(ctx->pending_load_latency);
+    ctx->last_load_dest = kNoLoadReg;
     end_count_as<Kind>();
     quick_done<Leave, Kind>(ctx, pc, to);
     return true;
@@ -2211,6 +2256,19 @@ template <bool Leave>
     other_end<Leave>(ctx, masks, shape, pc, to);
 }
 
+// end_of_uncached's settle once end_quick answered Kind (not kBlockEndWhole): the first
+// fetch's cycles and the run's reach the clock with the batch; false (nothing changed) when
+// the check would not take its quick answer there.
+template <bool Leave, u32 Kind>
+[[gnu::always_inline]] inline bool uncached_first_as(CPUState* ctx, u64 shape, u32 pc, u32 to)
+{
+    if (!quick_end_rest<false, const u32*, true, Kind>(ctx, nullptr, shape, kIcacheUncachedFetchCycles,
+                                                       static_cast<u32>(shape & 0xFF))) [[unlikely]]
+        return false;
+    quick_done<Leave, Kind>(ctx, pc, to);
+    return true;
+}
+
 // The routine chose this end for a run from uncached code (pc above kIcacheUncachedAbove).
 // Its first fetch misses (a tag that holds the address is a hit, which the common end
 // settles); with slot 0 empty, nothing live and the cache on, it costs its cycles and the run
@@ -2226,11 +2284,16 @@ template <bool Leave>
         uncached_slot0<Leave>(ctx, masks, shape, pc, to);
         return;
     }
-    if (ctx->credit[ctx->credit_reg] == 0 && end_quick(ctx) != kBlockEndWhole && g_psx_icache_active > 0 &&
-        quick_end_rest<false, const u32*, true>(ctx, nullptr, shape, kIcacheUncachedFetchCycles,
-                                                static_cast<u32>(shape & 0xFF))) [[likely]] {
-        quick_done<Leave>(ctx, pc, to);
-        return;
+    if (ctx->credit[ctx->credit_reg] == 0 && g_psx_icache_active > 0) [[likely]] {
+        // end_quick asked once, each quick answer going on in a copy of its own.
+        const u32 kind = end_quick(ctx);
+        if (kind == kBlockEndFast) [[likely]] {
+            if (uncached_first_as<Leave, kBlockEndFast>(ctx, shape, pc, to)) [[likely]]
+                return;
+        } else if (kind == kBlockEndHandler) {
+            if (uncached_first_as<Leave, kBlockEndHandler>(ctx, shape, pc, to))
+                return;
+        }
     }
     other_end<Leave>(ctx, masks, shape, pc, to);
 }

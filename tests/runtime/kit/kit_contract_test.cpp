@@ -473,6 +473,9 @@ BIOS_ROUTINE(KitTest, 1FC03D0C, 9) INSIDE_FROM_LINE_START(lw, T4, 0)
     }
 GAME_ROUTINE(800CA804, 6) END_LINE_AFTER_LOAD
 BIOS_ROUTINE(KitTest, 1FC03804, 6) END_LINE_AFTER_LOAD
+// The same from a line's first word: the run from its second word spends more of the latency
+// before the line's fetch.
+BIOS_ROUTINE(KitTest, 1FC03F40, 6) END_LINE_AFTER_LOAD
 
 // A load whose register the instruction after its delay slot reads, at the block's end (as a
 // return through a link just loaded).
@@ -491,26 +494,44 @@ BIOS_ROUTINE(KitTest, 1FC03900, 5) END_READ_AFTER_LOAD
 // No load, the block's run across a line start, its second instruction naming t7 and its
 // third t0 (after the line): a credit live at the entry pays for the instructions before the
 // line up to the first that names its register, and the line's fill stalls the rest away.
-GAME_ROUTINE(800CAE18, 5)
-{
-    ROUTINE_BEGIN
-        OP(addiu, T1, ZERO, 1);
-        OP(addu, T2, T7, T1);
-        OP(ori, T3, T0, 1);
-        JR(RA, OP(nop));
-    ROUTINE_END
-}
+// From the ROM its first fetch and the line's are uncached fetches.
+#define END_LINE_NAMING                                                                                        \
+    {                                                                                                          \
+        ROUTINE_BEGIN                                                                                          \
+            OP(addiu, T1, ZERO, 1);                                                                            \
+            OP(addu, T2, T7, T1);                                                                              \
+            OP(ori, T3, T0, 1);                                                                                \
+            JR(RA, OP(nop));                                                                                   \
+        ROUTINE_END                                                                                            \
+    }
+GAME_ROUTINE(800CAE18, 5) END_LINE_NAMING
+BIOS_ROUTINE(KitTest, 1FC03E48, 5) END_LINE_NAMING
 
 // No load, the block's run from a line's last word across two line starts: a credit live at
 // the entry that no instruction of it names lasts through the run where its lines are hits.
-GAME_ROUTINE(800CAF0C, 7)
+#define END_TWO_LINES                                                                                          \
+    {                                                                                                          \
+        ROUTINE_BEGIN                                                                                          \
+            OP(addiu, T1, ZERO, 1);                                                                            \
+            OP(addu, T2, T1, T1);                                                                              \
+            OP(ori, T3, T2, 1);                                                                                \
+            OP(addiu, T4, ZERO, 2);                                                                            \
+            OP(addu, T5, T4, T4);                                                                              \
+            JR(RA, OP(nop));                                                                                   \
+        ROUTINE_END                                                                                            \
+    }
+GAME_ROUTINE(800CAF0C, 7) END_TWO_LINES
+BIOS_ROUTINE(KitTest, 1FC03F0C, 7) END_TWO_LINES
+
+// A store, then the block's last run across a line start with nothing loaded: from the ROM
+// the run fetches no first line (the store's run did) and its later line is an uncached fetch.
+BIOS_ROUTINE(KitTest, 1FC03F88, 6)
 {
     ROUTINE_BEGIN
+        OP(sw, T1, A0, 8);
         OP(addiu, T1, ZERO, 1);
-        OP(addu, T2, T1, T1);
-        OP(ori, T3, T2, 1);
-        OP(addiu, T4, ZERO, 2);
-        OP(addu, T5, T4, T4);
+        OP(addu, T2, T0, T1);
+        OP(ori, T3, T3, 1);
         JR(RA, OP(nop));
     ROUTINE_END
 }
@@ -591,6 +612,10 @@ extern "C" void func_800CA900(CPUState* ctx);
 extern "C" void func_800CAE18(CPUState* ctx);
 extern "C" void func_800CAF0C(CPUState* ctx);
 extern "C" void KitTest_func_1FC03900(CPUState* ctx);
+extern "C" void KitTest_func_1FC03E48(CPUState* ctx);
+extern "C" void KitTest_func_1FC03F0C(CPUState* ctx);
+extern "C" void KitTest_func_1FC03F88(CPUState* ctx);
+extern "C" void KitTest_func_1FC03F40(CPUState* ctx);
 
 namespace {
 
@@ -1181,6 +1206,18 @@ void end_line_naming_steps(CPUState* c, u32 entry)
     s.leave(c->gpr[RA]);
 }
 
+void end_line_after_store_steps(CPUState* c, u32 entry)
+{
+    Steps s(c, entry);
+    s.store(mask(A0, T1), c->gpr[A0] + 8, c->gpr[T1], false);
+    s.step(bit(T1));
+    s.step(mask(T0, T1, T2));
+    s.step(bit(T3));
+    s.step(bit(RA));
+    s.step(0);
+    s.leave(c->gpr[RA]);
+}
+
 void end_two_lines_steps(CPUState* c, u32 entry)
 {
     Steps s(c, entry);
@@ -1282,11 +1319,19 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
          0x800CA804},
         {"a block's last run across a line start after a load from the ROM", KitTest_func_1FC03804,
          end_line_after_load_steps, 0xBFC03804},
+        {"a block's last run from a line's second word across a line start after a load from the ROM",
+         KitTest_func_1FC03F40, end_line_after_load_steps, 0xBFC03F40},
         {"a load read at once at a block's end", func_800CA900, end_read_after_load_steps, 0x800CA900},
         {"a load read at once at a block's end from the ROM", KitTest_func_1FC03900, end_read_after_load_steps,
          0xBFC03900},
         {"a block's run across a line start with nothing loaded", func_800CAE18, end_line_naming_steps, 0x800CAE18},
         {"a block's run across two line starts with nothing loaded", func_800CAF0C, end_two_lines_steps, 0x800CAF0C},
+        {"a block's run across a line start with nothing loaded from the ROM", KitTest_func_1FC03E48,
+         end_line_naming_steps, 0xBFC03E48},
+        {"a block's run across two line starts with nothing loaded from the ROM", KitTest_func_1FC03F0C,
+         end_two_lines_steps, 0xBFC03F0C},
+        {"a block's last run across a line start after a store from the ROM", KitTest_func_1FC03F88,
+         end_line_after_store_steps, 0xBFC03F88},
     };
     struct State {
         const char* name;
@@ -1413,6 +1458,20 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
              c->credit_reg = T7;
              c->credit[T7] = 3;
              hold_second_page();
+         }},
+        {"an interrupt pending that the status masks",
+         [](CPUState* c) {
+             i_mask = 1u << kIrqLineVblank;
+             psx_irq_raise(kIrqLineVblank, 0);
+             c->cop0[kCop0Sr] = kSrIm2;
+         }},
+        {"slot 0 leading with a credit of its own, an interrupt pending that the status masks",
+         [](CPUState* c) {
+             i_mask = 1u << kIrqLineVblank;
+             psx_irq_raise(kIrqLineVblank, 0);
+             c->cop0[kCop0Sr] = kSrIm2;
+             c->credit_reg = 0;
+             c->credit[0] = 2;
          }},
         {"a live credit with an interrupt pending that the status masks",
          [](CPUState* c) {
