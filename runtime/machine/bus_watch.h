@@ -59,6 +59,12 @@ void psx_bus_watch_repeat_reads(u64 n);
 extern i32 g_bus_watch_spoiled_stores_counted_only;
 extern u64 g_bus_watch_spoiled_stores_passed;
 void psx_bus_watch_note_store(u32 address, u32 value, u32 width);
+// The same note of a W-byte store its caller knows to be one of plain RAM at offset r (aligned)
+// on a page with no bookkeeping, not the card's busy word, with no store hooks on and the cache
+// not isolated, `value` cut to its width: all that is left to ask is whether the bytes there
+// change (a kept block's watched stores, the commonest notes, ask nothing twice so).
+template <u32 W>
+void psx_bus_watch_note_plain_ram_store(u32 r, u32 value);
 // Once the pass is spoiled, its stores go the plain way again (nothing of a spoiled pass's
 // stores is read; the store count they move stays the machine's); off (0), every store of
 // the recording is noted. The count: recordings whose stores went the plain way so.
