@@ -156,7 +156,7 @@ template <u32 W>
         const u32 cut = W == 4 ? value : value & ((1u << (8 * W)) - 1);
         const u32 r = address & kRamMask & ~(W - 1);
         // (kept_write asked the page and the card's word, the watch word the hooks.)
-        psx_bus_watch_note_plain_ram_store<W>(r, cut);
+        psx_bus_watch_note_plain_ram_store<W>(r, cut, g_psx_memory.ram + r);
         psx_ram_store_made<W>(r, cut);
         return;
     }

@@ -362,6 +362,8 @@ TEST_F(KitStoreWays, LeaveWhatTheStepAndTheWriteHandlerLeave)
          false, false, true, false, true},
         {"a kept byte of a spoiled pass, the bus watched", 1, 0x80123453, 0x0000009A, kSources, true, 1, false, false,
          false, false, true, false, true},
+        {"a kept word of the bytes there in a spoiled pass, the bus watched", 4, 0x80123450, 0xA5A5A5A5, kSources, true,
+         1, false, false, false, false, true, false, true},
         {"a word of a spoiled pass, the bus watched", 4, 0x80123450, 0x12345678, kSources, false, 1, false, false,
          false, false, true, false, true},
     };
