@@ -32,6 +32,8 @@ u64 g_wait_pass_resets = 0;
 i32 g_wait_passes_through_calls_enabled = 1;
 i32 g_wait_pass_nevers_remembered = 1;
 u64 g_wait_pass_nevers_answered = 0;
+i32 g_wait_pass_starts_kept_enabled = 1;
+u64 g_wait_pass_starts_kept = 0;
 u64 g_wait_passes_through_calls = 0;
 
 namespace {
@@ -174,10 +176,19 @@ bool machine_keeps_still()
     return g_psx_bios_hle_hook == nullptr || g_psx_bios_hle_quiet.hook == g_psx_bios_hle_hook;
 }
 
-void take_start(const CPUState* ctx)
+// `as_start`: the CPU is the last start's but for the pc slot and the ready cycles (the pass
+// from it was just compared with it), which alone are taken then.
+void take_start(const CPUState* ctx, bool as_start)
 {
     PassStart& s = s_wp.start;
-    std::memcpy(&s.cpu, ctx, sizeof s.cpu);
+    if (as_start) {
+        s.cpu.pc = ctx->pc;
+        s.cpu.muldiv_ready_cycle = ctx->muldiv_ready_cycle;
+        s.cpu.gte_ready_cycle = ctx->gte_ready_cycle;
+        ++g_wait_pass_starts_kept;
+    } else {
+        std::memcpy(&s.cpu, ctx, sizeof s.cpu);
+    }
     s.icache_tag_writes = g_psx_icache_tag_writes;
     s.clock = psx_cycle_count;
     s.horizon = psx_next_service_cycle;
@@ -418,8 +429,9 @@ void give_up()
     s_wp.rest = std::min(s_wp.rest * 2, kLongestRest);
 }
 
-// A pass from pc watched; `plan`: one whose words say it moves counters.
-void arm(const CPUState* ctx, u32 pc, const PassSteps* plan = nullptr)
+// A pass from pc watched; `plan`: one whose words say it moves counters; `as_start`: the CPU
+// the last start's but for the pc slot and the ready cycles (take_start).
+void arm(const CPUState* ctx, u32 pc, const PassSteps* plan = nullptr, bool as_start = false)
 {
     if (!machine_keeps_still()) {
         // This pc cannot start a pass as things stand (a batch of cycles still open at it,
@@ -428,7 +440,7 @@ void arm(const CPUState* ctx, u32 pc, const PassSteps* plan = nullptr)
         give_up();
         return;
     }
-    take_start(ctx);
+    take_start(ctx, as_start);
     psx_bus_watch_begin();
     psx_icache_journal_begin();
     psx_hle_pass_watch();
@@ -522,8 +534,10 @@ namespace {
     if (!s_wp.moving) {
         if (const u64 n = passes_that_fit(); n != 0)
             count_passes(ctx, n);
-        // The next pass is run and watched again: it may read what has changed by now.
-        return arm(ctx, pc);
+        // The next pass is run and watched again: it may read what has changed by now. (The
+        // CPU is the start's but for what cpu_as_at_start let follow the clock and what the
+        // counted passes moved of that.)
+        return arm(ctx, pc, nullptr, g_wait_pass_starts_kept_enabled != 0);
     }
     // The passes from here as the words say them: counted while they go the way and move
     // what the one watched went and moved, short of the first that would go another way.

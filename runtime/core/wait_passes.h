@@ -79,6 +79,12 @@ extern u64 g_wait_passes_through_calls;
 // readings saved so.
 extern i32 g_wait_pass_nevers_remembered;
 extern u64 g_wait_pass_nevers_answered;
+// A pass that repeated is watched again from the start it was compared with (1, as it starts):
+// the CPU is that start's but for the pc slot and the ready cycles, so only they are taken
+// again. Off (0), the whole CPU is copied as at any other start; the same passes counted either
+// way. The count: starts taken so.
+extern i32 g_wait_pass_starts_kept_enabled;
+extern u64 g_wait_pass_starts_kept;
 
 // An observer of every dispatch (the diagnostics' recorder in g_machine_hooks.fntrace_record)
 // that counted passes may run past. `record` is the hook it answers for; `may_count(n, start)`

@@ -154,8 +154,10 @@ template <u32 W>
     if ((g_psx_plain_access_watch & kHandlerWays) == kPlainWatchBus && (*g_psx_bus.sr_ptr & kSrIsolateCache) == 0)
         [[likely]] {
         const u32 cut = W == 4 ? value : value & ((1u << (8 * W)) - 1);
-        psx_bus_watch_note_store(address, cut, W);
-        psx_ram_store_made<W>(address & kRamMask & ~(W - 1), cut);
+        const u32 r = address & kRamMask & ~(W - 1);
+        // (kept_write asked the page and the card's word, the watch word the hooks.)
+        psx_bus_watch_note_plain_ram_store<W>(r, cut, g_psx_memory.ram + r);
+        psx_ram_store_made<W>(r, cut);
         return;
     }
     kept_handler_write<W>(ctx, address, value);

@@ -200,6 +200,21 @@ void psx_bus_watch_note_store(u32 address, u32 value, u32 width)
     spoil();  // the memory rows, the ROM
 }
 
+// (The store is counted already.)
+template <u32 W>
+void psx_bus_watch_note_plain_ram_store_rest(u32 r, u32 value)
+{
+    if (g_psx_bus_watch.spoiled != 0 && g_bus_watch_spoiled_stores_counted_only != 0) {
+        ++g_bus_watch_spoiled_stores_passed;
+        return;
+    }
+    if (held(g_psx_memory.ram + r, W) != value && !moving_word(r, W))
+        spoil();
+}
+template void psx_bus_watch_note_plain_ram_store_rest<1>(u32, u32);
+template void psx_bus_watch_note_plain_ram_store_rest<2>(u32, u32);
+template void psx_bus_watch_note_plain_ram_store_rest<4>(u32, u32);
+
 namespace {
 
 // A read recorded: out of line, so that a read past a full record (the common note of a pass

@@ -59,6 +59,24 @@ void psx_bus_watch_repeat_reads(u64 n);
 extern i32 g_bus_watch_spoiled_stores_counted_only;
 extern u64 g_bus_watch_spoiled_stores_passed;
 void psx_bus_watch_note_store(u32 address, u32 value, u32 width);
+// The same note of a W-byte store its caller knows to be one of plain RAM at offset r (aligned)
+// on a page with no bookkeeping, not the card's busy word, with no store hooks on and the cache
+// not isolated, `value` cut to its width, `at` the RAM's bytes at r: all that is left to ask is
+// whether the bytes there change (a kept block's watched stores, the commonest notes, ask
+// nothing twice so). The store of the bytes there in a pass not spoiled is answered inline;
+// the rest (a moving word, a pass spoiled or spoiling) out of line.
+template <u32 W>
+void psx_bus_watch_note_plain_ram_store_rest(u32 r, u32 value);
+template <u32 W>
+[[gnu::always_inline]] inline void psx_bus_watch_note_plain_ram_store(u32 r, u32 value, const u8* at)
+{
+    ++g_psx_bus_watch.stores;
+    u32 there = 0;
+    __builtin_memcpy(&there, at, W);
+    if (g_psx_bus_watch.spoiled == 0 && there == value) [[likely]]
+        return;
+    psx_bus_watch_note_plain_ram_store_rest<W>(r, value);
+}
 // Once the pass is spoiled, its stores go the plain way again (nothing of a spoiled pass's
 // stores is read; the store count they move stays the machine's); off (0), every store of
 // the recording is noted. The count: recordings whose stores went the plain way so.

@@ -60,6 +60,7 @@ constexpr u32 kShellFields = 24;
 struct Leaves {
     MachineLeaves machine;
     u64 counted = 0;
+    u64 starts_kept = 0;  // repeated passes watched again from the start compared
     u64 waited = 0;  // the field wait's call
     // With the recorder: the dispatches it recorded and its tail as (cycle, pc, ra, sp).
     u64 recorded = 0;
@@ -173,7 +174,8 @@ bool operator==(const PsxHleRecord& a, const PsxHleRecord& b)
 
 // The shell booted for `fields` fields; with field_wait, booted to the shell's first field
 // wait, which is then called on its interrupt road and returns at the next blank.
-Leaves run(const std::string& iso, bool counting, u32 fields, bool field_wait, bool recorder)
+// starts_kept: a pass that repeated watched again from the start it was compared with.
+Leaves run(const std::string& iso, bool counting, u32 fields, bool field_wait, bool recorder, bool starts_kept = true)
 {
     static const SyntheticImage image = bootable_image();
     BiosMachine m(image);
@@ -186,6 +188,8 @@ Leaves run(const std::string& iso, bool counting, u32 fields, bool field_wait, b
     cdrom_init(iso.c_str());
     psx_bios_hle_configure(0, 0);
     g_wait_passes_enabled = counting ? 1 : 0;
+    g_wait_pass_starts_kept_enabled = starts_kept ? 1 : 0;
+    const u64 kept_before = g_wait_pass_starts_kept;
     // The boot stops where the shell first asks for the field wait (a dispatch, so nothing
     // is left half done), and the wait is then called on its interrupt road.
     if (field_wait)
@@ -202,7 +206,9 @@ Leaves run(const std::string& iso, bool counting, u32 fields, bool field_wait, b
         out.waited = psx_get_cycle_count() - at_call;
     }
     g_wait_passes_enabled = 1;
+    g_wait_pass_starts_kept_enabled = 1;
     out.counted = g_wait_passes_counted - counted_before;
+    out.starts_kept = g_wait_pass_starts_kept - kept_before;
     out.machine = machine_leaves(m, before, end);
     hooks.keep(out);
     return out;
@@ -234,6 +240,7 @@ TEST_P(WaitPasses, CountedPassesLeaveWhatRunningEveryPassLeaves)
     const std::string iso = make_disc(tmp);
     const Leaves stepped = run(iso, false, c.fields, c.field_wait, c.recorder);
     const Leaves counted = run(iso, true, c.fields, c.field_wait, c.recorder);
+    const Leaves copied = run(iso, true, c.fields, c.field_wait, c.recorder, false);
     ASSERT_EQ(to_string(stepped.machine.end), to_string(c.end));
     EXPECT_EQ(stepped.counted, 0u) << "counting off counts nothing";
     EXPECT_GE(counted.counted, c.least_counted) << "passes were counted";
@@ -242,6 +249,11 @@ TEST_P(WaitPasses, CountedPassesLeaveWhatRunningEveryPassLeaves)
         EXPECT_GT(stepped.recorded, c.least_counted) << "the recorder saw every pass's dispatches";
     }
     expect_same(stepped, counted);
+    // A repeated pass's start kept or copied whole: the same passes counted, the same machine.
+    EXPECT_GT(counted.starts_kept, 0u) << "repeated passes were watched again from their start";
+    EXPECT_EQ(copied.starts_kept, 0u);
+    EXPECT_EQ(copied.counted, counted.counted) << "the same passes counted with every start copied whole";
+    expect_same(stepped, copied);
 }
 
 // The shell's fields: some 3,300 passes of its field wait each, most of them counted. The

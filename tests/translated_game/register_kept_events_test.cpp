@@ -371,6 +371,9 @@ INSTANTIATE_TEST_SUITE_P(
         // some 30 readings saved a field).
         Way{"WaitAnchorsNeverFollowedRemembered", &g_wait_pass_nevers_remembered, &g_wait_pass_nevers_answered, 10,
             false},
+        // A repeated wait pass watched again from the start it was compared with, its CPU not
+        // copied again (some 25 a field).
+        Way{"WaitPassStartsKept", &g_wait_pass_starts_kept_enabled, &g_wait_pass_starts_kept, 2, false},
         // The pad driver's waits on the serial port's status at the blank (loops of the kernel's
         // code inside the blank's handler) counted: the port's promise of its status reads, the
         // loops of a masked handler looked at, and the loops whose words RAM does not hold

@@ -70,9 +70,11 @@ struct Seen {
     bool rows_left = false;  // the store's page still marked as run by the interpreter
     u64 bus_stores = 0;      // stores the bus watch was told of, and whether they spoiled its pass
     u32 bus_spoiled = 0;
+    u64 bus_only_counted = 0;  // of them, those of a spoiled pass only counted
     bool operator==(const Seen& o) const
     {
         return rows_left == o.rows_left && bus_stores == o.bus_stores && bus_spoiled == o.bus_spoiled &&
+               bus_only_counted == o.bus_only_counted &&
                ram_word == o.ram_word && scratchpad_word == o.scratchpad_word &&
                cache_ctrl == o.cache_ctrl &&
                stores == o.stores && clock == o.clock && batch == o.batch && last_store_pc == o.last_store_pc &&
@@ -91,7 +93,8 @@ std::string describe(const Seen& s)
                       ", credit_reg " + std::to_string(s.credit_reg) + ", last " + std::to_string(s.last_load_dest) +
                       ", pending " + std::to_string(s.pending_load_dest) + "/" + std::to_string(s.pending_load_latency) +
                       (s.rows_left ? ", interpreter rows left" : "") + ", bus watch told " +
-                      std::to_string(s.bus_stores) + (s.bus_spoiled != 0 ? " (spoiled)" : "") + ", credits";
+                      std::to_string(s.bus_stores) + (s.bus_spoiled != 0 ? " (spoiled)" : "") + ", only counted " +
+                      std::to_string(s.bus_only_counted) + ", credits";
     for (int i = 0; i < 33; ++i)
         if (s.credit[i] != 0)
             out += " " + std::to_string(i) + ":" + std::to_string(s.credit[i]);
@@ -111,6 +114,8 @@ struct Case {
     bool quiet_page = false;  // the store's page of the kernel's a quiet one (else every page clean)
     bool interp_rows = false;  // another word of the store's page run by the interpreter
     bool watched = false;      // the bus watch on (a wait's pass looked at), from the store's bytes as they were
+    bool moving = false;       // watched: the store's word one the pass moves (its counter)
+    bool spoiled = false;      // watched: the pass spoiled already, its stores still noted (only counted)
 };
 
 // The RAM page of a store's address.
@@ -178,8 +183,19 @@ protected:
         g_debug_last_store_pc = 0;
         if (c.watched) {
             psx_bus_watch_begin();
+            if (c.moving) {
+                g_psx_bus_watch.moving = 1;
+                g_psx_bus_watch.moving_at[0] = aligned & 0x1FFFFC;
+            }
+            if (c.spoiled) {
+                // Spoiled with its stores still noted, as with the plain way for them off.
+                g_bus_watch_spoiled_stores_plain = 0;
+                g_psx_bus_watch.spoiled = 1;
+                psx_plain_access_watch_keep(kPlainWatchBus, psx_bus_watch_holds_stores());
+            }
             EXPECT_NE(g_psx_plain_access_watch & kPlainWatchBus, 0u) << c.name << ": the watch holds stores";
         }
+        only_counted_before_ = g_bus_watch_spoiled_stores_passed;
     }
 
     Seen seen(const Case& c, u64 stores_before, u64 clock_before, u32 batch_before) const
@@ -205,6 +221,7 @@ protected:
                       g_dirty_ram_exec_pc_bitmap[page * kExecPcRowBytes + (0x100 >> 5)] != 0;
         s.bus_stores = g_psx_bus_watch.stores;
         s.bus_spoiled = g_psx_bus_watch.spoiled;
+        s.bus_only_counted = g_bus_watch_spoiled_stores_passed - only_counted_before_;
         return s;
     }
 
@@ -219,8 +236,10 @@ protected:
         store();
         g_psx_kept.mode = kKeptNot;
         const Seen s = seen(c, stores, clock, batch);
-        if (c.watched)
+        if (c.watched) {
             psx_bus_watch_end();
+            g_bus_watch_spoiled_stores_plain = 1;
+        }
         if (c.depth > 0)
             psx_cyc_bb_defer_end();  // the batch flushed as the function's leave flushes it
         return s;
@@ -228,6 +247,7 @@ protected:
 
     static constexpr u32 kBefore = 0xA5A5A5A5;
     bool idle_ = false;
+    u64 only_counted_before_ = 0;
     u32 sr_ = 0;
     u32* saved_sr_ptr_ = nullptr;
     u32 saved_cache_ctrl_ = 0;
@@ -331,6 +351,21 @@ TEST_F(KitStoreWays, LeaveWhatTheStepAndTheWriteHandlerLeave)
          false, false, false, true, true},
         {"a word to plain RAM, the bus watched", 4, 0x80123450, 0x12345678, kSources, false, 1, false, false, false,
          false, true},
+        // A watched pass's counter moved, and the stores of a pass spoiled already (only counted).
+        {"a kept word to the pass's moving word, the bus watched", 4, 0x80123450, 0x89ABCDEF, kSources, true, 1, false,
+         false, false, false, true, true},
+        {"a kept half to the pass's moving word, the bus watched", 2, 0x80123452, 0x00001234, kSources, true, 1, false,
+         false, false, false, true, true},
+        {"a word to the pass's moving word, the bus watched", 4, 0x80123450, 0x12345678, kSources, false, 1, false,
+         false, false, false, true, true},
+        {"a kept word of a spoiled pass, the bus watched", 4, 0x80123450, 0x89ABCDEF, kSources, true, 1, false, false,
+         false, false, true, false, true},
+        {"a kept byte of a spoiled pass, the bus watched", 1, 0x80123453, 0x0000009A, kSources, true, 1, false, false,
+         false, false, true, false, true},
+        {"a kept word of the bytes there in a spoiled pass, the bus watched", 4, 0x80123450, 0xA5A5A5A5, kSources, true,
+         1, false, false, false, false, true, false, true},
+        {"a word of a spoiled pass, the bus watched", 4, 0x80123450, 0x12345678, kSources, false, 1, false, false,
+         false, false, true, false, true},
     };
     for (const bool idle : {false, true}) {
         for (const Case& c : cases) {
@@ -365,9 +400,16 @@ TEST_F(KitStoreWays, LeaveWhatTheStepAndTheWriteHandlerLeave)
             }
             if (c.watched) {
                 EXPECT_EQ(kit.bus_stores, 1u) << c.name << ": the bus watch is told of the store";
-                if (same_bytes && !c.isolated && !c.interp_rows) {
+                if (same_bytes && !c.isolated && !c.interp_rows && !c.spoiled) {
                     EXPECT_EQ(kit.bus_spoiled, 0u) << c.name << ": the same bytes again spoil no pass";
                 }
+                if (c.moving && c.width == 4 && !c.isolated && !c.interp_rows) {
+                    EXPECT_EQ(kit.bus_spoiled, 0u) << c.name << ": a moving word's store spoils no pass";
+                }
+                if (c.moving && c.width != 4) {
+                    EXPECT_EQ(kit.bus_spoiled, 1u) << c.name << ": a moving word moves whole words only";
+                }
+                EXPECT_EQ(kit.bus_only_counted, c.spoiled ? 1u : 0u) << c.name;
             }
         }
     }
