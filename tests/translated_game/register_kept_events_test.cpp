@@ -80,6 +80,9 @@ struct Way {
     i32* held_off = nullptr;
     // Called after the switch is written, where a word sums it up with others (null: none).
     void (*written)() = nullptr;
+    // Both runs with no reader of the BIOS call interception's records (as the program runs
+    // without the debug server), so that none is taken; else both with one.
+    bool unread = false;
 };
 
 void PrintTo(const Way& w, std::ostream* os)
@@ -104,6 +107,7 @@ Left run(const Way& way, bool on)
         *way.held_off = 0;
     if (way.written != nullptr)
         way.written();
+    psx_hle_set_recording(!way.unread);  // the interception's records compared, as the debug server reads them
     Left out;
     const GameDisc disc = game_disc_paths(DUREZAVOR_GAME_DISC_DIR);
     WholeGameRun w(true, disc, disc.iso, way.watched);
@@ -232,7 +236,10 @@ TEST_P(SavedWork, TheWholeGameLeavesWhatItLeavesWithoutIt)
     EXPECT_EQ(taken.audio_samples, refused.audio_samples);
     EXPECT_EQ(taken.audio, refused.audio) << "the SPU's output";
     EXPECT_EQ(taken.vram, refused.vram) << "VRAM";
-    EXPECT_GT(refused.calls_recorded, 100u) << "the interception recorded the boot's calls";
+    if (way.unread)
+        EXPECT_EQ(refused.calls_recorded, 0u) << "with no reader nothing is recorded";
+    else
+        EXPECT_GT(refused.calls_recorded, 100u) << "the interception recorded the boot's calls";
     EXPECT_EQ(taken.calls_recorded, refused.calls_recorded);
     EXPECT_EQ(taken.call_records, refused.call_records) << "the BIOS call interception's records";
 }
@@ -362,6 +369,10 @@ INSTANTIATE_TEST_SUITE_P(
         // interception) counted.
         Way{"PassesThroughKernelCalls", &g_wait_passes_through_calls_enabled, &g_wait_passes_through_calls, 100,
             false},
+        // The same with no reader of the interception's records: none taken, every pass a
+        // repeat as far as the records go.
+        Way{"PassesThroughKernelCallsUnread", &g_wait_passes_through_calls_enabled, &g_wait_passes_through_calls,
+            100, false, nullptr, nullptr, true},
         // The anchors of the dispatches' wait passes whose words the counting cannot follow
         // remembered by pc (the game's waits come round several, one per routine they call:
         // some 30 readings saved a field).

@@ -46,7 +46,9 @@ protected:
         MachineTest::SetUp();
         s_game_started = 0;
         g_irq_check.in_exception = 0;
+        psx_hle_set_recording(true);  // as while the debug server runs
     }
+    void TearDown() override { psx_hle_set_recording(false); }
 
     // The tier on an image with an anchor, over a table of `blocks` free blocks.
     void tier_on(u32 blocks)
@@ -393,7 +395,8 @@ TEST_F(HleTest, TheLoopLeavesOutTheHookWhereItIsQuietAndKernelCallsComeOutTheSam
         bool operator==(const Left&) const = default;
     };
     static u32 s_round = 0;
-    const auto run = [this, &calls](bool tier, bool on, u64* passed) {
+    const auto run = [this, &calls](bool tier, bool on, u64* passed, bool recording = true) {
+        psx_hle_set_recording(recording);
         boot();
         install_kernel();
         put_word(kLog, 0);  // the log as empty as each run finds it
@@ -425,11 +428,14 @@ TEST_F(HleTest, TheLoopLeavesOutTheHookWhereItIsQuietAndKernelCallsComeOutTheSam
         left.logged = log_words();
         left.cycles = psx_get_cycle_count() - start;
         left.records = psx_hle_ring_seq() - seq;
-        left.newest_repeats = newest().repeats;
-        left.newest_call = newest().call;
+        if (recording) {
+            left.newest_repeats = newest().repeats;
+            left.newest_call = newest().call;
+        }
         left.block_status = block(1).status;
         bios_hle_set_loop_passes_quiet_hook(1);
         psx_bios_hle_configure(0, 0);
+        psx_hle_set_recording(true);
         return left;
     };
     for (bool tier : {false, true}) {
@@ -447,6 +453,15 @@ TEST_F(HleTest, TheLoopLeavesOutTheHookWhereItIsQuietAndKernelCallsComeOutTheSam
         EXPECT_EQ(on.v0s[2], tier ? 1u : 0xDEADu) << "TestEvent served with the tier";
         EXPECT_EQ(on.block_status, tier ? kEvStatusEnabled : kEvStatusDelivered);
         EXPECT_GT(on.dispatched.size(), std::size(calls) * 2) << "the kernel's rows ran through the loop";
+        // With no reader of the ring the calls come out the same and nothing is recorded.
+        u64 passed_unread = 0;
+        Left unread = run(tier, true, &passed_unread, false);
+        EXPECT_EQ(unread.records, 0u) << "kernel-call tier " << tier;
+        EXPECT_EQ(passed_unread, passed_on);
+        unread.records = on.records;
+        unread.newest_repeats = on.newest_repeats;
+        unread.newest_call = on.newest_call;
+        EXPECT_TRUE(unread == on) << "kernel-call tier " << tier << ", nothing recorded";
     }
 }
 
