@@ -315,6 +315,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The dispatch loop leaving out its call of that interception where it is quiet.
         Way{"TheLoopPastAQuietInterception", &g_dispatch_loop_passes_quiet_hook_enabled,
             &g_dispatch_loop_passed_quiet_hook, 100, false, nullptr, bios_hle_loop_hook_written},
+        // The kernel call stubs' words read straight from RAM by the loop (the game's and the
+        // kernel's calls through the three vectors).
+        Way{"CallStubsReadFromRam", &g_dispatch_call_stub_reads_ram_enabled, &g_dispatch_call_stub_ram_reads, 1,
+            false},
         // The sync before an access that keeps events moving the accessed device alone; the
         // horizon after a service's short last step foreseen; the scheduled events served once
         // in a sync.

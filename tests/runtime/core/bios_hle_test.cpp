@@ -14,6 +14,9 @@
 #include "tests/runtime/core/dispatch_doubles.h"
 #include "tests/runtime/core/test_bios.h"
 #include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/plain_access_watch.h"
+#include "runtime/core/psx_bios_backend.h"
 
 using namespace testbios;
 using namespace kit;
@@ -463,6 +466,84 @@ TEST_F(HleTest, TheLoopLeavesOutTheHookWhereItIsQuietAndKernelCallsComeOutTheSam
         unread.newest_call = on.newest_call;
         EXPECT_TRUE(unread == on) << "kernel-call tier " << tier << ", nothing recorded";
     }
+}
+
+// The loop reads a kernel call stub's words straight from RAM where the bus would only read
+// them: the calls come out as with every word read through the bus, a word that is not the
+// stub's sends the vector the long way either way, and a watch of RAM reads sees the stub's
+// words read while it is on.
+std::vector<u32> s_reads_seen;
+
+TEST_F(HleTest, CallStubsReadFromRamRunAsReadThroughTheBus)
+{
+    struct Left {
+        std::vector<u32> v0s, logged, reads;
+        u64 cycles = 0, stub_runs = 0;
+        u32 last_call = 0;
+        bool operator==(const Left&) const = default;
+    };
+    // watch: a watch of RAM reads over the first 256 bytes; spoil: the C0 stub's last word not
+    // a NOP (an instruction that changes nothing), so that it is no call stub.
+    const auto run = [this](bool on, bool watch, bool spoil, u64* from_ram) {
+        boot();
+        install_kernel();
+        put_word(kLog, 0);
+        if (spoil)
+            put_word(0xCC, 0x00000025);  // or zero, zero, zero
+        g_dispatch_call_stub_reads_ram_enabled = on ? 1 : 0;
+        const auto saved_hook = g_machine_hooks.debug_server_trace_ram_read_watch;
+        s_reads_seen.clear();
+        if (watch) {
+            g_machine_hooks.debug_server_trace_ram_read_watch = [](u32 offset, u32) {
+                if (offset < 0x100)
+                    s_reads_seen.push_back(offset);
+            };
+            g_ram_read_watch_active = 1;
+            psx_plain_access_watch_keep(kPlainWatchReadWatch, true);
+        }
+        const u64 runs = g_dispatch_call_stub_runs;
+        const u64 reads = g_dispatch_call_stub_ram_reads;
+        const u64 start = psx_get_cycle_count();
+        Left left;
+        const u32 calls[][3] = {{0x800000A0, kLogCall, 0x11}, {0x800000C0, kCopyCall, 0x22}, {0xA00000A0, kLogCall, 0x33}};
+        for (const auto& c : calls) {
+            ctx->gpr[T1] = c[1];
+            ctx->gpr[A0] = c[2];
+            ctx->gpr[V0] = 0xDEAD;
+            ctx->gpr[RA] = 0x8000F000;
+            ctx->gpr[SP] = 0x801FFF00;
+            psx_dispatch_call(ctx, c[0], 0x8000F000);
+            left.v0s.push_back(ctx->gpr[V0]);
+        }
+        left.cycles = psx_get_cycle_count() - start;
+        left.stub_runs = g_dispatch_call_stub_runs - runs;
+        left.last_call = g_psx_last_kernel_call;
+        left.logged = log_words();
+        left.reads = s_reads_seen;
+        *from_ram = g_dispatch_call_stub_ram_reads - reads;
+        g_ram_read_watch_active = 0;
+        psx_plain_access_watch_keep(kPlainWatchReadWatch, false);
+        g_machine_hooks.debug_server_trace_ram_read_watch = saved_hook;
+        g_dispatch_call_stub_reads_ram_enabled = 1;
+        return left;
+    };
+    for (bool watch : {false, true})
+        for (bool spoil : {false, true}) {
+            u64 from_ram_off = 0, from_ram_on = 0;
+            const Left off = run(false, watch, spoil, &from_ram_off);
+            const Left on = run(true, watch, spoil, &from_ram_on);
+            const std::string name = std::string(watch ? "watched" : "unwatched") + (spoil ? ", C0 spoiled" : "");
+            EXPECT_TRUE(on == off) << name;
+            EXPECT_EQ(from_ram_off, 0u) << name;
+            EXPECT_EQ(from_ram_on, watch ? 0u : 3u) << name << ": a watched read goes through the bus";
+            EXPECT_EQ(on.stub_runs, spoil ? 2u : 3u) << name;
+            EXPECT_EQ(on.logged, (std::vector<u32>{0x11, 0x33})) << name;
+            EXPECT_EQ(on.v0s[1], 0x22u) << name << ": C0 copy ran";
+            if (watch)
+                EXPECT_EQ(std::vector<u32>(on.reads.begin(), on.reads.begin() + std::min<size_t>(4, on.reads.size())),
+                          (std::vector<u32>{0xA0, 0xA4, 0xA8, 0xAC}))
+                    << name << ": the watch saw the A0 stub read";
+        }
 }
 
 TEST_F(HleTest, RecordsCarryTheCallAndFoldRepeats)
