@@ -319,6 +319,10 @@ INSTANTIATE_TEST_SUITE_P(
         // kernel's calls through the three vectors).
         Way{"CallStubsReadFromRam", &g_dispatch_call_stub_reads_ram_enabled, &g_dispatch_call_stub_ram_reads, 1,
             false},
+        // Their four issues' cycles charged once, where four charges of one would only grow a
+        // batch.
+        Way{"CallStubsChargedOnce", &g_dispatch_call_stub_charges_once_enabled, &g_dispatch_call_stub_charges_once, 1,
+            false},
         // The sync before an access that keeps events moving the accessed device alone; the
         // horizon after a service's short last step foreseen; the scheduled events served once
         // in a sync.

@@ -17,6 +17,8 @@
 #include "runtime/machine/memory.h"
 #include "runtime/machine/plain_access_watch.h"
 #include "runtime/core/psx_bios_backend.h"
+#include "runtime/core/dispatch_steps.h"
+#include "runtime/machine/psx_icache.h"
 
 using namespace testbios;
 using namespace kit;
@@ -544,6 +546,83 @@ TEST_F(HleTest, CallStubsReadFromRamRunAsReadThroughTheBus)
                           (std::vector<u32>{0xA0, 0xA4, 0xA8, 0xAC}))
                     << name << ": the watch saw the A0 stub read";
         }
+}
+
+// The loop charges a call stub's four issues in one charge after its scoreboard's steps only
+// where four charges of one would only grow a batch: the clock, the batch, its limit, the
+// horizon and the scoreboard come out as with each charged as it issues, a horizon inside
+// the stub or a batch near its limit among the cases.
+TEST_F(HleTest, ACallStubsChargesMadeOnceLeaveWhatEachMadeAsItIssuesLeaves)
+{
+    struct Case {
+        const char* name;
+        u64 horizon;       // cycles from the clock to the service horizon
+        u32 batch, limit;  // the batch open before the stub, and its limit
+        u8 live;           // the credit live in t3's slot before the stub (0: none)
+        bool once;         // the charges made once
+    };
+    const Case cases[] = {
+        {"far horizon, no batch", 100000, 0, 0, 0, true},
+        {"the horizon two cycles on", 2, 0, 0, 0, false},
+        {"the horizon at the limit of a batch's room", 64, 0, 0, 0, true},
+        {"the horizon one short of it", 63, 0, 0, 0, false},
+        {"a batch short of its limit", 100000, 10, 64, 0, true},
+        {"a batch four short of its limit", 100000, 60, 64, 0, false},
+        {"a batch five short of its limit", 100000, 59, 64, 0, true},
+        {"a live credit takes two issues", 100000, 0, 0, 2, true},
+        {"a live credit near the horizon", 3, 0, 0, 2, false},
+    };
+    struct Left {
+        u64 clock = 0, horizon = 0;
+        u32 batch = 0, limit = 0, pc = 0, t0 = 0;
+        std::array<u8, 33> credit{};
+        u8 credit_reg = 0, last_load_dest = 0, pending_load_dest = 0;
+        bool operator==(const Left&) const = default;
+    };
+    const auto run = [this](const Case& c, bool on, u64* once) {
+        boot();
+        install_kernel();
+        g_dispatch_call_stub_charges_once_enabled = on ? 1 : 0;
+        psx_icache_fetch(ctx, 0x800000A0);  // the stub's line filled: the cases' charges are the stub's own
+        psx_advance_cycles(0);
+        g_psx_cyc_batch = c.batch;
+        g_psx_cyc_batch_limit = c.limit;
+        psx_next_service_cycle = psx_cycle_count + c.horizon;
+        if (c.live != 0) {
+            ctx->credit_reg = T3;
+            ctx->credit[T3] = c.live;
+        }
+        const u64 before = g_dispatch_call_stub_charges_once;
+        const u64 start = psx_cycle_count;
+        ctx->gpr[T1] = kLogCall;
+        psx_dispatch_tiers(ctx, 0x800000A0, 0x8000F000);
+        *once = g_dispatch_call_stub_charges_once - before;
+        Left left;
+        left.clock = psx_cycle_count - start;
+        left.horizon = psx_next_service_cycle - start;
+        left.batch = g_psx_cyc_batch;
+        left.limit = g_psx_cyc_batch_limit;
+        left.pc = ctx->pc;
+        left.t0 = ctx->gpr[T0];
+        std::copy(std::begin(ctx->credit), std::end(ctx->credit), left.credit.begin());
+        left.credit_reg = ctx->credit_reg;
+        left.last_load_dest = ctx->last_load_dest;
+        left.pending_load_dest = ctx->pending_load_dest;
+        g_dispatch_call_stub_charges_once_enabled = 1;
+        psx_advance_cycles(0);
+        return left;
+    };
+    for (const Case& c : cases) {
+        u64 once_off = 0, once_on = 0;
+        const Left off = run(c, false, &once_off);
+        const Left on = run(c, true, &once_on);
+        EXPECT_TRUE(on == off) << c.name << ": clock " << on.clock << " / " << off.clock << ", batch " << on.batch
+                               << " / " << off.batch << ", limit " << on.limit << " / " << off.limit;
+        EXPECT_EQ(once_off, 0u) << c.name;
+        EXPECT_EQ(once_on, c.once ? 1u : 0u) << c.name;
+        EXPECT_EQ(on.pc, kA0Dispatch) << c.name << ": the stub ran";
+        EXPECT_EQ(on.clock + on.batch, (c.live != 0 ? 2u : 4u) + c.batch) << c.name << ": its cycles charged";
+    }
 }
 
 TEST_F(HleTest, RecordsCarryTheCallAndFoldRepeats)
