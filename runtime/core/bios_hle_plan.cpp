@@ -18,6 +18,8 @@ constexpr i32 kExecPhaseTranslated = 3;
 
 u32 s_call_hle_on = 0;
 u32 s_boot_skip_on = 0;
+// Whether a reader of the ring is on (psx_hle_set_recording).
+bool s_recording = false;
 u32 s_shell_skipped = 0;
 DiagRing<PsxHleRecord, kHleRingEntries> s_ring;
 
@@ -82,7 +84,7 @@ void note_repeat(PsxHleRecord* r)
     ++p.noted;
 }
 
-void hle_record(u32 vector, u32 call, CPUState* ctx, u32 result, u8 outcome)
+[[gnu::noinline]] void hle_record_taken(u32 vector, u32 call, CPUState* ctx, u32 result, u8 outcome)
 {
     const u64 now = psx_get_cycle_count();
     PsxHleRecord r{};
@@ -118,6 +120,15 @@ void hle_record(u32 vector, u32 call, CPUState* ctx, u32 result, u8 outcome)
     r.repeats = 1;
     s_ring.append(r);
     s_recent_keys[seq % kHleRepeatWindow] = key;
+}
+
+// With no reader nothing is recorded: the ring, its repeat keys and a watched pass's notes
+// stay as they are (such a pass is then always a repeat of the one before, as far as the
+// ring goes).
+[[gnu::always_inline]] inline void hle_record(u32 vector, u32 call, CPUState* ctx, u32 result, u8 outcome)
+{
+    if (s_recording) [[unlikely]]
+        hle_record_taken(vector, call, ctx, result, outcome);
 }
 
 u32 block_address(u32 table, u32 index)
@@ -371,6 +382,16 @@ int psx_bios_hle_boot_turbo_active()
 const char* psx_bios_hle_backend_name()
 {
     return s_call_hle_on != 0 ? "HLE (LLE fallback)" : "LLE (tavrixiled BIOS)";
+}
+
+void psx_hle_set_recording(bool on)
+{
+    s_recording = on;
+}
+
+bool psx_hle_recording()
+{
+    return s_recording;
 }
 
 u64 psx_hle_ring_seq()

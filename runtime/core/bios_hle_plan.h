@@ -11,8 +11,8 @@
 //    has been entered.
 //
 // Every A0/B0/C0 call that reaches the hook, and the intro entry it answers, goes into a
-// recording ring the debug server reads; tight polling loops fold into one record with a
-// repeat count.
+// recording ring the debug server reads, while it runs; tight polling loops fold into one
+// record with a repeat count.
 #pragma once
 
 #include <bit>
@@ -158,6 +158,10 @@ int psx_bios_hle_boot_turbo_active();
 // "HLE (LLE fallback)" with the kernel-call tier on, else "LLE (tavrixiled BIOS)".
 const char* psx_bios_hle_backend_name();
 
+// The ring is written only while a diagnostic that reads it is on (the debug server, while it
+// runs). Off at start, as the program runs with no such reader: a call then costs no record.
+void psx_hle_set_recording(bool on);
+bool psx_hle_recording();
 // Records written so far, and the record with sequence number n: null when n is not yet
 // written or already overwritten.
 u64 psx_hle_ring_seq();

@@ -103,6 +103,17 @@ extern u64 g_dispatch_text_runs;
 // Runs of a kernel call vector's stub (0xA0, 0xB0, 0xC0) by the loop, which the wait passes
 // also hold to the dispatches they see.
 extern u64 g_dispatch_call_stub_runs;
+// Switch: 1 (the default) has the loop read a stub's four words straight from RAM where the
+// bus's reads would only read them (the context reading through the bus, nothing recording
+// or watching reads); 0 reads them through the context's reader always. The count: stubs
+// so read.
+extern i32 g_dispatch_call_stub_reads_ram_enabled;
+extern u64 g_dispatch_call_stub_ram_reads;
+// Switch: 1 (the default) has the loop charge a stub's cycles (a credit or one cycle for each
+// of its four instructions) in one charge after its scoreboard's steps where that many charges
+// of one would only grow a batch; 0 charges each as it issues. The count: stubs so charged.
+extern i32 g_dispatch_call_stub_charges_once_enabled;
+extern u64 g_dispatch_call_stub_charges_once;
 // The last kernel call whose stub (0xA0, 0xB0, 0xC0) the loop ran: the vector's address
 // times 256 plus the function number (0xC016 for C0:16h); 0 before the first.
 extern u32 g_psx_last_kernel_call;

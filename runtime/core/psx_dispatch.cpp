@@ -16,6 +16,11 @@
 #include "runtime/core/traps.h"
 #include "runtime/core/wait_passes.h"
 #include "runtime/core/wait_pass_room.h"
+#include "runtime/machine/plain_access_watch.h"
+#include "runtime/machine/lockstep.h"
+#include "runtime/machine/psx_cycles.h"
+
+#include <cstring>
 
 namespace {
 
@@ -39,19 +44,83 @@ inline bool same_low29(u32 a, u32 b)
     return ((a ^ b) & kPhysMask) == 0;
 }
 
+// Whether the stub's words may be read straight from RAM: the context reads through the bus,
+// whose word read of RAM then only reads it (nothing records reads or watches them).
+inline bool stub_reads_plain(const CPUState* ctx)
+{
+    return g_dispatch_call_stub_reads_ram_enabled != 0 && ctx->read_word == psx_read_word &&
+           (g_psx_plain_access_watch & (kPlainWatchLoad | kPlainWatchReadWatch)) == 0;
+}
+
+// The stub's words w0 and w1 when its four words are the call stub's (else false), read as
+// the bus reads them, in order, each only while the ones before matched.
+inline bool stub_words(CPUState* ctx, u32 p, u32* w0, u32* w1)
+{
+    if (stub_reads_plain(ctx)) [[likely]] {
+        static_assert(kHleVectorC0 + 16 <= kRamMask + 1, "the three stubs lie in RAM");
+        u32 w[4];
+        std::memcpy(w, &g_psx_memory.ram[p], sizeof w);
+        ++g_dispatch_call_stub_ram_reads;
+        *w0 = w[0];
+        *w1 = w[1];
+        return (w[0] >> 16) == kStubLuiT0 && (w[1] >> 16) == kStubAddiuT0T0 && w[2] == kStubJrT0 && w[3] == 0;
+    }
+    *w0 = ctx->read_word(p);
+    *w1 = ctx->read_word(p + 4);
+    return (*w0 >> 16) == kStubLuiT0 && (*w1 >> 16) == kStubAddiuT0T0 && ctx->read_word(p + 8) == kStubJrT0 &&
+           ctx->read_word(p + 12) == 0;
+}
+
+// Whether the stub's four issues may charge their cycles together after its scoreboard steps:
+// each of at most four charges of one would only grow a batch (translated code's, the one open
+// here short of its limit, or one a charge opens far from the horizon), so that one charge of
+// their sum leaves the clock, the batch and its limit as they would. (Nothing between the
+// charges reads the clock.)
+inline bool stub_charges_fit()
+{
+    static_assert(kBatchRoomCap > 4);
+    if (g_dispatch_call_stub_charges_once_enabled == 0)
+        return false;
+    const u32 batch = g_psx_cyc_batch;
+    if (psx_cyc_charge_grows_batch())
+        return batch + 4 >= batch;
+    if ((g_ls_replay_active | g_event_step_conservative | psx_in_device_service) != 0 || g_psx_cyc_bb_defer > 0)
+        return false;
+    if (batch != 0)
+        return batch < g_psx_cyc_batch_limit && g_psx_cyc_batch_limit - batch > 4;
+    if (g_psx_cyc_bb_defer != 0)
+        return false;
+    const u64 clock = psx_cycle_count, horizon = psx_next_service_cycle;
+    return horizon > clock && horizon - clock >= kBatchRoomCap;
+}
+
 // Step 4: the kernel call stubs run in place, charged as translated code would charge them.
 inline bool run_call_stub(CPUState* ctx, u32 pc, u32 p)
 {
-    u32 w0 = ctx->read_word(p);
-    u32 w1 = ctx->read_word(p + 4);
-    if ((w0 >> 16) != kStubLuiT0 || (w1 >> 16) != kStubAddiuT0T0 || ctx->read_word(p + 8) != kStubJrT0 ||
-        ctx->read_word(p + 12) != 0)
+    u32 w0 = 0, w1 = 0;
+    if (!stub_words(ctx, p, &w0, &w1))
         return false;
     psx_icache_fetch(ctx, pc);
-    psx_cyc_step(ctx, 0);            // lui   t0, hi
-    psx_cyc_step(ctx, kStubMaskT0);  // addiu t0, t0, lo
-    psx_cyc_step(ctx, kStubMaskT0);  // jr    t0
-    psx_cyc_step(ctx, 0);            // nop
+    if (stub_charges_fit()) [[likely]] {
+        // The issues' cycles counted and charged once after the scoreboard's steps.
+        u32 charged = 0;
+        for (const u32 mask : {0u, kStubMaskT0, kStubMaskT0, 0u}) {  // lui, addiu, jr, nop
+            u8& live = ctx->credit[ctx->credit_reg];
+            if (live > 0)
+                --live;
+            else
+                ++charged;
+            psx_cyc_settle_scoreboard(ctx, mask);
+        }
+        if (charged != 0)
+            psx_cyc_charge(charged);
+        ++g_dispatch_call_stub_charges_once;
+    } else {
+        psx_cyc_step(ctx, 0);            // lui   t0, hi
+        psx_cyc_step(ctx, kStubMaskT0);  // addiu t0, t0, lo
+        psx_cyc_step(ctx, kStubMaskT0);  // jr    t0
+        psx_cyc_step(ctx, 0);            // nop
+    }
     u32 t0 = (w0 << 16) + static_cast<u32>(static_cast<i32>(static_cast<i16>(w1 & 0xFFFF)));
     ctx->gpr[kRegT0] = t0;
     ctx->pc = t0;
@@ -273,6 +342,10 @@ int tier_declines(CPUState*, u32, u32)
 constinit PsxDispatchTiers g_dispatch_tiers = {tier_declines, tier_declines, tier_declines};
 
 u32 g_psx_last_kernel_call = 0;
+i32 g_dispatch_call_stub_reads_ram_enabled = 1;
+u64 g_dispatch_call_stub_ram_reads = 0;
+i32 g_dispatch_call_stub_charges_once_enabled = 1;
+u64 g_dispatch_call_stub_charges_once = 0;
 
 u32 psx_kernel_call_reaching(const CPUState* ctx, u32 pc)
 {

@@ -240,8 +240,11 @@ TEST_F(Boot, TheIntroSkipAnswersTheShellEntryOnce)
     stop_at_entry();
     psx_bios_hle_configure(0, 1);
     m.intercept_bios_calls = true;
+    psx_hle_set_recording(true);  // the answer read from the interception's records
     const u64 before = psx_hle_ring_seq();
-    ASSERT_EQ(m.run(kResetVector, kFrames), End::Stopped);
+    const End end = m.run(kResetVector, kFrames);
+    psx_hle_set_recording(false);
+    ASSERT_EQ(end, End::Stopped);
     EXPECT_TRUE(seen.seen) << "the boot reached the executable";
     EXPECT_TRUE(m.calls_to(kShellRun).size() == 1) << "the shell entry was dispatched";
     u32 answered = 0;

@@ -142,9 +142,11 @@ BootLeaves boot_disc(const std::string& iso, bool counting, bool through_calls, 
     const MachineCounts before = MachineCounts::now();
     const u64 counted_before = g_wait_passes_counted, through_before = g_wait_passes_through_calls;
     const u64 room_before = g_wait_pass_quiet_dispatches;
+    psx_hle_set_recording(true);  // the interception's records compared, as the debug server reads them
     const u64 first_record = psx_hle_ring_seq();
     BootLeaves out;
     const End end = m.run(virezazi::kResetVector, 600);
+    psx_hle_set_recording(false);
     g_wait_passes_enabled = 1;
     g_wait_passes_through_calls_enabled = 1;
     psx_bios_hle_configure(0, 0);

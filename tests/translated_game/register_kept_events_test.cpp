@@ -80,6 +80,9 @@ struct Way {
     i32* held_off = nullptr;
     // Called after the switch is written, where a word sums it up with others (null: none).
     void (*written)() = nullptr;
+    // Both runs with no reader of the BIOS call interception's records (as the program runs
+    // without the debug server), so that none is taken; else both with one.
+    bool unread = false;
 };
 
 void PrintTo(const Way& w, std::ostream* os)
@@ -104,6 +107,7 @@ Left run(const Way& way, bool on)
         *way.held_off = 0;
     if (way.written != nullptr)
         way.written();
+    psx_hle_set_recording(!way.unread);  // the interception's records compared, as the debug server reads them
     Left out;
     const GameDisc disc = game_disc_paths(DUREZAVOR_GAME_DISC_DIR);
     WholeGameRun w(true, disc, disc.iso, way.watched);
@@ -232,7 +236,10 @@ TEST_P(SavedWork, TheWholeGameLeavesWhatItLeavesWithoutIt)
     EXPECT_EQ(taken.audio_samples, refused.audio_samples);
     EXPECT_EQ(taken.audio, refused.audio) << "the SPU's output";
     EXPECT_EQ(taken.vram, refused.vram) << "VRAM";
-    EXPECT_GT(refused.calls_recorded, 100u) << "the interception recorded the boot's calls";
+    if (way.unread)
+        EXPECT_EQ(refused.calls_recorded, 0u) << "with no reader nothing is recorded";
+    else
+        EXPECT_GT(refused.calls_recorded, 100u) << "the interception recorded the boot's calls";
     EXPECT_EQ(taken.calls_recorded, refused.calls_recorded);
     EXPECT_EQ(taken.call_records, refused.call_records) << "the BIOS call interception's records";
 }
@@ -308,6 +315,14 @@ INSTANTIATE_TEST_SUITE_P(
         // The dispatch loop leaving out its call of that interception where it is quiet.
         Way{"TheLoopPastAQuietInterception", &g_dispatch_loop_passes_quiet_hook_enabled,
             &g_dispatch_loop_passed_quiet_hook, 100, false, nullptr, bios_hle_loop_hook_written},
+        // The kernel call stubs' words read straight from RAM by the loop (the game's and the
+        // kernel's calls through the three vectors).
+        Way{"CallStubsReadFromRam", &g_dispatch_call_stub_reads_ram_enabled, &g_dispatch_call_stub_ram_reads, 1,
+            false},
+        // Their four issues' cycles charged once, where four charges of one would only grow a
+        // batch.
+        Way{"CallStubsChargedOnce", &g_dispatch_call_stub_charges_once_enabled, &g_dispatch_call_stub_charges_once, 1,
+            false},
         // The sync before an access that keeps events moving the accessed device alone; the
         // horizon after a service's short last step foreseen; the scheduled events served once
         // in a sync.
@@ -366,6 +381,10 @@ INSTANTIATE_TEST_SUITE_P(
         // interception) counted.
         Way{"PassesThroughKernelCalls", &g_wait_passes_through_calls_enabled, &g_wait_passes_through_calls, 100,
             false},
+        // The same with no reader of the interception's records: none taken, every pass a
+        // repeat as far as the records go.
+        Way{"PassesThroughKernelCallsUnread", &g_wait_passes_through_calls_enabled, &g_wait_passes_through_calls,
+            100, false, nullptr, nullptr, true},
         // The anchors of the dispatches' wait passes whose words the counting cannot follow
         // remembered by pc (the game's waits come round several, one per routine they call:
         // some 30 readings saved a field).

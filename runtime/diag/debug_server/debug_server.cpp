@@ -27,6 +27,7 @@
 #include "runtime/machine/lockstep.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/cdrom/cdrom_diag.h"
+#include "runtime/core/bios_hle_plan.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/diag/debug_server/debug_commands.h"
 #include "runtime/diag/debug_server/debug_frame_record.h"
@@ -462,6 +463,7 @@ int debug_server_start(const DebugServerConfig& config)
     // The device records only this server reads are taken while it runs.
     gpu_diag_set_recording(true);
     cdrom_debug_set_tracing(true);
+    psx_hle_set_recording(true);
     s.started = true;
     s.io_running.store(true);
     try {
@@ -503,6 +505,7 @@ int debug_server_shutdown()
     debug_probes_stop();
     gpu_diag_set_recording(false);
     cdrom_debug_set_tracing(false);
+    psx_hle_set_recording(false);
     return 0;
 }
 

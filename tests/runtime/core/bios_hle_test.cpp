@@ -14,6 +14,11 @@
 #include "tests/runtime/core/dispatch_doubles.h"
 #include "tests/runtime/core/test_bios.h"
 #include "runtime/machine/machine_hooks.h"
+#include "runtime/machine/memory.h"
+#include "runtime/machine/plain_access_watch.h"
+#include "runtime/core/psx_bios_backend.h"
+#include "runtime/core/dispatch_steps.h"
+#include "runtime/machine/psx_icache.h"
 
 using namespace testbios;
 using namespace kit;
@@ -46,7 +51,9 @@ protected:
         MachineTest::SetUp();
         s_game_started = 0;
         g_irq_check.in_exception = 0;
+        psx_hle_set_recording(true);  // as while the debug server runs
     }
+    void TearDown() override { psx_hle_set_recording(false); }
 
     // The tier on an image with an anchor, over a table of `blocks` free blocks.
     void tier_on(u32 blocks)
@@ -393,7 +400,8 @@ TEST_F(HleTest, TheLoopLeavesOutTheHookWhereItIsQuietAndKernelCallsComeOutTheSam
         bool operator==(const Left&) const = default;
     };
     static u32 s_round = 0;
-    const auto run = [this, &calls](bool tier, bool on, u64* passed) {
+    const auto run = [this, &calls](bool tier, bool on, u64* passed, bool recording = true) {
+        psx_hle_set_recording(recording);
         boot();
         install_kernel();
         put_word(kLog, 0);  // the log as empty as each run finds it
@@ -425,11 +433,14 @@ TEST_F(HleTest, TheLoopLeavesOutTheHookWhereItIsQuietAndKernelCallsComeOutTheSam
         left.logged = log_words();
         left.cycles = psx_get_cycle_count() - start;
         left.records = psx_hle_ring_seq() - seq;
-        left.newest_repeats = newest().repeats;
-        left.newest_call = newest().call;
+        if (recording) {
+            left.newest_repeats = newest().repeats;
+            left.newest_call = newest().call;
+        }
         left.block_status = block(1).status;
         bios_hle_set_loop_passes_quiet_hook(1);
         psx_bios_hle_configure(0, 0);
+        psx_hle_set_recording(true);
         return left;
     };
     for (bool tier : {false, true}) {
@@ -447,6 +458,170 @@ TEST_F(HleTest, TheLoopLeavesOutTheHookWhereItIsQuietAndKernelCallsComeOutTheSam
         EXPECT_EQ(on.v0s[2], tier ? 1u : 0xDEADu) << "TestEvent served with the tier";
         EXPECT_EQ(on.block_status, tier ? kEvStatusEnabled : kEvStatusDelivered);
         EXPECT_GT(on.dispatched.size(), std::size(calls) * 2) << "the kernel's rows ran through the loop";
+        // With no reader of the ring the calls come out the same and nothing is recorded.
+        u64 passed_unread = 0;
+        Left unread = run(tier, true, &passed_unread, false);
+        EXPECT_EQ(unread.records, 0u) << "kernel-call tier " << tier;
+        EXPECT_EQ(passed_unread, passed_on);
+        unread.records = on.records;
+        unread.newest_repeats = on.newest_repeats;
+        unread.newest_call = on.newest_call;
+        EXPECT_TRUE(unread == on) << "kernel-call tier " << tier << ", nothing recorded";
+    }
+}
+
+// The loop reads a kernel call stub's words straight from RAM where the bus would only read
+// them: the calls come out as with every word read through the bus, a word that is not the
+// stub's sends the vector the long way either way, and a watch of RAM reads sees the stub's
+// words read while it is on.
+std::vector<u32> s_reads_seen;
+
+TEST_F(HleTest, CallStubsReadFromRamRunAsReadThroughTheBus)
+{
+    struct Left {
+        std::vector<u32> v0s, logged, reads;
+        u64 cycles = 0, stub_runs = 0;
+        u32 last_call = 0;
+        bool operator==(const Left&) const = default;
+    };
+    // watch: a watch of RAM reads over the first 256 bytes; spoil: the C0 stub's last word not
+    // a NOP (an instruction that changes nothing), so that it is no call stub.
+    const auto run = [this](bool on, bool watch, bool spoil, u64* from_ram) {
+        boot();
+        install_kernel();
+        put_word(kLog, 0);
+        if (spoil)
+            put_word(0xCC, 0x00000025);  // or zero, zero, zero
+        g_dispatch_call_stub_reads_ram_enabled = on ? 1 : 0;
+        const auto saved_hook = g_machine_hooks.debug_server_trace_ram_read_watch;
+        s_reads_seen.clear();
+        if (watch) {
+            g_machine_hooks.debug_server_trace_ram_read_watch = [](u32 offset, u32) {
+                if (offset < 0x100)
+                    s_reads_seen.push_back(offset);
+            };
+            g_ram_read_watch_active = 1;
+            psx_plain_access_watch_keep(kPlainWatchReadWatch, true);
+        }
+        const u64 runs = g_dispatch_call_stub_runs;
+        const u64 reads = g_dispatch_call_stub_ram_reads;
+        const u64 start = psx_get_cycle_count();
+        Left left;
+        const u32 calls[][3] = {{0x800000A0, kLogCall, 0x11}, {0x800000C0, kCopyCall, 0x22}, {0xA00000A0, kLogCall, 0x33}};
+        for (const auto& c : calls) {
+            ctx->gpr[T1] = c[1];
+            ctx->gpr[A0] = c[2];
+            ctx->gpr[V0] = 0xDEAD;
+            ctx->gpr[RA] = 0x8000F000;
+            ctx->gpr[SP] = 0x801FFF00;
+            psx_dispatch_call(ctx, c[0], 0x8000F000);
+            left.v0s.push_back(ctx->gpr[V0]);
+        }
+        left.cycles = psx_get_cycle_count() - start;
+        left.stub_runs = g_dispatch_call_stub_runs - runs;
+        left.last_call = g_psx_last_kernel_call;
+        left.logged = log_words();
+        left.reads = s_reads_seen;
+        *from_ram = g_dispatch_call_stub_ram_reads - reads;
+        g_ram_read_watch_active = 0;
+        psx_plain_access_watch_keep(kPlainWatchReadWatch, false);
+        g_machine_hooks.debug_server_trace_ram_read_watch = saved_hook;
+        g_dispatch_call_stub_reads_ram_enabled = 1;
+        return left;
+    };
+    for (bool watch : {false, true})
+        for (bool spoil : {false, true}) {
+            u64 from_ram_off = 0, from_ram_on = 0;
+            const Left off = run(false, watch, spoil, &from_ram_off);
+            const Left on = run(true, watch, spoil, &from_ram_on);
+            const std::string name = std::string(watch ? "watched" : "unwatched") + (spoil ? ", C0 spoiled" : "");
+            EXPECT_TRUE(on == off) << name;
+            EXPECT_EQ(from_ram_off, 0u) << name;
+            EXPECT_EQ(from_ram_on, watch ? 0u : 3u) << name << ": a watched read goes through the bus";
+            EXPECT_EQ(on.stub_runs, spoil ? 2u : 3u) << name;
+            EXPECT_EQ(on.logged, (std::vector<u32>{0x11, 0x33})) << name;
+            EXPECT_EQ(on.v0s[1], 0x22u) << name << ": C0 copy ran";
+            if (watch)
+                EXPECT_EQ(std::vector<u32>(on.reads.begin(), on.reads.begin() + std::min<size_t>(4, on.reads.size())),
+                          (std::vector<u32>{0xA0, 0xA4, 0xA8, 0xAC}))
+                    << name << ": the watch saw the A0 stub read";
+        }
+}
+
+// The loop charges a call stub's four issues in one charge after its scoreboard's steps only
+// where four charges of one would only grow a batch: the clock, the batch, its limit, the
+// horizon and the scoreboard come out as with each charged as it issues, a horizon inside
+// the stub or a batch near its limit among the cases.
+TEST_F(HleTest, ACallStubsChargesMadeOnceLeaveWhatEachMadeAsItIssuesLeaves)
+{
+    struct Case {
+        const char* name;
+        u64 horizon;       // cycles from the clock to the service horizon
+        u32 batch, limit;  // the batch open before the stub, and its limit
+        u8 live;           // the credit live in t3's slot before the stub (0: none)
+        bool once;         // the charges made once
+    };
+    const Case cases[] = {
+        {"far horizon, no batch", 100000, 0, 0, 0, true},
+        {"the horizon two cycles on", 2, 0, 0, 0, false},
+        {"the horizon at the limit of a batch's room", 64, 0, 0, 0, true},
+        {"the horizon one short of it", 63, 0, 0, 0, false},
+        {"a batch short of its limit", 100000, 10, 64, 0, true},
+        {"a batch four short of its limit", 100000, 60, 64, 0, false},
+        {"a batch five short of its limit", 100000, 59, 64, 0, true},
+        {"a live credit takes two issues", 100000, 0, 0, 2, true},
+        {"a live credit near the horizon", 3, 0, 0, 2, false},
+    };
+    struct Left {
+        u64 clock = 0, horizon = 0;
+        u32 batch = 0, limit = 0, pc = 0, t0 = 0;
+        std::array<u8, 33> credit{};
+        u8 credit_reg = 0, last_load_dest = 0, pending_load_dest = 0;
+        bool operator==(const Left&) const = default;
+    };
+    const auto run = [this](const Case& c, bool on, u64* once) {
+        boot();
+        install_kernel();
+        g_dispatch_call_stub_charges_once_enabled = on ? 1 : 0;
+        psx_icache_fetch(ctx, 0x800000A0);  // the stub's line filled: the cases' charges are the stub's own
+        psx_advance_cycles(0);
+        g_psx_cyc_batch = c.batch;
+        g_psx_cyc_batch_limit = c.limit;
+        psx_next_service_cycle = psx_cycle_count + c.horizon;
+        if (c.live != 0) {
+            ctx->credit_reg = T3;
+            ctx->credit[T3] = c.live;
+        }
+        const u64 before = g_dispatch_call_stub_charges_once;
+        const u64 start = psx_cycle_count;
+        ctx->gpr[T1] = kLogCall;
+        psx_dispatch_tiers(ctx, 0x800000A0, 0x8000F000);
+        *once = g_dispatch_call_stub_charges_once - before;
+        Left left;
+        left.clock = psx_cycle_count - start;
+        left.horizon = psx_next_service_cycle - start;
+        left.batch = g_psx_cyc_batch;
+        left.limit = g_psx_cyc_batch_limit;
+        left.pc = ctx->pc;
+        left.t0 = ctx->gpr[T0];
+        std::copy(std::begin(ctx->credit), std::end(ctx->credit), left.credit.begin());
+        left.credit_reg = ctx->credit_reg;
+        left.last_load_dest = ctx->last_load_dest;
+        left.pending_load_dest = ctx->pending_load_dest;
+        g_dispatch_call_stub_charges_once_enabled = 1;
+        psx_advance_cycles(0);
+        return left;
+    };
+    for (const Case& c : cases) {
+        u64 once_off = 0, once_on = 0;
+        const Left off = run(c, false, &once_off);
+        const Left on = run(c, true, &once_on);
+        EXPECT_TRUE(on == off) << c.name << ": clock " << on.clock << " / " << off.clock << ", batch " << on.batch
+                               << " / " << off.batch << ", limit " << on.limit << " / " << off.limit;
+        EXPECT_EQ(once_off, 0u) << c.name;
+        EXPECT_EQ(once_on, c.once ? 1u : 0u) << c.name;
+        EXPECT_EQ(on.pc, kA0Dispatch) << c.name << ": the stub ran";
+        EXPECT_EQ(on.clock + on.batch, (c.live != 0 ? 2u : 4u) + c.batch) << c.name << ": its cycles charged";
     }
 }
 

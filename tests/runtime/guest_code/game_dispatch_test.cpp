@@ -1263,6 +1263,7 @@ TEST_F(GameDispatch, GameTextBackToBackGoesOnPastAnInterceptionOnlyWhereItDoesNo
         }
         game_text_dispatch_set_quiet_interception(on ? 1 : 0);
         const u64 exits = arm_quiet_round(irq_enabled, upkeep_at);
+        psx_hle_set_recording(true);  // the interception's records compared
         const u64 records = psx_hle_ring_seq();
         const u64 passed_before = g_dispatch_quiet_interception_passed;
         g_exec_phase = 2;
@@ -1285,6 +1286,7 @@ TEST_F(GameDispatch, GameTextBackToBackGoesOnPastAnInterceptionOnlyWhereItDoesNo
                    g_mixed_depth,
                    psx_interrupt_fast_maintenance() - exits};
         game_text_dispatch_set_quiet_interception(1);
+        psx_hle_set_recording(false);
         psx_bios_hle_configure(0, 0);
         end_quiet_round(saved);
         return rec;
