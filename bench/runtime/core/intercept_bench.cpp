@@ -66,6 +66,8 @@ void BM_HleHookRecordsAKernelCall(benchmark::State& state)
     CPUState& ctx = machine();
     psx_bios_image.shell_entry_phys = 0x30000;
     psx_bios_hle_configure(0, 1);
+    // Records are taken only while a reader of them is on, as the debug server is.
+    psx_hle_set_recording(true);
     const u32 kinds = static_cast<u32>(state.range(0));
     ctx.gpr[kRegT1] = 0x0B;  // TestEvent
     ctx.gpr[kRegRa] = 0x800C6000;
@@ -78,6 +80,7 @@ void BM_HleHookRecordsAKernelCall(benchmark::State& state)
     }
     state.counters["records_per_call"] =
         static_cast<double>(psx_hle_ring_seq() - first) / static_cast<double>(state.iterations());
+    psx_hle_set_recording(false);
     psx_bios_hle_configure(0, 0);
 }
 BENCHMARK(BM_HleHookRecordsAKernelCall)->Arg(1)->Arg(4)->Arg(9);
