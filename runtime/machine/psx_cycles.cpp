@@ -816,6 +816,22 @@ private:
     return ((s.servicing_advances >> first) & 1) != 0;
 }
 
+// The end of a one-row sync that left the other rows behind, the devices synced at now: the
+// service the steps ended with is not made again where the interrupt controller's advance
+// (serviced) made it at this clock.
+[[gnu::always_inline]] inline void rows_left_behind_at(u64 now, bool serviced)
+{
+    s_devices_synced_cycle = g_psx_device_time.due_cycle = now;
+    if (serviced && psx_cycle_count == now && g_io_sync_events_serviced_once_enabled)
+        ++g_io_sync_event_services_saved;
+    else if (!interrupts_service_idle())
+        interrupts_service_scheduled_events();
+    psx_set_device_service(0);
+    ++g_io_rows_left_behind;
+    move_horizon(psx_cycle_count);
+    s_horizon_scanned = false;
+}
+
 // Every shape of the one-row sync but the commonest, which psx_devices_mmio_sync_for makes
 // itself (the batch already flushed, the clock short of the horizon).
 [[gnu::noinline]] void sync_for_rest(u32 slot)
@@ -855,15 +871,7 @@ private:
                 s.advance[e](since_sync);
             }
         }
-        s_devices_synced_cycle = g_psx_device_time.due_cycle = now;
-        if (serviced && psx_cycle_count == now && g_io_sync_events_serviced_once_enabled)
-            ++g_io_sync_event_services_saved;
-        else if (!interrupts_service_idle())
-            interrupts_service_scheduled_events();
-        psx_set_device_service(0);
-        ++g_io_rows_left_behind;
-        move_horizon(psx_cycle_count);
-        s_horizon_scanned = false;
+        rows_left_behind_at(now, serviced);
         return;
     }
     if (now != s_devices_synced_cycle) {
@@ -906,17 +914,9 @@ private:
         if (!interrupts_service_idle())
             interrupts_service_scheduled_events();
     }
-    s_devices_synced_cycle = g_psx_device_time.due_cycle = now;
-    if (serviced && psx_cycle_count == now && g_io_sync_events_serviced_once_enabled)
-        ++g_io_sync_event_services_saved;
-    else if (!interrupts_service_idle())
-        interrupts_service_scheduled_events();
-    psx_set_device_service(0);
-    ++g_io_rows_left_behind;
     ++g_io_syncs_count_alone;
     ++g_io_syncs_left_row;
-    move_horizon(psx_cycle_count);
-    s_horizon_scanned = false;
+    rows_left_behind_at(now, serviced);
 }
 
 // The one-row sync's step in its commonest shape (`first`: the row's one advance, or
