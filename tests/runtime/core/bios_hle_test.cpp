@@ -541,10 +541,11 @@ TEST_F(HleTest, CallStubsReadFromRamRunAsReadThroughTheBus)
             EXPECT_EQ(on.stub_runs, spoil ? 2u : 3u) << name;
             EXPECT_EQ(on.logged, (std::vector<u32>{0x11, 0x33})) << name;
             EXPECT_EQ(on.v0s[1], 0x22u) << name << ": C0 copy ran";
-            if (watch)
+            if (watch) {
                 EXPECT_EQ(std::vector<u32>(on.reads.begin(), on.reads.begin() + std::min<size_t>(4, on.reads.size())),
                           (std::vector<u32>{0xA0, 0xA4, 0xA8, 0xAC}))
                     << name << ": the watch saw the A0 stub read";
+            }
         }
 }
 
