@@ -1675,17 +1675,7 @@ TEST_F(GameDispatch, GameTextBackToBackGivesThePcZeroRecordTheRunThatLeftIt)
         g_pczero_latched = 0;
         g_pczero_addr = 0;
         const u64 pc_zero = g_pczero_count;
-        const auto saved = g_machine_hooks;
-        const PsxDispatchTiers saved_tiers = g_dispatch_tiers;
-        g_dispatch_tiers.game_text_dispatch = tier;
-        machine_hooks_set_fntrace_record(nullptr);
-        machine_hooks_set_mod_on_dispatch(nullptr);
-        machine_hooks_set_game_start_mark(machine_hooks_none().fntrace_maybe_mark_game_started);
-        ctx->gpr[RA] = 0x800C9000;
-        ctx->gpr[SP] = 0x801FFF00;
-        psx_dispatch_call(ctx, kZeroHops[0], 0x800C9000);
-        machine_hooks_restore(saved);
-        g_dispatch_tiers = saved_tiers;
+        call_without_hooks(tier, kZeroHops[0]);
         return Record{s_ran, g_pczero_count - pc_zero, g_pczero_addr};
     };
     for (u32 last = 0; last < kHopCount; ++last) {
