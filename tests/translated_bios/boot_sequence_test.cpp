@@ -249,7 +249,7 @@ TEST_F(Boot, TheIntroSkipAnswersTheShellEntryOnce)
     EXPECT_TRUE(m.calls_to(kShellRun).size() == 1) << "the shell entry was dispatched";
     u32 answered = 0;
     for (u64 n = before; n < psx_hle_ring_seq(); ++n) {
-        const PsxHleRecord* rec = psx_hle_ring_entry(n + 1);
+        const PsxHleRecord* rec = psx_hle_ring_entry(n);
         if (rec != nullptr && rec->outcome == kHleOutcomeIntroAnswered)
             ++answered;
     }
