@@ -476,6 +476,20 @@ static_assert(offsetof(PsxIrqCheckHot, in_exception) == 0 && std::endian::native
     return g_irq_handler_checks_settled_enabled != 0 ? kBlockEndHandler : kBlockEndWhole;
 }
 
+// An end's settle after end_quick's answer, each quick answer going on in a copy of its own:
+// `as` takes the answer as a constant (std::integral_constant) and tells whether it settled
+// the end; false where end_quick answers the whole way.
+template <class As>
+[[gnu::always_inline]] inline bool end_as_quick_answer(const CPUState* ctx, As as)
+{
+    const u32 kind = end_quick(ctx);
+    if (kind == kBlockEndFast) [[likely]]
+        return as(std::integral_constant<u32, kBlockEndFast>{});
+    if (kind == kBlockEndHandler)
+        return as(std::integral_constant<u32, kBlockEndHandler>{});
+    return false;
+}
+
 // psx_irq_block_end_settles and psx_irq_block_end_count as the commonest ends ask them, once
 // end_quick was not kBlockEndWhole: the handler's word read as end_quick reads it, so that the
 // three share one load. (Only there: in the ends that keep more in registers the shared load
@@ -1300,14 +1314,10 @@ template <bool Leave>
     if (g_psx_kit_live_lines_missed_enabled != 0 && (shape & kit::kRunFetchLater) != 0 &&
         later_lines(pc, static_cast<u32>(shape & 0xFF)) == 1 && line <= kIcacheUncachedAbove && !icache_holds(line) &&
         g_psx_icache_active > 0 && g_psx_icache_journal.on == 0 && g_ls_replay_active == 0) [[likely]] {
-        const u32 kind = end_quick(ctx);
-        if (kind == kBlockEndFast) [[likely]] {
-            if (live_line_missed_as<Leave, kBlockEndFast>(ctx, masks, shape, pc, to)) [[likely]]
-                return;
-        } else if (kind == kBlockEndHandler) {
-            if (live_line_missed_as<Leave, kBlockEndHandler>(ctx, masks, shape, pc, to))
-                return;
-        }
+        if (end_as_quick_answer(ctx, [&](auto kind) {
+                return live_line_missed_as<Leave, decltype(kind)::value>(ctx, masks, shape, pc, to);
+            })) [[likely]]
+            return;
     }
     with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
 }
@@ -1486,14 +1496,10 @@ template <bool Leave>
     if (g_psx_kit_missed_fetches_enabled != 0 && ctx->pending_load_dest == kNoLoadReg &&
         (shape & (kit::kRunFetchFirst | kit::kRunFetchLater)) == kit::kRunFetchFirst && pc <= kIcacheUncachedAbove &&
         g_psx_icache_active > 0 && g_psx_icache_journal.on == 0 && !icache_holds(pc)) [[likely]] {
-        const u32 kind = end_quick(ctx);
-        if (kind == kBlockEndFast) [[likely]] {
-            if (first_line_missed_as<Leave, kBlockEndFast>(ctx, shape, pc, to)) [[likely]]
-                return;
-        } else if (kind == kBlockEndHandler) {
-            if (first_line_missed_as<Leave, kBlockEndHandler>(ctx, shape, pc, to))
-                return;
-        }
+        if (end_as_quick_answer(ctx, [&](auto kind) {
+                return first_line_missed_as<Leave, decltype(kind)::value>(ctx, shape, pc, to);
+            })) [[likely]]
+            return;
     }
     other_end<Leave>(ctx, masks, shape, pc, to);
 }
@@ -1552,12 +1558,8 @@ template <bool Leave, u32 Kind>
 template <bool Leave>
 [[gnu::always_inline]] inline bool live_end_quick(CPUState* ctx, u64 shape, u32 to)
 {
-    const u32 kind = end_quick(ctx);
-    if (kind == kBlockEndFast) [[likely]]
-        return live_end_as<Leave, kBlockEndFast>(ctx, shape, to);
-    if (kind == kBlockEndHandler)
-        return live_end_as<Leave, kBlockEndHandler>(ctx, shape, to);
-    return false;
+    return end_as_quick_answer(ctx,
+                               [&](auto kind) { return live_end_as<Leave, decltype(kind)::value>(ctx, shape, to); });
 }
 
 // steps_live's way for a run that reaches more than one later line (or one that misses), its
@@ -1723,14 +1725,10 @@ template <bool Leave>
         line <= kIcacheUncachedAbove && !icache_holds(line) && g_psx_icache_active > 0 &&
         g_psx_icache_journal.on == 0 && ((named >> reg) & 1) == 0 && later_lines(pc, n) == 1) [[likely]] {
         // end_quick asked once, each quick answer going on in a copy of its own (as waiting_end's).
-        const u32 kind = end_quick(ctx);
-        if (kind == kBlockEndFast) [[likely]] {
-            if (waiting_line_missed_as<Leave, kBlockEndFast>(ctx, shape, pc, to)) [[likely]]
-                return;
-        } else if (kind == kBlockEndHandler) {
-            if (waiting_line_missed_as<Leave, kBlockEndHandler>(ctx, shape, pc, to))
-                return;
-        }
+        if (end_as_quick_answer(ctx, [&](auto kind) {
+                return waiting_line_missed_as<Leave, decltype(kind)::value>(ctx, shape, pc, to);
+            })) [[likely]]
+            return;
     }
     fetch_failed<true, Leave>(ctx, masks, shape, pc, to);
 }
@@ -1761,14 +1759,10 @@ template <bool Leave>
 {
     if (ctx->credit[ctx->credit_reg] == 0 && ctx->credit[0] == 0 && g_psx_icache_active > 0 &&
         later_lines(pc, static_cast<u32>(shape & 0xFF)) == 1) [[likely]] {
-        const u32 kind = end_quick(ctx);
-        if (kind == kBlockEndFast) [[likely]] {
-            if (plain_uncached_as<Leave, kBlockEndFast>(ctx, shape, pc, to)) [[likely]]
-                return;
-        } else if (kind == kBlockEndHandler) {
-            if (plain_uncached_as<Leave, kBlockEndHandler>(ctx, shape, pc, to))
-                return;
-        }
+        if (end_as_quick_answer(ctx, [&](auto kind) {
+                return plain_uncached_as<Leave, decltype(kind)::value>(ctx, shape, pc, to);
+            })) [[likely]]
+            return;
     }
     fetch_failed<false, Leave>(ctx, masks, shape, pc, to);
 }
@@ -1976,14 +1970,10 @@ template <bool Leave>
     if (ctx->credit_reg == 0 && ctx->credit[0] == 0 && ((named >> ctx->pending_load_dest) & 1) == 0 &&
         g_psx_icache_active > 0 && ((shape & kit::kRunFetchLater) == 0 || later_lines(pc, n) == 1)) [[likely]] {
         // end_quick asked once, each quick answer going on in a copy of its own (as waiting_end's).
-        const u32 kind = end_quick(ctx);
-        if (kind == kBlockEndFast) [[likely]] {
-            if (waiting_uncached_as<Leave, kBlockEndFast>(ctx, shape, pc, to)) [[likely]]
-                return;
-        } else if (kind == kBlockEndHandler) {
-            if (waiting_uncached_as<Leave, kBlockEndHandler>(ctx, shape, pc, to))
-                return;
-        }
+        if (end_as_quick_answer(ctx, [&](auto kind) {
+                return waiting_uncached_as<Leave, decltype(kind)::value>(ctx, shape, pc, to);
+            })) [[likely]]
+            return;
     }
     fetch_failed<true, Leave>(ctx, masks, shape, pc, to);
 }
@@ -1999,14 +1989,10 @@ template <bool Leave>
         !icache_holds((pc & ~15u) + 16) && ctx->credit_reg == 0 && ctx->credit[0] == 0 &&
         ((static_cast<u32>(shape >> 32) >> ctx->pending_load_dest) & 1) == 0 && g_psx_icache_active > 0 &&
         later_lines(pc, static_cast<u32>(shape & 0xFF)) == 1) [[likely]] {
-        const u32 kind = end_quick(ctx);
-        if (kind == kBlockEndFast) [[likely]] {
-            if (waiting_uncached_stalled_as<Leave, kBlockEndFast>(ctx, shape, pc, to)) [[likely]]
-                return;
-        } else if (kind == kBlockEndHandler) {
-            if (waiting_uncached_stalled_as<Leave, kBlockEndHandler>(ctx, shape, pc, to))
-                return;
-        }
+        if (end_as_quick_answer(ctx, [&](auto kind) {
+                return waiting_uncached_stalled_as<Leave, decltype(kind)::value>(ctx, shape, pc, to);
+            })) [[likely]]
+            return;
     }
     waiting_uncached_any<Leave>(ctx, masks, shape, pc, to);
 }
@@ -2244,14 +2230,10 @@ template <bool Leave>
 [[gnu::noinline]] void uncached_slot0(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
     if (ctx->credit_reg == 0 && g_psx_kit_missed_fetches_enabled != 0 && g_psx_icache_active > 0) [[likely]] {
-        const u32 kind = end_quick(ctx);
-        if (kind == kBlockEndFast) [[likely]] {
-            if (uncached_stalled_as<Leave, kBlockEndFast>(ctx, shape, to)) [[likely]]
-                return;
-        } else if (kind == kBlockEndHandler) {
-            if (uncached_stalled_as<Leave, kBlockEndHandler>(ctx, shape, to)) [[likely]]
-                return;
-        }
+        if (end_as_quick_answer(ctx, [&](auto kind) {
+                return uncached_stalled_as<Leave, decltype(kind)::value>(ctx, shape, to);
+            })) [[likely]]
+            return;
     }
     other_end<Leave>(ctx, masks, shape, pc, to);
 }
@@ -2286,14 +2268,10 @@ template <bool Leave>
     }
     if (ctx->credit[ctx->credit_reg] == 0 && g_psx_icache_active > 0) [[likely]] {
         // end_quick asked once, each quick answer going on in a copy of its own.
-        const u32 kind = end_quick(ctx);
-        if (kind == kBlockEndFast) [[likely]] {
-            if (uncached_first_as<Leave, kBlockEndFast>(ctx, shape, pc, to)) [[likely]]
-                return;
-        } else if (kind == kBlockEndHandler) {
-            if (uncached_first_as<Leave, kBlockEndHandler>(ctx, shape, pc, to))
-                return;
-        }
+        if (end_as_quick_answer(ctx, [&](auto kind) {
+                return uncached_first_as<Leave, decltype(kind)::value>(ctx, shape, pc, to);
+            })) [[likely]]
+            return;
     }
     other_end<Leave>(ctx, masks, shape, pc, to);
 }
