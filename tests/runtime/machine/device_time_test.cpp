@@ -880,12 +880,31 @@ TEST_F(DeviceTime, APollOfARegisterThatLeavesItsRowLeavesTheRowWhereItStands)
 // drive's status and flags and its index writes, between reads of a row with no advance of its
 // own (as the GPU's status), counter reads, I_STAT reads (quiet syncs, some with the poll right
 // after at the same cycle), the serial port's progress moving, and vertical blanks coming due
-// (some while a handler holds them), every read sees the same clock and value, the nearest
-// event and the horizon stand the same after every access, the drive's row moves by the same
-// steps, the same interrupts come on the same cycles, and the counts of the one-row syncs and
-// of the services they left out are the same.
+// (some while a handler holds them), and the count set other than by the clock (as a
+// snapshot's restore sets it) a few cycles short of a blank, the horizon left where it stood,
+// so that the count's advance in the sync before the next poll makes the blank due there
+// (served inside that sync, which the count-alone way makes out of line), every read sees the
+// same clock and value, the nearest event and the horizon stand the same after every access,
+// the drive's row moves by the same steps, the same interrupts come on the same cycles, each
+// blank is served with the device service's flag up as the long way raises it, and the counts
+// of the one-row syncs and of the services they left out are the same.
 std::vector<u32> s_drive_steps;
 u32 s_serial_seq = 0;
+// Each blank as the GPU is told of it: the clock, whether the device service's flag was up,
+// and the count of the syncs that moved the count alone (which such a sync moves after its
+// service).
+struct BlankTold {
+    u64 clock;
+    i32 in_service;
+    u64 count_alone;
+};
+std::vector<BlankTold> s_blanks_told;
+void (*s_rig_vblank_tick)() = nullptr;
+void note_blank_told()
+{
+    s_blanks_told.push_back({psx_get_cycle_count(), psx_in_device_service, g_io_syncs_count_alone});
+    s_rig_vblank_tick();
+}
 
 TEST_F(DeviceTime, ASyncMovingTheCountAloneLeavesWhatTheLongWayLeaves)
 {
@@ -895,7 +914,10 @@ TEST_F(DeviceTime, ASyncMovingTheCountAloneLeavesWhatTheLongWayLeaves)
         std::vector<std::pair<u32, i32>> raises;
         std::vector<u64> vblanks;
         std::vector<u8> timers, interrupts;
+        std::vector<BlankTold> told;
         u64 clock = 0, lean = 0, behind = 0, left = 0, services_saved = 0;
+        // Blanks served inside the sync before a poll that moved the count alone.
+        u64 served_alone = 0;
     };
     static constexpr u8 kLeaving[2] = {0x09, 0x01};
     auto run = [](bool lean, bool serviced_once) {
@@ -922,6 +944,9 @@ TEST_F(DeviceTime, ASyncMovingTheCountAloneLeavesWhatTheLongWayLeaves)
         const u32* serial_seq = g_device_ports.sio_seq;
         s_serial_seq = 0;
         g_device_ports.sio_seq = &s_serial_seq;
+        s_blanks_told.clear();
+        s_rig_vblank_tick = g_device_ports.gpu_vblank_tick;
+        g_device_ports.gpu_vblank_tick = note_blank_told;
         i_mask = 0x7FF;
         program_counter2(kRepeatTarget, 7000);
         Run out;
@@ -934,14 +959,25 @@ TEST_F(DeviceTime, ASyncMovingTheCountAloneLeavesWhatTheLongWayLeaves)
             out.seen.push_back(
                 {psx_get_cycle_count(), address, value, g_psx_device_time.next_event, psx_next_service_cycle});
         };
+        // A poll of the drive's status: whether its sync served a blank and then moved the
+        // count alone.
+        auto poll_status = [&out] {
+            const size_t told = s_blanks_told.size();
+            const u64 alone = g_io_syncs_count_alone;
+            const u32 v = psx_read_byte(kCdromBase);
+            if (s_blanks_told.size() > told && s_blanks_told.back().count_alone == alone &&
+                g_io_syncs_count_alone == alone + 1)
+                ++out.served_alone;
+            return v;
+        };
         for (u32 step = 0; step < 5000; ++step) {
-            const u32 what = next(16);
+            const u32 what = next(17);
             if (what != 8)
                 charge(next(4) == 0 ? 1 + next(3000) : 1 + next(30));
             switch (what) {
             case 0:
             case 1:
-                note(kCdromBase, psx_read_byte(kCdromBase));
+                note(kCdromBase, poll_status());
                 break;
             case 2:
                 note(kCdromBase + 3, psx_read_byte(kCdromBase + 3));
@@ -967,7 +1003,7 @@ TEST_F(DeviceTime, ASyncMovingTheCountAloneLeavesWhatTheLongWayLeaves)
             case 8:
                 // A quiet sync, then the poll at its cycle.
                 note(kIStatAddress, psx_read_word(kIStatAddress));
-                note(kCdromBase, next(2) == 0 ? psx_read_byte(kCdromBase) : psx_read_word(kGpuGp1));
+                note(kCdromBase, next(2) == 0 ? poll_status() : psx_read_word(kGpuGp1));
                 break;
             case 9:
                 ++s_serial_seq; // the serial port moved on: the next service notes it
@@ -978,6 +1014,14 @@ TEST_F(DeviceTime, ASyncMovingTheCountAloneLeavesWhatTheLongWayLeaves)
             case 11:
                 note(kSioBase + 4, psx_read_word(kSioBase + 4));
                 break;
+            case 16:
+                // The count set a few cycles short of a blank, the horizon where it stood: the
+                // poll's sync finds the blank due after the count's advance (unless the charge
+                // first reaches the horizon, whose service serves it).
+                interrupts_set_cycles_since_vblank(vblank_cycles - 1 - next(20));
+                charge(1 + next(30));
+                note(kCdromBase, poll_status());
+                break;
             default:
                 note(kCdromBase + 1, psx_read_byte(kCdromBase + 1)); // the row comes up
                 break;
@@ -986,6 +1030,8 @@ TEST_F(DeviceTime, ASyncMovingTheCountAloneLeavesWhatTheLongWayLeaves)
         g_irq_check.in_exception = 0;
         g_device_ports.sio_seq = serial_seq;
         psx_devices_catch_up();
+        g_device_ports.gpu_vblank_tick = s_rig_vblank_tick;
+        out.told = s_blanks_told;
         out.steps = s_drive_steps;
         out.raises = rig::state.irq_raises;
         out.vblanks = rig::state.gpu.vblank_tick_cycles;
@@ -1013,6 +1059,13 @@ TEST_F(DeviceTime, ASyncMovingTheCountAloneLeavesWhatTheLongWayLeaves)
         EXPECT_EQ(lean.steps, long_way.steps) << "the drive's row moved by the same steps";
         EXPECT_EQ(lean.raises, long_way.raises);
         EXPECT_EQ(lean.vblanks, long_way.vblanks);
+        ASSERT_EQ(lean.told.size(), long_way.told.size());
+        for (size_t i = 0; i < long_way.told.size(); ++i) {
+            ASSERT_EQ(lean.told[i].clock, long_way.told[i].clock) << "blank " << i;
+            ASSERT_EQ(lean.told[i].in_service, long_way.told[i].in_service) << "blank " << i << ": the service's flag";
+        }
+        EXPECT_EQ(long_way.served_alone, 0u);
+        EXPECT_GT(lean.served_alone, 20u) << "blanks served inside a sync that moved the count alone";
         EXPECT_EQ(lean.timers, long_way.timers);
         EXPECT_EQ(lean.interrupts, long_way.interrupts);
         EXPECT_EQ(lean.clock, long_way.clock);
