@@ -35,5 +35,10 @@ inline constexpr u32 kLowBitsWait = 0x800C8260;
 // The bounded wait with a block that reaches no memory (never kept) between its poll and its
 // count of the polls: its kept blocks are no loop of kept blocks.
 inline constexpr u32 kGapWait = 0x800C8294;
+// A wait whose every pass makes a multiply and calls a routine that reads its product and leaves
+// the GTE at work, the multiply's latency set by a word's bit 0 (a RAM word's, or root counter
+// 1's count of lines), and that routine.
+inline constexpr u32 kCallMultWait = 0x800C82F0;
+inline constexpr u32 kMultCount = 0x800C834C;
 
 } // namespace kitloop

@@ -28,7 +28,11 @@
 // pass is one block of eighteen loads and stores, most of them the scratchpad's, kept at its
 // own start.
 // Counted with the passes' readings given from memory and with every one read from its
-// words, each wait must leave the same machine and count the same passes. Inside a masked
+// words, each wait must leave the same machine and count the same passes; so too with a
+// repeated pass's start kept (its pc slot and the units' ready cycles alone taken again) and
+// with every start copied whole, over a wait whose every pass leaves the multiplier and the
+// GTE at work (their ready cycles moving on with the clock, or, with the multiply's latency
+// set by a root counter's count of lines, not following it at each line). Inside a masked
 // handler, the polls whose blocks are not kept are counted too, each check settled there
 // counted with its pass: the same machine as running every pass.
 // With a condition the block ends watch on throughout, no block is kept and each wait leaves
@@ -84,6 +88,8 @@ struct Case {
     // plain memory.
     u64 least_kept = 0;
     u64 least_scratchpad = 0;
+    // Repeated passes the counting run watches again from the start they were compared with.
+    u64 least_starts_kept = 0;
 };
 
 void PrintTo(const Case& c, std::ostream* os)
@@ -114,6 +120,7 @@ struct Seen {
     u64 settled = 0;     // a handler's checks settled where they were made
     u64 remembered = 0;  // pass readings given from memory
     u64 quiet = 0;       // dispatches of watched passes counted in the quiet room
+    u64 starts_kept = 0; // repeated passes watched again from the start they were compared with
 };
 
 void put_text(u32 at, const u32* words, size_t n, bool translated)
@@ -167,6 +174,7 @@ Seen run(const Case& c, Way way, Where where = Where::kRoutine, Watch watch = nu
     const u64 settled = g_irq_handler_checks_settled;
     const u64 remembered = g_pass_steps_readings_remembered;
     const u64 quiet = g_wait_pass_quiet_dispatches;
+    const u64 starts_kept = g_wait_pass_starts_kept;
     g_irq_check.in_exception = where != Where::kRoutine ? 1 : 0;
     g_irq_handler_checks_settled_enabled = where == Where::kHandlerWhole ? 0 : 1;
     g_irq_check.defer_switch_pending = where == Where::kHandlerSwitchWaiting ? 1 : 0;
@@ -191,6 +199,7 @@ Seen run(const Case& c, Way way, Where where = Where::kRoutine, Watch watch = nu
     out.settled = g_irq_handler_checks_settled - settled;
     out.remembered = g_pass_steps_readings_remembered - remembered;
     out.quiet = g_wait_pass_quiet_dispatches - quiet;
+    out.starts_kept = g_wait_pass_starts_kept - starts_kept;
     g_irq_check.in_exception = 0;
     g_irq_check.defer_switch_pending = 0;
     g_irq_handler_checks_settled_enabled = 1;
@@ -263,7 +272,8 @@ TEST_P(KitLoop, ReadingsFromMemoryLeaveWhatReadingTheWordsLeaves)
     g_loop_pass_hot = {0, 1};
     const Seen remembered = run(c, Way::kCounted);
     EXPECT_EQ(read.remembered, 0u) << "off: every pass read from its words";
-    if (c.least_counted != 0) {
+    // (A wait whose passes move nothing is counted without reading them: its starts are kept.)
+    if (c.least_counted != 0 && c.least_starts_kept == 0) {
         EXPECT_GT(remembered.remembered, 0u) << "readings were given from memory";
     }
     EXPECT_EQ(remembered.counted, read.counted);
@@ -302,6 +312,36 @@ TEST_P(KitLoop, QuietDispatchesCountedWhereMadeLeaveWhatTheLookLeaves)
     EXPECT_EQ(counted.v0, looked.v0);
     EXPECT_EQ(counted.deliveries, looked.deliveries);
     EXPECT_EQ(counted.gpustat_polls, looked.gpustat_polls);
+}
+
+// A repeated pass watched again from the start it was compared with, only its pc slot and the
+// units' ready cycles taken from the CPU, counts what copying every start whole counts: the
+// same passes, to the same exits, and the same machine (the clock, the registers, the ready
+// cycles and every count). The wait that leaves the multiplier and the GTE at work has the
+// ready cycles move on with every pass: counted over and over from kept starts. With its
+// multiply's latency set by root counter 1's count of lines, the first pass watched from a
+// kept start after each line's tick moves the multiplier's ready cycle by other than its
+// cycles, and is run.
+TEST_P(KitLoop, KeptStartsCountWhatCopiedStartsCount)
+{
+    const Case& c = GetParam();
+    psx_wait_pass_reset();
+    g_loop_pass_hot = {0, 1};
+    const Seen kept = run(c, Way::kCounted);
+    g_wait_pass_starts_kept_enabled = 0;
+    psx_wait_pass_reset();
+    g_loop_pass_hot = {0, 1};
+    const Seen copied = run(c, Way::kCounted);
+    g_wait_pass_starts_kept_enabled = 1;
+    EXPECT_EQ(copied.starts_kept, 0u) << "off: every start copied whole";
+    EXPECT_GE(kept.starts_kept, c.least_starts_kept) << "repeated passes were watched again from their start";
+    EXPECT_EQ(kept.counted, copied.counted) << "the same passes counted";
+    EXPECT_EQ(kept.counts_to_exit, copied.counts_to_exit);
+    test_support::expect_same_sections(copied.sections, kept.sections);
+    test_support::expect_same_counts(copied.moved, kept.moved);
+    EXPECT_EQ(kept.v0, copied.v0);
+    EXPECT_EQ(kept.deliveries, copied.deliveries);
+    EXPECT_EQ(kept.gpustat_polls, copied.gpustat_polls);
 }
 
 // While a condition the block ends watch is on (exact event stepping, the idle skipper, a
@@ -385,7 +425,24 @@ INSTANTIATE_TEST_SUITE_P(
                       // kept: no loop of kept blocks (a trail of fast exits that went on past that
                       // block would count one without it, its cycles left out).
                       Case{"GapUntilTheBlank", kitloop::kGapWait, 0x10000, 200000, 1, 7000, true, 0, 15000},
-                      Case{"GapPollsRunOut", kitloop::kGapWait, 3001, 400000, 0, 2900, true, 0, 5900}),
+                      Case{"GapPollsRunOut", kitloop::kGapWait, 3001, 400000, 0, 2900, true, 0, 5900},
+                      // The wait that keeps the multiplier and the GTE at work until the blank,
+                      // its multiply's latency set by bit 0 of a RAM word: the interrupt count's
+                      // (clear: 7 cycles) or the word after it (set: 14), waited out by the
+                      // routine each pass calls. Every pass moves both ready cycles on by its own
+                      // cycles, and each count of them stops at a line's end (root counter 1's
+                      // reads): counted again from a kept start line after line.
+                      Case{"UnitsAtWorkShortMultiplyUntilTheBlank", kitloop::kCallMultWait, kIrqCount, 200000, 1, 5000,
+                           true, 0, 0, 0, 80},
+                      Case{"UnitsAtWorkLongMultiplyUntilTheBlank", kitloop::kCallMultWait, kIrqCount + 4, 200000, 1,
+                           4000, true, 0, 0, 0, 80},
+                      // Set by root counter 1's count of lines: the latency turns at every line,
+                      // and the pass watched from a kept start that reads the new count makes a
+                      // multiply of the other latency while it waited out one of the old: its
+                      // multiplier's ready cycle does not follow its cycles, and it is run, not
+                      // counted as the passes after it would be.
+                      Case{"UnitsAtWorkMultiplyByTheLineUntilTheBlank", kitloop::kCallMultWait, 0x1F801110, 200000, 1,
+                           4000, true, 0, 0, 0, 80}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The waits that poll with interrupts disabled, run inside a guest handler (which leaves its

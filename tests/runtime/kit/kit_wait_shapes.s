@@ -252,3 +252,54 @@ kit_gap_wait:
 3:	li	$v0, 1
 	jr	$ra
 	addiu	$sp, $sp, 8
+
+# A wait whose every pass makes a multiply, then calls a routine that reads its product (waiting
+# while it runs) and leaves the GTE at work, moving nothing (the CPU the same at every pass's
+# start but for the units' ready cycles): a0 = the count to wait for, a1 = the address of a
+# word whose bit 0 sets the next pass's multiply: 0 by 0 or 1 << 20 by 0 (7 or 14 cycles, the
+# product 0 either way) -> v0 = 1 when the test kernel's interrupt count reached a0. Root
+# counter 1 counts horizontal blanks from the wait's start (its count's bit 0 turns at every
+# line).
+	.globl kit_call_mult_wait
+kit_call_mult_wait:
+	addiu	$sp, $sp, -24
+	sw	$ra, 20($sp)
+	sw	$s1, 16($sp)
+	sw	$s0, 12($sp)
+	move	$s0, $a0
+	move	$s1, $a1
+	lui	$t1, 0x1F80
+	li	$t2, 0x0100
+	sw	$t2, 0x1114($t1)
+	move	$t0, $zero
+1:	move	$a0, $s1
+	mult	$t0, $zero
+	jal	kit_mult_count
+	move	$t0, $zero
+	slt	$v0, $v0, $s0
+	bnez	$v0, 1b
+	nop
+	li	$v0, 1
+	lw	$ra, 20($sp)
+	lw	$s1, 16($sp)
+	lw	$s0, 12($sp)
+	jr	$ra
+	addiu	$sp, $sp, 24
+
+# a0 = the word's address -> v0 = the interrupt count, t0 = the next multiply's operand. The
+# product read first, then root counter 1's count of lines read (its reads promised until the
+# line's end, where a count of the passes stops) and let go, and an NCLIP whose result nothing
+# reads left running.
+	.globl kit_mult_count
+kit_mult_count:
+	mflo	$v0
+	lui	$v0, 0x1F80
+	lw	$t1, 0x1110($v0)
+	lw	$t0, 0($a0)
+	lui	$v0, 0x8001
+	lw	$v0, 0x0100($v0)
+	andi	$t0, $t0, 1
+	.word	0x4B400006
+	move	$t1, $zero
+	jr	$ra
+	sll	$t0, $t0, 20

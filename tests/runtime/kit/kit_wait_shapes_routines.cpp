@@ -2,8 +2,9 @@
 // waits that call kit_read_count each pass, kit_read_count, the poll of I_STAT and the same
 // poll behind GPUSTAT, a wait that calls for I_STAT with the routine it calls, the two
 // loops that keep their state in the scratchpad, the poll of I_STAT over two blocks that
-// gives up on the low bits of its count, and the bounded wait with a block that reaches no
-// memory inside its pass.
+// gives up on the low bits of its count, the bounded wait with a block that reaches no
+// memory inside its pass, and the wait that leaves the multiplier and the GTE at work with the
+// routine it calls.
 #include "tests/runtime/kit/kit_loop.h"
 
 #include "guest/kit_wait_shapes.h"
@@ -296,5 +297,57 @@ GAME_ROUTINE(800C8294, 23, label(0x800C82A4), not_taken(0x800C82B8), label(0x800
     LABEL(0x800C82E4)
         OP(addiu, V0, ZERO, 1);
         JR(RA, OP(addiu, SP, SP, 8));
+    ROUTINE_END
+}
+
+static_assert(guest_words::kit_wait_shapes_kit_call_mult_wait == kitloop::kCallMultWait &&
+              guest_words::kit_wait_shapes_kit_mult_count == kitloop::kMultCount);
+
+// kit_call_mult_wait: a multiply, then the interrupt count asked of kit_mult_count, until it
+// reaches a0; root counter 1 counting lines.
+GAME_ROUTINE(800C82F0, 23, label(0x800C8318), 0x800C8328, not_taken(0x800C8334))
+{
+    ROUTINE_BEGIN
+        OP(addiu, SP, SP, -24);
+        OP(sw, RA, SP, 20);
+        OP(sw, S1, SP, 16);
+        OP(sw, S0, SP, 12);
+        OP(move, S0, A0);
+        OP(move, S1, A1);
+        OP(lui, T1, 0x1F80);
+        OP(addiu, T2, ZERO, 0x0100);
+        OP(sw, T2, T1, 0x1114);
+        OP(move, T0, ZERO);
+    LABEL(0x800C8318)
+        OP(move, A0, S1);
+        OP(mult, T0, ZERO);
+        JAL(0x800C834C, OP(move, T0, ZERO));
+    RESUME(0x800C8328)
+        OP(slt, V0, V0, S0);
+        BRANCH(OP(bne, V0, ZERO), 0x800C8318, OP(nop));
+    NOT_TAKEN(0x800C8334)
+        OP(addiu, V0, ZERO, 1);
+        OP(lw, RA, SP, 20);
+        OP(lw, S1, SP, 16);
+        OP(lw, S0, SP, 12);
+        JR(RA, OP(addiu, SP, SP, 24));
+    ROUTINE_END
+}
+
+// kit_mult_count: v0 = the interrupt count after the product, t0 the next multiply's operand,
+// the GTE left at work.
+GAME_ROUTINE(800C834C, 11)
+{
+    ROUTINE_BEGIN
+        OP(mflo, V0);
+        OP(lui, V0, 0x1F80);
+        OP(lw, T1, V0, 0x1110);
+        OP(lw, T0, A0, 0);
+        OP(lui, V0, 0x8001);
+        OP(lw, V0, V0, 0x0100);
+        OP(andi, T0, T0, 1);
+        OP(cop2, 0x1400006);
+        OP(move, T1, ZERO);
+        JR(RA, OP(sll, T0, T0, 20));
     ROUTINE_END
 }
