@@ -124,6 +124,10 @@ inline Found lookup(u32 pc)
     if ((slot.key & ~kKeyNoHit) != key) {
         u32 index = search(key);
         slot = CacheSlot{key | kKeyNoHit, index == kNoEntry ? kNoEntry : index * kEntryBytes, 0, 0};
+        if (index != kNoEntry) {
+            slot.function = s_game.entries[index].function;
+            slot.resume_pc = s_game.entries[index].resume_pc;
+        }
     }
     if (slot.entry_at == kNoEntry)
         return Found{nullptr, &slot};

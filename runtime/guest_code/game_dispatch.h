@@ -84,12 +84,18 @@ inline constexpr u32 kSlotEmpty = 0xFFFFFFFE;
 // hit: it is empty, its pc has no entry, no pristine generations were recorded for it, or
 // its pc is not word-aligned game text (such an entry is always answered in full).
 inline constexpr u32 kKeyNoHit = 0x80000000;
+// A slot that names an entry also keeps the entry's resume pc and function, so that a hit's
+// run reads the slot alone (the game text's stretch runs one for nearly every hand-over).
 struct CacheSlot {
     u32 key;             // physical pc, with kKeyNoHit as above
     u32 entry_at;        // the entry's byte offset in the rows; kSlotEmpty; kNoEntry = the pc has none
     u32 pristine_code_gen;
     u32 pristine_text_gen;
+    PsxTranslatedFn function = nullptr;  // the entry's, while entry_at names one
+    u32 resume_pc = 0;                   // the entry's, likewise
+    u32 unused = 0;
 };
+static_assert(sizeof(CacheSlot) == 32);
 struct Cache {
     const PsxGameDispatchEntry* entries = nullptr;  // the table's rows as last built
     u32 generation = 0;                             // of psx_game_routines when built
@@ -108,22 +114,35 @@ const PsxGameDispatchEntry* entry_unchanged_in_full(u32 pc);
 // only that the full path must answer. A hit is always word-aligned game text.
 // (psx_game_entry_pristine_hit_in_current: the same for a caller that knows the rows
 // current, g_cache.generation being psx_game_routines'.)
-[[gnu::always_inline]] inline const PsxGameDispatchEntry* psx_game_entry_pristine_hit_in_current(u32 pc)
+namespace game_table_detail {
+
+// The slot of a pristine hit for pc (see below), or null: a caller that runs the hit reads
+// its resume pc and function from the slot.
+[[gnu::always_inline]] inline const CacheSlot* pristine_slot_in_current(u32 pc)
 {
-    using namespace game_table_detail;
     const u32 key = pc & 0x1FFFFFFF;
     // The slot of key (>> 2, modulo the slots) as a byte offset: one mask.
-    static_assert(sizeof(CacheSlot) == 16);
+    static_assert(sizeof(CacheSlot) == 32);
     const CacheSlot& slot = *reinterpret_cast<const CacheSlot*>(reinterpret_cast<const char*>(g_cache.slots) +
-                                                                (key & ((kCacheSlots - 1) << 2)) * 4);
+                                                                (key & ((kCacheSlots - 1) << 2)) * 8);
     // A key without kKeyNoHit says the slot names an entry and recorded its generations
     // (the two side by side, as the code pages keep theirs: one compare).
     static_assert(offsetof(CacheSlot, pristine_text_gen) == offsetof(CacheSlot, pristine_code_gen) + 4);
     u64 pristine_gens;
     std::memcpy(&pristine_gens, &slot.pristine_code_gen, sizeof pristine_gens);
-    if (slot.key == key && pristine_gens == psx_code_generations()) [[likely]] {
+    if (slot.key == key && pristine_gens == psx_code_generations()) [[likely]]
+        return &slot;
+    return nullptr;
+}
+
+} // namespace game_table_detail
+
+[[gnu::always_inline]] inline const PsxGameDispatchEntry* psx_game_entry_pristine_hit_in_current(u32 pc)
+{
+    using namespace game_table_detail;
+    if (const CacheSlot* slot = pristine_slot_in_current(pc)) [[likely]] {
         const PsxGameDispatchEntry* entry = reinterpret_cast<const PsxGameDispatchEntry*>(
-            reinterpret_cast<const char*>(g_cache.entries) + slot.entry_at);
+            reinterpret_cast<const char*>(g_cache.entries) + slot->entry_at);
         // A slot names an entry only once the rows exist, so a hit is never null: said
         // here, a caller's test for null folds into the compares above.
         if (entry == nullptr)

@@ -25,6 +25,8 @@ i32 g_dispatch_quiet_interception_enabled = 1;
 u64 g_dispatch_quiet_interception_passed = 0;
 i32 g_dispatch_at_once_in_handler_enabled = 1;
 u64 g_dispatch_at_once_in_handler = 0;
+i32 g_dispatch_at_once_entry_read_once_enabled = 1;
+u64 g_dispatch_at_once_entry_read_once = 0;
 
 void game_text_dispatch_switches_written()
 {
@@ -220,15 +222,18 @@ namespace {
 }
 
 // The same with the rare conditions tested first (the interception by whether it is quiet
-// at pc).
-[[gnu::always_inline]] inline const PsxGameDispatchEntry* stretch_goes_on_at(u32 pc)
+// at pc), answering the hit's slot (game_dispatch.h), which holds what its run needs.
+using game_table_detail::CacheSlot;
+[[gnu::always_inline]] inline const CacheSlot* stretch_goes_on_at(u32 pc)
 {
     // (The routines' mark alone is cleared here once the tables are found current.)
     if (const u32 watched = psx_dispatch_watched_by_dispatch() & ~kDispatchWatchInterception; watched != 0) {
         if (watched != kDispatchWatchRoutinesChanged || !tables_found_current())
             return nullptr;
     }
-    const PsxGameDispatchEntry* entry = stretch_goes_on_at_unwatched(pc);
+    if (g_psx_dispatch_depth >= g_recursion_limit)
+        return nullptr;
+    const CacheSlot* entry = game_table_detail::pristine_slot_in_current(pc);
     if (entry == nullptr) [[unlikely]]
         return nullptr;
     // (The intro skip's interception stays installed for the whole run: no hint either way.)
@@ -251,7 +256,7 @@ namespace {
 // with which that pump's step after a run would do nothing (the exit pump's gap and the
 // largest gap noted so far, as they were when the stretch began: the largest only grows, so
 // a run that passes with it would pass with the one of now).
-[[gnu::noinline]] const PsxGameDispatchEntry* next_runs_at_once_in_full(u32 slot, u32 return_pc, u64 pump_gap)
+[[gnu::noinline]] const CacheSlot* next_runs_at_once_in_full(u32 slot, u32 return_pc, u64 pump_gap)
 {
     // (The switch first: it is one compare, and the handler's word is read again below.)
     if (g_dispatch_at_once_in_handler_enabled == 0 && psx_irq_check_busy() != 0) [[unlikely]]
@@ -273,13 +278,15 @@ namespace {
 // The same, its common case first: with none of the dispatch watch's bits that the stretch
 // reads set (so no entry hook, both of the stretch's switches on, and no interception or the
 // one whose quiet answer is the core's), the hooks and switches come to what the word says,
-// and the rest of the tests are made here; anything else is asked in full. `gap_bound`: one
-// more than pump_gap while the stretch found the dispatch's nesting below the recursion limit
-// (so that the guard passes, see run_next_while_at_once), else 0, which sends every pc to the
-// tests in full.
-[[gnu::always_inline]] inline const PsxGameDispatchEntry* next_runs_at_once(u32 slot, u32 return_pc, u64 pump_gap,
-                                                                            u64 gap_bound)
+// and the rest of the tests are made here; anything else is asked in full. kInFull: the
+// stretch found the dispatch's nesting at or past the recursion limit (the guard's test then
+// needed), or the intro's entry inside the game's text (the core's interception's quiet answer
+// then needed, see run_next_while_at_once), and every pc is tested in full.
+template <bool kInFull>
+[[gnu::always_inline]] inline const CacheSlot* next_runs_at_once(u32 slot, u32 return_pc, u64 pump_gap)
 {
+    if constexpr (kInFull)
+        return next_runs_at_once_in_full(slot, return_pc, pump_gap);
     // (The word says whether the idle skipper is on and whether a native library's cycles are
     // pending. The words first, each test a branch of its own: folded into one, they cost more.
     // The watch word is tested in memory, apart from the three flags: one load and one OR
@@ -289,18 +296,16 @@ namespace {
     if ((g_rfe_escape_pending | static_cast<u32>(g_psx_call_bail) | g_psx_cyc_batch) != 0) [[unlikely]]
         return next_runs_at_once_in_full(slot, return_pc, pump_gap);
     const u64 gap = g_dirty_ram_insns_run - g_dirty_ram_state.last_dirty_irq_pump_insns;
-    if (slot == return_pc || gap >= gap_bound) [[unlikely]]
+    if (slot == return_pc || gap > pump_gap) [[unlikely]]
         return next_runs_at_once_in_full(slot, return_pc, pump_gap);
     // (stretch_goes_on_at_unwatched with its guard's test made once for the stretch.)
-    const PsxGameDispatchEntry* entry = psx_game_entry_pristine_hit_in_current(slot);
+    const CacheSlot* entry = game_table_detail::pristine_slot_in_current(slot);
     if (entry == nullptr) [[unlikely]]
         return nullptr;
-    if (g_psx_bios_hle_hook == nullptr)
-        return entry;
-    // The core's interception, its quiet answer asked (interception_quiet_at's first case).
-    if (!core_interception_quiet_in_text(slot & kPhysMask)) [[unlikely]]
-        return nullptr;
-    ++g_dispatch_quiet_interception_passed;
+    // The core's interception, its quiet answer (interception_quiet_at's first case) known for
+    // every hit: the intro's entry lies outside the text.
+    if (g_psx_bios_hle_hook != nullptr)
+        ++g_dispatch_quiet_interception_passed;
     return entry;
 }
 
@@ -333,8 +338,9 @@ namespace {
     return ((g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits) & (kIrqPollInterval - 1)) == 0;
 }
 
-// The run of a hit next_runs_at_once gave, in its phase 3 with the nesting level the last
-// run left counted: psx_game_run_entry, with what that test saw. The entry check's flush
+// The run of a hit next_runs_at_once gave (its resume pc and function, as its slot held
+// them), in its phase 3 with the nesting level the last run left counted: psx_game_run_entry,
+// with what that test saw. The entry check's flush
 // then has nothing to close and its quiet test comes to the handler's and the deferred
 // switch's word and the due test; a check inside a handler that has interrupts disabled is
 // settled here as the check settles it where translated code makes it (it only counts its
@@ -342,10 +348,8 @@ namespace {
 // call that can see it (the check in full, the upkeep), since the run's own resume pc is
 // stored next. (The run sees the flags, the phase and the nesting level the entry steps
 // would leave it, whatever the check in full does.)
-[[gnu::always_inline]] inline void run_next_at_once(CPUState* ctx, u32 pc, const PsxGameDispatchEntry* entry)
+[[gnu::always_inline]] inline void run_next_at_once(CPUState* ctx, u32 pc, u32 resume_pc, PsxTranslatedFn function)
 {
-    const u32 resume_pc = entry->resume_pc;
-    const PsxTranslatedFn function = entry->function;
     const bool checks = g_irq_check.last_check_cycle != psx_cycle_count ||
                         ((g_irq_check.last_check_pc ^ pc) & kPhysMask) != 0;
     // Outside a handler (the common case) the handler's count is not touched.
@@ -382,40 +386,58 @@ namespace {
 // Without a recorder, after the run of pc: while that run ends quietly and the next can
 // start at once, runs the next (see game_text_dispatch_run), in the phase 3 and
 // nesting level the last run left set. The pc of the last run, whose end is still to be
-// made (the caller makes it in its order, with every test read again).
-[[gnu::noinline]] u32 run_next_while_at_once(CPUState* ctx, u32 pc, u32 return_pc)
+// made (the caller makes it in its order, with every test read again). `pump_gap`: as
+// next_runs_at_once_in_full has it; kInFull as next_runs_at_once has it.
+template <bool kInFull>
+[[gnu::noinline]] u32 run_next_while(CPUState* ctx, u32 pc, u32 return_pc, u64 pump_gap)
 {
-    const u64 pump_gap = std::min(g_dirty_pump_max_gap_insns, kInterpPumpGap);
-    // The recursion guard's test, made once: the dispatch's nesting comes back from every run
-    // at most as deep as it went in (a nested loop gives its level back on every way out, an
-    // escape to a delivery frame sets it to 0), and the limit, once read, stays. Found at or
-    // past the limit, every pc is tested in full, the guard's test among them.
-    static_assert(kInterpPumpGap < ~u64{0});
-    const u64 gap_bound = g_psx_dispatch_depth >= g_recursion_limit ? 0 : pump_gap + 1;
     // The run of slot, its entry next, once next_runs_at_once found it may go on at once.
-    const auto run_at = [ctx](u32 slot, const PsxGameDispatchEntry* next) {
+    const auto run_at = [ctx](u32 slot, const CacheSlot* next) {
+        // The hit's row copied first: a look of the wait passes may fill another pc's slot.
+        const u32 resume_pc = next->resume_pc;
+        const PsxTranslatedFn function = next->function;
         g_exec_phase = 3;
         // A dispatch for the counted wait passes (at a pc where the interception does
         // nothing, which the test above saw), and a run of a row (the run calls the body).
         psx_wait_pass_dispatch_quiet(ctx, slot);
         ++g_dispatch_text_runs;
-        run_next_at_once(ctx, slot, next);
+        run_next_at_once(ctx, slot, resume_pc, function);
     };
     // Two runs a round, the pc of each in a variable of its own: the pc of the last run, which
     // the stretch gives back where it ends, is then never copied from one to the other
     // between two runs.
     for (;;) {
         const u32 first = ctx->pc;
-        const PsxGameDispatchEntry* next = next_runs_at_once(first, return_pc, pump_gap, gap_bound);
+        const CacheSlot* next = next_runs_at_once<kInFull>(first, return_pc, pump_gap);
         if (next == nullptr) [[unlikely]]
             return pc;
         run_at(first, next);
         pc = ctx->pc;
-        next = next_runs_at_once(pc, return_pc, pump_gap, gap_bound);
+        next = next_runs_at_once<kInFull>(pc, return_pc, pump_gap);
         if (next == nullptr) [[unlikely]]
             return first;
         run_at(pc, next);
     }
+}
+
+// The same, the stretch's tests chosen where it begins.
+u32 run_next_while_at_once(CPUState* ctx, u32 pc, u32 return_pc)
+{
+    const u64 pump_gap = std::min(g_dirty_pump_max_gap_insns, kInterpPumpGap);
+    // The recursion guard's test, made once: the dispatch's nesting comes back from every run
+    // at most as deep as it went in (a nested loop gives its level back on every way out, an
+    // escape to a delivery frame sets it to 0), and the limit, once read, stays. Found at or
+    // past the limit, every pc is tested in full, the guard's test among them.
+    // The intro's entry, once read, stays too (the BIOS image's, set before the machine runs):
+    // found outside the game's text (as the image has it), no hit is at it, so that the core's
+    // interception is quiet at every hit; found inside, every pc is tested in full, the
+    // interception's quiet answer among the tests. (The switch off: every pc in full.)
+    if (g_psx_dispatch_depth < g_recursion_limit && g_dispatch_at_once_entry_read_once_enabled != 0 &&
+        !aligned_game_text(psx_bios_image.shell_entry_phys)) [[likely]] {
+        ++g_dispatch_at_once_entry_read_once;
+        return run_next_while<false>(ctx, pc, return_pc, pump_gap);
+    }
+    return run_next_while<true>(ctx, pc, return_pc, pump_gap);
 }
 
 } // namespace

@@ -30,7 +30,15 @@ extern u64 g_dispatch_quiet_interception_passed;
 extern i32 g_dispatch_at_once_in_handler_enabled;
 // Runs started at once so, with a handler running or a switch waiting.
 extern u64 g_dispatch_at_once_in_handler;
-// The two switches above are set only through these (1 on, 0 off), which keep the dispatch
+// Switch: 1 (the default) lets a stretch of game text going on at once read the intro's entry
+// once, where it begins: found outside the text, the core's interception is quiet at every
+// next pc the stretch's own tests pass, which then leave that compare out; 0 (or the entry
+// found inside the text) sends every next pc to the stretch's tests in full. Read where a
+// stretch begins, so it may be written in place.
+extern i32 g_dispatch_at_once_entry_read_once_enabled;
+// Stretches that began so.
+extern u64 g_dispatch_at_once_entry_read_once;
+// The two switches above the last are set only through these (1 on, 0 off), which keep the dispatch
 // watch's bit for them; a table that writes them in place calls the last after it writes.
 void game_text_dispatch_set_quiet_interception(i32 on);
 void game_text_dispatch_set_at_once_in_handler(i32 on);

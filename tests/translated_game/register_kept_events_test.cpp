@@ -303,6 +303,10 @@ INSTANTIATE_TEST_SUITE_P(
             &g_dispatch_quiet_interception_passed, 1000, false, nullptr, game_text_dispatch_switches_written},
         Way{"GameTextAtOnceInAHandler", &g_dispatch_at_once_in_handler_enabled, &g_dispatch_at_once_in_handler, 100,
             false, nullptr, game_text_dispatch_switches_written},
+        // Its stretches reading the intro's entry once where they begin (outside the text, as
+        // the image has it), its compare then left out of every next pc's tests.
+        Way{"GameTextWithTheIntrosEntryReadOnce", &g_dispatch_at_once_entry_read_once_enabled,
+            &g_dispatch_at_once_entry_read_once, 2, false},
         // A game routine found unchanged kept so through the dirty marks of pages outside the
         // game's text (the CD-ROM's DMA into data), without comparing its bytes again.
         Way{"RoutinesUnchangedThroughMarksOutside", &g_game_checks_by_text_pages_enabled, &g_game_checks_by_text_pages,

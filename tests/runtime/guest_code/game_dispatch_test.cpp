@@ -1299,9 +1299,25 @@ TEST_F(GameDispatch, GameTextBackToBackGoesOnPastAnInterceptionOnlyWhereItDoesNo
                 u64 passed_alone = 0, passed_off = 0, passed_on = 0;
                 const Record alone = run(game_text_dispatch, c.kind, true, irq_enabled, upkeep_at, &passed_alone);
                 const Record off = run(game_text_dispatch_run, c.kind, false, irq_enabled, upkeep_at, &passed_off);
+                const u64 read_once_before = g_dispatch_at_once_entry_read_once;
                 const Record on = run(game_text_dispatch_run, c.kind, true, irq_enabled, upkeep_at, &passed_on);
+                const u64 read_once = g_dispatch_at_once_entry_read_once - read_once_before;
+                const u32 entry = psx_bios_image.shell_entry_phys;
+                const bool entry_outside =
+                    entry < kGameTextPhysStart || entry > kGameTextPhysStart + kGameTextLastOffset;
+                // The intro's entry compared at every next pc instead of read once a stretch.
+                g_dispatch_at_once_entry_read_once_enabled = 0;
+                u64 passed_each = 0;
+                const u64 each_before = g_dispatch_at_once_entry_read_once;
+                const Record each = run(game_text_dispatch_run, c.kind, true, irq_enabled, upkeep_at, &passed_each);
+                const u64 read_each = g_dispatch_at_once_entry_read_once - each_before;
+                g_dispatch_at_once_entry_read_once_enabled = 1;
                 EXPECT_TRUE(on == alone) << where;
                 EXPECT_TRUE(on == off) << where;
+                EXPECT_TRUE(each == on) << where << ": the intro's entry compared at every next pc";
+                EXPECT_EQ(passed_each, passed_on) << where;
+                EXPECT_EQ(read_each, 0u) << where << ": off, no stretch reads the entry once";
+                EXPECT_EQ(read_once != 0, entry_outside) << where << ": read once where it lies outside the text";
                 EXPECT_EQ(passed_alone, 0u) << where;
                 EXPECT_EQ(passed_off, 0u) << where << ": off, every next pc asks the interception";
                 EXPECT_EQ(passed_on != 0, c.passes) << where;
