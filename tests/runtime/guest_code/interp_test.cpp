@@ -1621,12 +1621,8 @@ TEST_F(Interp, ALoadNopAndReaderLoopYieldsWhereTheGeneralStepYields)
         u32 pc, t0, t3;
         u64 instructions, cycles, yields, since_last_check;
     };
-    // Both sides start from the same phase of the dispatch's entry poll (a check on every 64th
-    // entry), put back afterwards for the tests after this one.
-    const u32 entry_polls = g_dirty_ram_state.interp_entry_poll;
     auto run = [&](i32 icache, i32 lean_off) {
         fresh_run(icache, lean_off);
-        g_dirty_ram_state.interp_entry_poll = 0;
         put_word(kData, 3);
         put_word(kData + 4, 5);
         load_words(kLoop, words, std::size(words));
@@ -1657,7 +1653,6 @@ TEST_F(Interp, ALoadNopAndReaderLoopYieldsWhereTheGeneralStepYields)
         EXPECT_EQ(lean.cycles, general.cycles);
         EXPECT_EQ(lean.since_last_check, general.since_last_check);
     }
-    g_dirty_ram_state.interp_entry_poll = entry_polls;
     g_interp_lean_off = 0;
     g_psx_icache_active = icache;
 }
@@ -1688,12 +1683,8 @@ TEST_F(Interp, ALoopJumpingOverWordsNotRunYetLeavesWhatTheGeneralStepLeaves)
         u32 t0, t2;
         u64 instructions, cycles, executed, fast_exits;
     };
-    // Both sides start from the same phase of the dispatch's entry poll (a check on every 64th
-    // entry), put back afterwards for the tests after this one.
-    const u32 entry_polls = g_dirty_ram_state.interp_entry_poll;
     auto run = [&](i32 icache, i32 lean_off) {
         fresh_run(icache, lean_off);
-        g_dirty_ram_state.interp_entry_poll = 0;
         load_words(kLoop, words, std::size(words));
         ctx->gpr[T0] = ctx->gpr[T2] = 0;
         ctx->gpr[T1] = kPasses;
@@ -1720,7 +1711,6 @@ TEST_F(Interp, ALoopJumpingOverWordsNotRunYetLeavesWhatTheGeneralStepLeaves)
         EXPECT_EQ(lean.executed, general.executed);
         EXPECT_EQ(lean.fast_exits, general.fast_exits);
     }
-    g_dirty_ram_state.interp_entry_poll = entry_polls;
     g_interp_lean_off = 0;
     g_psx_icache_active = icache;
 }
