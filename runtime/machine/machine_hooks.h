@@ -71,7 +71,7 @@ struct MachineHooks {
     // ---- The vertical blank's listeners (runtime/core/vblank_listeners.h), in their order,
     // after the controller raised the line and the GPU did its own part ----
     void (*vblank_listeners)();
-    // ---- The interpreter: what a state restore does to it (the clock's resync) ----
+    // ---- The interpreter: what a state restore and a boot do to it (the clock's resync and reset) ----
     void (*dirty_ram_ld_delay_discard)();
     void (*dirty_ram_irq_ambient_resync_after_restore)();
     // ---- The overlay loader: code written into RAM, the code pages restored ----

@@ -1272,6 +1272,11 @@ void psx_cycles_reset_for_boot()
     s_horizon_scanned = false;
     psx_next_service_cycle = 0;
     psx_set_device_service(0);
+    // The interpreter starts as after a restore: no pending load, and its interrupt pump and
+    // entry poll counted from this boot on. Left from the machine before, they would put the
+    // first entry polls and guard pumps elsewhere than a machine started afresh has them.
+    g_machine_hooks.dirty_ram_ld_delay_discard();
+    g_machine_hooks.dirty_ram_irq_ambient_resync_after_restore();
 }
 
 void psx_cycles_resync_after_restore(CPUState* ctx)

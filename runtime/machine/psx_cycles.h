@@ -171,6 +171,7 @@ u64 psx_devices_quiet_until();
 // A device's timing changed other than through its registers (a host call): the next
 // charge services the devices, and the next I/O access syncs them fully.
 void psx_devices_timing_changed();
+// The clock at 0 for a machine started afresh (the interpreter's counters with it).
 void psx_cycles_reset_for_boot();
 // After a snapshot load, rewind or self-check restore (ctx may be null).
 void psx_cycles_resync_after_restore(CPUState* ctx);

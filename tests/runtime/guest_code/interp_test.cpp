@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "guest/interp_dispatcher.h"
@@ -1620,12 +1621,8 @@ TEST_F(Interp, ALoadNopAndReaderLoopYieldsWhereTheGeneralStepYields)
         u32 pc, t0, t3;
         u64 instructions, cycles, yields, since_last_check;
     };
-    // Both sides start from the same phase of the dispatch's entry poll (a check on every 64th
-    // entry), put back afterwards for the tests after this one.
-    const u32 entry_polls = g_dirty_ram_state.interp_entry_poll;
     auto run = [&](i32 icache, i32 lean_off) {
         fresh_run(icache, lean_off);
-        g_dirty_ram_state.interp_entry_poll = 0;
         put_word(kData, 3);
         put_word(kData + 4, 5);
         load_words(kLoop, words, std::size(words));
@@ -1656,7 +1653,6 @@ TEST_F(Interp, ALoadNopAndReaderLoopYieldsWhereTheGeneralStepYields)
         EXPECT_EQ(lean.cycles, general.cycles);
         EXPECT_EQ(lean.since_last_check, general.since_last_check);
     }
-    g_dirty_ram_state.interp_entry_poll = entry_polls;
     g_interp_lean_off = 0;
     g_psx_icache_active = icache;
 }
@@ -1687,12 +1683,8 @@ TEST_F(Interp, ALoopJumpingOverWordsNotRunYetLeavesWhatTheGeneralStepLeaves)
         u32 t0, t2;
         u64 instructions, cycles, executed, fast_exits;
     };
-    // Both sides start from the same phase of the dispatch's entry poll (a check on every 64th
-    // entry), put back afterwards for the tests after this one.
-    const u32 entry_polls = g_dirty_ram_state.interp_entry_poll;
     auto run = [&](i32 icache, i32 lean_off) {
         fresh_run(icache, lean_off);
-        g_dirty_ram_state.interp_entry_poll = 0;
         load_words(kLoop, words, std::size(words));
         ctx->gpr[T0] = ctx->gpr[T2] = 0;
         ctx->gpr[T1] = kPasses;
@@ -1719,7 +1711,65 @@ TEST_F(Interp, ALoopJumpingOverWordsNotRunYetLeavesWhatTheGeneralStepLeaves)
         EXPECT_EQ(lean.executed, general.executed);
         EXPECT_EQ(lean.fast_exits, general.fast_exits);
     }
-    g_dirty_ram_state.interp_entry_poll = entry_polls;
+    g_interp_lean_off = 0;
+    g_psx_icache_active = icache;
+}
+
+// A power-on starts the interpreter as a machine started afresh, whatever the machine before
+// it ran: its entry poll (a check on every 64th entry into code placed at run time) and its
+// interrupt pump count from the boot on. After a machine that made a number of entries, the
+// same routine entered again and again from the boot on gives the checks at the entries, the
+// cycles and the counters of a first machine, in the general step and with the lean run.
+TEST_F(Interp, APowerOnStartsTheEntryPollAfreshWhateverTheMachineBeforeRan)
+{
+    constexpr u32 kCode = 0x80040000;  // below the game's text
+    constexpr u32 kEntries = 150;
+    const u32 routine[] = {
+        i_type(0x09, 0, T0, 10),         // addiu t0, zero, 10
+        i_type(0x09, T0, T0, 0xFFFF),    // loop: addiu t0, t0, -1
+        i_type(0x05, T0, 0, 0xFFFE),     // bnez t0, loop
+        i_type(0x09, T3, T3, 1),         // addiu t3, t3, 1 (every pass)
+        r_type(0x08, RA, 0, 0),          // jr ra
+        0,                               // nop
+    };
+    struct Outcome {
+        u64 cycles, instructions, checks, since_last_check;
+        u32 t3;
+    };
+    auto run = [&](u32 entries_before, i32 lean_off) {
+        fresh_run(1, lean_off);
+        load_words(kCode, routine, std::size(routine));
+        for (u32 i = 0; i < entries_before; ++i)
+            call(kCode);
+        fresh_run(1, lean_off);
+        load_words(kCode, routine, std::size(routine));
+        ctx->gpr[T3] = 0;
+        const u64 cycles = psx_get_cycle_count(), insns = g_dirty_ram_insns_run;
+        // The fast exits counted after each entry: where the entry polls came.
+        std::vector<u64> exits;
+        for (u32 i = 0; i < kEntries; ++i) {
+            call(kCode);
+            exits.push_back(g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits);
+        }
+        return Outcome{psx_get_cycle_count() - cycles, g_dirty_ram_insns_run - insns,
+                       fnv1a(exits.data(), exits.size() * sizeof(u64)),
+                       g_dirty_ram_insns_run - g_dirty_ram_state.last_dirty_irq_pump_insns, ctx->gpr[T3]};
+    };
+    const i32 icache = g_psx_icache_active;
+    const Outcome first = run(0, 1);
+    EXPECT_EQ(first.t3, 10 * kEntries);
+    for (const u32 before : {1u, 37u, 63u, 64u, 200u}) {
+        for (const i32 lean_off : {1, 0}) {
+            SCOPED_TRACE(std::string(lean_off != 0 ? "the general step" : "the lean run") +
+                         ", entries before the boot: " + std::to_string(before));
+            const Outcome o = run(before, lean_off);
+            EXPECT_EQ(o.t3, first.t3);
+            EXPECT_EQ(o.checks, first.checks);
+            EXPECT_EQ(o.cycles, first.cycles);
+            EXPECT_EQ(o.instructions, first.instructions);
+            EXPECT_EQ(o.since_last_check, first.since_last_check);
+        }
+    }
     g_interp_lean_off = 0;
     g_psx_icache_active = icache;
 }

@@ -534,6 +534,9 @@ TEST_F(CyclesTest, ResetForBootZeroesTheClock)
     EXPECT_EQ(psx_next_service_cycle, 0u);
     EXPECT_EQ(psx_in_device_service, 0);
     EXPECT_EQ(g_psx_cyc_bb_defer, 0);
+    // The interpreter starts afresh with the clock, as after a restore.
+    EXPECT_EQ(doubles::count("dirty_ram_ld_delay_discard"), 1u);
+    EXPECT_EQ(doubles::count("dirty_ram_irq_ambient_resync_after_restore"), 1u);
 }
 
 TEST_F(CyclesTest, ExactSteppingSwitchCountsOnlyALeadingOne)
