@@ -3552,9 +3552,8 @@ template <bool Carried>
         ++g_psx_kept_carried;
     block->misses = 0;
     // (The budget and its grant are 0 already: they are only ever nonzero while a block goes
-    // round or a loop is counted, and every place that ends those zeroes them first. The kept
-    // state's start is left as it is, here and wherever a block is kept or measured: the ends
-    // ask the block's own pc, which is the same, whether it goes on at its own start.)
+    // round or a loop is counted, and every place that ends those zeroes them first. The ends
+    // ask the block's own pc whether it goes on at its own start.)
     g_psx_kept.mode = mode;
     g_psx_kept.block = block;
 }
