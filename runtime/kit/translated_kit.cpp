@@ -3398,13 +3398,29 @@ namespace {
     s_kept_listed.push_back(block);
 }
 
+// A block's lines are noted found (cached_at) only while it has no misses to forget: the
+// commonest start, which the note lets through, then has none to zero (its store spared). So a
+// start that may leave the misses standing once its lines were noted, or that counts one,
+// takes the note back, and the next start looks for the lines again, where a kept start zeroes
+// them. (Only kept_begin, through kept_lines_held, and the relined start note the lines; from
+// there every way takes the block kept, zeroing its misses, or reaches kept_begin_other, which
+// takes the note back where it counts a miss, or leaves by kept_take's refusal or one of
+// kept_begin's early returns, which call this.)
+[[gnu::always_inline]] inline void kept_unnote_missed(PsxKeptBlock* block)
+{
+    if (block->misses != 0) [[unlikely]]
+        block->cached_at = ~u64{0};
+}
+
 // The block runs kept from its measurement t, whose start is the scoreboard's; false (the block
 // runs the long way) when t has scratchpad points while the kit does not make them as plain
 // memory.
 [[gnu::always_inline]] inline bool kept_take(PsxKeptBlock* block, const PsxKeptTape* t)
 {
-    if (t->scratchpad != 0 && g_psx_kit_scratchpad_enabled == 0)
+    if (t->scratchpad != 0 && g_psx_kit_scratchpad_enabled == 0) {
+        kept_unnote_missed(block);
         return false;
+    }
     block->misses = 0;
     g_psx_kept.mode = t->scratchpad != 0 ? kKeptRunScratchpad : kKeptRun;
     return true;
@@ -3434,9 +3450,12 @@ template <bool After>
     }
     // A block that starts from ever new states is not kept: looking costs more than it
     // saves.
-    if (tape != nullptr && ++block->misses >= kKeptMissesMost) {
-        block->way = kKeptNever;
-        return;
+    if (tape != nullptr) {
+        block->cached_at = ~u64{0};  // (kept_unnote_missed)
+        if (++block->misses >= kKeptMissesMost) {
+            block->way = kKeptNever;
+            return;
+        }
     }
     // A block that keeps failing to be measured from other starts is kept only from the
     // starts it has.
@@ -3506,11 +3525,13 @@ template <bool Lined, bool Missed = false>
         chain_trail_drop();
     if (g_psx_kept_enabled == 0) [[unlikely]] {
         chain_trail_drop();
+        kept_unnote_missed(block);
         return;
     }
     if (!kept_conditions(block)) {
         if (tape == nullptr && ++block->tries >= kKeptTriesMost)
             block->way = kKeptNever;
+        kept_unnote_missed(block);
         return;
     }
     g_psx_kept.block = block;
@@ -3540,7 +3561,9 @@ template <bool Relined>
 // were carried (the fast exit that offered them noted the trail's last link at this start, at
 // this clock, or dropped the trail: it stands), then the kept state. (Not carried, the carry
 // does not name this start: the common start sends one it names to kept_begin.)
-template <bool Carried>
+// Relined: the relined start's, which noted the lines whatever the misses: it zeroes them. The
+// commonest start, which the note let through, has none (kept_unnote_missed).
+template <bool Carried, bool Relined>
 [[gnu::always_inline]] inline void kept_begin_take(PsxKeptBlock* block, u32 pc, u32 mode)
 {
     if constexpr (!Carried) {
@@ -3550,7 +3573,8 @@ template <bool Carried>
     s_carry.pc = 1;
     if (Carried)
         ++g_psx_kept_carried;
-    block->misses = 0;
+    if constexpr (Relined)
+        block->misses = 0;
     // (The budget and its grant are 0 already: they are only ever nonzero while a block goes
     // round or a loop is counted, and every place that ends those zeroes them first. The ends
     // ask the block's own pc whether it goes on at its own start.)
@@ -3628,7 +3652,7 @@ template <bool Relined>
         }
         if (mode != kKeptRun && g_psx_kit_scratchpad_enabled == 0) [[unlikely]]
             return kept_begin_held<true>(ctx, block);
-        return kept_begin_take<true>(block, pc, mode);
+        return kept_begin_take<true, Relined>(block, pc, mode);
     }
     // Not carried: the conditions read as they stand.
     if (kept_off() || !kept_switches_read(round())) [[unlikely]]
@@ -3637,7 +3661,7 @@ template <bool Relined>
         return kept_begin_held<true, true>(ctx, block);
     if (mode != kKeptRun && g_psx_kit_scratchpad_enabled == 0) [[unlikely]]
         return kept_begin_held<true>(ctx, block);
-    kept_begin_take<false>(block, pc, mode);
+    kept_begin_take<false, Relined>(block, pc, mode);
 }
 
 } // namespace
