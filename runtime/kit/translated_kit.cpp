@@ -2605,34 +2605,29 @@ void chain_trail_drop()
 // (no service, no other block: any would have charged the clock or opened the batch), and
 // nothing a kept block runs changes them. Its lines are still asked for.
 // The same word tells the next start whether the trail of fast exits goes on into it: every
-// end that notes a link on the trail sets the carry to the link's exit, with kCarryTrailOnly
-// where the conditions do not carry (the counted loop passes look at that end, or a
-// fall-through, a trap or a sliced block came between), so that the trail goes on only into
-// the start the carry names, at its clock, with nothing run between (which would have charged
-// the clock or opened the batch). Every start takes the carry (1: none), so that a start whose
-// carry names another, or none, drops the trail without looking at it. (Nothing carries into a
-// block that goes round kept, or a loop of them: those start without asking.)
-constexpr u32 kCarryTrailOnly = 2;  // block starts are word aligned: the carry's pc then names none
+// end that notes a link on the trail sets the carry to the link's exit, its clock marked with
+// kCarryTrailOnly where the conditions do not carry (the counted loop passes look at that end,
+// or a fall-through, a trap or a sliced block came between), so that the trail goes on only
+// into the start the carry names, at its clock, with nothing run between (which would have
+// charged the clock or opened the batch). Every start takes the carry (1: none), so that a
+// start whose carry names another, or none, drops the trail without looking at it: the carry's
+// pc alone tells it, mark or none, so the commonest start, which the carry does not name, tests
+// nothing else. (Nothing carries into a block that goes round kept, or a loop of them: those
+// start without asking.)
+// (Marked, the carry's clock is no clock a start finds, so that the start that asks whether
+// the conditions were carried finds them not: the mark sends it the whole way, where the trail
+// is asked with the mark taken off. No clock comes near the mark's bit.)
+constexpr u64 kCarryTrailOnly = u64{1} << 63;
 struct KeptCarry {
-    u32 pc = 1;  // the block start the fast exit goes on at (1: none), or'd with kCarryTrailOnly
-    u64 clock = 0;
+    u32 pc = 1;     // the block start the fast exit goes on at (1: none)
+    u64 clock = 0;  // the clock after it, or'd with kCarryTrailOnly
 };
 KeptCarry s_carry;
 
 // Whether the trail goes on into this start, at `clock` with `batch`.
 [[gnu::always_inline]] inline bool chain_trail_stands(u32 pc, u64 clock, u32 batch)
 {
-    return (s_carry.pc & ~kCarryTrailOnly) == pc && s_carry.clock == clock && batch == 0;
-}
-
-// The same for a start the carry is known not to name itself: then only the trail's carry can.
-// (Block starts are word aligned: pc + kCarryTrailOnly is pc with the bit. The carry, the clock
-// and the batch are read again, so that the common start holds none of them in a register
-// through its tests.)
-[[gnu::always_inline]] inline bool chain_trail_stands_only(u32 pc)
-{
-    asm("" ::: "memory");
-    return s_carry.pc == pc + kCarryTrailOnly && s_carry.clock == psx_cycle_count && g_psx_cyc_batch == 0;
+    return s_carry.pc == pc && (s_carry.clock & ~kCarryTrailOnly) == clock && batch == 0;
 }
 
 } // namespace
@@ -2642,7 +2637,7 @@ KeptCarry s_carry;
 // across routines is counted as it was).
 void psx_kit_kept_carry_drop()
 {
-    s_carry.pc |= kCarryTrailOnly;
+    s_carry.clock |= kCarryTrailOnly;
 }
 
 namespace {
@@ -3120,7 +3115,7 @@ KEPT_END_KEPT_AS_PASSED void kept_end_kept(CPUState* ctx, PsxKitRun, u64 shape, 
             s_granted_in_handler = g_irq_check.in_exception != 0;
             g_psx_kept.granted = g_psx_kept.budget = kept_budget(tape);
         } else {
-            s_carry = {looks ? next | kCarryTrailOnly : next, psx_cycle_count};
+            s_carry = {next, looks ? psx_cycle_count | kCarryTrailOnly : psx_cycle_count};
             kept_stop_made();
             // (A loop found runs kept from its first block, as chain_note sets it.)
             const bool looped = !tape->moves && !stray && chain_note(ctx, block, tape, to);
@@ -3398,13 +3393,29 @@ namespace {
     s_kept_listed.push_back(block);
 }
 
+// A block's lines are noted found (cached_at) only while it has no misses to forget: the
+// commonest start, which the note lets through, then has none to zero (its store spared). So a
+// start that may leave the misses standing once its lines were noted, or that counts one,
+// takes the note back, and the next start looks for the lines again, where a kept start zeroes
+// them. (Only kept_begin, through kept_lines_held, and the relined start note the lines; from
+// there every way takes the block kept, zeroing its misses, or reaches kept_begin_other, which
+// takes the note back where it counts a miss, or leaves by kept_take's refusal or one of
+// kept_begin's early returns, which call this.)
+[[gnu::always_inline]] inline void kept_unnote_missed(PsxKeptBlock* block)
+{
+    if (block->misses != 0) [[unlikely]]
+        block->cached_at = ~u64{0};
+}
+
 // The block runs kept from its measurement t, whose start is the scoreboard's; false (the block
 // runs the long way) when t has scratchpad points while the kit does not make them as plain
 // memory.
 [[gnu::always_inline]] inline bool kept_take(PsxKeptBlock* block, const PsxKeptTape* t)
 {
-    if (t->scratchpad != 0 && g_psx_kit_scratchpad_enabled == 0)
+    if (t->scratchpad != 0 && g_psx_kit_scratchpad_enabled == 0) {
+        kept_unnote_missed(block);
         return false;
+    }
     block->misses = 0;
     g_psx_kept.mode = t->scratchpad != 0 ? kKeptRunScratchpad : kKeptRun;
     return true;
@@ -3434,9 +3445,12 @@ template <bool After>
     }
     // A block that starts from ever new states is not kept: looking costs more than it
     // saves.
-    if (tape != nullptr && ++block->misses >= kKeptMissesMost) {
-        block->way = kKeptNever;
-        return;
+    if (tape != nullptr) {
+        block->cached_at = ~u64{0};  // (kept_unnote_missed)
+        if (++block->misses >= kKeptMissesMost) {
+            block->way = kKeptNever;
+            return;
+        }
     }
     // A block that keeps failing to be measured from other starts is kept only from the
     // starts it has.
@@ -3506,11 +3520,13 @@ template <bool Lined, bool Missed = false>
         chain_trail_drop();
     if (g_psx_kept_enabled == 0) [[unlikely]] {
         chain_trail_drop();
+        kept_unnote_missed(block);
         return;
     }
     if (!kept_conditions(block)) {
         if (tape == nullptr && ++block->tries >= kKeptTriesMost)
             block->way = kKeptNever;
+        kept_unnote_missed(block);
         return;
     }
     g_psx_kept.block = block;
@@ -3536,25 +3552,26 @@ template <bool Relined>
     kept_begin_common<true>(ctx, block);
 }
 
-// The common start's stores, once its tests passed: the trail tested unless the conditions
+// The common start's stores, once its tests passed: the trail dropped unless the conditions
 // were carried (the fast exit that offered them noted the trail's last link at this start, at
 // this clock, or dropped the trail: it stands), then the kept state. (Not carried, the carry
-// does not name this start: the common start sends one it names to kept_begin.)
-template <bool Carried>
-[[gnu::always_inline]] inline void kept_begin_take(PsxKeptBlock* block, u32 pc, u32 mode)
+// does not name this start, marked or not: the common start sends one it names to kept_begin.
+// So the trail does not go on into it.)
+// Relined: the relined start's, which noted the lines whatever the misses: it zeroes them. The
+// commonest start, which the note let through, has none (kept_unnote_missed).
+template <bool Carried, bool Relined>
+[[gnu::always_inline]] inline void kept_begin_take(PsxKeptBlock* block, u32 mode)
 {
-    if constexpr (!Carried) {
-        if (!chain_trail_stands_only(pc))
-            chain_trail_drop();
-    }
+    if constexpr (!Carried)
+        chain_trail_drop();
     s_carry.pc = 1;
     if (Carried)
         ++g_psx_kept_carried;
-    block->misses = 0;
+    if constexpr (Relined)
+        block->misses = 0;
     // (The budget and its grant are 0 already: they are only ever nonzero while a block goes
-    // round or a loop is counted, and every place that ends those zeroes them first. The kept
-    // state's start is left as it is, here and wherever a block is kept or measured: the ends
-    // ask the block's own pc, which is the same, whether it goes on at its own start.)
+    // round or a loop is counted, and every place that ends those zeroes them first. The ends
+    // ask the block's own pc whether it goes on at its own start.)
     g_psx_kept.mode = mode;
     g_psx_kept.block = block;
 }
@@ -3605,14 +3622,14 @@ template <bool Relined>
         }
         block->cached_at = g_psx_icache_tag_writes;
     }
-    const u64 clock = psx_cycle_count;
     const u32 batch = g_psx_cyc_batch;
     const u32 mode = tape->mode;
     // (The carry's switch asked as on, 1, as kept_off asks its own: a start it names but is not
-    // carried to, rare, is kept_begin's, which reads the conditions as they stand, as they would
-    // have been carried, and asks the trail all the carry says.)
+    // carried to, rare (a clock marked trail-only among them), is kept_begin's, which reads the
+    // conditions as they stand, as they would have been carried, and asks the trail all the
+    // carry says.)
     if (s_carry.pc == pc) {
-        if (s_carry.clock != clock || batch != 0 || g_psx_kept_carry_enabled != 1) [[unlikely]]
+        if (s_carry.clock != psx_cycle_count || batch != 0 || g_psx_kept_carry_enabled != 1) [[unlikely]]
             return kept_begin(ctx, block);
         // The scoreboard is what the block before left: its measurement's end (the one the
         // fast exit that carried the conditions ran from: that block is still the kept state's,
@@ -3629,7 +3646,7 @@ template <bool Relined>
         }
         if (mode != kKeptRun && g_psx_kit_scratchpad_enabled == 0) [[unlikely]]
             return kept_begin_held<true>(ctx, block);
-        return kept_begin_take<true>(block, pc, mode);
+        return kept_begin_take<true, Relined>(block, mode);
     }
     // Not carried: the conditions read as they stand.
     if (kept_off() || !kept_switches_read(round())) [[unlikely]]
@@ -3638,7 +3655,7 @@ template <bool Relined>
         return kept_begin_held<true, true>(ctx, block);
     if (mode != kKeptRun && g_psx_kit_scratchpad_enabled == 0) [[unlikely]]
         return kept_begin_held<true>(ctx, block);
-    kept_begin_take<false>(block, pc, mode);
+    kept_begin_take<false, Relined>(block, mode);
 }
 
 } // namespace

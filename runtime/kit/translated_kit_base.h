@@ -52,7 +52,6 @@ struct PsxKeptState {
     u32 mode;                   // how the block running now runs
     u32 budget;                 // passes it may still count at its own start
     u32 granted;                // the budget when last made: granted - budget are counted
-    u32 start;                  // its first instruction
     PsxKeptBlock* block;        // the block kept or measured
     PsxKeptBlock* again;        // a kept block going on at its own start (its way kKeptRound)
 };

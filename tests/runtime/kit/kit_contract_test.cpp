@@ -1624,6 +1624,60 @@ TEST(KitRuns, KeptLeavesLeaveTheNestingAsTheStepsDo)
     g_psx_cyc_bb_defer = 0;
 }
 
+// A kept block is given up only after starts in a row from no measured state: starts from its
+// measurement between them, the commonest kept start among them, forget the misses. The same
+// loading routine kept from one scoreboard state, then started in turn from another (a credit
+// left on a register it does not name) with its loads sent to the interrupt registers, so that
+// no measurement from there takes and each such start is a miss, and from its measured state:
+// well past the misses that give a block up, every start from its measured state still runs
+// kept, and none of the others.
+TEST(KitRuns, AKeptBlockIsGivenUpOnlyForMissesInARow)
+{
+    CPUState* c = testbios::boot();
+    psx_devices_service_to_now();  // a service point ahead, as in a running machine
+    c->gpr[RA] = 0x800C9000;
+    struct Board {
+        u8 credit[33];
+        u8 credit_reg, last_load_dest, pending_load_dest;
+        i32 pending_load_latency;
+    };
+    auto pass = [&](u32 loads_from, const Board& from) {
+        std::memcpy(c->credit, from.credit, sizeof from.credit);
+        c->credit_reg = from.credit_reg;
+        c->last_load_dest = from.last_load_dest;
+        c->pending_load_dest = from.pending_load_dest;
+        c->pending_load_latency = from.pending_load_latency;
+        c->gpr[A0] = loads_from;
+        c->pc = 0;
+        g_psx_cyc_bb_defer = 0;
+        const u64 kept = g_psx_kept_ends;
+        func_800C9A08(c);
+        return g_psx_kept_ends - kept;
+    };
+    constexpr u32 kRam = 0x80012000, kInterruptRegisters = 0x1F801070;
+    Board measured{};
+    for (int warm = 0; warm < 4; ++warm) {
+        std::memcpy(measured.credit, c->credit, sizeof measured.credit);
+        measured.credit_reg = c->credit_reg;
+        measured.last_load_dest = c->last_load_dest;
+        measured.pending_load_dest = c->pending_load_dest;
+        measured.pending_load_latency = c->pending_load_latency;
+        pass(kRam, measured);
+    }
+    ASSERT_EQ(pass(kRam, measured), 1u) << "kept from its measured state";
+    Board other = measured;
+    other.credit[S7] = 2;
+    constexpr int kRounds = 100;  // well past the 64 misses in a row that give a block up
+    u64 kept_measured = 0, kept_other = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        kept_other += pass(kInterruptRegisters, other);
+        kept_measured += pass(kRam, measured);
+    }
+    EXPECT_EQ(kept_other, 0u) << "no start from the other state kept";
+    EXPECT_EQ(kept_measured, u64{kRounds}) << "every start from the measured state kept";
+    g_psx_cyc_bb_defer = 0;
+}
+
 // ---- The block ends' watch word ----
 
 // The quick block ends test one word in place of the flags it carries: each flag raised
