@@ -336,6 +336,10 @@ INSTANTIATE_TEST_SUITE_P(
         Way{"SyncsLeavingTheDriveBehind", &g_io_sync_leaves_row_enabled, &g_io_syncs_left_row, 20, false},
         // Those syncs moving the interrupt controller's count alone with nothing called.
         Way{"SyncsMovingTheCountAlone", &g_io_sync_count_alone_enabled, &g_io_syncs_count_alone, 50, false},
+        // The sync before a poll of the GPU's status, the serial port's or a root counter the
+        // lean way: the count alone for the GPU's row, which has no advance; only the clock kept
+        // across the advance of the port's and the counters' (some 400 a field in the bench's run).
+        Way{"OneRowSyncsTheLeanWay", &g_io_sync_for_lean_enabled, &g_io_syncs_for_lean, 100, false},
         // The scan of the sync after a write to a device's registers (the CD-ROM's, the SPU's,
         // the DMA controller's) standing for the next sync, which then moves the accessed
         // device alone or stays quiet (some 40 a field).
