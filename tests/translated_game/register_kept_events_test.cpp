@@ -402,6 +402,10 @@ INSTANTIATE_TEST_SUITE_P(
         // loops of a masked handler looked at, and the loops whose words RAM does not hold
         // counted as they leave the machine (some hundreds of passes a field).
         Way{"SerialStatusRepeats", &g_sio_status_repeats_enabled, &g_sio_status_reads_repeated, 100, false},
+        // The syncs before those status polls leaving the port where it stands short of its next
+        // event (some 130 a field in the bench's run, most while a pad's byte shifts).
+        Way{"SerialStatusLeavingThePortBehind", &g_sio_status_leaves_row_enabled, &g_sio_status_reads_leaving_row,
+            20, false, nullptr, sio_status_leaves_row_written},
         Way{"LoopPassesInHandlers", &g_loop_passes_in_handlers_enabled, &g_loop_passes_counted_in_handlers, 100,
             false},
         Way{"UnreadLoopPasses", &g_loop_unread_passes_enabled, &g_loop_unread_passes_counted, 100, false},
