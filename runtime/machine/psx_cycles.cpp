@@ -32,6 +32,8 @@ i32 g_io_sync_leaves_row_enabled = 1;
 u64 g_io_syncs_left_row = 0;
 i32 g_io_sync_count_alone_enabled = 1;
 u64 g_io_syncs_count_alone = 0;
+i32 g_io_sync_for_lean_enabled = 1;
+u64 g_io_syncs_for_lean = 0;
 i32 g_service_horizon_from_step_enabled = 1;
 u64 g_service_scans_saved = 0;
 u32 g_psx_service_steps_scan = 0;
@@ -902,7 +904,9 @@ private:
 // the interrupt controller's count alone, in every shape but the commonest: no cycles since the
 // last sync, the service after the count not left out, or a scheduled event to serve
 // (`counted`: the count moved on already, and the service it ends with found something to do).
-// The steps sync_for_slot<false> makes then.
+// The steps sync_for_slot<false> makes then. Without `Leaving`, for a row that has no advance
+// of its own (psx_devices_mmio_sync_for's lean way): the same steps, counted as that way's.
+template <bool Leaving>
 [[gnu::noinline]] void count_alone_rest(u64 now, u32 since_sync, bool counted)
 {
     psx_set_device_service(1);
@@ -914,8 +918,12 @@ private:
         if (!interrupts_service_idle())
             interrupts_service_scheduled_events();
     }
-    ++g_io_syncs_count_alone;
-    ++g_io_syncs_left_row;
+    if (Leaving) {
+        ++g_io_syncs_count_alone;
+        ++g_io_syncs_left_row;
+    } else {
+        ++g_io_syncs_for_lean;
+    }
     rows_left_behind_at(now, serviced);
 }
 
@@ -994,6 +1002,72 @@ template <bool Own>
     own_row_step<false>(slot, now, kPsxNoOwnAdvance);
 }
 
+// The one-row sync's commonest shape as own_row_step<true> makes it, in a call, for the lean way's
+// shapes that it does not make itself.
+[[gnu::noinline]] void own_row_whole(u32 slot, u64 now, u32 first)
+{
+    own_row_step<true>(slot, now, first);
+}
+
+// The steps after the count's own row's advance in the lean way (the device service's flag still
+// raised), where they are not its commonest: as own_row_step<true> makes them after that advance
+// (`counted`: the interrupt controller's count moved on already, and the service it ends with
+// found something to do).
+[[gnu::noinline]] void own_row_finish(u64 now, u32 since_sync, bool counted)
+{
+    bool serviced = false;
+    if (since_sync != 0) {
+        serviced = true;
+        if (!counted)
+            interrupts_count_cycles(since_sync);
+        if (!interrupts_service_idle())
+            interrupts_service_scheduled_events();
+    }
+    s_devices_synced_cycle = g_psx_device_time.due_cycle = now;
+    if (serviced && psx_cycle_count == now && g_io_sync_events_serviced_once_enabled)
+        ++g_io_sync_event_services_saved;
+    else if (!interrupts_service_idle())
+        interrupts_service_scheduled_events();
+    psx_set_device_service(0);
+    ++g_io_rows_left_behind;
+    ++g_io_syncs_for_lean;
+    move_horizon(psx_cycle_count);
+    s_horizon_scanned = false;
+}
+
+// The count-alone steps of the one-row sync at `now` (the batch closed short of the horizon,
+// the commonest shape told, the row's own advance none or left out): the interrupt controller's
+// count is the one row to move, with nothing called while the service the count ends with has
+// nothing to do. `Leaving`: before an access that leaves its row where it stands, with its counts;
+// otherwise for a row with no advance of its own (the GPU's), counted as the lean way's.
+template <bool Leaving>
+[[gnu::always_inline]] inline void count_alone_step(u64 now)
+{
+    rows_fall_behind();
+    const u32 since_sync = span_of(g_psx_device_time.due_cycle, now);
+    if (since_sync == 0 || g_io_sync_events_serviced_once_enabled == 0) [[unlikely]] {
+        count_alone_rest<Leaving>(now, since_sync, false);
+        return;
+    }
+    interrupts_count_cycles(since_sync);
+    if (!interrupts_service_idle()) [[unlikely]] {
+        count_alone_rest<Leaving>(now, since_sync, true);
+        return;
+    }
+    s_devices_synced_cycle = g_psx_device_time.due_cycle = now;
+    // The count's advance served the events, and nothing has charged time since.
+    ++g_io_sync_event_services_saved;
+    ++g_io_rows_left_behind;
+    if (Leaving) {
+        ++g_io_syncs_count_alone;
+        ++g_io_syncs_left_row;
+    } else {
+        ++g_io_syncs_for_lean;
+    }
+    move_horizon(now);
+    s_horizon_scanned = false;
+}
+
 // The sync before an access that leaves its row where it stands, from where the batch is closed
 // short of the horizon (the clock at `now`): sync_for_slot<false>'s shapes told, each way but
 // the commonest taken in a call at the end, so that none needs a frame here. In the commonest
@@ -1014,25 +1088,7 @@ template <bool Own>
         leaving_row_step(slot, now);
         return;
     }
-    rows_fall_behind();
-    const u32 since_sync = span_of(g_psx_device_time.due_cycle, now);
-    if (since_sync == 0 || g_io_sync_events_serviced_once_enabled == 0) [[unlikely]] {
-        count_alone_rest(now, since_sync, false);
-        return;
-    }
-    interrupts_count_cycles(since_sync);
-    if (!interrupts_service_idle()) [[unlikely]] {
-        count_alone_rest(now, since_sync, true);
-        return;
-    }
-    s_devices_synced_cycle = g_psx_device_time.due_cycle = now;
-    // The count's advance served the events, and nothing has charged time since.
-    ++g_io_sync_event_services_saved;
-    ++g_io_rows_left_behind;
-    ++g_io_syncs_count_alone;
-    ++g_io_syncs_left_row;
-    move_horizon(now);
-    s_horizon_scanned = false;
+    count_alone_step<true>(now);
 }
 
 // That sync where the batch reaches the horizon as it closes (or closes through the slow add):
@@ -1048,11 +1104,102 @@ template <bool Own>
     leaving_row_closed(slot, now);
 }
 
+// The lean way's step for a row with an advance of its own (the commonest shape told, the share
+// not to switch, the advance not one that services the scheduled events): the device service's
+// flag raised around the advance and the count, which the advance may see; a row already at the
+// clock goes the whole way; and after the advance, the steps but the commonest (no cycles since
+// the last sync, a charge in the advance, the service after the count not left out, or a
+// scheduled event to serve) are made in a call. (Inline: in a call of its own, with a frame of
+// its own, it cost the commonest syncs more than the frame it spared the others.)
+[[gnu::always_inline]] inline void own_row_lean(u32 slot, u64 now, u32 first)
+{
+    rows_fall_behind();
+    const u64 at = s_row_at[slot];
+    if (at == now) [[unlikely]] {
+        own_row_whole(slot, now, first);
+        return;
+    }
+    const u32 since_sync = span_of(g_psx_device_time.due_cycle, now);
+    s_row_at[slot] = now;
+    psx_set_device_service(1);
+    g_psx_device_service.advance[first](span_of(at, now));
+    if (since_sync == 0 || psx_cycle_count != now || g_io_sync_events_serviced_once_enabled == 0) [[unlikely]] {
+        own_row_finish(now, since_sync, false);
+        return;
+    }
+    interrupts_count_cycles(since_sync);
+    if (!interrupts_service_idle()) [[unlikely]] {
+        own_row_finish(now, since_sync, true);
+        return;
+    }
+    psx_set_device_service(0);
+    s_devices_synced_cycle = g_psx_device_time.due_cycle = now;
+    // The count's advance served the events, and nothing has charged time since.
+    ++g_io_sync_event_services_saved;
+    ++g_io_rows_left_behind;
+    ++g_io_syncs_for_lean;
+    move_horizon(now);
+    s_horizon_scanned = false;
+}
+
+// psx_devices_mmio_sync_for's way from where the batch is closed short of the horizon (the clock
+// at `now`): sync_for_slot<true>'s shapes told, its commonest made with the least kept across the
+// row's advance. For a row with no advance of its own (the GPU's, whose status is polled more than
+// any other register but the serial port's) the interrupt controller's count is the one row to
+// move: the count-alone steps of the sync before an access that leaves its row, with nothing
+// called. For a row with one (the serial port's, the root counters'): own_row_lean; the share to
+// switch or an advance that services the scheduled events go the whole way.
+[[gnu::always_inline]] inline void sync_for_closed(u32 slot, u64 now)
+{
+    const PsxDeviceService& s = g_psx_device_service;
+    const u32 first = s.slot_inline_first[slot];
+    if (now == s_devices_synced_cycle || first == kPsxNoRow || dma_walker_lazy() || !interrupts_service_idle())
+        [[unlikely]] {
+        sync_for_rest(slot);
+        return;
+    }
+    const bool switching = g_host_shares.current != static_cast<u8>(HostShare::machine) && g_host_shares.on != 0;
+    if (first == kPsxNoOwnAdvance) {
+        if (switching) [[unlikely]]
+            own_row_whole(slot, now, first);
+        else
+            count_alone_step<false>(now);
+        return;
+    }
+    if (switching || ((s.servicing_advances >> first) & 1) != 0) [[unlikely]] {
+        own_row_whole(slot, now, first);
+        return;
+    }
+    own_row_lean(slot, now, first);
+}
+
 } // namespace
 
 void psx_devices_mmio_sync_for(u32 slot)
 {
-    sync_for_slot<true>(slot);
+    // (The long way, with the switch off, makes the same tests of the sync's switch, the lag and
+    // the service as the next one: it goes on to the full sync where they fail.)
+    if (g_io_sync_for_lean_enabled == 0 || !g_io_sync_one_row_enabled || !g_psx_device_time.may_lag ||
+        psx_in_device_service) [[unlikely]] {
+        sync_for_whole(slot);
+        return;
+    }
+    const u32 batch = g_psx_cyc_batch;
+    const u64 now = psx_cycle_count + batch;
+    // Where the batch reaches the horizon as it closes, or closes through the slow add: the
+    // whole way, whose close services first.
+    if (now >= psx_next_service_cycle || (batch != 0 && (g_ls_replay_active | g_event_step_conservative) != 0))
+        [[unlikely]] {
+        sync_for_whole(slot);
+        return;
+    }
+    // The batch closes short of the horizon, as psx_cyc_batch_flush closes it there.
+    if (batch != 0) {
+        g_psx_cyc_batch = 0;
+        g_psx_cyc_batch_limit = 0;
+        psx_cycle_count = now;
+    }
+    sync_for_closed(slot, now);
 }
 
 void psx_devices_mmio_sync_leaving_row(u32 slot)

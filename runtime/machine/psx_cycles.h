@@ -76,6 +76,14 @@ extern u64 g_io_syncs_left_row;
 // made so (a count for tests and benchmarks).
 extern i32 g_io_sync_count_alone_enabled;
 extern u64 g_io_syncs_count_alone;
+// Whether psx_devices_mmio_sync_for makes its commonest shape the lean way (1, as it starts): for a
+// row with no advance of its own (the GPU's) the interrupt controller's count moves alone with
+// nothing called, as in the sync above; for a row with one, only the clock is kept across its
+// advance, the steps after it but the commonest made in a call. Off (0): the one-row sync's whole
+// way (the long way, for tests that compare the two). The syncs made so (a count for tests and
+// benchmarks).
+extern i32 g_io_sync_for_lean_enabled;
+extern u64 g_io_syncs_for_lean;
 // Whether a service whose last step fell short of every event places the horizon where the
 // scan before that step foresaw the nearest one (1, as it starts), or scans the devices again
 // (0, the long way, for tests that compare the two); the scans it saved (a count for tests

@@ -25,6 +25,14 @@
 int g_sio_timing_active = 0;
 i32 g_sio_status_repeats_enabled = 1;
 u64 g_sio_status_reads_repeated = 0;
+u8 g_sio_registers_leaving_row[2] = {kSioRegistersLeavingRowRead, 0};
+i32 g_sio_status_leaves_row_enabled = 1;
+u64 g_sio_status_reads_leaving_row = 0;
+
+void sio_status_leaves_row_written()
+{
+    g_sio_registers_leaving_row[0] = g_sio_status_leaves_row_enabled != 0 ? kSioRegistersLeavingRowRead : 0;
+}
 
 namespace sio_detail {
 SioPortState g_port = [] {
@@ -409,6 +417,7 @@ u32 sio_read(u32 address)
         break;
     case SIO_REG_STAT:
         value = p.sio_stat;
+        g_sio_status_reads_leaving_row += g_sio_registers_leaving_row[0] >> (SIO_REG_STAT - SIO_REG_DATA) & 1;
         if (p.sio_ack_visible_reads > 0 && --p.sio_ack_visible_reads == 0)
             p.sio_stat &= u16(~SIO_STAT_ACK);
         break;
@@ -539,7 +548,7 @@ namespace {
 // of the program.
 [[maybe_unused]] const bool s_ports_filled = [] {
     psx_device_register(sio_device_row<sio_read, sio_write, sio_advance, sio_cycles_to_irq, sio_read_keeps_events,
-                                        sio_read_repeats, sio_reads_repeated>());
+                                        sio_read_repeats, sio_reads_repeated, g_sio_registers_leaving_row>());
     g_device_ports.sio_tick = sio_tick;
     g_device_ports.sio_tick_idle = sio_tick_idle;
     g_device_ports.sio_card_protocol_active = sio_card_protocol_active;

@@ -82,6 +82,23 @@ void sio_reads_repeated(u32 address, u32 width, u64 n);
 // status poll run, the long way, for tests that compare the two); the reads so made in one go.
 extern i32 g_sio_status_repeats_enabled;
 extern u64 g_sio_status_reads_repeated;
+// The registers whose reads see nothing of where the port's countdowns stand (the row's
+// registers_leaving_row: bit i for kSioBase + i, reads in [0], writes in [1]): the status.
+// Short of its next event (a byte's shift done or its ACK) the port's advance only counts those
+// down (and a card's wait before its writes go to the file), while the status moves only at
+// those events and at the accesses themselves; so the sync before a status poll may leave the
+// port where it stands, to move on later in one step, as it leaves the others. A status read
+// that may move an event (the interrupt countdown or the card fix-up under way, the debugger's
+// poll due) brings every row on before it anyway.
+extern u8 g_sio_registers_leaving_row[2];
+inline constexpr u8 kSioRegistersLeavingRowRead = 1u << (SIO_REG_STAT - 0x1F801040);
+// Whether the status reads leave the port's row so (1, as it starts) or every sync before one
+// brings the port up to the clock (0: the long way, for tests that compare the two; written
+// through sio_status_leaves_row_written, which sets the row's bits from it); the status reads
+// made while they may (a count for tests and benchmarks).
+extern i32 g_sio_status_leaves_row_enabled;
+extern u64 g_sio_status_reads_leaving_row;
+void sio_status_leaves_row_written();
 
 // One pacing step of `cycles` (when positive), one countdown step and the card fix-up
 // pump. The bus calls sio_tick(0) before every guest read of I_STAT.

@@ -11,10 +11,11 @@ inline constexpr u32 kSioByteReadEnd = 0x1F80104F;
 
 // Every width; a byte store reaches the word it lies in. ReadKeepsEvents (of the address
 // the port's read is given): whether that read moves no event (null: none promised);
-// ReadRepeats and ReadsRepeated: the row's read_repeats and reads_repeated (null: none).
+// ReadRepeats and ReadsRepeated: the row's read_repeats and reads_repeated (null: none);
+// RegistersLeavingRow: the row's registers_leaving_row (null: none).
 template <u32 (*Read)(u32), void (*Write)(u32, u32), void (*Advance)(i64), u32 (*CyclesToIrq)(u32),
           bool (*ReadKeepsEvents)(u32) = nullptr, u64 (*ReadRepeats)(u32, u32, u32) = nullptr,
-          void (*ReadsRepeated)(u32, u32, u64) = nullptr>
+          void (*ReadsRepeated)(u32, u32, u64) = nullptr, const u8* RegistersLeavingRow = nullptr>
 constexpr PsxDevice sio_device_row()
 {
     PsxDevice row{
@@ -27,6 +28,7 @@ constexpr PsxDevice sio_device_row()
         .cycles_to_event = [] { return CyclesToIrq(kPsxNoEvent); },
         .cycles_to_irq = CyclesToIrq,
         .cycles_to_observable = CyclesToIrq,
+        .registers_leaving_row = RegistersLeavingRow,
     };
     if constexpr (kPsxRowFunctionGiven<ReadKeepsEvents>)
         row.read_keeps_events = [](u32 p, u32 width) {

@@ -340,6 +340,10 @@ INSTANTIATE_TEST_SUITE_P(
         Way{"SyncsLeavingTheDriveBehind", &g_io_sync_leaves_row_enabled, &g_io_syncs_left_row, 20, false},
         // Those syncs moving the interrupt controller's count alone with nothing called.
         Way{"SyncsMovingTheCountAlone", &g_io_sync_count_alone_enabled, &g_io_syncs_count_alone, 50, false},
+        // The sync before a poll of the GPU's status, the serial port's or a root counter the
+        // lean way: the count alone for the GPU's row, which has no advance; only the clock kept
+        // across the advance of the port's and the counters' (some 400 a field in the bench's run).
+        Way{"OneRowSyncsTheLeanWay", &g_io_sync_for_lean_enabled, &g_io_syncs_for_lean, 100, false},
         // The scan of the sync after a write to a device's registers (the CD-ROM's, the SPU's,
         // the DMA controller's) standing for the next sync, which then moves the accessed
         // device alone or stays quiet (some 40 a field).
@@ -402,6 +406,10 @@ INSTANTIATE_TEST_SUITE_P(
         // loops of a masked handler looked at, and the loops whose words RAM does not hold
         // counted as they leave the machine (some hundreds of passes a field).
         Way{"SerialStatusRepeats", &g_sio_status_repeats_enabled, &g_sio_status_reads_repeated, 100, false},
+        // The syncs before those status polls leaving the port where it stands short of its next
+        // event (some 130 a field in the bench's run, most while a pad's byte shifts).
+        Way{"SerialStatusLeavingThePortBehind", &g_sio_status_leaves_row_enabled, &g_sio_status_reads_leaving_row,
+            20, false, nullptr, sio_status_leaves_row_written},
         Way{"LoopPassesInHandlers", &g_loop_passes_in_handlers_enabled, &g_loop_passes_counted_in_handlers, 100,
             false},
         Way{"UnreadLoopPasses", &g_loop_unread_passes_enabled, &g_loop_unread_passes_counted, 100, false},

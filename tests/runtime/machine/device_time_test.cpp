@@ -1076,18 +1076,195 @@ TEST_F(DeviceTime, ASyncMovingTheCountAloneLeavesWhatTheLongWayLeaves)
     }
 }
 
-// The one-row sync's time is the machine's, whatever code made the access: the share before
-// runs again at its end, and with the clock off nothing is counted nor changes hands.
-TEST_F(DeviceTime, AOneRowSyncsTimeGoesToTheMachineAndTheShareBeforeComesBack)
+// The one-row sync's lean way (its commonest shape for a row with no advance of its own, the
+// count moving alone, and for a row with one, only the clock kept across it) leaves what its
+// whole way leaves: over a guest's polls of the serial port's status (a row whose advance is
+// recorded, some of its steps charging a cycle or moving the port's progress on), of a row with
+// no advance (as the GPU's status),
+// of the root counters, between I_STAT reads (quiet syncs, some with a poll right after at the
+// same cycle), polls back to back at one cycle, the serial port's progress moving, vertical
+// blanks coming due (some while a handler holds them) and stretches with the host-share clock
+// on under another share, every read sees the same clock and value, the nearest event and the
+// horizon stand the same after every access, the port's row moves by the same steps, the same
+// interrupts come on the same cycles, and the counts of the one-row syncs and of the services
+// they left out are the same.
+std::vector<u32> s_port_steps;
+u32 s_port_charges = 0, s_port_moves = 0;
+
+TEST_F(DeviceTime, AOneRowSyncsLeanWayLeavesWhatItsWholeWayLeaves)
+{
+    struct Run {
+        std::vector<std::array<u64, 5>> seen; // clock, address, value, nearest event, horizon
+        std::vector<u32> steps;
+        std::vector<std::pair<u32, i32>> raises;
+        std::vector<u64> vblanks;
+        std::vector<u8> timers, interrupts;
+        u64 clock = 0, lean = 0, behind = 0, services_saved = 0;
+    };
+    auto run = [](bool lean, bool serviced_once) {
+        rig::fresh_machine();
+        g_io_sync_for_lean_enabled = lean ? 1 : 0;
+        g_io_sync_events_serviced_once_enabled = serviced_once ? 1 : 0;
+        const u64 lean_before = g_io_syncs_for_lean, behind_before = g_io_rows_left_behind,
+                  saved_before = g_io_sync_event_services_saved;
+        s_port_steps.clear();
+        s_port_charges = s_port_moves = 0;
+        PsxDevice port = psx_device_row("sio");
+        port.advance = [](u32 k) {
+            s_port_steps.push_back(k);
+            if (s_port_charges != 0) {
+                --s_port_charges;
+                psx_advance_cycles(1); // a charge inside the step moves the clock past the devices
+            }
+            if (s_port_moves != 0) {
+                --s_port_moves;
+                ++s_serial_seq; // progress the service after the step notes
+            }
+        };
+        port.read_keeps_events = [](u32, u32) { return true; };
+        // (Every poll of it brings the row on: the status reads leaving the port are another way's.)
+        port.registers_leaving_row = nullptr;
+        port.read[2] = [](u32) { return static_cast<u32>(psx_get_cycle_count() * 40503u); };
+        const PsxDeviceRegistration serial(port);
+        PsxDevice status = psx_device_row("gpu");
+        status.advance = nullptr;
+        status.reads_keep_events = true;
+        status.read[2] = [](u32) { return static_cast<u32>(psx_get_cycle_count() * 2654435761u); };
+        const PsxDeviceRegistration gpu(status);
+        const u32* serial_seq = g_device_ports.sio_seq;
+        s_serial_seq = 0;
+        g_device_ports.sio_seq = &s_serial_seq;
+        i_mask = 0x7FF;
+        // (Its events further apart than the horizon's cap: the cap places some horizons.)
+        program_counter2(kRepeatTarget, 40000);
+        Run out;
+        u32 seed = 4242;
+        auto next = [&seed](u32 n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 8) % n;
+        };
+        auto note = [&out](u32 address, u32 value) {
+            out.seen.push_back(
+                {psx_get_cycle_count(), address, value, g_psx_device_time.next_event, psx_next_service_cycle});
+        };
+        auto poll = [&note](u32 address) { note(address, psx_read_word(address)); };
+        bool shares = false;
+        for (u32 step = 0; step < 6000; ++step) {
+            const u32 what = next(16);
+            if (what != 8 && what != 9)
+                charge(next(4) == 0 ? 1 + next(3000) : 1 + next(30));
+            switch (what) {
+            case 0:
+            case 1:
+            case 2:
+                note(kSioBase + 4, psx_read_word(kSioBase + 4));
+                break;
+            case 3:
+            case 4:
+                note(kGpuGp1, psx_read_word(kGpuGp1));
+                break;
+            case 5:
+                note(counter_reg(2, kTimerRegCount), psx_read_half(counter_reg(2, kTimerRegCount)));
+                break;
+            case 6: {
+                const u32 stat = psx_read_word(kIStatAddress);
+                note(kIStatAddress, stat);
+                if (next(2) == 0)
+                    psx_write_word(kIStatAddress, ~stat);
+                break;
+            }
+            case 7:
+                // The port's step charging a cycle or two, or moving on (as at a byte's end),
+                // or both.
+                s_port_charges = next(3);
+                s_port_moves = s_port_charges == 0 ? 1 : next(2);
+                note(kSioBase + 4, psx_read_word(kSioBase + 4));
+                break;
+            case 8:
+                // A quiet sync, then a poll at its cycle.
+                note(kIStatAddress, psx_read_word(kIStatAddress));
+                poll(next(2) == 0 ? kSioBase + 4 : kGpuGp1);
+                break;
+            case 9:
+                // Polls back to back at one cycle.
+                note(kSioBase + 4, psx_read_word(kSioBase + 4));
+                note(kGpuGp1, psx_read_word(kGpuGp1));
+                note(kSioBase + 4, psx_read_word(kSioBase + 4));
+                break;
+            case 10:
+                ++s_serial_seq; // the serial port moved on: the next service notes it
+                break;
+            case 11:
+                g_irq_check.in_exception ^= 1; // a handler begins or ends, holding a due blank
+                break;
+            case 12:
+                if (next(8) == 0) {
+                    shares = !shares;
+                    shares ? host_shares_start() : host_shares_stop();
+                }
+                break;
+            default: {
+                const HostShareScope game(HostShare::game);
+                poll(next(2) == 0 ? kSioBase + 4 : kGpuGp1);
+                break;
+            }
+            }
+        }
+        if (shares)
+            host_shares_stop();
+        g_irq_check.in_exception = 0;
+        g_device_ports.sio_seq = serial_seq;
+        psx_devices_catch_up();
+        out.steps = s_port_steps;
+        out.raises = rig::state.irq_raises;
+        out.vblanks = rig::state.gpu.vblank_tick_cycles;
+        out.timers = section(timers_snapshot_section);
+        out.interrupts = section(interrupts_snapshot_section);
+        out.clock = psx_get_cycle_count();
+        out.lean = g_io_syncs_for_lean - lean_before;
+        out.behind = g_io_rows_left_behind - behind_before;
+        out.services_saved = g_io_sync_event_services_saved - saved_before;
+        g_io_sync_for_lean_enabled = 1;
+        g_io_sync_events_serviced_once_enabled = 1;
+        return out;
+    };
+    for (const bool serviced_once : {true, false}) {
+        SCOPED_TRACE(serviced_once ? "the service after the count left out" : "the service after the count made");
+        const Run whole = run(false, serviced_once);
+        const Run lean = run(true, serviced_once);
+        EXPECT_EQ(whole.lean, 0u);
+        EXPECT_GT(lean.lean, 2000u) << "the syncs went the lean way";
+        EXPECT_GE(whole.vblanks.size(), 3u) << "blanks came";
+        EXPECT_GT(whole.steps.size(), 1000u) << "the port's row moved at its polls";
+        ASSERT_EQ(lean.seen.size(), whole.seen.size());
+        for (size_t i = 0; i < whole.seen.size(); ++i)
+            ASSERT_EQ(lean.seen[i], whole.seen[i]) << "access " << i << " (clock, address, value, event, horizon)";
+        EXPECT_EQ(lean.steps, whole.steps) << "the port's row moved by the same steps";
+        EXPECT_EQ(lean.raises, whole.raises);
+        EXPECT_EQ(lean.vblanks, whole.vblanks);
+        EXPECT_EQ(lean.timers, whole.timers);
+        EXPECT_EQ(lean.interrupts, whole.interrupts);
+        EXPECT_EQ(lean.clock, whole.clock);
+        EXPECT_EQ(lean.behind, whole.behind) << "one-row syncs";
+        EXPECT_EQ(lean.services_saved, whole.services_saved) << "services left out";
+    }
+}
+
+void check_shares_over_polls(u32 polled)
 {
     rig::fresh_machine();
     PsxDevice port = psx_device_row("sio");
     port.read_keeps_events = [](u32, u32) { return true; };
+    port.registers_leaving_row = nullptr;
     const PsxDeviceRegistration serial(port);
+    PsxDevice status = psx_device_row("gpu");
+    status.advance = nullptr;
+    status.reads_keep_events = true;
+    const PsxDeviceRegistration gpu(status);
     charge(100);
     psx_read_word(kIStatAddress);
     charge(10);
-    psx_read_word(kSioBase + 4);
+    psx_read_word(polled);
     host_shares_start();
     {
         const HostShareScope game(HostShare::game);
@@ -1095,18 +1272,18 @@ TEST_F(DeviceTime, AOneRowSyncsTimeGoesToTheMachineAndTheShareBeforeComesBack)
         for (int i = 0; i < 20; ++i) {
             charge(7);
             const u64 machine = host_share_ticks(HostShare::machine), game_ticks = host_share_ticks(HostShare::game);
-            psx_read_word(kSioBase + 4);
+            psx_read_word(polled);
             EXPECT_EQ(host_share_running(), HostShare::game) << i;
             EXPECT_GT(host_share_ticks(HostShare::machine), machine) << i;
             EXPECT_GT(host_share_ticks(HostShare::game), game_ticks) << i << ": the span before the sync";
         }
-        EXPECT_EQ(g_io_rows_left_behind - behind, 20u) << "the syncs moved the port alone";
+        EXPECT_EQ(g_io_rows_left_behind - behind, 20u) << "the syncs moved the polled row alone";
         host_shares_stop();
         // Off, with the game's share still the running one.
         const u64 total = host_shares_total();
         for (int i = 0; i < 5; ++i) {
             charge(7);
-            psx_read_word(kSioBase + 4);
+            psx_read_word(polled);
             EXPECT_EQ(host_share_running(), HostShare::game) << i;
         }
         EXPECT_EQ(host_shares_total(), total);
@@ -1117,11 +1294,23 @@ TEST_F(DeviceTime, AOneRowSyncsTimeGoesToTheMachineAndTheShareBeforeComesBack)
     const u64 game_ticks = host_share_ticks(HostShare::game);
     for (int i = 0; i < 5; ++i) {
         charge(7);
-        psx_read_word(kSioBase + 4);
+        psx_read_word(polled);
         EXPECT_EQ(host_share_running(), HostShare::machine) << i;
     }
     host_shares_stop();
     EXPECT_EQ(host_share_ticks(HostShare::game), game_ticks);
+}
+
+// The one-row sync's time is the machine's, whatever code made the access: the share before
+// runs again at its end, and with the clock off nothing is counted nor changes hands. So for a
+// row with an advance of its own (the serial port's, every poll bringing it on) and for one with
+// none (the GPU's, whose syncs move the interrupt controller's count alone).
+TEST_F(DeviceTime, AOneRowSyncsTimeGoesToTheMachineAndTheShareBeforeComesBack)
+{
+    for (const u32 polled : {kSioBase + 4, kGpuGp1}) {
+        SCOPED_TRACE(polled == kGpuGp1 ? "a row with no advance" : "a row with an advance");
+        check_shares_over_polls(polled);
+    }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // The port's registers, byte pacing and ACK interrupt, in guest cycles.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "runtime/sio/memcard.h"
 #include "runtime/sio/pad.h"
@@ -355,6 +357,102 @@ TEST_F(Port, StatusReadsPromiseTheirRepeatsUpToTheDiagnosticsPoll)
     if (sio_read_repeats(SIO_REG_STAT, 2, settled) == 0)
         settled = sio_read(SIO_REG_STAT);
     EXPECT_GT(sio_read_repeats(SIO_REG_STAT, 2, settled), 0u) << "the status holds again";
+}
+
+// The status reads see nothing of the countdowns the port's advance moves short of its next
+// event (the row's registers_leaving_row): over a pad's exchanges polled through the status, with
+// data reads, byte writes and acknowledges between, the port left where it stands at every status
+// read short of its next event (and moved on later in one step) reads what a port brought up to
+// every access reads, raises the same interrupts on the same cycles and ends in the same state.
+// The switch off takes the bit away.
+TEST_F(Port, StatusReadsSeeNothingOfTheCountdownsShortOfTheNextEvent)
+{
+    EXPECT_EQ(g_sio_registers_leaving_row[0], kSioRegistersLeavingRowRead);
+    EXPECT_EQ(g_sio_registers_leaving_row[1], 0u) << "no write leaves the port";
+    EXPECT_EQ(kSioRegistersLeavingRowRead, 1u << (SIO_REG_STAT - SIO_REG_DATA));
+    struct Run {
+        std::vector<uint64_t> seen;  // clock << 32 | value, by access
+        std::vector<uint64_t> irqs;  // cycle, by interrupt
+        SioPaceState pace{};
+        uint64_t left = 0;           // status reads that left the port behind
+    };
+    auto run = [this](bool leave) {
+        SetUp();
+        Run out;
+        const uint64_t origin = rig::core.now;
+        uint64_t at = origin;  // where the port stands
+        auto bring_up = [&at](uint64_t to) {
+            const uint64_t clock = rig::core.now;
+            rig::core.now = at;
+            rig::run_until(to);
+            rig::core.now = clock;
+            at = to;
+        };
+        uint32_t seed = 99;
+        auto next = [&seed](uint32_t n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 8) % n;
+        };
+        static constexpr uint8_t kPoll[] = {0x01, 0x42, 0x00, 0x00, 0x00};
+        uint32_t byte = 0;
+        sio_write(SIO_REG_CTRL, kCtrlIrq);
+        for (int i = 0; i < 4000; ++i) {
+            rig::core.now += 1 + next(next(8) == 0 ? 400 : 40);
+            const uint64_t now = rig::core.now;
+            const uint32_t what = next(10);
+            // The machine leaves the row only short of the port's next event (its horizon lies
+            // no further).
+            if (what < 7 && leave && now - at < sio_cycles_to_irq(0xFF)) {
+                ++out.left;
+            } else {
+                bring_up(now);
+            }
+            uint32_t value = 0;
+            if (what < 7) {
+                value = sio_read(SIO_REG_STAT);
+            } else if (what == 7) {
+                value = sio_read(SIO_REG_DATA);
+            } else if (what == 8) {
+                sio_write(SIO_REG_DATA, kPoll[byte++ % std::size(kPoll)]);
+            } else {
+                sio_write(SIO_REG_CTRL, byte % std::size(kPoll) == 0 && next(2) == 0 ? 0 : kCtrlIrq | SIO_CTRL_ACKNOWLEDGE);
+                if (next(3) == 0)
+                    sio_write(SIO_REG_CTRL, kCtrlIrq);
+            }
+            out.seen.push_back((now - origin) << 32 | value);
+        }
+        bring_up(rig::core.now);
+        for (const rig::IrqRaise& r : rig::core.irqs)
+            out.irqs.push_back(r.cycle - origin);
+        sio_get_pace_state(&out.pace);
+        return out;
+    };
+    const Run every = run(false);
+    const Run left = run(true);
+    EXPECT_EQ(every.left, 0u);
+    EXPECT_GT(left.left, 500u) << "status reads left the port behind";
+    EXPECT_GT(every.irqs.size(), 20u) << "the exchanges raised interrupts";
+    ASSERT_EQ(left.seen.size(), every.seen.size());
+    for (size_t i = 0; i < every.seen.size(); ++i)
+        ASSERT_EQ(left.seen[i], every.seen[i]) << "access " << i << " (clock, value)";
+    EXPECT_EQ(left.irqs, every.irqs);
+    EXPECT_EQ(left.pace.shift_active, every.pace.shift_active);
+    EXPECT_EQ(left.pace.shift_remaining, every.pace.shift_remaining);
+    EXPECT_EQ(left.pace.ack_active, every.pace.ack_active);
+    EXPECT_EQ(left.pace.ack_remaining, every.pace.ack_remaining);
+    EXPECT_EQ(left.pace.bus_byte_index, every.pace.bus_byte_index);
+    // Off: no register leaves the port; on again, the status does.
+    g_sio_status_leaves_row_enabled = 0;
+    sio_status_leaves_row_written();
+    EXPECT_EQ(g_sio_registers_leaving_row[0], 0u);
+    const uint64_t counted = g_sio_status_reads_leaving_row;
+    sio_read(SIO_REG_STAT);
+    EXPECT_EQ(g_sio_status_reads_leaving_row, counted) << "off, the reads are not counted";
+    g_sio_status_leaves_row_enabled = 1;
+    sio_status_leaves_row_written();
+    EXPECT_EQ(g_sio_registers_leaving_row[0], kSioRegistersLeavingRowRead);
+    sio_read(SIO_REG_STAT);
+    EXPECT_EQ(g_sio_status_reads_leaving_row, counted + 1);
 }
 
 // The data register's read while the card answers arms the card's write tracking, so it
