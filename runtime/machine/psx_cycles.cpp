@@ -1173,6 +1173,23 @@ template <bool Leaving>
     own_row_lean(slot, now, first);
 }
 
+// Whether the batch, closed at `now` (the clock and the batch), reaches the horizon as it
+// closes or closes through the slow add: then a sync goes the way whose close services first.
+[[gnu::always_inline]] inline bool batch_closes_at_horizon(u32 batch, u64 now)
+{
+    return now >= psx_next_service_cycle || (batch != 0 && (g_ls_replay_active | g_event_step_conservative) != 0);
+}
+
+// The batch closed short of the horizon, as psx_cyc_batch_flush closes it there.
+[[gnu::always_inline]] inline void close_batch_short(u32 batch, u64 now)
+{
+    if (batch != 0) {
+        g_psx_cyc_batch = 0;
+        g_psx_cyc_batch_limit = 0;
+        psx_cycle_count = now;
+    }
+}
+
 } // namespace
 
 void psx_devices_mmio_sync_for(u32 slot)
@@ -1188,17 +1205,11 @@ void psx_devices_mmio_sync_for(u32 slot)
     const u64 now = psx_cycle_count + batch;
     // Where the batch reaches the horizon as it closes, or closes through the slow add: the
     // whole way, whose close services first.
-    if (now >= psx_next_service_cycle || (batch != 0 && (g_ls_replay_active | g_event_step_conservative) != 0))
-        [[unlikely]] {
+    if (batch_closes_at_horizon(batch, now)) [[unlikely]] {
         sync_for_whole(slot);
         return;
     }
-    // The batch closes short of the horizon, as psx_cyc_batch_flush closes it there.
-    if (batch != 0) {
-        g_psx_cyc_batch = 0;
-        g_psx_cyc_batch_limit = 0;
-        psx_cycle_count = now;
-    }
+    close_batch_short(batch, now);
     sync_for_closed(slot, now);
 }
 
@@ -1214,20 +1225,14 @@ void psx_devices_mmio_sync_leaving_row(u32 slot)
     }
     const u32 batch = g_psx_cyc_batch;
     const u64 now = psx_cycle_count + batch;
-    if (now >= psx_next_service_cycle || (batch != 0 && (g_ls_replay_active | g_event_step_conservative) != 0))
-        [[unlikely]] {
+    if (batch_closes_at_horizon(batch, now)) [[unlikely]] {
         if (batch == 0)
             psx_devices_mmio_sync();
         else
             leaving_row_closing(slot);
         return;
     }
-    // The batch closes short of the horizon, as psx_cyc_batch_flush closes it there.
-    if (batch != 0) {
-        g_psx_cyc_batch = 0;
-        g_psx_cyc_batch_limit = 0;
-        psx_cycle_count = now;
-    }
+    close_batch_short(batch, now);
     leaving_row_closed(slot, now);
 }
 
