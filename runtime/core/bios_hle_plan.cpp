@@ -22,6 +22,9 @@ u32 s_boot_skip_on = 0;
 bool s_recording = false;
 u32 s_shell_skipped = 0;
 DiagRing<PsxHleRecord, kHleRingEntries> s_ring;
+// The first record of the current reading: a call folds only into a record made since the
+// reader came on, as one made before saw none of the calls while no reader was on.
+u64 s_reading_from = 0;
 
 u32 current_thread_block(CPUState* ctx)
 {
@@ -100,7 +103,8 @@ void note_repeat(PsxHleRecord* r)
 
     const u32 key = record_key(r);
     const u64 seq = s_ring.sequence();
-    const u64 held = seq < kHleRepeatWindow ? seq : kHleRepeatWindow;
+    const u64 made = seq - s_reading_from;
+    const u64 held = made < kHleRepeatWindow ? made : kHleRepeatWindow;
     for (u64 back = 0; back < held; ++back) {
         if (s_recent_keys[(seq - 1 - back) % kHleRepeatWindow] != key)
             continue;
@@ -386,6 +390,8 @@ const char* psx_bios_hle_backend_name()
 
 void psx_hle_set_recording(bool on)
 {
+    if (on && !s_recording)
+        s_reading_from = s_ring.sequence();
     s_recording = on;
 }
 

@@ -160,6 +160,8 @@ const char* psx_bios_hle_backend_name();
 
 // The ring is written only while a diagnostic that reads it is on (the debug server, while it
 // runs). Off at start, as the program runs with no such reader: a call then costs no record.
+// Switched on again (a second start of the debug server), the first call gets a record of its
+// own: it never folds into one made before, as the calls in between went unrecorded.
 void psx_hle_set_recording(bool on);
 bool psx_hle_recording();
 // Records written so far, and the record with sequence number n: null when n is not yet

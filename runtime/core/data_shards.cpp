@@ -140,6 +140,18 @@ void psx_datashard_ret(CPUState* ctx)
 
 
 
+void ds_reset_for_tests()
+{
+    if (g_ds_recording) {
+        g_ds_recording = 0;
+        psx_plain_access_watch_keep(kPlainWatchDataShards, false);
+    }
+    clear();
+    forget_shards();
+    g_stats = Stats{};
+    g_enabled = 0;
+}
+
 // ---- Statistics ----
 
 int ds_stats_json(char* buffer, size_t size)

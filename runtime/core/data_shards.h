@@ -76,6 +76,10 @@ void psx_datashard_ret(CPUState* ctx);
 void ds_load_key(u32 key);
 // Writes the shard's file "<dir>/<key>_<read_crc>.dss" (nothing without a directory).
 void ds_persist(const DsShard* shard);
+// Back to the state at program start: no capture recording, no shard in memory, no key
+// loaded, no directory, every counter zero and entry switched off. Shards and counters last
+// the whole process otherwise (a replay checks its bytes, so a shard stays good); for tests.
+void ds_reset_for_tests();
 
 // ---- Files ----
 // The file's bytes for a shard, and the shard a file's bytes describe: false (and *out

@@ -100,6 +100,18 @@ void insert(DsShard* s)
     ++g_stats.shards;
 }
 
+void forget_shards()
+{
+    for (DsShard*& head : g_buckets)
+        while (head != nullptr) {
+            DsShard* next = head->next;
+            delete head;
+            head = next;
+        }
+    s_loaded_n = 0;
+    s_cache_dir.clear();
+}
+
 } // namespace ds_capture
 
 void ds_init(const char* cache_root, const char* game_id)

@@ -22,5 +22,7 @@ inline u32 ds_bucket_of(u32 key)
 bool arm(CPUState* ctx, u32 key);
 // A new shard at the head of its chain (data_shards_files.cpp).
 void insert(DsShard* shard);
+// Every shard in memory freed, no key loaded and no directory (data_shards_files.cpp).
+void forget_shards();
 
 } // namespace ds_capture

@@ -247,6 +247,30 @@ void dirty_ram_xprobe_arm(i32 frame_trip, i32 stk_kb, i32 warmup)
     g_xprobe_warmup = warmup;
 }
 
+void dirty_ram_xprobe_reset_for_tests()
+{
+    g_xsum.clear();
+    g_xdet.clear();
+    g_xprobe_frame_trip = 0;
+    g_xprobe_stk_kb = 0;
+    g_xprobe_warmup = 0;
+    s_xprobe_watch_n = 0;
+    s_watch_settled = false;
+    s_tuning_read = false;
+    s_xf_frame = kNoFrame;
+    s_xf_cyc_start = 0;
+    s_xf_crossings = 0;
+    s_xf_a954 = 0;
+    s_xf_depth_max = 0;
+    s_xf_stk_max_kb = 0;
+    s_xf_first_depth_frame = kNoFrame;
+    s_xf_first_depth_cycle = 0;
+    s_xf_first_detail = 0;
+    s_xf_has_detail = false;
+    s_xprobe_tripped = 0;
+    s_trip_frame = 0;
+}
+
 void dirty_ram_xprobe_watch_set(const char* text)
 {
     parse_watch(text != nullptr ? text : "");

@@ -71,6 +71,10 @@ int dirty_ram_xprobe_watch_count();
 // The probe's report (a JSON object); returns the length written (at most size - 1).
 // When a frame is open its summary so far is pushed first.
 int dirty_ram_xprobe_json(char* buffer, size_t size);
+// Back to the state at program start: both rings empty, no frame open, nothing tripped, the
+// watch list and the thresholds to be read from the environment again. The probe runs once
+// per process otherwise; for tests.
+void dirty_ram_xprobe_reset_for_tests();
 
 // ---- Site counters: calls of hot guest entries per host frame ----
 inline constexpr u32 kSiteHistoryEntries = 32;

@@ -258,3 +258,19 @@ void psx_vsync_query_hle_horizon_totals(u64* out_hits, u64* out_cycles)
     if (out_cycles)
         *out_cycles = s_horizon_sites.cycles + s_extra_horizon_sites.cycles;
 }
+
+void psx_vsync_query_hle_reset_for_tests()
+{
+    psx_vsync_query_hle_configure(0, 0, 0, 0, 0);
+    s_enabled = 1;
+    s_horizon_enabled = 1;
+    s_extra_horizon_enabled = 1;
+    s_horizon_any = 0;
+    s_horizon_sites = SiteList{};
+    s_extra_horizon_sites = SiteList{};
+    s_calls = 0;
+    s_handled = 0;
+    s_fallback_mode = 0;
+    s_fallback_diagnostic = 0;
+    s_fallback_layout = 0;
+}

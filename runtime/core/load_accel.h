@@ -58,3 +58,8 @@ void psx_vsync_query_hle_add_extra_event_horizon_site(u32 pc);
 int psx_vsync_query_hle_stats_json(char* buffer, size_t size);
 // Hits and skipped cycles of both site lists together (either pointer may be null).
 void psx_vsync_query_hle_horizon_totals(u64* out_hits, u64* out_cycles);
+
+// Back to the state at program start: nothing configured, the switches at their defaults,
+// both site lists empty and every counter zero. The site lists come from the game's
+// configuration once per process and are never emptied otherwise; for tests.
+void psx_vsync_query_hle_reset_for_tests();

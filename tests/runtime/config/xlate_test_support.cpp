@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "runtime/config/text_xlate.h"
+#include "runtime/config/text_xlate_state.h"
 #include "runtime/machine/memory.h"
 #include "runtime/machine/machine_hooks.h"
 #include "runtime/gpu/gpu_host_hooks.h"
@@ -262,6 +263,10 @@ void XlateTest::SetUp()
     std::memset(memory_get_ram_ptr(), 0, kRamSize);
     unsetenv("PSX_LANG");
     setenv("PSX_XLATE_CAPTURE", "0", 1);   // the next start-up switches capture off
+    // The captured strings last the process (no start-up or reload clears them): each test
+    // starts with none, so one sees only what it captured itself.
+    std::lock_guard<std::mutex> lock(text_xlate_detail::g_mtx);
+    text_xlate_detail::g_inv.clear();
 }
 
 } // namespace xlate_test

@@ -672,6 +672,38 @@ TEST_F(HleTest, RecordsCarryTheCallAndFoldRepeats)
     EXPECT_EQ(psx_hle_ring_seq(), seq + 5);
 }
 
+// The debug server stopped and started again: what the ring holds from the first reading
+// saw nothing of the calls in between, so the second reading's calls get records of their
+// own, and fold into those.
+TEST_F(HleTest, ASecondReadingStartsRecordsOfItsOwn)
+{
+    ctx->gpr[T1] = 0x01;
+    const u64 seq = psx_hle_ring_seq();
+    for (int i = 0; i < 3; ++i)
+        bios_hle_dispatch(ctx, 0xA0);
+    ASSERT_EQ(psx_hle_ring_seq(), seq + 1);
+    psx_hle_set_recording(true);
+    bios_hle_dispatch(ctx, 0xA0);
+    EXPECT_EQ(psx_hle_ring_seq(), seq + 1) << "still the same reading";
+    EXPECT_EQ(newest().repeats, 4u);
+
+    psx_hle_set_recording(false);
+    for (int i = 0; i < 5; ++i)
+        bios_hle_dispatch(ctx, 0xA0);
+    EXPECT_EQ(psx_hle_ring_seq(), seq + 1) << "no reader, no record";
+    EXPECT_EQ(newest().repeats, 4u);
+
+    psx_hle_set_recording(true);
+    for (int i = 0; i < 2; ++i)
+        bios_hle_dispatch(ctx, 0xA0);
+    ASSERT_EQ(psx_hle_ring_seq(), seq + 2) << "the second reading's first call has its own record";
+    EXPECT_EQ(newest().seq, seq + 1);
+    EXPECT_EQ(newest().repeats, 2u);
+    const PsxHleRecord* first = psx_hle_ring_entry(seq);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->repeats, 4u) << "the first reading's record is left as it was";
+}
+
 // A long mixed run against a plain model of the ring: a call folds into the newest of the
 // last eight records equal to it in every field, else it gets a record of its own. The call
 // shapes each differ from the first in one field only, so a search that lets any field slip

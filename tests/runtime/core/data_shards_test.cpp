@@ -74,10 +74,12 @@ protected:
         MachineTest::SetUp();
         g_irq_check.in_exception = 0;
         g_dma_exec_depth = 0;
+        ds_reset_for_tests();
         ds_set_enabled(1);
         ds_init(dir.path().c_str(), "GAME");
     }
-    void TearDown() override { ds_set_enabled(0); }
+    // The shards in memory, the loaded keys and the counters outlive a test otherwise.
+    void TearDown() override { ds_reset_for_tests(); }
 
     fs::path shard_dir() const { return dir.path() / "GAME" / "datashards"; }
 

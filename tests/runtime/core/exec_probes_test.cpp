@@ -20,8 +20,16 @@ protected:
     void SetUp() override
     {
         MachineTest::SetUp();
+        dirty_ram_xprobe_reset_for_tests();
         dirty_ram_xprobe_arm(0, 0, 0);
         s_frame_count = 10;
+        g_mixed_depth = 0;
+    }
+    // The open frame, the rings, the watch list and whether the environment was read outlive
+    // a test otherwise.
+    void TearDown() override
+    {
+        dirty_ram_xprobe_reset_for_tests();
         g_mixed_depth = 0;
     }
 
@@ -50,7 +58,7 @@ protected:
     }
 };
 
-// First in the file: the environment is read once per process.
+// The environment is read once per process (once per test here).
 TEST_F(XprobeTest, TheWatchListComesFromTheEnvironmentOnce)
 {
     setenv("PSX_XPROBE_WATCH", "0x8001A954, 0x80046264", 1);

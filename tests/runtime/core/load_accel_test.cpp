@@ -92,6 +92,7 @@ protected:
     void SetUp() override
     {
         DeviceTest::SetUp();
+        psx_vsync_query_hle_reset_for_tests();
         psx_vsync_query_hle_configure(kF, kCounter, kGpustatPtr, kTimer1Ptr, kCache);
         psx_vsync_query_hle_set_enabled(1);
         psx_vsync_query_hle_set_horizon_enabled(1);
@@ -101,6 +102,8 @@ protected:
         psx_vsync_query_hle_add_extra_event_horizon_site(kExtraSite);
         fresh();
     }
+    // The site lists and switches outlive a test otherwise.
+    void TearDown() override { psx_vsync_query_hle_reset_for_tests(); }
 
     // A machine at power-on with the library's words and a caller's registers.
     void fresh()
@@ -311,7 +314,6 @@ TEST_F(VsyncQuery, DuringALoadRegisteredSitesSkipToTheNextEvent)
     i_mask = 0;
 }
 
-// Last in the file: it fills both site lists.
 TEST_F(VsyncQuery, SiteListsHoldFortyEightDistinctSites)
 {
     struct List {

@@ -126,6 +126,7 @@ TEST(EventRing, JsonDumpListsTheNewestOldestFirst)
     i_stat = 0x5;
     i_mask = 0x4;
     g_debug_current_func_addr = 0x80012000;
+    g_debug_last_store_pc = 0x80023450;
     event_ring_record(1, 0);
     event_ring_record_aux(5, 3, 0x1234);
     EXPECT_EQ(event_ring_record(10, 16), 1) << "translated code by default";
@@ -135,7 +136,7 @@ TEST(EventRing, JsonDumpListsTheNewestOldestFirst)
     EXPECT_EQ(diag_test::json_text_value(text, "[d['total'], [e['kind'] for e in d['events']], d['events'][1]]"),
               "[3,[\"IRQ_DELIVER\",\"DMA_KICK\",\"DEQ\"],{\"seq\":1,\"cycle\":" +
                   diag_test::json_text_value(text, "d['events'][1]['cycle']") +
-                  ",\"kind\":\"DMA_KICK\",\"mode\":\"STATIC\",\"pc\":\"0x00000000\",\"func\":\"0x80012000\",\"ovl\":"
+                  ",\"kind\":\"DMA_KICK\",\"mode\":\"STATIC\",\"pc\":\"0x80023450\",\"func\":\"0x80012000\",\"ovl\":"
                   "\"0x00000000\",\"istat\":\"0x00000005\",\"imask\":\"0x00000004\",\"detail\":3,\"aux\":"
                   "\"0x00001234\"}]");
     n = event_ring_dump_json(buffer.data(), buffer.size(), 2);
@@ -144,6 +145,10 @@ TEST(EventRing, JsonDumpListsTheNewestOldestFirst)
     // A small buffer still closes the text.
     n = event_ring_dump_json(buffer.data(), 620, 256);
     EXPECT_EQ(diag_test::json_text_value(std::string(buffer.data(), size_t(n)), "len(d['events'])"), "0");
+    i_stat = 0;
+    i_mask = 0;
+    g_debug_current_func_addr = 0;
+    g_debug_last_store_pc = 0;
 }
 
 TEST(EventRing, TheFileDumpAfterWrappingStartsAtTheOldestRetained)
@@ -192,6 +197,7 @@ TEST(CardRecords, TheDataWatchRecordsTheStoreOfItsByteOnce)
     EXPECT_EQ(rows[0].store_pc, 0x80045678u);
     EXPECT_EQ(rows[0].mc_state, 11u);
     EXPECT_EQ(rows[0].mc_idx, 7u);
+    g_debug_last_store_pc = 0;
 }
 
 struct RangeCase {
