@@ -900,6 +900,20 @@ private:
     s_horizon_scanned = false;
 }
 
+// The interrupt controller's count moved over the cycles since the last sync (unless `counted`:
+// it moved on already) and the scheduled events served where the service is not idle; whether
+// there were cycles to count.
+[[gnu::always_inline]] inline bool count_since_sync(u32 since_sync, bool counted)
+{
+    if (since_sync == 0)
+        return false;
+    if (!counted)
+        interrupts_count_cycles(since_sync);
+    if (!interrupts_service_idle())
+        interrupts_service_scheduled_events();
+    return true;
+}
+
 // The steps of the sync before an access that leaves its row where it stands, where they move
 // the interrupt controller's count alone, in every shape but the commonest: no cycles since the
 // last sync, the service after the count not left out, or a scheduled event to serve
@@ -910,14 +924,7 @@ template <bool Leaving>
 [[gnu::noinline]] void count_alone_rest(u64 now, u32 since_sync, bool counted)
 {
     psx_set_device_service(1);
-    bool serviced = false;
-    if (since_sync != 0) {
-        serviced = true;
-        if (!counted)
-            interrupts_count_cycles(since_sync);
-        if (!interrupts_service_idle())
-            interrupts_service_scheduled_events();
-    }
+    const bool serviced = count_since_sync(since_sync, counted);
     if (Leaving) {
         ++g_io_syncs_count_alone;
         ++g_io_syncs_left_row;
@@ -1015,14 +1022,7 @@ template <bool Own>
 // found something to do).
 [[gnu::noinline]] void own_row_finish(u64 now, u32 since_sync, bool counted)
 {
-    bool serviced = false;
-    if (since_sync != 0) {
-        serviced = true;
-        if (!counted)
-            interrupts_count_cycles(since_sync);
-        if (!interrupts_service_idle())
-            interrupts_service_scheduled_events();
-    }
+    const bool serviced = count_since_sync(since_sync, counted);
     s_devices_synced_cycle = g_psx_device_time.due_cycle = now;
     if (serviced && psx_cycle_count == now && g_io_sync_events_serviced_once_enabled)
         ++g_io_sync_event_services_saved;
