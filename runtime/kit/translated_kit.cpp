@@ -3378,8 +3378,19 @@ void kept_forget_all()
     ++g_psx_kept_forgets;
 }
 
+// A boot forgets the kept blocks, and starts the loop layer's hot tests as they start, so the
+// new machine's first block end is looked at (the watches themselves are forgotten at that
+// look, as after any reset of the wait passes), not the start the last machine watched nor the
+// end its count of ends had come down to.
+void boot_forget()
+{
+    kept_forget_all();
+    g_loop_pass_hot = {0, 1};
+    g_loop_pass_hot_in_handlers = {0, 1};
+}
+
 [[maybe_unused]] const bool s_forgets_at_boot = [] {
-    g_psx_boot_forget_kept = kept_forget_all;
+    g_psx_boot_forget_kept = boot_forget;
     return true;
 }();
 

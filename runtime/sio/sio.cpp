@@ -400,6 +400,7 @@ void sio_init()
     card_txn_discard();
     pad_power_on();
     card_power_on();
+    handoff_power_on();
 }
 
 u32 sio_read(u32 address)

@@ -131,6 +131,22 @@ void handoff_on_txn_close(const SioCardTxnRecord& record)
     }
 }
 
+void handoff_power_on()
+{
+    // What the machine before armed is its own: a boot whose RAM shows the stuck pattern
+    // must not find its I_MASK writes held or interrupt 7 pulsed. (The event ring is the
+    // debugger's record of the run and stays.)
+    s_card_handoff_armed = 0;
+    s_zul_unstick_pending = 0;
+    s_zul_torn_pulses = 0;
+    s_zul_unstick_cool_cyc = 0;
+    s_hold_left = -1;
+    s_card_ct_defer_until_cyc = 0;
+    s_hold_armed = 0;
+    s_hold_seq = 0;
+    s_hold_progress_cyc = 0;
+}
+
 } // namespace sio_detail
 
 void card_handoff_push(int kind, int value)

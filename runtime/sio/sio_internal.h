@@ -171,6 +171,8 @@ void txn_ring_append(const SioCardTxnRecord& record);
 void handoff_note_data_write(u8 b, u16 ctrl);
 void handoff_on_card_irq();
 void handoff_on_txn_close(const SioCardTxnRecord& record);
+// Power-on: the fix-up disarmed, no pulse check, hold episode or switch window left.
+void handoff_power_on();
 
 // ---- Port (sio.cpp) --------------------------------------------------------------------
 // Ends the transaction's pacing; shared by the reset paths.

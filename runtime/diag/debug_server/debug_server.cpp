@@ -506,6 +506,12 @@ int debug_server_shutdown()
     gpu_diag_set_recording(false);
     cdrom_debug_set_tracing(false);
     psx_hle_set_recording(false);
+    // A stopped server listens on no port: its status reads as before any start, so a tool
+    // asking after the stop is not pointed at the port of the run that ended; nor are the
+    // files written after it put into that run's folder.
+    s.port = kDebugServerDefaultPort;
+    s.listen_err = 0;
+    s.run_dir.clear();
     return 0;
 }
 

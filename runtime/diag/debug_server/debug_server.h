@@ -47,6 +47,8 @@ int debug_server_init(int port);
 int debug_server_shutdown();
 // running: 1 while listening; port: the port listened on (or the configured one); last
 // error: errno of the failed socket step, 0 when none failed. Any output may be null.
+// After a stop the status is that of a server never started: not running, the default
+// port, no error (and the output folder is the working directory's again).
 void debug_server_get_status(int* running, int* port, int* last_error);
 // Runs at most one pending command on the calling (guest) thread.
 void debug_server_poll();

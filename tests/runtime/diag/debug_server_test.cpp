@@ -241,9 +241,20 @@ TEST_F(DebugServerTest, ListensOnLoopbackWithATokenOnlyTheUserCanRead)
     EXPECT_EQ(text, token_);
     EXPECT_TRUE(std::regex_match(token_, std::regex("[0-9a-f]{32}"))) << token_;
 
+    ASSERT_NE(port, kDebugServerDefaultPort) << "the system picked a port of its own";
     debug_server_shutdown();
-    debug_server_get_status(&running, nullptr, nullptr);
+    int error = -1;
+    debug_server_get_status(&running, &port, &error);
     EXPECT_EQ(running, 0);
+    EXPECT_EQ(port, kDebugServerDefaultPort) << "a stopped server names no port of the run that ended";
+    EXPECT_EQ(error, 0);
+    {
+        test_support::TempDir elsewhere;
+        test_support::ScopedCwd cwd(elsewhere.path());
+        std::string path;
+        ASSERT_TRUE(debug_server_output_path("x.json", &path));
+        EXPECT_EQ(path, std::string(kDebugOutputDir) + "/x.json") << "no file goes into the folder of the run that ended";
+    }
     EXPECT_NE(g_machine_hooks.debug_server_poll, debug_server_poll);
     EXPECT_EQ(g_diag_hooks.debug_server_tcp_drops, debug_server_get_tcp_drops) << "the counters outlive the server";
     EXPECT_FALSE(gpu_diag_recording()) << "nothing reads them any more";

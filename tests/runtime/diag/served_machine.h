@@ -54,6 +54,9 @@ protected:
     void SetUp() override
     {
         MachineTest::SetUp();
+        // The frame count is the program's, which a boot leaves going on: the tests set it
+        // where their records are to fall, and each starts and leaves it at frame 0.
+        s_frame_count = 0;
         DebugServerConfig config;
         config.port = 0;
         config.run_dir = dir_.path().string();
@@ -80,6 +83,7 @@ protected:
         debug_server_shutdown();
         if (register_cpu_)
             debug_server_set_cpu(nullptr);
+        s_frame_count = 0;
     }
     // Runs on the test thread before requests are served (a guest program to run first).
     virtual void before_serving() {}

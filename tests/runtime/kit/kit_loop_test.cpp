@@ -344,6 +344,41 @@ TEST_P(KitLoop, KeptStartsCountWhatCopiedStartsCount)
     EXPECT_EQ(kept.gpustat_polls, copied.gpustat_polls);
 }
 
+// A boot starts the loop layer from its first look, as the program's first machine starts it:
+// the same wait run again on a booted machine counts the same passes, to the same exits, as
+// it did from the layer's first look, whatever start the machine before watched and however
+// far its count of ends had come down.
+TEST_P(KitLoop, ABootCountsFromTheFirstLook)
+{
+    const Case& c = GetParam();
+    g_loop_pass_hot = {0, 1};
+    g_loop_pass_hot_in_handlers = {0, 1};
+    const Seen first = run(c, Way::kCounted);
+    // Machines before it that leave the layer watching other starts, or the same, counted or
+    // run (a translated run with counting off and its kept blocks, inside a handler too).
+    const struct Before {
+        Case wait;
+        Way way;
+        Where where;
+    } befores[] = {
+        {Case{"ScratchpadPollsRunOut", kitloop::kScratchpadWait, 3001, 400000, 0, 0}, Way::kCounted, Where::kRoutine},
+        {Case{"CallsPollsInRamRunOut", kitloop::kCallWait, 3001, 400000, 0, 0}, Way::kCounted, Where::kRoutine},
+        {Case{"InstructionsPollsRunOut", kitloop::kInstructions, 1000, 400000, 0, 0}, Way::kCounted,
+         Where::kHandlerSettled},
+        {c, Way::kTranslated, Where::kRoutine},
+    };
+    for (const Before& b : befores) {
+        SCOPED_TRACE(std::string("after ") + b.wait.name);
+        run(b.wait, b.way, b.where);
+        const Seen again = run(c, Way::kCounted);
+        EXPECT_EQ(again.counted, first.counted) << "the same passes counted";
+        EXPECT_EQ(again.counts_to_exit, first.counts_to_exit);
+        EXPECT_EQ(again.chained, first.chained);
+        test_support::expect_same_sections(first.sections, again.sections);
+        test_support::expect_same_counts(first.moved, again.moved);
+    }
+}
+
 // While a condition the block ends watch is on (exact event stepping, the idle skipper, a
 // native library's cycles pending: the block-end watch word and the plain-access word), no
 // block starts kept, so no end is kept or counted as a loop of kept blocks (a kept end does not

@@ -209,4 +209,31 @@ TEST_F(Handoff, ThreadSwitchesWaitOutTheWindowAfterACardInterrupt)
     EXPECT_EQ(sio_should_defer_thread_switch(), 0);
 }
 
+// A power-on leaves nothing of the fix-up the machine before it armed: a new machine whose
+// three words show the stuck pattern from the start (RAM cleared) has its I_MASK writes taken
+// as written, gets no pulse, and waits out no switch window.
+TEST_F(Handoff, APowerOnDisarmsTheFixUp)
+{
+    set_words(0, 1, 0);
+    aborted_read();
+    ASSERT_EQ(sio_card_handoff_armed(), 1);
+    ASSERT_EQ(sio_zul_card_unstick_armed(), 1);
+    ASSERT_EQ(sio_should_defer_thread_switch(), 1) << "the window after the card's interrupts";
+    sio_init();
+    EXPECT_EQ(sio_card_handoff_armed(), 0);
+    EXPECT_EQ(sio_zul_card_unstick_armed(), 0);
+    EXPECT_EQ(sio_should_defer_thread_switch(), 0);
+    const int events = event_count();
+    const size_t pulses = fixup_pulses();
+    i_mask = 0x80;
+    i_stat = 0;
+    rig::write_imask(0x00);
+    EXPECT_EQ(i_mask & 0x80, 0u) << "the clear is not held";
+    EXPECT_EQ(i_stat & 0x80, 0u);
+    rig::core.now += ZUL_PULSE_COOLDOWN_CYCLES;
+    sio_zul_card_unstick_pump();
+    EXPECT_EQ(fixup_pulses(), pulses) << "no pulse";
+    EXPECT_EQ(event_count(), events) << "nothing recorded while disarmed";
+}
+
 } // namespace

@@ -282,6 +282,13 @@ TEST_F(Port, DiagnosticsArePolledOnceEvery1024Accesses)
 // promise, asked before each read, fails exactly at the reads that poll.
 TEST_F(Port, ReadsPromiseToKeepTheEventsExceptTheOneThatPollsTheDiagnostics)
 {
+    // The count of accesses is the debugger's pacing, which no reset or savestate touches, so
+    // it goes on from the tests before: the reads below start right after a poll, and 3,000 of
+    // them reach exactly two more.
+    const int polls_before = rig::core.debug_polls;
+    for (int i = 0; i < 1024 && rig::core.debug_polls == polls_before; ++i)
+        sio_read(SIO_REG_STAT);
+    ASSERT_EQ(rig::core.debug_polls, polls_before + 1);
     sio_write(SIO_REG_CTRL, kCtrlIrq);
     int refused = 0, refused_polled = 0;
     for (int i = 0; i < 3000; ++i) {
