@@ -1023,16 +1023,8 @@ template <bool Own>
 [[gnu::noinline]] void own_row_finish(u64 now, u32 since_sync, bool counted)
 {
     const bool serviced = count_since_sync(since_sync, counted);
-    s_devices_synced_cycle = g_psx_device_time.due_cycle = now;
-    if (serviced && psx_cycle_count == now && g_io_sync_events_serviced_once_enabled)
-        ++g_io_sync_event_services_saved;
-    else if (!interrupts_service_idle())
-        interrupts_service_scheduled_events();
-    psx_set_device_service(0);
-    ++g_io_rows_left_behind;
     ++g_io_syncs_for_lean;
-    move_horizon(psx_cycle_count);
-    s_horizon_scanned = false;
+    rows_left_behind_at(now, serviced);
 }
 
 // The count-alone steps of the one-row sync at `now` (the batch closed short of the horizon,

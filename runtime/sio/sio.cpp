@@ -418,7 +418,7 @@ u32 sio_read(u32 address)
         break;
     case SIO_REG_STAT:
         value = p.sio_stat;
-        g_sio_status_reads_leaving_row += g_sio_registers_leaving_row[0] >> (SIO_REG_STAT - SIO_REG_DATA) & 1;
+        g_sio_status_reads_leaving_row += (g_sio_registers_leaving_row[0] & kSioRegistersLeavingRowRead) != 0;
         if (p.sio_ack_visible_reads > 0 && --p.sio_ack_visible_reads == 0)
             p.sio_stat &= u16(~SIO_STAT_ACK);
         break;

@@ -91,7 +91,7 @@ extern u64 g_sio_status_reads_repeated;
 // that may move an event (the interrupt countdown or the card fix-up under way, the debugger's
 // poll due) brings every row on before it anyway.
 extern u8 g_sio_registers_leaving_row[2];
-inline constexpr u8 kSioRegistersLeavingRowRead = 1u << (SIO_REG_STAT - 0x1F801040);
+inline constexpr u8 kSioRegistersLeavingRowRead = 1u << (SIO_REG_STAT - SIO_REG_DATA);
 // Whether the status reads leave the port's row so (1, as it starts) or every sync before one
 // brings the port up to the clock (0: the long way, for tests that compare the two; written
 // through sio_status_leaves_row_written, which sets the row's bits from it); the status reads
